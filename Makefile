@@ -1,0 +1,43 @@
+# Everything is built inside .venv/ at the repository root; nothing is
+# installed by hand.  `make test` and `make demo` do the whole set-up.
+PYTHON ?= python3
+VENV   := .venv
+VPY    := $(VENV)/bin/python
+DEPS   := $(VENV)/.deps-installed
+HIGHS  := build/highs-prefix.txt
+export PATH := $(abspath $(VENV)/bin):$(PATH)
+
+.PHONY: all build test demo bench clean distclean
+
+all: build
+
+$(VPY):
+	$(PYTHON) -m venv $(VENV)
+
+$(DEPS): requirements-dev.txt | $(VPY)
+	$(VPY) -m pip install --disable-pip-version-check -q -r requirements-dev.txt
+	touch $@
+
+# The pinned engine, built once into the user cache and reused.
+$(HIGHS): tools/build_highs.py | $(DEPS)
+	mkdir -p build
+	$(VPY) tools/build_highs.py > $@.tmp && mv $@.tmp $@
+
+build: $(DEPS) $(HIGHS)
+	$(VPY) -m pip install --disable-pip-version-check -q --no-build-isolation --no-deps \
+	    -Ccmake.define.HIGHS_PREFIX="$$(cat $(HIGHS))" .
+
+test: build
+	$(VPY) -m pytest tests
+
+demo: build
+	$(VPY) examples/demo.py
+
+bench: build
+	$(VPY) bench/run.py
+
+clean:
+	rm -rf build
+
+distclean: clean
+	rm -rf $(VENV)

@@ -1,0 +1,101 @@
+// Internal declarations shared by the library's source files.
+#pragma once
+#include "zuduroviv110.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace xrv {
+
+// ---- handle registry -------------------------------------------------------
+// Every live handle the library gave out is registered, so that NULL, freed
+// and foreign pointers are told apart from live ones before any use.
+enum class Kind : unsigned char { Env = 1, Model = 2, Batch = 3 };
+void registry_add(const void *p, Kind k);
+void registry_remove(const void *p);
+bool registry_alive(const void *p, Kind k);
+
+// ---- error texts ------------------------------------------------------------
+std::string vformat(const char *fmt, va_list ap);
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Last error of calls that had no live owner to keep it (NULL handles).
+void set_global_error(const std::string &msg);
+const char *global_error();
+
+// Record `msg` as the owner's last error and return `code`.
+int fail(XRVenv *env, int code, const std::string &msg);
+int fail(XRVmodel *model, int code, const std::string &msg);
+int fail(XRVbatch *batch, int code, const std::string &msg);
+// For calls made with the callback data of a running solve.
+int fail_cb(void *cbdata, int code, const std::string &msg);
+
+// Every entry point that has no implementation yet answers through these:
+// status XRV_ERROR_NOT_SUPPORTED and the text "<function> is not supported yet".
+int unsupported(XRVenv *env, const char *function);
+int unsupported(XRVmodel *model, const char *function);
+int unsupported(XRVbatch *batch, const char *function);
+int unsupported_cb(void *cbdata, const char *function);
+int unsupported_none(const char *function);
+
+// ---- log output -------------------------------------------------------------
+// The log file of an environment, shared with the models built on it, so
+// that it outlives whichever of them is freed first.
+struct LogSink {
+  std::mutex mu;
+  FILE *file = nullptr;
+  std::string path;
+  ~LogSink();
+  // Opens (appending) `path`, or closes the file when `path` is empty.
+  bool reopen(const std::string &path, std::string *err);
+  void write(const std::string &text);
+};
+
+// ---- parameter values -------------------------------------------------------
+struct ParamValues {
+  std::vector<double> num;        // int and double parameters
+  std::vector<std::string> str;   // string parameters
+  ParamValues();                  // defaults
+  void reset();
+};
+
+}  // namespace xrv
+
+// ---- environment --------------------------------------------------------------
+struct _XRVenv {
+  xrv::ParamValues params;
+  bool started = false;
+  XRVmodel *model = nullptr;          // set for the environment of a model
+  std::string errmsg;
+  XRVlogcallback logcb = nullptr;
+  void *logdata = nullptr;
+  std::shared_ptr<xrv::LogSink> sink = std::make_shared<xrv::LogSink>();
+  std::vector<XRVenv *> tuneenvs;     // results of the last tuning run
+  std::vector<XRVenv *> subenvs;      // concurrent and multi-objective envs
+
+  int geti(int idx) const { return (int)params.num[idx]; }
+  double getd(int idx) const { return params.num[idx]; }
+  const std::string &gets(int idx) const { return params.str[idx]; }
+};
+
+namespace xrv {
+// Writes `text` (one or more lines) to the environment's log: the log file,
+// and the log callback or standard output, as OutputFlag and LogToConsole say.
+void env_log(XRVenv *env, const std::string &text);
+void env_logf(XRVenv *env, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Checks that `env` is a live environment; on failure records the error
+// where it can and returns the status to pass on.
+int check_env(XRVenv *env);
+int check_model(XRVmodel *model);
+
+// Creates a copy of `src` for a model (parameters, log file, not the
+// callback), or frees such a copy.
+XRVenv *env_copy_for_model(XRVenv *src, XRVmodel *model);
+void env_free_model_copy(XRVenv *env);
+}  // namespace xrv

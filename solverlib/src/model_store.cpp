@@ -1,0 +1,355 @@
+// The model store: appending elements, applying pending changes.
+#include "model_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace xrv {
+
+int NameList::find(const std::string &name) const {
+  if (!index_valid) {
+    index.clear();
+    index.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+      if (!names[i].empty()) index.emplace(names[i], (int)i);
+    index_valid = true;
+  }
+  auto range = index.equal_range(name);
+  int best = -1;
+  for (auto it = range.first; it != range.second; ++it)
+    if (best < 0 || it->second < best) best = it->second;
+  return best;
+}
+
+template <class T>
+static void erase_marked_vec(std::vector<T> &v, const std::vector<char> &del) {
+  if (v.empty()) return;
+  size_t out = 0;
+  for (size_t i = 0; i < v.size(); ++i)
+    if (!(i < del.size() && del[i])) {
+      if (out != i) v[out] = std::move(v[i]);
+      ++out;
+    }
+  v.resize(out);
+}
+
+void NameList::erase_marked(const std::vector<char> &del) {
+  erase_marked_vec(names, del);
+  index_valid = false;
+}
+
+void ModelStore::append_var(double lb_, double ub_, double obj_, char vtype_, const char *name) {
+  lb.push_back(lb_);
+  ub.push_back(ub_);
+  obj.push_back(obj_);
+  vtype.push_back(vtype_);
+  varnames.names.emplace_back(name ? name : "");
+  varnames.index_valid = false;
+  // Optional per-column data grows lazily: see ensure_column_data.
+  for (auto &o : objn) o.coef.push_back(0.0);
+}
+
+void ModelStore::append_row(int nz, const int *ind, const double *val, char sense_, double rhs_,
+                            const char *name) {
+  rind.insert(rind.end(), ind, ind + nz);
+  rval.insert(rval.end(), val, val + nz);
+  rbeg.push_back((int64_t)rind.size());
+  sense.push_back(sense_);
+  rhs.push_back(rhs_);
+  constrnames.names.emplace_back(name ? name : "");
+  constrnames.index_valid = false;
+}
+
+namespace {
+
+std::vector<char> marks(const std::vector<int> &idx, size_t n) {
+  std::vector<char> del(n, 0);
+  for (int i : idx)
+    if (i >= 0 && (size_t)i < n) del[i] = 1;
+  return del;
+}
+
+bool any_marked(const std::vector<char> &del) {
+  return std::find(del.begin(), del.end(), 1) != del.end();
+}
+
+// Drops terms on deleted columns and renumbers the others.
+void remap_terms(std::vector<int> &ind, std::vector<double> *val, const std::vector<int> &map) {
+  size_t out = 0;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    int j = map[ind[k]];
+    if (j < 0) continue;
+    ind[out] = j;
+    if (val) (*val)[out] = (*val)[k];
+    ++out;
+  }
+  ind.resize(out);
+  if (val) val->resize(out);
+}
+
+void remap_quad(QuadTerms &q, const std::vector<int> &map) {
+  size_t out = 0;
+  for (size_t k = 0; k < q.val.size(); ++k) {
+    int r = map[q.row[k]], c = map[q.col[k]];
+    if (r < 0 || c < 0) continue;
+    q.row[out] = r;
+    q.col[out] = c;
+    q.val[out] = q.val[k];
+    ++out;
+  }
+  q.row.resize(out);
+  q.col.resize(out);
+  q.val.resize(out);
+}
+
+void delete_columns(ModelStore &s, const std::vector<char> &del) {
+  const int n = s.numvars();
+  std::vector<int> map(n, -1);
+  int next = 0;
+  for (int j = 0; j < n; ++j)
+    if (!del[j]) map[j] = next++;
+
+  // Rows: rebuild the sparse store without the deleted columns.
+  size_t out = 0;
+  int64_t start = 0;
+  for (size_t r = 0; r + 1 < s.rbeg.size(); ++r) {
+    int64_t end = s.rbeg[r + 1];
+    for (int64_t k = start; k < end; ++k) {
+      int j = map[s.rind[k]];
+      if (j < 0) continue;
+      s.rind[out] = j;
+      s.rval[out] = s.rval[k];
+      ++out;
+    }
+    start = end;
+    s.rbeg[r + 1] = (int64_t)out;
+  }
+  s.rind.resize(out);
+  s.rval.resize(out);
+
+  for (auto &qc : s.qconstrs) {
+    remap_terms(qc.lind, &qc.lval, map);
+    remap_quad(qc.q, map);
+  }
+  remap_quad(s.qobj, map);
+  for (auto &so : s.sos) remap_terms(so.ind, &so.weight, map);
+
+  // A general constraint whose result or argument column goes, goes too.
+  std::vector<char> gdel(s.genconstrs.size(), 0);
+  for (size_t g = 0; g < s.genconstrs.size(); ++g) {
+    auto &gc = s.genconstrs[g];
+    if ((gc.resvar >= 0 && map[gc.resvar] < 0) || (gc.xvar >= 0 && map[gc.xvar] < 0)) {
+      gdel[g] = 1;
+      continue;
+    }
+    if (gc.resvar >= 0) gc.resvar = map[gc.resvar];
+    if (gc.xvar >= 0) gc.xvar = map[gc.xvar];
+    if (gc.type == XRV_GENCONSTR_INDICATOR)
+      remap_terms(gc.vars, &gc.vals, map);
+    else if (gc.type != XRV_GENCONSTR_PWL && gc.type != XRV_GENCONSTR_POLY)
+      remap_terms(gc.vars, nullptr, map);
+  }
+  if (any_marked(gdel)) {
+    erase_marked_vec(s.genconstrs, gdel);
+    s.genconstrnames.erase_marked(gdel);
+    erase_marked_vec(s.iisgenconstrforce, gdel);
+  }
+
+  std::unordered_map<int, PWLObj> pwl;
+  for (auto &kv : s.pwlobj)
+    if (map[kv.first] >= 0) pwl.emplace(map[kv.first], std::move(kv.second));
+  s.pwlobj.swap(pwl);
+  for (auto &sc : s.scenarios) {
+    for (auto *m : {&sc.lb, &sc.ub, &sc.obj}) {
+      std::unordered_map<int, double> nm;
+      for (auto &kv : *m)
+        if (map[kv.first] >= 0) nm.emplace(map[kv.first], kv.second);
+      m->swap(nm);
+    }
+  }
+
+  erase_marked_vec(s.lb, del);
+  erase_marked_vec(s.ub, del);
+  erase_marked_vec(s.obj, del);
+  erase_marked_vec(s.vtype, del);
+  s.varnames.erase_marked(del);
+  erase_marked_vec(s.start, del);
+  erase_marked_vec(s.varhintval, del);
+  erase_marked_vec(s.pstart, del);
+  erase_marked_vec(s.prefixval, del);
+  erase_marked_vec(s.varhintpri, del);
+  erase_marked_vec(s.branchpriority, del);
+  erase_marked_vec(s.partition, del);
+  erase_marked_vec(s.poolignore, del);
+  erase_marked_vec(s.iislbforce, del);
+  erase_marked_vec(s.iisubforce, del);
+  erase_marked_vec(s.vtag, del);
+  for (auto &o : s.objn) erase_marked_vec(o.coef, del);
+}
+
+void delete_rows(ModelStore &s, const std::vector<char> &del) {
+  size_t out = 0, rout = 0;
+  int64_t start = 0;
+  const size_t m = s.sense.size();
+  std::vector<int64_t> nbeg{0};
+  nbeg.reserve(m + 1);
+  for (size_t r = 0; r < m; ++r) {
+    int64_t end = s.rbeg[r + 1];
+    if (!del[r]) {
+      for (int64_t k = start; k < end; ++k) {
+        s.rind[out] = s.rind[k];
+        s.rval[out] = s.rval[k];
+        ++out;
+      }
+      nbeg.push_back((int64_t)out);
+      ++rout;
+    }
+    start = end;
+  }
+  s.rind.resize(out);
+  s.rval.resize(out);
+  s.rbeg.swap(nbeg);
+  std::vector<int> map(m, -1);
+  int next = 0;
+  for (size_t r = 0; r < m; ++r)
+    if (!del[r]) map[r] = next++;
+  for (auto &sc : s.scenarios) {
+    std::unordered_map<int, double> nm;
+    for (auto &kv : sc.rhs)
+      if (map[kv.first] >= 0) nm.emplace(map[kv.first], kv.second);
+    sc.rhs.swap(nm);
+  }
+  erase_marked_vec(s.sense, del);
+  erase_marked_vec(s.rhs, del);
+  s.constrnames.erase_marked(del);
+  erase_marked_vec(s.lazy, del);
+  erase_marked_vec(s.iisconstrforce, del);
+  erase_marked_vec(s.dstart, del);
+  erase_marked_vec(s.ctag, del);
+  (void)rout;
+}
+
+}  // namespace
+
+// Applies a queued attribute write; defined with the attribute accessors.
+void apply_pending_set(XRVmodel *model, const PendingSet &p);
+// Applies a queued coefficient change.
+void apply_coef_change(ModelStore &s, int row, int col, double val);
+
+int model_update(XRVmodel *model) {
+  ModelStore &s = model->store;
+  const bool changed = model->pending_objective || !model->pending_sets.empty() ||
+                       !model->pending_coefs.empty() || !model->del_vars.empty() ||
+                       !model->del_constrs.empty() || !model->del_qconstrs.empty() ||
+                       !model->del_sos.empty() || !model->del_genconstrs.empty() ||
+                       model->vis_vars != s.numvars() || model->vis_constrs != s.numconstrs() ||
+                       model->vis_qconstrs != s.numqconstrs() || model->vis_sos != s.numsos() ||
+                       model->vis_genconstrs != s.numgenconstrs();
+  if (!changed) return 0;
+
+  if (model->pending_objective) {
+    auto &no = model->next_obj;
+    std::fill(s.obj.begin(), s.obj.end(), 0.0);
+    for (size_t k = 0; k < no.lind.size(); ++k)
+      if (no.lind[k] >= 0 && no.lind[k] < s.numvars()) s.obj[no.lind[k]] += no.lval[k];
+    s.qobj = std::move(no.q);
+    s.objcon = no.constant;
+    if (no.sense != 0) s.modelsense = no.sense;
+    no = {};
+    model->pending_objective = false;
+  }
+  for (const PendingSet &p : model->pending_sets) apply_pending_set(model, p);
+  model->pending_sets.clear();
+  for (const PendingCoef &c : model->pending_coefs) apply_coef_change(s, c.row, c.col, c.val);
+  model->pending_coefs.clear();
+
+  // Deletions name elements by their index before this update.
+  if (!model->del_vars.empty()) {
+    auto del = marks(model->del_vars, (size_t)s.numvars());
+    if (any_marked(del)) delete_columns(s, del);
+    model->del_vars.clear();
+  }
+  if (!model->del_constrs.empty()) {
+    auto del = marks(model->del_constrs, (size_t)s.numconstrs());
+    if (any_marked(del)) delete_rows(s, del);
+    model->del_constrs.clear();
+  }
+  if (!model->del_qconstrs.empty()) {
+    auto del = marks(model->del_qconstrs, s.qconstrs.size());
+    erase_marked_vec(s.qconstrs, del);
+    s.qcnames.erase_marked(del);
+    erase_marked_vec(s.iisqconstrforce, del);
+    erase_marked_vec(s.qctag, del);
+    model->del_qconstrs.clear();
+  }
+  if (!model->del_sos.empty()) {
+    auto del = marks(model->del_sos, s.sos.size());
+    erase_marked_vec(s.sos, del);
+    erase_marked_vec(s.iissosforce, del);
+    model->del_sos.clear();
+  }
+  if (!model->del_genconstrs.empty()) {
+    auto del = marks(model->del_genconstrs, s.genconstrs.size());
+    erase_marked_vec(s.genconstrs, del);
+    s.genconstrnames.erase_marked(del);
+    erase_marked_vec(s.iisgenconstrforce, del);
+    model->del_genconstrs.clear();
+  }
+
+  model->vis_vars = s.numvars();
+  model->vis_constrs = s.numconstrs();
+  model->vis_qconstrs = s.numqconstrs();
+  model->vis_sos = s.numsos();
+  model->vis_genconstrs = s.numgenconstrs();
+  // A changed model has no solution until it is solved again.
+  model->result.clear();
+  return 0;
+}
+
+}  // namespace xrv
+
+using namespace xrv;
+
+extern "C" {
+
+int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, double *obj,
+                double *lb, double *ub, char *vtype, char **varnames) {
+  if (modelP) *modelP = nullptr;
+  if (int rc = check_env(env)) return rc;
+  if (!modelP) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No address given for the new model");
+  if (env->model) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Cannot create a model in the environment of another model");
+  if (!env->started) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Environment not started");
+  if (numvars < 0) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Negative number of variables");
+  if (Pname && std::strlen(Pname) > XRV_MAX_NAMELEN)
+    return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
+  auto *model = new (std::nothrow) XRVmodel();
+  if (!model) return fail(env, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
+  model->env = env_copy_for_model(env, model);
+  model->store.modelname = Pname ? Pname : "";
+  for (int j = 0; j < numvars; ++j)
+    model->store.append_var(lb ? lb[j] : 0.0, ub ? ub[j] : XRV_INFINITY, obj ? obj[j] : 0.0,
+                            vtype ? vtype[j] : 'C', varnames ? varnames[j] : nullptr);
+  model->vis_vars = numvars;
+  registry_add(model, Kind::Model);
+  *modelP = model;
+  return 0;
+}
+
+int XRVfreemodel(XRVmodel *model) {
+  if (int rc = check_model(model)) return rc;
+  if (model->solving.load())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot free a model while it is being solved");
+  registry_remove(model);
+  env_free_model_copy(model->env);
+  delete model;
+  return 0;
+}
+
+int XRVupdatemodel(XRVmodel *model) {
+  if (int rc = check_model(model)) return rc;
+  if (model->solving.load())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot update a model while it is being solved");
+  return model_update(model);
+}
+
+}  // extern "C"

@@ -1,0 +1,209 @@
+// The library's model store: columns, rows in a row-wise sparse store, ranges,
+// quadratic terms, SOS, general constraints, multiple objectives, scenarios,
+// names, pending changes and solution data.
+//
+// Additions are appended at once (so an index handed out in update mode 1 is
+// the element's position), but they become visible to counts and attribute
+// reads only when the pending changes are applied by XRVupdatemodel.
+// Attribute writes, coefficient changes, objective replacements and deletions
+// are queued and applied by the update, in that order.
+#pragma once
+#include "internal.h"
+#include "attr_table.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace xrv {
+
+// Names with a hash index from name to the first element carrying it.
+struct NameList {
+  std::vector<std::string> names;  // one per element ("" for none)
+  mutable std::unordered_multimap<std::string, int> index;
+  mutable bool index_valid = false;
+  void resize(size_t n) { names.resize(n); index_valid = false; }
+  void set(size_t i, std::string s) { names[i] = std::move(s); index_valid = false; }
+  // Index of the first element named `name`, or -1.
+  int find(const std::string &name) const;
+  void erase_marked(const std::vector<char> &del);
+};
+
+struct QuadTerms {
+  std::vector<int> row, col;
+  std::vector<double> val;
+  size_t size() const { return val.size(); }
+  void clear() { row.clear(); col.clear(); val.clear(); }
+};
+
+struct QConstrData {
+  std::vector<int> lind;
+  std::vector<double> lval;
+  QuadTerms q;
+  char sense = '<';
+  double rhs = 0.0;
+};
+
+struct SOSData {
+  int type = 1;
+  std::vector<int> ind;
+  std::vector<double> weight;
+};
+
+struct GenConstrData {
+  int type = 0;                 // XRV_GENCONSTR_*
+  int resvar = -1;              // result / y variable
+  int xvar = -1;                // argument / x variable
+  std::vector<int> vars;        // operands or indicator terms
+  std::vector<double> vals;     // indicator coefficients, PWL x points, poly coefficients
+  std::vector<double> vals2;    // PWL y points
+  double constant = 0.0;        // max/min constant, norm type, indicator rhs, function parameter a
+  int binval = 1;               // indicator trigger value
+  char sense = '<';             // indicator sense
+  std::string options;          // function constraint options
+  double funcpieces = 0, funcpiecelength = -1, funcpieceerror = -1, funcpieceratio = -1,
+         funcnonlinear = -1;
+};
+
+struct ObjectiveN {
+  std::vector<double> coef;     // dense over columns (resized with them)
+  double constant = 0.0;
+  int priority = 0;
+  double weight = 1.0, reltol = 0.0, abstol = 1e-6;
+  std::string name;
+};
+
+struct ScenarioData {
+  std::unordered_map<int, double> lb, ub, obj, rhs;  // changed entries only
+  std::string name;
+};
+
+struct PWLObj {
+  std::vector<double> x, y;
+};
+
+// A queued attribute write.
+struct PendingSet {
+  AttrId id;
+  int elem;        // element index (-1 for model attributes)
+  double num;      // value of char, int and double attributes
+  std::string str; // value of string attributes
+};
+
+struct PendingCoef {
+  int row, col;
+  double val;
+};
+
+// Solution and solve-statistics data, valid after an optimize.
+struct SolveResult {
+  int status = XRV_LOADED;
+  int solcount = 0;
+  double objval = 0, objbound = 0, objboundc = 0, mipgap = 0, runtime = 0, work = 0;
+  double itercount = 0, baritercount = 0, nodecount = 0;
+  bool has_dual = false, has_basis = false, has_ray = false, has_farkas = false;
+  std::vector<double> x, rc, pi, slack, qcpi, qcslack;
+  std::vector<int> vbasis, cbasis;
+  std::vector<double> unbdray, farkasdual;
+  double farkasproof = 0;
+  std::vector<std::vector<double>> pool;   // solutions of the pool, best first
+  std::vector<double> poolobj;
+  // IIS
+  bool has_iis = false;
+  int iisminimal = 0;
+  std::vector<int> iis_lb, iis_ub, iis_constr, iis_qconstr, iis_sos, iis_genconstr;
+  void clear() { *this = SolveResult(); }
+};
+
+struct ModelStore {
+  // ---- columns
+  std::vector<double> lb, ub, obj;
+  std::vector<char> vtype;
+  NameList varnames;
+  std::vector<double> start, varhintval, pstart, prefixval;
+  std::vector<int> varhintpri, branchpriority, partition, poolignore;
+  std::vector<int> iislbforce, iisubforce;
+  std::vector<std::string> vtag;
+  std::unordered_map<int, PWLObj> pwlobj;
+
+  // ---- linear rows, row-wise sparse
+  std::vector<int64_t> rbeg{0};
+  std::vector<int> rind;
+  std::vector<double> rval;
+  std::vector<char> sense;
+  std::vector<double> rhs;
+  NameList constrnames;
+  std::vector<int> lazy, iisconstrforce;
+  std::vector<double> dstart;
+  std::vector<std::string> ctag;
+  // Ranges are rows with sense '=' and a slack column, as the range call adds.
+
+  // ---- quadratic constraints, SOS, general constraints
+  std::vector<QConstrData> qconstrs;
+  NameList qcnames;
+  std::vector<int> iisqconstrforce;
+  std::vector<std::string> qctag;
+  std::vector<SOSData> sos;
+  std::vector<int> iissosforce;
+  std::vector<GenConstrData> genconstrs;
+  NameList genconstrnames;
+  std::vector<int> iisgenconstrforce;
+
+  // ---- objective
+  int modelsense = 1;
+  double objcon = 0.0;
+  QuadTerms qobj;
+  std::vector<ObjectiveN> objn;        // multiple objectives (empty: single)
+  std::vector<ScenarioData> scenarios;
+  std::string modelname;
+
+  int numvars() const { return (int)lb.size(); }
+  int numconstrs() const { return (int)sense.size(); }
+  int numqconstrs() const { return (int)qconstrs.size(); }
+  int numsos() const { return (int)sos.size(); }
+  int numgenconstrs() const { return (int)genconstrs.size(); }
+  int64_t numnzs() const { return rbeg.back(); }
+
+  // Appends one column with the given data (defaults when arrays are NULL).
+  void append_var(double lb_, double ub_, double obj_, char vtype_, const char *name);
+  // Appends one linear row; indices must already be checked.
+  void append_row(int nz, const int *ind, const double *val, char sense_, double rhs_,
+                  const char *name);
+};
+
+}  // namespace xrv
+
+struct _XRVmodel {
+  XRVenv *env = nullptr;              // the model's own environment
+  std::string errmsg;
+  xrv::ModelStore store;
+
+  // Visible counts: the elements applied by the last update.
+  int vis_vars = 0, vis_constrs = 0, vis_qconstrs = 0, vis_sos = 0, vis_genconstrs = 0;
+  // Queued work for the next update.
+  std::vector<xrv::PendingSet> pending_sets;
+  std::vector<xrv::PendingCoef> pending_coefs;
+  std::vector<int> del_vars, del_constrs, del_qconstrs, del_sos, del_genconstrs;
+  bool pending_objective = false;     // a replaced objective waits in `next_obj`
+  struct {
+    int sense = 0;
+    double constant = 0;
+    std::vector<int> lind;
+    std::vector<double> lval;
+    xrv::QuadTerms q;
+  } next_obj;
+
+  xrv::SolveResult result;
+  XRVcallback cb = nullptr;
+  void *cb_usrdata = nullptr;
+  std::atomic<bool> terminate_requested{false};
+  std::atomic<bool> solving{false};
+};
+
+namespace xrv {
+// The model of the callback data handed to a solve callback, or NULL.
+XRVmodel *cbdata_model(void *cbdata);
+// Applies every pending change of `model` (the work of XRVupdatemodel).
+int model_update(XRVmodel *model);
+}  // namespace xrv

@@ -1,0 +1,143 @@
+// Module state, library-handle capsules, string conversion and errors.
+#include "core.h"
+
+#include <cstring>
+#include <limits>
+
+namespace tvx {
+
+ModuleState &state() {
+  // Never destroyed: the objects are released with the interpreter.
+  static auto *s = new ModuleState();
+  return *s;
+}
+
+nb::object global(const char *name) {
+  PyObject *v = PyDict_GetItemString(state().globals.ptr(), name);
+  if (!v) raise_py(PyExc_NameError, std::string("name '") + name + "' is not defined");
+  return nb::borrow(v);
+}
+
+nb::object xrv_attr(const char *name) { return state().XRV.attr(name); }
+double xrv_double(const char *name) { return nb::cast<double>(xrv_attr(name)); }
+int xrv_int(const char *name) { return nb::cast<int>(xrv_attr(name)); }
+
+// ---- capsules ---------------------------------------------------------------------
+namespace {
+// Context value of a capsule whose library object was released.
+char kReleased;
+}  // namespace
+
+nb::object wrap_ptr(void *p) {
+  if (!p) return nb::none();
+  PyObject *c = PyCapsule_New(p, nullptr, nullptr);
+  if (!c) raise_pending();
+  return nb::steal(c);
+}
+
+void *ptr_of(nb::handle h) {
+  if (h.is_none()) return nullptr;
+  void *p = PyCapsule_GetPointer(h.ptr(), nullptr);
+  if (!p) raise_pending();
+  if (PyCapsule_GetContext(h.ptr()) == &kReleased)
+    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Object has already been freed");
+  return p;
+}
+
+void mark_released(nb::handle capsule) {
+  if (capsule.is_valid() && PyCapsule_CheckExact(capsule.ptr()))
+    PyCapsule_SetContext(capsule.ptr(), &kReleased);
+}
+
+bool is_released(nb::handle capsule) {
+  return PyCapsule_CheckExact(capsule.ptr()) && PyCapsule_GetContext(capsule.ptr()) == &kReleased;
+}
+
+// ---- strings ------------------------------------------------------------------------
+nb::bytes to_bytes(nb::handle s) {
+  PyObject *fn = PyDict_GetItemString(state().globals.ptr(), "_stringtobytes");
+  if (fn && fn == state().stringtobytes.ptr()) {
+    if (PyBytes_Check(s.ptr())) return nb::borrow<nb::bytes>(s);
+    if (PyUnicode_Check(s.ptr())) {
+      PyObject *b = PyUnicode_AsUTF8String(s.ptr());
+      if (!b) raise_pending();
+      return nb::steal<nb::bytes>(b);
+    }
+  }
+  nb::object r = global("_stringtobytes")(s);
+  if (!PyBytes_Check(r.ptr())) raise_py(PyExc_TypeError, "_stringtobytes did not return bytes");
+  return nb::borrow<nb::bytes>(r);
+}
+
+nb::object from_bytes(nb::handle b) { return global("_bytestostring")(b); }
+
+nb::str str_from_lib(const char *s) {
+  if (!s) s = "";
+  PyObject *r = PyUnicode_DecodeUTF8(s, (Py_ssize_t)std::strlen(s), "strict");
+  if (!r) raise_pending();
+  return nb::steal<nb::str>(r);
+}
+
+nb::str str_from_lib_replace(const char *s) {
+  if (!s) s = "";
+  PyObject *r = PyUnicode_DecodeUTF8(s, (Py_ssize_t)std::strlen(s), "replace");
+  if (!r) raise_pending();
+  return nb::steal<nb::str>(r);
+}
+
+// ---- errors ---------------------------------------------------------------------------
+void raise_py(PyObject *type, const std::string &msg) {
+  PyErr_SetString(type, msg.c_str());
+  throw nb::python_error();
+}
+
+void raise_tavrix(int code, nb::handle owner) {
+  nb::object exc = state().TavrixError(code, owner);
+  PyErr_SetObject(state().TavrixError.ptr(), exc.ptr());
+  throw nb::python_error();
+}
+
+void raise_tavrix(int code, const char *msg) { raise_tavrix(code, nb::str(msg)); }
+void raise_tavrix(int code, const std::string &msg) {
+  raise_tavrix(code, nb::str(msg.c_str(), msg.size()));
+}
+
+nb::str env_errormsg(XRVenv *env) { return str_from_lib_replace(XRVgeterrormsg(env)); }
+nb::str model_errormsg(XRVmodel *model) { return str_from_lib_replace(XRVgetmerrormsg(model)); }
+
+// ---- classes -----------------------------------------------------------------------------
+nb::object make_class(const char *name, nb::handle bases, const char *doc, const char *qualname) {
+  nb::dict ns;
+  ns["__module__"] = "tavrixpy";
+  ns["__qualname__"] = qualname ? qualname : name;
+  if (doc) ns["__doc__"] = doc;
+  nb::object t = nb::borrow(reinterpret_cast<PyObject *>(&PyType_Type));
+  return t(name, bases, ns);
+}
+
+void bind(const char *name, nb::handle obj) { state().module.attr(name) = obj; }
+
+}  // namespace tvx
+
+namespace tvx {
+nb::object object_new(nb::handle cls) {
+  nb::object obj = nb::borrow(reinterpret_cast<PyObject *>(&PyBaseObject_Type));
+  return obj.attr("__new__")(cls);
+}
+double map_inf(double v, double inf) {
+  if (v >= inf) return std::numeric_limits<double>::infinity();
+  if (v <= -inf) return -std::numeric_limits<double>::infinity();
+  return v;
+}
+}  // namespace tvx
+
+namespace tvx {
+std::string pystr(nb::handle obj) {
+  nb::object s = nb::steal(PyObject_Str(obj.ptr()));
+  if (!s.is_valid()) raise_pending();
+  Py_ssize_t n = 0;
+  const char *c = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
+  if (!c) raise_pending();
+  return std::string(c, (size_t)n);
+}
+}  // namespace tvx

@@ -1,0 +1,41 @@
+// Module entry point: defines every class, function and module variable in
+// a fixed order.
+#include "core.h"
+
+namespace tvx {
+void init_extern(nb::module_ &m);
+void init_env(nb::module_ &m);
+void init_model(nb::module_ &m);
+void init_attrconst(nb::module_ &m);
+void init_param(nb::module_ &m, const char *doc);
+void init_paramconst(nb::module_ &m);
+void init_exception(nb::module_ &m);
+void init_callback(nb::module_ &m);
+void init_errorconst(nb::module_ &m);
+void init_statusconst(nb::module_ &m);
+void init_xrv(nb::module_ &m);
+void init_tavrix_class(nb::module_ &m);
+void init_module_param_functions(nb::module_ &m);
+const char *param_class_doc();
+}  // namespace tvx
+
+NB_MODULE(tavrixpy, m) {
+  using namespace tvx;
+  ModuleState &st = state();
+  st.module = m;
+  st.globals = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  init_extern(m);
+  init_env(m);
+  init_model(m);
+  init_attrconst(m);
+  init_param(m, param_class_doc());
+  init_paramconst(m);
+  init_exception(m);
+  init_callback(m);
+  init_errorconst(m);
+  init_statusconst(m);
+  init_xrv(m);
+  init_tavrix_class(m);
+  init_module_param_functions(m);
+  m.attr("__test__") = nb::dict();
+}
