@@ -6,6 +6,11 @@ namespace tvx {
 void init_extern(nb::module_ &m);
 void init_env(nb::module_ &m);
 void init_model(nb::module_ &m);
+void init_var(nb::module_ &m);
+void init_constr(nb::module_ &m);
+void init_sos(nb::module_ &m);
+void init_qconstr(nb::module_ &m);
+void init_genconstr(nb::module_ &m);
 void init_attrconst(nb::module_ &m);
 void init_param(nb::module_ &m, const char *doc);
 void init_paramconst(nb::module_ &m);
@@ -26,6 +31,11 @@ NB_MODULE(tavrixpy, m) {
   st.globals = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
   init_extern(m);
   init_env(m);
+  init_var(m);
+  init_constr(m);
+  init_sos(m);
+  init_qconstr(m);
+  init_genconstr(m);
   init_model(m);
   init_attrconst(m);
   init_param(m, param_class_doc());
