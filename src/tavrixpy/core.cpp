@@ -24,8 +24,9 @@ int xrv_int(const char *name) { return nb::cast<int>(xrv_attr(name)); }
 
 // ---- capsules ---------------------------------------------------------------------
 namespace {
-// Context value of a capsule whose library object was released.
-char kReleased;
+// Context of a capsule whose library object was released: the text of the
+// error raised when it is used again.
+const char *const kReleasedGeneric = "Object has already been freed";
 }  // namespace
 
 nb::object wrap_ptr(void *p) {
@@ -39,18 +40,19 @@ void *ptr_of(nb::handle h) {
   if (h.is_none()) return nullptr;
   void *p = PyCapsule_GetPointer(h.ptr(), nullptr);
   if (!p) raise_pending();
-  if (PyCapsule_GetContext(h.ptr()) == &kReleased)
-    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Object has already been freed");
+  if (void *ctx = PyCapsule_GetContext(h.ptr()))
+    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, static_cast<const char *>(ctx));
   return p;
 }
 
-void mark_released(nb::handle capsule) {
+void mark_released(nb::handle capsule, const char *message) {
   if (capsule.is_valid() && PyCapsule_CheckExact(capsule.ptr()))
-    PyCapsule_SetContext(capsule.ptr(), &kReleased);
+    PyCapsule_SetContext(capsule.ptr(),
+                         const_cast<char *>(message ? message : kReleasedGeneric));
 }
 
 bool is_released(nb::handle capsule) {
-  return PyCapsule_CheckExact(capsule.ptr()) && PyCapsule_GetContext(capsule.ptr()) == &kReleased;
+  return PyCapsule_CheckExact(capsule.ptr()) && PyCapsule_GetContext(capsule.ptr()) != nullptr;
 }
 
 // ---- strings ------------------------------------------------------------------------

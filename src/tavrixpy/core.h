@@ -49,7 +49,8 @@ nb::object wrap_ptr(void *p);
 // a non-capsule and TavrixError for a handle whose object was released.
 void *ptr_of(nb::handle h);
 template <class T> T *ptr_as(nb::handle h) { return static_cast<T *>(ptr_of(h)); }
-void mark_released(nb::handle capsule);
+// `message` is the text of the TavrixError a later use raises (static storage).
+void mark_released(nb::handle capsule, const char *message = nullptr);
 bool is_released(nb::handle capsule);
 
 // ---- strings ------------------------------------------------------------------------

@@ -258,7 +258,7 @@ void env_dispose(nb::handle self) {
     }
   }
   XRVfreeenv(env_ptr(cenv));
-  mark_released(cenv);
+  mark_released(cenv, "Environment has already been freed");
   self.attr("_cenv") = nb::none();
 }
 

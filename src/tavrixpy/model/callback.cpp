@@ -44,6 +44,12 @@ void cb_init(nb::handle self, nb::object model, nb::object function) {
   nb::object Model = global("Model");
   if (isinstance_of(model, Model)) self.attr("_n") = model.attr("getAttr")("NumVars");
 }
+void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::object where) {
+  self.attr("_cbdata") = cbdata;
+  self.attr("_where") = where;
+  nb::object fn = self.attr("_CallbackClass__cbfunc");
+  if (!fn.is_none()) fn(model, where);
+}
 }  // namespace
 
 void init_callback(nb::module_ &m) {
@@ -51,6 +57,7 @@ void init_callback(nb::module_ &m) {
   for (const CbCode &c : kWhere) nb::setattr(cls, c.name, nb::int_(c.value));
   for (const CbCode &c : kWhat) nb::setattr(cls, c.name, nb::int_(c.value));
   method(cls, "__init__", &cb_init, na("model"), na("function"));
+  method(cls, "callback", &cb_callback, na("model"), na("cbdata"), na("where"));
   bind("CallbackClass", cls);
   (void)m;
 }

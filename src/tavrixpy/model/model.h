@@ -1,0 +1,38 @@
+// Shared declarations of the Model class's source files.
+#pragma once
+#include "core.h"
+#include "elements/handles.h"
+
+namespace tvx {
+
+// ---- instance dictionary access -----------------------------------------------
+// The model keeps its state in its instance dictionary under the names users
+// see (`_cmodel`, `_Model__vars`, ...).  These read and write it directly, so
+// that a missing entry never falls through to the attribute routing.
+nb::dict inst_dict(nb::handle self);
+nb::object inst_get(nb::handle self, const char *name);  // None when missing
+void inst_set(nb::handle self, const char *name, nb::handle value);
+
+// The library model of a Model; raises TavrixError(0, "Model has already
+// been freed") for a disposed one.
+XRVmodel *model_ptr(nb::handle self);
+// The same without the disposed test (None gives nullptr).
+XRVmodel *model_ptr_or_null(nb::handle self);
+[[noreturn]] void raise_freed();
+
+// ---- handle lists (see model_core.cpp) ----------------------------------------------
+void model_setup(nb::handle self, bool empty = false);
+int model_updatemode(nb::handle self);
+void model_update(nb::handle self);
+bool model_owns(nb::handle self, nb::handle obj);
+nb::list model_list(nb::handle self, const char *name);  // e.g. "_Model__vars"
+
+// Appends a new handle to the model's list of that kind, with the index the
+// update mode gives (variables and linear constraints) or -1.
+nb::object model_append_handle(nb::handle self, int elemtype);
+
+// Index code of a Var for the library after the ownership check; raises
+// TavrixError(ERROR_NOT_IN_MODEL, msg) for a foreign, pending or removed one.
+int checked_var_index(nb::handle self, nb::handle var, const char *msg = "Variable not in model");
+
+}  // namespace tvx

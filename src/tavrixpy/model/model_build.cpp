@@ -1,0 +1,309 @@
+// Model building: single and bulk variables, rows from expressions,
+// constraint dispatch and the objective.
+#include "model/model.h"
+#include "model/exprview.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+namespace {
+
+bool is_instance_global(nb::handle obj, const char *cls) {
+  PyObject *c = PyDict_GetItemString(state().globals.ptr(), cls);
+  return c && isinstance_of(obj, c);
+}
+
+char first_char(nb::handle s) {
+  // The first character of a string, passed as one 8-bit code.
+  nb::object c = s[0];
+  Py_ssize_t n = PyUnicode_Check(c.ptr()) ? PyUnicode_GetLength(c.ptr()) : -1;
+  if (n != 1) raise_py(PyExc_TypeError, "expected a single character");
+  return (char)(PyUnicode_ReadChar(c.ptr(), 0) & 0xff);
+}
+
+double as_double(nb::handle v) {
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) raise_pending();
+  return d;
+}
+
+// ---- addVar ----------------------------------------------------------------------------
+nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
+                   nb::object name, nb::object column) {
+  model_setup(self);
+  double clb = as_double(lb), cub = as_double(ub), cobj = as_double(obj);
+  char vt = first_char(vtype);
+  nb::bytes bname = to_bytes(name);
+  std::vector<int> ind;
+  std::vector<double> val;
+  if (!column.is_none()) {
+    column.attr("_normalize")();
+    nb::object constrs = column.attr("_constrs");
+    nb::object coeffs = column.attr("_coeffs");
+    Py_ssize_t n = PyObject_Length(constrs.ptr());
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      nb::object c = constrs[nb::int_(i)];
+      int idx = nb::cast<int>(c.attr("__cindex__")());
+      if (idx < 0) raise_tavrix(XRV_ERROR_NOT_IN_MODEL, "Constraint not in model");
+      ind.push_back(idx);
+      val.push_back(as_double(coeffs[nb::int_(i)]));
+    }
+  }
+  const char *cname = PyBytes_GET_SIZE(bname.ptr()) == 0 ? nullptr : bname.c_str();
+  int rc = XRVaddvar(model_ptr(self), (int)ind.size(), ind.empty() ? nullptr : ind.data(),
+                     val.empty() ? nullptr : val.data(), cobj, clb, cub, vt, cname);
+  if (rc) raise_tavrix(rc, self);
+  return model_append_handle(self, ELEM_VAR);
+}
+
+// ---- rows -----------------------------------------------------------------------------
+nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
+                              nb::object upper, nb::object name) {
+  model_setup(self);
+  if (nb::cast<bool>(global("_isscalar")(expr)) || is_var(expr)) expr = state().LinExpr(expr);
+  if (is_linexpr(expr)) {
+    LinView lv;
+    read_linear(expr, lv);
+    char s = first_char(sense);
+    double rhs = as_double(upper - nb::float_(lv.constant));
+    double inf = xrv_double("INFINITY");
+    double lo = as_double(lower);
+    if (lo > -inf) lo = lo - lv.constant;
+    std::vector<int> ind(lv.vars.size());
+    for (size_t i = 0; i < lv.vars.size(); ++i) ind[i] = checked_var_index(self, lv.vars[i]);
+    int nz = (int)ind.size();
+    XRVclean2(&nz, ind.data(), lv.coef.data());
+    nb::bytes bname = to_bytes(name);
+    int rc;
+    if (lo <= -inf)
+      rc = XRVaddconstr(model_ptr(self), nz, ind.data(), lv.coef.data(), s, rhs, bname.c_str());
+    else
+      rc = XRVaddrangeconstr(model_ptr(self), nz, ind.data(), lv.coef.data(), lo, rhs, bname.c_str());
+    if (rc) raise_tavrix(rc, self);
+    return model_append_handle(self, ELEM_CONSTR);
+  }
+  if (is_instance_global(expr, "QuadExpr")) {
+    nb::object lin = expr.attr("getLinExpr")();
+    LinView lv;
+    read_linear(lin, lv);
+    std::vector<int> lind(lv.vars.size());
+    for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index(self, lv.vars[i]);
+    int lnz = (int)lind.size();
+    XRVclean2(&lnz, lind.data(), lv.coef.data());
+    nb::object v1 = expr.attr("_vars1"), v2 = expr.attr("_vars2"), qc = expr.attr("_coeffs");
+    Py_ssize_t qn = nb::cast<Py_ssize_t>(expr.attr("size")());
+    std::vector<int> qr((size_t)qn), qcl((size_t)qn);
+    std::vector<double> qv((size_t)qn);
+    for (Py_ssize_t j = 0; j < qn; ++j) {
+      qr[j] = checked_var_index(self, v1[nb::int_(j)]);
+      qcl[j] = checked_var_index(self, v2[nb::int_(j)]);
+      qv[j] = as_double(qc[nb::int_(j)]);
+    }
+    int qnz = (int)qn;
+    XRVclean3(&qnz, qr.data(), qcl.data(), qv.data());
+    double rhs = as_double(upper - nb::float_(lv.constant));
+    char s = first_char(sense);
+    nb::bytes bname = to_bytes(name);
+    int rc = XRVaddqconstr(model_ptr(self), lnz, lind.data(), lv.coef.data(), qnz, qr.data(),
+                           qcl.data(), qv.data(), s, rhs, bname.c_str());
+    if (rc) raise_tavrix(rc, self);
+    return model_append_handle(self, ELEM_QCONSTR);
+  }
+  raise_tavrix(0, "Invalid argument to Model.addConstr");
+}
+
+nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
+  auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
+    return self.attr("_Model__addConstr")(expr, s, -xrv_double("INFINITY"), 0.0, nm);
+  };
+  if (is_tempconstr(lhs)) {
+    nb::object l = lhs.attr("_lhs"), r = lhs.attr("_rhs"), s = lhs.attr("_sense");
+    if (is_instance_global(l, "MLinExpr")) return self.attr("_addNDConstr")(l, s, name);
+    if (is_instance_global(l, "MQuadExpr")) return self.attr("_addNDQConstr")(l, s, name);
+    if (is_instance_global(l, "GenExpr"))
+      raise_tavrix(XRV_ERROR_INVALID_ARGUMENT,
+                   "General expressions can only appear on the right hand side of a constraint");
+    if (is_instance_global(r, "GenExpr")) {
+      bool ok = s.equal(xrv_attr("EQUAL")) && nb::cast<long>(l.attr("size")()) == 1;
+      nb::object v;
+      if (ok) {
+        v = l.attr("getVar")(0);
+        ok = is_var(v) && std::fabs(as_double(l.attr("getCoeff")(0)) - 1.0) < 1e-6;
+      }
+      if (!ok)
+        raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "General expressions can only be equal to a single var");
+      return r.attr("_addAsConstr")(self, v, nb::arg("name") = name);
+    }
+    if (s.equal(nb::str("I"))) {
+      nb::object trig = l, implied = r;
+      nb::object tl = trig.attr("_lhs");
+      nb::object binvar = nb::none(), binval;
+      if (is_instance_global(tl, "MLinExpr")) {
+        nb::tuple bv = nb::borrow<nb::tuple>(global("_convert_mle_to_predvar_predval")(tl));
+        binvar = bv[0];
+        binval = bv[1];
+      } else {
+        binval = trig.attr("_rhs");
+        if (nb::cast<long>(tl.attr("size")()) == 1) {
+          nb::object v = tl.attr("getVar")(0);
+          if (is_var(v) && std::fabs(as_double(tl.attr("getCoeff")(0)) - 1.0) < 1e-6) binvar = v;
+        }
+      }
+      if (!binvar.is_none() && trig.attr("_sense").equal(xrv_attr("EQUAL")))
+        return self.attr("addGenConstrIndicator")(binvar, binval, implied, nb::arg("name") = name);
+      raise_tavrix(XRV_ERROR_INVALID_ARGUMENT,
+                   "Indicator constraints can only be triggered by a single binary variable at a given value");
+    }
+    if (s.equal(xrv_attr("EQUAL")) && (PyList_Check(r.ptr()) || PyTuple_Check(r.ptr()))) {
+      if (PyTuple_Check(r.ptr()))
+        raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Range constraint requires a list [lb,ub]");
+      if (nb::len(r) != 2) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Range constraint requires two values");
+      nb::object Real = nb::module_::import_("numbers").attr("Real");
+      for (nb::handle e : r)
+        if (!isinstance_of(e, Real))
+          raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Range constraint requires numeric values");
+      return self.attr("addRange")(l, r[0], r[1], name);
+    }
+    nb::object expr = l - r;
+    if (!sense.is_none()) name = sense;
+    return backend(expr, s, name);
+  }
+  if (PyBool_Check(lhs.ptr())) {
+    if (!rhs.is_none() || (!sense.is_none() && !nb::str("").equal(name)))
+      raise_tavrix(0, "Invalid argument to Model.addConstr");
+    nb::object expr = state().LinExpr(lhs.ptr() == Py_True ? 0 : 1);
+    if (!sense.is_none()) name = sense;
+    return backend(expr, xrv_attr("LESS_EQUAL"), name);
+  }
+  if (lhs.is_none())
+    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Invalid None value for lhs when calling Model.addConstr");
+  nb::object expr = lhs - rhs;
+  nb::module_::import_("warnings").attr("warn")("Deprecated, pass a TempConstr or use Model.addLConstr",
+                                                 nb::handle(PyExc_DeprecationWarning));
+  return backend(expr, sense, name);
+}
+
+// ---- objective -----------------------------------------------------------------------------
+void set_objective(nb::handle self, nb::object expr, nb::object sense) {
+  model_setup(self);
+  if (is_instance_global(expr, "MLinExpr") && PyObject_IsTrue(expr.attr("_is_compact").ptr())) {
+    nb::tuple axb = nb::borrow<nb::tuple>(expr.attr("_extract_Axb")());
+    nb::object A = axb[0], x = axb[1], b = axb[2];
+    double constant = as_double(b.attr("item")());
+    nb::object c = A.is_none() ? nb::none() : nb::object(A.attr("toarray")()[nb::int_(0)]);
+    self.attr("setMObjective")(nb::none(), c, constant, nb::arg("xc") = x, nb::arg("sense") = sense);
+    return;
+  }
+  if (is_instance_global(expr, "MQuadExpr") && PyObject_IsTrue(expr.attr("_is_compact").ptr())) {
+    nb::tuple xqy = nb::borrow<nb::tuple>(expr.attr("_extract_xQy")());
+    nb::object ndle = expr.attr("_ndle");
+    nb::object c, xc, constant;
+    if (PyObject_IsTrue(ndle.attr("_is_compact").ptr())) {
+      nb::tuple axb = nb::borrow<nb::tuple>(ndle.attr("_extract_Axb")());
+      constant = axb[2].attr("item")();
+      c = nb::object(axb[0]).is_none() ? nb::none() : nb::object(axb[0].attr("toarray")()[nb::int_(0)]);
+      xc = axb[1];
+    } else {
+      nb::object le = ndle.attr("item")();
+      le.attr("_normalize")();
+      nb::object np = nb::module_::import_("numpy");
+      c = np.attr("array")(le.attr("_coeffs"), nb::arg("dtype") = np.attr("float64"));
+      xc = global("MVar").attr("fromlist")(le.attr("_vars"));
+      constant = le.attr("_constant");
+    }
+    self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
+    return;
+  }
+  nb::object linsrc, quadsrc = nb::none();
+  if (is_linexpr(expr)) {
+    linsrc = expr;
+  } else if (is_instance_global(expr, "QuadExpr")) {
+    linsrc = expr.attr("getLinExpr")();
+    quadsrc = expr;
+  } else if (is_instance_global(expr, "MQuadExpr")) {
+    linsrc = expr.attr("_ndle").attr("item")();
+    quadsrc = expr.attr("_qearr").attr("item")();
+  } else {
+    linsrc = global("_simpleexpr")(expr);
+  }
+  LinView lv;
+  read_linear(linsrc, lv);
+  int isense = 0;
+  if (!sense.is_none()) {
+    nb::object iv = PyLong_Check(sense.ptr()) ? sense : nb::steal(PyNumber_Long(sense.ptr()));
+    if (!iv.is_valid()) raise_pending();
+    int overflow = 0;
+    long v = PyLong_AsLongAndOverflow(iv.ptr(), &overflow);
+    if (overflow || v > 2147483647L || v < -2147483648L)
+      raise_py(PyExc_OverflowError, "value too large to convert to int");
+    isense = (int)v;
+  }
+  std::vector<int> lind(lv.vars.size());
+  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index(self, lv.vars[i]);
+  std::vector<int> qr, qcl;
+  std::vector<double> qv;
+  if (!quadsrc.is_none() && is_instance_global(quadsrc, "QuadExpr")) {
+    nb::object qe = global("_simpleexpr")(quadsrc);
+    if (is_instance_global(qe, "QuadExpr")) {
+      Py_ssize_t qn = nb::cast<Py_ssize_t>(qe.attr("size")());
+      for (Py_ssize_t i = 0; i < qn; ++i) {
+        nb::object a = qe.attr("getVar1")(i), b = qe.attr("getVar2")(i);
+        int ia = checked_var_index(self, a), ib = checked_var_index(self, b);
+        qr.push_back(ia);
+        qcl.push_back(ib);
+        qv.push_back(as_double(qe.attr("getCoeff")(i)));
+      }
+    }
+  }
+  int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
+                           (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant);
+  if (rc) raise_tavrix(rc, self);
+}
+
+}  // namespace
+
+nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
+nb::str index_name(nb::handle name, nb::handle index);
+
+void init_model_build(nb::handle cls) {
+  method(cls, "addVar", &add_var, na("lb") = 0.0, na("ub") = 1e100, na("obj") = 0.0, na("vtype") = "C",
+         na("name") = "", na("column") = nb::none(),
+         "ROUTINE:\n  addVar(lb=0.0, ub=XRV.INFINITY, obj=0.0, vtype=XRV.CONTINUOUS, name=\"\",\n"
+         "         column=None)\n\nPURPOSE:\n  Add a variable to the model.\n\n"
+         "ARGUMENTS:\n  lb (float): Lower bound (default is zero)\n  ub (float): Upper bound (default is infinite)\n"
+         "  obj (float): Objective coefficient (default is zero)\n"
+         "  vtype (string): Variable type (default is XRV.CONTINUOUS)\n"
+         "  name (string): Variable name (default is no name)\n"
+         "  column (Column): Initial coefficients for column (default is None)\n\n"
+         "RETURN VALUE:\n  The created Var object.\n\nEXAMPLE:\n  v = model.addVar(ub=2.0, name=\"NewVar\")\n");
+  method(cls, "_Model__addConstr", &add_constr_backend, na("expr"), na("sense"), na("lower"), na("upper"),
+         na("name"));
+  method(cls, "addConstr", &add_constr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
+         na("name") = "",
+         "ROUTINE:\n  addConstr(constr, name=\"\")\n\nPURPOSE:\n  Add a constraint to the model.\n\n"
+         "ARGUMENTS:\n  constr (TempConstr): The constraint, written as a comparison (e.g.,\n"
+         "    x + y <= 1), a range (e.g., x + y == [1, 2]), a general constraint\n"
+         "    (e.g., z == max_(x, y)) or an indicator (e.g., (b == 1) >> (x <= 3)).\n"
+         "  name (string): Constraint name (default is no name)\n\n"
+         "RETURN VALUE:\n  The created constraint object.\n\nEXAMPLE:\n  c = model.addConstr(x + y <= 1, name=\"c0\")\n");
+  method(cls, "setObjective", &set_objective, na("expr"), na("sense") = nb::none(),
+         "ROUTINE:\n  setObjective(expr, sense=None)\n\nPURPOSE:\n  Set the model objective: replaces the Obj attribute of the model's\n"
+         "  variables with the values of the supplied expression.\n\n"
+         "ARGUMENTS:\n  expr: The new objective (a linear or quadratic expression).\n"
+         "  sense (optional): XRV.MINIMIZE or XRV.MAXIMIZE; default keeps the model sense.\n\n"
+         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.setObjective(x + y, XRV.MAXIMIZE)\n");
+  method(cls, "addVars", &add_vars, na("indexes"), na("kwargs"),
+         "ROUTINE:\n  addVars(*indexes, lb=0.0, ub=XRV.INFINITY, obj=0.0, vtype=XRV.CONTINUOUS,\n"
+         "          name=\"\")\n\nPURPOSE:\n  Add a set of variables to the model, one per key of the index sets.\n\n"
+         "ARGUMENTS:\n  indexes: One or more index sets (an int n gives 0..n-1; an iterable its members).\n"
+         "  lb, ub, obj, vtype: One value for all, a dict keyed like the variables, or a list\n"
+         "    of one value per key.\n  name: Base name (x gives x[i,j]), or a list of names.\n\n"
+         "RETURN VALUE:\n  A tupledict mapping each key to its Var.\n\nEXAMPLE:\n"
+         "  x = model.addVars(3, 4, ub=1.0, name=\"x\")\n");
+  static_method(cls, "_Model__indexname", &index_name, na("name"), na("index"));
+}
+
+}  // namespace tvx

@@ -1,0 +1,105 @@
+// Solve drivers: optimize, computeIIS, terminate, and the callback
+// trampoline through which the library reaches the user's callback.
+#include "model/model.h"
+
+namespace tvx {
+
+namespace {
+
+void report_unraisable_cb() {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (tb && value) PyException_SetTraceback(value, tb);
+  Py_XINCREF(type);
+  Py_XINCREF(value);
+  Py_XINCREF(tb);
+  PyErr_Restore(type, value, tb);
+  PyErr_PrintEx(1);
+  PyErr_Restore(type, value, tb);
+  PyObject *ctx = PyUnicode_FromString("tavrixpy.callbackstub");
+  PyErr_WriteUnraisable(ctx);
+  Py_XDECREF(ctx);
+}
+
+}  // namespace
+
+extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrdata) {
+  (void)model;
+  PyGILState_STATE g = PyGILState_Ensure();
+  if (usrdata) {
+    nb::object m = nb::borrow(static_cast<PyObject *>(usrdata));
+    try {
+      nb::object data = wrap_ptr(cbdata);
+      nb::object dispatcher = m.attr("_callback");
+      dispatcher.attr("callback")(m, data, nb::int_(where));
+    } catch (nb::python_error &e) {
+      e.restore();
+      report_unraisable_cb();
+    } catch (std::exception &e) {
+      PyErr_SetString(PyExc_RuntimeError, e.what());
+      report_unraisable_cb();
+    }
+  }
+  PyGILState_Release(g);
+  return 0;
+}
+
+namespace {
+
+typedef int (*SolveFn)(XRVmodel *);
+
+void run_solve(nb::handle self, nb::object callback, SolveFn fn) {
+  self.attr("update")();
+  if (callback.is_none()) {
+    inst_set(self, "_callback", nb::none());
+  } else {
+    if (!PyCallable_Check(callback.ptr())) raise_tavrix(-1, "Callback argument must be a callable");
+    inst_set(self, "_callback", global("CallbackClass")(self, callback));
+  }
+  bool with_cb = !inst_get(self, "_callback").is_none();
+  if (with_cb) {
+    int rc = XRVsetcallbackfunc(model_ptr(self), &callbackstub, self.ptr());
+    if (rc) raise_tavrix(rc, self);
+  }
+  XRVmodel *mp = model_ptr(self);
+  XRVsetsignal(mp);
+  int status;
+  {
+    nb::gil_scoped_release release;
+    status = fn(mp);
+  }
+  if (!inst_get(self, "_callback").is_none()) {
+    XRVmodel *p = model_ptr_or_null(self);
+    nb::object text = nb::str("");
+    if (status) text = model_errormsg(p);
+    int rc = XRVsetcallbackfunc(p, nullptr, nullptr);
+    if (rc && !Py_OptimizeFlag) raise_py(PyExc_AssertionError, "");
+    if (status) raise_tavrix(status, text);
+    return;
+  }
+  if (status) raise_tavrix(status, self);
+}
+
+}  // namespace
+
+void init_model_solve(nb::handle cls) {
+  method(cls, "optimize", [](nb::handle self, nb::object callback) { run_solve(self, callback, &XRVoptimize); },
+         na("callback") = nb::none(),
+         "ROUTINE:\n  optimize()\n\nPURPOSE:\n  Optimize the model.\n\n"
+         "ARGUMENTS:\n  callback (function, optional): Callback function which takes two\n"
+         "    arguments, model and where.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.optimize()\n\n"
+         "NOTES:\n  The algorithm is chosen from the model type: linear programs use the\n"
+         "  simplex or barrier method as the Method parameter says, models with integer\n"
+         "  variables branch and cut.\n");
+  method(cls, "computeIIS", [](nb::handle self, nb::object callback) { run_solve(self, callback, &XRVcomputeIIS); },
+         na("callback") = nb::none(),
+         "ROUTINE:\n  computeIIS()\n\nPURPOSE:\n  Compute an Irreducible Infeasible Subsystem (IIS).\n\n"
+         "ARGUMENTS:\n  callback (function, optional): Callback function which takes two\n"
+         "    arguments, model and where.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.computeIIS()\n");
+  method(cls, "terminate", [](nb::handle self) { XRVterminate(model_ptr_or_null(self)); },
+         "ROUTINE:\n  terminate()\n\nPURPOSE:\n  Terminate any optimization in progress (from a callback).\n\n"
+         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.terminate()\n");
+}
+
+}  // namespace tvx
