@@ -541,3 +541,33 @@ def test_representation_with_a_solution(lm):
             return super().getAttr(attrname)
     assert repr(NoValue(lm.cap, 0)) == "<tavrix.Var x0>"
     assert repr(Var(lm.cap, -3)) == "<tavrix.Var x0 (Removed)>"
+
+
+def test_handles_of_a_freed_model(env):
+    # Model.dispose marks the model's capsule as released; borrow the mark
+    # from a disposed environment's capsule.
+    e = tavrixpy.Env(empty=True)
+    cenv = e._cenv
+    e.dispose()
+    ctx = ctypes.pythonapi.PyCapsule_GetContext
+    ctx.restype, ctx.argtypes = ctypes.c_void_p, [ctypes.py_object]
+    setctx = ctypes.pythonapi.PyCapsule_SetContext
+    setctx.restype, setctx.argtypes = ctypes.c_int, [ctypes.py_object, ctypes.c_void_p]
+    lm = Lib(env)
+    v = Var(lm.cap, 1)
+    assert LIB.XRVfreemodel(lm.ptr) == 0
+    assert setctx(lm.cap, ctx(cenv)) == 0
+    # no freed pointer reaches the library: every use ends in an exception
+    assert not hasattr(v, "Foo")
+    assert repr(v) == "<tavrix.Var *Awaiting Model Update*>"
+    with pytest.raises(TavrixError):
+        v.LB
+    with pytest.raises(TavrixError):
+        v.UB = 1.0
+    with pytest.raises(TavrixError):
+        tavrixpy._gettypedattrlist(v, "LB", 2, [0])
+    with pytest.raises(TavrixError):
+        tavrixpy._settypedattrlist(v, "LB", 2, [0], [1.0])
+    with pytest.raises(TavrixError):
+        v.prefetchAttr("LB")
+    assert isinstance(tavrixpy._geterrormsg(v), str)

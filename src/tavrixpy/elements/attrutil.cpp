@@ -220,10 +220,21 @@ struct Info {
   int type, owner, settable;
 };
 
+// A released capsule reads as a null handle: its object is gone, and the
+// library then answers with the text of the calls without owner.
+template <class T>
+T *live_or_null(nb::handle capsule) {
+  if (capsule.is_none() || is_released(capsule)) return nullptr;
+  return static_cast<T *>(ptr_of(capsule));
+}
+
+
 Info info_native(nb::handle obj, nb::handle attrname) {
   nb::bytes name = to_bytes(attrname);
   const char *cname = c_string(name);
-  XRVmodel *m = model_ptr(cmodel_of(obj));
+  // The information does not depend on the model: a freed one is asked as
+  // none, so that names keep their meaning on handles that outlived it.
+  XRVmodel *m = live_or_null<XRVmodel>(cmodel_of(obj));
   Info i{0, 0, 0};
   if (XRVgetattrinfo(m, cname, &i.type, &i.owner, &i.settable) != 0) no_attribute(obj, attrname);
   return i;
@@ -248,14 +259,6 @@ nb::object optional_attr(nb::handle obj, const char *name) {
   PyObject *v = PyObject_GetAttrString(obj.ptr(), name);
   if (!v) PyErr_Clear();
   return nb::steal(v);
-}
-
-// A released capsule reads as a null handle: its object is gone, and the
-// library then answers with the text of the calls without owner.
-template <class T>
-T *live_or_null(nb::handle capsule) {
-  if (capsule.is_none() || is_released(capsule)) return nullptr;
-  return static_cast<T *>(ptr_of(capsule));
 }
 
 nb::str errormsg(nb::handle obj) {

@@ -157,7 +157,8 @@ nb::class_<T> define_handle(nb::module_ &m, const char *name, const char *field,
 
 int count_attr_of(const Handle &h, const char *attr) {
   int count = 0;
-  XRVmodel *model = h.cmodel.is_none() ? nullptr : model_of(h);
+  // A model that was freed has no elements left to count.
+  XRVmodel *model = (h.cmodel.is_none() || is_released(h.cmodel)) ? nullptr : model_of(h);
   XRVgetintattr(model, attr, &count);
   return count;
 }
