@@ -330,7 +330,7 @@ def test_list_writes(lm):
     assert put(mv, "Obj", 2, [0, 1, 2], [math.inf, -math.inf, 1e300]) is None
     put(mv, "BranchPriority", 1, [0, 1], [1.9, -1.9])
     put(mv, "VType", 0, [0, 1], ["B", b"I"])
-    put(mv, "VarName", 3, [2, 0, 1], ["c", "a", "b", 5.0][:3])
+    put(mv, "VarName", 3, [2, 0, 1], ["c", "a", "b", "unused"])    # extra values are ignored
     put(mv, "LB", 2, [], [])
     put(mv, "LB", 9, [0], [1.0])                   # an unknown type code writes nothing
     lm.update()
