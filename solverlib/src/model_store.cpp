@@ -184,6 +184,7 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
   erase_marked_vec(s.iislbforce, del);
   erase_marked_vec(s.iisubforce, del);
   erase_marked_vec(s.vtag, del);
+  erase_marked_vec(s.vbasis, del);
   for (auto &o : s.objn) erase_marked_vec(o.coef, del);
 }
 
@@ -226,6 +227,7 @@ void delete_rows(ModelStore &s, const std::vector<char> &del) {
   erase_marked_vec(s.iisconstrforce, del);
   erase_marked_vec(s.dstart, del);
   erase_marked_vec(s.ctag, del);
+  erase_marked_vec(s.cbasis, del);
   (void)rout;
 }
 

@@ -89,6 +89,7 @@ struct PendingSet {
   int elem;        // element index (-1 for model attributes)
   double num;      // value of char, int and double attributes
   std::string str; // value of string attributes
+  int sel = 0;     // objective, scenario or start selected when it was written
 };
 
 struct PendingCoef {
@@ -125,6 +126,7 @@ struct ModelStore {
   std::vector<int> varhintpri, branchpriority, partition, poolignore;
   std::vector<int> iislbforce, iisubforce;
   std::vector<std::string> vtag;
+  std::vector<int> vbasis;             // warm-start basis given by the user (empty: none)
   std::unordered_map<int, PWLObj> pwlobj;
 
   // ---- linear rows, row-wise sparse
@@ -137,6 +139,7 @@ struct ModelStore {
   std::vector<int> lazy, iisconstrforce;
   std::vector<double> dstart;
   std::vector<std::string> ctag;
+  std::vector<int> cbasis;             // warm-start basis given by the user (empty: none)
   // Ranges are rows with sense '=' and a slack column, as the range call adds.
 
   // ---- quadratic constraints, SOS, general constraints

@@ -90,6 +90,41 @@ nb::list handle_dir(nb::handle self) {
   return out;
 }
 
+// Help texts of getAttr and setAttr, naming typical attributes of the class.
+struct AttrHelp {
+  const char *get, *set;
+};
+
+template <int Elem>
+const AttrHelp &attr_help() {
+  static const AttrHelp help = [] {
+    struct Words {
+      const char *what, *obj, *get1, *get2, *set1, *val1, *set2, *val2;
+    };
+    const Words w =
+        Elem == ELEM_VAR      ? Words{"variable", "var", "VarName", "lb", "ub", "0.0", "vType", "XRV.INTEGER"}
+        : Elem == ELEM_CONSTR ? Words{"constraint", "constr", "constrName", "sense", "rhs", "1.0", "sense", "XRV.LESS_EQUAL"}
+        : Elem == ELEM_SOS    ? Words{"SOS constraint", "sos", "IISSOSForce", "IISSOSForce", "IISSOSForce", "1", "IISSOSForce", "0"}
+        : Elem == ELEM_QCONSTR ? Words{"quadratic constraint", "qc", "QCname", "QCsense", "QCrhs", "1.0", "QCsense", "XRV.GREATER_EQUAL"}
+                               : Words{"general constraint", "gc", "GenConstrName", "GenConstrName", "GenConstrName", "\"c1\"", "GenConstrName", "\"c2\""};
+    std::string get = std::string("ROUTINE:\n  getAttr(attrname)\n\nPURPOSE:\n  Query the value of a ") + w.what +
+                      " attribute.\n\nARGUMENTS:\n  attrname (string): The attribute being queried.\n\n"
+                      "RETURN VALUE:\n  The current value of the requested attribute.\n\nEXAMPLE:\n  print(" +
+                      w.obj + ".getAttr(\"" + w.get1 + "\"))\n  print(" + w.obj + ".getAttr(\"" + w.get2 +
+                      "\"))\n\nNOTES:\n  Attribute names are not case sensitive.  The attribute can also be\n"
+                      "  read as " + w.obj + "." + w.get2 + ".\n";
+    std::string set = std::string("ROUTINE:\n  setAttr(attrname, newval)\n\nPURPOSE:\n  Set the value of a ") + w.what +
+                      " attribute.\n\nARGUMENTS:\n  attrname (string): The attribute being modified.\n"
+                      "  newval: The desired new value of the attribute.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  " +
+                      w.obj + ".setAttr(\"" + w.set1 + "\", " + w.val1 + ")\n  " + w.obj + ".setAttr(\"" + w.set2 +
+                      "\", " + w.val2 + ")\n\nNOTES:\n  Attribute changes take effect lazily, after the next\n"
+                      "  Model.update() or Model.optimize().  The attribute can also be set as\n  " +
+                      w.obj + "." + w.set1 + " = " + w.val1 + ".\n";
+    return AttrHelp{(new std::string(get))->c_str(), (new std::string(set))->c_str()};
+  }();
+  return help;
+}
+
 template <class T, int Elem>
 nb::class_<T> define_handle(nb::module_ &m, const char *name, const char *field, const char *ctorarg,
                             const char *doc) {
@@ -110,21 +145,125 @@ nb::class_<T> define_handle(nb::module_ &m, const char *name, const char *field,
   cls.def("__dir__", &handle_dir<Elem>);
   cls.def("getAttr", [](nb::handle self, nb::object attrname) -> nb::object {
     return global("_getattr")(self, attrname);
-  }, na("attrname"));
+  }, na("attrname"), attr_help<Elem>().get);
   cls.def("setAttr", [](nb::handle self, nb::object attrname, nb::object newval) {
     global("_setattr")(self, attrname, newval);
-  }, na("attrname"), na("newval"));
+  }, na("attrname"), na("newval"), attr_help<Elem>().set);
   cls.def("prefetchAttr", [](nb::handle self, nb::object attrname) {
     global("_prefetchattr")(self, attrname);
   }, na("attrname"));
   return cls;
 }
 
-int count_attr(const Handle &h, const char *attr) {
+int count_attr_of(const Handle &h, const char *attr) {
   int count = 0;
-  XRVmodel *model = h.cmodel.is_none() ? nullptr : model_of(h);
+  // A model that was freed has no elements left to count.
+  XRVmodel *model = (h.cmodel.is_none() || is_released(h.cmodel)) ? nullptr : model_of(h);
   XRVgetintattr(model, attr, &count);
   return count;
+}
+
+// ---- names, representations, hashing and sameness ---------------------------------
+
+// The count of elements of the kind that `code` may index, when the code is
+// a library index: an index at or beyond it still awaits the update.
+bool awaits_update(const Handle &h, const char *count_attr) {
+  if (h.index == -1) return true;
+  return h.index >= 0 && h.index >= count_attr_of(h, count_attr);
+}
+
+// (name, is_pending, is_removed) of a variable in any index state.
+nb::tuple var_safename(nb::handle self) {
+  const Handle &h = *handle_of(self);
+  if (awaits_update(h, "NumVars")) return nb::make_tuple("*Awaiting Model Update*", true, false);
+  if (h.index == -2) return nb::make_tuple("*Removed*", false, true);
+  nb::object name = self.attr("VarName");
+  return nb::make_tuple(name, h.index <= -3, h.index <= -3);
+}
+
+nb::object var_repr(nb::handle self) {
+  nb::tuple sn = nb::cast<nb::tuple>(self.attr("_safename")());
+  nb::object namestr = sn[0];
+  bool pending = PyObject_IsTrue(sn[1].ptr()) == 1, removed = PyObject_IsTrue(sn[2].ptr()) == 1;
+  if (pending != removed) return nb::str("<tavrix.Var {}>").format(namestr);
+  nb::object out = nb::str("<tavrix.Var {}").format(namestr);
+  if (removed) {
+    out = out + nb::str(" (Removed)");
+  } else {
+    // Best effort: the value is shown when a solution can be read.
+    try {
+      int solcount = 0;
+      const Handle &h = *handle_of(self);
+      XRVmodel *model = h.cmodel.is_none() ? nullptr : model_of(h);
+      XRVgetintattr(model, "SolCount", &solcount);
+      if (solcount >= 1) {
+        nb::object x = self.attr("X");
+        out = out + nb::str(" (value ") + nb::str(x) + nb::str(")");
+      }
+    } catch (nb::python_error &) {
+    } catch (std::exception &) {
+    }
+  }
+  return out + nb::str(">");
+}
+
+Py_ssize_t var_hash(nb::handle self) {
+  const Handle &h = *handle_of(self);
+  if (awaits_update(h, "NumVars")) raise_tavrix(0, "Variable has not yet been added to the model");
+  if (h.index < -1) raise_tavrix(0, "Variable was removed from the model");
+  return h.index;
+}
+
+nb::object constr_repr(nb::handle self) {
+  const Handle &h = *handle_of(self);
+  if (awaits_update(h, "NumConstrs")) return nb::str("<tavrix.Constr *Awaiting Model Update*>");
+  if (h.index == -2) return nb::str("<tavrix.Constr *Removed*>");
+  nb::object name = self.attr("ConstrName");
+  return nb::str("<tavrix.Constr ") + nb::str(name) +
+         nb::str(h.index <= -3 ? " (Removed)>" : ">");
+}
+
+template <int Elem>
+nb::object numbered_repr(nb::handle self) {
+  const char *word = Elem == ELEM_SOS ? "SOS" : "GenConstr";
+  const int n = handle_of(self)->index;
+  std::string s = std::string("<tavrix.") + word + " ";
+  if (n == -1) return nb::str((s + "*Awaiting Model Update*>").c_str());
+  if (n == -2) return nb::str((s + "*Removed*>").c_str());
+  if (n <= -3) return nb::str((s + std::to_string(-n - 3) + " (Removed)>").c_str());
+  return nb::str((s + std::to_string(n) + ">").c_str());
+}
+
+nb::object qconstr_repr(nb::handle self) {
+  const int n = handle_of(self)->index;
+  if (n == -1) return nb::str("<tavrix.QConstr Not Yet Added>");
+  if (n == -2) return nb::str("<tavrix.QConstr Deleted>");
+  nb::object name = self.attr("QCName");
+  return nb::str("<tavrix.QConstr ") + nb::str(name) + nb::str(n <= -3 ? " (Deleted)>" : ">");
+}
+
+// The instance state compared by sameAs: the model handle, the index code
+// and every other "_" attribute the instance holds.
+bool same_state(nb::handle a, nb::handle b) {
+  const Handle &ha = *handle_of(a), &hb = *handle_of(b);
+  if (ha.index != hb.index) return false;
+  int r = PyObject_RichCompareBool(ha.cmodel.ptr(), hb.cmodel.ptr(), Py_EQ);
+  if (r < 0) raise_pending();
+  if (!r) return false;
+  auto extra = [](nb::handle o) -> nb::object {
+    PyObject **dp = _PyObject_GetDictPtr(o.ptr());
+    return (dp && *dp) ? nb::borrow(*dp) : nb::object(nb::dict());
+  };
+  r = PyObject_RichCompareBool(extra(a).ptr(), extra(b).ptr(), Py_EQ);
+  if (r < 0) raise_pending();
+  return r == 1;
+}
+
+template <int Elem>
+bool same_as(nb::handle self, nb::handle other) {
+  PyTypeObject *tp = type_for(Elem);
+  if (!is_type_or_sub(other.ptr(), tp)) return false;
+  return same_state(self, other);
 }
 
 }  // namespace
@@ -139,13 +278,18 @@ nb::object make_handle(int elemtype, nb::handle cmodel, int index) {
 
 void init_var(nb::module_ &m) {
   auto cls = define_handle<VarH, ELEM_VAR>(m, "Var", "_colno", "colno",
-      "Tavrix variable object.  Commonly used attributes include:\n"
+      "Tavrix variable object.  Attributes of a variable can be set (v.ub = 0.0)\n"
+      "or only queried (v.x).  Commonly used attributes include:\n"
       "  obj: linear objective coefficient\n  lb: lower bound\n  ub: upper bound\n"
       "  varName: variable name\n  vType: variable type\n  x: solution value\n"
       "  rc: reduced cost\n  xn: solution value in an alternate MIP solution\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  cls.def("__numcols__", [](VarH &self) { return count_attr(self, "NumVars"); });
+  cls.def("__numcols__", [](VarH &self) { return count_attr_of(self, "NumVars"); });
+  cls.def("_safename", &var_safename);
+  cls.def("__repr__", &var_repr);
+  cls.def("__hash__", &var_hash);
+  cls.def("sameAs", &same_as<ELEM_VAR>, na("other"));
   cls.def_prop_ro("index", [](VarH &self) { return cindex_of(self.index); },
                   "Index of the variable in the model: -2 removed, -1 not in the model,\n"
                   "0 or more its index.");
@@ -155,12 +299,15 @@ void init_var(nb::module_ &m) {
 
 void init_constr(nb::module_ &m) {
   auto cls = define_handle<ConstrH, ELEM_CONSTR>(m, "Constr", "_rowno", "rowno",
-      "Tavrix constraint object.  Commonly used attributes include:\n"
+      "Tavrix constraint object.  Attributes of a constraint can be set\n"
+      "(c.rhs = 1.0) or only queried (c.pi).  Commonly used attributes include:\n"
       "  sense: constraint sense\n  rhs: right-hand side\n  constrName: constraint name\n"
       "  pi: dual value\n  slack: slack value\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  cls.def("__numrows__", [](ConstrH &self) { return count_attr(self, "NumConstrs"); });
+  cls.def("__numrows__", [](ConstrH &self) { return count_attr_of(self, "NumConstrs"); });
+  cls.def("__repr__", &constr_repr);
+  cls.def("sameAs", &same_as<ELEM_CONSTR>, na("other"));
   cls.def_prop_ro("index", [](ConstrH &self) { return cindex_of(self.index); },
                   "Index of the constraint in the model: -2 removed, -1 not in the model,\n"
                   "0 or more its index.");
@@ -170,33 +317,41 @@ void init_constr(nb::module_ &m) {
 
 void init_sos(nb::module_ &m) {
   auto cls = define_handle<SOSH, ELEM_SOS>(m, "SOS", "_sosno", "sosno",
-      "Tavrix SOS constraint object.  Commonly used attributes include:\n"
-      "  IISSOS: whether the SOS constraint is part of the IIS\n");
+      "Tavrix SOS object.  Commonly used attributes include:\n"
+      "  IISSOS: whether the SOS constraint belongs to the IIS (after\n"
+      "          Model.computeIIS())\n");
   cls.def_prop_ro("index", [](SOSH &self) { return cindex_of(self.index); },
                   "Index of the SOS constraint in the model: -2 removed, -1 not in the\n"
                   "model, 0 or more its index.");
+  cls.def("__repr__", &numbered_repr<ELEM_SOS>);
   handle_types().sos = reinterpret_cast<PyTypeObject *>(cls.ptr());
   state().SOS = cls;
 }
 
 void init_qconstr(nb::module_ &m) {
   auto cls = define_handle<QConstrH, ELEM_QCONSTR>(m, "QConstr", "_qconstrno", "qconstrno",
-      "Tavrix quadratic constraint object.  Commonly used attributes include:\n"
+      "Tavrix quadratic constraint object.  Attributes of a quadratic constraint\n"
+      "can be set (qc.QCRHS = 1.0) or only queried (qc.QCPi).  Commonly used\n"
+      "attributes include:\n"
       "  QCSense: constraint sense\n  QCRHS: right-hand side\n  QCName: constraint name\n"
       "  QCPi: dual value\n  QCSlack: slack value\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
+  cls.def("__repr__", &qconstr_repr);
   handle_types().qconstr = reinterpret_cast<PyTypeObject *>(cls.ptr());
   state().QConstr = cls;
 }
 
 void init_genconstr(nb::module_ &m) {
   auto cls = define_handle<GenConstrH, ELEM_GENCONSTR>(m, "GenConstr", "_genconstrno", "genconstrno",
-      "Tavrix general constraint object.  Commonly used attributes include:\n"
-      "  GenConstrName: constraint name\n  GenConstrType: constraint type\n"
-      "  FuncPieces: number of pieces of a function constraint\n\n"
+      "Tavrix GenConstr object.  Commonly used attributes include:\n"
+      "  GenConstrName: constraint name (can be set)\n"
+      "  GenConstrType: constraint type (can only be queried)\n"
+      "  FuncPieces, FuncPieceLength, FuncPieceError, FuncPieceRatio: the\n"
+      "  approximation of a function constraint (can be set)\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
+  cls.def("__repr__", &numbered_repr<ELEM_GENCONSTR>);
   handle_types().genconstr = reinterpret_cast<PyTypeObject *>(cls.ptr());
   state().GenConstr = cls;
 }

@@ -12,6 +12,7 @@ void init_sos(nb::module_ &m);
 void init_qconstr(nb::module_ &m);
 void init_genconstr(nb::module_ &m);
 void init_attrconst(nb::module_ &m);
+void init_attrutil(nb::module_ &m);
 void init_param(nb::module_ &m, const char *doc);
 void init_paramconst(nb::module_ &m);
 void init_exception(nb::module_ &m);
@@ -38,6 +39,7 @@ NB_MODULE(tavrixpy, m) {
   init_genconstr(m);
   init_model(m);
   init_attrconst(m);
+  init_attrutil(m);
   init_param(m, param_class_doc());
   init_paramconst(m);
   init_exception(m);
