@@ -1,0 +1,99 @@
+// Shared internals of the index containers (not for use outside
+// containers/).  The containers are ordinary classes derived from `list`
+// and `dict`; their own state lives in the instance dictionary under the
+// class-private names, so every read of it goes through the checked
+// attribute API and copes with whatever a program stored there.
+#pragma once
+#include <memory>
+
+#include "containers/containers.h"
+
+namespace tvx::cont {
+
+// Interned attribute names, made once at import.
+struct Names {
+  PyObject *tl_wild, *tl_scalar, *tl_tuplelen, *tl_index, *tl_contents;
+  PyObject *tl_prev, *tl_next, *tl_prevc, *tl_nextc;
+  PyObject *td_pos, *td_keys, *wild;
+  PyObject *select, *extend, *clean, *keys, *items, *keys_internal;
+  PyObject *legacy, *star;
+  PyObject *empty_tuple;
+};
+const Names &names();
+void init_names();
+
+// ---- small helpers -------------------------------------------------------------------
+inline nb::object getf(nb::handle self, PyObject *name) {
+  PyObject *r = PyObject_GetAttr(self.ptr(), name);
+  if (!r) raise_pending();
+  return nb::steal(r);
+}
+inline void setf(nb::handle self, PyObject *name, nb::handle value) {
+  if (PyObject_SetAttr(self.ptr(), name, value.ptr()) < 0) raise_pending();
+}
+inline bool truth(nb::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) raise_pending();
+  return r == 1;
+}
+inline nb::object steal_or_raise(PyObject *o) {
+  if (!o) raise_pending();
+  return nb::steal(o);
+}
+// Raises KeyError(key), with the key as the single argument also when it
+// is a tuple (as a dict lookup does).
+[[noreturn]] void raise_keyerror(nb::handle key);
+// Raises TypeError "<qualname>() got an unexpected keyword argument '<k>'"
+// for the first keyword of a non-empty `kwargs`.
+void refuse_kwargs(const char *qualname, nb::handle kwargs);
+// A new reference to m[key], or nullptr when the key is missing (a dict, or
+// any mapping that raises KeyError for a missing key).
+PyObject *map_lookup(nb::handle m, nb::handle key);
+void map_store(nb::handle m, nb::handle key, nb::handle value);
+// Membership `key in container` through the container's own protocol.
+bool contains(nb::handle container, nb::handle key);
+
+// Binds C++ functions as methods of a container class.  The base class
+// already holds methods of the same names (`append`, `keys`, ...), which
+// these replace rather than extend: each function is made in the scope of a
+// stand-in class of the same name (which gives it its qualified name and
+// module) and then stored in the real class.
+struct MethodScope {
+  nb::handle cls;
+  nb::object holder;
+  MethodScope(nb::handle c, const char *name);
+  template <class F, class... Extra>
+  void def(const char *name, F &&f, const Extra &...extra) {
+    nb::cpp_function_def(std::forward<F>(f), nb::scope(holder), nb::name(name), nb::is_method(), extra...);
+    nb::object fn = nb::steal(PyObject_GetAttrString(holder.ptr(), name));
+    if (!fn.is_valid() || PyObject_SetAttrString(cls.ptr(), name, fn.ptr()) < 0) raise_pending();
+  }
+};
+
+// ---- tuplelist ---------------------------------------------------------------------------
+PyTypeObject *tuplelist_type();
+// A new empty tuplelist with the given wildcard, fields set as the
+// constructor leaves them for empty data.
+nb::object tl_new(nb::handle wild);
+// The checked, cache-dropping `extend` of a list batch.
+void tl_extend_list(nb::handle self, nb::handle batch);
+// `self.select(*args)`: native for the module's own class, through the
+// method for a subclass or a foreign object.
+nb::object tl_select(nb::handle self, nb::handle args);
+
+// ---- tupledict ---------------------------------------------------------------------------
+PyTypeObject *tupledict_type();
+
+// ---- lazily started iterators ------------------------------------------------------
+// The body of a generator-like iterator: nothing runs before the first
+// request for a value.  `next` returns a new reference, or nullptr at the
+// end; errors are raised as C++ exceptions.
+struct LazyBody {
+  virtual ~LazyBody() = default;
+  virtual PyObject *next() = 0;
+  virtual int traverse(visitproc visit, void *arg) = 0;
+};
+nb::object make_lazy(std::unique_ptr<LazyBody> body);
+void init_lazy_type();
+
+}  // namespace tvx::cont
