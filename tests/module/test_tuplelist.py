@@ -149,6 +149,23 @@ def test_select_returns_the_cached_bucket_until_a_change(pairs):
     assert pairs.select(1) == [(1, 2), (1, 3), (1, 9)]
 
 
+def test_full_pattern_buckets_are_cached_too(pairs):
+    bucket = pairs.select(2, 4)
+    assert bucket == [(2, 4)] and pairs.select(2, 4) is bucket
+    assert pairs.select(1, 3) is pairs.select(1, 3)
+    assert bucket.select(2) == [(2, 4)] and type(bucket) is tuplelist
+
+
+def test_index_build_checks_each_bucket():
+    # A named tuple equals the plain tuple with the same fields; placed in
+    # one bucket by an unchecked base-list append, they cannot mix.
+    P = collections.namedtuple("P", "a b")
+    tl = tuplelist([P(1, 2)])
+    list.append(tl, (1, 2))
+    with pytest.raises(ValueError, match=MIX):
+        tl.select(5)
+
+
 def test_missing_key_gives_a_new_empty_list(pairs):
     a, b = pairs.select(9), pairs.select(9)
     assert a == [] and type(a) is tuplelist and a is not b

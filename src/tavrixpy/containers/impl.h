@@ -28,6 +28,28 @@ inline nb::object getf(nb::handle self, PyObject *name) {
   if (!r) raise_pending();
   return nb::steal(r);
 }
+// Reads several fields of one instance through its dictionary, falling
+// back on ordinary attribute lookup for a name that is not there.
+class Fields {
+ public:
+  explicit Fields(nb::handle self) : self_(self) {
+    PyObject *d = PyObject_GenericGetDict(self.ptr(), nullptr);
+    if (d) dict_ = nb::steal(d);
+    else PyErr_Clear();
+  }
+  nb::object operator[](PyObject *name) const {
+    if (dict_.is_valid()) {
+      PyObject *v = PyDict_GetItemWithError(dict_.ptr(), name);
+      if (v) return nb::borrow(v);
+      if (PyErr_Occurred()) raise_pending();
+    }
+    return getf(self_, name);
+  }
+
+ private:
+  nb::handle self_;
+  nb::object dict_;
+};
 inline void setf(nb::handle self, PyObject *name, nb::handle value) {
   if (PyObject_SetAttr(self.ptr(), name, value.ptr()) < 0) raise_pending();
 }
@@ -69,6 +91,31 @@ struct MethodScope {
     if (!fn.is_valid() || PyObject_SetAttrString(cls.ptr(), name, fn.ptr()) < 0) raise_pending();
   }
 };
+
+// Binds a C function as a plain method descriptor of `cls` (the calling
+// convention of the interpreter's own methods, for the paths that run in
+// loops; the descriptor also refuses an instance of another type).  `doc`
+// begins with the text signature, "name($self, ...)\n--\n\n".
+void def_fast(nb::handle cls, const char *name, PyCFunction fn, int flags, const char *doc);
+template <class F>
+PyCFunction as_cfunc(F *fn) {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
+}
+// Runs `f` (which returns an nb::object) for a C entry point: a new
+// reference, or nullptr with the Python error set.
+template <class F>
+PyObject *guarded(F &&f) {
+  try {
+    return f().release().ptr();
+  } catch (nb::python_error &e) {
+    e.restore();
+  } catch (const std::exception &e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+// The tuple of `n` arguments of a fast call.
+nb::object args_tuple(PyObject *const *args, Py_ssize_t n);
 
 // ---- tuplelist ---------------------------------------------------------------------------
 PyTypeObject *tuplelist_type();

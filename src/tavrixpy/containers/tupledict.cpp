@@ -371,8 +371,7 @@ void td_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
 }
 
 // ---- selection -------------------------------------------------------------------------
-nb::object td_select(nb::handle self, nb::args vals) {
-  require_dict(self, "select");
+nb::object td_select(nb::handle self, nb::handle vals) {
   nb::object keys = selected(self, vals);
   nb::list out;
   if (PyList_Check(keys.ptr()) && Py_TYPE(keys.ptr()) == tuplelist_type()) {
@@ -391,8 +390,7 @@ nb::object td_select(nb::handle self, nb::args vals) {
   return out;
 }
 
-nb::object td_subset(nb::handle self, nb::args vals) {
-  require_dict(self, "subset");
+nb::object td_subset(nb::handle self, nb::handle vals) {
   nb::object result = state().tupledict();
   {
     nb::object it = steal_or_raise(PyObject_GetIter(selected(self, vals).ptr()));
@@ -408,13 +406,11 @@ nb::object td_subset(nb::handle self, nb::args vals) {
   return result;
 }
 
-nb::object td_sum(nb::handle self, nb::args vals) {
-  require_dict(self, "sum");
+nb::object td_sum(nb::handle self, nb::handle vals) {
   return quicksum_of(make_lazy(std::make_unique<SelectBody>(self, vals, nullptr, SelectBody::values)));
 }
 
-nb::object td_prod(nb::handle self, nb::object d, nb::args vals) {
-  require_dict(self, "prod");
+nb::object td_prod(nb::handle self, nb::handle d, nb::handle vals) {
   const bool pattern = PyTuple_GET_SIZE(vals.ptr()) > 0;
   if (PyDict_Check(d.ptr())) {
     Py_ssize_t nd = PyObject_Size(d.ptr());
@@ -449,20 +445,64 @@ nb::object td_prod(nb::handle self, nb::object d, nb::args vals) {
 }
 
 // ---- mutation ---------------------------------------------------------------------------
-void td_setitem(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "__setitem__");
-  const bool plain = PyTuple_GET_SIZE(args.ptr()) == 2 && PyDict_GET_SIZE(kwargs.ptr()) == 0;
-  if (plain) {
-    if (PyDict_SetItem(self.ptr(), PyTuple_GET_ITEM(args.ptr(), 0), PyTuple_GET_ITEM(args.ptr(), 1)) < 0)
+// The keyword arguments of a fast call as a dict (empty without any).
+nb::dict kwargs_dict(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
+  nb::dict kw;
+  if (!kwnames) return kw;
+  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kwnames); ++i)
+    if (PyDict_SetItem(kw.ptr(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) raise_pending();
+  return kw;
+}
+
+PyObject *fast_setitem(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&]() -> nb::object {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    const bool has_kw = kwnames && PyTuple_GET_SIZE(kwnames) > 0;
+    if (nargs == 2 && !has_kw) {
+      if (PyDict_SetItem(self, args[0], args[1]) < 0) raise_pending();
+    } else {
+      // The dict's own assignment refuses these calls.
+      call_dict(g_dict.setitem, self, args_tuple(args, nargs), kwargs_dict(args, nargs, kwnames));
+    }
+    nb::object pos = getf(self, names().td_pos);
+    Py_ssize_t n = PyObject_Size(pos.ptr());
+    if (n < 0) raise_pending();
+    map_store(pos, nb::handle(args[0]), pylong(n));
+    call_clean(self);
+    return nb::none();
+  });
+}
+
+PyObject *fast_select(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+  return guarded([&] { return td_select(self, args_tuple(args, nargs)); });
+}
+PyObject *fast_subset(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+  return guarded([&] { return td_subset(self, args_tuple(args, nargs)); });
+}
+PyObject *fast_sum(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+  return guarded([&] { return td_sum(self, args_tuple(args, nargs)); });
+}
+
+PyObject *fast_prod(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&]() -> nb::object {
+    const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    const Py_ssize_t nkw = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+    PyObject *d = nargs > 0 ? args[0] : nullptr;
+    for (Py_ssize_t i = 0; i < nkw; ++i) {
+      PyObject *name = PyTuple_GET_ITEM(kwnames, i);
+      if (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "d") == 0 && !d) {
+        d = args[nargs + i];
+        continue;
+      }
+      if (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "d") == 0)
+        raise_py(PyExc_TypeError, "tupledict.prod() got multiple values for argument 'd'");
+      PyErr_Format(PyExc_TypeError, "tupledict.prod() got an unexpected keyword argument '%U'", name);
       raise_pending();
-  } else {
-    call_dict(g_dict.setitem, self, args, kwargs);
-  }
-  nb::object pos = getf(self, names().td_pos);
-  Py_ssize_t n = PyObject_Size(pos.ptr());
-  if (n < 0) raise_pending();
-  map_store(pos, nb::handle(PyTuple_GET_ITEM(args.ptr(), 0)), pylong(n));
-  call_clean(self);
+    }
+    if (!d) raise_py(PyExc_TypeError, "tupledict.prod() missing 1 required positional argument: 'd'");
+    nb::object vals = nargs > 1 ? args_tuple(args + 1, nargs - 1) : args_tuple(args, 0);
+    return td_prod(self, d, vals);
+  });
 }
 
 void td_delitem(nb::handle self, nb::args args, nb::kwargs kwargs) {
@@ -601,12 +641,13 @@ void init_tupledict(nb::module_ &m) {
     require_dict(s, "_iteritems_internal");
     return make_lazy(std::make_unique<SelectBody>(s, vals, nullptr, SelectBody::pairs));
   }, nb::arg("vals"));
-  ms.def("subset", &td_subset, nb::arg("vals"));
-  ms.def("select", &td_select, nb::arg("vals"));
-  ms.def("sum", &td_sum, nb::arg("vals"));
-  ms.def("prod", &td_prod, na("d"), nb::arg("vals"));
+  def_fast(cls, "subset", as_cfunc(&fast_subset), METH_FASTCALL, "subset($self, /, *vals)\n--\n\n");
+  def_fast(cls, "select", as_cfunc(&fast_select), METH_FASTCALL, "select($self, /, *vals)\n--\n\n");
+  def_fast(cls, "sum", as_cfunc(&fast_sum), METH_FASTCALL, "sum($self, /, *vals)\n--\n\n");
+  def_fast(cls, "prod", as_cfunc(&fast_prod), METH_FASTCALL | METH_KEYWORDS, "prod($self, /, d, *vals)\n--\n\n");
   ms.def("__delitem__", &td_delitem);
-  ms.def("__setitem__", &td_setitem);
+  def_fast(cls, "__setitem__", as_cfunc(&fast_setitem), METH_FASTCALL | METH_KEYWORDS,
+           "__setitem__($self, /, *args, **kwargs)\n--\n\n");
   ms.def("clear", &td_clear);
   ms.def("pop", &td_pop);
   ms.def("popitem", &td_popitem);

@@ -83,12 +83,19 @@ void scalaraddcheck(nb::handle self, nb::handle x) {
     tl = pylong(len);
     setf(self, n.tl_tuplelen, tl);
   }
+  // Every item is an exact tuple by now.
+  Py_ssize_t want = -1;
+  if (PyLong_CheckExact(tl.ptr())) {
+    want = PyLong_AsSsize_t(tl.ptr());
+    if (want == -1 && PyErr_Occurred()) PyErr_Clear();
+  }
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.ptr()); ++i) {
-    nb::object item = nb::borrow(PySequence_Fast_GET_ITEM(items.ptr(), i));
-    Py_ssize_t size = PyObject_Size(item.ptr());
-    if (size < 0) raise_pending();
-    nb::object len = pylong(size);
-    int ne = PyObject_RichCompareBool(len.ptr(), tl.ptr(), Py_NE);
+    Py_ssize_t size = PyTuple_GET_SIZE(PySequence_Fast_GET_ITEM(items.ptr(), i));
+    if (want >= 0) {
+      if (size != want) raise_len();
+      continue;
+    }
+    int ne = PyObject_RichCompareBool(pylong(size).ptr(), tl.ptr(), Py_NE);
     if (ne < 0) raise_pending();
     if (ne) raise_len();
   }
@@ -172,8 +179,8 @@ void tl_init(nb::handle self, nb::object data, nb::object wild) {
 // ---- selection -------------------------------------------------------------------------
 // The key of `member` for `pattern` (itemgetter semantics), or nullptr when
 // a pattern position is out of range for it.
-PyObject *member_key(PyObject *member, const std::vector<Py_ssize_t> &pattern,
-                     const std::vector<nb::object> &pattern_ints) {
+template <class Pattern>
+PyObject *member_key(PyObject *member, const Pattern &pattern, const std::vector<nb::object> &pattern_ints) {
   auto field = [&](size_t j) -> PyObject * {
     if (PyTuple_CheckExact(member)) {
       if (pattern[j] >= PyTuple_GET_SIZE(member)) return nullptr;
@@ -200,39 +207,76 @@ PyObject *member_key(PyObject *member, const std::vector<Py_ssize_t> &pattern,
   return guard.release().ptr();
 }
 
-// A new bucket holding `member`: tuplelist([member]) with the default
-// wildcard, its mode and length taken from that member.
-nb::object new_bucket(PyObject *member) {
-  nb::object b = tl_new(g_names.star);
-  if (PyTuple_CheckExact(member)) {
-    setf(b, g_names.tl_scalar, Py_False);
-    setf(b, g_names.tl_tuplelen, pylong(PyTuple_GET_SIZE(member)));
+// A bucket: a new tuplelist with the default wildcard holding `members`
+// (a non-empty list of one kind and length), its mode and length taken from
+// the first of them, as tuplelist(members) would set them.
+nb::object make_bucket(PyObject *members) {
+  const Names &n = g_names;
+  PyObject *o = g_tuplelist->tp_new(g_tuplelist, n.empty_tuple, nullptr);
+  if (!o) raise_pending();
+  nb::object b = nb::steal(o);
+  PyObject *first = PyList_GET_ITEM(members, 0);
+  setf(b, n.tl_wild, n.star);
+  if (PyTuple_CheckExact(first)) {
+    setf(b, n.tl_scalar, Py_False);
+    setf(b, n.tl_tuplelen, pylong(PyTuple_GET_SIZE(first)));
   } else {
-    setf(b, g_names.tl_scalar, Py_True);
+    setf(b, n.tl_scalar, Py_True);
+    setf(b, n.tl_tuplelen, Py_None);
   }
-  if (PyList_Append(b.ptr(), member) < 0) raise_pending();
+  clean(b);
+  if (PyList_SetSlice(o, 0, 0, members) < 0) raise_pending();
   return b;
 }
 
-// bucket.append(member) for a bucket of an index under construction: the
-// same check as `append` (against the bucket's first member, which set its
-// mode); its caches cannot have been built yet, so nothing needs dropping.
-void bucket_append(PyObject *bucket, PyObject *member) {
-  if (!PyList_Check(bucket) || Py_TYPE(bucket) != g_tuplelist) {
-    call_list(g_list.append, {bucket, member});  // unreachable for buckets made here
-    return;
-  }
-  PyObject *first = PyList_GET_ITEM(bucket, 0);
+nb::object new_bucket(PyObject *member) {
+  nb::object one = steal_or_raise(PyList_New(1));
+  Py_INCREF(member);
+  PyList_SET_ITEM(one.ptr(), 0, member);
+  return make_bucket(one.ptr());
+}
+
+// Appends `member` to the members of a bucket under construction, with the
+// check that the bucket's own `append` makes (against its first member,
+// which set its mode).
+void bucket_append(PyObject *members, PyObject *member) {
+  PyObject *first = PyList_GET_ITEM(members, 0);
   bool first_scalar = !PyTuple_CheckExact(first);
   if (first_scalar != !PyTuple_CheckExact(member)) raise_mix();
   if (!first_scalar && PyTuple_GET_SIZE(first) != PyTuple_GET_SIZE(member)) raise_len();
-  if (PyList_Append(bucket, member) < 0) raise_pending();
+  if (PyList_Append(members, member) < 0) raise_pending();
 }
 
+// The positions of a pattern: on the stack for the usual few.
+class SmallVec {
+ public:
+  void push_back(Py_ssize_t v) {
+    if (n_ < kInline) inline_[n_] = v;
+    else {
+      if (heap_.empty()) heap_.assign(inline_, inline_ + kInline);
+      heap_.push_back(v);
+    }
+    ++n_;
+  }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const Py_ssize_t *data() const { return n_ <= kInline ? inline_ : heap_.data(); }
+  Py_ssize_t operator[](size_t i) const { return data()[i]; }
+
+ private:
+  static constexpr size_t kInline = 16;
+  Py_ssize_t inline_[kInline];
+  std::vector<Py_ssize_t> heap_;
+  size_t n_ = 0;
+};
+
 // The index of `self` for a pattern; `scalar` selects the identity key.
-nb::dict make_index(nb::handle self, bool scalar, const std::vector<Py_ssize_t> &pattern) {
+// A bucket is held as the plain list of its members until a selection
+// first asks for it (`index_bucket`): most buckets of a fine pattern are
+// never asked for, and a plain list costs a fraction of a tuplelist.
+nb::dict make_index(nb::handle self, bool scalar, const SmallVec &pattern) {
   std::vector<nb::object> pattern_ints;
-  for (Py_ssize_t p : pattern) pattern_ints.push_back(pylong(p));
+  for (size_t j = 0; j < pattern.size(); ++j) pattern_ints.push_back(pylong(pattern[j]));
   nb::dict index;
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(self.ptr()); ++i) {
     nb::object member = nb::borrow(PyList_GET_ITEM(self.ptr(), i));
@@ -250,11 +294,25 @@ nb::dict make_index(nb::handle self, bool scalar, const std::vector<Py_ssize_t> 
       bucket_append(bucket, member.ptr());
     } else {
       if (PyErr_Occurred()) raise_pending();
-      nb::object b = new_bucket(member.ptr());
-      if (PyDict_SetItem(index.ptr(), key.ptr(), b.ptr()) < 0) raise_pending();
+      nb::object members = steal_or_raise(PyList_New(1));
+      PyList_SET_ITEM(members.ptr(), 0, member.inc_ref().ptr());
+      if (PyDict_SetItem(index.ptr(), key.ptr(), members.ptr()) < 0) raise_pending();
     }
   }
   return index;
+}
+
+// The bucket of `key` in `index`, made a tuplelist (and kept so) on first
+// request; an invalid object when the key has none.
+nb::object index_bucket(nb::handle index, nb::handle key) {
+  PyObject *found = map_lookup(index, key);
+  if (!found) return nb::object();
+  nb::object bucket = nb::steal(found);
+  if (PyList_CheckExact(found) && PyList_GET_SIZE(found) > 0) {
+    bucket = make_bucket(found);
+    map_store(index, key, bucket);
+  }
+  return bucket;
 }
 
 // __makeindex(getkey) with any key function.
@@ -295,31 +353,32 @@ bool is_index_or_type_error() {
   return PyErr_ExceptionMatches(PyExc_IndexError) || PyErr_ExceptionMatches(PyExc_TypeError);
 }
 
-nb::object select_impl(nb::handle self, nb::handle args);
+nb::object select_args(nb::handle self, PyObject *const *args, Py_ssize_t nargs);
 
 // Stage 1: the first list-valued argument whose expansion succeeds is
 // expanded into one selection per alternative, concatenated in order.
 // Returns an invalid object when no argument expands.
-nb::object expand_alternatives(nb::handle self, nb::handle args) {
-  const Py_ssize_t nargs = PyTuple_GET_SIZE(args.ptr());
+nb::object expand_alternatives(nb::handle self, PyObject *const *args, Py_ssize_t nargs) {
   for (Py_ssize_t k = 0; k < nargs; ++k) {
-    PyObject *v = PyTuple_GET_ITEM(args.ptr(), k);
+    PyObject *v = args[k];
     if (PyUnicode_Check(v) || plainly_not_iterable(v)) continue;
     nb::object hold_v = nb::borrow(v);
     try {
       nb::object result = tl_new(g_names.star);
       nb::object it = steal_or_raise(PyObject_GetIter(v));
+      // The arguments with each alternative in place k.
+      std::vector<PyObject *> sub(args, args + nargs);
       while (PyObject *item = PyIter_Next(it.ptr())) {
         nb::object hold_item = nb::steal(item);
-        // The arguments with this alternative in place k.
-        nb::object sub_args = steal_or_raise(PyTuple_New(nargs));
-        for (Py_ssize_t j = 0; j < nargs; ++j) {
-          PyObject *a = j == k ? item : PyTuple_GET_ITEM(args.ptr(), j);
-          Py_INCREF(a);
-          PyTuple_SET_ITEM(sub_args.ptr(), j, a);
+        sub[(size_t)k] = item;
+        nb::object part;
+        if (is_exact(self)) {
+          part = select_args(self, sub.data(), nargs);
+        } else {
+          nb::object fn = getf(self, g_names.select);
+          part = steal_or_raise(PyObject_Vectorcall(fn.ptr(), sub.data(), (size_t)nargs, nullptr));
         }
-        nb::object sub = tl_select(self, sub_args);
-        extend(result, sub);
+        extend(result, part);
       }
       if (PyErr_Occurred()) raise_pending();
       return result;
@@ -332,33 +391,50 @@ nb::object expand_alternatives(nb::handle self, nb::handle args) {
   return nb::object();
 }
 
-nb::object select_impl(nb::handle self, nb::handle args) {
+// Whether argument `a` constrains its position (`a != wild`).
+bool constrains(PyObject *a, PyObject *wild) {
+  if (PyUnicode_CheckExact(wild)) {
+    if (a == wild) return false;
+    if (PyUnicode_CheckExact(a)) return PyUnicode_Compare(a, wild) != 0;
+    if (PyLong_CheckExact(a) || PyFloat_CheckExact(a) || a == Py_None) return true;
+  }
+  nb::object ne = steal_or_raise(PyObject_RichCompare(a, wild, Py_NE));
+  return truth(ne);
+}
+
+// The pattern tuple (the constrained positions) for a bit mask of them;
+// those of up to eight arguments are made once.
+nb::object pattern_tuple(const Py_ssize_t *pattern, size_t npattern, unsigned mask, bool small) {
+  static PyObject *cache[256] = {};
+  if (small && cache[mask]) return nb::borrow(cache[mask]);
+  nb::object t = steal_or_raise(PyTuple_New((Py_ssize_t)npattern));
+  for (size_t j = 0; j < npattern; ++j) PyTuple_SET_ITEM(t.ptr(), (Py_ssize_t)j, pylong(pattern[j]).release().ptr());
+  if (small) cache[mask] = t.inc_ref().ptr();
+  return t;
+}
+
+nb::object select_args(nb::handle self, PyObject *const *args, Py_ssize_t nargs) {
   const Names &n = g_names;
   if (Py_EnterRecursiveCall(" in tuplelist.select")) raise_pending();
   struct Leave {
     ~Leave() { Py_LeaveRecursiveCall(); }
   } leave;
 
-  nb::object expanded = expand_alternatives(self, args);
+  nb::object expanded = expand_alternatives(self, args, nargs);
   if (expanded.is_valid()) return expanded;
 
   // Stage 2: pattern of the constrained positions.
-  const Py_ssize_t nargs = PyTuple_GET_SIZE(args.ptr());
-  nb::object wild = getf(self, n.tl_wild);
-  std::vector<Py_ssize_t> pattern;
+  Fields fields(self);
+  nb::object wild = fields[n.tl_wild];
+  SmallVec pattern;
+  unsigned mask = 0;
   for (Py_ssize_t k = 0; k < nargs; ++k) {
-    PyObject *a = PyTuple_GET_ITEM(args.ptr(), k);
-    bool constrained;
-    if (a == wild.ptr() && PyUnicode_CheckExact(a)) {
-      constrained = false;
-    } else {
-      nb::object ne = steal_or_raise(PyObject_RichCompare(a, wild.ptr(), Py_NE));
-      constrained = truth(ne);
+    if (constrains(args[k], wild.ptr())) {
+      pattern.push_back(k);
+      if (k < 8) mask |= 1u << k;
     }
-    if (constrained) pattern.push_back(k);
   }
-  nb::object sc = getf(self, n.tl_scalar);
-  const bool scalar = truth(sc);
+  const bool scalar = truth(fields[n.tl_scalar]);
   if (scalar) {
     if (nargs > 1) raise_py(PyExc_IndexError, "Too many indices for tuplelist with scalar keys");
   } else if (PyList_GET_SIZE(self.ptr()) > 0) {
@@ -371,10 +447,8 @@ nb::object select_impl(nb::handle self, nb::handle args) {
 
   // Stage 3: the index of the pattern, built on first use.
   if (pattern.empty()) return nb::borrow(self);
-  nb::object ptuple = steal_or_raise(PyTuple_New((Py_ssize_t)pattern.size()));
-  for (size_t j = 0; j < pattern.size(); ++j)
-    PyTuple_SET_ITEM(ptuple.ptr(), (Py_ssize_t)j, pylong(pattern[j]).release().ptr());
-  nb::object cache = getf(self, n.tl_index);
+  nb::object ptuple = pattern_tuple(pattern.data(), pattern.size(), mask, nargs <= 8);
+  nb::object cache = fields[n.tl_index];
   nb::object index;
   if (PyObject *found = map_lookup(cache, ptuple)) {
     index = nb::steal(found);
@@ -385,30 +459,26 @@ nb::object select_impl(nb::handle self, nb::handle args) {
 
   // Stage 4: the bucket of the key, or a new empty list.
   nb::object key;
-  if (scalar) {
-    key = nb::borrow(PyTuple_GET_ITEM(args.ptr(), 0));
-  } else if (pattern.size() == 1) {
-    key = nb::borrow(PyTuple_GET_ITEM(args.ptr(), pattern[0]));
+  if (scalar || pattern.size() == 1) {
+    key = nb::borrow(args[scalar ? 0 : pattern[0]]);
   } else {
     key = steal_or_raise(PyTuple_New((Py_ssize_t)pattern.size()));
     for (size_t j = 0; j < pattern.size(); ++j) {
-      PyObject *f = PyTuple_GET_ITEM(args.ptr(), pattern[j]);
+      PyObject *f = args[pattern[j]];
       Py_INCREF(f);
       PyTuple_SET_ITEM(key.ptr(), (Py_ssize_t)j, f);
     }
   }
-  if (PyObject *bucket = map_lookup(index, key)) return nb::steal(bucket);
+  if (nb::object bucket = index_bucket(index, key); bucket.is_valid()) return bucket;
   return tl_new(n.star);
 }
 
-nb::object tl_select_method(nb::handle self, nb::args vals) {
-  require_list(self, "select");
-  return select_impl(self, vals);
+PyObject *fast_select(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+  return guarded([&] { return select_args(self, args, nargs); });
 }
 
 // ---- membership ----------------------------------------------------------------------
 nb::object tl_contains(nb::handle self, nb::handle val) {
-  require_list(self, "__contains__");
   nb::object contents = getf(self, g_names.tl_contents);
   if (contents.is_none()) {
     nb::dict map;
@@ -644,6 +714,7 @@ const char *kCleanDoc =
     "  l.clean()\n";
 
 const char *kSelectDoc =
+    "select($self, /, *vals)\n--\n\n"
     "ROUTINE:\n"
     "  select(pattern)\n"
     "\n"
@@ -665,6 +736,7 @@ const char *kSelectDoc =
     "  print(l.select('*', [3, 4]))   # [(1, 3), (2, 3), (2, 4)]\n";
 
 const char *kContainsDoc =
+    "__contains__($self, val, /)\n--\n\n"
     "ROUTINE:\n"
     "  __contains__(val)\n"
     "\n"
@@ -727,6 +799,22 @@ MethodScope::MethodScope(nb::handle c, const char *name) : cls(c) {
   holder.inc_ref();
 }
 
+void def_fast(nb::handle cls, const char *name, PyCFunction fn, int flags, const char *doc) {
+  // Lives as long as the class: the descriptor points into it.
+  auto *def = new PyMethodDef{name, fn, flags, doc};
+  nb::object descr = steal_or_raise(PyDescr_NewMethod(reinterpret_cast<PyTypeObject *>(cls.ptr()), def));
+  if (PyObject_SetAttrString(cls.ptr(), name, descr.ptr()) < 0) raise_pending();
+}
+
+nb::object args_tuple(PyObject *const *args, Py_ssize_t n) {
+  nb::object t = steal_or_raise(PyTuple_New(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Py_INCREF(args[i]);
+    PyTuple_SET_ITEM(t.ptr(), i, args[i]);
+  }
+  return t;
+}
+
 void raise_keyerror(nb::handle key) {
   nb::object exc = steal_or_raise(PyObject_CallOneArg(PyExc_KeyError, key.ptr()));
   PyErr_SetObject(PyExc_KeyError, exc.ptr());
@@ -765,7 +853,7 @@ nb::object tl_new(nb::handle wild) {
 void tl_extend_list(nb::handle self, nb::handle batch) { extend(self, batch); }
 
 nb::object tl_select(nb::handle self, nb::handle args) {
-  if (is_exact(self)) return select_impl(self, args);
+  if (is_exact(self)) return select_args(self, PySequence_Fast_ITEMS(args.ptr()), PyTuple_GET_SIZE(args.ptr()));
   nb::object fn = getf(self, g_names.select);
   return steal_or_raise(PyObject_Call(fn.ptr(), args.ptr(), nullptr));
 }
@@ -826,8 +914,10 @@ void init_tuplelist(nb::module_ &m) {
     require_list(s, "clean");
     clean(s);
   }, kCleanDoc);
-  ms.def("select", &tl_select_method, nb::arg("vals"), kSelectDoc);
-  ms.def("__contains__", &tl_contains, na("val"), kContainsDoc);
+  def_fast(cls, "select", as_cfunc(&fast_select), METH_FASTCALL, kSelectDoc);
+  def_fast(cls, "__contains__", as_cfunc(+[](PyObject *self, PyObject *val) {
+             return guarded([&] { return tl_contains(self, val); });
+           }), METH_O, kContainsDoc);
   ms.def("_tuplelist__makeindex", [](nb::handle s, nb::object getkey) -> nb::object {
     require_list(s, "__makeindex");
     return make_index_with(s, getkey);
