@@ -75,28 +75,16 @@ void map_store(nb::handle m, nb::handle key, nb::handle value);
 // Membership `key in container` through the container's own protocol.
 bool contains(nb::handle container, nb::handle key);
 
-// Binds C++ functions as methods of a container class.  The base class
-// already holds methods of the same names (`append`, `keys`, ...), which
-// these replace rather than extend: each function is made in the scope of a
-// stand-in class of the same name (which gives it its qualified name and
-// module) and then stored in the real class.
-struct MethodScope {
-  nb::handle cls;
-  nb::object holder;
-  MethodScope(nb::handle c, const char *name);
-  template <class F, class... Extra>
-  void def(const char *name, F &&f, const Extra &...extra) {
-    nb::cpp_function_def(std::forward<F>(f), nb::scope(holder), nb::name(name), nb::is_method(), extra...);
-    nb::object fn = nb::steal(PyObject_GetAttrString(holder.ptr(), name));
-    if (!fn.is_valid() || PyObject_SetAttrString(cls.ptr(), name, fn.ptr()) < 0) raise_pending();
-  }
-};
-
-// Binds a C function as a plain method descriptor of `cls` (the calling
-// convention of the interpreter's own methods, for the paths that run in
-// loops; the descriptor also refuses an instance of another type).  `doc`
-// begins with the text signature, "name($self, ...)\n--\n\n".
-void def_fast(nb::handle cls, const char *name, PyCFunction fn, int flags, const char *doc);
+// ---- methods in the interpreter's own calling convention ---------------------
+// The containers' methods are plain method descriptors (as the
+// interpreter's own methods are): the fast calling convention, a text
+// signature for introspection, and a check that `self` is an instance of
+// the class.  `doc` begins with the text signature, "name($self, ...)\n--\n\n".
+void def_method(nb::handle cls, const char *name, PyCFunction fn, int flags, const char *doc);
+// A static method of `cls`.
+void def_static(nb::handle cls, const char *name, PyCFunction fn, int flags, const char *doc);
+// A function bound in the module.
+void def_function(const char *name, PyCFunction fn, int flags, const char *doc);
 template <class F>
 PyCFunction as_cfunc(F *fn) {
   return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn));
@@ -114,8 +102,51 @@ PyObject *guarded(F &&f) {
   }
   return nullptr;
 }
-// The tuple of `n` arguments of a fast call.
+// The tuple of `n` arguments of a fast call, and its keywords as a dict.
 nb::object args_tuple(PyObject *const *args, Py_ssize_t n);
+nb::dict kwargs_dict(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames);
+
+// Named parameters, each given by position or by keyword; the first
+// `required` must be given.
+struct Params {
+  const char *qualname;
+  const char *names[4];
+  int count, required;
+};
+// Binds the arguments of a fast call to `p`; slots of parameters not given
+// stay nullptr.
+void bind_args(const Params &p, PyObject *const *args, size_t nargsf, PyObject *kwnames, PyObject **out);
+
+using NamedFn = nb::object (*)(nb::handle self, PyObject **args);
+using PlainFn = nb::object (*)(nb::handle self);
+using VarFn = nb::object (*)(nb::handle self, nb::handle vals);
+using AnyFn = nb::object (*)(nb::handle self, nb::handle args, nb::handle kwargs);
+
+// Entry points for the four shapes of method.
+template <const Params &P, NamedFn F>
+PyObject *named_entry(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&] {
+    PyObject *a[4] = {};
+    bind_args(P, args, nargsf, kwnames, a);
+    return F(self, a);
+  });
+}
+template <PlainFn F>
+PyObject *plain_entry(PyObject *self, PyObject *) {
+  return guarded([&] { return F(self); });
+}
+template <VarFn F>
+PyObject *var_entry(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+  return guarded([&] { return F(self, args_tuple(args, nargs)); });
+}
+template <AnyFn F>
+PyObject *any_entry(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&] {
+    Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
+    return F(self, args_tuple(args, nargs), kwargs_dict(args, nargs, kwnames));
+  });
+}
+constexpr int kNamed = METH_FASTCALL | METH_KEYWORDS;
 
 // ---- tuplelist ---------------------------------------------------------------------------
 PyTypeObject *tuplelist_type();

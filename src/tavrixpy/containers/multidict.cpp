@@ -62,6 +62,36 @@ nb::object multidict(nb::object data) {
   return result;
 }
 
+const Params kMultidict{"multidict", {"data"}, 1, 1};
+PyObject *e_multidict(PyObject *, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&] {
+    PyObject *a[4] = {};
+    bind_args(kMultidict, args, nargsf, kwnames, a);
+    return multidict(nb::borrow(a[0]));
+  });
+}
+
+const char *kDoc =
+    "multidict(data)\n--\n\n"
+    "ROUTINE:\n"
+    "  multidict(data)\n"
+    "\n"
+    "PURPOSE:\n"
+    "  Splits a dict that maps each key to a list of n values into the list\n"
+    "  of its keys and n dicts, one per value position.\n"
+    "\n"
+    "ARGUMENTS:\n"
+    "  data: a dict mapping each key to a list of values.\n"
+    "\n"
+    "RETURN VALUE:\n"
+    "  A list: the keys as a tuplelist, then one tupledict per value\n"
+    "  position.\n"
+    "\n"
+    "EXAMPLE:\n"
+    "  keys, dict1, dict2 = multidict({'key1': [1, 2],\n"
+    "                                 'key2': [1, 3],\n"
+    "                                 'key3': [1, 4]})\n";
+
 }  // namespace
 
 }  // namespace tvx::cont
@@ -70,7 +100,8 @@ namespace tvx {
 
 void init_multidict(nb::module_ &m) {
   cont::init_names();
-  m.def("multidict", &cont::multidict, na("data"));
+  cont::def_function("multidict", cont::as_cfunc(&cont::e_multidict), cont::kNamed, cont::kDoc);
+  (void)m;
 }
 
 }  // namespace tvx

@@ -22,14 +22,6 @@ const char *kLegacyWarning = "Python2 legacy behaviour for tupledict is deprecat
 
 bool is_exact(nb::handle self) { return Py_TYPE(self.ptr()) == g_tupledict; }
 
-void require_dict(nb::handle self, const char *method) {
-  if (!PyDict_Check(self.ptr())) {
-    PyErr_Format(PyExc_TypeError, "descriptor '%s' for 'tupledict' objects doesn't apply to a '%s' object",
-                 method, Py_TYPE(self.ptr())->tp_name);
-    raise_pending();
-  }
-}
-
 nb::object pylong(Py_ssize_t v) { return steal_or_raise(PyLong_FromSsize_t(v)); }
 
 // method(self, *args, **kwargs) for a method of the base dict.
@@ -173,7 +165,6 @@ void setord(nb::handle self, nb::handle ord) {
 
 // ---- views ---------------------------------------------------------------------------------
 nb::object td_keys(nb::handle self) {
-  require_dict(self, "keys");
   if (legacy()) {
     warn(kLegacyWarning);
     return call_keys_internal(self);
@@ -188,7 +179,6 @@ nb::object call_keys(nb::handle self) {
 }
 
 nb::object td_values(nb::handle self) {
-  require_dict(self, "values");
   if (!legacy()) return call_dict1(g_dict.values, self);
   warn(kLegacyWarning);
   nb::object kl = call_keys_internal(self);
@@ -203,7 +193,6 @@ nb::object td_values(nb::handle self) {
 }
 
 nb::object td_items(nb::handle self) {
-  require_dict(self, "items");
   if (!legacy()) return call_dict1(g_dict.items, self);
   warn(kLegacyWarning);
   nb::object kl = call_keys_internal(self);
@@ -361,13 +350,13 @@ struct ListTermsBody : LazyBody {
 nb::object quicksum_of(nb::object gen) { return global("quicksum")(gen); }
 
 // ---- construction ----------------------------------------------------------------------
-void td_init(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "__init__");
+nb::object td_init(nb::handle self, nb::handle args, nb::handle kwargs) {
   PyObject *kw = PyDict_GET_SIZE(kwargs.ptr()) ? kwargs.ptr() : nullptr;
   if (PyDict_Type.tp_init(self.ptr(), args.ptr(), kw) < 0) raise_pending();
   setf(self, names().wild, names().star);
   setf(self, names().td_pos, nb::dict());
   call_clean(self);
+  return nb::none();
 }
 
 // ---- selection -------------------------------------------------------------------------
@@ -445,15 +434,6 @@ nb::object td_prod(nb::handle self, nb::handle d, nb::handle vals) {
 }
 
 // ---- mutation ---------------------------------------------------------------------------
-// The keyword arguments of a fast call as a dict (empty without any).
-nb::dict kwargs_dict(PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames) {
-  nb::dict kw;
-  if (!kwnames) return kw;
-  for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(kwnames); ++i)
-    if (PyDict_SetItem(kw.ptr(), PyTuple_GET_ITEM(kwnames, i), args[nargs + i]) < 0) raise_pending();
-  return kw;
-}
-
 PyObject *fast_setitem(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
   return guarded([&]() -> nb::object {
     const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
@@ -471,16 +451,6 @@ PyObject *fast_setitem(PyObject *self, PyObject *const *args, size_t nargsf, PyO
     call_clean(self);
     return nb::none();
   });
-}
-
-PyObject *fast_select(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
-  return guarded([&] { return td_select(self, args_tuple(args, nargs)); });
-}
-PyObject *fast_subset(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
-  return guarded([&] { return td_subset(self, args_tuple(args, nargs)); });
-}
-PyObject *fast_sum(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
-  return guarded([&] { return td_sum(self, args_tuple(args, nargs)); });
 }
 
 PyObject *fast_prod(PyObject *self, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
@@ -505,43 +475,66 @@ PyObject *fast_prod(PyObject *self, PyObject *const *args, size_t nargsf, PyObje
   });
 }
 
-void td_delitem(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "__delitem__");
+nb::object td_delitem(nb::handle self, nb::handle args, nb::handle kwargs) {
   if (PyTuple_GET_SIZE(args.ptr()) == 1 && PyDict_GET_SIZE(kwargs.ptr()) == 0) {
     if (PyDict_DelItem(self.ptr(), PyTuple_GET_ITEM(args.ptr(), 0)) < 0) raise_pending();
   } else {
     call_dict(g_dict.delitem, self, args, kwargs);
   }
   call_clean(self);
+  return nb::none();
 }
 
-void td_clear(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "clear");
+nb::object td_clear(nb::handle self, nb::handle args, nb::handle kwargs) {
   call_dict(g_dict.clear, self, args, kwargs);
   call_clean(self);
+  return nb::none();
 }
 
-nb::object td_pop(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "pop");
+nb::object td_pop(nb::handle self, nb::handle args, nb::handle kwargs) {
   refuse_kwargs("tupledict.pop", kwargs);
   nb::object r = call_dict(g_dict.pop, self, args);
   call_clean(self);
   return r;
 }
 
-nb::object td_popitem(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "popitem");
+nb::object td_popitem(nb::handle self, nb::handle args, nb::handle kwargs) {
   refuse_kwargs("tupledict.popitem", kwargs);
   nb::object r = call_dict(g_dict.popitem, self, args);
   call_clean(self);
   return r;
 }
 
-void td_update(nb::handle self, nb::args args, nb::kwargs kwargs) {
-  require_dict(self, "update");
+nb::object td_update(nb::handle self, nb::handle args, nb::handle kwargs) {
   refuse_kwargs("tupledict.update", kwargs);
   call_dict(g_dict.update, self, args);
   call_clean(self);
+  return nb::none();
+}
+
+// ---- entry points ------------------------------------------------------------------------
+nb::object e_clean(nb::handle s) {
+  td_clean(s);
+  return nb::none();
+}
+const Params kSetord{"tupledict.setord", {"ord"}, 1, 1};
+nb::object e_setord(nb::handle s, PyObject **a) {
+  setord(s, a[0]);
+  return nb::none();
+}
+nb::object e_iteritems(nb::handle s, nb::handle vals) {
+  return make_lazy(std::make_unique<SelectBody>(s, vals, "tupledict.iteritems() is deprecated, use .items() instead",
+                                                SelectBody::pairs));
+}
+nb::object e_iterkeys(nb::handle s) {
+  return make_lazy(std::make_unique<KeysBody>(s, "tupledict.iterkeys() is deprecated, use .keys() instead", false));
+}
+nb::object e_itervalues(nb::handle s) {
+  return make_lazy(std::make_unique<KeysBody>(s, "tupledict.itervalues() is deprecated, use .values() instead", true));
+}
+nb::object e_iter(nb::handle s) { return make_lazy(std::make_unique<KeysBody>(s, nullptr, false)); }
+nb::object e_iteritems_internal(nb::handle s, nb::handle vals) {
+  return make_lazy(std::make_unique<SelectBody>(s, vals, nullptr, SelectBody::pairs));
 }
 
 const char *kClassDoc =
@@ -590,7 +583,6 @@ void init_tupledict(nb::module_ &m) {
   nb::object cls = make_class("tupledict", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyDict_Type))),
                               kClassDoc);
   g_tupledict = reinterpret_cast<PyTypeObject *>(cls.ptr());
-  MethodScope ms(cls, "tupledict");
   nb::object dt = nb::borrow(reinterpret_cast<PyObject *>(&PyDict_Type));
   g_dict.keys = nb::object(dt.attr("keys")).release().ptr();
   g_dict.values = nb::object(dt.attr("values")).release().ptr();
@@ -603,55 +595,33 @@ void init_tupledict(nb::module_ &m) {
   g_dict.delitem = nb::object(dt.attr("__delitem__")).release().ptr();
 
   cls.attr("_legacy_tupledict_behavior") = false;
-  ms.def("__init__", &td_init);
-  ms.def("clean", [](nb::handle s) {
-    require_dict(s, "clean");
-    td_clean(s);
-  });
-  ms.def("setord", [](nb::handle s, nb::object ord) {
-    require_dict(s, "setord");
-    setord(s, ord);
-  }, na("ord"));
-  ms.def("iteritems", [](nb::handle s, nb::args vals) {
-    require_dict(s, "iteritems");
-    return make_lazy(std::make_unique<SelectBody>(s, vals, "tupledict.iteritems() is deprecated, use .items() instead",
-                                                  SelectBody::pairs));
-  }, nb::arg("vals"));
-  ms.def("iterkeys", [](nb::handle s) {
-    require_dict(s, "iterkeys");
-    return make_lazy(std::make_unique<KeysBody>(s, "tupledict.iterkeys() is deprecated, use .keys() instead", false));
-  });
-  ms.def("itervalues", [](nb::handle s) {
-    require_dict(s, "itervalues");
-    return make_lazy(
-        std::make_unique<KeysBody>(s, "tupledict.itervalues() is deprecated, use .values() instead", true));
-  });
-  ms.def("keys", &td_keys);
-  ms.def("values", &td_values);
-  ms.def("items", &td_items);
-  ms.def("__iter__", [](nb::handle s) {
-    require_dict(s, "__iter__");
-    return make_lazy(std::make_unique<KeysBody>(s, nullptr, false));
-  });
-  ms.def("_keys_internal", [](nb::handle s) {
-    require_dict(s, "_keys_internal");
-    return keys_internal(s);
-  });
-  ms.def("_iteritems_internal", [](nb::handle s, nb::args vals) {
-    require_dict(s, "_iteritems_internal");
-    return make_lazy(std::make_unique<SelectBody>(s, vals, nullptr, SelectBody::pairs));
-  }, nb::arg("vals"));
-  def_fast(cls, "subset", as_cfunc(&fast_subset), METH_FASTCALL, "subset($self, /, *vals)\n--\n\n");
-  def_fast(cls, "select", as_cfunc(&fast_select), METH_FASTCALL, "select($self, /, *vals)\n--\n\n");
-  def_fast(cls, "sum", as_cfunc(&fast_sum), METH_FASTCALL, "sum($self, /, *vals)\n--\n\n");
-  def_fast(cls, "prod", as_cfunc(&fast_prod), METH_FASTCALL | METH_KEYWORDS, "prod($self, /, d, *vals)\n--\n\n");
-  ms.def("__delitem__", &td_delitem);
-  def_fast(cls, "__setitem__", as_cfunc(&fast_setitem), METH_FASTCALL | METH_KEYWORDS,
-           "__setitem__($self, /, *args, **kwargs)\n--\n\n");
-  ms.def("clear", &td_clear);
-  ms.def("pop", &td_pop);
-  ms.def("popitem", &td_popitem);
-  ms.def("update", &td_update);
+  def_method(cls, "__init__", as_cfunc(&any_entry<td_init>), kNamed, "__init__($self, /, *args, **kwargs)\n--\n\n");
+  def_method(cls, "clean", as_cfunc(&plain_entry<e_clean>), METH_NOARGS, "clean($self, /)\n--\n\n");
+  def_method(cls, "setord", as_cfunc(&named_entry<kSetord, e_setord>), kNamed, "setord($self, /, ord)\n--\n\n");
+  def_method(cls, "iteritems", as_cfunc(&var_entry<e_iteritems>), METH_FASTCALL,
+             "iteritems($self, /, *vals)\n--\n\n");
+  def_method(cls, "iterkeys", as_cfunc(&plain_entry<e_iterkeys>), METH_NOARGS, "iterkeys($self, /)\n--\n\n");
+  def_method(cls, "itervalues", as_cfunc(&plain_entry<e_itervalues>), METH_NOARGS,
+             "itervalues($self, /)\n--\n\n");
+  def_method(cls, "keys", as_cfunc(&plain_entry<td_keys>), METH_NOARGS, "keys($self, /)\n--\n\n");
+  def_method(cls, "values", as_cfunc(&plain_entry<td_values>), METH_NOARGS, "values($self, /)\n--\n\n");
+  def_method(cls, "items", as_cfunc(&plain_entry<td_items>), METH_NOARGS, "items($self, /)\n--\n\n");
+  def_method(cls, "__iter__", as_cfunc(&plain_entry<e_iter>), METH_NOARGS, "__iter__($self, /)\n--\n\n");
+  def_method(cls, "_keys_internal", as_cfunc(&plain_entry<keys_internal>), METH_NOARGS,
+             "_keys_internal($self, /)\n--\n\n");
+  def_method(cls, "_iteritems_internal", as_cfunc(&var_entry<e_iteritems_internal>), METH_FASTCALL,
+             "_iteritems_internal($self, /, *vals)\n--\n\n");
+  def_method(cls, "subset", as_cfunc(&var_entry<td_subset>), METH_FASTCALL, "subset($self, /, *vals)\n--\n\n");
+  def_method(cls, "select", as_cfunc(&var_entry<td_select>), METH_FASTCALL, "select($self, /, *vals)\n--\n\n");
+  def_method(cls, "sum", as_cfunc(&var_entry<td_sum>), METH_FASTCALL, "sum($self, /, *vals)\n--\n\n");
+  def_method(cls, "prod", as_cfunc(&fast_prod), kNamed, "prod($self, /, d, *vals)\n--\n\n");
+  def_method(cls, "__delitem__", as_cfunc(&any_entry<td_delitem>), kNamed,
+             "__delitem__($self, /, *args, **kwargs)\n--\n\n");
+  def_method(cls, "__setitem__", as_cfunc(&fast_setitem), kNamed, "__setitem__($self, /, *args, **kwargs)\n--\n\n");
+  def_method(cls, "clear", as_cfunc(&any_entry<td_clear>), kNamed, "clear($self, /, *args, **kwargs)\n--\n\n");
+  def_method(cls, "pop", as_cfunc(&any_entry<td_pop>), kNamed, "pop($self, /, *args)\n--\n\n");
+  def_method(cls, "popitem", as_cfunc(&any_entry<td_popitem>), kNamed, "popitem($self, /, *args)\n--\n\n");
+  def_method(cls, "update", as_cfunc(&any_entry<td_update>), kNamed, "update($self, /, *args)\n--\n\n");
 
   state().tupledict = cls;
   bind("tupledict", cls);

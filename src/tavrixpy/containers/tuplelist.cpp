@@ -25,14 +25,6 @@ nb::object call_list(PyObject *method, std::initializer_list<PyObject *> args) {
   return steal_or_raise(PyObject_Vectorcall(method, argv, n, nullptr));
 }
 
-void require_list(nb::handle self, const char *method) {
-  if (!PyList_Check(self.ptr())) {
-    PyErr_Format(PyExc_TypeError, "descriptor '%s' for 'tuplelist' objects doesn't apply to a '%s' object",
-                 method, Py_TYPE(self.ptr())->tp_name);
-    raise_pending();
-  }
-}
-
 bool is_exact(nb::handle self) { return Py_TYPE(self.ptr()) == g_tuplelist; }
 
 nb::object pylong(Py_ssize_t v) { return steal_or_raise(PyLong_FromSsize_t(v)); }
@@ -108,14 +100,28 @@ void scalardelcheck(nb::handle self) {
   }
 }
 
+// Drops every cache.  A cache that is already an empty dict (or, for the
+// membership map, None) is left as it is: dropping it would only replace
+// it by another empty one, and runs of single appends reach here each time.
 void clean(nb::handle self) {
   const Names &n = g_names;
-  setf(self, n.tl_index, nb::dict());
-  setf(self, n.tl_contents, nb::none());
-  setf(self, n.tl_prev, nb::dict());
-  setf(self, n.tl_next, nb::dict());
-  setf(self, n.tl_prevc, nb::dict());
-  setf(self, n.tl_nextc, nb::dict());
+  PyObject *dict = PyObject_GenericGetDict(self.ptr(), nullptr);
+  if (!dict) raise_pending();
+  nb::object d = nb::steal(dict);
+  auto reset = [&](PyObject *name) {
+    PyObject *v = PyDict_GetItemWithError(dict, name);
+    if (!v && PyErr_Occurred()) raise_pending();
+    if (v && PyDict_CheckExact(v) && PyDict_GET_SIZE(v) == 0) return;
+    setf(self, name, nb::dict());
+  };
+  reset(n.tl_index);
+  PyObject *c = PyDict_GetItemWithError(dict, n.tl_contents);
+  if (!c && PyErr_Occurred()) raise_pending();
+  if (c != Py_None) setf(self, n.tl_contents, nb::none());
+  reset(n.tl_prev);
+  reset(n.tl_next);
+  reset(n.tl_prevc);
+  reset(n.tl_nextc);
 }
 
 // `self.extend(x)` looked up on the instance (a subclass may override it).
@@ -163,12 +169,14 @@ namespace {
 
 // ---- construction ----------------------------------------------------------------------
 nb::object shared_default_data() {
-  static nb::object data = nb::list();  // one list for every call that omits data
-  return data;
+  // One list for every call that omits data, kept for the life of the
+  // process (never released at exit, when the interpreter is gone).
+  static PyObject *data = PyList_New(0);
+  if (!data) raise_pending();
+  return nb::borrow(data);
 }
 
 void tl_init(nb::handle self, nb::object data, nb::object wild) {
-  require_list(self, "__init__");
   // The base list's initialiser with no arguments empties the list.
   if (PyList_Type.tp_init(self.ptr(), g_names.empty_tuple, nullptr) < 0) raise_pending();
   setf(self, g_names.tl_wild, wild);
@@ -473,9 +481,6 @@ nb::object select_args(nb::handle self, PyObject *const *args, Py_ssize_t nargs)
   return tl_new(n.star);
 }
 
-PyObject *fast_select(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
-  return guarded([&] { return select_args(self, args, nargs); });
-}
 
 // ---- membership ----------------------------------------------------------------------
 nb::object tl_contains(nb::handle self, nb::handle val) {
@@ -504,7 +509,6 @@ nb::object neighbour(nb::handle self, nb::handle v, Nb which) {
   const Names &n = g_names;
   PyObject *field = which == Nb::prev ? n.tl_prev : which == Nb::next ? n.tl_next
                   : which == Nb::prevc ? n.tl_prevc : n.tl_nextc;
-  require_list(self, "neighbour query");
   nb::object map = getf(self, field);
   if (!truth(map)) {
     nb::dict built;
@@ -544,26 +548,19 @@ nb::object neighbour(nb::handle self, nb::handle v, Nb which) {
 
 // ---- mutation ---------------------------------------------------------------------------
 void tl_append(nb::handle self, nb::object x) {
-  require_list(self, "append");
   scalaraddcheck(self, nb::make_tuple(x));
   clean(self);
   call_list(g_list.append, {self.ptr(), x.ptr()});
 }
 
 void tl_insert(nb::handle self, nb::object i, nb::object x) {
-  require_list(self, "insert");
   scalaraddcheck(self, nb::make_tuple(x));
   clean(self);
   call_list(g_list.insert, {self.ptr(), i.ptr(), x.ptr()});
 }
 
-void tl_extend_method(nb::handle self, nb::object L) {
-  require_list(self, "extend");
-  extend(self, L);
-}
 
 nb::object tl_pop(nb::handle self, nb::object i) {
-  require_list(self, "pop");
   nb::object r = call_list(g_list.pop, {self.ptr(), i.ptr()});
   scalardelcheck(self);
   clean(self);
@@ -571,7 +568,6 @@ nb::object tl_pop(nb::handle self, nb::object i) {
 }
 
 void tl_remove(nb::handle self, nb::object x) {
-  require_list(self, "remove");
   call_list(g_list.remove, {self.ptr(), x.ptr()});
   scalardelcheck(self);
   clean(self);
@@ -584,32 +580,27 @@ void del_subscript(nb::handle self, nb::handle i) {
 }
 
 void tl_delitem(nb::handle self, nb::object i) {
-  require_list(self, "__delitem__");
   del_subscript(self, i);
 }
 
 void tl_delslice(nb::handle self, nb::object i, nb::object j) {
-  require_list(self, "__delslice__");
   nb::object sl = steal_or_raise(PySlice_New(i.ptr(), j.ptr(), nullptr));
   del_subscript(self, sl);
 }
 
 nb::object tl_add(nb::handle self, nb::object other) {
-  require_list(self, "__add__");
   nb::object data = steal_or_raise(PyList_GetSlice(self.ptr(), 0, PyList_GET_SIZE(self.ptr())));
   call_list(g_list.extend, {data.ptr(), other.ptr()});
   return global("tuplelist")(data, getf(self, g_names.tl_wild));
 }
 
 nb::object tl_iadd(nb::handle self, nb::object other) {
-  require_list(self, "__iadd__");
   PyObject *argv[2] = {self.ptr(), other.ptr()};
   steal_or_raise(PyObject_VectorcallMethod(g_names.extend, argv, 2 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr));
   return nb::borrow(self);
 }
 
 nb::object tl_getslice(nb::handle self, nb::object b, nb::object c) {
-  require_list(self, "__getslice__");
   nb::object sl = steal_or_raise(PySlice_New(b.ptr(), c.ptr(), nullptr));
   nb::object part = steal_or_raise(PyList_Type.tp_as_mapping->mp_subscript(self.ptr(), sl.ptr()));
   return global("tuplelist")(part, getf(self, g_names.tl_wild));
@@ -617,7 +608,6 @@ nb::object tl_getslice(nb::handle self, nb::object b, nb::object c) {
 
 // ---- printing -----------------------------------------------------------------------------
 nb::object tl_repr(nb::handle self) {
-  require_list(self, "__repr__");
   nb::object sc = getf(self, g_names.tl_scalar);
   if (PyList_GET_SIZE(self.ptr()) == 0 || sc.ptr() != Py_False)
     return call_list(g_list.repr, {self.ptr()});
@@ -673,6 +663,94 @@ nb::object tl_repl(nb::object x, nb::object k, nb::object v) {
 
 nb::object isstr(nb::handle x) { return nb::bool_(PyUnicode_Check(x.ptr())); }
 
+// ---- entry points ------------------------------------------------------------------------
+const Params kInit{"tuplelist.__init__", {"data", "wild"}, 2, 0};
+nb::object e_init(nb::handle s, PyObject **a) {
+  tl_init(s, a[0] ? nb::borrow(a[0]) : shared_default_data(), nb::borrow(a[1] ? a[1] : g_names.star));
+  return nb::none();
+}
+const Params kV{"tuplelist.prev", {"v"}, 1, 1};
+const Params kVc{"tuplelist.prevc", {"v"}, 1, 1};
+const Params kVn{"tuplelist.next", {"v"}, 1, 1};
+const Params kVnc{"tuplelist.nextc", {"v"}, 1, 1};
+template <Nb W>
+nb::object e_neighbour(nb::handle s, PyObject **a) { return neighbour(s, a[0], W); }
+nb::object e_scalardelcheck(nb::handle s) {
+  scalardelcheck(s);
+  return nb::none();
+}
+const Params kAddCheck{"tuplelist.__scalaraddcheck", {"x"}, 1, 1};
+nb::object e_scalaraddcheck(nb::handle s, PyObject **a) {
+  scalaraddcheck(s, a[0]);
+  return nb::none();
+}
+nb::object e_clean(nb::handle s) {
+  clean(s);
+  return nb::none();
+}
+PyObject *e_select(PyObject *self, PyObject *const *args, Py_ssize_t nargs) {
+  return guarded([&] { return select_args(self, args, nargs); });
+}
+PyObject *e_contains(PyObject *self, PyObject *val) {
+  return guarded([&] { return tl_contains(self, val); });
+}
+const Params kMakeIndex{"tuplelist.__makeindex", {"getkey"}, 1, 1};
+nb::object e_makeindex(nb::handle s, PyObject **a) { return make_index_with(s, a[0]); }
+const Params kAppend{"tuplelist.append", {"x"}, 1, 1};
+nb::object e_append(nb::handle s, PyObject **a) {
+  tl_append(s, nb::borrow(a[0]));
+  return nb::none();
+}
+const Params kExtend{"tuplelist.extend", {"L"}, 1, 1};
+nb::object e_extend(nb::handle s, PyObject **a) {
+  extend(s, a[0]);
+  return nb::none();
+}
+const Params kInsert{"tuplelist.insert", {"i", "x"}, 2, 2};
+nb::object e_insert(nb::handle s, PyObject **a) {
+  tl_insert(s, nb::borrow(a[0]), nb::borrow(a[1]));
+  return nb::none();
+}
+const Params kPop{"tuplelist.pop", {"i"}, 1, 0};
+nb::object e_pop(nb::handle s, PyObject **a) { return tl_pop(s, a[0] ? nb::borrow(a[0]) : pylong(-1)); }
+const Params kRemove{"tuplelist.remove", {"x"}, 1, 1};
+nb::object e_remove(nb::handle s, PyObject **a) {
+  tl_remove(s, nb::borrow(a[0]));
+  return nb::none();
+}
+const Params kDelItem{"tuplelist.__delitem__", {"i"}, 1, 1};
+nb::object e_delitem(nb::handle s, PyObject **a) {
+  tl_delitem(s, nb::borrow(a[0]));
+  return nb::none();
+}
+const Params kDelSlice{"tuplelist.__delslice__", {"i", "j"}, 2, 2};
+nb::object e_delslice(nb::handle s, PyObject **a) {
+  tl_delslice(s, nb::borrow(a[0]), nb::borrow(a[1]));
+  return nb::none();
+}
+const Params kAdd{"tuplelist.__add__", {"other"}, 1, 1};
+nb::object e_add(nb::handle s, PyObject **a) { return tl_add(s, nb::borrow(a[0])); }
+const Params kIAdd{"tuplelist.__iadd__", {"other"}, 1, 1};
+nb::object e_iadd(nb::handle s, PyObject **a) { return tl_iadd(s, nb::borrow(a[0])); }
+const Params kGetSlice{"tuplelist.__getslice__", {"b", "c"}, 2, 2};
+nb::object e_getslice(nb::handle s, PyObject **a) { return tl_getslice(s, nb::borrow(a[0]), nb::borrow(a[1])); }
+const Params kRepl{"tuplelist.__repl", {"x", "k", "v"}, 3, 3};
+PyObject *e_repl(PyObject *, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&] {
+    PyObject *a[4] = {};
+    bind_args(kRepl, args, nargsf, kwnames, a);
+    return tl_repl(nb::borrow(a[0]), nb::borrow(a[1]), nb::borrow(a[2]));
+  });
+}
+const Params kIsStr{"_isstr", {"x"}, 1, 1};
+PyObject *e_isstr(PyObject *, PyObject *const *args, size_t nargsf, PyObject *kwnames) {
+  return guarded([&] {
+    PyObject *a[4] = {};
+    bind_args(kIsStr, args, nargsf, kwnames, a);
+    return isstr(a[0]);
+  });
+}
+
 const char *kClassDoc =
     "\n"
     "  Custom Tavrix class: tuplelist is a subclass of list that is\n"
@@ -695,6 +773,7 @@ const char *kClassDoc =
     "  ";
 
 const char *kCleanDoc =
+    "clean($self, /)\n--\n\n"
     "ROUTINE:\n"
     "  clean()\n"
     "\n"
@@ -793,28 +872,6 @@ void init_names() {
   if (!n.empty_tuple) raise_pending();
 }
 
-MethodScope::MethodScope(nb::handle c, const char *name) : cls(c) {
-  // Kept for the life of the process: the functions refer to it.
-  holder = make_class(name, nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyBaseObject_Type))), nullptr);
-  holder.inc_ref();
-}
-
-void def_fast(nb::handle cls, const char *name, PyCFunction fn, int flags, const char *doc) {
-  // Lives as long as the class: the descriptor points into it.
-  auto *def = new PyMethodDef{name, fn, flags, doc};
-  nb::object descr = steal_or_raise(PyDescr_NewMethod(reinterpret_cast<PyTypeObject *>(cls.ptr()), def));
-  if (PyObject_SetAttrString(cls.ptr(), name, descr.ptr()) < 0) raise_pending();
-}
-
-nb::object args_tuple(PyObject *const *args, Py_ssize_t n) {
-  nb::object t = steal_or_raise(PyTuple_New(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    Py_INCREF(args[i]);
-    PyTuple_SET_ITEM(t.ptr(), i, args[i]);
-  }
-  return t;
-}
-
 void raise_keyerror(nb::handle key) {
   nb::object exc = steal_or_raise(PyObject_CallOneArg(PyExc_KeyError, key.ptr()));
   PyErr_SetObject(PyExc_KeyError, exc.ptr());
@@ -876,12 +933,11 @@ void init_tuplelist(nb::module_ &m) {
   using namespace cont;
   init_names();
   bind("operator", nb::module_::import_("operator"));
-  m.def("_isstr", &isstr, na("x"));
+  def_function("_isstr", as_cfunc(&e_isstr), kNamed, "_isstr(x)\n--\n\n");
 
   nb::object cls = make_class("tuplelist", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyList_Type))),
                               kClassDoc);
   g_tuplelist = reinterpret_cast<PyTypeObject *>(cls.ptr());
-  MethodScope ms(cls, "tuplelist");
   nb::object lt = nb::borrow(reinterpret_cast<PyObject *>(&PyList_Type));
   g_list.append = nb::object(lt.attr("append")).release().ptr();
   g_list.insert = nb::object(lt.attr("insert")).release().ptr();
@@ -890,51 +946,42 @@ void init_tuplelist(nb::module_ &m) {
   g_list.remove = nb::object(lt.attr("remove")).release().ptr();
   g_list.repr = nb::object(lt.attr("__repr__")).release().ptr();
 
-  {
-    nb::object fn = nb::cpp_function(&tl_repl, nb::scope(ms.holder), nb::name("_tuplelist__repl"), na("x"), na("k"),
-                                     na("v"));
-    nb::object sm = nb::borrow(reinterpret_cast<PyObject *>(&PyStaticMethod_Type));
-    nb::setattr(cls, "_tuplelist__repl", sm(fn));
-  }
-  ms.def("__init__", &tl_init, na("data") = shared_default_data(), na("wild") = "*");
-  ms.def("prev", [](nb::handle s, nb::object v) { return neighbour(s, v, Nb::prev); }, na("v"));
-  ms.def("prevc", [](nb::handle s, nb::object v) { return neighbour(s, v, Nb::prevc); }, na("v"));
-  ms.def("next", [](nb::handle s, nb::object v) { return neighbour(s, v, Nb::next); }, na("v"));
-  ms.def("nextc", [](nb::handle s, nb::object v) { return neighbour(s, v, Nb::nextc); }, na("v"));
-  ms.def("_tuplelist__scalardelcheck", [](nb::handle s) {
-    require_list(s, "__scalardelcheck");
-    scalardelcheck(s);
-  });
-  ms.def("_tuplelist__scalaraddcheck", [](nb::handle s, nb::object x) {
-    require_list(s, "__scalaraddcheck");
-    scalaraddcheck(s, x);
-  }, na("x"));
-  ms.def("__repr__", &tl_repr);
-  ms.def("clean", [](nb::handle s) {
-    require_list(s, "clean");
-    clean(s);
-  }, kCleanDoc);
-  def_fast(cls, "select", as_cfunc(&fast_select), METH_FASTCALL, kSelectDoc);
-  def_fast(cls, "__contains__", as_cfunc(+[](PyObject *self, PyObject *val) {
-             return guarded([&] { return tl_contains(self, val); });
-           }), METH_O, kContainsDoc);
-  ms.def("_tuplelist__makeindex", [](nb::handle s, nb::object getkey) -> nb::object {
-    require_list(s, "__makeindex");
-    return make_index_with(s, getkey);
-  }, na("getkey"));
-  ms.def("append", &tl_append, na("x"));
-  ms.def("extend", &tl_extend_method, na("L"));
-  ms.def("insert", &tl_insert, na("i"), na("x"));
-  ms.def("pop", &tl_pop, na("i") = -1);
-  ms.def("remove", &tl_remove, na("x"));
-  ms.def("__delitem__", &tl_delitem, na("i"));
-  ms.def("__delslice__", &tl_delslice, na("i"), na("j"));
-  ms.def("__add__", &tl_add, na("other"));
-  ms.def("__iadd__", &tl_iadd, na("other"));
-  ms.def("__getslice__", &tl_getslice, na("b"), na("c"));
+  def_static(cls, "_tuplelist__repl", as_cfunc(&e_repl), kNamed, "_tuplelist__repl(x, k, v)\n--\n\n");
+  def_method(cls, "__init__", as_cfunc(&named_entry<kInit, e_init>), kNamed,
+             "__init__($self, /, data=[], wild='*')\n--\n\n");
+  def_method(cls, "prev", as_cfunc(&named_entry<kV, e_neighbour<Nb::prev>>), kNamed, "prev($self, /, v)\n--\n\n");
+  def_method(cls, "prevc", as_cfunc(&named_entry<kVc, e_neighbour<Nb::prevc>>), kNamed,
+             "prevc($self, /, v)\n--\n\n");
+  def_method(cls, "next", as_cfunc(&named_entry<kVn, e_neighbour<Nb::next>>), kNamed, "next($self, /, v)\n--\n\n");
+  def_method(cls, "nextc", as_cfunc(&named_entry<kVnc, e_neighbour<Nb::nextc>>), kNamed,
+             "nextc($self, /, v)\n--\n\n");
+  def_method(cls, "_tuplelist__scalardelcheck", as_cfunc(&plain_entry<e_scalardelcheck>), METH_NOARGS,
+             "_tuplelist__scalardelcheck($self, /)\n--\n\n");
+  def_method(cls, "_tuplelist__scalaraddcheck", as_cfunc(&named_entry<kAddCheck, e_scalaraddcheck>), kNamed,
+             "_tuplelist__scalaraddcheck($self, /, x)\n--\n\n");
+  def_method(cls, "__repr__", as_cfunc(&plain_entry<tl_repr>), METH_NOARGS, "__repr__($self, /)\n--\n\n");
+  def_method(cls, "clean", as_cfunc(&plain_entry<e_clean>), METH_NOARGS, kCleanDoc);
+  def_method(cls, "select", as_cfunc(&e_select), METH_FASTCALL, kSelectDoc);
+  def_method(cls, "__contains__", as_cfunc(&e_contains), METH_O, kContainsDoc);
+  def_method(cls, "_tuplelist__makeindex", as_cfunc(&named_entry<kMakeIndex, e_makeindex>), kNamed,
+             "_tuplelist__makeindex($self, /, getkey)\n--\n\n");
+  def_method(cls, "append", as_cfunc(&named_entry<kAppend, e_append>), kNamed, "append($self, /, x)\n--\n\n");
+  def_method(cls, "extend", as_cfunc(&named_entry<kExtend, e_extend>), kNamed, "extend($self, /, L)\n--\n\n");
+  def_method(cls, "insert", as_cfunc(&named_entry<kInsert, e_insert>), kNamed, "insert($self, /, i, x)\n--\n\n");
+  def_method(cls, "pop", as_cfunc(&named_entry<kPop, e_pop>), kNamed, "pop($self, /, i=-1)\n--\n\n");
+  def_method(cls, "remove", as_cfunc(&named_entry<kRemove, e_remove>), kNamed, "remove($self, /, x)\n--\n\n");
+  def_method(cls, "__delitem__", as_cfunc(&named_entry<kDelItem, e_delitem>), kNamed,
+             "__delitem__($self, /, i)\n--\n\n");
+  def_method(cls, "__delslice__", as_cfunc(&named_entry<kDelSlice, e_delslice>), kNamed,
+             "__delslice__($self, /, i, j)\n--\n\n");
+  def_method(cls, "__add__", as_cfunc(&named_entry<kAdd, e_add>), kNamed, "__add__($self, /, other)\n--\n\n");
+  def_method(cls, "__iadd__", as_cfunc(&named_entry<kIAdd, e_iadd>), kNamed, "__iadd__($self, /, other)\n--\n\n");
+  def_method(cls, "__getslice__", as_cfunc(&named_entry<kGetSlice, e_getslice>), kNamed,
+             "__getslice__($self, /, b, c)\n--\n\n");
 
   state().tuplelist = cls;
   bind("tuplelist", cls);
+  (void)m;
 }
 
 }  // namespace tvx
