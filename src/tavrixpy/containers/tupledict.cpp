@@ -87,6 +87,20 @@ void sort_by_positions(nb::handle self, nb::handle tl) {
   if (mapsize < 0) raise_pending();
   if (mapsize == 0) return;  // every key sorts equal: insertion order stays
   const Py_ssize_t n = PyList_GET_SIZE(tl.ptr());
+  // The bulk builders set the order with the very key objects they
+  // inserted, in insertion order: then every key sits at its position and
+  // nothing needs hashing.
+  if (PyDict_CheckExact(pos.ptr()) && mapsize == n) {
+    Py_ssize_t it = 0, i = 0;
+    PyObject *k, *v;
+    bool in_place = true;
+    while (in_place && PyDict_Next(pos.ptr(), &it, &k, &v)) {
+      in_place = k == PyList_GET_ITEM(tl.ptr(), i) && PyLong_CheckExact(v) && PyLong_AsSsize_t(v) == i;
+      ++i;
+    }
+    if (PyErr_Occurred()) PyErr_Clear();  // an index beyond Py_ssize_t: not in place
+    else if (in_place) return;
+  }
   // tl is not reachable by any other code yet, so its items stay put.
   std::vector<long long> ipos((size_t)n);
   std::vector<nb::object> opos;  // positions that are not plain ints

@@ -82,7 +82,9 @@ void scalaraddcheck(nb::handle self, nb::handle x) {
     if (want == -1 && PyErr_Occurred()) PyErr_Clear();
   }
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(items.ptr()); ++i) {
-    Py_ssize_t size = PyTuple_GET_SIZE(PySequence_Fast_GET_ITEM(items.ptr(), i));
+    PyObject *item = PySequence_Fast_GET_ITEM(items.ptr(), i);
+    if (!PyTuple_CheckExact(item)) raise_mix();  // the batch changed under a comparison
+    Py_ssize_t size = PyTuple_GET_SIZE(item);
     if (want >= 0) {
       if (size != want) raise_len();
       continue;
