@@ -1,5 +1,6 @@
 """tupledict: key order, views and iteration, selection, sum and product,
 mutation."""
+import inspect
 import warnings
 
 import pytest
@@ -9,7 +10,8 @@ from tavrixpy import tupledict, tuplelist
 
 LEGACY = "Python2 legacy behaviour for tupledict is deprecated."
 
-needs_linexpr = pytest.mark.skipif(not hasattr(tavrixpy, "LinExpr"), reason="needs LinExpr")
+needs_linexpr = pytest.mark.skipif(
+    not (hasattr(tavrixpy, "LinExpr") and hasattr(tavrixpy, "quicksum")), reason="needs LinExpr")
 
 
 @pytest.fixture
@@ -317,20 +319,10 @@ def test_prod_with_a_list(terms):
     assert tupledict({(0, 1): 5}).prod([1, 2]) == []
 
 
-def test_prod_skips_the_key_list():
-    fed = []
-    td = tupledict({1: 10, (1, 2): 20, 0: 30})
-    tavrixpy_quicksum = getattr(tavrixpy, "quicksum", None)
-    tavrixpy.quicksum = lambda it: fed.append(list(it))
-    try:
-        td.prod({1: 2})
-        td.prod([1, 1])
-    finally:
-        if tavrixpy_quicksum is None:
-            del tavrixpy.quicksum
-        else:
-            tavrixpy.quicksum = tavrixpy_quicksum
-    assert fed == [[20], [30, 10]]
+def test_prod_skips_the_key_list(terms):
+    td = tupledict({1: 10, (1, 2): 20, 0: 30})  # keys that no key list can hold
+    assert td.prod({1: 2}) == [20]
+    assert td.prod([1, 1]) == [30, 10]
 
 
 @pytest.mark.parametrize("d, pattern", [
@@ -358,6 +350,19 @@ def test_sum_and_prod_of_numbers_build_linear_expressions(grid):
     assert type(expr) is tavrixpy.LinExpr and expr.getConstant() == 36
     assert grid.prod({(1, 1): 2.0}).getConstant() == 22
     assert tupledict({0: 1, 1: 2}).prod([3, 4]).getConstant() == 11
+
+
+@needs_linexpr
+def test_sum_and_prod_of_variables_keep_selection_order():
+    v = {(i, j): tavrixpy.Var(None, 3 * i + j) for i in range(2) for j in range(3)}
+    td = tupledict(v)
+    expr = td.sum("*", [2, 0])
+    assert type(expr) is tavrixpy.LinExpr and expr.size() == 4
+    # Var == Var builds a constraint: compare by identity.
+    assert [id(expr.getVar(k)) for k in range(4)] == [id(v[0, 2]), id(v[1, 2]), id(v[0, 0]), id(v[1, 0])]
+    weighted = td.prod({(1, 1): 5.0, (0, 0): 2.0})
+    assert [id(weighted.getVar(k)) for k in range(2)] == [id(v[1, 1]), id(v[0, 0])]
+    assert [weighted.getCoeff(k) for k in range(2)] == [5.0, 2.0]
 
 
 @needs_linexpr
@@ -472,3 +477,13 @@ def test_methods_refuse_foreign_self():
         tupledict.select([], 1)
     with pytest.raises(TypeError):
         tupledict.__setitem__([], 1, 2)
+
+
+def test_signatures_and_docstrings():
+    params = inspect.signature(tupledict.select).parameters
+    assert list(params) == ["self", "vals"] and params["vals"].kind is inspect.Parameter.VAR_POSITIONAL
+    assert list(inspect.signature(tupledict.prod).parameters) == ["self", "d", "vals"]
+    assert list(inspect.signature(tupledict.__init__).parameters) == ["self", "args", "kwargs"]
+    assert all(getattr(tupledict, name).__doc__ is None
+               for name in ("select", "sum", "prod", "subset", "setord", "keys", "update"))
+    assert tupledict.select.__qualname__ == "tupledict.select"

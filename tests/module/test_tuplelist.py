@@ -1,6 +1,7 @@
 """tuplelist: checks, wildcard selection with cached indexes, membership,
 neighbour maps, mutation and printing."""
 import collections
+import inspect
 
 import pytest
 
@@ -422,3 +423,15 @@ def test_isstr():
         pass
     assert tavrixpy._isstr("a") and tavrixpy._isstr(S("a"))
     assert not tavrixpy._isstr(b"a") and not tavrixpy._isstr(1)
+
+
+def test_signatures_and_help_texts():
+    init = inspect.signature(tuplelist.__init__).parameters
+    assert init["data"].default == [] and init["wild"].default == "*"
+    assert inspect.signature(tuplelist.pop).parameters["i"].default == -1
+    assert list(inspect.signature(tuplelist.insert).parameters) == ["self", "i", "x"]
+    for name in ("clean", "select", "__contains__"):
+        doc = getattr(tuplelist, name).__doc__
+        assert all(section in doc for section in ("ROUTINE", "PURPOSE", "ARGUMENTS", "RETURN VALUE", "EXAMPLE"))
+    assert tuplelist.append.__doc__ is None
+    assert "select" in tuplelist.__doc__
