@@ -1,5 +1,6 @@
 // Bulk variables: index sets, per-key values, element names and addVars.
 #include "model/model.h"
+#include "containers/containers.h"
 
 #include <cstring>
 #include <string>
@@ -190,8 +191,7 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
     raise_py(PyExc_TypeError, "addVars() got unexpected keyword argument(s) " + pystr(bad));
   nb::list keys = make_keys(indexes);
   size_t num = nb::len(keys);
-  nb::object tupledict = global("tupledict");
-  if (num == 0) return tupledict();
+  if (num == 0) return global("tupledict")();
   model_setup(self);
 
   // Keys become the result's keys: refuse unhashable and repeated keys before
@@ -279,9 +279,9 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
   for (size_t i = 0; i < num; ++i)
     PyList_SET_ITEM(handles.ptr(), (Py_ssize_t)i,
                     make_var(cm, col >= 0 ? col + (int)i : -1).release().ptr());
-  nb::object result = tupledict(nb::module_::import_("builtins").attr("zip")(keys, handles));
+  nb::object result = tupledict_from(keys, handles);
   if (PyList_SetSlice(vars.ptr(), PY_SSIZE_T_MAX, PY_SSIZE_T_MAX, handles.ptr()) < 0) raise_pending();
-  if (nb::hasattr(result, "setord")) result.attr("setord")(keys);
+  tupledict_setord(result, keys);
   return result;
 }
 

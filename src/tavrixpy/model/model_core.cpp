@@ -2,6 +2,7 @@
 // attributes, parameters and messages.
 #include "model/model.h"
 #include "env/env.h"
+#include "containers/containers.h"
 
 #include <cstring>
 #include <string>
@@ -436,8 +437,7 @@ nb::object model_getattr_method(nb::handle self, nb::object attrname, nb::object
     nb::list keys = nb::steal<nb::list>(PySequence_List(objs.attr("keys")().ptr()));
     nb::list idx = indices_of(objs.attr("values")());
     nb::object vals = global("_gettypedattrlist")(self, attrname, attrtype, idx);
-    nb::object zipped = nb::module_::import_("builtins").attr("zip")(keys, vals);
-    return global("tupledict")(zipped);
+    return tupledict_from(keys, nb::steal(PySequence_List(vals.ptr())));
   }
   nb::object Iterable = nb::module_::import_("collections.abc").attr("Iterable");
   if (isinstance_of(objs, Iterable)) {
