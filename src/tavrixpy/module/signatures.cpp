@@ -94,7 +94,7 @@ std::vector<ParsedArg> parse(nb::handle func, nb::object *defaults) {
       start = 1;
       kwonly = true;
     }
-    size_t end = a.find_first_of(":=", start);
+    size_t end = a.find_first_of(":= |", start);
     p.name = a.substr(start, end == std::string::npos ? std::string::npos : end - start);
     while (!p.name.empty() && p.name.back() == ' ') p.name.pop_back();
     if (end != std::string::npos) {
