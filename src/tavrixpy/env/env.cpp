@@ -339,7 +339,12 @@ nb::object env_gettuneenv(nb::handle self, nb::object num) {
   if (num < nb::int_(0)) raise_tavrix(-1, "Environment number must be non-negative");
   nb::object inum = nb::steal(PyNumber_Long(num.ptr()));
   if (!inum.is_valid()) raise_pending();
-  int n = nb::cast<int>(inum);
+  int overflow = 0;
+  long lv = PyLong_AsLongAndOverflow(inum.ptr(), &overflow);
+  if (lv == -1 && PyErr_Occurred()) raise_pending();
+  if (overflow || lv > 2147483647L || lv < -2147483648L)
+    raise_py(PyExc_OverflowError, "Python int too large to convert to C int");
+  int n = (int)lv;
   XRVenv *owner = live_env(self);
   XRVenv *t = XRVgettuneenv(owner, n);
   if (!t) return nb::none();
