@@ -159,6 +159,65 @@ nb::object kwdefaults_of(nb::handle func) {
   return out;
 }
 
+// `__doc__` of a binding is the docstring it was given, or None: nanobind
+// would otherwise make one up from the signature.  Its function types answer
+// `__doc__` in their attribute lookup, so the lookup is wrapped.
+getattrofunc g_func_getattro = nullptr, g_meth_getattro = nullptr, g_bound_getattro = nullptr;
+
+PyObject *declared_doc(PyObject *func) {
+  PyObject *sigs = PyObject_GetAttrString(func, "__nb_signature__");
+  if (!sigs) return nullptr;
+  PyObject *result = nullptr;
+  if (PyTuple_Check(sigs) && PyTuple_GET_SIZE(sigs) == 1) {
+    PyObject *entry = PyTuple_GET_ITEM(sigs, 0);
+    if (PyTuple_Check(entry) && PyTuple_GET_SIZE(entry) >= 2) {
+      result = PyTuple_GET_ITEM(entry, 1);
+      Py_INCREF(result);
+    }
+  }
+  Py_DECREF(sigs);
+  return result;  // nullptr without error: several overloads, keep nanobind's text
+}
+
+bool is_doc(PyObject *name) {
+  return PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "__doc__") == 0;
+}
+
+PyObject *func_getattro(PyObject *self, PyObject *name) {
+  if (is_doc(name)) {
+    if (PyObject *d = declared_doc(self)) return d;
+    if (PyErr_Occurred()) return nullptr;
+  }
+  return g_func_getattro(self, name);
+}
+
+PyObject *meth_getattro(PyObject *self, PyObject *name) {
+  if (is_doc(name)) {
+    if (PyObject *d = declared_doc(self)) return d;
+    if (PyErr_Occurred()) return nullptr;
+  }
+  return g_meth_getattro(self, name);
+}
+
+PyObject *bound_getattro(PyObject *self, PyObject *name) {
+  if (is_doc(name)) {
+    PyObject *func = PyObject_GetAttrString(self, "__func__");
+    if (!func) return nullptr;
+    PyObject *d = PyObject_GetAttr(func, name);
+    Py_DECREF(func);
+    return d;
+  }
+  return g_bound_getattro(self, name);
+}
+
+void wrap_getattro(nb::handle type, getattrofunc *saved, getattrofunc replacement) {
+  auto *tp = reinterpret_cast<PyTypeObject *>(type.ptr());
+  if (tp->tp_getattro == replacement) return;
+  *saved = tp->tp_getattro;
+  tp->tp_getattro = replacement;
+  PyType_Modified(tp);
+}
+
 void set_property(nb::handle type, const char *name, nb::object getter) {
   nb::object prop = nb::borrow(reinterpret_cast<PyObject *>(&PyProperty_Type))(getter);
   if (PyObject_SetAttrString(type.ptr(), name, prop.ptr()) < 0) raise_pending();
@@ -185,6 +244,9 @@ void install_signatures() {
   set_property(tbound, "__signature__", nb::cpp_function([](nb::handle b) {
                  return signature_of(nb::borrow(b).attr("__func__"), true);
                }));
+  wrap_getattro(tfunc, &g_func_getattro, &func_getattro);
+  wrap_getattro(tmeth, &g_meth_getattro, &meth_getattro);
+  wrap_getattro(tbound, &g_bound_getattro, &bound_getattro);
   done = true;
 }
 
