@@ -45,6 +45,13 @@ void mvar_init(nb::handle self, nb::object arr) {
 
 nb::object make(nb::handle arr) { return global("MVar")(arr); }
 
+// A 0-d object array holding `item`, made without numpy inspecting the item.
+nb::object zero_d(nb::handle item) {
+  nb::object a = np().attr("empty")(nb::tuple(), nb::arg("dtype") = "O");
+  a[nb::tuple()] = item;
+  return a;
+}
+
 nb::object mvar_fromlist(nb::object varlist) {
   nb::object numpy = np();
   nb::object Var = global("Var");
@@ -74,7 +81,7 @@ nb::object mvar_fromlist(nb::object varlist) {
 
 nb::object mvar_getitem(nb::handle self, nb::handle obj) {
   nb::object r = arr_of(self)[obj];
-  if (isinstance_of(r, global("Var"))) r = np().attr("array")(r);
+  if (isinstance_of(r, global("Var"))) r = zero_d(r);
   return make(r);
 }
 
@@ -152,7 +159,7 @@ void init_mvar(nb::module_ &) {
   method(cls, "tolist", [](nb::handle self) { return arr_of(self).attr("tolist")(); });
   static_method(cls, "fromlist", &mvar_fromlist, na("varlist"));
   static_method(cls, "fromvar", [](nb::object var) {
-    return make(np().attr("array")(var, nb::arg("dtype") = "O"));
+    return make(zero_d(var));
   }, na("var"));
   method(cls, "transpose", [](nb::handle self) { return make(arr_of(self).attr("transpose")()); });
   ro_property(cls, "T", [](nb::handle self) { return nb::borrow(self).attr("transpose")(); });
