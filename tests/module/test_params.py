@@ -182,3 +182,12 @@ def test_disposed_model_params_do_not_reach_freed_memory(env):
         params.Threads
     with pytest.raises(TavrixError):
         params.Threads = 2
+
+
+def test_param_object_without_constructor(env):
+    import copy
+    p = ParamClass.__new__(ParamClass)
+    with pytest.raises(AttributeError):
+        p.Threads
+    q = copy.copy(ParamClass(env))
+    assert q.Threads == 0 and vars(q) == {"_ParamClass__env": env}
