@@ -160,6 +160,8 @@ def test_signature_of_bound_method_and_defaults(env):
     assert tavrixpy.setParam.__defaults__ is None
     assert tavrixpy.setParam.__module__ == "tavrixpy"
     assert tavrixpy.MVar.reshape.__qualname__ == "MVar.reshape"
+    assert tavrixpy.Env._Env__setone.__qualname__ == "Env.__setone"
+    assert str(inspect.signature(tavrixpy.Env._Env__setone)) == "(self, paraminfo, newval)"
 
 
 def test_members_not_built_yet_raise_not_implemented():

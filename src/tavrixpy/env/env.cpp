@@ -425,7 +425,10 @@ void init_env(nb::module_ &m) {
   method(cls, "_message", &env_message, na("msg"));
   method(cls, "_getParamInfo", &paraminfo, na("paramname"));
   method(cls, "_getCommStats", &env_commstats);
-  method(cls, "_Env__setone", &setone, na("paraminfo"), na("newval"));
+  // A class-private member: named "__setone", stored under its private form.
+  nb::setattr(cls, "_Env__setone",
+              nb::cpp_function(&setone, nb::scope(cls), nb::name("__setone"), nb::is_method(),
+                               na("paraminfo"), na("newval")));
   method(cls, "getParam", &env_getparam, na("paramname"));
   method(cls, "setParam", &env_setparam, na("paramname"), na("newval"));
   method(cls, "resetParams", &env_resetparams);
