@@ -313,8 +313,9 @@ XRV_API int XRVwriteparams(XRVenv *env, const char *filename);
 
 /* ---- tuning ------------------------------------------------------------ */
 XRV_API int XRVtunemodels(XRVenv *env, int nummodels, XRVmodel **models);
-/* Environment holding tuning result `i` of the environment's last tuning
- * run, or NULL; owned by the library. */
+/* Tuning environment `i` of the environment (0 <= i < 64), created with the
+ * environment's parameters on first request, or NULL; owned by the
+ * environment, freed by XRVdiscardtuneenvs and XRVfreeenv. */
 XRV_API XRVenv *XRVgettuneenv(XRVenv *env, int i);
 XRV_API int XRVdiscardtuneenvs(XRVenv *env);
 XRV_API int XRVtunemodel(XRVmodel *model);

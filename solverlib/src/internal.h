@@ -75,7 +75,8 @@ struct _XRVenv {
   XRVlogcallback logcb = nullptr;
   void *logdata = nullptr;
   std::shared_ptr<xrv::LogSink> sink = std::make_shared<xrv::LogSink>();
-  std::vector<XRVenv *> tuneenvs;     // results of the last tuning run
+  std::vector<XRVenv *> tuneenvs;     // tuning environments (tuning.cpp)
+  XRVenv *tune_owner = nullptr;       // set for a tuning environment: its owner frees it
   std::vector<XRVenv *> subenvs;      // concurrent and multi-objective envs
 
   int geti(int idx) const { return (int)params.num[idx]; }

@@ -21,34 +21,8 @@ void clear_out(T **p) {
 
 }  // namespace
 
-/* ---- environments ------------------------------------------------------ */
-extern "C" XRV_API int XRVgetcommstats(XRVenv *env, double *recvtimeP,
-                                       double *recvbytesP, double *recvmsgsP,
-                                       double *sendtimeP, double *sendbytesP,
-                                       double *sendmsgsP) {
-  return xrv::unsupported(env, "XRVgetcommstats");
-}
-
-/* ---- parameters -------------------------------------------------------- */
-extern "C" XRV_API int XRVreadparams(XRVenv *env, const char *filename) {
-  return xrv::unsupported(env, "XRVreadparams");
-}
-extern "C" XRV_API int XRVwriteparams(XRVenv *env, const char *filename) {
-  return xrv::unsupported(env, "XRVwriteparams");
-}
 
 /* ---- tuning ------------------------------------------------------------ */
-extern "C" XRV_API int XRVtunemodels(XRVenv *env, int nummodels,
-                                     XRVmodel **models) {
-  return xrv::unsupported(env, "XRVtunemodels");
-}
-extern "C" XRV_API XRVenv *XRVgettuneenv(XRVenv *env, int i) {
-  xrv::unsupported(env, "XRVgettuneenv");
-  return nullptr;
-}
-extern "C" XRV_API int XRVdiscardtuneenvs(XRVenv *env) {
-  return xrv::unsupported(env, "XRVdiscardtuneenvs");
-}
 extern "C" XRV_API int XRVtunemodel(XRVmodel *model) {
   return xrv::unsupported(model, "XRVtunemodel");
 }
@@ -57,11 +31,6 @@ extern "C" XRV_API int XRVgettuneresult(XRVmodel *model, int i) {
 }
 
 /* ---- models: life cycle, files and copies ------------------------------ */
-extern "C" XRV_API int XRVreadmodel(XRVenv *env, const char *filename,
-                                    XRVmodel **modelP) {
-  clear_out(modelP);
-  return xrv::unsupported(env, "XRVreadmodel");
-}
 extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,
                                          XRVmodel **copyP) {
   clear_out(copyP);

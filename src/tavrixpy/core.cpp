@@ -143,3 +143,53 @@ std::string pystr(nb::handle obj) {
   return std::string(c, (size_t)n);
 }
 }  // namespace tvx
+
+namespace tvx {
+namespace {
+nb::object stub_function(const std::string &msg, const std::string &sig, nb::handle scope,
+                         bool method) {
+  auto body = [msg](nb::args, nb::kwargs) -> nb::object {
+    raise_py(PyExc_NotImplementedError, msg);
+  };
+  if (method)
+    return nb::cpp_function(body, nb::scope(scope), nb::name(sig.substr(4, sig.find('(') - 4).c_str()),
+                            nb::sig(sig.c_str()), nb::is_method());
+  return nb::cpp_function(body, nb::scope(scope), nb::name(sig.substr(4, sig.find('(') - 4).c_str()),
+                          nb::sig(sig.c_str()));
+}
+}  // namespace
+
+void define_stubs(nb::handle cls, const char *clsname, const StubMember *members, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const StubMember &mb = members[i];
+    std::string msg = std::string(clsname) + "." + mb.name + " is not supported yet";
+    std::string sig = std::string("def ") + mb.name + "(" + mb.args + ")";
+    nb::object fn;
+    switch (mb.kind) {
+      case StubKind::Method:
+        fn = stub_function(msg, sig, cls, true);
+        break;
+      case StubKind::Property: {
+        nb::object getter = stub_function(msg, sig, cls, true);
+        fn = nb::borrow(reinterpret_cast<PyObject *>(&PyProperty_Type))(getter);
+        break;
+      }
+      case StubKind::Static:
+        fn = nb::borrow(reinterpret_cast<PyObject *>(&PyStaticMethod_Type))(
+            stub_function(msg, sig, cls, false));
+        break;
+      case StubKind::Class:
+        fn = nb::borrow(reinterpret_cast<PyObject *>(&PyClassMethod_Type))(
+            stub_function(msg, sig, cls, false));
+        break;
+    }
+    nb::setattr(cls, mb.name, fn);
+  }
+}
+
+void define_stub_function(const char *name, const char *args) {
+  std::string msg = std::string(name) + " is not supported yet";
+  std::string sig = std::string("def ") + name + "(" + args + ")";
+  bind(name, stub_function(msg, sig, state().module, false));
+}
+}  // namespace tvx

@@ -98,13 +98,13 @@ void method(nb::handle cls, const char *name, F &&f, const Extra &...extra) {
 // Defines a static method / class method on a class made by make_class.
 template <class F, class... Extra>
 void static_method(nb::handle cls, const char *name, F &&f, const Extra &...extra) {
-  nb::object fn = nb::cpp_function(std::forward<F>(f), nb::name(name), extra...);
+  nb::object fn = nb::cpp_function(std::forward<F>(f), nb::scope(cls), nb::name(name), extra...);
   nb::object sm = nb::borrow(reinterpret_cast<PyObject *>(&PyStaticMethod_Type));
   nb::setattr(cls, name, sm(fn));
 }
 template <class F, class... Extra>
 void class_method(nb::handle cls, const char *name, F &&f, const Extra &...extra) {
-  nb::object fn = nb::cpp_function(std::forward<F>(f), nb::name(name), extra...);
+  nb::object fn = nb::cpp_function(std::forward<F>(f), nb::scope(cls), nb::name(name), extra...);
   nb::object cm = nb::borrow(reinterpret_cast<PyObject *>(&PyClassMethod_Type));
   nb::setattr(cls, name, cm(fn));
 }
@@ -137,4 +137,24 @@ inline nb::arg na(const char *name) { return nb::arg(name).none(); }
 namespace tvx {
 // str(obj) as UTF-8.
 std::string pystr(nb::handle obj);
+}  // namespace tvx
+
+namespace tvx {
+// Members whose behaviour belongs to a part of the module that is not built
+// yet: each raises NotImplementedError("<Class>.<member> is not supported
+// yet") when called (or read, for a property), and shows the signature given
+// in `args` (the text between the parentheses, `self` or `cls` included).
+enum class StubKind { Method, Property, Static, Class };
+struct StubMember {
+  const char *name;
+  const char *args;
+  StubKind kind;
+};
+void define_stubs(nb::handle cls, const char *clsname, const StubMember *members, size_t count);
+template <size_t N>
+void define_stubs(nb::handle cls, const char *clsname, const StubMember (&members)[N]) {
+  define_stubs(cls, clsname, members, N);
+}
+// A module function of that kind: "<name> is not supported yet".
+void define_stub_function(const char *name, const char *args);
 }  // namespace tvx

@@ -2,6 +2,7 @@
 #include "env/env.h"
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace tvx {
@@ -26,6 +27,31 @@ bool truthy(nb::handle o) {
 
 nb::object tavrix_cls() { return global("tavrix"); }
 
+// The library environment of an Env for a parameter or tuning call.  An Env
+// without one (disposed, or never created) raises instead of handing the
+// library a null environment.
+XRVenv *live_env(nb::handle self) {
+  nb::object cenv = self.attr("_cenv");
+  if (cenv.is_none()) raise_tavrix(-1, "Invalid Environment");
+  return env_ptr(cenv);
+}
+
+// The capsules handed out by getTuneEnv, per owning environment, so that
+// they can be marked released when the tuning environments are discarded or
+// freed with their owner.
+std::unordered_map<XRVenv *, std::vector<nb::object>> &tune_capsules() {
+  static auto *m = new std::unordered_map<XRVenv *, std::vector<nb::object>>();
+  return *m;
+}
+
+void release_tune_capsules(XRVenv *owner) {
+  auto &m = tune_capsules();
+  auto it = m.find(owner);
+  if (it == m.end()) return;
+  for (nb::object &c : it->second) mark_released(c, "Tuning environment has already been discarded");
+  m.erase(it);
+}
+
 bool is_default_env(nb::handle self) {
   nb::object d = tavrix_cls().attr("_getdefaultenv")(na("create") = false);
   return d.ptr() == self.ptr();
@@ -35,7 +61,7 @@ void env_message(nb::handle self, nb::handle msg);
 
 // ---- ParamInfo ---------------------------------------------------------------------
 nb::object paraminfo(nb::handle self, nb::handle name) {
-  XRVenv *env = env_ptr(self.attr("_cenv"));
+  XRVenv *env = live_env(self);
   nb::bytes bname = to_bytes(name);
   const char *cname = bname.c_str();
   int flags = 0;
@@ -87,7 +113,7 @@ bool setone(nb::handle self, nb::handle record, nb::object newval) {
   newval = default_if_text(record, newval);
   nb::bytes bname = to_bytes(record[0]);
   nb::object type = record[1];
-  XRVenv *env = env_ptr(self.attr("_cenv"));
+  XRVenv *env = live_env(self);
   int rc;
   if (type.ptr() == reinterpret_cast<PyObject *>(&PyLong_Type) ||
       type.equal(nb::borrow(reinterpret_cast<PyObject *>(&PyLong_Type)))) {
@@ -156,17 +182,23 @@ void env_setparam(nb::handle self, nb::handle paramname, nb::object newval) {
 void env_resetparams(nb::handle self) {
   if (self.attr("_cenv").is_none()) raise_tavrix(-1, "Invalid Environment");
   env_message(self, nb::str("Reset all parameters"));
-  int rc = XRVresetparams(env_ptr(self.attr("_cenv")));
+  int rc = XRVresetparams(live_env(self));
   if (rc) raise_tavrix(rc, self);
   bool isdef = is_default_env(self);
-  if (isdef && truthy(tavrix_cls().attr("_tavrix__interactive")))
-    self.attr("setParam")("LogFile", "tavrix.log");
+  bool interactive = isdef && truthy(tavrix_cls().attr("_tavrix__interactive"));
+  if (interactive) self.attr("setParam")("LogFile", "tavrix.log");
   if (isdef) {
     nb::object models = tavrix_cls().attr("_getmodels")();
     for (nb::handle pair : models) {
       nb::object model = nb::borrow(pair)[1];
-      nb::object cenv = model.attr("_env").attr("_cenv");
-      if (!cenv.is_none() && !is_released(cenv)) XRVresetparams(ptr_as<XRVenv>(cenv));
+      nb::object menv = model.attr("_env");
+      nb::object cenv = menv.attr("_cenv");
+      if (cenv.is_none() || is_released(cenv)) continue;
+      XRVresetparams(ptr_as<XRVenv>(cenv));
+      // The reset would drop the log file just set on the model too: in
+      // interactive mode the models keep logging where the default
+      // environment does.
+      if (interactive) XRVsetstrparam(ptr_as<XRVenv>(cenv), "LogFile", "tavrix.log");
     }
     env_message(self, nb::str("Reset all parameters to their default values"));
   }
@@ -174,13 +206,13 @@ void env_resetparams(nb::handle self) {
 
 void env_readparams(nb::handle self, nb::handle filename) {
   nb::bytes b = to_bytes(filename);
-  int rc = XRVreadparams(env_ptr(self.attr("_cenv")), b.c_str());
+  int rc = XRVreadparams(live_env(self), b.c_str());
   if (rc) raise_tavrix(rc, self);
 }
 
 void env_writeparams(nb::handle self, nb::handle filename) {
   nb::bytes b = to_bytes(filename);
-  int rc = XRVwriteparams(env_ptr(self.attr("_cenv")), b.c_str());
+  int rc = XRVwriteparams(live_env(self), b.c_str());
   if (rc) raise_tavrix(rc, self);
   env_message(self, nb::str("Wrote non-default parameter settings to file ") + nb::str(filename));
 }
@@ -257,7 +289,9 @@ void env_dispose(nb::handle self) {
       for (nb::handle pair : models) nb::borrow(pair)[1].attr("close")();
     }
   }
-  XRVfreeenv(env_ptr(cenv));
+  XRVenv *e = env_ptr(cenv);
+  XRVfreeenv(e);
+  release_tune_capsules(e);
   mark_released(cenv, "Environment has already been freed");
   self.attr("_cenv") = nb::none();
 }
@@ -280,7 +314,7 @@ void env_message(nb::handle self, nb::handle msg) {
 
 nb::dict env_commstats(nb::handle self) {
   double v[6] = {0, 0, 0, 0, 0, 0};
-  XRVgetcommstats(env_ptr(self.attr("_cenv")), &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  XRVgetcommstats(live_env(self), &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
   nb::dict d;
   const char *keys[] = {"recvtime", "recvbytes", "recvmsgs", "sendtime", "sendbytes", "sendmsgs"};
   for (int i = 0; i < 6; ++i) d[keys[i]] = v[i];
@@ -297,7 +331,7 @@ void env_tunemodels(nb::handle self, nb::handle models) {
   std::vector<XRVmodel *> ptrs;
   ptrs.reserve(nb::len(snapshot));
   for (nb::handle m : snapshot) ptrs.push_back(ptr_as<XRVmodel>(m.attr("_cmodel")));
-  int rc = XRVtunemodels(env_ptr(self.attr("_cenv")), (int)ptrs.size(), ptrs.data());
+  int rc = XRVtunemodels(live_env(self), (int)ptrs.size(), ptrs.data());
   if (rc) raise_tavrix(rc, self);
 }
 
@@ -305,13 +339,25 @@ nb::object env_gettuneenv(nb::handle self, nb::object num) {
   if (num < nb::int_(0)) raise_tavrix(-1, "Environment number must be non-negative");
   nb::object inum = nb::steal(PyNumber_Long(num.ptr()));
   if (!inum.is_valid()) raise_pending();
-  int n = nb::cast<int>(inum);
-  XRVenv *t = XRVgettuneenv(env_ptr(self.attr("_cenv")), n);
+  int overflow = 0;
+  long lv = PyLong_AsLongAndOverflow(inum.ptr(), &overflow);
+  if (lv == -1 && PyErr_Occurred()) raise_pending();
+  if (overflow || lv > 2147483647L || lv < -2147483648L)
+    raise_py(PyExc_OverflowError, "Python int too large to convert to C int");
+  int n = (int)lv;
+  XRVenv *owner = live_env(self);
+  XRVenv *t = XRVgettuneenv(owner, n);
   if (!t) return nb::none();
-  return state().Env(na("cenv") = wrap_ptr(t));
+  nb::object capsule = wrap_ptr(t);
+  tune_capsules()[owner].push_back(capsule);
+  return state().Env(na("cenv") = capsule);
 }
 
-void env_discardtuneenvs(nb::handle self) { XRVdiscardtuneenvs(env_ptr(self.attr("_cenv"))); }
+void env_discardtuneenvs(nb::handle self) {
+  XRVenv *owner = live_env(self);
+  XRVdiscardtuneenvs(owner);
+  release_tune_capsules(owner);
+}
 
 }  // namespace
 
@@ -322,7 +368,7 @@ nb::object env_getparaminfo(nb::handle env, nb::handle name) { return paraminfo(
 nb::list env_paramlist(nb::handle self, nb::handle name) {
   nb::list out;
   if (!PyUnicode_Check(name.ptr())) return out;
-  XRVenv *env = env_ptr(self.attr("_cenv"));
+  XRVenv *env = live_env(self);
   nb::bytes b = to_bytes(name);
   if (XRVgetparamtype(env, b.c_str()) >= 0) {
     out.append(name);
@@ -341,7 +387,7 @@ nb::list env_paramlist(nb::handle self, nb::handle name) {
 }
 
 nb::str env_changelist(nb::handle self) {
-  XRVenv *env = env_ptr(self.attr("_cenv"));
+  XRVenv *env = live_env(self);
   int n = XRVgetnumparams(env);
   std::string text;
   for (int i = 0; i < n; ++i) {
@@ -379,7 +425,10 @@ void init_env(nb::module_ &m) {
   method(cls, "_message", &env_message, na("msg"));
   method(cls, "_getParamInfo", &paraminfo, na("paramname"));
   method(cls, "_getCommStats", &env_commstats);
-  method(cls, "_Env__setone", &setone, na("paraminfo"), na("newval"));
+  // A class-private member: named "__setone", stored under its private form.
+  nb::setattr(cls, "_Env__setone",
+              nb::cpp_function(&setone, nb::scope(cls), nb::name("__setone"), nb::is_method(),
+                               na("paraminfo"), na("newval")));
   method(cls, "getParam", &env_getparam, na("paramname"));
   method(cls, "setParam", &env_setparam, na("paramname"), na("newval"));
   method(cls, "resetParams", &env_resetparams);

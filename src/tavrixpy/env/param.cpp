@@ -5,7 +5,14 @@ namespace tvx {
 
 namespace {
 
-nb::object pc_env(nb::handle self) { return self.attr("_ParamClass__env"); }
+// The environment, read from the instance itself: an object made without
+// its constructor (as copying does) has none, and asking for it must not
+// come back through __getattr__.
+nb::object pc_env(nb::handle self) {
+  PyObject *env = PyObject_GenericGetAttr(self.ptr(), nb::str("_ParamClass__env").ptr());
+  if (!env) raise_pending();
+  return nb::steal(env);
+}
 
 void pc_init(nb::handle self, nb::object env) { self.attr("_ParamClass__env") = env; }
 

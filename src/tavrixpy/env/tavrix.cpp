@@ -201,20 +201,29 @@ void init_tavrix_class(nb::module_ &m) {
   m.def("help", &fn_help, na("argument") = nb::none());
   m.def("paramHelp", &fn_paramhelp, na("paramname") = nb::none(),
         "ROUTINE:\n  paramHelp(paramname)\n\nPURPOSE:\n  Obtain help on a parameter.\n\n"
-        "ARGUMENTS:\n  paramname: Name of the parameter (wildcards are allowed).\n\n"
-        "EXAMPLE:\n  paramHelp(\"NodeLimit\")\n");
+        "ARGUMENTS:\n  paramname (string): Name of the parameter; the '*' and '?' wildcards\n"
+        "    are accepted.  Without an argument, the list of all parameters is shown.\n\n"
+        "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  paramHelp(\"NodeLimit\")\n  paramHelp(\"*Cuts\")\n");
   m.def("system", &fn_system, na("command"),
         "ROUTINE:\n  system(command)\n\nPURPOSE:\n  Run a shell command (deprecated).\n\n"
-        "ARGUMENTS:\n  command: The command to run.\n\nNOTES:\n  Use os.system() instead.\n");
+        "ARGUMENTS:\n  command (string): The command to run.\n\nRETURN VALUE:\n  None.\n\n"
+        "EXAMPLE:\n  system(\"ls\")\n\nNOTES:\n  Deprecated: use os.system() instead.\n");
   m.def("read", [](nb::object filename, nb::object env) { return cls_tavrix().attr("read")(filename, env); },
         na("filename"), na("env") = nb::none(),
         "ROUTINE:\n  read(filename, env=None)\n\nPURPOSE:\n  Read a model from a file.\n\n"
-        "ARGUMENTS:\n  filename: Name of the model file.\n  env: Environment for the new model.\n\n"
-        "RETURN VALUE:\n  A Model object.\n\nEXAMPLE:\n  m = read(\"afiro.mps\")\n");
+        "ARGUMENTS:\n  filename (string): Name of the model file (MPS or LP, optionally\n"
+        "    gzipped); a name with '*' or '?' reads the first matching file.\n"
+        "  env (Env, optional): Environment for the new model (default: the default\n"
+        "    environment).\n\n"
+        "RETURN VALUE:\n  A Model object.\n\nEXAMPLE:\n  m = read(\"afiro.mps\")\n  m.optimize()\n");
   m.def("models", []() { cls_tavrix().attr("models")(); },
-        "ROUTINE:\n  models()\n\nPURPOSE:\n  List the models currently loaded (deprecated).\n");
+        "ROUTINE:\n  models()\n\nPURPOSE:\n  List the models currently loaded (deprecated).\n\n"
+        "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  models()\n\n"
+        "NOTES:\n  Lists the models bound to names of the main script.\n");
   m.def("disposeDefaultEnv", []() { cls_tavrix().attr("disposeDefaultEnv")(); },
-        "ROUTINE:\n  disposeDefaultEnv()\n\nPURPOSE:\n  Dispose of the default environment.\n");
+        "ROUTINE:\n  disposeDefaultEnv()\n\nPURPOSE:\n  Dispose of the default environment.\n\n"
+        "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  disposeDefaultEnv()\n\n"
+        "NOTES:\n  A later call that needs the default environment creates a new one.\n");
 }
 
 void init_module_param_functions(nb::module_ &m) {
@@ -223,23 +232,33 @@ void init_module_param_functions(nb::module_ &m) {
     if (rec.is_none()) raise_tavrix(0, nb::str("Unknown parameter '{}'").attr("format")(paramname));
     return nb::make_tuple(rec[0], rec[1], rec[2], rec[3], rec[4], rec[5]);
   }, na("paramname"),
-        "ROUTINE:\n  getParamInfo(paramname)\n\nPURPOSE:\n  Retrieve information about a parameter.\n\n"
-        "ARGUMENTS:\n  paramname: Name of the parameter.\n\n"
-        "RETURN VALUE:\n  A tuple (name, type, value, minimum, maximum, default).\n");
+        "ROUTINE:\n  getParamInfo(paramname)\n\nPURPOSE:\n  Retrieve information about a parameter of the default environment.\n\n"
+        "ARGUMENTS:\n  paramname (string): Name of the parameter.\n\n"
+        "RETURN VALUE:\n  A tuple (name, type, value, minimum, maximum, default).\n\n"
+        "EXAMPLE:\n  (name, type, curr, min, max, default) = getParamInfo(\"TimeLimit\")\n");
   m.def("setParam", [](nb::object paramname, nb::object newvalue) {
     defenv().attr("setParam")(paramname, newvalue);
   }, na("paramname"), na("newvalue"),
-        "ROUTINE:\n  setParam(paramname, newvalue)\n\nPURPOSE:\n  Set a parameter of the default environment.\n\n"
-        "ARGUMENTS:\n  paramname: Name of the parameter (wildcards are allowed).\n"
-        "  newvalue: The new value, or \"default\".\n\nEXAMPLE:\n  setParam(\"NodeLimit\", 10)\n");
+        "ROUTINE:\n  setParam(paramname, newvalue)\n\nPURPOSE:\n  Set a parameter of the default environment (and of the models of\n"
+        "  the main script).\n\n"
+        "ARGUMENTS:\n  paramname (string): Name of the parameter; the '*' and '?' wildcards\n"
+        "    are accepted when they match exactly one parameter.\n"
+        "  newvalue: The new value, or \"default\" to restore the default.\n\n"
+        "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  setParam(\"NodeLimit\", 10)\n  setParam(\"Heu*\", 0.5)\n");
   m.def("resetParams", []() { defenv().attr("resetParams")(); },
-        "ROUTINE:\n  resetParams()\n\nPURPOSE:\n  Reset all parameters to their default values.\n");
+        "ROUTINE:\n  resetParams()\n\nPURPOSE:\n  Reset all parameters of the default environment (and of the models of\n"
+        "  the main script) to their default values.\n\n"
+        "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  resetParams()\n");
   m.def("readParams", [](nb::object filename) { defenv().attr("readParams")(filename); }, na("filename"),
-        "ROUTINE:\n  readParams(filename)\n\nPURPOSE:\n  Read parameter settings from a file.\n\n"
-        "ARGUMENTS:\n  filename: Name of the parameter file.\n");
+        "ROUTINE:\n  readParams(filename)\n\nPURPOSE:\n  Read parameter settings from a file into the default environment.\n\n"
+        "ARGUMENTS:\n  filename (string): Name of the parameter file.\n\n"
+        "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  readParams(\"params.prm\")\n\n"
+        "NOTES:\n  Existing models keep their parameter values.\n");
   m.def("writeParams", [](nb::object filename) { defenv().attr("writeParams")(filename); }, na("filename"),
-        "ROUTINE:\n  writeParams(filename)\n\nPURPOSE:\n  Write non-default parameter settings to a file.\n\n"
-        "ARGUMENTS:\n  filename: Name of the parameter file.\n");
+        "ROUTINE:\n  writeParams(filename)\n\nPURPOSE:\n  Write the non-default parameter settings of the default environment to\n"
+        "  a file.\n\n"
+        "ARGUMENTS:\n  filename (string): Name of the parameter file.\n\n"
+        "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  writeParams(\"params.prm\")\n");
 }
 
 }  // namespace tvx

@@ -1,0 +1,15 @@
+// MQConstr: a numpy object array of QConstr handles (see mconstr.cpp).
+#include "matrix/mconstr.h"
+
+namespace tvx {
+void init_mqconstr(nb::module_ &) {
+  static const MConstrSpec spec{
+      "MQConstr",
+      "Matrix quadratic constraint handle, acting as an array of QConstr objects.\n"
+      "\n"
+      "You normally receive such objects from Model.addConstr() given an\n"
+      "MQuadExpr rather than build them directly.\n",
+      "_qconstrarr", "qconstrarr", "qconstrlist", "_numqconstrs", 4, true};
+  state().MQConstr = define_mconstr_class(spec);
+}
+}  // namespace tvx

@@ -1,0 +1,124 @@
+"""TavrixError and the library's error texts; the log trampoline and the
+string conversions."""
+import ctypes
+import io
+import logging
+import sys
+
+import pytest
+
+import tavrixpy
+from tavrixpy import Env, TavrixError, XRV
+
+
+def test_error_with_a_text():
+    e = TavrixError(-1, "Environment number must be non-negative")
+    assert e.errno == -1 and e.message == str(e) == "Environment number must be non-negative"
+    assert isinstance(e, Exception) and e.args == (-1, "Environment number must be non-negative")
+    e.message = "changed"
+    assert str(e) == "changed" and e.errno == -1
+    assert TavrixError.__doc__ == "Tavrix exception class"
+    k = TavrixError(errno=3, argument="kw")
+    assert (k.errno, k.message) == (3, "kw")
+
+
+def test_error_with_other_arguments_keeps_their_text():
+    # The text form of the argument is the message, so str() always works.
+    e = TavrixError(5, 7)
+    assert e.errno == 5 and str(e) == "7"
+    assert str(TavrixError(0, None)) == "None"
+
+
+def test_error_texts_of_owners(env):
+    with pytest.raises(TavrixError) as err:
+        env.setParam("Threads", 99999)
+    assert err.value.errno == XRV.ERROR_VALUE_OUT_OF_RANGE
+    text = str(err.value)
+    assert "Threads" in text
+    assert str(TavrixError(1, env)) == text               # read again from the library
+    gone = Env(params={"OutputFlag": 0})
+    gone.dispose()
+    assert str(TavrixError(1, gone)) == "Failed to create environment"
+    assert str(TavrixError(1, Env.__new__(Env))) == "Failed to create environment"
+    b = tavrixpy.Batch.__new__(tavrixpy.Batch)
+    b._cenv = None
+    assert str(TavrixError(1, b)) == "Failed to create batch request"
+
+
+def test_model_owned_objects_share_the_model_text(env):
+    m = tavrixpy.Model("m", env)
+    text = str(TavrixError(1, m))
+    import numpy as np
+    mc = tavrixpy.MConstr(np.empty(0, dtype=object))
+    mc._cmodel = m._cmodel
+    assert str(TavrixError(1, mc)) == text
+    m.dispose()
+    assert isinstance(str(TavrixError(1, m)), str)       # a disposed model reads as none
+
+
+def test_invalid_utf8_in_error_text_is_replaced(env, tmp_path):
+    bad = tmp_path / "bad\xff.prm".encode("latin-1").decode("utf-8", "surrogateescape")
+    with pytest.raises(TavrixError) as err:
+        env.readParams(bytes(bad))
+    assert "\ufffd" in str(err.value)
+
+
+def test_string_conversions():
+    b = b"abc"
+    assert tavrixpy._stringtobytes("abc") == b"abc" and tavrixpy._stringtobytes(b) is b
+    assert tavrixpy._bytestostring(b"abc") == "abc" and tavrixpy._bytestostring(5) == 5
+    with pytest.raises(AttributeError):
+        tavrixpy._stringtobytes(None)
+    with pytest.raises(UnicodeEncodeError):
+        tavrixpy._stringtobytes("\ud800")
+    with pytest.raises(UnicodeDecodeError):
+        tavrixpy._bytestostring(b"\xff")
+
+
+LOGFUNC = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_char_p, ctypes.c_void_p)
+
+
+def logstub():
+    get = ctypes.pythonapi.PyCapsule_GetPointer
+    get.restype = ctypes.c_void_p
+    get.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    return LOGFUNC(get(tavrixpy.__capi__["logcallbackstub"], b"int (char *, void *)"))
+
+
+@pytest.mark.parametrize("line, logged", [
+    (b"one line\n", "one line"),
+    (b"crlf\r\n", "crlf\r"),
+    (b"two\n\n", "two\n"),
+    (b"no newline", "no newline"),
+    (b"", ""),
+])
+def test_log_trampoline(line, logged, caplog, monkeypatch):
+    out = io.StringIO()
+    monkeypatch.setattr(sys, "stdout", out)
+    with caplog.at_level(logging.INFO, logger="tavrixpy"):
+        assert logstub()(line, None) == 0
+    assert out.getvalue() == line.decode()
+    assert [r.getMessage() for r in caplog.records if r.name == "tavrixpy"] == [logged]
+    assert all(r.levelno == logging.INFO for r in caplog.records)
+
+
+def test_log_trampoline_reports_bad_lines(caplog, monkeypatch, capsys):
+    seen = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: seen.append(u))
+    out = io.StringIO()
+    monkeypatch.setattr(sys, "stdout", out)
+    with caplog.at_level(logging.INFO, logger="tavrixpy"):
+        assert logstub()(b"bad \xff line\n", None) == 0
+    assert out.getvalue() == "" and not [r for r in caplog.records if r.name == "tavrixpy"]
+    assert len(seen) == 1 and seen[0].exc_type is UnicodeDecodeError
+    assert seen[0].object == "tavrixpy.logcallbackstub"
+    assert "UnicodeDecodeError" in capsys.readouterr().err
+
+
+def test_library_log_lines_reach_stdout_and_logger(caplog, capsys):
+    with caplog.at_level(logging.INFO, logger="tavrixpy"):
+        e = Env()
+        e._message("a message")
+        e.dispose()
+    assert "a message\n" in capsys.readouterr().out
+    assert "a message" in [r.getMessage() for r in caplog.records]
