@@ -6,8 +6,6 @@ namespace xrv {
 
 void apply_pending_set(XRVmodel *model, const PendingSet &p) { (void)model; (void)p; }
 
-void apply_coef_change(ModelStore &s, int row, int col, double val) { (void)s; (void)row; (void)col; (void)val; }
-
 XRVmodel *cbdata_model(void *cbdata) { (void)cbdata; return nullptr; }
 
 }  // namespace xrv
