@@ -6,6 +6,4 @@ namespace xrv {
 
 void apply_pending_set(XRVmodel *model, const PendingSet &p) { (void)model; (void)p; }
 
-XRVmodel *cbdata_model(void *cbdata) { (void)cbdata; return nullptr; }
-
 }  // namespace xrv

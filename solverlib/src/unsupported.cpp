@@ -67,9 +67,6 @@ extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,
   clear_out(copyP);
   return xrv::unsupported(model, "XRVcopymodeltoenv");
 }
-extern "C" XRV_API int XRVreset(XRVmodel *model, int clearall) {
-  return xrv::unsupported(model, "XRVreset");
-}
 extern "C" XRV_API int XRVread(XRVmodel *model, const char *filename) {
   return xrv::unsupported(model, "XRVread");
 }
@@ -410,22 +407,6 @@ extern "C" XRV_API int XRVgetgenconstrTan(XRVmodel *model, int genconstr,
 }
 
 /* ---- solving ----------------------------------------------------------- */
-extern "C" XRV_API int XRVsetcallbackfunc(XRVmodel *model, XRVcallback cb,
-                                          void *usrdata) {
-  return xrv::unsupported(model, "XRVsetcallbackfunc");
-}
-extern "C" XRV_API void XRVsetsignal(XRVmodel *model) {
-  xrv::unsupported(model, "XRVsetsignal");
-}
-extern "C" XRV_API int XRVoptimize(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVoptimize");
-}
-extern "C" XRV_API int XRVcomputeIIS(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVcomputeIIS");
-}
-extern "C" XRV_API void XRVterminate(XRVmodel *model) {
-  xrv::unsupported(model, "XRVterminate");
-}
 extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   return xrv::unsupported(model, "XRVoptimizebatch");
 }
@@ -490,14 +471,6 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 }
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbget(void *cbdata, int where, int what,
-                                void *resultP) {
-  return xrv::unsupported_cb(cbdata, "XRVcbget");
-}
-extern "C" XRV_API int XRVgetcbwhatinfo(void *cbdata, int what, int *typeP,
-                                        int *sizeP) {
-  return xrv::unsupported_cb(cbdata, "XRVgetcbwhatinfo");
-}
 extern "C" XRV_API int XRVcbsolution(void *cbdata, double *solution,
                                      double *objvalP) {
   return xrv::unsupported_cb(cbdata, "XRVcbsolution");
