@@ -447,6 +447,10 @@ void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
   const int symmetry = env->geti(P.Symmetry);
   if (symmetry >= 0) h.setOptionValue("mip_detect_symmetry", symmetry != 0);
   if (env->geti(P.LPWarmStart) == 0) h.setOptionValue("use_warm_start", false);
+  // With dual reductions the engine may stop at "infeasible or unbounded";
+  // certificates need the definite answer.
+  const bool either = env->geti(P.DualReductions) != 0 && env->geti(P.InfUnbdInfo) == 0;
+  h.setOptionValue("allow_unbounded_or_infeasible", either);
 }
 
 }  // namespace xrv

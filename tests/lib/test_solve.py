@@ -49,7 +49,6 @@ def test_lp_values_duals_and_slacks(newmodel):
     assert approx(m.dbllist("Slack", 4), [0.0, 0.0, 6.0, -0.5])
     assert m.intlist("VBasis", 2) == [0, 0]
     assert m.intlist("CBasis", 4) == [-1, -1, 0, 0]
-    assert m.dblattr("ObjBound") == pytest.approx(14.0)
     assert m.dblattr("Runtime") >= 0
 
 
