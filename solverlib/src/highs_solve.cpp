@@ -33,12 +33,6 @@ namespace xrv {
 
 namespace {
 
-struct SolvingFlag {
-  XRVmodel *model;
-  explicit SolvingFlag(XRVmodel *m) : model(m) { model->solving.store(true); }
-  ~SolvingFlag() { model->solving.store(false); }
-};
-
 const char *status_text(int status) {
   switch (status) {
     case XRV_OPTIMAL: return "Optimal solution found";
@@ -213,7 +207,8 @@ extern "C" {
 
 int XRVoptimize(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
   if (int rc = model_update(model)) return rc;
   model->result.clear();
@@ -221,7 +216,6 @@ int XRVoptimize(XRVmodel *model) {
   const ModelKind kind = model_kind(s);
   if (int rc = check_engine_support(model, kind, false)) return rc;
 
-  SolvingFlag solving(model);
   const ParamIds &P = param_ids();
   XRVenv *env = model->env;
   SolveResult &r = model->result;

@@ -14,12 +14,6 @@
 namespace xrv {
 namespace {
 
-struct SolvingFlag {
-  XRVmodel *model;
-  explicit SolvingFlag(XRVmodel *m) : model(m) { model->solving.store(true); }
-  ~SolvingFlag() { model->solving.store(false); }
-};
-
 void size_iis(SolveResult &r, const ModelStore &s) {
   r.iis_lb.assign((size_t)s.numvars(), 0);
   r.iis_ub.assign((size_t)s.numvars(), 0);
@@ -53,7 +47,8 @@ extern "C" {
 
 int XRVcomputeIIS(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
   if (int rc = model_update(model)) return rc;
   model->result.clear();
@@ -61,7 +56,6 @@ int XRVcomputeIIS(XRVmodel *model) {
   const ModelKind kind = model_kind(s);
   if (int rc = check_engine_support(model, kind, true)) return rc;
 
-  SolvingFlag solving(model);
   const ParamIds &P = param_ids();
   XRVenv *env = model->env;
   SolveResult &r = model->result;

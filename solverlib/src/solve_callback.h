@@ -81,6 +81,21 @@ struct CbData {
   int solcount = 0;
 };
 
+// Marks the model as being solved while it lives; claimed() is false when
+// another solve (or IIS computation) holds the model already.
+class SolveClaim {
+ public:
+  explicit SolveClaim(XRVmodel *m) : model_(m), claimed_(!m->solving.exchange(true)) {}
+  ~SolveClaim() {
+    if (claimed_) model_->solving.store(false);
+  }
+  bool claimed() const { return claimed_; }
+
+ private:
+  XRVmodel *model_;
+  bool claimed_;
+};
+
 // Ctrl-C handling for a solve armed by XRVsetsignal: installed on the
 // process's main thread only, and removed when the solve ends.
 class SignalGuard {

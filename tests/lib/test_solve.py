@@ -4,6 +4,8 @@ infeasible, unbounded and stopped solves, certificates, and what the engine
 cannot solve soundly."""
 import ctypes
 import itertools
+import os
+import signal
 import threading
 import time
 
@@ -288,6 +290,26 @@ def test_terminate_before_the_solve_is_not_lost(newmodel):
     m.lib.XRVsetsignal(m.ptr)
     assert m.optimize() == INTERRUPTED
     assert m.optimize() == OPTIMAL
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="Ctrl-C reaches solves on the main thread")
+def test_ctrl_c_stops_an_armed_solve_only(newmodel):
+    m = newmodel()
+    market_split(m)
+    m.lib.XRVsetsignal(m.ptr)
+    timer = threading.Timer(0.3, os.kill, args=(os.getpid(), signal.SIGINT))
+    timer.start()
+    t0 = time.monotonic()
+    try:
+        assert m.optimize() == INTERRUPTED
+    finally:
+        timer.cancel()
+    assert time.monotonic() - t0 < 3.0
+    # The interpreter's own handler is back once the solve has ended.
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1.0)
 
 
 class Recorder:
