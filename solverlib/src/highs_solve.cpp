@@ -267,9 +267,11 @@ int XRVoptimize(XRVmodel *model) {
       const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
       const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
       r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
-      r.itercount = (double)info.simplex_iteration_count + info.crossover_iteration_count +
-                    info.qp_iteration_count;
-      r.baritercount = info.ipm_iteration_count;
+      // The engine reports -1 for a count it did not keep.
+      auto count = [](HighsInt c) { return c > 0 ? (double)c : 0.0; };
+      r.itercount = count(info.simplex_iteration_count) + count(info.crossover_iteration_count) +
+                    count(info.qp_iteration_count);
+      r.baritercount = count(info.ipm_iteration_count);
       r.nodecount = kind.mip ? (double)std::max<int64_t>(info.mip_node_count, 0) : 0.0;
       const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
       r.objval = no_best;
