@@ -263,7 +263,6 @@ int XRVoptimize(XRVmodel *model) {
       ctx.flush_log();
       const HighsInfo &info = h.getInfo();
       const HighsSolution &sol = h.getSolution();
-      const HighsLp &lp = h.getLp();
       const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
       const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
       r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
@@ -314,10 +313,13 @@ int XRVoptimize(XRVmodel *model) {
         if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
           bool has = false;
           std::vector<double> ray((size_t)s.numconstrs());
-          if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has &&
-              farkas_certificate(h.getLp(), ray, r.farkasdual, r.farkasproof)) {
-            r.has_farkas = true;
-            r.status = XRV_INFEASIBLE;  // the certificate proves it
+          if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) {
+            HighsLp lp = h.getLp();  // the engine may hold its matrix row-wise
+            lp.ensureColwise();
+            if (farkas_certificate(lp, ray, r.farkasdual, r.farkasproof)) {
+              r.has_farkas = true;
+              r.status = XRV_INFEASIBLE;  // the certificate proves it
+            }
           }
         } else if (r.status == XRV_UNBOUNDED) {
           bool has = false;
@@ -333,7 +335,6 @@ int XRVoptimize(XRVmodel *model) {
         }
         ctx.flush_log();
       }
-      (void)lp;
       // The solution pool: the final solution first, then earlier
       // incumbents, best first, within PoolGap / PoolGapAbs of the best.
       if (r.solcount > 0) {
