@@ -28,7 +28,12 @@ bool too_many(size_t have, size_t more) { return have + more > (size_t)XRV_MAXIN
 std::string slack_name(const char *rowname) {
   if (!rowname || !*rowname) return std::string();
   std::string s = std::string("Rg") + rowname;
-  if (s.size() > XRV_MAX_NAMELEN) s.resize(XRV_MAX_NAMELEN);
+  if (s.size() > XRV_MAX_NAMELEN) {
+    // Cut at a character boundary of the UTF-8 text.
+    size_t n = XRV_MAX_NAMELEN;
+    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) --n;
+    s.resize(n);
+  }
   return s;
 }
 
