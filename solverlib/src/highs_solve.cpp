@@ -255,7 +255,8 @@ int XRVoptimize(XRVmodel *model) {
                   ctx.last_error.empty() ? std::string("The engine refused the model data")
                                          : "The engine refused the model data: " + ctx.last_error);
     }
-    if (model->terminate_requested.load() || (ctx.sigint && SignalGuard::tripped())) {
+    if (model->terminate_requested.load() || (ctx.sigint && SignalGuard::tripped()) ||
+        ctx.stop.load() != 0) {
       // Asked to stop before the engine started.
       r.status = XRV_INTERRUPTED;
     } else {
