@@ -54,6 +54,15 @@ def test_lp_values_duals_and_slacks(newmodel):
     assert m.dblattr("Runtime") >= 0
 
 
+def test_reset_discards_the_solution(newmodel):
+    m = newmodel()
+    small_lp(m)
+    assert m.optimize() == OPTIMAL
+    m.check(m.lib.XRVreset(m.ptr, 1))
+    assert (m.status(), m.intattr("SolCount")) == (1, 0)
+    assert m.optimize() == OPTIMAL          # the model itself is unchanged
+
+
 def test_maximization_keeps_the_users_sense(newmodel):
     # The same LP negated and maximised: the same point, objective -14, and
     # duals that are again the objective's change per unit of rhs.
