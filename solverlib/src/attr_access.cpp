@@ -1173,16 +1173,6 @@ void apply_pending_set(XRVmodel *model, const PendingSet &p) {
   }
 }
 
-// Placeholders for two functions of the model-building and solving code.
-// They are weak so that the real definitions take their place when linked in.
-__attribute__((weak)) void apply_coef_change(ModelStore &s, int row, int col, double val) {
-  (void)s, (void)row, (void)col, (void)val;
-}
-__attribute__((weak)) XRVmodel *cbdata_model(void *cbdata) {
-  (void)cbdata;
-  return nullptr;
-}
-
 }  // namespace xrv
 
 using namespace xrv;

@@ -1,5 +1,6 @@
 // The model store: appending elements, applying pending changes.
 #include "model_store.h"
+#include "param_table.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,6 +48,7 @@ void ModelStore::append_var(double lb_, double ub_, double obj_, char vtype_, co
   varnames.index_valid = false;
   // Optional per-column data grows lazily: see ensure_column_data.
   for (auto &o : objn) o.coef.push_back(0.0);
+  colcache.valid = false;
 }
 
 void ModelStore::append_row(int nz, const int *ind, const double *val, char sense_, double rhs_,
@@ -58,6 +60,64 @@ void ModelStore::append_row(int nz, const int *ind, const double *val, char sens
   rhs.push_back(rhs_);
   constrnames.names.emplace_back(name ? name : "");
   constrnames.index_valid = false;
+  colcache.valid = false;
+}
+
+void ModelStore::flush_column_entries() {
+  if (xval.empty()) return;
+  const size_t m = sense.size();
+  const size_t extra = xval.size();
+  // Per-row counts of the new entries, then the new row starts.
+  std::vector<int64_t> cnt(m, 0);
+  for (int r : xrow) ++cnt[r];
+  std::vector<int64_t> nbeg(m + 1);
+  nbeg[0] = 0;
+  for (size_t r = 0; r < m; ++r) nbeg[r + 1] = nbeg[r] + (rbeg[r + 1] - rbeg[r]) + cnt[r];
+  // Move the rows to their new places, last row first (they only move up).
+  rind.resize(rind.size() + extra);
+  rval.resize(rval.size() + extra);
+  for (size_t r = m; r-- > 0;) {
+    const int64_t b = rbeg[r], e = rbeg[r + 1];
+    if (nbeg[r] != b) {
+      std::move_backward(rind.begin() + b, rind.begin() + e, rind.begin() + nbeg[r] + (e - b));
+      std::move_backward(rval.begin() + b, rval.begin() + e, rval.begin() + nbeg[r] + (e - b));
+    }
+    cnt[r] = nbeg[r] + (e - b);  // where the row's new entries go
+  }
+  // The new entries follow each row's own, in the order they were given.
+  for (size_t k = 0; k < extra; ++k) {
+    const int64_t pos = cnt[xrow[k]]++;
+    rind[pos] = xcol[k];
+    rval[pos] = xval[k];
+  }
+  rbeg.swap(nbeg);
+  xrow.clear();
+  xcol.clear();
+  xval.clear();
+  xrow.shrink_to_fit();
+  xcol.shrink_to_fit();
+  xval.shrink_to_fit();
+  colcache.valid = false;
+}
+
+void ModelStore::ensure_column_cache() {
+  flush_column_entries();
+  if (colcache.valid) return;
+  const size_t n = lb.size(), m = sense.size();
+  auto &c = colcache;
+  c.beg.assign(n + 1, 0);
+  for (int j : rind) ++c.beg[(size_t)j + 1];
+  for (size_t j = 0; j < n; ++j) c.beg[j + 1] += c.beg[j];
+  c.row.resize(rind.size());
+  c.val.resize(rind.size());
+  std::vector<int64_t> next(c.beg.begin(), c.beg.end() - 1);
+  for (size_t r = 0; r < m; ++r)
+    for (int64_t k = rbeg[r]; k < rbeg[r + 1]; ++k) {
+      const int64_t pos = next[rind[k]]++;
+      c.row[pos] = (int)r;
+      c.val[pos] = rval[k];
+    }
+  c.valid = true;
 }
 
 namespace {
@@ -186,6 +246,7 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
   erase_marked_vec(s.vtag, del);
   erase_marked_vec(s.vbasis, del);
   for (auto &o : s.objn) erase_marked_vec(o.coef, del);
+  s.colcache.valid = false;
 }
 
 void delete_rows(ModelStore &s, const std::vector<char> &del) {
@@ -220,6 +281,13 @@ void delete_rows(ModelStore &s, const std::vector<char> &del) {
       if (map[kv.first] >= 0) nm.emplace(map[kv.first], kv.second);
     sc.rhs.swap(nm);
   }
+  if (!s.range_lo.empty()) {
+    std::unordered_map<int, double> nm;
+    for (auto &kv : s.range_lo)
+      if (map[kv.first] >= 0) nm.emplace(map[kv.first], kv.second);
+    s.range_lo.swap(nm);
+  }
+  s.colcache.valid = false;
   erase_marked_vec(s.sense, del);
   erase_marked_vec(s.rhs, del);
   s.constrnames.erase_marked(del);
@@ -235,13 +303,21 @@ void delete_rows(ModelStore &s, const std::vector<char> &del) {
 
 // Applies a queued attribute write; defined with the attribute accessors.
 void apply_pending_set(XRVmodel *model, const PendingSet &p);
-// Applies a queued coefficient change.
-void apply_coef_change(ModelStore &s, int row, int col, double val);
+
+int update_mode(XRVmodel *model) {
+  if (model->updatemode_cache < 0)
+    model->updatemode_cache = model->env->geti(param_ids().UpdateMode);
+  return model->updatemode_cache;
+}
 
 int model_update(XRVmodel *model) {
   ModelStore &s = model->store;
+  // Additions made from here on read UpdateMode afresh.
+  model->updatemode_cache = -1;
+  s.flush_column_entries();
   const bool changed = model->pending_objective || !model->pending_sets.empty() ||
-                       !model->pending_coefs.empty() || !model->del_vars.empty() ||
+                       !model->pending_coefs.empty() || !model->pending_ranges.empty() ||
+                       !model->del_vars.empty() ||
                        !model->del_constrs.empty() || !model->del_qconstrs.empty() ||
                        !model->del_sos.empty() || !model->del_genconstrs.empty() ||
                        model->vis_vars != s.numvars() || model->vis_constrs != s.numconstrs() ||
@@ -251,7 +327,9 @@ int model_update(XRVmodel *model) {
 
   if (model->pending_objective) {
     auto &no = model->next_obj;
-    std::fill(s.obj.begin(), s.obj.end(), 0.0);
+    // Columns added after the objective was set keep their own coefficient.
+    const size_t ncols = std::min((size_t)no.ncols, s.obj.size());
+    std::fill(s.obj.begin(), s.obj.begin() + ncols, 0.0);
     for (size_t k = 0; k < no.lind.size(); ++k)
       if (no.lind[k] >= 0 && no.lind[k] < s.numvars()) s.obj[no.lind[k]] += no.lval[k];
     s.qobj = std::move(no.q);
@@ -262,8 +340,9 @@ int model_update(XRVmodel *model) {
   }
   for (const PendingSet &p : model->pending_sets) apply_pending_set(model, p);
   model->pending_sets.clear();
-  for (const PendingCoef &c : model->pending_coefs) apply_coef_change(s, c.row, c.col, c.val);
-  model->pending_coefs.clear();
+  apply_coef_changes(model);
+  // Slack columns of ranges come after every column added so far.
+  apply_pending_ranges(model);
 
   // Deletions name elements by their index before this update.
   if (!model->del_vars.empty()) {

@@ -97,6 +97,14 @@ struct PendingCoef {
   double val;
 };
 
+// A range row waiting for its slack column (added by the next update, after
+// every column that exists by then, so that indices handed out earlier stay).
+struct PendingRange {
+  int row;
+  double lower, upper;
+  std::string name;
+};
+
 // Solution and solve-statistics data, valid after an optimize.
 struct SolveResult {
   int status = XRV_LOADED;
@@ -114,6 +122,8 @@ struct SolveResult {
   bool has_iis = false;
   int iisminimal = 0;
   std::vector<int> iis_lb, iis_ub, iis_constr, iis_qconstr, iis_sos, iis_genconstr;
+  // Kind of the last solve: a MIP has no duals or basis.
+  bool is_mip = false;
   void clear() { *this = SolveResult(); }
 };
 
@@ -140,7 +150,23 @@ struct ModelStore {
   std::vector<double> dstart;
   std::vector<std::string> ctag;
   std::vector<int> cbasis;             // warm-start basis given by the user (empty: none)
-  // Ranges are rows with sense '=' and a slack column, as the range call adds.
+  // Ranges: under update mode 1 a range is a row expr - s = 0 with sense '='
+  // and a slack column lower <= s <= upper (added by the next update).  A
+  // range that gets no slack column (update mode 0) is a row with sense '<',
+  // the upper side as right-hand side, and its lower side here.
+  std::unordered_map<int, double> range_lo;
+  // Column coefficients given by the adding calls for existing rows, kept
+  // apart until merged into the row store (flush_column_entries), so that
+  // adding a column never moves the rows.
+  std::vector<int> xrow, xcol;
+  std::vector<double> xval;
+  // Column-wise copy of the rows for column queries, built on demand.
+  struct ColumnCache {
+    bool valid = false;
+    std::vector<int64_t> beg;
+    std::vector<int> row;
+    std::vector<double> val;
+  } colcache;
 
   // ---- quadratic constraints, SOS, general constraints
   std::vector<QConstrData> qconstrs;
@@ -173,6 +199,10 @@ struct ModelStore {
   // Appends one linear row; indices must already be checked.
   void append_row(int nz, const int *ind, const double *val, char sense_, double rhs_,
                   const char *name);
+  // Merges the column coefficients kept apart into the row store (one pass).
+  void flush_column_entries();
+  // Builds the column-wise copy when it is out of date.
+  void ensure_column_cache();
 };
 
 }  // namespace xrv
@@ -191,17 +221,27 @@ struct _XRVmodel {
   bool pending_objective = false;     // a replaced objective waits in `next_obj`
   struct {
     int sense = 0;
+    int ncols = 0;                    // columns that existed when it was set
     double constant = 0;
     std::vector<int> lind;
     std::vector<double> lval;
     xrv::QuadTerms q;
   } next_obj;
 
+  std::vector<xrv::PendingRange> pending_ranges;
+  // UpdateMode as read by the first addition since the last update, so that
+  // the whole batch of additions follows one mode (-1: not read yet).
+  int updatemode_cache = -1;
+
   xrv::SolveResult result;
   XRVcallback cb = nullptr;
   void *cb_usrdata = nullptr;
+  // A terminate request stays pending until a solve consumes it, so that one
+  // made just before the solve starts is not lost.
   std::atomic<bool> terminate_requested{false};
   std::atomic<bool> solving{false};
+  // Set by XRVsetsignal: the next solve may be interrupted with Ctrl-C.
+  std::atomic<bool> sigint_armed{false};
 };
 
 namespace xrv {
@@ -209,4 +249,10 @@ namespace xrv {
 XRVmodel *cbdata_model(void *cbdata);
 // Applies every pending change of `model` (the work of XRVupdatemodel).
 int model_update(XRVmodel *model);
+// Applies the queued coefficient changes in one pass over the rows.
+void apply_coef_changes(XRVmodel *model);
+// Appends the slack columns of the pending range rows.
+void apply_pending_ranges(XRVmodel *model);
+// UpdateMode for the additions since the last update.
+int update_mode(XRVmodel *model);
 }  // namespace xrv

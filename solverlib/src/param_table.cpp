@@ -56,7 +56,7 @@ constexpr ParamDef str(const char *name, const char *def, int flags, ParamUse us
 const ParamDef kParamDefs[] = {
     // Termination
     i("BarIterLimit", 0, MAXINT, 1000, 0, ENGINE),       // ipm_iteration_limit
-    d("Cutoff", -INF, INF, INF, 0, ENGINE),              // objective_bound; negated when maximising; +-1e100: none
+    d("Cutoff", -INF, INF, INF, 0, ENGINE),              // applied to the results by the solve driver; +-1e100: none
     d("IterationLimit", 0, INF, INF, 0, ENGINE),         // simplex_iteration_limit, capped at INT_MAX
     d("MemLimit", 0, INF, INF, 0, STORED),
     d("NodeLimit", 0, INF, INF, 0, ENGINE),              // mip_max_nodes, capped at INT_MAX
@@ -64,7 +64,7 @@ const ParamDef kParamDefs[] = {
     i("SolutionLimit", 1, MAXINT, MAXINT, 0, ENGINE),    // mip_max_improving_sols
     d("TimeLimit", 0, INF, INF, 0, ENGINE),              // time_limit
     d("WorkLimit", 0, INF, INF, 0, STORED),
-    d("BestObjStop", -INF, INF, -INF, 0, ENGINE),        // objective_target; negated when maximising; +-1e100: none
+    d("BestObjStop", -INF, INF, -INF, 0, ENGINE),        // objective_target (MIP), in the user's sense; +-1e100: none
     d("BestBdStop", -INF, INF, INF, 0, ENGINE),          // no option: the driver stops via the MIP callback
 
     // Tolerances

@@ -36,9 +36,6 @@ extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,
   clear_out(copyP);
   return xrv::unsupported(model, "XRVcopymodeltoenv");
 }
-extern "C" XRV_API int XRVreset(XRVmodel *model, int clearall) {
-  return xrv::unsupported(model, "XRVreset");
-}
 extern "C" XRV_API int XRVread(XRVmodel *model, const char *filename) {
   return xrv::unsupported(model, "XRVread");
 }
@@ -65,57 +62,7 @@ extern "C" XRV_API int XRVisattravailable(XRVmodel *model,
   return 0;
 }
 
-/* ---- model building: variables, rows, SOS ------------------------------ */
-extern "C" XRV_API int XRVaddvar(XRVmodel *model, int numnz, int *vind,
-                                 double *vval, double obj, double lb,
-                                 double ub, char vtype, const char *varname) {
-  return xrv::unsupported(model, "XRVaddvar");
-}
-extern "C" XRV_API int XRVaddvars(XRVmodel *model, int numvars, int numnz,
-                                  int *vbeg, int *vind, double *vval,
-                                  double *obj, double *lb, double *ub,
-                                  char *vtype, char **varnames) {
-  return xrv::unsupported(model, "XRVaddvars");
-}
-extern "C" XRV_API int XRVaddconstr(XRVmodel *model, int numnz, int *cind,
-                                    double *cval, char sense, double rhs,
-                                    const char *constrname) {
-  return xrv::unsupported(model, "XRVaddconstr");
-}
-extern "C" XRV_API int XRVaddrangeconstr(XRVmodel *model, int numnz, int *cind,
-                                         double *cval, double lower,
-                                         double upper, const char *constrname) {
-  return xrv::unsupported(model, "XRVaddrangeconstr");
-}
-extern "C" XRV_API int XRVaddqconstr(XRVmodel *model, int numlnz, int *lind,
-                                     double *lval, int numqnz, int *qrow,
-                                     int *qcol, double *qval, char sense,
-                                     double rhs, const char *qconstrname) {
-  return xrv::unsupported(model, "XRVaddqconstr");
-}
-extern "C" XRV_API int XRVaddsos(XRVmodel *model, int numsos, int nummembers,
-                                 int *types, int *beg, int *ind,
-                                 double *weight) {
-  return xrv::unsupported(model, "XRVaddsos");
-}
-extern "C" XRV_API int XRVclean2(int *lenP, int *ind, double *val) {
-  return xrv::unsupported_none("XRVclean2");
-}
-extern "C" XRV_API int XRVclean3(int *lenP, int *ind0, int *ind1, double *val) {
-  return xrv::unsupported_none("XRVclean3");
-}
-extern "C" XRV_API int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind,
-                                    int *vind, double *val) {
-  return xrv::unsupported(model, "XRVchgcoeffs");
-}
-
 /* ---- model building: objectives ---------------------------------------- */
-extern "C" XRV_API int XRVsetobjective(XRVmodel *model, int sense, int lnz,
-                                       int *lind, double *lval, int qnz,
-                                       int *qrow, int *qcol, double *qval,
-                                       double constant) {
-  return xrv::unsupported(model, "XRVsetobjective");
-}
 extern "C" XRV_API int XRVsetobjectiven(XRVmodel *model, int index,
                                         int priority, double weight,
                                         double abstol, double reltol,
@@ -128,23 +75,6 @@ extern "C" XRV_API int XRVsetpwlobj(XRVmodel *model, int var, int npoints,
   return xrv::unsupported(model, "XRVsetpwlobj");
 }
 
-/* ---- model building: removals (applied at the next update) ------------- */
-extern "C" XRV_API int XRVdelvars(XRVmodel *model, int numdel, int *ind) {
-  return xrv::unsupported(model, "XRVdelvars");
-}
-extern "C" XRV_API int XRVdelconstrs(XRVmodel *model, int numdel, int *ind) {
-  return xrv::unsupported(model, "XRVdelconstrs");
-}
-extern "C" XRV_API int XRVdelsos(XRVmodel *model, int numdel, int *ind) {
-  return xrv::unsupported(model, "XRVdelsos");
-}
-extern "C" XRV_API int XRVdelqconstrs(XRVmodel *model, int numdel, int *ind) {
-  return xrv::unsupported(model, "XRVdelqconstrs");
-}
-extern "C" XRV_API int XRVdelgenconstrs(XRVmodel *model, int numdel, int *ind) {
-  return xrv::unsupported(model, "XRVdelgenconstrs");
-}
-
 /* ---- model queries ----------------------------------------------------- */
 extern "C" XRV_API int XRVgetvarbyname(XRVmodel *model, const char *name,
                                        int *indexP) {
@@ -153,40 +83,6 @@ extern "C" XRV_API int XRVgetvarbyname(XRVmodel *model, const char *name,
 extern "C" XRV_API int XRVgetconstrbyname(XRVmodel *model, const char *name,
                                           int *indexP) {
   return xrv::unsupported(model, "XRVgetconstrbyname");
-}
-extern "C" XRV_API int XRVgetcoeff(XRVmodel *model, int constr, int var,
-                                   double *valP) {
-  return xrv::unsupported(model, "XRVgetcoeff");
-}
-extern "C" XRV_API int XRVgetconstrs(XRVmodel *model, int *numnzP, int *cbeg,
-                                     int *cind, double *cval, int start,
-                                     int len) {
-  return xrv::unsupported(model, "XRVgetconstrs");
-}
-extern "C" XRV_API int XRVXgetconstrs(XRVmodel *model, size_t *numnzP,
-                                      size_t *cbeg, int *cind, double *cval,
-                                      int start, int len) {
-  return xrv::unsupported(model, "XRVXgetconstrs");
-}
-extern "C" XRV_API int XRVXgetvars(XRVmodel *model, size_t *numnzP,
-                                   size_t *vbeg, int *vind, double *vval,
-                                   int start, int len) {
-  return xrv::unsupported(model, "XRVXgetvars");
-}
-extern "C" XRV_API int XRVgetqconstr(XRVmodel *model, int qconstr,
-                                     int *numlnzP, int *lind, double *lval,
-                                     int *numqnzP, int *qrow, int *qcol,
-                                     double *qval) {
-  return xrv::unsupported(model, "XRVgetqconstr");
-}
-extern "C" XRV_API int XRVgetq(XRVmodel *model, int *numqnzP, int *qrow,
-                               int *qcol, double *qval) {
-  return xrv::unsupported(model, "XRVgetq");
-}
-extern "C" XRV_API int XRVgetsos(XRVmodel *model, int *nummembersP,
-                                 int *sostype, int *beg, int *ind,
-                                 double *weight, int start, int len) {
-  return xrv::unsupported(model, "XRVgetsos");
 }
 extern "C" XRV_API int XRVgetpwlobj(XRVmodel *model, int var, int *npointsP,
                                     double *x, double *y) {
@@ -371,22 +267,6 @@ extern "C" XRV_API int XRVgetgenconstrTan(XRVmodel *model, int genconstr,
 }
 
 /* ---- solving ----------------------------------------------------------- */
-extern "C" XRV_API int XRVsetcallbackfunc(XRVmodel *model, XRVcallback cb,
-                                          void *usrdata) {
-  return xrv::unsupported(model, "XRVsetcallbackfunc");
-}
-extern "C" XRV_API void XRVsetsignal(XRVmodel *model) {
-  xrv::unsupported(model, "XRVsetsignal");
-}
-extern "C" XRV_API int XRVoptimize(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVoptimize");
-}
-extern "C" XRV_API int XRVcomputeIIS(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVcomputeIIS");
-}
-extern "C" XRV_API void XRVterminate(XRVmodel *model) {
-  xrv::unsupported(model, "XRVterminate");
-}
 extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   return xrv::unsupported(model, "XRVoptimizebatch");
 }
@@ -451,14 +331,6 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 }
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbget(void *cbdata, int where, int what,
-                                void *resultP) {
-  return xrv::unsupported_cb(cbdata, "XRVcbget");
-}
-extern "C" XRV_API int XRVgetcbwhatinfo(void *cbdata, int what, int *typeP,
-                                        int *sizeP) {
-  return xrv::unsupported_cb(cbdata, "XRVgetcbwhatinfo");
-}
 extern "C" XRV_API int XRVcbsolution(void *cbdata, double *solution,
                                      double *objvalP) {
   return xrv::unsupported_cb(cbdata, "XRVcbsolution");

@@ -16,3 +16,51 @@ def lib():
     if not LIBRARY_PATH.exists():
         pytest.skip(f"solver library not built: {LIBRARY_PATH} not found")
     return ctypes.CDLL(str(LIBRARY_PATH))
+
+
+@pytest.fixture(scope="session")
+def clib(lib):
+    """The library with every function typed from the header (a handle of
+    its own, so that other tests' argtypes do not interfere)."""
+    from capi import typed
+    return typed(ctypes.CDLL(str(LIBRARY_PATH)))
+
+
+@pytest.fixture
+def xenv(clib):
+    """A started environment with output off."""
+    from capi import new_env
+    env = new_env(clib)
+    yield env
+    clib.XRVfreeenv(env)
+
+
+@pytest.fixture
+def newmodel(clib, xenv):
+    """Factory of models on `xenv`, freed after the test."""
+    from capi import Model
+    made = []
+
+    def make(**params):
+        m = Model(clib, xenv)
+        for name, value in params.items():
+            m.param(name, value)
+        made.append(m)
+        return m
+
+    yield make
+    for m in made:
+        m.free()
+
+
+@pytest.fixture(scope="session")
+def attrs(clib):
+    """Skips a test that reads results when the attribute getters are not
+    built into this library yet."""
+    from capi import attributes_available, new_env
+    env = new_env(clib)
+    try:
+        if not attributes_available(clib, env):
+            pytest.skip("attribute getters not built into the library")
+    finally:
+        clib.XRVfreeenv(env)

@@ -1,0 +1,539 @@
+// Model building: adding columns, rows, ranges, quadratic rows and SOS,
+// replacing the objective, queuing removals and coefficient changes, and
+// cleaning term lists.
+//
+// Additions go into the store at once (an index handed out under update
+// mode 1 is the element's position); removals, coefficient changes and the
+// objective wait for the next update.  Every call checks all of its input
+// before it changes anything, so a refused call leaves the model as it was.
+#include "model_checks.h"
+#include "model_store.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+namespace xrv {
+
+namespace {
+
+// A range side at or beyond this size counts as infinite, as the callers
+// cap their bounds there; the small slack absorbs a constant moved onto an
+// infinite side.
+constexpr double kRangeInf = 1e25 * (1 - 1e-12);
+
+bool too_many(size_t have, size_t more) { return have + more > (size_t)XRV_MAXINT; }
+
+std::string slack_name(const char *rowname) {
+  if (!rowname || !*rowname) return std::string();
+  std::string s = std::string("Rg") + rowname;
+  if (s.size() > XRV_MAX_NAMELEN) {
+    // Cut at a character boundary of the UTF-8 text.
+    size_t n = XRV_MAX_NAMELEN;
+    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) --n;
+    s.resize(n);
+  }
+  return s;
+}
+
+}  // namespace
+
+void apply_pending_ranges(XRVmodel *model) {
+  ModelStore &s = model->store;
+  if (model->pending_ranges.empty()) return;
+  for (const PendingRange &pr : model->pending_ranges) {
+    const int col = s.numvars();
+    const std::string name = slack_name(pr.name.c_str());
+    s.append_var(pr.lower, pr.upper, 0.0, XRV_CONTINUOUS, name.empty() ? nullptr : name.c_str());
+    s.xrow.push_back(pr.row);
+    s.xcol.push_back(col);
+    s.xval.push_back(-1.0);
+  }
+  model->pending_ranges.clear();
+  s.flush_column_entries();
+}
+
+void apply_coef_changes(XRVmodel *model) {
+  ModelStore &s = model->store;
+  auto &changes = model->pending_coefs;
+  if (changes.empty()) return;
+  s.flush_column_entries();
+  // Changes by row; a later change of the same entry replaces an earlier one.
+  std::unordered_map<int, std::unordered_map<int, double>> byrow;
+  for (const PendingCoef &c : changes) {
+    if (c.row < 0 || c.row >= s.numconstrs() || c.col < 0 || c.col >= s.numvars()) continue;
+    byrow[c.row][c.col] = c.val;
+  }
+  changes.clear();
+  if (byrow.empty()) return;
+
+  // The new content of each changed row: the first entry of a changed
+  // column takes the new value (and goes when it is zero), repeats of it go,
+  // and columns without an entry yet come last, in column order.
+  std::unordered_map<int, std::vector<std::pair<int, double>>> rows;
+  bool same_shape = true;
+  for (auto &kv : byrow) {
+    const int r = kv.first;
+    auto &want = kv.second;
+    std::unordered_map<int, char> placed;
+    std::vector<std::pair<int, double>> out;
+    out.reserve((size_t)(s.rbeg[r + 1] - s.rbeg[r]) + want.size());
+    for (int64_t k = s.rbeg[r]; k < s.rbeg[r + 1]; ++k) {
+      auto it = want.find(s.rind[k]);
+      if (it == want.end()) {
+        out.emplace_back(s.rind[k], s.rval[k]);
+        continue;
+      }
+      if (placed.count(s.rind[k])) continue;
+      placed.emplace(s.rind[k], 1);
+      if (it->second != 0.0) out.emplace_back(s.rind[k], it->second);
+    }
+    std::vector<std::pair<int, double>> fresh;
+    for (auto &w : want)
+      if (w.second != 0.0 && !placed.count(w.first)) fresh.push_back(w);
+    std::sort(fresh.begin(), fresh.end());
+    out.insert(out.end(), fresh.begin(), fresh.end());
+    if ((int64_t)out.size() != s.rbeg[r + 1] - s.rbeg[r]) same_shape = false;
+    rows.emplace(r, std::move(out));
+  }
+  s.colcache.valid = false;
+
+  if (same_shape) {
+    for (auto &kv : rows) {
+      int64_t k = s.rbeg[kv.first];
+      for (auto &e : kv.second) {
+        s.rind[k] = e.first;
+        s.rval[k] = e.second;
+        ++k;
+      }
+    }
+    return;
+  }
+  // Row lengths change: one pass over the whole store.
+  const size_t m = s.sense.size();
+  std::vector<int64_t> nbeg;
+  nbeg.reserve(m + 1);
+  nbeg.push_back(0);
+  std::vector<int> nind;
+  std::vector<double> nval;
+  nind.reserve(s.rind.size() + 16);
+  nval.reserve(s.rind.size() + 16);
+  for (size_t r = 0; r < m; ++r) {
+    auto it = rows.find((int)r);
+    if (it == rows.end()) {
+      nind.insert(nind.end(), s.rind.begin() + s.rbeg[r], s.rind.begin() + s.rbeg[r + 1]);
+      nval.insert(nval.end(), s.rval.begin() + s.rbeg[r], s.rval.begin() + s.rbeg[r + 1]);
+    } else {
+      for (auto &e : it->second) {
+        nind.push_back(e.first);
+        nval.push_back(e.second);
+      }
+    }
+    nbeg.push_back((int64_t)nind.size());
+  }
+  s.rbeg.swap(nbeg);
+  s.rind.swap(nind);
+  s.rval.swap(nval);
+}
+
+}  // namespace xrv
+
+using namespace xrv;
+
+extern "C" {
+
+int XRVaddvar(XRVmodel *model, int numnz, int *vind, double *vval, double obj, double lb,
+              double ub, char vtype, const char *varname) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_count(model, numnz, "coefficients")) return rc;
+  if (int rc = check_array(model, numnz, vind, "constraint index array")) return rc;
+  if (int rc = check_array(model, numnz, vval, "coefficient array")) return rc;
+  for (int k = 0; k < numnz; ++k) {
+    if (int rc = check_constr_index(model, vind[k])) return rc;
+    if (int rc = check_coef(model, vval[k], "coefficient")) return rc;
+  }
+  if (int rc = check_coef(model, obj, "objective coefficient")) return rc;
+  if (int rc = check_bound(model, lb, "lower bound")) return rc;
+  if (int rc = check_bound(model, ub, "upper bound")) return rc;
+  if (int rc = check_vtype(model, vtype)) return rc;
+  if (int rc = check_name(model, varname)) return rc;
+  ModelStore &s = model->store;
+  if (too_many(s.lb.size(), 1))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
+  update_mode(model);
+  const int col = s.numvars();
+  s.append_var(lb, ub, obj, vtype, varname);
+  for (int k = 0; k < numnz; ++k) {
+    s.xrow.push_back(vind[k]);
+    s.xcol.push_back(col);
+    s.xval.push_back(vval[k]);
+  }
+  return 0;
+}
+
+int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, double *vval,
+               double *obj, double *lb, double *ub, char *vtype, char **varnames) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_count(model, numvars, "variables")) return rc;
+  if (int rc = check_count(model, numnz, "coefficients")) return rc;
+  if (numnz > 0) {
+    if (int rc = check_array(model, numvars, vbeg, "column start array")) return rc;
+    if (int rc = check_array(model, numnz, vind, "constraint index array")) return rc;
+    if (int rc = check_array(model, numnz, vval, "coefficient array")) return rc;
+    // Column j holds entries vbeg[j] up to the next column's start.
+    for (int j = 0; j < numvars; ++j) {
+      const int end = (j + 1 < numvars) ? vbeg[j + 1] : numnz;
+      if (vbeg[j] < 0 || vbeg[j] > end || end > numnz)
+        return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Invalid column start %d for variable %d of %d (with %d coefficients)",
+                           vbeg[j], j, numvars, numnz));
+    }
+    for (int k = 0; k < numnz; ++k) {
+      if (int rc = check_constr_index(model, vind[k])) return rc;
+      if (int rc = check_coef(model, vval[k], "coefficient")) return rc;
+    }
+  }
+  for (int j = 0; j < numvars; ++j) {
+    if (obj)
+      if (int rc = check_coef(model, obj[j], "objective coefficient")) return rc;
+    if (lb)
+      if (int rc = check_bound(model, lb[j], "lower bound")) return rc;
+    if (ub)
+      if (int rc = check_bound(model, ub[j], "upper bound")) return rc;
+    if (vtype)
+      if (int rc = check_vtype(model, vtype[j])) return rc;
+    if (varnames)
+      if (int rc = check_name(model, varnames[j])) return rc;
+  }
+  ModelStore &s = model->store;
+  if (too_many(s.lb.size(), (size_t)numvars))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
+  update_mode(model);
+  const int first = s.numvars();
+  const size_t n = s.lb.size() + (size_t)numvars;
+  s.lb.reserve(n);
+  s.ub.reserve(n);
+  s.obj.reserve(n);
+  s.vtype.reserve(n);
+  s.varnames.names.reserve(n);
+  for (int j = 0; j < numvars; ++j)
+    s.append_var(lb ? lb[j] : 0.0, ub ? ub[j] : XRV_INFINITY, obj ? obj[j] : 0.0,
+                 vtype ? vtype[j] : XRV_CONTINUOUS, varnames ? varnames[j] : nullptr);
+  if (numnz > 0) {
+    s.xrow.reserve(s.xrow.size() + numnz);
+    s.xcol.reserve(s.xcol.size() + numnz);
+    s.xval.reserve(s.xval.size() + numnz);
+    for (int j = 0; j < numvars; ++j) {
+      const int end = (j + 1 < numvars) ? vbeg[j + 1] : numnz;
+      for (int k = vbeg[j]; k < end; ++k) {
+        s.xrow.push_back(vind[k]);
+        s.xcol.push_back(first + j);
+        s.xval.push_back(vval[k]);
+      }
+    }
+  }
+  return 0;
+}
+
+int XRVaddconstr(XRVmodel *model, int numnz, int *cind, double *cval, char sense, double rhs,
+                 const char *constrname) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_terms(model, numnz, cind, cval)) return rc;
+  if (int rc = check_sense(model, sense)) return rc;
+  if (int rc = check_bound(model, rhs, "right-hand side")) return rc;
+  if (int rc = check_name(model, constrname)) return rc;
+  ModelStore &s = model->store;
+  if (too_many(s.sense.size(), 1))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many constraints");
+  update_mode(model);
+  s.append_row(numnz, cind, cval, sense, rhs, constrname);
+  return 0;
+}
+
+int XRVaddrangeconstr(XRVmodel *model, int numnz, int *cind, double *cval, double lower,
+                      double upper, const char *constrname) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_terms(model, numnz, cind, cval)) return rc;
+  if (int rc = check_bound(model, lower, "lower side")) return rc;
+  if (int rc = check_bound(model, upper, "upper side")) return rc;
+  if (int rc = check_name(model, constrname)) return rc;
+  ModelStore &s = model->store;
+  if (too_many(s.sense.size(), 1))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many constraints");
+  const bool lo_inf = lower <= -kRangeInf, up_inf = upper >= kRangeInf;
+  const int mode = update_mode(model);
+  const int row = s.numconstrs();
+  if (lo_inf != up_inf) {
+    // One side only: an ordinary inequality, no slack column.
+    if (lo_inf)
+      s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, upper, constrname);
+    else
+      s.append_row(numnz, cind, cval, XRV_GREATER_EQUAL, lower, constrname);
+  } else if (mode == 1) {
+    // expr - s = 0 with lower <= s <= upper; the slack column comes with the
+    // next update, after every column added until then.
+    if (too_many(s.lb.size() + model->pending_ranges.size(), 1))
+      return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
+    s.append_row(numnz, cind, cval, XRV_EQUAL, 0.0, constrname);
+    model->pending_ranges.push_back(PendingRange{row, lo_inf ? -XRV_INFINITY : lower,
+                                                 up_inf ? XRV_INFINITY : upper,
+                                                 constrname ? constrname : ""});
+  } else if (lo_inf) {
+    // Both sides infinite: a row that always holds.
+    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, XRV_INFINITY, constrname);
+  } else if (lower == upper) {
+    s.append_row(numnz, cind, cval, XRV_EQUAL, upper, constrname);
+  } else {
+    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, upper, constrname);
+    s.range_lo[row] = lower;
+  }
+  return 0;
+}
+
+int XRVaddqconstr(XRVmodel *model, int numlnz, int *lind, double *lval, int numqnz, int *qrow,
+                  int *qcol, double *qval, char sense, double rhs, const char *qconstrname) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_terms(model, numlnz, lind, lval)) return rc;
+  if (int rc = check_quad_terms(model, numqnz, qrow, qcol, qval)) return rc;
+  if (int rc = check_sense(model, sense)) return rc;
+  if (int rc = check_bound(model, rhs, "right-hand side")) return rc;
+  if (int rc = check_name(model, qconstrname)) return rc;
+  ModelStore &s = model->store;
+  if (too_many(s.qconstrs.size(), 1))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many quadratic constraints");
+  QConstrData qc;
+  qc.lind.assign(lind, lind + numlnz);
+  qc.lval.assign(lval, lval + numlnz);
+  qc.q.row.assign(qrow, qrow + numqnz);
+  qc.q.col.assign(qcol, qcol + numqnz);
+  qc.q.val.assign(qval, qval + numqnz);
+  qc.sense = sense;
+  qc.rhs = rhs;
+  s.qconstrs.push_back(std::move(qc));
+  s.qcnames.names.emplace_back(qconstrname ? qconstrname : "");
+  s.qcnames.index_valid = false;
+  return 0;
+}
+
+int XRVaddsos(XRVmodel *model, int numsos, int nummembers, int *types, int *beg, int *ind,
+              double *weight) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_count(model, numsos, "SOS constraints")) return rc;
+  if (int rc = check_count(model, nummembers, "SOS members")) return rc;
+  if (int rc = check_array(model, numsos, types, "SOS type array")) return rc;
+  if (int rc = check_array(model, numsos, beg, "SOS start array")) return rc;
+  if (int rc = check_array(model, nummembers, ind, "member index array")) return rc;
+  if (int rc = check_array(model, nummembers, weight, "weight array")) return rc;
+  for (int i = 0; i < numsos; ++i) {
+    if (types[i] != XRV_SOS_TYPE1 && types[i] != XRV_SOS_TYPE2)
+      return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                  format("Invalid SOS type %d (1 or 2 expected)", types[i]));
+    const int end = (i + 1 < numsos) ? beg[i + 1] : nummembers;
+    if (beg[i] < 0 || beg[i] > end || end > nummembers)
+      return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                  format("Invalid start %d for SOS %d of %d (with %d members)", beg[i], i, numsos,
+                         nummembers));
+  }
+  for (int k = 0; k < nummembers; ++k) {
+    if (int rc = check_var_index(model, ind[k])) return rc;
+    if (int rc = check_coef(model, weight[k], "SOS weight")) return rc;
+  }
+  ModelStore &s = model->store;
+  if (too_many(s.sos.size(), (size_t)numsos))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many SOS constraints");
+  for (int i = 0; i < numsos; ++i) {
+    const int end = (i + 1 < numsos) ? beg[i + 1] : nummembers;
+    SOSData so;
+    so.type = types[i];
+    so.ind.assign(ind + beg[i], ind + end);
+    so.weight.assign(weight + beg[i], weight + end);
+    s.sos.push_back(std::move(so));
+  }
+  return 0;
+}
+
+int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
+                    int *qrow, int *qcol, double *qval, double constant) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (sense != 0 && sense != XRV_MINIMIZE && sense != XRV_MAXIMIZE)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Invalid objective sense %d (1 minimize, -1 maximize, 0 keep)", sense));
+  if (int rc = check_terms(model, lnz, lind, lval)) return rc;
+  if (int rc = check_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
+  if (int rc = check_coef(model, constant, "objective constant")) return rc;
+  auto &no = model->next_obj;
+  no.sense = sense;
+  no.ncols = model->store.numvars();
+  no.constant = constant;
+  no.lind.assign(lind, lind + lnz);
+  no.lval.assign(lval, lval + lnz);
+  no.q.row.assign(qrow, qrow + qnz);
+  no.q.col.assign(qcol, qcol + qnz);
+  no.q.val.assign(qval, qval + qnz);
+  model->pending_objective = true;
+  // Objective writes queued before this call are replaced by it.
+  auto &ps = model->pending_sets;
+  ps.erase(std::remove_if(ps.begin(), ps.end(),
+                          [sense](const PendingSet &p) {
+                            return p.id == AttrId::Obj || p.id == AttrId::ObjCon ||
+                                   (sense != 0 && p.id == AttrId::ModelSense);
+                          }),
+           ps.end());
+  return 0;
+}
+
+int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind, int *vind, double *val) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_count(model, cnt, "coefficient changes")) return rc;
+  if (int rc = check_array(model, cnt, cind, "constraint index array")) return rc;
+  if (int rc = check_array(model, cnt, vind, "variable index array")) return rc;
+  if (int rc = check_array(model, cnt, val, "value array")) return rc;
+  for (int k = 0; k < cnt; ++k) {
+    if (int rc = check_var_index(model, vind[k])) return rc;
+    if (int rc = check_constr_index(model, cind[k])) return rc;
+    if (int rc = check_coef(model, val[k], "coefficient")) return rc;
+  }
+  for (int k = 0; k < cnt; ++k) model->pending_coefs.push_back(PendingCoef{cind[k], vind[k], val[k]});
+  return 0;
+}
+
+// ---- removals -------------------------------------------------------------
+
+static int queue_removals(XRVmodel *model, int numdel, const int *ind, std::vector<int> &queue,
+                          int (*check)(XRVmodel *, int)) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_count(model, numdel, "elements to remove")) return rc;
+  if (int rc = check_array(model, numdel, ind, "index array")) return rc;
+  for (int k = 0; k < numdel; ++k)
+    if (int rc = check(model, ind[k])) return rc;
+  queue.insert(queue.end(), ind, ind + numdel);
+  return 0;
+}
+
+int XRVdelvars(XRVmodel *model, int numdel, int *ind) {
+  if (int rc = check_model(model)) return rc;
+  return queue_removals(model, numdel, ind, model->del_vars, check_var_index);
+}
+
+int XRVdelconstrs(XRVmodel *model, int numdel, int *ind) {
+  if (int rc = check_model(model)) return rc;
+  return queue_removals(model, numdel, ind, model->del_constrs, check_constr_index);
+}
+
+int XRVdelqconstrs(XRVmodel *model, int numdel, int *ind) {
+  if (int rc = check_model(model)) return rc;
+  return queue_removals(model, numdel, ind, model->del_qconstrs, check_qconstr_index);
+}
+
+int XRVdelsos(XRVmodel *model, int numdel, int *ind) {
+  if (int rc = check_model(model)) return rc;
+  return queue_removals(model, numdel, ind, model->del_sos, check_sos_index);
+}
+
+int XRVdelgenconstrs(XRVmodel *model, int numdel, int *ind) {
+  if (int rc = check_model(model)) return rc;
+  return queue_removals(model, numdel, ind, model->del_genconstrs, check_genconstr_index);
+}
+
+// ---- term list cleaning ---------------------------------------------------
+
+// Repeated indices are summed into their first occurrence, then entries whose
+// value is exactly zero are dropped; the survivors keep their order.
+int XRVclean2(int *lenP, int *ind, double *val) {
+  if (!lenP) {
+    set_global_error("No term count given (NULL)");
+    return XRV_ERROR_NULL_ARGUMENT;
+  }
+  const int n = *lenP;
+  if (n < 0) {
+    set_global_error("Negative number of terms");
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  if (n > 0 && (!ind || !val)) {
+    set_global_error("No term arrays given (NULL)");
+    return XRV_ERROR_NULL_ARGUMENT;
+  }
+  std::unordered_map<int, int> first;
+  first.reserve((size_t)n * 2);
+  int out = 0;
+  for (int k = 0; k < n; ++k) {
+    auto it = first.find(ind[k]);
+    if (it != first.end()) {
+      val[it->second] += val[k];
+      continue;
+    }
+    first.emplace(ind[k], out);
+    ind[out] = ind[k];
+    val[out] = val[k];
+    ++out;
+  }
+  int kept = 0;
+  for (int k = 0; k < out; ++k) {
+    if (val[k] == 0.0) continue;
+    ind[kept] = ind[k];
+    val[kept] = val[k];
+    ++kept;
+  }
+  *lenP = kept;
+  return 0;
+}
+
+// The same for quadratic terms; (i, j) and (j, i) are one term, kept in the
+// orientation of its first occurrence.
+int XRVclean3(int *lenP, int *ind0, int *ind1, double *val) {
+  if (!lenP) {
+    set_global_error("No term count given (NULL)");
+    return XRV_ERROR_NULL_ARGUMENT;
+  }
+  const int n = *lenP;
+  if (n < 0) {
+    set_global_error("Negative number of terms");
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  if (n > 0 && (!ind0 || !ind1 || !val)) {
+    set_global_error("No term arrays given (NULL)");
+    return XRV_ERROR_NULL_ARGUMENT;
+  }
+  auto key = [](int a, int b) {
+    const uint32_t lo = (uint32_t)std::min(a, b), hi = (uint32_t)std::max(a, b);
+    return ((uint64_t)lo << 32) | hi;
+  };
+  std::unordered_map<uint64_t, int> first;
+  first.reserve((size_t)n * 2);
+  int out = 0;
+  for (int k = 0; k < n; ++k) {
+    const uint64_t kk = key(ind0[k], ind1[k]);
+    auto it = first.find(kk);
+    if (it != first.end()) {
+      val[it->second] += val[k];
+      continue;
+    }
+    first.emplace(kk, out);
+    ind0[out] = ind0[k];
+    ind1[out] = ind1[k];
+    val[out] = val[k];
+    ++out;
+  }
+  int kept = 0;
+  for (int k = 0; k < out; ++k) {
+    if (val[k] == 0.0) continue;
+    ind0[kept] = ind0[k];
+    ind1[kept] = ind1[k];
+    val[kept] = val[k];
+    ++kept;
+  }
+  *lenP = kept;
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+// Argument checks shared by the model building and query calls.  Each one
+// records the error on the model and returns its status (0 when all is well).
+#pragma once
+#include "model_store.h"
+
+#include <cmath>
+
+namespace xrv {
+
+// Changes are refused while a solve of the model runs.
+int check_not_solving(XRVmodel *model);
+
+// Element indices as the store holds them (elements added since the last
+// update count too).  A negative index is "not in model", one past the end
+// "out of range".
+int check_var_index(XRVmodel *model, int j);
+int check_constr_index(XRVmodel *model, int i);
+int check_qconstr_index(XRVmodel *model, int i);
+int check_sos_index(XRVmodel *model, int i);
+int check_genconstr_index(XRVmodel *model, int i);
+
+// A block start..start+len-1 of elements counted by `count`.
+int check_block(XRVmodel *model, int start, int len, int count, const char *what);
+
+// A count argument: not negative, and arrays present when it is positive.
+int check_count(XRVmodel *model, int n, const char *what);
+int check_array(XRVmodel *model, int n, const void *array, const char *what);
+
+// Term lists: every index a column of the model, every value a number.
+int check_terms(XRVmodel *model, int n, const int *ind, const double *val);
+int check_quad_terms(XRVmodel *model, int n, const int *row, const int *col,
+                     const double *val);
+
+int check_name(XRVmodel *model, const char *name);
+int check_sense(XRVmodel *model, char sense);
+int check_vtype(XRVmodel *model, char vtype);
+// A bound or right-hand side: anything but NaN (infinite values stand for
+// "no bound").
+int check_bound(XRVmodel *model, double v, const char *what);
+// A coefficient: a finite number.
+int check_coef(XRVmodel *model, double v, const char *what);
+
+inline bool is_nan(double v) { return std::isnan(v); }
+
+}  // namespace xrv
