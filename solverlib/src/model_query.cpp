@@ -157,3 +157,25 @@ int XRVgetsos(XRVmodel *model, int *nummembersP, int *sostype, int *beg, int *in
 }
 
 }  // extern "C"
+
+extern "C" {
+
+// Name lookups answer for the elements applied by the last update; the first
+// element carrying the name wins.
+int XRVgetvarbyname(XRVmodel *model, const char *name, int *indexP) {
+  if (int rc = xrv::check_model(model)) return rc;
+  if (!name || !indexP) return xrv::fail(model, XRV_ERROR_NULL_ARGUMENT, "No name given");
+  int idx = model->store.varnames.find(name);
+  *indexP = (idx >= 0 && idx < model->vis_vars) ? idx : -1;
+  return 0;
+}
+
+int XRVgetconstrbyname(XRVmodel *model, const char *name, int *indexP) {
+  if (int rc = xrv::check_model(model)) return rc;
+  if (!name || !indexP) return xrv::fail(model, XRV_ERROR_NULL_ARGUMENT, "No name given");
+  int idx = model->store.constrnames.find(name);
+  *indexP = (idx >= 0 && idx < model->vis_constrs) ? idx : -1;
+  return 0;
+}
+
+}  // extern "C"

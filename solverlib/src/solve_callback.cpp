@@ -344,15 +344,16 @@ void XRVsetsignal(XRVmodel *model) {
   model->sigint_armed.store(true);
 }
 
-// Callable from any thread: it only raises a flag that the running (or next)
-// solve reads at its interrupt checks.
+// Callable from any thread: it only raises a flag that the running solve
+// reads at its interrupt checks.  Without a solve running it does nothing, so
+// a stray request cannot stop a later solve.
 void XRVterminate(XRVmodel *model) {
   if (!registry_alive(model, Kind::Model)) {
     set_global_error(model ? "Model is not valid (freed or not created by this library)"
                            : "No model given (NULL)");
     return;
   }
-  model->terminate_requested.store(true);
+  if (model->solving.load()) model->terminate_requested.store(true);
 }
 
 int XRVgetcbwhatinfo(void *cbdata, int what, int *typeP, int *sizeP) {

@@ -76,14 +76,6 @@ extern "C" XRV_API int XRVsetpwlobj(XRVmodel *model, int var, int npoints,
 }
 
 /* ---- model queries ----------------------------------------------------- */
-extern "C" XRV_API int XRVgetvarbyname(XRVmodel *model, const char *name,
-                                       int *indexP) {
-  return xrv::unsupported(model, "XRVgetvarbyname");
-}
-extern "C" XRV_API int XRVgetconstrbyname(XRVmodel *model, const char *name,
-                                          int *indexP) {
-  return xrv::unsupported(model, "XRVgetconstrbyname");
-}
 extern "C" XRV_API int XRVgetpwlobj(XRVmodel *model, int var, int *npointsP,
                                     double *x, double *y) {
   return xrv::unsupported(model, "XRVgetpwlobj");

@@ -292,12 +292,11 @@ def test_terminate_from_another_thread(newmodel):
     assert m.optimize() == TIME_LIMIT
 
 
-def test_terminate_before_the_solve_is_not_lost(newmodel):
+def test_terminate_without_a_running_solve_does_not_stop_the_next(newmodel):
     m = newmodel()
     small_lp(m)
     m.lib.XRVterminate(m.ptr)
     m.lib.XRVsetsignal(m.ptr)
-    assert m.optimize() == INTERRUPTED
     assert m.optimize() == OPTIMAL
 
 
