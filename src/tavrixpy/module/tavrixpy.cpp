@@ -21,6 +21,12 @@ void init_statusconst(nb::module_ &m);
 void init_xrv(nb::module_ &m);
 void init_tavrix_class(nb::module_ &m);
 void init_module_param_functions(nb::module_ &m);
+void init_linexpr_type(nb::module_ &m);
+void init_tempconstr(nb::module_ &m);
+void init_linexpr_methods(nb::module_ &m);
+void init_var_ops(nb::module_ &m);
+void init_util(nb::module_ &m);
+void init_quicksum(nb::module_ &m);
 const char *param_class_doc();
 }  // namespace tvx
 
@@ -29,6 +35,7 @@ NB_MODULE(tavrixpy, m) {
   ModuleState &st = state();
   st.module = m;
   st.globals = nb::borrow<nb::dict>(PyModule_GetDict(m.ptr()));
+  init_linexpr_type(m);
   init_extern(m);
   init_env(m);
   init_var(m);
@@ -36,6 +43,10 @@ NB_MODULE(tavrixpy, m) {
   init_sos(m);
   init_qconstr(m);
   init_genconstr(m);
+  init_tempconstr(m);
+  init_linexpr_methods(m);
+  init_var_ops(m);
+  init_util(m);
   init_model(m);
   init_attrconst(m);
   init_param(m, param_class_doc());
@@ -46,6 +57,7 @@ NB_MODULE(tavrixpy, m) {
   init_statusconst(m);
   init_xrv(m);
   init_tavrix_class(m);
+  init_quicksum(m);
   init_module_param_functions(m);
   m.attr("__test__") = nb::dict();
 }
