@@ -481,3 +481,31 @@ def test_cycle_through_a_variable_is_collected():
     del v
     gc.collect()
     assert ref() is None
+
+
+def test_user_code_that_changes_its_arguments_midway(xyz):
+    x, y, z = xyz
+    variables = [x, y]
+
+    class Sly:
+        """A coefficient whose conversion swaps the caller's variable list."""
+
+        def __float__(self):
+            variables[1] = "not a variable"
+            return 2.0
+
+    e = LinExpr()
+    e.addTerms([1.0, Sly()], variables)
+    assert terms(e) == [(1.0, x), (2.0, y)]
+
+    f = LinExpr([1.0, 2.0], [y, z])
+
+    class Emptying:
+        """A multiplier whose product empties the expression being added."""
+
+        def __mul__(self, other):
+            f.clear()
+            return 3.0 * other
+
+    e.add(f, Emptying())
+    assert terms(e)[2:] == [(3.0, y), (6.0, z)] and f.size() == 0

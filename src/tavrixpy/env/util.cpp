@@ -111,9 +111,9 @@ nb::object simpleexpr(nb::handle arg) {
     lx::normalize(lx::data(r));
     return r;
   }
-  if (lx::isinstance_global(arg, "MVar") || lx::isinstance_global(arg, "MLinExpr"))
+  if (lx::isinstance_global(arg, lx::K_MVar) || lx::isinstance_global(arg, lx::K_MLinExpr))
     return linexpr_from(call_method0(arg, "item"));
-  if (lx::isinstance_global(arg, "MQuadExpr")) {
+  if (lx::isinstance_global(arg, lx::K_MQuadExpr)) {
     if (assertions_enabled() && truthy(arg.attr("_is_compact"))) {
       PyErr_SetNone(PyExc_AssertionError);
       raise_pending();
@@ -129,7 +129,7 @@ nb::object simpleexpr(nb::handle arg) {
     call_method0(qe, "_normalize");
     return qe;
   }
-  if (lx::isinstance_global(arg, "QuadExpr")) {
+  if (lx::isinstance_global(arg, lx::K_QuadExpr)) {
     int empty = PyObject_RichCompareBool(call_method0(arg, "size").ptr(), nb::int_(0).ptr(), Py_EQ);
     if (empty < 0) raise_pending();
     if (empty) {

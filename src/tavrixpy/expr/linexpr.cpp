@@ -97,31 +97,39 @@ Names &names() {
 
 bool is_iterable(nb::handle o) { return isinstance_of(o, names().iterable); }
 
-PyObject *interned(const char *s) {
-  // Keyed by the literal's address: every caller passes a string literal.
-  static auto *cache = new std::unordered_map<const char *, PyObject *>();
-  auto it = cache->find(s);
-  if (it != cache->end()) return it->second;
-  PyObject *o = PyUnicode_InternFromString(s);
-  if (!o) raise_pending();
-  cache->emplace(s, o);
-  return o;
+PyObject *key(Key k) {
+  static PyObject *keys[K_COUNT] = {};
+  if (!keys[0]) {
+    static const char *text[K_COUNT] = {"MVar",     "MLinExpr",   "MQuadExpr",     "GenExpr", "QuadExpr",
+                                        "tupledict", "LESS_EQUAL", "GREATER_EQUAL", "EQUAL"};
+    for (int i = 0; i < K_COUNT; ++i) {
+      keys[i] = PyUnicode_InternFromString(text[i]);
+      if (!keys[i]) raise_pending();
+    }
+  }
+  return keys[k];
 }
 
-nb::object sense_const(const char *name) {
-  PyObject *r = PyObject_GetAttr(state().XRV.ptr(), interned(name));
+PyObject *global_or_null(Key k) {
+  PyObject *v = PyDict_GetItemWithError(state().globals.ptr(), key(k));
+  if (!v && PyErr_Occurred()) raise_pending();
+  return v;
+}
+
+nb::object sense_const(Key k) {
+  PyObject *r = PyObject_GetAttr(state().XRV.ptr(), key(k));
   if (!r) raise_pending();
   return nb::steal(r);
 }
 
-bool isinstance_global(nb::handle o, const char *name) {
-  PyObject *cls = PyDict_GetItemWithError(state().globals.ptr(), interned(name));
-  if (!cls && PyErr_Occurred()) raise_pending();
+bool isinstance_of_cls(nb::handle o, PyObject *cls) {
   if (!cls) return false;
   int r = PyObject_IsInstance(o.ptr(), cls);
   if (r < 0) raise_pending();
   return r == 1;
 }
+
+bool isinstance_global(nb::handle o, Key k) { return isinstance_of_cls(o, global_or_null(k)); }
 
 // ---- storage ----------------------------------------------------------------------------
 LinExprObj &LinExprObj::operator=(LinExprObj &&o) noexcept {
@@ -270,35 +278,39 @@ namespace {
 
 // self += mult * src (the LinExpr branch of add); src is not chained.
 void add_scaled(LinExprObj &self, const LinExprObj &src, nb::handle mult) {
-  size_t n = src.size();
-  double newconst;
-  std::vector<double> nc(n);
   PyObject *m = mult.ptr();
   if (PyFloat_CheckExact(m) || PyLong_CheckExact(m) || PyBool_Check(m)) {
     double md = to_float(mult);
-    newconst = self.constant + md * src.constant;
-    for (size_t i = 0; i < n; ++i) nc[i] = md * src.coeffs[i];
-  } else {
-    // Python arithmetic with the multiplier as given.
-    nb::object prod = nb::steal(PyNumber_Multiply(m, nb::float_(src.constant).ptr()));
-    if (!prod.is_valid()) raise_pending();
-    nb::object sum = nb::steal(PyNumber_Add(nb::float_(self.constant).ptr(), prod.ptr()));
-    if (!sum.is_valid()) raise_pending();
-    newconst = to_float(sum);
+    size_t n = src.size();
+    // src may be self: size the result first, then read src by index.
+    self.reserve_more(n);
+    self.constant = self.constant + md * src.constant;
+    for (size_t i = 0; i < n; ++i) self.coeffs.push_back(md * src.coeffs[i]);
     for (size_t i = 0; i < n; ++i) {
-      nb::object p = nb::steal(PyNumber_Multiply(m, nb::float_(src.coeffs[i]).ptr()));
-      if (!p.is_valid()) raise_pending();
-      nc[i] = to_float(p);
+      PyObject *v = src.vars[i];
+      Py_INCREF(v);
+      self.vars.push_back(v);
     }
+    return;
   }
-  std::vector<PyObject *> nv(src.vars);  // src may be self
-  self.reserve_more(n);
+  // Python arithmetic with the multiplier as given.  It can run any code,
+  // so work on a copy of the terms.
+  LinExprObj snap = copy_of(src);
+  nb::object prod = nb::steal(PyNumber_Multiply(m, nb::float_(snap.constant).ptr()));
+  if (!prod.is_valid()) raise_pending();
+  nb::object sum = nb::steal(PyNumber_Add(nb::float_(self.constant).ptr(), prod.ptr()));
+  if (!sum.is_valid()) raise_pending();
+  double newconst = to_float(sum);
+  for (double &c : snap.coeffs) {
+    nb::object p = nb::steal(PyNumber_Multiply(m, nb::float_(c).ptr()));
+    if (!p.is_valid()) raise_pending();
+    c = to_float(p);
+  }
+  self.reserve_more(snap.size());
   self.constant = newconst;
-  self.coeffs.insert(self.coeffs.end(), nc.begin(), nc.end());
-  for (PyObject *v : nv) {
-    Py_INCREF(v);
-    self.vars.push_back(v);
-  }
+  self.coeffs.insert(self.coeffs.end(), snap.coeffs.begin(), snap.coeffs.end());
+  self.vars.insert(self.vars.end(), snap.vars.begin(), snap.vars.end());  // references move over
+  snap.vars.clear();
 }
 
 bool is_exact_number(PyObject *o) { return PyFloat_CheckExact(o) || PyLong_CheckExact(o); }
@@ -365,12 +377,14 @@ void add_terms(LinExprObj &self, nb::handle newcoeffs, nb::handle newvars) {
     return;
   }
   if (!(is_iterable(newcoeffs) && is_iterable(newvars))) raise_invalid("Unrecognized arguments");
-  nb::object vl = nb::steal(PySequence_Fast(newvars.ptr(), "argument is not iterable"));
+  // New lists of our own: nothing outside can change them while the
+  // coefficients are converted.
+  nb::object vl = nb::steal(PySequence_List(newvars.ptr()));
   if (!vl.is_valid()) raise_pending();
-  nb::object cl = nb::steal(PySequence_Fast(newcoeffs.ptr(), "argument is not iterable"));
+  nb::object cl = nb::steal(PySequence_List(newcoeffs.ptr()));
   if (!cl.is_valid()) raise_pending();
-  Py_ssize_t n = PySequence_Fast_GET_SIZE(vl.ptr());
-  if (PySequence_Fast_GET_SIZE(cl.ptr()) != n) raise_invalid("Array lengths don't match");
+  Py_ssize_t n = PyList_GET_SIZE(vl.ptr());
+  if (PyList_GET_SIZE(cl.ptr()) != n) raise_invalid("Array lengths don't match");
   if (n == 0) return;
   PyObject **vi = PySequence_Fast_ITEMS(vl.ptr());
   for (Py_ssize_t i = 0; i < n; ++i)
@@ -384,9 +398,6 @@ void add_terms(LinExprObj &self, nb::handle newcoeffs, nb::handle newvars) {
   }
   for (double c : nc)
     if (!finite(c)) raise_invalid("Coefficient is Nan or Inf");
-  // The conversions above may have run Python code: read the items again.
-  if (PySequence_Fast_GET_SIZE(vl.ptr()) != n) raise_invalid("Array lengths don't match");
-  vi = PySequence_Fast_ITEMS(vl.ptr());
   self.reserve_more((size_t)n);
   self.coeffs.insert(self.coeffs.end(), nc.begin(), nc.end());
   for (Py_ssize_t i = 0; i < n; ++i) {

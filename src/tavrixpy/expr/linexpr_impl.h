@@ -118,12 +118,20 @@ struct Names {
 Names &names();
 // isinstance(o, collections.abc.Iterable)
 bool is_iterable(nb::handle o);
-// An interned str for a string literal, made once.
-PyObject *interned(const char *literal);
+// Names looked up at each call: module globals bound by later parts of the
+// module body (or replaced), and the sense constants of XRV.
+enum Key : int {
+  K_MVar, K_MLinExpr, K_MQuadExpr, K_GenExpr, K_QuadExpr, K_tupledict,
+  K_LESS_EQUAL, K_GREATER_EQUAL, K_EQUAL, K_COUNT
+};
+PyObject *key(Key k);  // interned name
+// The module global, or null when it is not bound.
+PyObject *global_or_null(Key k);
 // XRV.<name>, read at each call (the sense constants).
-nb::object sense_const(const char *name);
-// isinstance(o, <module global `name`>); false when the global is missing.
-bool isinstance_global(nb::handle o, const char *name);
+nb::object sense_const(Key k);
+// isinstance(o, <module global>); false when the global is missing.
+bool isinstance_global(nb::handle o, Key k);
+bool isinstance_of_cls(nb::handle o, PyObject *cls);  // cls may be null
 
 }  // namespace tvx::lx
 

@@ -19,11 +19,8 @@ nb::object checked_result(PyObject *r) {
 // multiplied in place by `other`.  Without a QuadExpr type in the module the
 // product is declined.
 nb::object quad_product(nb::handle self, nb::handle other) {
-  PyObject *qcls = PyDict_GetItemWithError(state().globals.ptr(), interned("QuadExpr"));
-  if (!qcls) {
-    if (PyErr_Occurred()) raise_pending();
-    return not_implemented();
-  }
+  PyObject *qcls = global_or_null(K_QuadExpr);
+  if (!qcls) return not_implemented();
   nb::object q = nb::borrow(qcls)(self);
   q.attr("_mul")(other);
   return q;
@@ -135,11 +132,11 @@ nb::object op_imul(nb::handle self, nb::handle other) {
 
 nb::object richcompare(nb::handle self, nb::handle other, int op) {
   switch (op) {
-    case Py_LE: return make_tempconstr(self, sense_const("LESS_EQUAL"), other);
-    case Py_GE: return make_tempconstr(self, sense_const("GREATER_EQUAL"), other);
+    case Py_LE: return make_tempconstr(self, sense_const(K_LESS_EQUAL), other);
+    case Py_GE: return make_tempconstr(self, sense_const(K_GREATER_EQUAL), other);
     case Py_EQ:
       if (other.is_none()) return nb::borrow(Py_False);
-      return make_tempconstr(self, sense_const("EQUAL"), other);
+      return make_tempconstr(self, sense_const(K_EQUAL), other);
     case Py_NE: raise_tavrix(0, "Inequality constraints not supported");
     default:
       PyErr_SetNone(PyExc_NotImplementedError);

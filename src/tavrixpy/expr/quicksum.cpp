@@ -20,14 +20,14 @@ const char *kDoc =
     "  expr = quicksum([1.0, 2*y, 3*z*z])\n";
 
 nb::object quicksum(nb::handle list) {
-  if (lx::isinstance_global(list, "tupledict")) {
+  if (lx::isinstance_global(list, lx::K_tupledict)) {
     if (PyErr_WarnEx(PyExc_DeprecationWarning, "Calling quicksum on a tupledict is deprecated, use .sum() instead.",
                      1) < 0)
       raise_pending();
     return quicksum(list.attr("values")());
   }
-  for (const char *name : {"MVar", "MLinExpr", "MQuadExpr"})
-    if (lx::isinstance_global(list, name)) return list.attr(lx::names().s_sum)(nb::arg("axis") = 0);
+  for (lx::Key k : {lx::K_MVar, lx::K_MLinExpr, lx::K_MQuadExpr})
+    if (lx::isinstance_global(list, k)) return list.attr(lx::names().s_sum)(nb::arg("axis") = 0);
 
   nb::object it = nb::steal(PyObject_GetIter(list.ptr()));
   if (!it.is_valid()) raise_pending();

@@ -16,15 +16,17 @@ const char *kDoc =
 // equal to a general expression becomes its variable; any other matrix side
 // moves to the left as lhs - rhs, with 0.0 on the right.
 void rewrite_sides(nb::object &lhs, nb::object &rhs) {
-  if (lx::isinstance_global(lhs, "MVar") && lx::isinstance_global(rhs, "GenExpr")) {
+  PyObject *mvar = lx::global_or_null(lx::K_MVar);
+  if (lx::isinstance_of_cls(lhs, mvar) && lx::isinstance_global(rhs, lx::K_GenExpr)) {
     nb::object item = lhs.attr(lx::names().s_item)();
     lhs = linexpr_from(item);
     return;
   }
-  static const char *kMatrix[] = {"MVar", "MLinExpr", "MQuadExpr"};
+  PyObject *mlin = lx::global_or_null(lx::K_MLinExpr), *mquad = lx::global_or_null(lx::K_MQuadExpr);
+  if (!mvar && !mlin && !mquad) return;
   bool matrix = false;
-  for (const char *name : kMatrix)
-    if (lx::isinstance_global(lhs, name) || lx::isinstance_global(rhs, name)) matrix = true;
+  for (PyObject *cls : {mvar, mlin, mquad})
+    if (lx::isinstance_of_cls(lhs, cls) || lx::isinstance_of_cls(rhs, cls)) matrix = true;
   if (matrix) {
     PyObject *d = PyNumber_Subtract(lhs.ptr(), rhs.ptr());
     if (!d) raise_pending();
@@ -47,7 +49,7 @@ void tc_init(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs) 
   store(self, l, sense, r);
 }
 
-bool sense_is(nb::handle sense, const char *name) {
+bool sense_is(nb::handle sense, lx::Key name) {
   int r = PyObject_RichCompareBool(sense.ptr(), lx::sense_const(name).ptr(), Py_EQ);
   if (r < 0) raise_pending();
   return r == 1;
@@ -55,8 +57,8 @@ bool sense_is(nb::handle sense, const char *name) {
 
 nb::object tc_repr(nb::handle self) {
   nb::object sense = self.attr(lx::names().s_sense);
-  const char *middle = sense_is(sense, "LESS_EQUAL")      ? " <= "
-                       : sense_is(sense, "GREATER_EQUAL") ? " >= "
+  const char *middle = sense_is(sense, lx::K_LESS_EQUAL)      ? " <= "
+                       : sense_is(sense, lx::K_GREATER_EQUAL) ? " >= "
                                                           : " == ";
   nb::object l = self.attr(lx::names().s_lhs), r = self.attr(lx::names().s_rhs);
   nb::str lhs(nb::handle(l.ptr())), rhs(nb::handle(r.ptr()));

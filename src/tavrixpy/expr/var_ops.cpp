@@ -22,7 +22,7 @@ nb::object one_term(nb::handle self, double c = 1.0) {
   return lx::wrap(std::move(d));
 }
 
-nb::object compare(nb::handle self, nb::handle rhs, const char *sense) {
+nb::object compare(nb::handle self, nb::handle rhs, lx::Key sense) {
   return make_tempconstr(one_term(self), lx::sense_const(sense), rhs);
 }
 
@@ -50,16 +50,16 @@ nb::object divide(nb::handle self, nb::handle constant) {
 
 void init_var_ops(nb::module_ &m) {
   nb::handle cls = state().Var;
-  method(cls, "__le__", [](nb::handle self, nb::handle rhs) { return compare(self, rhs, "LESS_EQUAL"); },
+  method(cls, "__le__", [](nb::handle self, nb::handle rhs) { return compare(self, rhs, lx::K_LESS_EQUAL); },
          na("rhs"));
-  method(cls, "__ge__", [](nb::handle self, nb::handle rhs) { return compare(self, rhs, "GREATER_EQUAL"); },
+  method(cls, "__ge__", [](nb::handle self, nb::handle rhs) { return compare(self, rhs, lx::K_GREATER_EQUAL); },
          na("rhs"));
   method(
       cls, "__eq__",
       [](nb::handle self, nb::handle rhs) -> nb::object {
         check_var(self);
         if (rhs.is_none()) return nb::borrow(Py_False);
-        return compare(self, rhs, "EQUAL");
+        return compare(self, rhs, lx::K_EQUAL);
       },
       na("rhs"));
   method(
