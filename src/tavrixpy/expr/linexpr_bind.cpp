@@ -89,11 +89,11 @@ void remove(nb::handle self, nb::handle which) {
 
 const char *kAddDoc =
     "ROUTINE:\n"
-    "  add(expr, mult=1.0)\n\n"
+    "  add(arg1, mult=1.0)\n\n"
     "PURPOSE:\n"
     "  Add a linear multiple of one expression into another.\n\n"
     "ARGUMENTS:\n"
-    "  expr: The expression to add (a Var, a LinExpr or a constant).\n"
+    "  arg1: The expression to add (a Var, a LinExpr or a constant).\n"
     "  mult (optional): Multiplier for the added expression (default 1.0).\n\n"
     "EXAMPLE:\n"
     "  expr1.add(expr2, 2.0)\n";
@@ -108,12 +108,12 @@ const char *kAddConstantDoc =
     "  expr.addConstant(3.5)\n";
 const char *kAddTermsDoc =
     "ROUTINE:\n"
-    "  addTerms(coeffs, vars)\n\n"
+    "  addTerms(newcoeffs, newvars)\n\n"
     "PURPOSE:\n"
     "  Add a list of terms into a linear expression.\n\n"
     "ARGUMENTS:\n"
-    "  coeffs: A coefficient, or a list of coefficients.\n"
-    "  vars: A Var, or a list of Var objects.\n\n"
+    "  newcoeffs: A coefficient, or a list of coefficients.\n"
+    "  newvars: A Var, or a list of Var objects.\n\n"
     "EXAMPLE:\n"
     "  expr.addTerms(1.0, x)\n"
     "  expr.addTerms([1.0, 2.0], [x, y])\n";
