@@ -491,7 +491,10 @@ def test_constr_with_name(lm):
 
 def test_var_hash(lm):
     assert [hash(Var(lm.cap, j)) for j in range(3)] == [0, 1, 2]
-    assert {Var(lm.cap, 1): "a"}.get(Var(lm.cap, 1), "a") == "a"
+    # Two handles of one index collide; the dict then compares them with ==,
+    # which builds a constraint whose truth value is refused.
+    with pytest.raises(TavrixError):
+        {Var(lm.cap, 1): "a"}.get(Var(lm.cap, 1))
     for code, message in [(-1, "Variable has not yet been added to the model"),
                           (3, "Variable has not yet been added to the model"),
                           (-2, "Variable was removed from the model"),

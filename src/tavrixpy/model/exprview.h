@@ -1,6 +1,7 @@
 // Reading the terms of linear expressions for the model's building methods.
 #pragma once
 #include "core.h"
+#include "expr/linexpr.h"
 
 #include <vector>
 
@@ -10,11 +11,9 @@ struct LinView {
   std::vector<double> coef;
   std::vector<PyObject *> vars;  // borrowed from the expression, which outlives the view
   double constant = 0.0;
-  nb::object keep;  // holds what `vars` borrows from, when it is not the expression
+  nb::object keep;  // the expression the variables are borrowed from
 };
 
-bool is_linexpr(nb::handle obj);
-bool is_tempconstr(nb::handle obj);
 // Folds the chain of `expr` (a LinExpr) and copies out its terms in order.
 void read_linear(nb::handle expr, LinView &out);
 

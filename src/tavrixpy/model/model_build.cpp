@@ -63,7 +63,7 @@ nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
                               nb::object upper, nb::object name) {
   model_setup(self);
-  if (nb::cast<bool>(global("_isscalar")(expr)) || is_var(expr)) expr = state().LinExpr(expr);
+  if (is_var(expr) || linexpr_isscalar(expr)) expr = linexpr_from(expr);
   if (is_linexpr(expr)) {
     LinView lv;
     read_linear(expr, lv);
@@ -120,7 +120,7 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
     return self.attr("_Model__addConstr")(expr, s, -xrv_double("INFINITY"), 0.0, nm);
   };
   if (is_tempconstr(lhs)) {
-    nb::object l = lhs.attr("_lhs"), r = lhs.attr("_rhs"), s = lhs.attr("_sense");
+    nb::object l = tempconstr_lhs(lhs), r = tempconstr_rhs(lhs), s = tempconstr_sense(lhs);
     if (is_instance_global(l, "MLinExpr")) return self.attr("_addNDConstr")(l, s, name);
     if (is_instance_global(l, "MQuadExpr")) return self.attr("_addNDQConstr")(l, s, name);
     if (is_instance_global(l, "GenExpr"))
@@ -174,7 +174,7 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
   if (PyBool_Check(lhs.ptr())) {
     if (!rhs.is_none() || (!sense.is_none() && !nb::str("").equal(name)))
       raise_tavrix(0, "Invalid argument to Model.addConstr");
-    nb::object expr = state().LinExpr(lhs.ptr() == Py_True ? 0 : 1);
+    nb::object expr = linexpr_new(lhs.ptr() == Py_True ? 0.0 : 1.0);
     if (!sense.is_none()) name = sense;
     return backend(expr, xrv_attr("LESS_EQUAL"), name);
   }
@@ -227,7 +227,7 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
     linsrc = expr.attr("_ndle").attr("item")();
     quadsrc = expr.attr("_qearr").attr("item")();
   } else {
-    linsrc = global("_simpleexpr")(expr);
+    linsrc = simpleexpr(expr);
   }
   LinView lv;
   read_linear(linsrc, lv);

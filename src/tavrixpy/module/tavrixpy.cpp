@@ -52,6 +52,13 @@ void init_xrv(nb::module_ &m);
 void init_tavrix_class(nb::module_ &m);
 void init_module_param_functions(nb::module_ &m);
 void install_signatures();
+void init_linexpr_type(nb::module_ &m);
+void init_tempconstr(nb::module_ &m);
+void init_linexpr_methods(nb::module_ &m);
+void init_var_ops(nb::module_ &m);
+void init_util(nb::module_ &m);
+void init_util_index(nb::module_ &m);
+void init_quicksum(nb::module_ &m);
 const char *param_class_doc();
 
 namespace {
@@ -121,10 +128,19 @@ void step_tavrix(nb::module_ &m) {
   m.attr("Iterable") = nb::module_::import_("collections.abc").attr("Iterable");
   init_tavrix_class(m);
 }
-void step_linexpr(nb::module_ &m) { bind_import(m, "math"); }
+void step_linexpr(nb::module_ &m) {
+  bind_import(m, "math");
+  init_linexpr_methods(m);
+  init_var_ops(m);
+}
+void step_util(nb::module_ &m) {
+  init_util(m);
+  init_util_index(m);
+}
 void step_quadexpr(nb::module_ &m) { bind_import(m, "math"); }
 
 const Step kSteps[] = {
+    {0, "linexpr", init_linexpr_type},
     {1, "extern", step_extern},
     {2, "env", init_env},
     {3, "var", init_var},
@@ -132,6 +148,7 @@ const Step kSteps[] = {
     {5, "sos", init_sos},
     {6, "qconstr", init_qconstr},
     {7, "genconstr", init_genconstr},
+    {8, "tempconstr", init_tempconstr},
     {9, "linexpr", step_linexpr},
     {10, "quadexpr", step_quadexpr},
     {11, "mvar", init_mvar},
@@ -141,7 +158,7 @@ const Step kSteps[] = {
     {15, "mqconstr", init_mqconstr},
     {16, "mgenconstr", init_mgenconstr},
     {17, "mfunctions", init_mfunctions},
-    {18, "util", init_util},
+    {18, "util", step_util},
     {19, "column", init_column},
     {20, "model", step_model},
     {21, "batch", step_batch},
@@ -159,6 +176,7 @@ const Step kSteps[] = {
     {33, "tuplelist", step_tuplelist},
     {34, "xrv", init_xrv},
     {35, "tavrix", step_tavrix},
+    {35, "tavrix", init_quicksum},
     {35, "tavrix", init_module_param_functions},
 };
 
@@ -288,6 +306,9 @@ int module_exec(PyObject *mod) {
   }
   if (!g_nanobind_ready) {
     nanobind::detail::init(NB_DOMAIN_STR);
+    // The module keeps its classes and functions for the life of the
+    // process; what is still alive at shutdown is not a leak.
+    nb::set_leak_warnings(false);
     g_nanobind_ready = true;
   }
   const char *file = "tavrixpy";

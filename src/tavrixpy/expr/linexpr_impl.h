@@ -1,0 +1,153 @@
+// Internal representation of LinExpr, shared by the files of expr/.
+//
+// Storage: the head's own terms (coefficients and strong references to Var
+// objects, kept parallel), its constant, and `cont`, the next link of the
+// chain that `+` builds once a head reaches kChainThreshold terms.  Links are
+// LinExpr objects that no Python code can reach (the `_continue` field reads
+// as a copy), so they are never changed once linked and can be shared by any
+// number of heads.
+#pragma once
+#include "core.h"
+#include "elements/handles.h"
+#include "expr/linexpr.h"
+#include "expr/scalar.h"
+
+#include <vector>
+
+namespace tvx::lx {
+
+constexpr size_t kChainThreshold = 200;
+
+struct LinExprObj {
+  double constant = 0.0;
+  std::vector<double> coeffs;
+  std::vector<PyObject *> vars;  // strong references, parallel to coeffs
+  PyObject *cont = nullptr;      // strong reference to the next link, or null
+
+  LinExprObj() = default;
+  LinExprObj(const LinExprObj &) = delete;
+  LinExprObj &operator=(const LinExprObj &) = delete;
+  LinExprObj(LinExprObj &&o) noexcept
+      : constant(o.constant), coeffs(std::move(o.coeffs)), vars(std::move(o.vars)), cont(o.cont) {
+    o.cont = nullptr;
+    o.coeffs.clear();
+    o.vars.clear();
+  }
+  LinExprObj &operator=(LinExprObj &&o) noexcept;
+  ~LinExprObj() { reset(); }
+
+  size_t size() const { return coeffs.size(); }
+  // Drops every term, the constant and the chain.
+  void reset() noexcept;
+  // Makes room for n more terms without giving up geometric growth.
+  void reserve_more(size_t n);
+  // Appends one term (a new reference to `var` is taken).
+  void push(double c, PyObject *var);
+};
+
+// Releases a chain link without recursing through a long chain.
+void release_chain(PyObject *link) noexcept;
+
+// The LinExpr type, set when the type is created.
+PyTypeObject *linexpr_type();
+inline bool is_lx(PyObject *o) {
+  PyTypeObject *t = linexpr_type();
+  return Py_TYPE(o) == t || PyType_IsSubtype(Py_TYPE(o), t);
+}
+inline bool is_lx(nb::handle o) { return is_lx(o.ptr()); }
+// The data of an object known to be a LinExpr.  An instance that was
+// allocated but never initialised is made an empty expression first.
+LinExprObj &data(PyObject *o);
+inline LinExprObj &data(nb::handle o) { return data(o.ptr()); }
+// The same after checking the type (TypeError otherwise).
+LinExprObj &checked(nb::handle o);
+
+// A new LinExpr object owning `d`.
+nb::object wrap(LinExprObj &&d);
+// Copy of the head (own lists copied, chain shared).
+LinExprObj copy_of(const LinExprObj &src);
+// Folds the chain into the head.
+void flatten(LinExprObj &e);
+
+// ---- operations (Python semantics of the methods of the same names) -----------
+LinExprObj construct(nb::handle arg1, nb::handle arg2);
+void add(LinExprObj &self, nb::handle arg1, nb::handle mult);
+void add(LinExprObj &self, nb::handle arg1, double mult);
+void add_constant(LinExprObj &self, nb::handle constant);
+void add_terms(LinExprObj &self, nb::handle newcoeffs, nb::handle newvars);
+void mul(LinExprObj &self, nb::handle arg1);
+void mul(LinExprObj &self, double f);
+void normalize(LinExprObj &self);
+
+// The Var check of the terms (instance of Var or of a subclass).
+inline bool is_var_obj(PyObject *o) { return is_var(nb::handle(o)); }
+// The index code of a Var.
+inline int var_code(PyObject *v) { return var_of(nb::handle(v))->index; }
+
+// ---- operators (linexpr_ops.cpp) ------------------------------------------------
+// Each returns a new reference, NotImplemented included.
+nb::object op_add(nb::handle self, nb::handle other);
+nb::object op_sub(nb::handle self, nb::handle other);
+nb::object op_rsub(nb::handle self, nb::handle other);
+nb::object op_mul(nb::handle self, nb::handle other);
+nb::object op_truediv(nb::handle self, nb::handle other);
+nb::object op_iadd(nb::handle self, nb::handle other);
+nb::object op_isub(nb::handle self, nb::handle other);
+nb::object op_imul(nb::handle self, nb::handle other);
+nb::object richcompare(nb::handle self, nb::handle other, int op);
+// Type slots installed on LinExpr at creation.
+extern PyType_Slot kNumberSlots[];
+
+// Runs `f` (returning nb::object) for a C slot: C++ exceptions become the
+// pending Python error and a null result.
+template <class F>
+PyObject *slot_guard(F &&f) noexcept;
+
+// ---- text forms ------------------------------------------------------------------
+nb::object pretty(nb::handle self);
+
+inline nb::object not_implemented() { return nb::borrow(Py_NotImplemented); }
+inline bool is_not_implemented(nb::handle o) { return o.ptr() == Py_NotImplemented; }
+
+// Interned names and constants used on the hot paths.
+struct Names {
+  nb::object one_float, zero_float, minus_one_int, two_int;
+  nb::object s_sameAs, s_safename, s_x, s_lhs, s_sense, s_rhs, s_item, s_sum, s_axis;
+  nb::object iterable;  // collections.abc.Iterable
+};
+Names &names();
+// isinstance(o, collections.abc.Iterable)
+bool is_iterable(nb::handle o);
+// Names looked up at each call: module globals bound by later parts of the
+// module body (or replaced), and the sense constants of XRV.
+enum Key : int {
+  K_MVar, K_MLinExpr, K_MQuadExpr, K_GenExpr, K_QuadExpr, K_tupledict,
+  K_LESS_EQUAL, K_GREATER_EQUAL, K_EQUAL, K_COUNT
+};
+PyObject *key(Key k);  // interned name
+// The module global, or null when it is not bound.
+PyObject *global_or_null(Key k);
+// XRV.<name>, read at each call (the sense constants).
+nb::object sense_const(Key k);
+// isinstance(o, <module global>); false when the global is missing.
+bool isinstance_global(nb::handle o, Key k);
+bool isinstance_of_cls(nb::handle o, PyObject *cls);  // cls may be null
+
+}  // namespace tvx::lx
+
+namespace tvx::lx {
+void raise_from_exception(const std::exception &e) noexcept;
+
+template <class F>
+PyObject *slot_guard(F &&f) noexcept {
+  try {
+    nb::object r = f();
+    return r.release().ptr();
+  } catch (nb::python_error &e) {
+    e.restore();
+  } catch (const std::exception &e) {
+    raise_from_exception(e);
+  }
+  return nullptr;
+}
+}  // namespace tvx::lx

@@ -1,0 +1,261 @@
+// LinExpr operators: sums with the chain rule, differences, products,
+// division, power, negation, the in-place forms and the comparisons, and the
+// number slots that serve both operand orders.
+#include "expr/linexpr_impl.h"
+
+namespace tvx::lx {
+
+namespace {
+
+// A linear operand: a Var, a LinExpr or anything float() accepts.
+bool lin_operand(nb::handle o) { return is_var_obj(o.ptr()) || is_lx(o) || isscalar(o); }
+
+nb::object checked_result(PyObject *r) {
+  if (!r) raise_pending();
+  return nb::steal(r);
+}
+
+// The product of two linear operands with terms is quadratic: QuadExpr(self)
+// multiplied in place by `other`.  Without a QuadExpr type in the module the
+// product is declined.
+nb::object quad_product(nb::handle self, nb::handle other) {
+  PyObject *qcls = global_or_null(K_QuadExpr);
+  if (!qcls) return not_implemented();
+  nb::object q = nb::borrow(qcls)(self);
+  q.attr("_mul")(other);
+  return q;
+}
+
+}  // namespace
+
+nb::object op_add(nb::handle self, nb::handle other) {
+  if (!lin_operand(other)) return not_implemented();
+  LinExprObj e = copy_of(data(self));
+  add(e, other, names().one_float);
+  if (e.size() < kChainThreshold) return wrap(std::move(e));
+  // The filled head goes behind a fresh empty one, so that the next `+`
+  // copies a short head only.
+  nb::object link = wrap(std::move(e));
+  LinExprObj head;
+  head.cont = link.release().ptr();
+  return wrap(std::move(head));
+}
+
+nb::object op_sub(nb::handle self, nb::handle other) {
+  if (!lin_operand(other)) return not_implemented();
+  nb::object neg = checked_result(PyNumber_Multiply(names().minus_one_int.ptr(), other.ptr()));
+  return checked_result(PyNumber_Add(self.ptr(), neg.ptr()));
+}
+
+nb::object op_rsub(nb::handle self, nb::handle other) {
+  if (!lin_operand(other)) return not_implemented();
+  nb::object neg = checked_result(PyNumber_Multiply(names().minus_one_int.ptr(), self.ptr()));
+  return checked_result(PyNumber_Add(other.ptr(), neg.ptr()));
+}
+
+nb::object op_mul(nb::handle self, nb::handle other) {
+  if (!lin_operand(other)) return not_implemented();
+  LinExprObj &s = data(self);
+  flatten(s);
+  if (s.size() == 0) {
+    // A constant expression acts as a number.
+    LinExprObj r = construct(other, nb::none());
+    mul(r, nb::float_(s.constant));
+    return wrap(std::move(r));
+  }
+  bool other_lx = is_lx(other);
+  if (other_lx) {
+    LinExprObj &o = data(other);
+    flatten(o);
+    if (o.size() == 0) {
+      LinExprObj r = copy_of(s);
+      mul(r, nb::float_(o.constant));
+      return wrap(std::move(r));
+    }
+  }
+  if (other_lx || is_var_obj(other.ptr())) return quad_product(self, other);
+  LinExprObj r = copy_of(s);
+  mul(r, other);
+  return wrap(std::move(r));
+}
+
+nb::object op_truediv(nb::handle self, nb::handle other) {
+  double c;
+  if (!float_or_error(other.ptr(), &c)) raise_invalid_from_pending("Divisor must be a constant");
+  if (c == 0.0) raise_py(PyExc_ZeroDivisionError, "float division");
+  return op_mul(self, nb::float_(1.0 / c));
+}
+
+nb::object op_iadd(nb::handle self, nb::handle other) {
+  PyObject *o = other.ptr();
+  if (is_var_obj(o)) {
+    data(self).push(1.0, o);
+    return nb::borrow(self);
+  }
+  if (is_lx(o) || isscalar(other)) {
+    add(data(self), other, names().one_float);
+    return nb::borrow(self);
+  }
+  return not_implemented();
+}
+
+nb::object op_isub(nb::handle self, nb::handle other) {
+  if (!lin_operand(other)) return not_implemented();
+  add(data(self), other, -1.0);
+  return nb::borrow(self);
+}
+
+nb::object op_imul(nb::handle self, nb::handle other) {
+  if (!lin_operand(other)) return not_implemented();
+  nb::object first;  // the error of the in-place attempt
+  double f;
+  if (float_or_error(other.ptr(), &f)) {
+    try {
+      mul(data(self), nb::float_(f));
+      return nb::borrow(self);
+    } catch (nb::python_error &e) {
+      e.restore();
+      first = take_error();
+    }
+  } else {
+    first = take_error();
+  }
+  // Not a finite number: the product, evaluated while the first error is
+  // being handled.
+  PyObject *r = PyNumber_Multiply(self.ptr(), other.ptr());
+  if (!r) {
+    chain_pending(first);
+    raise_pending();
+  }
+  return nb::steal(r);
+}
+
+nb::object richcompare(nb::handle self, nb::handle other, int op) {
+  switch (op) {
+    case Py_LE: return make_tempconstr(self, sense_const(K_LESS_EQUAL), other);
+    case Py_GE: return make_tempconstr(self, sense_const(K_GREATER_EQUAL), other);
+    case Py_EQ:
+      if (other.is_none()) return nb::borrow(Py_False);
+      return make_tempconstr(self, sense_const(K_EQUAL), other);
+    case Py_NE: raise_tavrix(0, "Inequality constraints not supported");
+    default:
+      PyErr_SetNone(PyExc_NotImplementedError);
+      raise_pending();
+  }
+}
+
+// ---- slots ---------------------------------------------------------------------------------
+namespace {
+
+PyObject *slot_add(PyObject *a, PyObject *b) {
+  return slot_guard([&] {
+    if (is_lx(a)) {
+      nb::object r = op_add(a, b);
+      if (!is_not_implemented(r)) return r;
+    }
+    if (is_lx(b)) return op_add(b, a);  // __radd__: self + other
+    return not_implemented();
+  });
+}
+
+PyObject *slot_sub(PyObject *a, PyObject *b) {
+  return slot_guard([&] {
+    if (is_lx(a)) {
+      nb::object r = op_sub(a, b);
+      if (!is_not_implemented(r)) return r;
+    }
+    if (is_lx(b)) return op_rsub(b, a);
+    return not_implemented();
+  });
+}
+
+PyObject *slot_mul(PyObject *a, PyObject *b) {
+  return slot_guard([&] {
+    if (is_lx(a)) {
+      nb::object r = op_mul(a, b);
+      if (!is_not_implemented(r)) return r;
+    }
+    if (is_lx(b)) return op_mul(b, a);  // __rmul__: self * other
+    return not_implemented();
+  });
+}
+
+PyObject *slot_truediv(PyObject *a, PyObject *b) {
+  return slot_guard([&] { return is_lx(a) ? op_truediv(a, b) : not_implemented(); });
+}
+
+PyObject *slot_pow(PyObject *a, PyObject *b, PyObject *c) {
+  return slot_guard([&]() -> nb::object {
+    if (!is_lx(a) || c != Py_None) return not_implemented();
+    int eq = PyObject_RichCompareBool(b, names().two_int.ptr(), Py_EQ);
+    if (eq < 0) raise_pending();
+    if (!eq) return not_implemented();
+    return checked_result(PyNumber_Multiply(a, a));
+  });
+}
+
+PyObject *slot_neg(PyObject *a) {
+  return slot_guard([&] { return op_mul(a, names().minus_one_int); });
+}
+
+PyObject *slot_iadd(PyObject *a, PyObject *b) {
+  return slot_guard([&] { return is_lx(a) ? op_iadd(a, b) : not_implemented(); });
+}
+PyObject *slot_isub(PyObject *a, PyObject *b) {
+  return slot_guard([&] { return is_lx(a) ? op_isub(a, b) : not_implemented(); });
+}
+PyObject *slot_imul(PyObject *a, PyObject *b) {
+  return slot_guard([&] { return is_lx(a) ? op_imul(a, b) : not_implemented(); });
+}
+
+PyObject *slot_richcompare(PyObject *a, PyObject *b, int op) {
+  return slot_guard([&] { return richcompare(a, b, op); });
+}
+
+PyObject *slot_repr(PyObject *a) {
+  return slot_guard([&]() -> nb::object {
+    nb::object s = pretty(a);
+    return nb::steal(PyUnicode_FromFormat("<tavrix.LinExpr: %U>", s.ptr()));
+  });
+}
+
+PyObject *slot_str(PyObject *a) {
+  return slot_guard([&] { return pretty(a); });
+}
+
+// Cyclic garbage collection: the terms' variables and the chain link.
+int slot_traverse(PyObject *self, visitproc visit, void *arg) {
+  Py_VISIT(Py_TYPE(self));
+  if (!nb::inst_ready(self)) return 0;
+  LinExprObj &d = *nb::inst_ptr<LinExprObj>(self);
+  for (PyObject *v : d.vars) Py_VISIT(v);
+  Py_VISIT(d.cont);
+  return 0;
+}
+
+int slot_clear(PyObject *self) {
+  if (nb::inst_ready(self)) nb::inst_ptr<LinExprObj>(self)->reset();
+  return 0;
+}
+
+}  // namespace
+
+PyType_Slot kNumberSlots[] = {
+    {Py_nb_add, (void *)slot_add},
+    {Py_nb_subtract, (void *)slot_sub},
+    {Py_nb_multiply, (void *)slot_mul},
+    {Py_nb_true_divide, (void *)slot_truediv},
+    {Py_nb_power, (void *)slot_pow},
+    {Py_nb_negative, (void *)slot_neg},
+    {Py_nb_inplace_add, (void *)slot_iadd},
+    {Py_nb_inplace_subtract, (void *)slot_isub},
+    {Py_nb_inplace_multiply, (void *)slot_imul},
+    {Py_tp_richcompare, (void *)slot_richcompare},
+    {Py_tp_repr, (void *)slot_repr},
+    {Py_tp_str, (void *)slot_str},
+    {Py_tp_traverse, (void *)slot_traverse},
+    {Py_tp_clear, (void *)slot_clear},
+    {0, nullptr},
+};
+
+}  // namespace tvx::lx

@@ -1,0 +1,77 @@
+// quicksum: sums terms into one expression by in-place addition.
+#include "expr/linexpr_impl.h"
+
+namespace tvx {
+
+namespace {
+
+const char *kDoc =
+    "ROUTINE:\n"
+    "  quicksum(list)\n\n"
+    "PURPOSE:\n"
+    "  A quicker version of the Python built-in 'sum' function for building\n"
+    "  Tavrix expressions.\n\n"
+    "ARGUMENTS:\n"
+    "  list: A list of terms.\n\n"
+    "RETURN VALUE:\n"
+    "  An expression that represents the sum of the input arguments.\n\n"
+    "EXAMPLE:\n"
+    "  expr = quicksum([x, y, z])\n"
+    "  expr = quicksum([1.0, 2*y, 3*z*z])\n";
+
+nb::object quicksum(nb::handle list) {
+  if (lx::isinstance_global(list, lx::K_tupledict)) {
+    if (PyErr_WarnEx(PyExc_DeprecationWarning, "Calling quicksum on a tupledict is deprecated, use .sum() instead.",
+                     1) < 0)
+      raise_pending();
+    return quicksum(list.attr("values")());
+  }
+  for (lx::Key k : {lx::K_MVar, lx::K_MLinExpr, lx::K_MQuadExpr})
+    if (lx::isinstance_global(list, k)) return list.attr(lx::names().s_sum)(nb::arg("axis") = 0);
+
+  nb::object it = nb::steal(PyObject_GetIter(list.ptr()));
+  if (!it.is_valid()) raise_pending();
+  nb::object result = linexpr_new();
+  // While the result is this plain LinExpr, `result += term` is done here
+  // directly; once a term turns it into another type, by that type's `+=`.
+  bool plain = true;
+  lx::LinExprObj *acc = &lx::data(result);
+  Py_ssize_t hint = PyObject_LengthHint(list.ptr(), 0);
+  if (hint < 0) PyErr_Clear();
+  else if (hint > 0) {
+    acc->coeffs.reserve((size_t)hint);
+    acc->vars.reserve((size_t)hint);
+  }
+  PyTypeObject *vartype = handle_types().var;
+  while (PyObject *raw = PyIter_Next(it.ptr())) {
+    nb::object term = nb::steal(raw);
+    if (plain) {
+      if (Py_TYPE(raw) == vartype || is_var(term)) {
+        acc->push(1.0, raw);
+        continue;
+      }
+      if (lx::is_lx(raw) || isscalar(term)) {
+        lx::add(*acc, term, lx::names().one_float);
+        continue;
+      }
+    }
+    PyObject *r = PyNumber_InPlaceAdd(result.ptr(), raw);
+    if (!r) raise_pending();
+    result = nb::steal(r);
+    plain = Py_TYPE(r) == lx::linexpr_type();
+    if (plain) acc = &lx::data(result);
+  }
+  if (PyErr_Occurred()) raise_pending();
+  // Spare capacity reserved from a length hint is not kept.
+  if (plain && acc->coeffs.capacity() > acc->coeffs.size() + 1024) {
+    acc->coeffs.shrink_to_fit();
+    acc->vars.shrink_to_fit();
+  }
+  return result;
+}
+
+}  // namespace
+
+void init_quicksum(nb::module_ &m) { m.def("quicksum", &quicksum, na("list"), kDoc); }
+
+}  // namespace tvx
