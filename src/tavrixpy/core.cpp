@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <limits>
+#include <cstdint>
+#include <unordered_map>
 
 namespace tvx {
 
@@ -12,13 +14,44 @@ ModuleState &state() {
   return *s;
 }
 
+PyObject *ikey(const char *name) {
+  // Names come from string literals and static tables, so their address
+  // identifies them: a small direct-mapped cache keyed by address, behind it
+  // a map for the rare collision.
+  struct Slot {
+    const char *ptr;
+    PyObject *key;
+  };
+  static Slot slots[1024];
+  Slot &slot = slots[(reinterpret_cast<uintptr_t>(name) >> 3) & 1023];
+  if (slot.ptr == name) return slot.key;
+  static std::unordered_map<const void *, PyObject *> more;
+  auto it = more.find(name);
+  PyObject *k;
+  if (it != more.end()) {
+    k = it->second;
+  } else {
+    k = PyUnicode_InternFromString(name);
+    if (!k) raise_pending();
+    more.emplace(name, k);
+  }
+  slot.ptr = name;
+  slot.key = k;
+  return k;
+}
+
 nb::object global(const char *name) {
-  PyObject *v = PyDict_GetItemString(state().globals.ptr(), name);
+  PyObject *v = PyDict_GetItemWithError(state().globals.ptr(), ikey(name));
+  if (!v && PyErr_Occurred()) raise_pending();
   if (!v) raise_py(PyExc_NameError, std::string("name '") + name + "' is not defined");
   return nb::borrow(v);
 }
 
-nb::object xrv_attr(const char *name) { return state().XRV.attr(name); }
+nb::object xrv_attr(const char *name) {
+  PyObject *v = PyObject_GetAttr(state().XRV.ptr(), ikey(name));
+  if (!v) raise_pending();
+  return nb::steal(v);
+}
 double xrv_double(const char *name) { return nb::cast<double>(xrv_attr(name)); }
 int xrv_int(const char *name) { return nb::cast<int>(xrv_attr(name)); }
 
@@ -57,7 +90,7 @@ bool is_released(nb::handle capsule) {
 
 // ---- strings ------------------------------------------------------------------------
 nb::bytes to_bytes(nb::handle s) {
-  PyObject *fn = PyDict_GetItemString(state().globals.ptr(), "_stringtobytes");
+  PyObject *fn = PyDict_GetItem(state().globals.ptr(), ikey("_stringtobytes"));
   if (fn && fn == state().stringtobytes.ptr()) {
     if (PyBytes_Check(s.ptr())) return nb::borrow<nb::bytes>(s);
     if (PyUnicode_Check(s.ptr())) {
@@ -69,6 +102,21 @@ nb::bytes to_bytes(nb::handle s) {
   nb::object r = global("_stringtobytes")(s);
   if (!PyBytes_Check(r.ptr())) raise_py(PyExc_TypeError, "_stringtobytes did not return bytes");
   return nb::borrow<nb::bytes>(r);
+}
+
+const char *name_text(nb::handle s, nb::object &keep) {
+  PyObject *fn = PyDict_GetItem(state().globals.ptr(), ikey("_stringtobytes"));
+  if (fn && fn == state().stringtobytes.ptr()) {
+    if (PyUnicode_Check(s.ptr())) {
+      const char *c = PyUnicode_AsUTF8(s.ptr());
+      if (!c) raise_pending();
+      return c;
+    }
+    if (PyBytes_Check(s.ptr())) return PyBytes_AS_STRING(s.ptr());
+  }
+  nb::bytes b = to_bytes(s);
+  keep = b;
+  return PyBytes_AS_STRING(b.ptr());
 }
 
 nb::object from_bytes(nb::handle b) { return global("_bytestostring")(b); }

@@ -32,6 +32,11 @@ struct ModuleState {
 };
 ModuleState &state();
 
+// An interned str for a name given as a string literal or another text of
+// static storage (cached by address, so repeated lookups of the same name
+// create no string object).  Never pass a temporary buffer.
+PyObject *ikey(const char *name);
+
 // Looks a name up in the module namespace at call time (as the module's own
 // code does, so that a replaced binding takes effect).
 nb::object global(const char *name);
@@ -57,6 +62,10 @@ bool is_released(nb::handle capsule);
 // `_stringtobytes` / `_bytestostring` through the module namespace.
 nb::bytes to_bytes(nb::handle s);
 nb::object from_bytes(nb::handle b);
+// A NUL-terminated UTF-8 text for a name: the str's own UTF-8 buffer when the
+// conversion function is the module's own (no copy), otherwise the bytes of
+// `_stringtobytes`, kept alive in `keep`.
+const char *name_text(nb::handle s, nb::object &keep);
 // Decodes a library string (strict UTF-8); nullptr gives "".
 nb::str str_from_lib(const char *s);
 // Decodes with replacement (error texts).

@@ -2,6 +2,10 @@
 // information and attribute routing.
 #include "elements/handles.h"
 
+#include <structmember.h>
+
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -20,6 +24,8 @@ bool is_handle(nb::handle o) {
 }
 
 namespace {
+
+PyObject *handle_ensure_dict(PyObject *self);
 
 PyTypeObject *type_for(int elemtype) {
   const HandleTypes &t = handle_types();
@@ -62,11 +68,8 @@ void handle_setattr(nb::handle self, nb::str name, nb::object value) {
       h->index = nb::cast<int>(value);
       return;
     }
-    PyObject *dict = PyObject_GenericGetDict(self.ptr(), nullptr);
-    if (!dict) raise_pending();
-    int rc = PyDict_SetItem(dict, name.ptr(), value.ptr());
-    Py_DECREF(dict);
-    if (rc < 0) raise_pending();
+    PyObject *dict = handle_ensure_dict(self.ptr());
+    if (!dict || PyDict_SetItem(dict, name.ptr(), value.ptr()) < 0) raise_pending();
     return;
   }
   self.attr("setAttr")(name, value);
@@ -82,8 +85,8 @@ nb::list handle_dir(nb::handle self) {
   nb::set all;
   nb::object cls = nb::borrow(reinterpret_cast<PyObject *>(Py_TYPE(self.ptr())));
   for (nb::handle n : nb::steal(PyObject_Dir(cls.ptr()))) all.add(n);
-  nb::dict d = nb::steal<nb::dict>(PyObject_GenericGetDict(self.ptr(), nullptr));
-  for (auto kv : d) all.add(kv.first);
+  if (PyObject *d = reinterpret_cast<HandleObject *>(self.ptr())->dict)
+    for (auto kv : nb::borrow<nb::dict>(d)) all.add(kv.first);
   for (nb::handle a : attrs) all.add(a);
   nb::list out = nb::steal<nb::list>(PySequence_List(all.ptr()));
   out.sort();
@@ -125,33 +128,173 @@ const AttrHelp &attr_help() {
   return help;
 }
 
-template <class T, int Elem>
-nb::class_<T> define_handle(nb::module_ &m, const char *name, const char *field, const char *ctorarg,
-                            const char *doc) {
-  nb::class_<T> cls(m, name, nb::dynamic_attr(), doc);
-  cls.def("__init__",
-          [](T *self, nb::object cmodel, int index) { new (self) T{{cmodel, index}}; },
-          na("cmodel"), nb::arg(ctorarg));
-  cls.def("__cindex__", [](T &self) { return cindex_of(self.index); });
-  cls.def_prop_rw(
-      "_cmodel", [](T &self) { return self.cmodel; },
-      [](T &self, nb::object v) { self.cmodel = v; });
-  cls.def_prop_rw(
-      field, [](T &self) { return self.index; }, [](T &self, int v) { self.index = v; });
-  cls.def_prop_ro("_typename", [name](T &) { return name; });
-  cls.def_prop_ro("_typeenum", [](T &) { return Elem; });
-  cls.def("__getattr__", &handle_getattr, na("name"));
-  cls.def("__setattr__", &handle_setattr<Elem>, na("name"), na("value"));
-  cls.def("__dir__", &handle_dir<Elem>);
-  cls.def("getAttr", [](nb::handle self, nb::object attrname) -> nb::object {
+// ---- the extension type ------------------------------------------------------------
+PyObject *handle_ensure_dict(PyObject *self) {
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  if (!o->dict) {
+    o->dict = PyDict_New();
+    if (!o->dict) return nullptr;
+  }
+  // From now on a cycle can run through the dictionary.
+  if (!PyObject_GC_IsTracked(self)) PyObject_GC_Track(self);
+  return o->dict;
+}
+
+PyObject *handle_tp_new(PyTypeObject *type, PyObject *, PyObject *) {
+  PyObject *self = type->tp_alloc(type, 0);
+  if (!self) return nullptr;
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  new (&o->h) Handle{nb::none(), -1};
+  o->dict = nullptr;
+  return self;
+}
+
+template <int Elem>
+int handle_tp_init(PyObject *self, PyObject *args, PyObject *kwds) {
+  static const char *field = Elem == ELEM_VAR      ? "colno"
+                             : Elem == ELEM_CONSTR ? "rowno"
+                             : Elem == ELEM_SOS    ? "sosno"
+                             : Elem == ELEM_QCONSTR ? "qconstrno"
+                                                    : "genconstrno";
+  static char *kwlist[] = {const_cast<char *>("cmodel"), const_cast<char *>(field), nullptr};
+  PyObject *cmodel = nullptr, *index = nullptr;
+  if (!PyArg_ParseTupleAndKeywords(args, kwds, "OO:__init__", kwlist, &cmodel, &index)) return -1;
+  int overflow = 0;
+  long v = PyLong_AsLongAndOverflow(index, &overflow);
+  if (v == -1 && PyErr_Occurred()) return -1;
+  if (overflow || v > INT_MAX || v < INT_MIN) {
+    PyErr_SetString(PyExc_OverflowError, "index code out of range");
+    return -1;
+  }
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  o->h.cmodel = nb::borrow(cmodel);
+  o->h.index = (int)v;
+  return 0;
+}
+
+void handle_tp_dealloc(PyObject *self) {
+  PyTypeObject *tp = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  Py_CLEAR(o->dict);
+  o->h.~Handle();
+  tp->tp_free(self);
+  Py_DECREF(tp);
+}
+
+int handle_tp_traverse(PyObject *self, visitproc visit, void *arg) {
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  Py_VISIT(Py_TYPE(self));
+  Py_VISIT(o->dict);
+  Py_VISIT(o->h.cmodel.ptr());
+  return 0;
+}
+
+int handle_tp_clear(PyObject *self) {
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  Py_CLEAR(o->dict);
+  return 0;
+}
+
+PyObject *get_cmodel(PyObject *self, void *) {
+  PyObject *c = reinterpret_cast<HandleObject *>(self)->h.cmodel.ptr();
+  if (!c) c = Py_None;
+  Py_INCREF(c);
+  return c;
+}
+
+int set_cmodel(PyObject *self, PyObject *value, void *) {
+  if (!value) {
+    PyErr_SetString(PyExc_TypeError, "cannot delete _cmodel");
+    return -1;
+  }
+  reinterpret_cast<HandleObject *>(self)->h.cmodel = nb::borrow(value);
+  return 0;
+}
+
+PyObject *get_index(PyObject *self, void *) {
+  return PyLong_FromLong(reinterpret_cast<HandleObject *>(self)->h.index);
+}
+
+int set_index(PyObject *self, PyObject *value, void *) {
+  if (!value) {
+    PyErr_SetString(PyExc_TypeError, "cannot delete the index field");
+    return -1;
+  }
+  int overflow = 0;
+  long v = PyLong_AsLongAndOverflow(value, &overflow);
+  if (v == -1 && PyErr_Occurred()) return -1;
+  if (overflow || v > INT_MAX || v < INT_MIN) {
+    PyErr_SetString(PyExc_OverflowError, "index code out of range");
+    return -1;
+  }
+  reinterpret_cast<HandleObject *>(self)->h.index = (int)v;
+  return 0;
+}
+
+PyObject *get_dict(PyObject *self, void *) {
+  PyObject *d = handle_ensure_dict(self);
+  Py_XINCREF(d);
+  return d;
+}
+
+int set_dict(PyObject *self, PyObject *value, void *) {
+  if (!value || !PyDict_Check(value)) {
+    PyErr_SetString(PyExc_TypeError, "__dict__ must be set to a dictionary");
+    return -1;
+  }
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  Py_INCREF(value);
+  Py_XSETREF(o->dict, value);
+  if (!PyObject_GC_IsTracked(self)) PyObject_GC_Track(self);
+  return 0;
+}
+
+template <int Elem>
+nb::object define_handle(nb::module_ &m, const char *name, const char *field, const char *ctorarg,
+                         const char *doc) {
+  static PyGetSetDef getset[] = {
+      {"_cmodel", get_cmodel, set_cmodel, nullptr, nullptr},
+      {const_cast<char *>(field), get_index, set_index, nullptr, nullptr},
+      {"__dict__", get_dict, set_dict, nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr}};
+  static PyMemberDef members[] = {
+      {"__dictoffset__", T_PYSSIZET, (Py_ssize_t)offsetof(HandleObject, dict), READONLY, nullptr},
+      {nullptr, 0, 0, 0, nullptr}};
+  // The docstring carries the constructor's signature for introspection.
+  static std::string fulldoc = std::string(name) + "(cmodel, " + ctorarg + ")\n--\n\n" + doc;
+  static std::string qualname = std::string("tavrixpy.") + name;
+  static PyType_Slot slots[] = {
+      {Py_tp_new, reinterpret_cast<void *>(&handle_tp_new)},
+      {Py_tp_init, reinterpret_cast<void *>(&handle_tp_init<Elem>)},
+      {Py_tp_dealloc, reinterpret_cast<void *>(&handle_tp_dealloc)},
+      {Py_tp_traverse, reinterpret_cast<void *>(&handle_tp_traverse)},
+      {Py_tp_clear, reinterpret_cast<void *>(&handle_tp_clear)},
+      {Py_tp_getset, getset},
+      {Py_tp_members, members},
+      {Py_tp_doc, const_cast<char *>(fulldoc.c_str())},
+      {0, nullptr}};
+  static PyType_Spec spec = {qualname.c_str(), (int)sizeof(HandleObject), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC, slots};
+  PyObject *tp = PyType_FromModuleAndSpec(m.ptr(), &spec, nullptr);
+  if (!tp) raise_pending();
+  nb::object cls = nb::steal(tp);
+  method(cls, "__cindex__", [](nb::handle self) { return cindex_of(handle_of(self)->index); });
+  ro_property(cls, "_typename", [name](nb::handle) { return name; });
+  ro_property(cls, "_typeenum", [](nb::handle) { return Elem; });
+  method(cls, "__getattr__", &handle_getattr, na("name"));
+  method(cls, "__setattr__", &handle_setattr<Elem>, na("name"), na("value"));
+  method(cls, "__dir__", &handle_dir<Elem>);
+  method(cls, "getAttr", [](nb::handle self, nb::object attrname) -> nb::object {
     return global("_getattr")(self, attrname);
   }, na("attrname"), attr_help<Elem>().get);
-  cls.def("setAttr", [](nb::handle self, nb::object attrname, nb::object newval) {
+  method(cls, "setAttr", [](nb::handle self, nb::object attrname, nb::object newval) {
     global("_setattr")(self, attrname, newval);
   }, na("attrname"), na("newval"), attr_help<Elem>().set);
-  cls.def("prefetchAttr", [](nb::handle self, nb::object attrname) {
+  method(cls, "prefetchAttr", [](nb::handle self, nb::object attrname) {
     global("_prefetchattr")(self, attrname);
   }, na("attrname"));
+  nb::setattr(m, name, cls);
   return cls;
 }
 
@@ -270,14 +413,17 @@ bool same_as(nb::handle self, nb::handle other) {
 
 nb::object make_handle(int elemtype, nb::handle cmodel, int index) {
   PyTypeObject *tp = type_for(elemtype);
-  nb::object obj = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(tp)));
-  new (nb::inst_ptr<Handle>(obj)) Handle{nb::borrow(cmodel), index};
-  nb::inst_mark_ready(obj);
-  return obj;
+  PyObject *self = tp->tp_alloc(tp, 0);
+  if (!self) raise_pending();
+  PyObject_GC_UnTrack(self);
+  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  new (&o->h) Handle{nb::borrow(cmodel), index};
+  o->dict = nullptr;
+  return nb::steal(self);
 }
 
 void init_var(nb::module_ &m) {
-  auto cls = define_handle<VarH, ELEM_VAR>(m, "Var", "_colno", "colno",
+  nb::object cls = define_handle<ELEM_VAR>(m, "Var", "_colno", "colno",
       "Tavrix variable object.  Attributes of a variable can be set (v.ub = 0.0)\n"
       "or only queried (v.x).  Commonly used attributes include:\n"
       "  obj: linear objective coefficient\n  lb: lower bound\n  ub: upper bound\n"
@@ -285,12 +431,12 @@ void init_var(nb::module_ &m) {
       "  rc: reduced cost\n  xn: solution value in an alternate MIP solution\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  cls.def("__numcols__", [](VarH &self) { return count_attr_of(self, "NumVars"); });
-  cls.def("_safename", &var_safename);
-  cls.def("__repr__", &var_repr);
-  cls.def("__hash__", &var_hash);
-  cls.def("sameAs", &same_as<ELEM_VAR>, na("other"));
-  cls.def_prop_ro("index", [](VarH &self) { return cindex_of(self.index); },
+  method(cls, "__numcols__", [](nb::handle self) { return count_attr_of(*handle_of(self), "NumVars"); });
+  method(cls, "_safename", &var_safename);
+  method(cls, "__repr__", &var_repr);
+  method(cls, "__hash__", &var_hash);
+  method(cls, "sameAs", &same_as<ELEM_VAR>, na("other"));
+  ro_property(cls, "index", [](nb::handle self) { return cindex_of(handle_of(self)->index); },
                   "Index of the variable in the model: -2 removed, -1 not in the model,\n"
                   "0 or more its index.");
   handle_types().var = reinterpret_cast<PyTypeObject *>(cls.ptr());
@@ -298,17 +444,17 @@ void init_var(nb::module_ &m) {
 }
 
 void init_constr(nb::module_ &m) {
-  auto cls = define_handle<ConstrH, ELEM_CONSTR>(m, "Constr", "_rowno", "rowno",
+  nb::object cls = define_handle<ELEM_CONSTR>(m, "Constr", "_rowno", "rowno",
       "Tavrix constraint object.  Attributes of a constraint can be set\n"
       "(c.rhs = 1.0) or only queried (c.pi).  Commonly used attributes include:\n"
       "  sense: constraint sense\n  rhs: right-hand side\n  constrName: constraint name\n"
       "  pi: dual value\n  slack: slack value\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  cls.def("__numrows__", [](ConstrH &self) { return count_attr_of(self, "NumConstrs"); });
-  cls.def("__repr__", &constr_repr);
-  cls.def("sameAs", &same_as<ELEM_CONSTR>, na("other"));
-  cls.def_prop_ro("index", [](ConstrH &self) { return cindex_of(self.index); },
+  method(cls, "__numrows__", [](nb::handle self) { return count_attr_of(*handle_of(self), "NumConstrs"); });
+  method(cls, "__repr__", &constr_repr);
+  method(cls, "sameAs", &same_as<ELEM_CONSTR>, na("other"));
+  ro_property(cls, "index", [](nb::handle self) { return cindex_of(handle_of(self)->index); },
                   "Index of the constraint in the model: -2 removed, -1 not in the model,\n"
                   "0 or more its index.");
   handle_types().constr = reinterpret_cast<PyTypeObject *>(cls.ptr());
@@ -316,20 +462,20 @@ void init_constr(nb::module_ &m) {
 }
 
 void init_sos(nb::module_ &m) {
-  auto cls = define_handle<SOSH, ELEM_SOS>(m, "SOS", "_sosno", "sosno",
+  nb::object cls = define_handle<ELEM_SOS>(m, "SOS", "_sosno", "sosno",
       "Tavrix SOS object.  Commonly used attributes include:\n"
       "  IISSOS: whether the SOS constraint belongs to the IIS (after\n"
       "          Model.computeIIS())\n");
-  cls.def_prop_ro("index", [](SOSH &self) { return cindex_of(self.index); },
+  ro_property(cls, "index", [](nb::handle self) { return cindex_of(handle_of(self)->index); },
                   "Index of the SOS constraint in the model: -2 removed, -1 not in the\n"
                   "model, 0 or more its index.");
-  cls.def("__repr__", &numbered_repr<ELEM_SOS>);
+  method(cls, "__repr__", &numbered_repr<ELEM_SOS>);
   handle_types().sos = reinterpret_cast<PyTypeObject *>(cls.ptr());
   state().SOS = cls;
 }
 
 void init_qconstr(nb::module_ &m) {
-  auto cls = define_handle<QConstrH, ELEM_QCONSTR>(m, "QConstr", "_qconstrno", "qconstrno",
+  nb::object cls = define_handle<ELEM_QCONSTR>(m, "QConstr", "_qconstrno", "qconstrno",
       "Tavrix quadratic constraint object.  Attributes of a quadratic constraint\n"
       "can be set (qc.QCRHS = 1.0) or only queried (qc.QCPi).  Commonly used\n"
       "attributes include:\n"
@@ -337,13 +483,13 @@ void init_qconstr(nb::module_ &m) {
       "  QCPi: dual value\n  QCSlack: slack value\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  cls.def("__repr__", &qconstr_repr);
+  method(cls, "__repr__", &qconstr_repr);
   handle_types().qconstr = reinterpret_cast<PyTypeObject *>(cls.ptr());
   state().QConstr = cls;
 }
 
 void init_genconstr(nb::module_ &m) {
-  auto cls = define_handle<GenConstrH, ELEM_GENCONSTR>(m, "GenConstr", "_genconstrno", "genconstrno",
+  nb::object cls = define_handle<ELEM_GENCONSTR>(m, "GenConstr", "_genconstrno", "genconstrno",
       "Tavrix GenConstr object.  Commonly used attributes include:\n"
       "  GenConstrName: constraint name (can be set)\n"
       "  GenConstrType: constraint type (can only be queried)\n"
@@ -351,7 +497,7 @@ void init_genconstr(nb::module_ &m) {
       "  approximation of a function constraint (can be set)\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  cls.def("__repr__", &numbered_repr<ELEM_GENCONSTR>);
+  method(cls, "__repr__", &numbered_repr<ELEM_GENCONSTR>);
   handle_types().genconstr = reinterpret_cast<PyTypeObject *>(cls.ptr());
   state().GenConstr = cls;
 }

@@ -17,11 +17,17 @@ struct Handle {
   nb::object cmodel;  // capsule of the model, or None
   int index = -1;     // index code
 };
-struct VarH : Handle {};
-struct ConstrH : Handle {};
-struct SOSH : Handle {};
-struct QConstrH : Handle {};
-struct GenConstrH : Handle {};
+
+// The Python object of a handle: a plain extension object, so that millions
+// of them stay small and cheap to create.  The instance dictionary is made
+// only when an attribute of the instance's own is stored.  Handles made by
+// the model are not tracked by the cyclic collector until they get a
+// dictionary (only a dictionary can close a cycle through them).
+struct HandleObject {
+  PyObject_HEAD
+  Handle h;
+  PyObject *dict;
+};
 
 // The index handed to the library for an index code.
 inline int cindex_of(int code) { return code >= -2 ? code : -code - 3; }
@@ -45,8 +51,8 @@ inline bool is_genconstr(nb::handle o) { return is_type_or_sub(o.ptr(), handle_t
 bool is_handle(nb::handle o);
 
 // The handle data of an object known to be a handle (any of the five).
-inline Handle *handle_of(nb::handle o) { return nb::inst_ptr<Handle>(o); }
-inline VarH *var_of(nb::handle o) { return nb::inst_ptr<VarH>(o); }
+inline Handle *handle_of(nb::handle o) { return &reinterpret_cast<HandleObject *>(o.ptr())->h; }
+inline Handle *var_of(nb::handle o) { return handle_of(o); }
 
 // Creates a new handle object of the given element type (ELEM_VAR ...).
 nb::object make_handle(int elemtype, nb::handle cmodel, int index);

@@ -73,7 +73,12 @@ bool is_tempconstr(nb::handle o) {
 
 nb::object make_tempconstr(nb::handle lhs, nb::handle sense, nb::handle rhs) {
   nb::object l = nb::borrow(lhs), r = nb::borrow(rhs);
-  rewrite_sides(l, r);
+  // A linear expression against a number or another linear expression has
+  // no matrix side: nothing to rewrite.
+  PyTypeObject *lt = reinterpret_cast<PyTypeObject *>(state().LinExpr.ptr());
+  bool plain = Py_TYPE(l.ptr()) == lt &&
+               (PyFloat_CheckExact(r.ptr()) || PyLong_CheckExact(r.ptr()) || Py_TYPE(r.ptr()) == lt);
+  if (!plain) rewrite_sides(l, r);
   // object.__new__ and the three stores, as the constructor does them.
   PyTypeObject *tp = reinterpret_cast<PyTypeObject *>(state().TempConstr.ptr());
   nb::object empty = nb::steal(PyTuple_New(0));

@@ -34,5 +34,8 @@ nb::object model_append_handle(nb::handle self, int elemtype);
 // Index code of a Var for the library after the ownership check; raises
 // TavrixError(ERROR_NOT_IN_MODEL, msg) for a foreign, pending or removed one.
 int checked_var_index(nb::handle self, nb::handle var, const char *msg = "Variable not in model");
+// The same with the model's capsule already at hand.
+int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
+                         const char *msg = "Variable not in model");
 
 }  // namespace tvx

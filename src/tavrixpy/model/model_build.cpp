@@ -12,11 +12,13 @@ namespace tvx {
 namespace {
 
 bool is_instance_global(nb::handle obj, const char *cls) {
-  PyObject *c = PyDict_GetItemString(state().globals.ptr(), cls);
+  PyObject *c = PyDict_GetItem(state().globals.ptr(), ikey(cls));
   return c && isinstance_of(obj, c);
 }
 
 char first_char(nb::handle s) {
+  if (PyUnicode_Check(s.ptr()) && PyUnicode_GetLength(s.ptr()) >= 1)
+    return (char)(PyUnicode_ReadChar(s.ptr(), 0) & 0xff);
   // The first character of a string, passed as one 8-bit code.
   nb::object c = s[0];
   Py_ssize_t n = PyUnicode_Check(c.ptr()) ? PyUnicode_GetLength(c.ptr()) : -1;
@@ -60,30 +62,40 @@ nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj
 }
 
 // ---- rows -----------------------------------------------------------------------------
+// One linear or range row from term arrays: the common end of every linear
+// constraint written as an expression.
+nb::object add_linear_row(nb::handle self, const double *coef, PyObject *const *vars, size_t n,
+                          double constant, char sense, double lower, double upper, nb::handle name) {
+  nb::object cm = inst_get(self, "_cmodel");
+  std::vector<int> ind(n);
+  std::vector<double> val(coef, coef + n);
+  // Copy what the library needs before any Python code could run.
+  for (size_t i = 0; i < n; ++i) ind[i] = checked_var_index_in(self, cm.ptr(), vars[i]);
+  double rhs = upper - constant;
+  double inf = xrv_double("INFINITY");
+  double lo = lower;
+  if (lo > -inf) lo = lo - constant;
+  int nz = (int)n;
+  XRVclean2(&nz, ind.data(), val.data());
+  nb::object keep;
+  const char *cname = name_text(name, keep);
+  XRVmodel *mp = model_ptr(self);
+  int rc = lo <= -inf ? XRVaddconstr(mp, nz, ind.data(), val.data(), sense, rhs, cname)
+                      : XRVaddrangeconstr(mp, nz, ind.data(), val.data(), lo, rhs, cname);
+  if (rc) raise_tavrix(rc, self);
+  return model_append_handle(self, ELEM_CONSTR);
+}
+
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
                               nb::object upper, nb::object name) {
   model_setup(self);
-  if (is_var(expr) || linexpr_isscalar(expr)) expr = linexpr_from(expr);
+  if (!is_linexpr(expr) && (is_var(expr) || linexpr_isscalar(expr))) expr = linexpr_from(expr);
   if (is_linexpr(expr)) {
-    LinView lv;
-    read_linear(expr, lv);
+    LinTerms t = linexpr_terms(expr);
     char s = first_char(sense);
-    double rhs = as_double(upper - nb::float_(lv.constant));
-    double inf = xrv_double("INFINITY");
-    double lo = as_double(lower);
-    if (lo > -inf) lo = lo - lv.constant;
-    std::vector<int> ind(lv.vars.size());
-    for (size_t i = 0; i < lv.vars.size(); ++i) ind[i] = checked_var_index(self, lv.vars[i]);
-    int nz = (int)ind.size();
-    XRVclean2(&nz, ind.data(), lv.coef.data());
-    nb::bytes bname = to_bytes(name);
-    int rc;
-    if (lo <= -inf)
-      rc = XRVaddconstr(model_ptr(self), nz, ind.data(), lv.coef.data(), s, rhs, bname.c_str());
-    else
-      rc = XRVaddrangeconstr(model_ptr(self), nz, ind.data(), lv.coef.data(), lo, rhs, bname.c_str());
-    if (rc) raise_tavrix(rc, self);
-    return model_append_handle(self, ELEM_CONSTR);
+    double up = as_double(upper), lo = as_double(lower);
+    t = linexpr_terms(expr);  // conversions above may have run Python code
+    return add_linear_row(self, t.coef, t.vars, t.n, t.constant, s, lo, up, name);
   }
   if (is_instance_global(expr, "QuadExpr")) {
     nb::object lin = expr.attr("getLinExpr")();
@@ -117,10 +129,25 @@ nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense
 
 nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
   auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
-    return self.attr("_Model__addConstr")(expr, s, -xrv_double("INFINITY"), 0.0, nm);
+    return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), nm);
   };
   if (is_tempconstr(lhs)) {
     nb::object l = tempconstr_lhs(lhs), r = tempconstr_rhs(lhs), s = tempconstr_sense(lhs);
+    // The common case, a linear comparison with a number on the right: the
+    // row comes straight from the left side's terms.
+    if (Py_TYPE(l.ptr()) == reinterpret_cast<PyTypeObject *>(state().LinExpr.ptr()) &&
+        (PyFloat_CheckExact(r.ptr()) || PyLong_CheckExact(r.ptr()))) {
+      char sc = tempconstr_sense_char(lhs);
+      // A NaN takes the general path, where the subtraction refuses it.
+      if ((sc == '<' || sc == '>' || sc == '=') && !std::isnan(as_double(r))) {
+        model_setup(self);
+        double rv = as_double(r);
+        nb::object nm = sense.is_none() ? name : sense;
+        LinTerms t = linexpr_terms(l);
+        return add_linear_row(self, t.coef, t.vars, t.n, t.constant - rv, sc,
+                              -xrv_double("INFINITY"), 0.0, nm);
+      }
+    }
     if (is_instance_global(l, "MLinExpr")) return self.attr("_addNDConstr")(l, s, name);
     if (is_instance_global(l, "MQuadExpr")) return self.attr("_addNDQConstr")(l, s, name);
     if (is_instance_global(l, "GenExpr"))
@@ -167,7 +194,8 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
           raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Range constraint requires numeric values");
       return self.attr("addRange")(l, r[0], r[1], name);
     }
-    nb::object expr = l - r;
+    nb::object expr = nb::steal(PyNumber_Subtract(l.ptr(), r.ptr()));
+    if (!expr.is_valid()) raise_pending();
     if (!sense.is_none()) name = sense;
     return backend(expr, s, name);
   }

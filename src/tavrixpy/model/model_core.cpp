@@ -17,15 +17,26 @@ nb::dict inst_dict(nb::handle self) {
   return nb::steal<nb::dict>(d);
 }
 
+namespace {
+// The instance dictionary, borrowed (created when missing).
+PyObject *idict(nb::handle self) {
+  PyObject **dp = _PyObject_GetDictPtr(self.ptr());
+  if (dp && *dp) return *dp;
+  PyObject *d = PyObject_GenericGetDict(self.ptr(), nullptr);
+  if (!d) raise_pending();
+  Py_DECREF(d);  // the instance holds it
+  return d;
+}
+}  // namespace
+
 nb::object inst_get(nb::handle self, const char *name) {
-  nb::dict d = inst_dict(self);
-  PyObject *v = PyDict_GetItemString(d.ptr(), name);
+  PyObject *v = PyDict_GetItemWithError(idict(self), ikey(name));
+  if (!v && PyErr_Occurred()) raise_pending();
   return v ? nb::borrow(v) : nb::none();
 }
 
 void inst_set(nb::handle self, const char *name, nb::handle value) {
-  nb::dict d = inst_dict(self);
-  if (PyDict_SetItemString(d.ptr(), name, value.ptr()) < 0) raise_pending();
+  if (PyDict_SetItem(idict(self), ikey(name), value.ptr()) < 0) raise_pending();
 }
 
 void raise_freed() { raise_tavrix(0, "Model has already been freed"); }
@@ -53,6 +64,19 @@ bool model_owns(nb::handle self, nb::handle obj) {
   int r = PyObject_RichCompareBool(theirs.ptr(), mine.ptr(), Py_EQ);
   if (r < 0) raise_pending();
   return r == 1;
+}
+
+int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var, const char *msg) {
+  if (Py_TYPE(var) == handle_types().var) {
+    Handle *h = handle_of(var);
+    int idx = cindex_of(h->index);
+    if (h->cmodel.ptr() != cmodel || idx < 0) {
+      // Capsules compare by identity; anything else takes the general test.
+      if (idx < 0 || !model_owns(self, var)) raise_tavrix(XRV_ERROR_NOT_IN_MODEL, msg);
+    }
+    return idx;
+  }
+  return checked_var_index(self, var, msg);
 }
 
 int checked_var_index(nb::handle self, nb::handle var, const char *msg) {
