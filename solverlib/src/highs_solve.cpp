@@ -259,6 +259,13 @@ int XRVoptimize(XRVmodel *model) {
         ctx.stop.load() != 0) {
       // Asked to stop before the engine started.
       r.status = XRV_INTERRUPTED;
+    } else if (model->env->getd(param_ids().TimeLimit) <= 0.0) {
+      // No time at all: the model is handed over, and the limit is reached
+      // before the engine can start.
+      r.status = XRV_TIME_LIMIT;
+      r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+      r.objbound = r.objboundc = -r.objval;
+      r.mipgap = XRV_INFINITY;
     } else {
       h.run();
       ctx.flush_log();
