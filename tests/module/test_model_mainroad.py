@@ -219,3 +219,22 @@ def test_remove_and_update_renumber(m):
     assert [h.index for h in v] == [0, -2, 1, 2, -2, 3]
     assert m.NumVars == 4
     assert [h.VarName for h in m.getVars()] == ["v0", "v2", "v3", "v5"]
+
+
+def test_failed_update_can_be_retried(env):
+    # UpdateMode 1: a variable added since the last update has its index.
+    m = Model(env=env)
+    v = [m.addVar(name=f"v{i}") for i in range(4)]
+    m.update()
+    v.append(m.addVar(name="v4"))
+    m.remove([v[1], v[4]])
+    v[2]._colno = -3 - 99  # a removal the library refuses: no such column
+    with pytest.raises(TavrixError):
+        m.update()
+    assert v[1].index == -2  # deleted before the failure
+    v[2]._colno = 2
+    m.update()
+    # v1 is not deleted a second time, v4 is deleted now, nothing renumbered twice
+    assert [h.index for h in v] == [0, -2, 1, 2, -2]
+    assert [h.VarName for h in m.getVars()] == ["v0", "v2", "v3"]
+    m.dispose()
