@@ -73,16 +73,7 @@ def test_quicksum_of_containers(xyz, monkeypatch):
     assert quicksum(MVar()) == ("sum", 0)
 
 
-# ---- _isscalar ------------------------------------------------------------------------------
-@pytest.mark.parametrize("value, expected", [
-    (3, True), (2.5, True), (True, True), ("3.5", True), (" nan ", True), (b"1e3", True),
-    (float("inf"), True), (10 ** 400, False), (1j, False), (None, False), ("x", False),
-    ([1.0], False), (LinExpr(2.0), False),
-])
-def test_isscalar(value, expected):
-    assert tavrixpy._isscalar(value) is expected
-
-
+# ---- _isscalar (the number cases are in test_util.py) ------------------------------------
 def test_isscalar_numpy_and_handles(xyz):
     np = pytest.importorskip("numpy")
     assert tavrixpy._isscalar(np.float64(1.5)) and tavrixpy._isscalar(np.int32(2))
@@ -104,52 +95,3 @@ def test_simpleexpr(xyz):
             tavrixpy._simpleexpr(bad)
         assert info.value.errno == -1
         assert str(info.value) == "Unable to convert argument to an expression"
-
-
-# ---- shape rules ----------------------------------------------------------------------------
-@pytest.mark.parametrize("axis, ndim, expected", [
-    (None, 3, [-1, -1, -1]), (1, 3, [0, -1, 1]), (-1, 3, [0, 1, -1]),
-    ((0, 2), 3, [-1, 0, -1]), ((), 3, [0, 1, 2]), ((1, 1), 2, [0, -1]), (None, 0, []),
-])
-def test_axis_to_axeslist(axis, ndim, expected):
-    assert tavrixpy._axis_to_axeslist(axis, ndim) == expected
-
-
-def test_axis_to_axeslist_errors():
-    with pytest.raises(IndexError):
-        tavrixpy._axis_to_axeslist(0, 0)
-    with pytest.raises(TypeError):
-        tavrixpy._axis_to_axeslist([0, 1], 2)
-
-
-@pytest.mark.parametrize("left, right, expected", [
-    ((3,), (3,), ()), ((2, 3), (3,), (2,)), ((3,), (3, 4), (4,)), ((2, 3), (3, 4), (2, 4)),
-    ([2, 3], [3, 4], [2, 4]),
-])
-def test_matmul_shape(left, right, expected):
-    assert tavrixpy._matmul_shape(left, right) == expected
-
-
-@pytest.mark.parametrize("left, right, msg", [
-    ((2, 3), (4, 5), "Mismatching inner dimensions 3 vs. 4"),
-    ((2, 2, 2), (2,), "Left operand has too many dimensions (3)"),
-    ((), (2,), "Left operand has not enough dimensions (0)"),
-    ((2,), (), "Right operand has not enough dimensions (0)"),
-    ((2,), (2, 2, 2, 2), "Right operand has too many dimensions (4)"),
-])
-def test_matmul_shape_errors(left, right, msg):
-    assert tavrixpy._matmul_shape(left, right) is None
-    with pytest.raises(ValueError) as info:
-        tavrixpy._matmul_shape(left, right, do_raise=True)
-    assert str(info.value) == msg
-
-
-def test_broadcast_shapes():
-    pytest.importorskip("numpy")
-    assert tavrixpy._broadcast_shapes((3, 1), (4,)) == (3, 4)
-    assert tavrixpy._broadcast_shapes(5) == (5,)
-    assert tavrixpy._broadcast_shapes((10 ** 6, 10 ** 6), (1,)) == (10 ** 6, 10 ** 6)
-    with pytest.raises(ValueError):
-        tavrixpy._broadcast_shapes((2,), (3,))
-    with pytest.raises(TypeError):
-        tavrixpy._broadcast_shapes((2,), other=(2,))

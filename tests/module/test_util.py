@@ -13,6 +13,7 @@ from tavrixpy import TavrixError, XRV
     (3, True), (2.5, True), (True, True), (np.float64(1.5), True), ("3.5", True), (" nan ", True),
     ("1e3", True), (b"7", True), (math.inf, True), (np.array(2.0), True),
     (10 ** 400, False), (1j, False), (None, False), ("x", False), ([1], False), (object(), False),
+    (tavrixpy.LinExpr(2.0), False),
 ])
 def test_isscalar(value, expected):
     assert tavrixpy._isscalar(value) is expected
