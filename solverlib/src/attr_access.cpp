@@ -780,7 +780,7 @@ int model_num(const ReadCtx &c, double *v) {
     case AttrId::BarIterCount: *v = std::min(r.baritercount, (double)std::numeric_limits<int>::max()); return 0;
     case AttrId::FarkasProof: *v = r.farkasproof; return 0;
     case AttrId::NumStart: *v = s.start.empty() ? 0 : 1; return 0;
-    case AttrId::TuneResultCount: *v = m->env ? (double)m->env->tuneenvs.size() : 0.0; return 0;
+    case AttrId::TuneResultCount: *v = (double)m->tune_results.size(); return 0;
     case AttrId::Fingerprint: *v = fingerprint(m); return 0;
     case AttrId::ObjNCon: *v = s.objn[c.sel].constant; return 0;
     case AttrId::ObjNPriority: *v = s.objn[c.sel].priority; return 0;

@@ -234,6 +234,8 @@ struct _XRVmodel {
   int updatemode_cache = -1;
 
   xrv::SolveResult result;
+  // Parameter sets found by the last tuning run, best first (tuning.cpp).
+  std::vector<xrv::ParamValues> tune_results;
   XRVcallback cb = nullptr;
   void *cb_usrdata = nullptr;
   // A terminate request stays pending until a solve consumes it, so that one

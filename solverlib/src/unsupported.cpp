@@ -23,12 +23,6 @@ void clear_out(T **p) {
 
 
 /* ---- tuning ------------------------------------------------------------ */
-extern "C" XRV_API int XRVtunemodel(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVtunemodel");
-}
-extern "C" XRV_API int XRVgettuneresult(XRVmodel *model, int i) {
-  return xrv::unsupported(model, "XRVgettuneresult");
-}
 
 /* ---- models: life cycle, files and copies ------------------------------ */
 extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,

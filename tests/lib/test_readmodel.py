@@ -164,7 +164,7 @@ def test_refusals(lib, tmp_path, name, content, code):
         capi.XRVfreeenv(env)
 
 
-def test_tunemodels_refuses_with_a_text(lib):
+def test_tunemodels_ranks_settings_and_restores_the_model(lib):
     capi = declare(lib)
     path = INSTANCES / "afiro.mps"
     if not path.exists():
@@ -174,8 +174,13 @@ def test_tunemodels_refuses_with_a_text(lib):
         model = ctypes.c_void_p()
         assert capi.XRVreadmodel(env, str(path).encode(), ctypes.byref(model)) == 0
         arr = (ctypes.c_void_p * 1)(model)
-        assert capi.XRVtunemodels(env, 1, arr) == 10024
-        assert "Tuning is not supported" in capi.XRVgeterrormsg(env).decode()
+        assert capi.XRVtunemodels(env, 1, arr) == 0
+        count, status = ctypes.c_int(), ctypes.c_int()
+        assert capi.XRVgetintattr(model, b"TuneResultCount", ctypes.byref(count)) == 0
+        assert count.value >= 1  # the baseline at least
+        # The trials leave no solution behind: the model is as it was.
+        assert capi.XRVgetintattr(model, b"Status", ctypes.byref(status)) == 0
+        assert status.value == 1
         capi.XRVfreemodel(model)
     finally:
         capi.XRVfreeenv(env)

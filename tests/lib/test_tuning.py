@@ -34,7 +34,7 @@ def test_tune_envs_are_created_on_request_and_discarded(capi):
         capi.XRVfreeenv(env)
 
 
-def test_tunemodels_checks_then_refuses(capi):
+def test_tunemodels_checks_its_arguments(capi):
     env = new_env(capi)
     try:
         assert capi.XRVtunemodels(env, -1, None) == 10003
@@ -55,3 +55,31 @@ def test_commstats_are_zero(capi):
         assert capi.XRVgetcommstats(None, *[None] * 6) != 0
     finally:
         capi.XRVfreeenv(env)
+
+
+def test_tunemodel_then_load_a_result(lib):
+    import tavrixpy
+
+    ctypes.pythonapi.PyCapsule_GetPointer.restype = ctypes.c_void_p
+    ctypes.pythonapi.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    lib.XRVtunemodel.argtypes = [ctypes.c_void_p]
+    lib.XRVgettuneresult.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.XRVgetmerrormsg.restype = ctypes.c_char_p
+    lib.XRVgetmerrormsg.argtypes = [ctypes.c_void_p]
+    env = tavrixpy.Env(params={"OutputFlag": 0})
+    m = tavrixpy.Model("t", env)
+    x = m.addVars(4, ub=1, vtype="B")
+    m.addConstr(3 * x[0] + 2 * x[1] + 2 * x[2] + x[3] <= 4)
+    m.setObjective(5 * x[0] + 3 * x[1] + 3 * x[2] + x[3], tavrixpy.XRV.MAXIMIZE)
+    m.update()
+    ptr = ctypes.pythonapi.PyCapsule_GetPointer(m._cmodel, None)
+    assert lib.XRVtunemodel(ptr) == 0
+    n = m.TuneResultCount
+    assert n >= 1
+    assert lib.XRVgettuneresult(ptr, n) == 10006
+    assert b"out of range" in lib.XRVgetmerrormsg(ptr)
+    assert lib.XRVgettuneresult(ptr, 0) == 0
+    m.optimize()
+    assert m.ObjVal == pytest.approx(7.0)  # items 1 and 2, or 0 and 3
+    m.dispose()
+    env.dispose()

@@ -129,12 +129,24 @@ def test_tune_envs_released_with_their_owner():
         t.getParam("Threads")
 
 
-def test_tunemodels_refused_by_the_library(env):
+def small_lp(env):
     m = tavrixpy.Model("m", env)
-    with pytest.raises(TavrixError) as e:
-        env.tuneModels([m])
-    assert e.value.errno == tavrixpy.XRV.ERROR_NOT_SUPPORTED
-    assert "Tuning is not supported" in str(e.value)
+    x = m.addVar(ub=4)
+    y = m.addVar(ub=3)
+    m.addConstr(x + 2 * y <= 8)
+    m.setObjective(x + y, tavrixpy.XRV.MAXIMIZE)
+    return m
+
+
+def test_tunemodels_keeps_settings_on_the_models(env):
+    m = small_lp(env)
+    m.setParam("TimeLimit", 100)
+    env.tuneModels([m])
+    assert m.TuneResultCount >= 1
+    # Parameters and solution state are those from before the tuning run.
+    assert m.Params.TimeLimit == 100 and m.Status == tavrixpy.XRV.LOADED
+    m.optimize()
+    assert m.ObjVal == pytest.approx(6.0)
     with pytest.raises(TavrixError):
         env.tuneModels([])                               # a count of 0 reaches the library
     with pytest.raises(TypeError):
@@ -145,7 +157,7 @@ def test_tunemodels_refused_by_the_library(env):
 
 
 def test_tunemodels_sizes_from_a_snapshot(env):
-    m = tavrixpy.Model("m", env)
+    m = small_lp(env)
 
     class Lying(list):
         def __len__(self):
@@ -157,10 +169,10 @@ def test_tunemodels_sizes_from_a_snapshot(env):
 
         def __iter__(self):
             return iter([m] * 50)                         # more than its length
-    for models in (Lying([m]), Growing()):
-        with pytest.raises(TavrixError) as e:
-            env.tuneModels(models)
-        assert e.value.errno == tavrixpy.XRV.ERROR_NOT_SUPPORTED
+    env.tuneModels(Lying([m]))                              # one model tuned
+    with pytest.raises(TavrixError) as e:
+        env.tuneModels(Growing())                           # all fifty passed on, no overflow
+    assert e.value.errno == tavrixpy.XRV.ERROR_DUPLICATES
     m.dispose()
 
 
