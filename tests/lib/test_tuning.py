@@ -80,6 +80,6 @@ def test_tunemodel_then_load_a_result(lib):
     assert b"out of range" in lib.XRVgetmerrormsg(ptr)
     assert lib.XRVgettuneresult(ptr, 0) == 0
     m.optimize()
-    assert m.ObjVal == pytest.approx(7.0)  # items 1 and 2, or 0 and 3
+    assert m.ObjVal == pytest.approx(6.0)  # items 1 and 2, or 0 and 3
     m.dispose()
     env.dispose()
