@@ -238,3 +238,16 @@ def test_failed_update_can_be_retried(env):
     assert [h.index for h in v] == [0, -2, 1, 2, -2]
     assert [h.VarName for h in m.getVars()] == ["v0", "v2", "v3"]
     m.dispose()
+
+
+def test_model_outlives_the_default_environment():
+    tp.disposeDefaultEnv()
+    tp.setParam("OutputFlag", 0)
+    m = Model("d")
+    x = m.addVar(ub=2)
+    m.setObjective(x, XRV.MAXIMIZE)
+    tp.disposeDefaultEnv()
+    m.optimize()
+    assert m.ObjVal == pytest.approx(2.0)
+    assert m.Params.OutputFlag == 0
+    m.dispose()
