@@ -34,6 +34,7 @@ demo: build
 	$(VPY) examples/demo.py
 
 bench: build
+	$(VPY) -m pip install --disable-pip-version-check -q --only-binary :all: -r bench/requirements.txt
 	$(VPY) bench/run.py
 
 clean:

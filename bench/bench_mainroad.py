@@ -3,11 +3,13 @@
 Variables x[i,j], y[i,j] for i, j < N; constraints x[i,j] - y[i,j] >= i and
 x[i,j] + y[i,j] >= 0; minimise the sum of 2 x[i,j] + y[i,j].  Figures:
 build time, the time of optimize with TimeLimit 0 (hand-over to the
-engine), the full solve (N <= 300), the objective and peak memory.
+engine), the full solve (N <= 300), the objective and peak memory.  The
+same model built with highspy's own modelling layer (the same HiGHS
+version) gives the comparison, when highspy is installed.
 """
 import time
 
-CASES = ["N=100", "N=300", "N=1000"]
+CASES = ["N=100", "N=300", "N=1000", "highspy N=100", "highspy N=300"]
 
 
 def build(tp, n):
@@ -23,7 +25,33 @@ def build(tp, n):
     return m
 
 
+def run_highspy(n):
+    try:
+        import highspy
+    except ImportError:
+        return {"skipped": "highspy not installed"}
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    t0 = time.perf_counter()
+    x = h.addVariables(range(n), range(n), name_prefix="x")
+    y = h.addVariables(range(n), range(n), name_prefix="y")
+    for i in range(n):
+        for j in range(n):
+            h.addConstr(x[i, j] - y[i, j] >= i)
+            h.addConstr(x[i, j] + y[i, j] >= 0)
+    obj = h.qsum(2 * x[i, j] + y[i, j] for i in range(n) for j in range(n))
+    t_build = time.perf_counter() - t0
+    t0 = time.perf_counter()
+    h.minimize(obj)
+    r = {"vars": h.getNumCol(), "constrs": h.getNumRow(), "build_s": t_build,
+         "solve_s": time.perf_counter() - t0, "objval": h.getInfo().objective_function_value,
+         "expected": float(2 * n * sum(range(n)))}
+    return r
+
+
 def run_case(case):
+    if case.startswith("highspy"):
+        return run_highspy(int(case.split("=")[1]))
     import tavrixpy as tp
 
     n = int(case.split("=")[1])
@@ -51,7 +79,11 @@ def run_case(case):
 
 def ratios(results):
     out = []
-    b = {c: r["build_s"] for c, r in results.items()}
+    b = {c: r["build_s"] for c, r in results.items() if "build_s" in r}
     if "N=100" in b and "N=1000" in b and b["N=100"] > 0:
         out.append(("build time N=1000 / N=100 (100x the elements)", b["N=1000"] / b["N=100"]))
+    for n in (100, 300):
+        ours, theirs = b.get(f"N={n}"), b.get(f"highspy N={n}")
+        if ours and theirs:
+            out.append((f"build time highspy / tavrixpy, N={n}", theirs / ours))
     return out
