@@ -251,3 +251,18 @@ def test_model_outlives_the_default_environment():
     assert m.ObjVal == pytest.approx(2.0)
     assert m.Params.OutputFlag == 0
     m.dispose()
+
+
+def test_model_members_in_definition_order_and_pending_ones_refuse():
+    import inspect
+    members = [k for k in vars(Model) if k not in ("__module__", "__doc__", "__dict__", "__weakref__")]
+    assert len(members) == 155
+    assert members[:4] == ["__new__", "__init__", "__dir__", "__del__"]
+    assert members[-1] == "_Model__getupdatemode"
+    assert str(inspect.signature(Model.addRange)) == "(self, expr, lower, upper, name='')"
+    listify = Model._Model__listify(2, [(5, "a"), (6, "b")])
+    assert listify.index == [(0, 5, "a"), (0, 6, "b"), (1, 5, "a"), (1, 6, "b")] and listify.len == 4
+    m = Model(env=tp.Env(params={"OutputFlag": 0}))
+    with pytest.raises(NotImplementedError, match="Model.addRange is not supported yet"):
+        m.addRange(1, 0, 2)
+    m.dispose()

@@ -38,4 +38,10 @@ int checked_var_index(nb::handle self, nb::handle var, const char *msg = "Variab
 int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
                          const char *msg = "Variable not in model");
 
+// Index sets of the bulk builders: the key list of `indexes`; the values of
+// one keyword per key; flattening of nested value lists.
+nb::list make_keys(nb::args indexes);
+nb::object listify_obj(nb::handle keys, nb::handle kwargs, nb::handle arg, nb::handle dflt);
+nb::object flatten(nb::object x);
+
 }  // namespace tvx

@@ -8,8 +8,6 @@
 
 namespace tvx {
 
-namespace {
-
 // The keys of the index sets: one set gives its members, several the
 // product, with exact tuples spliced into the key.
 nb::list make_keys(nb::args indexes) {
@@ -66,8 +64,9 @@ nb::object flatten(nb::object x) {
   }
 }
 
-nb::object listify(nb::handle keys, nb::handle kwargs, const char *arg, nb::handle dflt) {
-  PyObject *v = PyDict_GetItemString(kwargs.ptr(), arg);
+nb::object listify_obj(nb::handle keys, nb::handle kwargs, nb::handle arg, nb::handle dflt) {
+  PyObject *v = PyDict_GetItemWithError(kwargs.ptr(), arg.ptr());
+  if (!v && PyErr_Occurred()) raise_pending();
   nb::object val = v ? nb::borrow(v) : nb::borrow(dflt);
   Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
   if (PyDict_Check(val.ptr())) {
@@ -84,6 +83,12 @@ nb::object listify(nb::handle keys, nb::handle kwargs, const char *arg, nb::hand
     PyList_SET_ITEM(out.ptr(), i, val.ptr());
   }
   return out;
+}
+
+namespace {
+
+nb::object listify(nb::handle keys, nb::handle kwargs, const char *arg, nb::handle dflt) {
+  return listify_obj(keys, kwargs, nb::str(arg), dflt);
 }
 
 // Appends str(o) to `out`, natively for ints and strs.

@@ -675,6 +675,8 @@ nb::object model_getjson(nb::handle self) {
 
 void init_model_build(nb::handle cls);
 void init_model_solve(nb::handle cls);
+void init_model_members(nb::handle cls);
+nb::object reorder_model_class(nb::handle cls);
 
 void init_model(nb::module_ &m) {
   nb::object imp = nb::module_::import_("builtins").attr("__import__");
@@ -833,6 +835,8 @@ void init_model(nb::module_ &m) {
 
   init_model_build(cls);
   init_model_solve(cls);
+  init_model_members(cls);
+  cls = reorder_model_class(cls);
   state().Model = cls;
   bind("Model", cls);
   (void)m;

@@ -1,0 +1,205 @@
+// The Model class as a whole: the members whose subsystems are not built yet
+// (they raise NotImplementedError), the nested index-set class, and the
+// member order of the class.
+#include "model/model.h"
+
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+namespace {
+
+const StubMember kPending[] = {
+    {"display", "self, obj=None", StubKind::Method},
+    {"getConcurrentEnv", "self, num", StubKind::Method},
+    {"discardConcurrentEnvs", "self", StubKind::Method},
+    {"getMultiobjEnv", "self, num", StubKind::Method},
+    {"discardMultiobjEnvs", "self", StubKind::Method},
+    {"optimizeBatch", "self", StubKind::Method},
+    {"tune", "self", StubKind::Method},
+    {"getTuneResult", "self, i", StubKind::Method},
+    {"setObjectiveN", "self, expr, index, priority=0, weight=1.0, abstol=1e-06, reltol=0.0, name=''",
+     StubKind::Method},
+    {"getObjective", "self, index=None", StubKind::Method},
+    {"setPWLObj", "self, var, x, y", StubKind::Method},
+    {"getPWLObj", "self, var", StubKind::Method},
+    {"relax", "self", StubKind::Method},
+    {"fixed", "self", StubKind::Method},
+    {"convertToFixed", "self", StubKind::Method},
+    {"presolve", "self", StubKind::Method},
+    {"dualize", "self", StubKind::Method},
+    {"feasibility", "self", StubKind::Method},
+    {"linearize", "self", StubKind::Method},
+    {"singleScenarioModel", "self", StubKind::Method},
+    {"_Model__feasrelax", "self, relaxobjtype, minrelax, vlen, clen, vars, lbpen, ubpen, constrs, rhspen",
+     StubKind::Method},
+    {"feasRelaxS", "self, relaxobjtype, minrelax, vrelax, crelax", StubKind::Method},
+    {"feasRelax", "self, relaxobjtype, minrelax, vars, lbpen, ubpen, constrs, rhspen", StubKind::Method},
+    {"printAttr", "self, attrname, filter='*'", StubKind::Method},
+    {"_getConstrName", "self, index", StubKind::Method},
+    {"printQuality", "self", StubKind::Method},
+    {"printStats", "self", StubKind::Method},
+    {"addMVar", "self, shape, lb=None, ub=None, obj=None, vtype=None, name=None", StubKind::Method},
+    {"addLConstr", "self, lhs, sense=None, rhs=None, name=''", StubKind::Method},
+    {"_addNDConstr", "self, ndle, sense, name", StubKind::Method},
+    {"_addNDQConstr", "self, ndqe, sense, name", StubKind::Method},
+    {"addQConstr", "self, lhs, sense=None, rhs=None, name=''", StubKind::Method},
+    {"addRange", "self, expr, lower, upper, name=''", StubKind::Method},
+    {"addConstrs", "self, constrs, name=''", StubKind::Method},
+    {"_createX", "self, x", StubKind::Method},
+    {"_nd_indexed_names", "prefix, shape", StubKind::Static},
+    {"addMConstr", "self, A, x, sense, b, name=''", StubKind::Method},
+    {"addMQConstr", "self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=''", StubKind::Method},
+    {"getA", "self", StubKind::Method},
+    {"getQ", "self", StubKind::Method},
+    {"_v811_setMObjective", "self, Q, c", StubKind::Method},
+    {"setMObjective", "self, Q, c, constant, xQ_L=None, xQ_R=None, xc=None, sense=None", StubKind::Method},
+    {"addSOS", "self, type, vars, wts=None", StubKind::Method},
+    {"addGenConstrMax", "self, resvar, vars, constant=None, name=''", StubKind::Method},
+    {"addGenConstrMin", "self, resvar, vars, constant=None, name=''", StubKind::Method},
+    {"addGenConstrAbs", "self, resvar, argvar, name=''", StubKind::Method},
+    {"addGenConstrAnd", "self, resvar, vars, name=''", StubKind::Method},
+    {"addGenConstrOr", "self, resvar, vars, name=''", StubKind::Method},
+    {"addGenConstrNorm", "self, resvar, vars, which, name=''", StubKind::Method},
+    {"addGenConstrIndicator", "self, binvar, binval, lhs, sense=None, rhs=None, name=''", StubKind::Method},
+    {"_addSingleGenConstrIndicator", "self, binvar, binval, myvars, mycoeffs, sense, rhs, name",
+     StubKind::Method},
+    {"_addNDGenConstrIndicator", "self, binvar, binval, lhs, sense, rhs, name", StubKind::Method},
+    {"addGenConstrPWL", "self, xvar, yvar, xpts, ypts, name=''", StubKind::Method},
+    {"addGenConstrPoly", "self, xvar, yvar, p, name='', options=''", StubKind::Method},
+    {"addGenConstrExp", "self, xvar, yvar, name='', options=''", StubKind::Method},
+    {"addGenConstrLogistic", "self, xvar, yvar, name='', options=''", StubKind::Method},
+    {"addGenConstrExpA", "self, xvar, yvar, a, name='', options=''", StubKind::Method},
+    {"addGenConstrLog", "self, xvar, yvar, name='', options=''", StubKind::Method},
+    {"addGenConstrLogA", "self, xvar, yvar, a, name='', options=''", StubKind::Method},
+    {"addGenConstrPow", "self, xvar, yvar, a, name='', options=''", StubKind::Method},
+    {"addGenConstrSin", "self, xvar, yvar, name='', options=''", StubKind::Method},
+    {"addGenConstrCos", "self, xvar, yvar, name='', options=''", StubKind::Method},
+    {"addGenConstrTan", "self, xvar, yvar, name='', options=''", StubKind::Method},
+    {"getCoeff", "self, constr, var", StubKind::Method},
+    {"chgCoeff", "self, constr, var, newvalue", StubKind::Method},
+    {"getCol", "self, var", StubKind::Method},
+    {"getRow", "self, constr", StubKind::Method},
+    {"getSOS", "self, sos", StubKind::Method},
+    {"getQCRow", "self, qc", StubKind::Method},
+    {"getGenConstrMax", "self, genconstr", StubKind::Method},
+    {"getGenConstrMin", "self, genconstr", StubKind::Method},
+    {"getGenConstrAbs", "self, genconstr", StubKind::Method},
+    {"getGenConstrAnd", "self, genconstr", StubKind::Method},
+    {"getGenConstrOr", "self, genconstr", StubKind::Method},
+    {"getGenConstrNorm", "self, genconstr", StubKind::Method},
+    {"getGenConstrIndicator", "self, genconstr", StubKind::Method},
+    {"getGenConstrPWL", "self, genconstr", StubKind::Method},
+    {"getGenConstrPoly", "self, genconstr", StubKind::Method},
+    {"getGenConstrExp", "self, genconstr", StubKind::Method},
+    {"getGenConstrExpA", "self, genconstr", StubKind::Method},
+    {"getGenConstrLog", "self, genconstr", StubKind::Method},
+    {"getGenConstrLogA", "self, genconstr", StubKind::Method},
+    {"getGenConstrPow", "self, genconstr", StubKind::Method},
+    {"getGenConstrLogistic", "self, genconstr", StubKind::Method},
+    {"getGenConstrSin", "self, genconstr", StubKind::Method},
+    {"getGenConstrCos", "self, genconstr", StubKind::Method},
+    {"getGenConstrTan", "self, genconstr", StubKind::Method},
+    {"singularVectors", "self", StubKind::Method},
+    {"cbProceed", "self", StubKind::Method},
+    {"cbStopOneMultiObj", "self, objnum", StubKind::Method},
+    {"cbGet", "self, what", StubKind::Method},
+    {"_map_coldata_to_vars", "coldata, v, dtype=None", StubKind::Static},
+    {"cbGetNodeRel", "self, vars", StubKind::Method},
+    {"cbGetSolution", "self, vars", StubKind::Method},
+    {"cbSetSolution", "self, vars, solution", StubKind::Method},
+    {"cbUseSolution", "self", StubKind::Method},
+    {"cbCut", "self, lhs, sense=None, rhs=None", StubKind::Method},
+    {"cbLazy", "self, lhs, sense=None, rhs=None", StubKind::Method},
+    {"_cbCutOrLazy", "self, lhs, sense, isCut", StubKind::Method},
+    {"_Model__genexpr_key", "x", StubKind::Static},
+};
+
+// The members of Model in their definition order.
+const char *const kOrder[] = {
+    "__new__", "__init__", "__dir__", "__del__", "dispose", "_typename", "_typeenum", "close",
+    "__enter__", "__exit__", "__repr__",
+    "_Model__indexname", "_Model__genexpr_key", "_Model__listify",
+    "_splitlongmessage", "display", "__getattr__", "__setattr__", "_Model__setup", "_Model__getVar",
+    "_Model__getConstr", "_Model__getSOS", "_Model__getQConstr", "_Model__getGenConstr", "_owns",
+    "_Model__isAttrAvailable", "getVars", "getConstrs", "getJSONSolution", "getSOSs", "getQConstrs",
+    "getGenConstrs", "getVarByName", "getConstrByName",
+    "getConcurrentEnv", "discardConcurrentEnvs", "getMultiobjEnv", "discardMultiobjEnvs", "optimize",
+    "optimizeBatch", "computeIIS", "tune", "getTuneResult",
+    "remove", "_removeone", "reset", "update", "copy", "write", "getParamInfo",
+    "setObjective", "setObjectiveN", "getObjective", "setPWLObj", "getPWLObj",
+    "setParam", "resetParams", "read", "getAttr", "setAttr", "prefetchAttr", "message",
+    "relax", "fixed", "convertToFixed", "presolve", "dualize", "feasibility", "linearize",
+    "singleScenarioModel", "_Model__feasrelax", "feasRelaxS", "feasRelax", "printAttr", "_getConstrName",
+    "printQuality", "printStats",
+    "addVar", "addVars", "addMVar", "addLConstr", "_Model__addConstr", "_addNDConstr", "_addNDQConstr",
+    "addConstr", "addQConstr", "addRange", "addConstrs",
+    "_createX", "_nd_indexed_names", "addMConstr", "addMQConstr", "getA", "getQ", "_v811_setMObjective",
+    "setMObjective", "addSOS",
+    "addGenConstrMax", "addGenConstrMin", "addGenConstrAbs", "addGenConstrAnd", "addGenConstrOr",
+    "addGenConstrNorm", "addGenConstrIndicator", "_addSingleGenConstrIndicator",
+    "_addNDGenConstrIndicator", "addGenConstrPWL", "addGenConstrPoly", "addGenConstrExp",
+    "addGenConstrLogistic", "addGenConstrExpA", "addGenConstrLog", "addGenConstrLogA", "addGenConstrPow",
+    "addGenConstrSin", "addGenConstrCos", "addGenConstrTan",
+    "getCoeff", "chgCoeff", "getCol", "getRow", "getSOS", "getQCRow",
+    "getGenConstrMax", "getGenConstrMin", "getGenConstrAbs", "getGenConstrAnd", "getGenConstrOr",
+    "getGenConstrNorm", "getGenConstrIndicator", "getGenConstrPWL", "getGenConstrPoly", "getGenConstrExp",
+    "getGenConstrExpA", "getGenConstrLog", "getGenConstrLogA", "getGenConstrPow", "getGenConstrLogistic",
+    "getGenConstrSin", "getGenConstrCos", "getGenConstrTan",
+    "terminate", "singularVectors", "cbProceed", "cbStopOneMultiObj", "cbGet", "_map_coldata_to_vars",
+    "cbGetNodeRel", "cbGetSolution", "cbSetSolution", "cbUseSolution", "cbCut", "cbLazy", "_cbCutOrLazy",
+    "_Model__getupdatemode",
+};
+
+// Model.__listify: the index sets of addVars turned into keys, and keyword
+// values spread over them.
+nb::object make_listify_class(nb::handle scope) {
+  nb::object cls = make_class("__listify", nb::make_tuple(nb::handle(reinterpret_cast<PyObject *>(&PyBaseObject_Type))),
+                              nullptr, "Model._Model__listify");
+  method(cls, "__init__", [](nb::handle self, nb::args indexes, nb::kwargs kwargs) {
+    nb::list keys = make_keys(indexes);
+    self.attr("index") = keys;
+    self.attr("kwargs") = kwargs;
+    self.attr("len") = nb::int_(nb::len(keys));
+  }, na("indexes"), na("kwargs"));
+  method(cls, "flatten", [](nb::handle, nb::object x) { return flatten(x); }, na("x"));
+  method(cls, "listify", [](nb::handle self, nb::object arg, nb::object dflt) {
+    return listify_obj(self.attr("index"), self.attr("kwargs"), arg, dflt);
+  }, na("arg"), na("default"));
+  (void)scope;
+  return cls;
+}
+
+}  // namespace
+
+void init_model_members(nb::handle cls) {
+  define_stubs(cls, "Model", kPending);
+  nb::setattr(cls, "_Model__listify", make_listify_class(cls));
+}
+
+// A copy of `cls` whose namespace lists the members in definition order.
+nb::object reorder_model_class(nb::handle cls) {
+  nb::dict src = nb::borrow<nb::dict>(nb::steal(PyObject_GetAttrString(cls.ptr(), "__dict__")).attr("copy")());
+  nb::dict ns;
+  for (const char *k : {"__module__", "__qualname__", "__doc__"})
+    if (PyObject *v = PyDict_GetItemString(src.ptr(), k)) ns[k] = nb::handle(v);
+  for (const char *k : kOrder) {
+    PyObject *v = PyDict_GetItemString(src.ptr(), k);
+    if (!v) raise_py(PyExc_RuntimeError, std::string("Model member missing: ") + k);
+    ns[k] = nb::handle(v);
+  }
+  for (auto kv : src) {
+    std::string k = pystr(kv.first);
+    if (k == "__dict__" || k == "__weakref__") continue;
+    if (PyDict_Contains(ns.ptr(), kv.first.ptr()) == 0) ns[kv.first] = kv.second;
+  }
+  // The functions keep the class they were made in as their scope (for
+  // their qualified names), so that class stays alive with the module.
+  static nb::object first;
+  first = nb::borrow(cls);
+  nb::object type = nb::borrow(reinterpret_cast<PyObject *>(&PyType_Type));
+  return type("Model", nb::make_tuple(nb::handle(reinterpret_cast<PyObject *>(&PyBaseObject_Type))), ns);
+}
+
+}  // namespace tvx
