@@ -15,7 +15,7 @@ from _capi import declare, new_env
 from conftest import LIBRARY_PATH
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-INSTANCES = ROOT.parent / "shared" / "data" / "instances"
+INSTANCES = ROOT / "tests" / "data" / "instances"
 
 SMALL_MPS = """\
 NAME          SMALL

@@ -10,7 +10,7 @@ import tavrixpy
 from tavrixpy import TavrixError, XRV, tavrix
 from conftest import run_python
 
-AFIRO = pathlib.Path(__file__).resolve().parents[3] / "shared" / "data" / "instances" / "afiro.mps"
+AFIRO = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances" / "afiro.mps"
 
 
 @pytest.mark.parametrize("value", [None, "1", " 1 ", "+1"])

@@ -8,7 +8,7 @@ import pytest
 import tavrixpy
 from tavrixpy import TavrixError, XRV
 
-INSTANCES = pathlib.Path(__file__).resolve().parents[3] / "shared" / "data" / "instances"
+INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
 
 
 def solve(path, env):
