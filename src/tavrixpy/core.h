@@ -93,6 +93,11 @@ nb::object make_class(const char *name, nb::handle bases, const char *doc,
 // Binds `obj` in the module namespace under `name`.
 void bind(const char *name, nb::handle obj);
 
+// Prints the pending exception with its traceback (recording it as the last
+// exception when `set_last`), hands it to the unraisable hook with `context`
+// and clears it: for errors raised where no caller can receive them.
+void report_unraisable(const char *context, bool set_last);
+
 // The log trampoline handed to the library.
 extern "C" int logcallbackstub(char *msg, void *userdata);
 

@@ -15,24 +15,24 @@ nb::object bytestostring(nb::object b) {
   return b;
 }
 
-void report_unraisable(const char *context) {
+}  // namespace
+
+void report_unraisable(const char *context, bool set_last) {
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
   if (tb && value) PyException_SetTraceback(value, tb);
-  // Print the traceback, then hand the error to the unraisable hook.
+  // Print the traceback, then hand the same error to the unraisable hook.
   Py_XINCREF(type);
   Py_XINCREF(value);
   Py_XINCREF(tb);
   PyErr_Restore(type, value, tb);
-  PyErr_PrintEx(0);
+  PyErr_PrintEx(set_last ? 1 : 0);
   PyErr_Restore(type, value, tb);
   PyObject *ctx = PyUnicode_FromString(context);
   PyErr_WriteUnraisable(ctx);
   Py_XDECREF(ctx);
 }
-
-}  // namespace
 
 extern "C" int logcallbackstub(char *msg, void *userdata) {
   (void)userdata;
@@ -53,10 +53,10 @@ extern "C" int logcallbackstub(char *msg, void *userdata) {
     state().logger.attr("info")(text);
   } catch (nb::python_error &e) {
     e.restore();
-    report_unraisable("tavrixpy.logcallbackstub");
+    report_unraisable("tavrixpy.logcallbackstub", false);
   } catch (std::exception &e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
-    report_unraisable("tavrixpy.logcallbackstub");
+    report_unraisable("tavrixpy.logcallbackstub", false);
   }
   PyGILState_Release(g);
   return 0;

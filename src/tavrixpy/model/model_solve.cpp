@@ -4,25 +4,6 @@
 
 namespace tvx {
 
-namespace {
-
-void report_unraisable_cb() {
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
-  if (tb && value) PyException_SetTraceback(value, tb);
-  Py_XINCREF(type);
-  Py_XINCREF(value);
-  Py_XINCREF(tb);
-  PyErr_Restore(type, value, tb);
-  PyErr_PrintEx(1);
-  PyErr_Restore(type, value, tb);
-  PyObject *ctx = PyUnicode_FromString("tavrixpy.callbackstub");
-  PyErr_WriteUnraisable(ctx);
-  Py_XDECREF(ctx);
-}
-
-}  // namespace
 
 extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrdata) {
   (void)model;
@@ -35,10 +16,10 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
       dispatcher.attr("callback")(m, data, nb::int_(where));
     } catch (nb::python_error &e) {
       e.restore();
-      report_unraisable_cb();
+      report_unraisable("tavrixpy.callbackstub", true);
     } catch (std::exception &e) {
       PyErr_SetString(PyExc_RuntimeError, e.what());
-      report_unraisable_cb();
+      report_unraisable("tavrixpy.callbackstub", true);
     }
   }
   PyGILState_Release(g);
