@@ -266,3 +266,18 @@ def test_model_members_in_definition_order_and_pending_ones_refuse():
     with pytest.raises(NotImplementedError, match="Model.addRange is not supported yet"):
         m.addRange(1, 0, 2)
     m.dispose()
+
+
+def test_foreign_objects_never_read_as_handles(m):
+    x = m.addVar()
+    for call in (lambda: tp.Var.__cindex__(5), lambda: tp.Var.sameAs(5, x),
+                 lambda: tp.Var._safename("x"), lambda: tp.Var.index.fget(None)):
+        with pytest.raises(TypeError):
+            call()
+    m._Model__vars.append(5)
+    with pytest.raises(TypeError):
+        m.update()
+    m._Model__vars.pop()
+    m._Model__livevars = -5  # out of range: clamped, nothing read outside the list
+    m.update()
+    assert m.NumVars == 1

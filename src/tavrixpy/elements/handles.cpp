@@ -16,6 +16,13 @@ HandleTypes &handle_types() {
   return t;
 }
 
+Handle *checked_handle(nb::handle o) {
+  if (!is_handle(o))
+    raise_py(PyExc_TypeError, std::string("descriptor requires an element handle, not '") +
+                                  Py_TYPE(o.ptr())->tp_name + "'");
+  return handle_of(o);
+}
+
 bool is_handle(nb::handle o) {
   const HandleTypes &t = handle_types();
   PyTypeObject *tp = Py_TYPE(o.ptr());
@@ -54,7 +61,7 @@ void handle_setattr(nb::handle self, nb::str name, nb::object value) {
   if (n == 0) raise_py(PyExc_IndexError, "string index out of range");
   if (PyUnicode_ReadChar(name.ptr(), 0) == '_') {
     const char *s = PyUnicode_AsUTF8(name.ptr());
-    Handle *h = handle_of(self);
+    Handle *h = checked_handle(self);
     static const char *field = Elem == ELEM_VAR      ? "_colno"
                                : Elem == ELEM_CONSTR ? "_rowno"
                                : Elem == ELEM_SOS    ? "_sosno"
@@ -81,7 +88,7 @@ nb::object handle_getattr(nb::handle self, nb::str name) {
 
 template <int Elem>
 nb::list handle_dir(nb::handle self) {
-  nb::object attrs = global("_attrlist")(handle_of(self)->cmodel, Elem);
+  nb::object attrs = global("_attrlist")(checked_handle(self)->cmodel, Elem);
   nb::set all;
   nb::object cls = nb::borrow(reinterpret_cast<PyObject *>(Py_TYPE(self.ptr())));
   for (nb::handle n : nb::steal(PyObject_Dir(cls.ptr()))) all.add(n);
@@ -279,7 +286,7 @@ nb::object define_handle(nb::module_ &m, const char *name, const char *field, co
   PyObject *tp = PyType_FromModuleAndSpec(m.ptr(), &spec, nullptr);
   if (!tp) raise_pending();
   nb::object cls = nb::steal(tp);
-  method(cls, "__cindex__", [](nb::handle self) { return cindex_of(handle_of(self)->index); });
+  method(cls, "__cindex__", [](nb::handle self) { return cindex_of(checked_handle(self)->index); });
   ro_property(cls, "_typename", [name](nb::handle) { return name; });
   ro_property(cls, "_typeenum", [](nb::handle) { return Elem; });
   method(cls, "__getattr__", &handle_getattr, na("name"));
@@ -317,7 +324,7 @@ bool awaits_update(const Handle &h, const char *count_attr) {
 
 // (name, is_pending, is_removed) of a variable in any index state.
 nb::tuple var_safename(nb::handle self) {
-  const Handle &h = *handle_of(self);
+  const Handle &h = *checked_handle(self);
   if (awaits_update(h, "NumVars")) return nb::make_tuple("*Awaiting Model Update*", true, false);
   if (h.index == -2) return nb::make_tuple("*Removed*", false, true);
   nb::object name = self.attr("VarName");
@@ -336,7 +343,7 @@ nb::object var_repr(nb::handle self) {
     // Best effort: the value is shown when a solution can be read.
     try {
       int solcount = 0;
-      const Handle &h = *handle_of(self);
+      const Handle &h = *checked_handle(self);
       XRVmodel *model = h.cmodel.is_none() ? nullptr : model_of(h);
       XRVgetintattr(model, "SolCount", &solcount);
       if (solcount >= 1) {
@@ -351,14 +358,14 @@ nb::object var_repr(nb::handle self) {
 }
 
 Py_ssize_t var_hash(nb::handle self) {
-  const Handle &h = *handle_of(self);
+  const Handle &h = *checked_handle(self);
   if (awaits_update(h, "NumVars")) raise_tavrix(0, "Variable has not yet been added to the model");
   if (h.index < -1) raise_tavrix(0, "Variable was removed from the model");
   return h.index;
 }
 
 nb::object constr_repr(nb::handle self) {
-  const Handle &h = *handle_of(self);
+  const Handle &h = *checked_handle(self);
   if (awaits_update(h, "NumConstrs")) return nb::str("<tavrix.Constr *Awaiting Model Update*>");
   if (h.index == -2) return nb::str("<tavrix.Constr *Removed*>");
   nb::object name = self.attr("ConstrName");
@@ -369,7 +376,7 @@ nb::object constr_repr(nb::handle self) {
 template <int Elem>
 nb::object numbered_repr(nb::handle self) {
   const char *word = Elem == ELEM_SOS ? "SOS" : "GenConstr";
-  const int n = handle_of(self)->index;
+  const int n = checked_handle(self)->index;
   std::string s = std::string("<tavrix.") + word + " ";
   if (n == -1) return nb::str((s + "*Awaiting Model Update*>").c_str());
   if (n == -2) return nb::str((s + "*Removed*>").c_str());
@@ -378,7 +385,7 @@ nb::object numbered_repr(nb::handle self) {
 }
 
 nb::object qconstr_repr(nb::handle self) {
-  const int n = handle_of(self)->index;
+  const int n = checked_handle(self)->index;
   if (n == -1) return nb::str("<tavrix.QConstr Not Yet Added>");
   if (n == -2) return nb::str("<tavrix.QConstr Deleted>");
   nb::object name = self.attr("QCName");
@@ -388,7 +395,7 @@ nb::object qconstr_repr(nb::handle self) {
 // The instance state compared by sameAs: the model handle, the index code
 // and every other "_" attribute the instance holds.
 bool same_state(nb::handle a, nb::handle b) {
-  const Handle &ha = *handle_of(a), &hb = *handle_of(b);
+  const Handle &ha = *checked_handle(a), &hb = *checked_handle(b);
   if (ha.index != hb.index) return false;
   int r = PyObject_RichCompareBool(ha.cmodel.ptr(), hb.cmodel.ptr(), Py_EQ);
   if (r < 0) raise_pending();
@@ -431,12 +438,12 @@ void init_var(nb::module_ &m) {
       "  rc: reduced cost\n  xn: solution value in an alternate MIP solution\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  method(cls, "__numcols__", [](nb::handle self) { return count_attr_of(*handle_of(self), "NumVars"); });
+  method(cls, "__numcols__", [](nb::handle self) { return count_attr_of(*checked_handle(self), "NumVars"); });
   method(cls, "_safename", &var_safename);
   method(cls, "__repr__", &var_repr);
   method(cls, "__hash__", &var_hash);
   method(cls, "sameAs", &same_as<ELEM_VAR>, na("other"));
-  ro_property(cls, "index", [](nb::handle self) { return cindex_of(handle_of(self)->index); },
+  ro_property(cls, "index", [](nb::handle self) { return cindex_of(checked_handle(self)->index); },
                   "Index of the variable in the model: -2 removed, -1 not in the model,\n"
                   "0 or more its index.");
   handle_types().var = reinterpret_cast<PyTypeObject *>(cls.ptr());
@@ -451,10 +458,10 @@ void init_constr(nb::module_ &m) {
       "  pi: dual value\n  slack: slack value\n\n"
       "Use help(XRV.attr) for a list of all attributes.  Attribute changes take\n"
       "effect after the next Model.update() or Model.optimize().");
-  method(cls, "__numrows__", [](nb::handle self) { return count_attr_of(*handle_of(self), "NumConstrs"); });
+  method(cls, "__numrows__", [](nb::handle self) { return count_attr_of(*checked_handle(self), "NumConstrs"); });
   method(cls, "__repr__", &constr_repr);
   method(cls, "sameAs", &same_as<ELEM_CONSTR>, na("other"));
-  ro_property(cls, "index", [](nb::handle self) { return cindex_of(handle_of(self)->index); },
+  ro_property(cls, "index", [](nb::handle self) { return cindex_of(checked_handle(self)->index); },
                   "Index of the constraint in the model: -2 removed, -1 not in the model,\n"
                   "0 or more its index.");
   handle_types().constr = reinterpret_cast<PyTypeObject *>(cls.ptr());
@@ -466,7 +473,7 @@ void init_sos(nb::module_ &m) {
       "Tavrix SOS object.  Commonly used attributes include:\n"
       "  IISSOS: whether the SOS constraint belongs to the IIS (after\n"
       "          Model.computeIIS())\n");
-  ro_property(cls, "index", [](nb::handle self) { return cindex_of(handle_of(self)->index); },
+  ro_property(cls, "index", [](nb::handle self) { return cindex_of(checked_handle(self)->index); },
                   "Index of the SOS constraint in the model: -2 removed, -1 not in the\n"
                   "model, 0 or more its index.");
   method(cls, "__repr__", &numbered_repr<ELEM_SOS>);

@@ -52,6 +52,9 @@ bool is_handle(nb::handle o);
 
 // The handle data of an object known to be a handle (any of the five).
 inline Handle *handle_of(nb::handle o) { return &reinterpret_cast<HandleObject *>(o.ptr())->h; }
+// The same for an object that may be anything (a method called unbound with
+// another object as self): TypeError unless it is a handle.
+Handle *checked_handle(nb::handle o);
 inline Handle *var_of(nb::handle o) { return handle_of(o); }
 
 // Creates a new handle object of the given element type (ELEM_VAR ...).

@@ -4,6 +4,7 @@
 #include "env/env.h"
 #include "containers/containers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,13 +247,25 @@ typedef int (*DelFn)(XRVmodel *, int, int *);
 
 // Numbers new entries, then runs the deletion pass, for variables and
 // linear constraints.
-void update_numbered(nb::handle self, const char *listname, const char *livename,
-                     const char *delname, DelFn del) {
+// The handle lists are the model's own, but they are reachable from Python:
+// check what is in them before reading it as handles.
+PyObject *checked_list(nb::handle self, const char *listname, PyTypeObject *tp) {
   nb::object lo = inst_get(self, listname);
-  if (lo.is_none()) return;
-  PyObject *lst = lo.ptr();
+  if (lo.is_none()) return nullptr;
+  if (!PyList_Check(lo.ptr())) raise_py(PyExc_TypeError, std::string(listname) + " is not a list");
+  Py_ssize_t m = PyList_GET_SIZE(lo.ptr());
+  for (Py_ssize_t j = 0; j < m; ++j)
+    if (!is_type_or_sub(PyList_GET_ITEM(lo.ptr(), j), tp))
+      raise_py(PyExc_TypeError, std::string(listname) + " holds an object of the wrong type");
+  return lo.ptr();
+}
+
+void update_numbered(nb::handle self, const char *listname, const char *livename,
+                     const char *delname, DelFn del, PyTypeObject *tp) {
+  PyObject *lst = checked_list(self, listname, tp);
+  if (!lst) return;
   Py_ssize_t m = PyList_GET_SIZE(lst);
-  Py_ssize_t live = nb::cast<Py_ssize_t>(inst_get(self, livename));
+  Py_ssize_t live = std::clamp(nb::cast<Py_ssize_t>(inst_get(self, livename)), (Py_ssize_t)0, m);
   for (Py_ssize_t j = live; j < m; ++j) {
     Handle *h = handle_of(PyList_GET_ITEM(lst, j));
     // A handle dropped by an earlier failed pass (-2) keeps its code.
@@ -282,10 +295,9 @@ void update_numbered(nb::handle self, const char *listname, const char *livename
   inst_set(self, livename, nb::int_(PyList_GET_SIZE(lst)));
 }
 
-void update_other(nb::handle self, const char *listname, DelFn del) {
-  nb::object lo = inst_get(self, listname);
-  if (lo.is_none()) return;
-  PyObject *lst = lo.ptr();
+void update_other(nb::handle self, const char *listname, DelFn del, PyTypeObject *tp) {
+  PyObject *lst = checked_list(self, listname, tp);
+  if (!lst) return;
   Py_ssize_t m = PyList_GET_SIZE(lst);
   bool any = false;
   for (Py_ssize_t j = 0; j < m && !any; ++j)
@@ -323,11 +335,13 @@ void model_update(nb::handle self) {
     // Counted once: a failing update retried must not append them again.
     inst_set(self, "_Model__newranges", nb::int_(0));
   }
-  update_numbered(self, "_Model__vars", "_Model__livevars", "_Model__delvars", &XRVdelvars);
-  update_numbered(self, "_Model__constrs", "_Model__liveconstrs", "_Model__delconstrs", &XRVdelconstrs);
-  update_other(self, "_Model__sos", &XRVdelsos);
-  update_other(self, "_Model__qconstrs", &XRVdelqconstrs);
-  update_other(self, "_Model__genconstrs", &XRVdelgenconstrs);
+  const HandleTypes &ht = handle_types();
+  update_numbered(self, "_Model__vars", "_Model__livevars", "_Model__delvars", &XRVdelvars, ht.var);
+  update_numbered(self, "_Model__constrs", "_Model__liveconstrs", "_Model__delconstrs", &XRVdelconstrs,
+                  ht.constr);
+  update_other(self, "_Model__sos", &XRVdelsos, ht.sos);
+  update_other(self, "_Model__qconstrs", &XRVdelqconstrs, ht.qconstr);
+  update_other(self, "_Model__genconstrs", &XRVdelgenconstrs, ht.genconstr);
   inst_set(self, "_Model__newranges", nb::int_(0));
   inst_set(self, "_Model__updatemode", nb::int_(-1));
   int rc = XRVupdatemodel(model_ptr(self));
@@ -394,7 +408,7 @@ nb::list getlist_indexed(nb::handle self, const char *listname) {
   nb::list l = model_list(self, listname);
   nb::list out;
   for (nb::handle h : l)
-    if (cindex_of(handle_of(h)->index) >= 0) out.append(h);
+    if (cindex_of(checked_handle(h)->index) >= 0) out.append(h);
   return out;
 }
 
