@@ -260,6 +260,28 @@ PyObject *checked_list(nb::handle self, const char *listname, PyTypeObject *tp) 
   return lo.ptr();
 }
 
+// Deletes the elements whose removal is pending, one library call each, and
+// returns the list of the handles kept (those not removed); `renumber` gives
+// each kept handle its position in the new list.
+nb::list deletion_pass(nb::handle self, PyObject *lst, DelFn del, bool renumber) {
+  nb::list kept;
+  const Py_ssize_t m = PyList_GET_SIZE(lst);
+  for (Py_ssize_t j = 0; j < m; ++j) {
+    PyObject *o = PyList_GET_ITEM(lst, j);
+    Handle *h = handle_of(o);
+    if (h->index <= -3) {
+      int index = -(3 + h->index);
+      int rc = del(model_ptr(self), 1, &index);
+      if (rc) raise_tavrix(rc, self);
+      h->index = -2;
+    } else if (h->index != -2) {
+      if (renumber) h->index = (int)nb::len(kept);
+      kept.append(nb::handle(o));
+    }
+  }
+  return kept;
+}
+
 void update_numbered(nb::handle self, const char *listname, const char *livename,
                      const char *delname, DelFn del, PyTypeObject *tp) {
   PyObject *lst = checked_list(self, listname, tp);
@@ -272,22 +294,7 @@ void update_numbered(nb::handle self, const char *listname, const char *livename
     if (h->index >= -1) h->index = (int)j;
   }
   if (PyObject_IsTrue(inst_get(self, delname).ptr())) {
-    nb::list newlist;
-    for (Py_ssize_t j = 0; j < m; ++j) {
-      PyObject *o = PyList_GET_ITEM(lst, j);
-      Handle *h = handle_of(o);
-      if (h->index <= -3) {
-        int index = -(3 + h->index);
-        int rc = del(model_ptr(self), 1, &index);
-        if (rc) raise_tavrix(rc, self);
-        h->index = -2;
-      } else if (h->index == -2) {
-        continue;
-      } else {
-        h->index = (int)nb::len(newlist);
-        newlist.append(nb::handle(o));
-      }
-    }
+    nb::list newlist = deletion_pass(self, lst, del, true);
     inst_set(self, listname, newlist);
     inst_set(self, delname, nb::bool_(false));
     lst = newlist.ptr();
@@ -303,19 +310,7 @@ void update_other(nb::handle self, const char *listname, DelFn del, PyTypeObject
   for (Py_ssize_t j = 0; j < m && !any; ++j)
     if (handle_of(PyList_GET_ITEM(lst, j))->index <= -2) any = true;
   if (any) {
-    nb::list newlist;
-    for (Py_ssize_t j = 0; j < m; ++j) {
-      PyObject *o = PyList_GET_ITEM(lst, j);
-      Handle *h = handle_of(o);
-      if (h->index <= -3) {
-        int index = -(3 + h->index);
-        int rc = del(model_ptr(self), 1, &index);
-        if (rc) raise_tavrix(rc, self);
-        h->index = -2;
-      } else if (h->index != -2) {
-        newlist.append(nb::handle(o));
-      }
-    }
+    nb::list newlist = deletion_pass(self, lst, del, false);
     inst_set(self, listname, newlist);
     lst = newlist.ptr();
     m = PyList_GET_SIZE(lst);
