@@ -2,7 +2,7 @@
 // library's store holds, one `key value...` line per fact, for
 // test_readmodel.py.  It reads the store through the library's own header,
 // as the library's code does.
-#include "model_store.h"
+#include "store/model_store.h"
 
 #include <cstdio>
 

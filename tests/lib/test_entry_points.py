@@ -2,7 +2,7 @@
 stubs answer with a status (and an error text) instead of crashing.
 
 The function list comes from the header itself, the list of stubs from
-solverlib/src/unsupported.cpp, so these tests follow both files as functions
+solverlib/src/core/unsupported.cpp, so these tests follow both files as functions
 are added or get their real implementation.
 """
 import ctypes
@@ -13,7 +13,7 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 HEADER = ROOT / "solverlib" / "include" / "zuduroviv110.h"
-STUBS = ROOT / "solverlib" / "src" / "unsupported.cpp"
+STUBS = ROOT / "solverlib" / "src" / "core" / "unsupported.cpp"
 
 XRV_ERROR_NOT_SUPPORTED = 10024
 # Stubs whose answer is a count or a yes/no rather than a status: they record

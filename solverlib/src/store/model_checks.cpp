@@ -1,5 +1,5 @@
 // Argument checks shared by the model building and query calls.
-#include "model_checks.h"
+#include "store/model_checks.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Handle registry and error texts.
-#include "internal.h"
-#include "model_store.h"
+#include "core/internal.h"
+#include "store/model_store.h"
 
 #include <cstdlib>
 #include <unordered_map>

@@ -8,8 +8,8 @@
 // Attribute writes, coefficient changes, objective replacements and deletions
 // are queued and applied by the update, in that order.
 #pragma once
-#include "internal.h"
-#include "attr_table.h"
+#include "core/internal.h"
+#include "attrs/attr_table.h"
 
 #include <cstdint>
 #include <string>

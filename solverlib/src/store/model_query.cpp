@@ -5,8 +5,8 @@
 // are there (their indices are valid), pending removals and coefficient
 // changes are not applied yet.  Every call with NULL arrays writes the counts
 // only, so a caller can size its arrays first.
-#include "model_checks.h"
-#include "model_store.h"
+#include "store/model_checks.h"
+#include "store/model_store.h"
 
 #include <climits>
 

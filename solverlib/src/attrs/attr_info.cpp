@@ -1,7 +1,7 @@
 // Attribute information: names, types, owners and settability.
-#include "attr_table.h"
-#include "internal.h"
-#include "model_store.h"
+#include "attrs/attr_table.h"
+#include "core/internal.h"
+#include "store/model_store.h"
 
 using namespace xrv;
 

@@ -26,9 +26,9 @@
 #include <new>
 #include <type_traits>
 
-#include "attr_table.h"
-#include "model_store.h"
-#include "param_table.h"
+#include "attrs/attr_table.h"
+#include "store/model_store.h"
+#include "params/param_table.h"
 
 namespace xrv {
 

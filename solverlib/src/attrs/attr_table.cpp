@@ -1,6 +1,6 @@
 // The attribute tables and their case-insensitive lookup.
-#include "attr_table.h"
-#include "batch_attr_table.h"
+#include "attrs/attr_table.h"
+#include "attrs/batch_attr_table.h"
 
 #include <cstddef>
 #include <string_view>
@@ -11,7 +11,7 @@ namespace xrv {
 const AttrDef kAttrDefs[] = {
 #define XRV_ATTR(id, type, owner, settable) \
   {#id, type, owner, settable, AttrId::id},
-#include "attr_list.inc"
+#include "attrs/attr_list.inc"
 #undef XRV_ATTR
 };
 const int kNumAttrs = static_cast<int>(sizeof(kAttrDefs) / sizeof(kAttrDefs[0]));
@@ -62,7 +62,7 @@ using NameIndex = std::unordered_map<std::string_view, int, FoldHash, FoldEq>;
 // checked when the library is compiled.
 constexpr const char *kAttrNames[] = {
 #define XRV_ATTR(id, type, owner, settable) #id,
-#include "attr_list.inc"
+#include "attrs/attr_list.inc"
 #undef XRV_ATTR
     "BatchErrorCode", "BatchErrorMessage", "BatchID", "BatchStatus",
 };

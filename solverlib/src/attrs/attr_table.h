@@ -15,7 +15,7 @@ enum AttrOwner : int {
 // One identifier per attribute, used by the getters and setters to switch.
 enum class AttrId : int {
 #define XRV_ATTR(id, type, owner, settable) id,
-#include "attr_list.inc"
+#include "attrs/attr_list.inc"
 #undef XRV_ATTR
   Count_
 };

@@ -21,10 +21,10 @@
 // used at their upper side, such that y'Ax >= y'b holds for every x meeting
 // the rows while max y'Ax over the variable bounds is y'b - FarkasProof, with
 // FarkasProof > 0: together a proof that no x meets both.
-#include "engine_model.h"
-#include "model_checks.h"
-#include "param_table.h"
-#include "solve_callback.h"
+#include "engines/highs/highs_model.h"
+#include "store/model_checks.h"
+#include "params/param_table.h"
+#include "solve/solve_callback.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Parameter queries and changes on environments.
-#include "internal.h"
-#include "param_table.h"
+#include "core/internal.h"
+#include "params/param_table.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -18,9 +18,9 @@
 //
 // The library runs everything in-process, so there is no communication to
 // report: the statistics are all zero.
-#include "internal.h"
-#include "model_store.h"
-#include "param_table.h"
+#include "core/internal.h"
+#include "store/model_store.h"
+#include "params/param_table.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Environments: creation, start, free, log output and log callbacks.
-#include "internal.h"
-#include "model_store.h"
-#include "param_table.h"
+#include "core/internal.h"
+#include "store/model_store.h"
+#include "params/param_table.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // batch calls (XRVgetbatchattrflags, XRVgetbatchintattr, ...), not through
 // the model attribute table.  Lookup is case-insensitive.
 #pragma once
-#include "attr_table.h"
+#include "attrs/attr_table.h"
 
 namespace xrv {
 

@@ -18,9 +18,9 @@
 //  - ENGINE rows name the HiGHS option the solve maps them to.  STORED rows
 //    are validated and kept (so that parameter files and scripts written for
 //    them still load) but have no effect on a solve.
-#include "param_table.h"
+#include "params/param_table.h"
 
-#include "internal.h"
+#include "core/internal.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 // record it and return NULL; void calls only record it.
 //
 // When a function gets its real implementation, delete its stub here.
-#include "internal.h"
+#include "core/internal.h"
 
 namespace {
 

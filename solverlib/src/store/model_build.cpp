@@ -6,8 +6,8 @@
 // mode 1 is the element's position); removals, coefficient changes and the
 // objective wait for the next update.  Every call checks all of its input
 // before it changes anything, so a refused call leaves the model as it was.
-#include "model_checks.h"
-#include "model_store.h"
+#include "store/model_checks.h"
+#include "store/model_store.h"
 
 #include <algorithm>
 #include <climits>

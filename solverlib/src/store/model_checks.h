@@ -1,7 +1,7 @@
 // Argument checks shared by the model building and query calls.  Each one
 // records the error on the model and returns its status (0 when all is well).
 #pragma once
-#include "model_store.h"
+#include "store/model_store.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // the model's solve callback, and stops (terminate, Ctrl-C, a callback
 // asking to stop, BestBdStop).
 #pragma once
-#include "model_store.h"
+#include "store/model_store.h"
 
 #include "Highs.h"
 

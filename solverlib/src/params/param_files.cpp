@@ -10,8 +10,8 @@
 //
 // Reading checks every line before it changes anything: a file with an error
 // leaves the environment as it was, and the error names the line.
-#include "internal.h"
-#include "param_table.h"
+#include "core/internal.h"
+#include "params/param_table.h"
 
 #include <cerrno>
 #include <cmath>

@@ -10,8 +10,8 @@
 // quadratic terms.  HiGHS keeps x'Qx / 2 with Q symmetric; the library keeps
 // quadratic objective terms as sum q_ij x_i x_j, so each diagonal entry is
 // halved and each off-diagonal pair folded into one term.
-#include "internal.h"
-#include "model_store.h"
+#include "core/internal.h"
+#include "store/model_store.h"
 
 #include "Highs.h"
 

@@ -1,7 +1,7 @@
 // Hand-over of a model to the engine: what it can solve, the model in the
 // engine's form, and the parameters as engine options.
 #pragma once
-#include "model_store.h"
+#include "store/model_store.h"
 
 #include "Highs.h"
 

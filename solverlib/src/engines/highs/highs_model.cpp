@@ -1,9 +1,9 @@
 // Hand-over of a model to the engine (HiGHS): support checks, the model in
 // the engine's column-wise form, the convexity test of a quadratic objective
 // and the parameters as engine options.
-#include "engine_model.h"
+#include "engines/highs/highs_model.h"
 
-#include "param_table.h"
+#include "params/param_table.h"
 #include "parallel/HighsTaskExecutor.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 // the log receiver: the callback may come from an engine thread and take the
 // caller's own locks.  Callback data is valid only during one call; a
 // registry tells live callback data from stale or foreign pointers.
-#include "solve_callback.h"
+#include "solve/solve_callback.h"
 
-#include "param_table.h"
+#include "params/param_table.h"
 
 #include <cmath>
 #include <csignal>

@@ -1,6 +1,6 @@
 // The model store: appending elements, applying pending changes.
-#include "model_store.h"
-#include "param_table.h"
+#include "store/model_store.h"
+#include "params/param_table.h"
 
 #include <algorithm>
 #include <cstring>

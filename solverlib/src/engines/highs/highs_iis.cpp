@@ -6,10 +6,10 @@
 // is infeasible, the same set is infeasible for the MIP too, but it need not
 // be minimal there (IISMinimal 0); a MIP that is infeasible only through its
 // integrality is not supported.
-#include "engine_model.h"
-#include "model_checks.h"
-#include "param_table.h"
-#include "solve_callback.h"
+#include "engines/highs/highs_model.h"
+#include "store/model_checks.h"
+#include "params/param_table.h"
+#include "solve/solve_callback.h"
 
 namespace xrv {
 namespace {
