@@ -123,7 +123,12 @@ void View::open(nb::handle arr, char fmt, bool writable, bool any_ndim) {
     case 'q': good = (f[0] == 'q' || f[0] == 'l') && v.itemsize == 8; break;
     case 'd': good = f[0] == 'd' && v.itemsize == 8; break;
     case 'O': good = f[0] == 'O'; break;
-    case 'c': good = (f[0] == 'S' || f[0] == 'c' || f[0] == 'b' || f[0] == 'B') && v.itemsize == 1; break;
+    case 'c': {
+      const char *g = f;
+      if (g[0] == '1') ++g;
+      good = (g[0] == 's' || g[0] == 'S' || g[0] == 'c' || g[0] == 'b' || g[0] == 'B') && v.itemsize == 1;
+      break;
+    }
   }
   if (!good) raise_py(PyExc_ValueError, std::string("Buffer dtype mismatch (format '") + f + "')");
 }
