@@ -29,6 +29,7 @@
 #include "attrs/attr_table.h"
 #include "store/model_store.h"
 #include "params/param_table.h"
+#include "store/genconstr.h"
 
 namespace xrv {
 
@@ -502,11 +503,16 @@ double elem_num(const ReadCtx &c, int i) {
     case AttrId::GenConstrType: return s.genconstrs[i].type;
     case AttrId::IISGenConstr: return r.iis_genconstr[i];
     case AttrId::IISGenConstrForce: return opt(s.iisgenconstrforce, i, -1);
-    case AttrId::FuncPieceError: return s.genconstrs[i].funcpieceerror;
-    case AttrId::FuncPieceLength: return s.genconstrs[i].funcpiecelength;
-    case AttrId::FuncPieceRatio: return s.genconstrs[i].funcpieceratio;
-    case AttrId::FuncPieces: return s.genconstrs[i].funcpieces;
-    case AttrId::FuncNonlinear: return s.genconstrs[i].funcnonlinear;
+    // The setting in force: the constraint's own, or the parameter's.
+    case AttrId::FuncPieceError: return func_settings(m, s.genconstrs[i]).error;
+    case AttrId::FuncPieceLength: return func_settings(m, s.genconstrs[i]).length;
+    case AttrId::FuncPieceRatio: return func_settings(m, s.genconstrs[i]).ratio;
+    case AttrId::FuncPieces: return func_settings(m, s.genconstrs[i]).pieces;
+    case AttrId::FuncNonlinear: {
+      const GenConstrData &gc = s.genconstrs[i];
+      return (gc.funcset & FS_NONLINEAR) ? gc.funcnonlinear
+                                         : (double)param_int(m, param_ids().FuncNonlinear);
+    }
     default: return 0.0;  // not reached: prepare_read refuses the others
   }
 }
@@ -878,6 +884,10 @@ int check_num_value(XRVmodel *m, const AttrDef &d, double v) {
       return v >= -1 ? 0 : invalid_value(m, d, v, "expected -1 or more");
     case AttrId::FuncPieceRatio:
       return (v >= 0 && v <= 1) || v == -1 ? 0 : invalid_value(m, d, v, "expected -1 or 0 to 1");
+    case AttrId::FuncPieces:
+      return v >= -2 && v <= 10000000 ? 0 : invalid_value(m, d, v, "expected -2 to 10000000");
+    case AttrId::FuncPieceError: case AttrId::FuncPieceLength:
+      return v >= 1e-5 && v <= 1e6 ? 0 : invalid_value(m, d, v, "expected 1e-05 to 1e+06");
     default:
       return 0;
   }
@@ -1153,11 +1163,11 @@ void apply_set(XRVmodel *model, const PendingSet &p) {
     // general constraints
     case AttrId::GenConstrName: s.genconstrnames.set((size_t)i, p.str); break;
     case AttrId::IISGenConstrForce: put(s.iisgenconstrforce, n, i, -1, iv); break;
-    case AttrId::FuncPieceError: s.genconstrs[i].funcpieceerror = v; break;
-    case AttrId::FuncPieceLength: s.genconstrs[i].funcpiecelength = v; break;
-    case AttrId::FuncPieceRatio: s.genconstrs[i].funcpieceratio = v; break;
-    case AttrId::FuncPieces: s.genconstrs[i].funcpieces = v; break;
-    case AttrId::FuncNonlinear: s.genconstrs[i].funcnonlinear = v; break;
+    case AttrId::FuncPieceError: s.genconstrs[i].funcpieceerror = v; s.genconstrs[i].funcset |= FS_PIECEERROR; break;
+    case AttrId::FuncPieceLength: s.genconstrs[i].funcpiecelength = v; s.genconstrs[i].funcset |= FS_PIECELENGTH; break;
+    case AttrId::FuncPieceRatio: s.genconstrs[i].funcpieceratio = v; s.genconstrs[i].funcset |= FS_PIECERATIO; break;
+    case AttrId::FuncPieces: s.genconstrs[i].funcpieces = v; s.genconstrs[i].funcset |= FS_PIECES; break;
+    case AttrId::FuncNonlinear: s.genconstrs[i].funcnonlinear = v; s.genconstrs[i].funcset |= FS_NONLINEAR; break;
     default: break;  // read-only attributes are never queued
   }
 }

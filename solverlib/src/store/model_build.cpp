@@ -37,6 +37,34 @@ std::string slack_name(const char *rowname) {
   return s;
 }
 
+// Takes back what a call appended to the columns (and their entries in
+// existing rows) when it fails part-way, e.g. out of memory: the model
+// stays as it was before the call.  Shrinking never allocates.
+class ColumnAppend {
+ public:
+  explicit ColumnAppend(ModelStore &s) : s_(s), cols_(s.lb.size()), xs_(s.xval.size()) {}
+  ~ColumnAppend() {
+    if (done_) return;
+    s_.lb.resize(std::min(s_.lb.size(), cols_));
+    s_.ub.resize(std::min(s_.ub.size(), cols_));
+    s_.obj.resize(std::min(s_.obj.size(), cols_));
+    s_.vtype.resize(std::min(s_.vtype.size(), cols_));
+    if (s_.varnames.names.size() > cols_) s_.varnames.resize(cols_);
+    for (auto &o : s_.objn)
+      if (o.coef.size() > cols_) o.coef.resize(cols_);
+    s_.xrow.resize(std::min(s_.xrow.size(), xs_));
+    s_.xcol.resize(std::min(s_.xcol.size(), xs_));
+    s_.xval.resize(std::min(s_.xval.size(), xs_));
+    s_.colcache.valid = false;
+  }
+  void commit() { done_ = true; }
+
+ private:
+  ModelStore &s_;
+  size_t cols_, xs_;
+  bool done_ = false;
+};
+
 }  // namespace
 
 void apply_pending_ranges(XRVmodel *model) {
@@ -164,12 +192,14 @@ int XRVaddvar(XRVmodel *model, int numnz, int *vind, double *vval, double obj, d
     return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
   update_mode(model);
   const int col = s.numvars();
+  ColumnAppend append(s);
   s.append_var(lb, ub, obj, vtype, varname);
   for (int k = 0; k < numnz; ++k) {
     s.xrow.push_back(vind[k]);
     s.xcol.push_back(col);
     s.xval.push_back(vval[k]);
   }
+  append.commit();
   return 0;
 }
 
@@ -214,6 +244,7 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
   update_mode(model);
   const int first = s.numvars();
   const size_t n = s.lb.size() + (size_t)numvars;
+  ColumnAppend append(s);
   s.lb.reserve(n);
   s.ub.reserve(n);
   s.obj.reserve(n);
@@ -235,6 +266,7 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
       }
     }
   }
+  append.commit();
   return 0;
 }
 

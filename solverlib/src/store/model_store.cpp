@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace xrv {
 
@@ -392,16 +393,32 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
   if (numvars < 0) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Negative number of variables");
   if (Pname && std::strlen(Pname) > XRV_MAX_NAMELEN)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
-  auto *model = new (std::nothrow) XRVmodel();
-  if (!model) return fail(env, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
-  model->env = env_copy_for_model(env, model);
-  model->store.modelname = Pname ? Pname : "";
-  for (int j = 0; j < numvars; ++j)
-    model->store.append_var(lb ? lb[j] : 0.0, ub ? ub[j] : XRV_INFINITY, obj ? obj[j] : 0.0,
-                            vtype ? vtype[j] : 'C', varnames ? varnames[j] : nullptr);
+  std::unique_ptr<XRVmodel> model(new XRVmodel());
+  model->env = env_copy_for_model(env, model.get());
+  registry_add(model.get(), Kind::Model);
+  // The columns go in as XRVaddvars adds them (same checks); a failure,
+  // an exception included, leaves no model and no environment copy behind.
+  auto discard = [&] {
+    registry_remove(model.get());
+    env_free_model_copy(model->env);
+  };
+  int rc = 0;
+  try {
+    model->store.modelname = Pname ? Pname : "";
+    rc = XRVaddvars(model.get(), numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype,
+                    varnames);
+    if (rc) env->errmsg = model->errmsg;
+  } catch (...) {
+    discard();
+    throw;
+  }
+  if (rc) {
+    discard();
+    return rc;
+  }
+  model->updatemode_cache = -1;
   model->vis_vars = numvars;
-  registry_add(model, Kind::Model);
-  *modelP = model;
+  *modelP = model.release();
   return 0;
 }
 

@@ -51,9 +51,27 @@ struct SOSData {
   std::vector<double> weight;
 };
 
+// One general constraint.  Which fields a kind uses:
+//   MAX, MIN     resvar = max/min(vars..., constant); constant -XRV_INFINITY
+//                (MAX) or XRV_INFINITY (MIN) stands for "no constant"
+//   ABS          resvar = |xvar|
+//   AND, OR      resvar = and/or(vars...)
+//   NORM         resvar = norm of vars; constant = which (0, 1, 2 or
+//                >= XRV_INFINITY for the maximum norm)
+//   INDICATOR    (resvar == binval) implies sum vals[k] x[vars[k]] sense constant
+//   PWL          resvar = f(xvar), breakpoints (vals[k], vals2[k]), sorted in x
+//   POLY         resvar = p(xvar), vals = coefficients, highest power first
+//   EXP ... TAN  resvar = f(xvar); constant = a for EXPA, LOGA and POW
+// The function kinds (POLY and EXP to LOGISTIC) keep their options text and
+// their own approximation settings; a setting whose bit is not in
+// `funcset` follows the model's parameter of the same name.
+enum FuncSetting : unsigned {
+  FS_PIECES = 1, FS_PIECELENGTH = 2, FS_PIECEERROR = 4, FS_PIECERATIO = 8, FS_NONLINEAR = 16
+};
+
 struct GenConstrData {
   int type = 0;                 // XRV_GENCONSTR_*
-  int resvar = -1;              // result / y variable
+  int resvar = -1;              // result / y / indicator variable
   int xvar = -1;                // argument / x variable
   std::vector<int> vars;        // operands or indicator terms
   std::vector<double> vals;     // indicator coefficients, PWL x points, poly coefficients
@@ -61,7 +79,8 @@ struct GenConstrData {
   double constant = 0.0;        // max/min constant, norm type, indicator rhs, function parameter a
   int binval = 1;               // indicator trigger value
   char sense = '<';             // indicator sense
-  std::string options;          // function constraint options
+  std::string options;          // function constraint options, as given
+  unsigned funcset = 0;         // FuncSetting bits of the settings below that are the constraint's own
   double funcpieces = 0, funcpiecelength = -1, funcpieceerror = -1, funcpieceratio = -1,
          funcnonlinear = -1;
 };
