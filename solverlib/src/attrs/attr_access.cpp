@@ -897,9 +897,13 @@ int check_str_value(XRVmodel *m, const AttrDef &d, const char *v) {
   if (!v) return fail(m, XRV_ERROR_NULL_ARGUMENT, format("No value given for attribute '%s'", d.name));
   const bool tag = d.id == AttrId::VTag || d.id == AttrId::CTag || d.id == AttrId::QCTag;
   const size_t limit = tag ? XRV_MAX_TAGLEN : XRV_MAX_NAMELEN;
-  if (std::strlen(v) > limit)
+  const size_t len = std::strlen(v);
+  if (len > limit)
     return fail(m, XRV_ERROR_INVALID_ARGUMENT,
                 format("Value for attribute '%s' too long (at most %zu characters)", d.name, limit));
+  if (!valid_utf8(v, len))
+    return fail(m, XRV_ERROR_INVALID_ARGUMENT,
+                format("Value for attribute '%s' is not valid UTF-8 text", d.name));
   return 0;
 }
 

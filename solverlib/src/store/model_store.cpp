@@ -393,6 +393,8 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
   if (numvars < 0) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Negative number of variables");
   if (Pname && std::strlen(Pname) > XRV_MAX_NAMELEN)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
+  if (Pname && !valid_utf8(Pname, std::strlen(Pname)))
+    return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
   std::unique_ptr<XRVmodel> model(new XRVmodel());
   model->env = env_copy_for_model(env, model.get());
   registry_add(model.get(), Kind::Model);
