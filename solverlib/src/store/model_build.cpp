@@ -495,6 +495,7 @@ int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval
   if (int rc = check_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
   if (int rc = check_coef(model, constant, "objective constant")) return rc;
   auto &no = model->next_obj;
+  no.seq = ++model->obj_seq;
   no.sense = sense;
   no.ncols = model->store.numvars();
   no.constant = constant;
@@ -509,6 +510,7 @@ int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval
   ps.erase(std::remove_if(ps.begin(), ps.end(),
                           [sense](const PendingSet &p) {
                             return p.id == AttrId::Obj || p.id == AttrId::ObjCon ||
+                                   ((p.id == AttrId::ObjN || p.id == AttrId::ObjNCon) && p.sel == 0) ||
                                    (sense != 0 && p.id == AttrId::ModelSense);
                           }),
            ps.end());

@@ -444,11 +444,17 @@ int engine_threads(int wanted, int *short_of) {
 
 }  // namespace
 
+void set_engine_infinity(Highs &h) {
+  h.setOptionValue("infinite_bound", kHighsInf);
+  h.setOptionValue("infinite_cost", kHighsInf);
+}
+
 void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
   const XRVenv *env = model->env;
   const ParamIds &P = param_ids();
   h.setOptionValue("output_flag", env->geti(P.OutputFlag) != 0);
   h.setOptionValue("log_to_console", false);
+  set_engine_infinity(h);
   int short_of = 0;
   const int threads = engine_threads(env->geti(P.Threads), &short_of);
   h.setOptionValue("threads", threads);
