@@ -56,25 +56,6 @@ extern "C" XRV_API int XRVisattravailable(XRVmodel *model,
   return 0;
 }
 
-/* ---- model building: objectives ---------------------------------------- */
-extern "C" XRV_API int XRVsetobjectiven(XRVmodel *model, int index,
-                                        int priority, double weight,
-                                        double abstol, double reltol,
-                                        const char *name, double constant,
-                                        int lnz, int *lind, double *lval) {
-  return xrv::unsupported(model, "XRVsetobjectiven");
-}
-extern "C" XRV_API int XRVsetpwlobj(XRVmodel *model, int var, int npoints,
-                                    double *x, double *y) {
-  return xrv::unsupported(model, "XRVsetpwlobj");
-}
-
-/* ---- model queries ----------------------------------------------------- */
-extern "C" XRV_API int XRVgetpwlobj(XRVmodel *model, int var, int *npointsP,
-                                    double *x, double *y) {
-  return xrv::unsupported(model, "XRVgetpwlobj");
-}
-
 /* ---- solving ----------------------------------------------------------- */
 extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   return xrv::unsupported(model, "XRVoptimizebatch");
