@@ -452,7 +452,13 @@ void set_engine_infinity(Highs &h) {
 void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
   const XRVenv *env = model->env;
   const ParamIds &P = param_ids();
-  h.setOptionValue("output_flag", env->geti(P.OutputFlag) != 0);
+  // The engine's output stays on whatever OutputFlag says: a few of its
+  // algorithmic choices are made inside its reporting code (the dual
+  // simplex's cost perturbation of an LP without costs, for one), so that
+  // turning its output off changes results.  Where its lines go is decided
+  // by the log callback (solve_callback.cpp), which only runs with
+  // OutputFlag on; with no receiver the engine formats nothing.
+  h.setOptionValue("output_flag", true);
   h.setOptionValue("log_to_console", false);
   set_engine_infinity(h);
   int short_of = 0;
