@@ -9,6 +9,7 @@
 
 #include "params/param_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -29,6 +30,16 @@ namespace {
 // regular interrupt checks (new incumbents and log lines are never held
 // back); the checks themselves run at every engine iteration.
 constexpr double kTickSeconds = 0.05;
+
+// When a MIP dive ends, stopped or not, the engine hands each of its open
+// nodes back to the node queue with the bound changes of its whole path, at
+// a cost that grows with the square of the dive's depth and that no check
+// interrupts: 20 s for a dive 70,000 nodes deep (unbounded integers are
+// branched on without end).  A dive that deep is stopped early enough for
+// that to end within the time limit.  Seconds per squared depth: measured
+// 2e-10 to 5e-10 on an idle machine (more under load).  Such a dive is
+// endless, so stopping it early loses nothing that it would have found.
+constexpr double kDiveCleanupSeconds = 5e-10;
 
 std::mutex g_cb_mu;
 std::unordered_set<const void *> &live_cbdata() {
@@ -110,6 +121,11 @@ double SolveContext::elapsed() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double SolveContext::time_left() const {
+  if (time_limit >= XRV_INFINITY) return XRV_INFINITY;
+  return std::max(0.0, time_limit - elapsed());
+}
+
 void SolveContext::request_stop(StopReason r) {
   int none = 0;
   stop.compare_exchange_strong(none, (int)r);
@@ -181,6 +197,18 @@ void SolveContext::on_interrupt_check(int where, const HighsCallbackOutput *out,
                                       HighsCallbackInput *in) {
   if (model->terminate_requested.load()) request_stop(StopReason::Terminate);
   if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
+  if (time_limit < XRV_INFINITY) {
+    double cleanup = 0.0;
+    if (where == XRV_CB_MIP && out) {
+      if (out->mip_node_count != dive_nodes) {
+        dive_nodes = out->mip_node_count;
+        dive_checks = 0;
+      }
+      const double d = (double)++dive_checks;
+      cleanup = kDiveCleanupSeconds * d * d;
+    }
+    if (elapsed() + cleanup >= time_limit) request_stop(StopReason::TimeLimit);
+  }
   if (where == XRV_CB_MIP && has_bestbd && out) {
     const double bd = out->mip_dual_bound;
     if (std::isfinite(bd) && (sense > 0 ? bd >= bestbd_stop : bd <= bestbd_stop))

@@ -16,7 +16,7 @@
 
 namespace xrv {
 
-enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound };
+enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, TimeLimit };
 
 struct SolveContext {
   XRVmodel *model = nullptr;
@@ -32,6 +32,12 @@ struct SolveContext {
   double bestbd_stop = 0.0;      // BestBdStop, when has_bestbd
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
+  // TimeLimit on the library's own clock (from t0): the engine is stopped at
+  // its next check once it has passed, whatever the engine's clock says.
+  double time_limit = XRV_INFINITY;
+  // Depth of the engine's current MIP dive, as interrupt checks seen since
+  // its node count last changed (the count moves only between dives).
+  int64_t dive_nodes = -1, dive_checks = 0;
   bool iis = false;              // interrupt checks come from an IIS search
   size_t pool_cap = 10;
 
@@ -51,6 +57,8 @@ struct SolveContext {
   bool has_best = false;
 
   double elapsed() const;
+  // Seconds left of the time limit (never negative).
+  double time_left() const;
   void request_stop(StopReason r);
   // Writes solve log text (own lines) to the log and to MESSAGE callbacks.
   void log(const std::string &text);

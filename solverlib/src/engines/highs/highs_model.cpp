@@ -480,7 +480,8 @@ void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
 
   h.setOptionValue("primal_feasibility_tolerance", env->getd(P.FeasibilityTol));
   h.setOptionValue("dual_feasibility_tolerance", env->getd(P.OptimalityTol));
-  h.setOptionValue("mip_feasibility_tolerance", env->getd(P.IntFeasTol));
+  // The engine holds MIP rows and integrality to this one tolerance.
+  h.setOptionValue("mip_feasibility_tolerance", std::min(env->getd(P.IntFeasTol), env->getd(P.FeasibilityTol)));
   h.setOptionValue("ipm_optimality_tolerance", std::max(env->getd(P.BarConvTol), 1e-12));
   h.setOptionValue("mip_rel_gap", env->getd(P.MIPGap));
   h.setOptionValue("mip_abs_gap", env->getd(P.MIPGapAbs));
@@ -494,6 +495,7 @@ void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
 
   const int presolve = env->geti(P.Presolve);
   h.setOptionValue("presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
+  if (kind.mip) h.setOptionValue("presolve_rule_off", mip_presolve_rules_off());
 
   if (!kind.mip && !kind.qp) {
     switch (env->geti(P.Method)) {

@@ -45,6 +45,16 @@ void set_engine_infinity(Highs &highs);
 // Sets the engine options that the model's parameters ask for.
 void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &highs);
 
+// Runs the engine with the library's guards around its known faults
+// (highs_run.cpp): an infeasibility verdict of a MIP presolve is confirmed.
+struct SolveContext;
+void run_engine(Highs &highs, SolveContext &ctx, const ModelKind &kind);
+// Checks the final MIP solution of `r` in the user's model and polishes it
+// when it misses the tolerances (highs_polish.cpp).
+void polish_mip_solution(XRVmodel *model, SolveContext &ctx, SolveResult &r);
+// Presolve rules (engine bit mask) that stay off in MIP solves.
+HighsInt mip_presolve_rules_off();
+
 // Convexity of the quadratic objective for its sense: 0 convex, 1 not
 // convex (text in *why), 2 not verified (too large to check densely).
 int objective_convexity(const ModelStore &s, double tol, std::string *why);

@@ -80,6 +80,7 @@ int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, boo
     }
     case HighsModelStatus::kInterrupt:
     case HighsModelStatus::kHighsInterrupt:
+      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
       return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
     case HighsModelStatus::kMemoryLimit: return XRV_MEM_LIMIT;
     default: return XRV_NUMERIC;
@@ -236,6 +237,7 @@ int XRVoptimize(XRVmodel *model) {
   ctx.bestbd_stop = bestbd;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
+  ctx.time_limit = env->getd(P.TimeLimit);
 
   ctx.call_polling();
   log_header(ctx, s, kind);
@@ -267,7 +269,7 @@ int XRVoptimize(XRVmodel *model) {
       r.objbound = r.objboundc = -r.objval;
       r.mipgap = XRV_INFINITY;
     } else {
-      h.run();
+      run_engine(h, ctx, kind);
       ctx.flush_log();
       const HighsInfo &info = h.getInfo();
       const HighsSolution &sol = h.getSolution();
@@ -297,6 +299,7 @@ int XRVoptimize(XRVmodel *model) {
         r.objbound = r.objboundc = user_value(info.mip_dual_bound);
         r.mipgap = r.solcount > 0 ? user_value(info.mip_gap) : XRV_INFINITY;
         if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
+        polish_mip_solution(model, ctx, r);
       } else if (r.status == XRV_OPTIMAL) {
         r.objbound = r.objboundc = r.objval;
       }
