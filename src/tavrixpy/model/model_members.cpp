@@ -16,7 +16,6 @@ const StubMember kPending[] = {
     {"discardConcurrentEnvs", "self", StubKind::Method},
     {"getMultiobjEnv", "self, num", StubKind::Method},
     {"discardMultiobjEnvs", "self", StubKind::Method},
-    {"optimizeBatch", "self", StubKind::Method},
     {"tune", "self", StubKind::Method},
     {"getTuneResult", "self, i", StubKind::Method},
     {"setObjectiveN", "self, expr, index, priority=0, weight=1.0, abstol=1e-06, reltol=0.0, name=''",
