@@ -365,7 +365,11 @@ class RedisStore : public QueueStore {
 
   int take(const std::string &wid, double wait_s, Job *job, bool *got, std::string *err) override {
     *got = false;
-    if (int rc = beat(main_, wid, err)) return rc;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_beat_ >= std::chrono::seconds(1)) {
+      if (int rc = beat(main_, wid, err)) return rc;
+      last_beat_ = now;
+    }
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.3f", wait_s > 0.001 ? wait_s : 0.001);
     Reply r;
@@ -495,6 +499,7 @@ class RedisStore : public QueueStore {
   std::mutex watch_mu_;
   std::string client_id_;
   bool client_list_ok_ = true;
+  std::chrono::steady_clock::time_point last_beat_;
 };
 
 }  // namespace

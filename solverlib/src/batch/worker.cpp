@@ -270,13 +270,13 @@ int worker_main(int argc, char **argv) {
   bool left = false;
   std::string last_error;
   while (!g_stop.load()) {
-    if (clock::now() - last_reap >= std::chrono::seconds(1)) {
+    if (clock::now() - last_reap >= std::chrono::milliseconds(500)) {
       last_reap = clock::now();
       if (store->reap(wid, &err) && err != last_error) log.line(wid, last_error = err);
     }
     Job job;
     bool got = false;
-    if (store->take(wid, 0.5, &job, &got, &err)) {
+    if (store->take(wid, 0.1, &job, &got, &err)) {
       if (err != last_error) log.line(wid, last_error = err);
       for (int i = 0; i < 10 && !g_stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
