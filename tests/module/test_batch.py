@@ -273,6 +273,61 @@ def test_discard_after_reading_the_solution(queue):
         c.close()
 
 
+RANGED_MPS = """NAME          ranged
+ROWS
+ N  obj
+ L  r
+ G  g
+ E  e
+COLUMNS
+    x         obj       1.5            r         1
+    x         g         1
+    y         obj       -1             r         1
+    y         g         -1             e         2
+    MARKER    'MARKER'  'INTORG'
+    z         obj       2              r         1
+    z         e         1
+    MARKER    'MARKER'  'INTEND'
+RHS
+    rhs       r         6.5            g         -3
+    rhs       e         5
+RANGES
+    rng       r         7.5
+BOUNDS
+ LO BND       x         -2
+ UP BND       x         3
+ MI BND       y
+ UP BND       y         4
+ UP BND       z         7
+ENDATA
+"""
+
+
+def test_same_optimum_as_a_local_solve(directory_queue):
+    """What a request carries is the whole model: ranges, bounds, integers,
+    the objective constant and sense, names and tags."""
+    env = directory_queue.env()
+    path = directory_queue.tmp / "ranged.mps"
+    path.write_text(RANGED_MPS)
+    m = tavrixpy.read(str(path), env)
+    m.ModelSense = XRV.MAXIMIZE
+    m.ObjCon = 10
+    m.update()
+    for v in m.getVars():
+        v.VTag = v.VarName
+    for c in m.getConstrs():
+        c.CTag = c.ConstrName
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    local = {v.VarName: v.X for v in m.getVars()}
+    b = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(b, {XRV.BATCH_COMPLETED})
+    data, x = values(b.getJSONSolution())
+    assert data["SolutionInfo"]["ObjVal"] == pytest.approx(m.ObjVal)
+    assert x == pytest.approx(local)
+    assert {c["CTag"][0] for c in data["Constrs"]} == {"r", "g", "e"}
+
+
 def test_killed_worker_request_finished_by_another(queue):
     first = queue.worker()
     env = queue.env(TimeLimit=0.3)
