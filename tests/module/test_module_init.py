@@ -169,8 +169,6 @@ def test_members_not_built_yet_raise_not_implemented():
         (lambda t: t.vstack([]), "vstack is not supported yet"),
         (lambda t: t.MLinExpr(), "MLinExpr.__init__ is not supported yet"),
         (lambda t: t.MQuadExpr.zeros(3), "MQuadExpr.zeros is not supported yet"),
-        (lambda t: t.Column(), "Column.__init__ is not supported yet"),
-        (lambda t: t.abs_(1), "abs_ is not supported yet"),
         (lambda t: t.Batch("id"), "Batch.__init__ is not supported yet"),
     ]
     for call, msg in cases:
