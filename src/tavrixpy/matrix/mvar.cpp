@@ -304,7 +304,8 @@ nb::object mvar_sum(nb::handle self, nb::handle axis) {
     axes = global("_axis_to_axeslist")(axis, nd);
   } catch (nb::python_error &e) {
     if (!e.matches(PyExc_IndexError)) throw;
-    nb::object ctx = nb::borrow(e.value());
+    e.restore();
+    nb::object ctx = take_error();
     nb::object txt = nb::steal(PyObject_Format(axis.ptr(), nb::str("").ptr()));
     if (!txt.is_valid()) raise_pending();
     nb::object exc = state().TavrixError(-1, nb::str("Invalid axis specifications: ") + nb::str(txt));
