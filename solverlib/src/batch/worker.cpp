@@ -283,7 +283,24 @@ int worker_main(int argc, char **argv) {
     }
     last_error.clear();
     if (got) {
-      worker.run(job);
+      // The library's internals may throw (out of memory): the request
+      // fails, the worker goes on.
+      int code = 0;
+      std::string what;
+      try {
+        worker.run(job);
+      } catch (const std::bad_alloc &) {
+        code = XRV_ERROR_OUT_OF_MEMORY;
+        what = "Out of memory";
+      } catch (const std::exception &e) {
+        code = XRV_ERROR_INTERNAL;
+        what = e.what();
+      }
+      if (code) {
+        std::string e2;
+        store->finish(wid, job, XRV_BATCH_FAILED, code, what, "", &e2);
+        log.line(wid, format("failed %s: error %d: %s", job.id.c_str(), code, what.c_str()));
+      }
       idle_since = clock::now();
       continue;
     }
@@ -303,5 +320,10 @@ int worker_main(int argc, char **argv) {
 
 // The entry point of the worker program (solverlib/worker/main.cpp).
 extern "C" __attribute__((visibility("default"))) int xrv_batch_worker_main(int argc, char **argv) {
-  return xrv::worker_main(argc, argv);
+  try {
+    return xrv::worker_main(argc, argv);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "tavrix-batch-worker: %s\n", e.what());
+    return 1;
+  }
 }

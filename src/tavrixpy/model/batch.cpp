@@ -73,6 +73,7 @@ XRVenv *batch_env_or_null(nb::handle self) {
   return static_cast<XRVenv *>(ptr_of(h));
 }
 
+// `name` must be a literal: ikey caches by address.
 void set_field(nb::handle self, const char *name, nb::handle value) {
   if (PyObject_GenericSetAttr(self.ptr(), ikey(name), value.ptr()) < 0) raise_pending();
 }
@@ -114,7 +115,7 @@ nb::object get_attr(nb::handle self, nb::str name) {
 
 void set_attr(nb::handle self, nb::str name, nb::handle value) {
   if (underscore(name)) {
-    set_field(self, pystr(name).c_str(), value);
+    if (PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()) < 0) raise_pending();
     return;
   }
   XRVbatch *b = open_batch(self);

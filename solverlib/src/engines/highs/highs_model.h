@@ -9,8 +9,11 @@
 
 namespace xrv {
 
-// Bounds at or beyond this size are infinite for the engine.
-constexpr double kEngineInf = 1e20;
+// Bounds at or beyond the library's infinity are infinite for the engine;
+// every smaller value is a finite number, also where the engine's own
+// default would call it infinite (apply_engine_options sets the engine's
+// infinite bound and cost to true infinity).
+constexpr double kEngineInf = XRV_INFINITY;
 
 struct ModelKind {
   bool mip = false;        // integer, binary or semi variables
@@ -34,6 +37,10 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
 
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
+
+// Only true infinity is infinite for `highs` (bounds and costs); the engine's
+// default takes 1e20 and beyond as infinite.
+void set_engine_infinity(Highs &highs);
 
 // Sets the engine options that the model's parameters ask for.
 void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &highs);
