@@ -475,6 +475,35 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
         q.close()
 
 
+def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
+    """Records are read from a shared server: a worker refuses damaged ones
+    with FAILED and a clear text, and keeps serving."""
+    q = Queue("redis", tmp_path, redis_server)
+    try:
+        env = q.env()
+        good = knapsack(env, 5).optimizeBatch()
+        c = Resp(redis_server.port, q.db)
+        model = c.call("HGET", f"tavrix:batch:req:{good}", "model")
+        params = c.call("HGET", f"tavrix:batch:req:{good}", "params")
+        forged = {"cd" * 16: (model[: len(model) // 2], params),       # truncated model
+                  "ef" * 16: (b"\x00" * 64, params),                    # not a model at all
+                  "12" * 16: (model, params[:-3]),                     # truncated parameters
+                  "34" * 16: (model[:20] + b"\xff" * 16 + model[36:], params)}  # lying sizes
+        for bid, (m, p) in forged.items():
+            c.call("HSET", f"tavrix:batch:req:{bid}", "status", "2", "epoch", "1", "errcode", "0",
+                   "errmsg", "", "model", m, "params", p)
+            c.call("LPUSH", "tavrix:batch:pending", bid)
+        q.worker()
+        for bid in forged:
+            b = tavrixpy.Batch(bid, env)
+            assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+            assert b.BatchErrorCode == XRV.ERROR_FILE_READ and "damaged" in b.BatchErrorMessage
+        assert wait_status(tavrixpy.Batch(good, env), {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+        c.close()
+    finally:
+        q.close()
+
+
 def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):
     q = directory_queue
     env = q.env(ZRIdleTimeout=0.3)

@@ -26,7 +26,7 @@ int apply_request_params(XRVenv *env, const std::string &text, std::string *err)
 // constraint tag.
 bool model_has_tags(XRVmodel *model);
 
-// zlib framing: a 64-bit raw size, then the deflated bytes.
+// Compression of request records (chunks deflated in parallel).
 int compress_blob(const std::string &raw, std::string *out, std::string *err);
 int uncompress_blob(const std::string &blob, std::string *out, std::string *err);
 
