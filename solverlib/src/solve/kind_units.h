@@ -108,7 +108,14 @@ struct KindUnit {
 // Every unit, in the order they hand over.
 const std::vector<const KindUnit *> &kind_units();
 
-// Bound helpers for reformulations: is v a finite bound?
-inline bool finite_bound(double v) { return v > -1e20 && v < 1e20; }
+// Largest bound a big-M reformulation takes.  Beyond it the integrality
+// tolerance times M exceeds what the feasibility tolerance allows, so a
+// binary at 1e-5 could switch on a value that should be off: the
+// reformulation would not be exact in floating point, and the element goes
+// to SCIP instead.
+constexpr double kBigMLimit = 1e6;
+
+// Whether v is a bound a reformulation can build a big-M from.
+inline bool finite_bound(double v) { return v >= -kBigMLimit && v <= kBigMLimit; }
 
 }  // namespace xrv

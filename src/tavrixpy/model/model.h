@@ -38,6 +38,19 @@ int checked_var_index(nb::handle self, nb::handle var, const char *msg = "Variab
 int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
                          const char *msg = "Variable not in model");
 
+// isinstance(obj, <the module's class `cls`>); false when the module has no
+// such class.
+bool is_instance_global(nb::handle obj, const char *cls);
+// A Python int (by its __index__) as a C int; OverflowError beyond it.
+int as_int32(nb::handle v);
+
+// The common row back end (`Model.__addConstr`) and `Model.addConstr`.
+nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
+                              nb::object upper, nb::object name);
+
+// Element names of bulk building: name[key] (Model.__indexname).
+nb::str index_name(nb::handle name, nb::handle index);
+
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.
 nb::list make_keys(nb::args indexes);

@@ -4,11 +4,16 @@
 #include "engines/highs/highs_model.h"
 
 #include "params/param_table.h"
-#include "parallel/HighsTaskExecutor.h"
+#include "parallel/HighsParallel.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <new>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -236,23 +241,90 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
 
 namespace {
 
+// How many threads can be started now, up to `wanted` (the caller's own
+// counts as one), each with the memory a worker of the engine's pool takes,
+// while `headroom` bytes stay free for the solve: each is started and left
+// waiting until all are, then released.  The engine's pool aborts the
+// process when it cannot start a worker, so its size is first tried here,
+// where a failure is caught.  The memory is only reserved, never touched.
+int startable_threads(int wanted, size_t per_thread, size_t headroom) {
+  std::unique_ptr<char[]> room(new (std::nothrow) char[headroom]);
+  if (!room) return 1;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool go = false;
+  std::atomic<int> short_of_memory{0};
+  std::vector<std::thread> started;
+  try {
+    started.reserve((size_t)wanted);
+    for (int i = 1; i < wanted; ++i)
+      started.emplace_back([&] {
+        std::unique_ptr<char[]> block(new (std::nothrow) char[per_thread]);
+        if (!block) short_of_memory.fetch_add(1);
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [&] { return go; });
+      });
+  } catch (const std::exception &) {
+    // Out of threads or memory: what started is the answer.
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    go = true;
+  }
+  cv.notify_all();
+  for (std::thread &th : started) th.join();
+  return std::max(1, (int)started.size() + 1 - short_of_memory.load());
+}
+
 // The engine keeps one worker pool per calling thread, sized when it is
-// first used; a solve asking for another size gets a new pool.
-int engine_threads(int wanted) {
+// first used; a solve asking for another size gets a new pool.  The pool is
+// made here, of a size known to start: when fewer threads than asked for
+// can start (address-space or process limits), half of those that did, so
+// that the solve itself keeps room.  Returns the size and, in *short_of,
+// the number asked for when it was cut (0 otherwise).
+thread_local int t_pool_wanted = 0, t_pool_size = 0;
+
+int engine_threads(int wanted, int *short_of) {
   const int hw = (int)std::thread::hardware_concurrency();
   const int threads = wanted > 0 ? wanted : std::max(1, (hw + 1) / 2);
-  HighsSplitDeque *deque = HighsTaskExecutor::getThisWorkerDeque();
-  if (deque && deque->getNumWorkers() != threads) Highs::resetGlobalScheduler(true);
-  return threads;
+  *short_of = 0;
+  if (t_pool_wanted == threads && t_pool_size > 0) {
+    if (t_pool_size < threads) *short_of = threads;
+    return t_pool_size;
+  }
+  // Whatever pool this thread had goes (a no-op without one).
+  Highs::resetGlobalScheduler(true);
+  t_pool_wanted = t_pool_size = 0;
+  constexpr size_t kHeadroom = size_t(256) << 20;
+  int size = threads == 1 ? 1 : startable_threads(threads, 2 * sizeof(HighsSplitDeque), kHeadroom);
+  if (size < threads) {
+    size = std::max(1, size / 2);
+    *short_of = threads;
+  }
+  highs::parallel::initialize_scheduler(size);
+  t_pool_wanted = threads;
+  t_pool_size = size;
+  return size;
 }
 
 }  // namespace
+
+void set_engine_infinity(Highs &h) {
+  h.setOptionValue("infinite_bound", kHighsInf);
+  h.setOptionValue("infinite_cost", kHighsInf);
+}
 
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
   const ParamIds &P = param_ids();
   h.setOptionValue("output_flag", env->geti(P.OutputFlag) != 0);
   h.setOptionValue("log_to_console", false);
-  h.setOptionValue("threads", engine_threads(env->geti(P.Threads)));
+  set_engine_infinity(h);
+  int short_of = 0;
+  const int threads = engine_threads(env->geti(P.Threads), &short_of);
+  h.setOptionValue("threads", threads);
+  if (short_of > 0)
+    env_logf(const_cast<XRVenv *>(env), "Not enough resources to start %d threads: solving with %d\n", short_of,
+             threads);
 
   const double tl = env->getd(P.TimeLimit);
   if (tl < XRV_INFINITY) h.setOptionValue("time_limit", tl);

@@ -11,8 +11,11 @@
 
 namespace xrv {
 
-// Bounds at or beyond this size are infinite for the engine.
-constexpr double kEngineInf = 1e20;
+// Bounds at or beyond the library's infinity are infinite for the engine;
+// every smaller value is a finite number, also where the engine's own
+// default would call it infinite (apply_engine_options sets the engine's
+// infinite bound and cost to true infinity).
+constexpr double kEngineInf = XRV_INFINITY;
 
 // For an IIS, which this engine alone computes: refuses, with
 // XRV_ERROR_NOT_SUPPORTED and a text, what it cannot take (quadratic
@@ -29,6 +32,10 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
 
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
+
+// Only true infinity is infinite for `highs` (bounds and costs); the engine's
+// default takes 1e20 and beyond as infinite.
+void set_engine_infinity(Highs &highs);
 
 // Sets the engine options that the parameters of `env` ask for.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs);

@@ -31,9 +31,13 @@ bool Run::call(SCIP_RETCODE rc, const char *what) {
   return false;
 }
 
-double Run::to_engine(double v) const {
-  if (v >= 1e20) return inf_;
-  if (v <= -1e20) return -inf_;
+double Run::to_engine(double v) {
+  if (v >= XRV_INFINITY) return inf_;
+  if (v <= -XRV_INFINITY) return -inf_;
+  if (std::fabs(v) >= inf_ && error.empty())
+    error = format("The model holds the finite value %g, which SCIP would take as infinite "
+                   "(it takes values up to %g)",
+                   v, inf_);
   return v;
 }
 
@@ -120,7 +124,7 @@ int Run::build() {
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
     vars.push_back(v);
   }
-  if (!error.empty()) return fail(job.model, XRV_ERROR_INTERNAL, error);
+  if (!error.empty()) return build_failed();
 
   // Linear rows, from the row store.
   ModelStore &ms = *job.store;
@@ -214,8 +218,14 @@ int Run::build() {
     if (!error.empty()) break;
     u->hand_over(s, env, *this);
   }
-  if (!error.empty()) return fail(job.model, XRV_ERROR_INTERNAL, error);
+  if (!error.empty()) return build_failed();
   return 0;
+}
+
+int Run::build_failed() {
+  return fail(job.model,
+              error.rfind("The model holds", 0) == 0 ? XRV_ERROR_NOT_SUPPORTED : XRV_ERROR_INTERNAL,
+              error);
 }
 
 // ---- GlobalTarget -------------------------------------------------------------

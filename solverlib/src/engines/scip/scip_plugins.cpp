@@ -68,8 +68,9 @@ SCIP_RETCODE event_exec(SCIP *scip, SCIP_EVENTHDLR *h, SCIP_EVENT *ev, SCIP_EVEN
     r->ctx.on_incumbent(x, r->ctx.objective_of(x.data()), in, &site, r->plan.lazy);
   } else {
     site.where = XRV_CB_MIP;
-    if (r->ctx.on_progress(XRV_CB_MIP, in, &site)) a->SCIPinterruptSolve(scip);
+    r->ctx.on_progress(XRV_CB_MIP, in, &site);
   }
+  if (r->ctx.stopping()) a->SCIPinterruptSolve(scip);
   return SCIP_OKAY;
 }
 
@@ -265,6 +266,8 @@ int Run::include_plugins() {
 }
 
 void Run::fill_info(CbInfo &in) {
+  // SCIP answers these during the search only.
+  if (a->SCIPgetStage(scip) != SCIP_STAGE_SOLVING) return;
   in.objbnd = to_user(a->SCIPgetDualbound(scip));
   in.nodcnt = (double)a->SCIPgetNNodes(scip);
   in.nodlft = (double)a->SCIPgetNNodesLeft(scip);

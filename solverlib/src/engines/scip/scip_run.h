@@ -90,7 +90,10 @@ class Run final : public GlobalTarget, public CbActions {
 
   bool call(SCIP_RETCODE rc, const char *what);
   double inf() const { return inf_; }
-  double to_engine(double v) const;
+  // An engine value of a bound or side; a finite value SCIP would take as
+  // infinite is an error of the hand-over.
+  double to_engine(double v);
+  int build_failed();
   double to_user(double v) const;
   // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
   void values(SCIP_SOL *sol, std::vector<double> &x);
