@@ -56,25 +56,6 @@ extern "C" XRV_API int XRVisattravailable(XRVmodel *model,
   return 0;
 }
 
-/* ---- model building: objectives ---------------------------------------- */
-extern "C" XRV_API int XRVsetobjectiven(XRVmodel *model, int index,
-                                        int priority, double weight,
-                                        double abstol, double reltol,
-                                        const char *name, double constant,
-                                        int lnz, int *lind, double *lval) {
-  return xrv::unsupported(model, "XRVsetobjectiven");
-}
-extern "C" XRV_API int XRVsetpwlobj(XRVmodel *model, int var, int npoints,
-                                    double *x, double *y) {
-  return xrv::unsupported(model, "XRVsetpwlobj");
-}
-
-/* ---- model queries ----------------------------------------------------- */
-extern "C" XRV_API int XRVgetpwlobj(XRVmodel *model, int var, int *npointsP,
-                                    double *x, double *y) {
-  return xrv::unsupported(model, "XRVgetpwlobj");
-}
-
 /* ---- solving ----------------------------------------------------------- */
 extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   return xrv::unsupported(model, "XRVoptimizebatch");
@@ -140,22 +121,6 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 }
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbsolution(void *cbdata, double *solution,
-                                     double *objvalP) {
-  return xrv::unsupported_cb(cbdata, "XRVcbsolution");
-}
-extern "C" XRV_API int XRVcbcut(void *cbdata, int cutlen, int *cutind,
-                                double *cutval, char cutsense, double cutrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcbcut");
-}
-extern "C" XRV_API int XRVcblazy(void *cbdata, int lazylen, int *lazyind,
-                                 double *lazyval, char lazysense,
-                                 double lazyrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcblazy");
-}
-extern "C" XRV_API int XRVcbproceed(void *cbdata) {
-  return xrv::unsupported_cb(cbdata, "XRVcbproceed");
-}
 extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
                                             int objnum) {
   return xrv::unsupported(model, "XRVcbstoponemultiobj");

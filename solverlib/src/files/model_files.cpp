@@ -10,6 +10,12 @@
 // quadratic terms.  HiGHS keeps x'Qx / 2 with Q symmetric; the library keeps
 // quadratic objective terms as sum q_ij x_i x_j, so each diagonal entry is
 // halved and each off-diagonal pair folded into one term.
+//
+// Before the engine's reader sees a file, the library makes sure that it is
+// a regular file (open_input_file) and that it is whole: its last line that
+// is not blank or a comment holds the end marker (ENDATA for MPS, End for
+// LP), and compressed data reaches its proper end.  A cut file is refused,
+// never loaded as the part of the model it still holds.  Names must be UTF-8.
 #include "core/internal.h"
 #include "store/model_store.h"
 
@@ -22,6 +28,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
+
+#ifdef XRV_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 namespace xrv {
 namespace {
@@ -42,6 +53,115 @@ std::string file_kind(const std::string &filename) {
   if (ends_with(n, ".mps")) return "MPS";
   if (ends_with(n, ".lp")) return "LP";
   return "";
+}
+
+// The last bytes of the file's text (after decompression for .gz), enough
+// to hold its end marker and any blank or comment lines after it.
+constexpr size_t kTailBytes = 64 * 1024;
+
+bool read_tail(int fd, bool gz, std::string &tail, std::string *why) {
+  if (gz) {
+#ifdef XRV_HAVE_ZLIB
+    const int dupfd = ::dup(fd);
+    if (dupfd < 0) {
+      *why = "cannot read the file";
+      return false;
+    }
+    gzFile f = gzdopen(dupfd, "rb");
+    if (!f) {
+      ::close(dupfd);
+      *why = "cannot read the compressed data";
+      return false;
+    }
+    std::string buf(kTailBytes, '\0');
+    for (;;) {
+      const int got = gzread(f, buf.data(), (unsigned)buf.size());
+      if (got <= 0) break;
+      tail.append(buf.data(), (size_t)got);
+      if (tail.size() > 2 * kTailBytes) tail.erase(0, tail.size() - kTailBytes);
+    }
+    int err = Z_OK;
+    gzerror(f, &err);
+    gzclose(f);
+    if (err != Z_OK && err != Z_STREAM_END) {
+      *why = "the compressed data ends early or is damaged";
+      return false;
+    }
+    return true;
+#else
+    return true;  // the engine's reader has no decompression either
+#endif
+  }
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0) {
+    *why = "cannot read the file";
+    return false;
+  }
+  const off_t from = size > (off_t)kTailBytes ? size - (off_t)kTailBytes : 0;
+  tail.resize((size_t)(size - from));
+  size_t done = 0;
+  while (done < tail.size()) {
+    const ssize_t got = ::pread(fd, tail.data() + done, tail.size() - done, from + (off_t)done);
+    if (got <= 0) break;
+    done += (size_t)got;
+  }
+  tail.resize(done);
+  return true;
+}
+
+// Whether the last line of `text` that is not blank or a comment starts
+// with `marker` (letter case aside).
+bool ends_with_marker(const std::string &text, const std::string &kind) {
+  const bool mps = kind == "MPS";
+  const std::string marker = mps ? "endata" : "end";
+  size_t end = text.size();
+  while (end > 0) {
+    size_t begin = text.rfind('\n', end - 1);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    std::string line = text.substr(begin, end - begin);
+    end = begin > 0 ? begin - 1 : 0;
+    if (!mps) line = line.substr(0, line.find('\\'));  // LP comments start with a backslash
+    size_t a = line.find_first_not_of(" \t\r\f\v");
+    if (a == std::string::npos) {
+      if (begin == 0) break;
+      continue;
+    }
+    if (mps && line[a] == '*') {
+      if (begin == 0) break;
+      continue;
+    }
+    size_t b = line.find_first_of(" \t\r\f\v", a);
+    std::string token = line.substr(a, b == std::string::npos ? std::string::npos : b - a);
+    return lower(token) == marker;
+  }
+  return false;
+}
+
+// Whether the file `filename` is a whole model file of `kind`; *why says
+// what is wrong otherwise.
+bool whole_file(const char *filename, const std::string &kind, bool gz, std::string *why) {
+  const int fd = open_input_file(filename, why);
+  if (fd < 0) return false;
+  std::string tail;
+  const bool read = read_tail(fd, gz, tail, why);
+  ::close(fd);
+  if (!read) return false;
+#ifndef XRV_HAVE_ZLIB
+  if (gz) return true;
+#endif
+  if (!ends_with_marker(tail, kind)) {
+    *why = kind == "MPS" ? "it does not end with ENDATA (cut short?)"
+                         : "it does not end with End (cut short?)";
+    return false;
+  }
+  return true;
+}
+
+// The first name of `names` that is not UTF-8 text, or -1.
+int bad_name(const std::vector<std::string> &names) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!valid_utf8(names[i])) return (int)i;
+  return -1;
 }
 
 double lib_bound(double v) {
@@ -153,12 +273,21 @@ int XRVreadmodel(XRVenv *env, const char *filename, XRVmodel **modelP) {
     return fail(env, XRV_ERROR_FILE_READ,
                 format("Unknown file type for file '%s' (expected .mps or .lp, optionally .gz)", filename));
   // The name is only opened for reading: never expanded or run.
-  FILE *probe = std::fopen(filename, "rb");
-  if (!probe) return fail(env, XRV_ERROR_FILE_READ, format("Unable to open file '%s' for reading", filename));
-  std::fclose(probe);
+  {
+    std::string why;
+    const int fd = open_input_file(filename, &why);
+    if (fd < 0) return fail(env, XRV_ERROR_FILE_READ, why);
+    ::close(fd);
+    if (!whole_file(filename, kind, ends_with(lower(filename), ".gz"), &why))
+      return fail(env, XRV_ERROR_FILE_READ,
+                  format("Unable to read %s file '%s': %s", kind.c_str(), filename, why.c_str()));
+  }
 
   Highs highs;
   highs.setOptionValue("output_flag", false);
+  // Values below the library's infinity are read as the numbers they are.
+  highs.setOptionValue("infinite_bound", kHighsInf);
+  highs.setOptionValue("infinite_cost", kHighsInf);
   HighsStatus st;
   try {
     st = highs.readModel(filename);
@@ -168,6 +297,16 @@ int XRVreadmodel(XRVenv *env, const char *filename, XRVmodel **modelP) {
   if (st == HighsStatus::kError)
     return fail(env, XRV_ERROR_FILE_READ, format("Unable to read %s file '%s'", kind.c_str(), filename));
   const HighsModel &hm = highs.getModel();
+  {
+    const int col = bad_name(hm.lp_.col_names_), row = bad_name(hm.lp_.row_names_);
+    if (col >= 0 || row >= 0 || !valid_utf8(hm.lp_.model_name_))
+      return fail(env, XRV_ERROR_FILE_READ,
+                  format("Unable to read %s file '%s': the name of %s is not valid UTF-8 text",
+                         kind.c_str(), filename,
+                         col >= 0   ? format("column %d", col).c_str()
+                         : row >= 0 ? format("row %d", row).c_str()
+                                    : "the model"));
+  }
 
   std::string name = hm.lp_.model_name_;
   if (name.size() > XRV_MAX_NAMELEN) name.resize(XRV_MAX_NAMELEN);

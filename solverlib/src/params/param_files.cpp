@@ -114,6 +114,8 @@ int XRVreadparams(XRVenv *env, const char *filename) {
   if (int rc = check_env(env)) return rc;
   if (!filename) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No file name given");
   // The name is only opened for reading: never expanded or run.
+  std::string why;
+  if (!check_input_file(filename, &why)) return fail(env, XRV_ERROR_FILE_READ, why);
   std::ifstream in(filename, std::ios::binary);
   if (!in)
     return fail(env, XRV_ERROR_FILE_READ,

@@ -316,7 +316,8 @@ int model_update(XRVmodel *model) {
   // Additions made from here on read UpdateMode afresh.
   model->updatemode_cache = -1;
   s.flush_column_entries();
-  const bool changed = model->pending_objective || !model->pending_sets.empty() ||
+  const bool changed = model->pending_objective || !model->pending_objn.empty() ||
+                       !model->pending_pwl.empty() || !model->pending_sets.empty() ||
                        !model->pending_coefs.empty() || !model->pending_ranges.empty() ||
                        !model->del_vars.empty() ||
                        !model->del_constrs.empty() || !model->del_qconstrs.empty() ||
@@ -326,19 +327,7 @@ int model_update(XRVmodel *model) {
                        model->vis_genconstrs != s.numgenconstrs();
   if (!changed) return 0;
 
-  if (model->pending_objective) {
-    auto &no = model->next_obj;
-    // Columns added after the objective was set keep their own coefficient.
-    const size_t ncols = std::min((size_t)no.ncols, s.obj.size());
-    std::fill(s.obj.begin(), s.obj.begin() + ncols, 0.0);
-    for (size_t k = 0; k < no.lind.size(); ++k)
-      if (no.lind[k] >= 0 && no.lind[k] < s.numvars()) s.obj[no.lind[k]] += no.lval[k];
-    s.qobj = std::move(no.q);
-    s.objcon = no.constant;
-    if (no.sense != 0) s.modelsense = no.sense;
-    no = {};
-    model->pending_objective = false;
-  }
+  apply_pending_objectives(model);
   for (const PendingSet &p : model->pending_sets) apply_pending_set(model, p);
   model->pending_sets.clear();
   apply_coef_changes(model);
@@ -404,6 +393,8 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
   if (numvars < 0) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Negative number of variables");
   if (Pname && std::strlen(Pname) > XRV_MAX_NAMELEN)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
+  if (Pname && !valid_utf8(Pname, std::strlen(Pname)))
+    return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
   std::unique_ptr<XRVmodel> model(new XRVmodel());
   model->env = env_copy_for_model(env, model.get());
   registry_add(model.get(), Kind::Model);
