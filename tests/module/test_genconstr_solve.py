@@ -264,3 +264,61 @@ def test_function_domains_are_restricted(new):
     m2.addConstr(u <= -0.5)
     assert solve(m2, v) == pytest.approx(-2, abs=1e-3)
     assert solve(m2, u, XRV.MAXIMIZE) == pytest.approx(-0.5)
+
+
+@pytest.mark.parametrize("builder, args, xr, obj, sense, want", FUNCS,
+                         ids=[f[0][12:] + str(f[1]) for f in FUNCS])
+def test_function_exact_by_default(new, builder, args, xr, obj, sense, want):
+    m = new()
+    x = m.addVar(lb=xr[0], ub=xr[1])
+    y = m.addVar(lb=-INF, ub=INF)
+    getattr(m, builder)(x, y, *args)
+    assert solve(m, obj(x, y), sense) == pytest.approx(want, abs=1e-5)
+
+
+def test_polynomial_and_two_norm_exact(new):
+    m = new()
+    x = m.addVar(lb=-2, ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPoly(x, y, [1, 0, -3, 0])
+    assert solve(m, y) == pytest.approx(-2, abs=1e-6)
+    m2 = new()
+    u = m2.addVar(lb=-3, ub=2)
+    v = m2.addVar(lb=-1, ub=4)
+    z = m2.addVar(lb=-INF, ub=INF)
+    m2.addConstr(u + v == 1)
+    m2.addGenConstrNorm(z, [u, v], 2)
+    assert solve(m2, z) == pytest.approx(math.sqrt(0.5), abs=1e-6)
+    assert solve(m2, z, XRV.MAXIMIZE) == pytest.approx(5, abs=1e-6)
+
+
+@pytest.mark.parametrize("infinite, engine", [(False, "HiGHS"), (True, "SCIP")])
+def test_engine_follows_the_bounds(new, tmp_path, infinite, engine):
+    log = tmp_path / "solve.log"
+    m = new(OutputFlag=1, LogToConsole=0, LogFile=str(log))
+    x = bounded(m, 0, 8, infinite)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.addConstr((b == 1) >> (x <= 2))
+    solve(m, x + 3 * b, XRV.MAXIMIZE)
+    text = log.read_text()
+    assert f"solved by {engine}" in text
+    if infinite:
+        assert "general constraint 0 (INDICATOR) over variables without finite bounds" in text
+
+
+def test_array_indicators_and_general_expressions_solved(new):
+    np = pytest.importorskip("numpy")
+    m = new()
+    x = m.addMVar(3, lb=0, ub=5)
+    z = m.addMVar(3, vtype=XRV.BINARY)
+    # z_i = 1 => x_i <= 1, with a bonus of 3 per z: worth it nowhere (5 > 1 + 3)
+    # but in the middle, where x_1 is capped at 2 anyway (2 < 1 + 3).
+    m.addConstr((z == 1) >> (np.eye(3) @ x <= np.ones(3)))
+    m.addConstr(x[1] <= 2)
+    assert solve(m, x.sum() + 3 * z.sum(), XRV.MAXIMIZE) == pytest.approx(5 + 1 + 3 + 5)
+    assert z.X.tolist() == pytest.approx([0, 1, 0])
+    # A max written as an expression: t = max(x_0, x_2, 7) is 7 when both
+    # stay below; minimizing t - x_0 - x_2 puts them at 5.
+    t = m.addVar(lb=-INF, ub=INF)
+    m.addConstr(t == tavrixpy.max_(x[0].item(), x[2].item(), constant=7))
+    assert solve(m, t - x[0].item() - x[2].item()) == pytest.approx(-3)

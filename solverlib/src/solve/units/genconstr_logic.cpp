@@ -59,6 +59,29 @@ void state_maxmin(GenSink &sink, bool is_max, int z, const std::vector<int> &ops
     }
     return;
   }
+  // Unbounded operands in the global engine: z as a chain of exact pairwise
+  // maxima, max(a, b) = (a + b + |a - b|) / 2, whose relaxation stays bounded
+  // where the operands are.
+  bool bigm = true;
+  for (int x : cand)
+    if (x != z) bigm = bigm && sink.bigm_ok({z, x}, {sg, -sg}, XRV_LESS_EQUAL, 0);
+  if (c_cand) bigm = bigm && sink.bigm_ok({z}, {sg}, XRV_LESS_EQUAL, cc);
+  if (!bigm && sink.global()) {
+    // Items: a column, or the constant (-1).
+    std::vector<int> items(cand);
+    if (c_cand) items.push_back(-1);
+    int cur = items[0];
+    for (size_t k = 1; k < items.size(); ++k) {
+      const int target = k + 1 == items.size() ? z : sink.add_col(-XRV_INFINITY, XRV_INFINITY, XRV_CONTINUOUS);
+      NlExpr e;
+      auto node = [&](int it) { return it >= 0 ? e.var(it) : e.constant(c); };
+      const int d = e.fn(NlExpr::Abs, e.sum({node(cur), node(items[k])}, {1.0, -1.0}));
+      e.sum({e.var(target), node(cur), node(items[k]), d}, {1.0, -0.5, -0.5, -0.5 * sg});
+      sink.nonlinear(e, 0, 0);
+      cur = target;
+    }
+    return;
+  }
   std::vector<int> pick;
   for (size_t k = 0; k < ncand; ++k) pick.push_back(sink.add_col(0, 1, XRV_BINARY));
   sink.row(pick, std::vector<double>(pick.size(), 1.0), 1, 1);
@@ -83,6 +106,14 @@ void state_abs(GenSink &sink, int z, int x) {
   }
   sink.row({z, x}, {1.0, -1.0}, 0, HUGE_VAL);
   sink.row({z, x}, {1.0, 1.0}, 0, HUGE_VAL);
+  if (sink.global() && !(sink.bigm_ok({z, x}, {1.0, -1.0}, XRV_LESS_EQUAL, 0) &&
+                         sink.bigm_ok({z, x}, {1.0, 1.0}, XRV_LESS_EQUAL, 0))) {
+    // z = |x| exactly, where x has no finite bounds for a big-M.
+    NlExpr e;
+    e.sum({e.var(z), e.fn(NlExpr::Abs, e.var(x))}, {1.0, -1.0});
+    sink.nonlinear(e, 0, 0);
+    return;
+  }
   const int d = sink.add_col(0, 1, XRV_BINARY);
   sink.implies(d, 1, {z, x}, {1.0, -1.0}, XRV_LESS_EQUAL, 0);
   sink.implies(d, 0, {z, x}, {1.0, 1.0}, XRV_LESS_EQUAL, 0);

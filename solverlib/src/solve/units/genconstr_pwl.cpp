@@ -108,6 +108,51 @@ void state_pieces(GenSink &sink, int x, int y, const std::vector<Piece> &pieces)
     sink.row(yi, yv, 0, 0);  // also right when y is x: the weights are new columns
     return;
   }
+  bool contiguous = true;
+  for (size_t k = 0; k + 1 < K; ++k)
+    contiguous = contiguous && pieces[k].xb == pieces[k + 1].xa && pieces[k].xa < pieces[k].xb;
+  contiguous = contiguous && pieces[K - 1].xa < pieces[K - 1].xb;
+  if (sink.global() && contiguous) {
+    // x unbounded: f as an exact expression, so that the relaxation stays
+    // bounded where x is.  With breakpoints x_k (where piece k - 1 meets
+    // piece k), slopes s_k and jumps J_k:
+    //   f(x) = y_1 + s_0 (x - x_1) + sum_k (s_k - s_{k-1}) max(0, x - x_k) + sum_k J_k h_k,
+    // max(0, t) = (t + |t|) / 2, and h_k binary with h_k = 1 => x >= x_k,
+    // h_k = 0 => x <= x_k (either value at the jump itself).
+    NlExpr e;
+    std::vector<int> kids{e.var(y)};
+    std::vector<double> coefs{1.0};
+    const double x1 = pieces[0].xb, y1 = pieces[0].yb;
+    double a = y1 - pieces[0].slope * x1, b = pieces[0].slope;
+    int prev_h = -1;
+    for (size_t k = 1; k < K; ++k) {
+      const double xk = pieces[k].xa;
+      const double c = 0.5 * (pieces[k].slope - pieces[k - 1].slope);
+      if (c != 0) {
+        b += c;
+        a -= c * xk;
+        kids.push_back(e.fn(NlExpr::Abs, e.sum({e.var(x)}, {1.0}, -xk)));
+        coefs.push_back(-c);
+      }
+      const double jump = pieces[k].ya - pieces[k - 1].yb;
+      if (jump != 0) {
+        const int h = sink.add_col(0, 1, XRV_BINARY);
+        sink.implies(h, 1, {x}, {1.0}, XRV_GREATER_EQUAL, xk);
+        sink.implies(h, 0, {x}, {1.0}, XRV_LESS_EQUAL, xk);
+        if (prev_h >= 0) sink.row({prev_h, h}, {1.0, -1.0}, 0, HUGE_VAL);
+        prev_h = h;
+        kids.push_back(e.var(h));
+        coefs.push_back(-jump);
+      }
+    }
+    if (b != 0) {
+      kids.push_back(e.var(x));
+      coefs.push_back(-b);
+    }
+    e.sum(kids, coefs, -a);
+    sink.nonlinear(e, 0, 0);
+    return;
+  }
   for (size_t k = 0; k < K; ++k) {
     const Piece &p = pieces[k];
     if (std::isfinite(p.xa)) sink.implies(pick[k], 1, {x}, {1.0}, XRV_GREATER_EQUAL, p.xa);

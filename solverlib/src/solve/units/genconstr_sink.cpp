@@ -208,20 +208,22 @@ GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env) {
 GenSink::GenSink(const ModelStore &s, const XRVenv *e) : store(s), env(e), bounds(genconstr_bounds(s, e)) {}
 
 double GenSink::lb(int j) const {
-  const int n = store.numvars();
-  return j < n ? bounds.lb[(size_t)j] : xlb_[(size_t)(j - n)];
+  return j < store.numvars() ? bounds.lb[(size_t)j] : xlb_[local(j)];
 }
 double GenSink::ub(int j) const {
-  const int n = store.numvars();
-  return j < n ? bounds.ub[(size_t)j] : xub_[(size_t)(j - n)];
+  return j < store.numvars() ? bounds.ub[(size_t)j] : xub_[local(j)];
 }
 bool GenSink::is_integer(int j) const {
-  const int n = store.numvars();
-  return j < n ? integral_type(store.vtype[(size_t)j]) : xint_[(size_t)(j - n)] != 0;
+  return j < store.numvars() ? integral_type(store.vtype[(size_t)j]) : xint_[local(j)] != 0;
 }
 
 int GenSink::add_col(double lo, double up, char vtype) {
   const int j = do_add_col(lo, up, vtype);
+  if (xfirst_ < 0) xfirst_ = j;
+  if (local(j) != xlb_.size()) {
+    // Not reached: an engine numbers the columns it adds consecutively.
+    fail(" (internal: columns not numbered consecutively)");
+  }
   xlb_.push_back(lower_of(lo));
   xub_.push_back(upper_of(up));
   xint_.push_back(integral_type(vtype) ? 1 : 0);
@@ -280,6 +282,15 @@ void GenSink::activity(const std::vector<int> &ind, const std::vector<double> &v
   *up = c;
 }
 
+bool GenSink::bigm_ok(const std::vector<int> &ind, const std::vector<double> &val, char sense,
+                      double rhs) const {
+  double amin, amax;
+  activity(ind, val, &amin, &amax);
+  const bool need_up = sense != XRV_GREATER_EQUAL && amax > rhs;
+  const bool need_lo = sense != XRV_LESS_EQUAL && amin < rhs;
+  return (!need_up || amax - rhs <= kMaxBigM) && (!need_lo || rhs - amin <= kMaxBigM);
+}
+
 void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
                       const std::vector<double> &val, char sense, double rhs) {
   // A trigger value the variable cannot take: nothing to state; one it
@@ -330,8 +341,7 @@ int GenSink::binary_view(int j) {
   const bool binary = j < n ? (store.vtype[(size_t)j] == XRV_BINARY ||
                                (is_integer(j) && lb(j) >= 0 && ub(j) <= 1 &&
                                 store.vtype[(size_t)j] != XRV_SEMIINT))
-                            : (xint_[(size_t)(j - n)] && xlb_[(size_t)(j - n)] >= 0 &&
-                               xub_[(size_t)(j - n)] <= 1);
+                            : (is_integer(j) && lb(j) >= 0 && ub(j) <= 1);
   if (binary) return j;
   const int b = add_col(0, 1, XRV_BINARY);
   row({j, b}, {1.0, -1.0}, 0, 0);
@@ -359,7 +369,7 @@ void GenSink::and_(int res, const std::vector<int> &vars, bool is_and) {
 }
 
 void GenSink::nonlinear(const NlExpr &, double, double) {
-  fail("is an exact nonlinear constraint");
+  fail(", kept exact (nonlinear)");
 }
 
 void GenSink::bound_row(int j) {
@@ -374,7 +384,7 @@ void GenSink::fail(const std::string &why) {
   const int type = current_ >= 0 && current_ < store.numgenconstrs()
                        ? store.genconstrs[(size_t)current_].type
                        : -1;
-  why_ = current_ >= 0 ? format("general constraint %d (%s) %s", current_,
+  why_ = current_ >= 0 ? format("general constraint %d (%s)%s", current_,
                                 genconstr_kind_name(type), why.c_str())
                        : why;
 }
@@ -383,17 +393,17 @@ void GenSink::fail(const std::string &why) {
 
 int CheckSink::do_add_col(double, double, char) { return store.numvars() + next_++; }
 
-void CheckSink::nonlinear(const NlExpr &, double, double) { fail("is an exact nonlinear constraint"); }
+void CheckSink::nonlinear(const NlExpr &, double, double) { fail(", kept exact (nonlinear)"); }
 
 void CheckSink::native_indicator(int, int, const std::vector<int> &, const std::vector<double> &,
                                  char, double) {
-  fail("has variables without finite bounds (within 1e6): no exact linear form");
+  fail(" over variables without finite bounds (within 1e6)");
 }
 
 void ExtSink::native_indicator(int, int, const std::vector<int> &, const std::vector<double> &,
                                char, double) {
   // Not reached: linear_ok refuses what has no finite big-M.
-  fail("has variables without finite bounds: no exact linear form");
+  fail(" over variables without finite bounds");
 }
 
 void TargetSink::and_(int res, const std::vector<int> &vars, bool is_and) {

@@ -76,6 +76,14 @@ class GenSink {
 
   // True for the sink of linear_ok, which builds nothing.
   virtual bool checking() const { return false; }
+  // True for the global engine's sink, which takes nonlinear expressions:
+  // writers then prefer an exact expression (|x|, ...) to implications
+  // over unbounded variables, whose relaxation would be unbounded.
+  virtual bool global() const { return false; }
+  // True when an implication "... => ind/val (sense) rhs" has a finite
+  // big-M (within kMaxBigM) from the bounds.
+  bool bigm_ok(const std::vector<int> &ind, const std::vector<double> &val, char sense,
+               double rhs) const;
   bool failed() const { return !why_.empty(); }
   const std::string &why() const { return why_; }
 
@@ -89,8 +97,13 @@ class GenSink {
   void fail(const std::string &why);
   int current_ = -1;
   std::string why_;
-  std::vector<double> xlb_, xub_;  // bounds of the columns added here
+  // Bounds of the columns added here.  Other units may have added columns
+  // to the same engine model before, so the first one added here need not
+  // follow the store's directly; added columns are numbered consecutively.
+  int xfirst_ = -1;
+  std::vector<double> xlb_, xub_;
   std::vector<char> xint_;
+  size_t local(int j) const { return (size_t)(j - xfirst_); }
 };
 
 // Runs nothing into an engine; records why the linear-MIP engine cannot
@@ -131,6 +144,7 @@ class ExtSink : public GenSink {
 class TargetSink : public GenSink {
  public:
   TargetSink(const ModelStore &s, const XRVenv *env, GlobalTarget &t) : GenSink(s, env), t_(t) {}
+  bool global() const override { return true; }
   void and_(int res, const std::vector<int> &vars, bool is_and) override;
   void nonlinear(const NlExpr &e, double lo, double up) override { t_.nonlinear(e, lo, up); }
 
