@@ -202,6 +202,9 @@ def run_poi(model):
 
 def run_case(case):
     layer, model = case.split(" ", 1)
+    # numpy and scipy.sparse are loaded before any clock starts: a program
+    # that has its data in arrays has them loaded already.
+    import scipy.sparse  # noqa: F401
     return {"tavrixpy": run_tavrixpy, "cpp": run_cpp, "linopy": run_linopy, "poi": run_poi}[layer](model)
 
 
