@@ -121,22 +121,6 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 }
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbsolution(void *cbdata, double *solution,
-                                     double *objvalP) {
-  return xrv::unsupported_cb(cbdata, "XRVcbsolution");
-}
-extern "C" XRV_API int XRVcbcut(void *cbdata, int cutlen, int *cutind,
-                                double *cutval, char cutsense, double cutrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcbcut");
-}
-extern "C" XRV_API int XRVcblazy(void *cbdata, int lazylen, int *lazyind,
-                                 double *lazyval, char lazysense,
-                                 double lazyrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcblazy");
-}
-extern "C" XRV_API int XRVcbproceed(void *cbdata) {
-  return xrv::unsupported_cb(cbdata, "XRVcbproceed");
-}
 extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
                                             int objnum) {
   return xrv::unsupported(model, "XRVcbstoponemultiobj");

@@ -144,7 +144,7 @@ void model_dispose(nb::handle self) {
   nb::object c = inst_get(self, "_cmodel");
   if (c.is_none()) return;
   XRVmodel *mp = static_cast<XRVmodel *>(ptr_of(c));
-  XRVfreemodel(mp);
+  if (XRVfreemodel(mp) == XRV_ERROR_OPTIMIZATION_IN_PROGRESS) defer_model_free(mp);
   mark_released(c, "Model has already been freed");
   // The model's own environment went with it.
   nb::object env = inst_get(self, "_env");
