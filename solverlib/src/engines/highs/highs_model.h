@@ -38,6 +38,9 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up);
 // Sets the engine options that the model's parameters ask for.
 void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &highs);
 
+// Hands the MIP start (MIPs) or the warm-start basis (LPs) to the engine.
+void apply_warm_start(XRVmodel *model, const ModelKind &kind, Highs &highs);
+
 // Convexity of the quadratic objective for its sense: 0 convex, 1 not
 // convex (text in *why), 2 not verified (too large to check densely).
 int objective_convexity(const ModelStore &s, double tol, std::string *why);

@@ -267,6 +267,7 @@ int XRVoptimize(XRVmodel *model) {
       r.objbound = r.objboundc = -r.objval;
       r.mipgap = XRV_INFINITY;
     } else {
+      apply_warm_start(model, kind, h);
       h.run();
       ctx.flush_log();
       const HighsInfo &info = h.getInfo();
