@@ -89,30 +89,45 @@ bool is_released(nb::handle capsule) {
 }
 
 // ---- strings ------------------------------------------------------------------------
+namespace {
+// Every text handed to the library is a C string: an embedded NUL would cut
+// it short without a word, so it is refused, as the attribute setters do.
+const char *whole_c_string(PyObject *bytes) {
+  const char *c = PyBytes_AS_STRING(bytes);
+  if (std::strlen(c) != (size_t)PyBytes_GET_SIZE(bytes)) raise_py(PyExc_ValueError, "embedded null byte");
+  return c;
+}
+}  // namespace
+
 nb::bytes to_bytes(nb::handle s) {
   PyObject *fn = PyDict_GetItem(state().globals.ptr(), ikey("_stringtobytes"));
-  if (fn && fn == state().stringtobytes.ptr()) {
-    if (PyBytes_Check(s.ptr())) return nb::borrow<nb::bytes>(s);
-    if (PyUnicode_Check(s.ptr())) {
-      PyObject *b = PyUnicode_AsUTF8String(s.ptr());
-      if (!b) raise_pending();
-      return nb::steal<nb::bytes>(b);
-    }
+  nb::bytes out;
+  if (fn && fn == state().stringtobytes.ptr() && PyBytes_Check(s.ptr())) {
+    out = nb::borrow<nb::bytes>(s);
+  } else if (fn && fn == state().stringtobytes.ptr() && PyUnicode_Check(s.ptr())) {
+    PyObject *b = PyUnicode_AsUTF8String(s.ptr());
+    if (!b) raise_pending();
+    out = nb::steal<nb::bytes>(b);
+  } else {
+    nb::object r = global("_stringtobytes")(s);
+    if (!PyBytes_Check(r.ptr())) raise_py(PyExc_TypeError, "_stringtobytes did not return bytes");
+    out = nb::borrow<nb::bytes>(r);
   }
-  nb::object r = global("_stringtobytes")(s);
-  if (!PyBytes_Check(r.ptr())) raise_py(PyExc_TypeError, "_stringtobytes did not return bytes");
-  return nb::borrow<nb::bytes>(r);
+  whole_c_string(out.ptr());
+  return out;
 }
 
 const char *name_text(nb::handle s, nb::object &keep) {
   PyObject *fn = PyDict_GetItem(state().globals.ptr(), ikey("_stringtobytes"));
   if (fn && fn == state().stringtobytes.ptr()) {
     if (PyUnicode_Check(s.ptr())) {
-      const char *c = PyUnicode_AsUTF8(s.ptr());
+      Py_ssize_t n = 0;
+      const char *c = PyUnicode_AsUTF8AndSize(s.ptr(), &n);
       if (!c) raise_pending();
+      if (std::strlen(c) != (size_t)n) raise_py(PyExc_ValueError, "embedded null byte");
       return c;
     }
-    if (PyBytes_Check(s.ptr())) return PyBytes_AS_STRING(s.ptr());
+    if (PyBytes_Check(s.ptr())) return whole_c_string(s.ptr());
   }
   nb::bytes b = to_bytes(s);
   keep = b;

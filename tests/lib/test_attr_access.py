@@ -380,8 +380,9 @@ def test_multiple_objectives_by_objnumber(api, model):
     api.update(model)
     assert api.get(model, "NumObj", "int") == (0, 2)
     assert api.get(model, "IsMultiObj", "int") == (0, 1)
+    # objective 0 is the primary objective: x - 2y
     assert [api.get(model, "ObjNCon", "dbl"), api.get(model, "ObjNWeight", "dbl"),
-            api.getlist(model, "ObjN", "dbl", [0, 1, 2])] == [(0, 0.0), (0, 0.5), (0, [0.0] * 3)]
+            api.getlist(model, "ObjN", "dbl", [0, 1, 2])] == [(0, 0.0), (0, 0.5), (0, [1.0, -2.0, 0.0])]
     set_param(api, model, "ObjNumber", 1)
     assert [api.get(model, "ObjNCon", "dbl"), api.get(model, "ObjNName", "str"),
             api.get(model, "ObjNWeight", "dbl"), api.getlist(model, "ObjN", "dbl", [0, 1, 2])] \

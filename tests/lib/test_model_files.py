@@ -102,8 +102,8 @@ def test_general_constraints_objectives_and_pwl_survive(clib, xenv, tmp_path):
         ' 0 10 1 C "x"\n 0 10 0 C "y"\n 0 1 0 B "b"\n'
         'CONSTRS 0\n'
         'GENCONSTRS 2\n'
-        ' 0 1 -1 1 < 2.5 0 -1 -1 -1 -1 1 0 0 0 "" "mx"\n'
-        ' 6 -1 -1 0 > 3 0 -1 -1 -1 -1 1 2 1 1.5 0 "" "ind"\n'
+        ' 0 1 -1 1 < 2.5 0 0 -1 -1 -1 -1 1 0 0 0 "" "mx"\n'
+        ' 6 -1 -1 0 > 3 0 0 -1 -1 -1 -1 1 2 1 1.5 0 "" "ind"\n'
         'OBJN 2\n 1 1 0 1e-06 0 "first" 1 0 1\n 0 2 0.1 1e-06 5 "second" 1 1 -1\n'
         'PWLOBJ 1\n 1 3 0 0 1 2 3 3\n'
         'PARAMS 1\nOutputFlag 0\n'
@@ -177,7 +177,7 @@ def test_truncated_compressed_file_is_refused(clib, xenv, rich, tmp_path):
     path.write_bytes(data[: len(data) // 2])
     rc, _ = readmodel(clib, xenv, path)
     assert rc == ERR_FILE_READ
-    assert "truncated" in clib.XRVgeterrormsg(xenv).decode()
+    assert "cut short" in clib.XRVgeterrormsg(xenv).decode()
 
 
 def test_fifos_and_directories_are_refused(clib, xenv, newmodel, tmp_path):

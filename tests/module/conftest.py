@@ -18,6 +18,14 @@ def env():
 
 
 @pytest.fixture
+def m(env):
+    """A model on `env`, disposed after the test."""
+    model = tavrixpy.Model(env=env)
+    yield model
+    model.dispose()
+
+
+@pytest.fixture
 def no_default_env():
     """Disposes of the default environment before and after the test."""
     tavrixpy.disposeDefaultEnv()

@@ -217,7 +217,7 @@ def test_read_wildcards_and_failures(small, tmp_path, capsys):
     bad.write_text("NAME x\n XU x cap\n")            # no ENDATA: truncated
     with pytest.raises(TavrixError) as e:
         small.read(str(bad))
-    assert "truncated" in str(e.value)
+    assert "cut short" in str(e.value)
 
 
 def test_attr_available(small):

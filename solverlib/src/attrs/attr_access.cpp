@@ -29,6 +29,7 @@
 #include "attrs/attr_table.h"
 #include "store/model_store.h"
 #include "params/param_table.h"
+#include "store/genconstr.h"
 
 namespace xrv {
 
@@ -297,8 +298,11 @@ int fingerprint(const XRVmodel *m) {
     h.i(j);
     for (size_t k = 0; k < p.x.size(); ++k) h.d(p.x[k]), h.d(p.y[k]);
   }
-  for (const ObjectiveN &o : s.objn) {
-    h.i(o.priority), h.d(o.weight), h.d(o.reltol), h.d(o.abstol), h.d(o.constant);
+  for (size_t k = 0; k < s.objn.size(); ++k) {
+    const ObjectiveN &o = s.objn[k];
+    h.i(o.priority), h.d(o.weight), h.d(o.reltol), h.d(o.abstol);
+    if (k == 0) continue;  // the primary objective, hashed above
+    h.d(o.constant);
     for (int j = 0; j < m->vis_vars && (size_t)j < o.coef.size(); ++j) h.d(o.coef[j]);
   }
   return h.result();
@@ -464,7 +468,7 @@ double elem_num(const ReadCtx &c, int i) {
     case AttrId::UnbdRay: return r.unbdray[i];
     case AttrId::PStart: return opt(s.pstart, i, kUndef);
     case AttrId::PreFixVal: return s.prefixval[i];
-    case AttrId::ObjN: return opt(s.objn[c.sel].coef, i, 0.0);
+    case AttrId::ObjN: return c.sel == 0 ? s.obj[i] : opt(s.objn[c.sel].coef, i, 0.0);
     case AttrId::ScenNLB: case AttrId::ScenNUB: case AttrId::ScenNObj: case AttrId::ScenNRHS: {
       const ScenarioData &sc = s.scenarios[c.sel];
       const auto &map = c.d->id == AttrId::ScenNLB   ? sc.lb
@@ -499,11 +503,16 @@ double elem_num(const ReadCtx &c, int i) {
     case AttrId::GenConstrType: return s.genconstrs[i].type;
     case AttrId::IISGenConstr: return r.iis_genconstr[i];
     case AttrId::IISGenConstrForce: return opt(s.iisgenconstrforce, i, -1);
-    case AttrId::FuncPieceError: return s.genconstrs[i].funcpieceerror;
-    case AttrId::FuncPieceLength: return s.genconstrs[i].funcpiecelength;
-    case AttrId::FuncPieceRatio: return s.genconstrs[i].funcpieceratio;
-    case AttrId::FuncPieces: return s.genconstrs[i].funcpieces;
-    case AttrId::FuncNonlinear: return s.genconstrs[i].funcnonlinear;
+    // The setting in force: the constraint's own, or the parameter's.
+    case AttrId::FuncPieceError: return func_settings(m, s.genconstrs[i]).error;
+    case AttrId::FuncPieceLength: return func_settings(m, s.genconstrs[i]).length;
+    case AttrId::FuncPieceRatio: return func_settings(m, s.genconstrs[i]).ratio;
+    case AttrId::FuncPieces: return func_settings(m, s.genconstrs[i]).pieces;
+    case AttrId::FuncNonlinear: {
+      const GenConstrData &gc = s.genconstrs[i];
+      return (gc.funcset & FS_NONLINEAR) ? gc.funcnonlinear
+                                         : (double)param_int(m, param_ids().FuncNonlinear);
+    }
     default: return 0.0;  // not reached: prepare_read refuses the others
   }
 }
@@ -523,12 +532,6 @@ const char *elem_str(const ReadCtx &c, int i) {
     case AttrId::GenConstrName: return s.genconstrnames.names[i].c_str();
     default: return kEmpty;
   }
-}
-
-double objective_value(const ObjectiveN &o, const std::vector<double> &x, int n) {
-  double v = o.constant;
-  for (int j = 0; j < n && (size_t)j < o.coef.size(); ++j) v += o.coef[j] * x[j];
-  return v;
 }
 
 // Row activities a_i x of the visible linear constraints.
@@ -782,12 +785,12 @@ int model_num(const ReadCtx &c, double *v) {
     case AttrId::NumStart: *v = s.start.empty() ? 0 : 1; return 0;
     case AttrId::TuneResultCount: *v = (double)m->tune_results.size(); return 0;
     case AttrId::Fingerprint: *v = fingerprint(m); return 0;
-    case AttrId::ObjNCon: *v = s.objn[c.sel].constant; return 0;
+    case AttrId::ObjNCon: *v = c.sel == 0 ? s.objcon : s.objn[c.sel].constant; return 0;
     case AttrId::ObjNPriority: *v = s.objn[c.sel].priority; return 0;
     case AttrId::ObjNWeight: *v = s.objn[c.sel].weight; return 0;
     case AttrId::ObjNRelTol: *v = s.objn[c.sel].reltol; return 0;
     case AttrId::ObjNAbsTol: *v = s.objn[c.sel].abstol; return 0;
-    case AttrId::ObjNVal: *v = objective_value(s.objn[c.sel], *c.sol, nv); return 0;
+    case AttrId::ObjNVal: *v = objective_n_value(s, c.sel, c.sol->data(), nv); return 0;
     case AttrId::NumObj: *v = (double)s.objn.size(); return 0;
     case AttrId::NumScenarios: *v = (double)s.scenarios.size(); return 0;
     default:
@@ -881,6 +884,10 @@ int check_num_value(XRVmodel *m, const AttrDef &d, double v) {
       return v >= -1 ? 0 : invalid_value(m, d, v, "expected -1 or more");
     case AttrId::FuncPieceRatio:
       return (v >= 0 && v <= 1) || v == -1 ? 0 : invalid_value(m, d, v, "expected -1 or 0 to 1");
+    case AttrId::FuncPieces:
+      return v >= -2 && v <= 10000000 ? 0 : invalid_value(m, d, v, "expected -2 to 10000000");
+    case AttrId::FuncPieceError: case AttrId::FuncPieceLength:
+      return v >= 1e-5 && v <= 1e6 ? 0 : invalid_value(m, d, v, "expected 1e-05 to 1e+06");
     default:
       return 0;
   }
@@ -890,15 +897,27 @@ int check_str_value(XRVmodel *m, const AttrDef &d, const char *v) {
   if (!v) return fail(m, XRV_ERROR_NULL_ARGUMENT, format("No value given for attribute '%s'", d.name));
   const bool tag = d.id == AttrId::VTag || d.id == AttrId::CTag || d.id == AttrId::QCTag;
   const size_t limit = tag ? XRV_MAX_TAGLEN : XRV_MAX_NAMELEN;
-  if (std::strlen(v) > limit)
+  const size_t len = std::strlen(v);
+  if (len > limit)
     return fail(m, XRV_ERROR_INVALID_ARGUMENT,
                 format("Value for attribute '%s' too long (at most %zu characters)", d.name, limit));
+  if (!valid_utf8(v, len))
+    return fail(m, XRV_ERROR_INVALID_ARGUMENT,
+                format("Value for attribute '%s' is not valid UTF-8 text", d.name));
   return 0;
 }
 
 // Checks everything but the value for a write; *sel receives the selector.
 int prepare_write(XRVmodel *m, const AttrDef &d, int *sel) {
   return check_selector(m, d, true, sel);
+}
+
+// Room for `more` queued writes.  The queue grows geometrically: reserving
+// just enough on every call would copy the whole queue each time, and many
+// list writes before an update would cost quadratic time.
+void reserve_queue(XRVmodel *m, size_t more) {
+  auto &q = m->pending_sets;
+  if (q.capacity() - q.size() < more) q.reserve(std::max(q.size() + more, 2 * q.capacity()));
 }
 
 void queue(XRVmodel *m, const AttrDef &d, int elem, double num, const char *str, int sel) {
@@ -1009,7 +1028,7 @@ int set_list_num(XRVmodel *m, const char *name, int type, int len, const int *in
     if (int rc = prepare_write(m, *d, &sel)) return rc;
     for (int k = 0; k < len; ++k)
       if (int rc = check_num_value(m, *d, (double)values[k])) return rc;
-    m->pending_sets.reserve(m->pending_sets.size() + (size_t)len);
+    reserve_queue(m, (size_t)len);
     for (int k = 0; k < len; ++k) queue(m, *d, ind[k], (double)values[k], nullptr, sel);
     return 0;
   });
@@ -1051,7 +1070,7 @@ int set_list_str(XRVmodel *m, const char *name, int len, const int *ind, char *c
     if (int rc = prepare_write(m, *d, &sel)) return rc;
     for (int k = 0; k < len; ++k)
       if (int rc = check_str_value(m, *d, values[k])) return rc;
-    m->pending_sets.reserve(m->pending_sets.size() + (size_t)len);
+    reserve_queue(m, (size_t)len);
     for (int k = 0; k < len; ++k) queue(m, *d, ind[k], 0.0, values[k], sel);
     return 0;
   });
@@ -1087,13 +1106,16 @@ void apply_set(XRVmodel *model, const PendingSet &p) {
       if ((size_t)p.sel >= s.objn.size()) break;
       ObjectiveN &o = s.objn[p.sel];
       switch (p.id) {
-        case AttrId::ObjNCon: o.constant = v; break;
+        case AttrId::ObjNCon: (p.sel == 0 ? s.objcon : o.constant) = v; break;
         case AttrId::ObjNPriority: o.priority = iv; break;
         case AttrId::ObjNWeight: o.weight = v; break;
         case AttrId::ObjNRelTol: o.reltol = v; break;
         case AttrId::ObjNAbsTol: o.abstol = v; break;
         case AttrId::ObjNName: o.name = p.str; break;
-        default: put(o.coef, s.numvars(), i, 0.0, v); break;
+        default:  // ObjN; objective 0 is the primary objective
+          if (p.sel == 0) s.obj[i] = v;
+          else put(o.coef, s.numvars(), i, 0.0, v);
+          break;
       }
       break;
     }
@@ -1153,11 +1175,11 @@ void apply_set(XRVmodel *model, const PendingSet &p) {
     // general constraints
     case AttrId::GenConstrName: s.genconstrnames.set((size_t)i, p.str); break;
     case AttrId::IISGenConstrForce: put(s.iisgenconstrforce, n, i, -1, iv); break;
-    case AttrId::FuncPieceError: s.genconstrs[i].funcpieceerror = v; break;
-    case AttrId::FuncPieceLength: s.genconstrs[i].funcpiecelength = v; break;
-    case AttrId::FuncPieceRatio: s.genconstrs[i].funcpieceratio = v; break;
-    case AttrId::FuncPieces: s.genconstrs[i].funcpieces = v; break;
-    case AttrId::FuncNonlinear: s.genconstrs[i].funcnonlinear = v; break;
+    case AttrId::FuncPieceError: s.genconstrs[i].funcpieceerror = v; s.genconstrs[i].funcset |= FS_PIECEERROR; break;
+    case AttrId::FuncPieceLength: s.genconstrs[i].funcpiecelength = v; s.genconstrs[i].funcset |= FS_PIECELENGTH; break;
+    case AttrId::FuncPieceRatio: s.genconstrs[i].funcpieceratio = v; s.genconstrs[i].funcset |= FS_PIECERATIO; break;
+    case AttrId::FuncPieces: s.genconstrs[i].funcpieces = v; s.genconstrs[i].funcset |= FS_PIECES; break;
+    case AttrId::FuncNonlinear: s.genconstrs[i].funcnonlinear = v; s.genconstrs[i].funcset |= FS_NONLINEAR; break;
     default: break;  // read-only attributes are never queued
   }
 }

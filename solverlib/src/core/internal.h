@@ -43,6 +43,20 @@ int unsupported(XRVbatch *batch, const char *function);
 int unsupported_cb(void *cbdata, const char *function);
 int unsupported_none(const char *function);
 
+// ---- texts -----------------------------------------------------------------
+// Whether `text` is well-formed UTF-8 (names are read back as text).
+bool valid_utf8(const char *text, size_t len);
+bool valid_utf8(const std::string &text);
+
+// ---- input files -------------------------------------------------------------
+// Opens `path` for reading when it is a regular file (links followed) and
+// returns the descriptor; otherwise -1 and the reason in *why.  Every file
+// the library reads goes through here first: a FIFO or a device could block
+// the reader for ever or never end.
+int open_input_file(const char *path, std::string *why);
+// The same check alone, for readers that open the file by name.
+bool check_input_file(const char *path, std::string *why);
+
 // ---- log output -------------------------------------------------------------
 // The log file of an environment, shared with the models built on it, so
 // that it outlives whichever of them is freed first.

@@ -79,7 +79,7 @@ int gunzip(const std::string &in, std::string &out, std::string *err) {
     const size_t used = (size_t)((const char *)z.next_in - (in.data() + pos));
     inflateEnd(&z);
     if (rc != Z_STREAM_END) {
-      *err = rc == Z_BUF_ERROR || rc == Z_OK ? "the compressed data ends early (truncated file)"
+      *err = rc == Z_BUF_ERROR || rc == Z_OK ? "the compressed data ends early (cut short?)"
                                              : "the compressed data is corrupt";
       return XRV_ERROR_FILE_READ;
     }
@@ -119,7 +119,7 @@ int bunzip(const std::string &in, std::string &out, std::string *err) {
     const size_t used = (size_t)(z.next_in - (in.data() + pos));
     BZ2_bzDecompressEnd(&z);
     if (rc != BZ_STREAM_END) {
-      *err = rc == BZ_OK ? "the compressed data ends early (truncated file)" : "the compressed data is corrupt";
+      *err = rc == BZ_OK ? "the compressed data ends early (cut short?)" : "the compressed data is corrupt";
       return XRV_ERROR_FILE_READ;
     }
     pos += used;
@@ -151,7 +151,7 @@ int unxz(const std::string &in, std::string &out, std::string *err) {
   } while (rc == LZMA_OK);
   lzma_end(&z);
   if (rc != LZMA_STREAM_END) {
-    *err = rc == LZMA_BUF_ERROR ? "the compressed data ends early (truncated file)"
+    *err = rc == LZMA_BUF_ERROR ? "the compressed data ends early (cut short?)"
                                 : "the compressed data is corrupt";
     return XRV_ERROR_FILE_READ;
   }
@@ -203,19 +203,10 @@ int read_whole_file(const std::string &path, std::string &out, std::string *err)
                   comp_name(comp));
     return XRV_ERROR_FILE_READ;
   }
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *err = format("Unable to open file '%s' for reading: %s", path.c_str(), errno_text().c_str());
-    return XRV_ERROR_FILE_READ;
-  }
+  const int fd = open_input_file(path.c_str(), err);
+  if (fd < 0) return XRV_ERROR_FILE_READ;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *err = format("Unable to read '%s': not a regular file", path.c_str());
-    return XRV_ERROR_FILE_READ;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (fstat(fd, &st) != 0) st.st_size = 0;
   std::string raw;
   try {
     raw.resize((size_t)st.st_size);

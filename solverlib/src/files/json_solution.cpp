@@ -139,13 +139,9 @@ int json_solution_text(XRVmodel *model, std::string &out) {
       std::vector<double> objs(r.poolobj.begin(), r.poolobj.begin() + std::min<size_t>(pooln, r.poolobj.size()));
       info.nums("PoolObjVal", objs);
     }
-    if (!s.objn.empty() && has_x) {
+    if (s.objn.size() > 1 && has_x) {
       std::vector<double> vals;
-      for (const ObjectiveN &o : s.objn) {
-        double v = o.constant;
-        for (int j = 0; j < nv && (size_t)j < o.coef.size(); ++j) v += o.coef[j] * r.x[j];
-        vals.push_back(v);
-      }
+      for (size_t k = 0; k < s.objn.size(); ++k) vals.push_back(objective_n_value(s, (int)k, r.x.data(), nv));
       info.nums("ObjNVal", vals);
     }
     info.num("ModelSense", s.modelsense);

@@ -819,7 +819,7 @@ struct LpReader {
       if (rc) return rc;
     }
     if (!ended) {
-      *err = "the file ends without End (truncated file?)";
+      *err = "it does not end with End (cut short?)";
       return XRV_ERROR_FILE_READ;
     }
     if (peek().kind != Tk::End) return bad("text after End");
@@ -890,6 +890,11 @@ struct LpReader {
 }  // namespace
 
 int read_lp_model(XRVmodel *model, const std::string &text, std::string *err) {
+  // A cut file is refused as such before anything else is looked at.
+  if (!ends_with_marker(text, "End", '\\', true)) {
+    *err = "it does not end with End (cut short?)";
+    return XRV_ERROR_FILE_READ;
+  }
   LpReader r(model, err);
   return r.run(text);
 }

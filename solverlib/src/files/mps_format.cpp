@@ -701,7 +701,7 @@ struct MpsReader {
       }
     }
     if (!ended) {
-      *err = "the file ends without ENDATA (truncated file?)";
+      *err = "it does not end with ENDATA (cut short?)";
       return XRV_ERROR_FILE_READ;
     }
     flush_sos();
@@ -889,6 +889,11 @@ struct MpsReader {
 }  // namespace
 
 int read_mps_model(XRVmodel *model, const std::string &text, std::string *err) {
+  // A cut file is refused as such before anything else is looked at.
+  if (!ends_with_marker(text, "ENDATA", '*', false)) {
+    *err = "it does not end with ENDATA (cut short?)";
+    return XRV_ERROR_FILE_READ;
+  }
   MpsReader r(model, text, err);
   return r.run();
 }

@@ -290,7 +290,7 @@ int read_basis_file(XRVmodel *model, const std::string &text, const char *filena
   }
   if (!ended)
     return fail(model, XRV_ERROR_FILE_READ,
-                format("Basis file '%s' ends without ENDATA (truncated file?)", filename));
+                format("Basis file '%s' does not end with ENDATA (cut short?)", filename));
   s.vbasis = std::move(vb);
   s.cbasis = std::move(cb);
   env_logf(model->env, "Read basis from file %s\n", filename);

@@ -6,37 +6,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <limits>
 
 namespace xrv {
-
-bool valid_utf8(std::string_view s) {
-  const auto *p = (const unsigned char *)s.data();
-  const auto *e = p + s.size();
-  while (p < e) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    unsigned cp;
-    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-    else return false;
-    if (e - p <= n) return false;
-    for (int k = 1; k <= n; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    p += n + 1;
-  }
-  return true;
-}
 
 bool needs_quoting(std::string_view s) {
   if (s.empty()) return true;
@@ -108,6 +81,26 @@ bool unescape(std::string_view body, std::string *out) {
     }
   }
   return true;
+}
+
+bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment) {
+  size_t end = text.size();
+  while (end > 0) {
+    size_t nl = text.rfind('\n', end - 1);
+    size_t begin = nl == std::string_view::npos ? 0 : nl + 1;
+    std::string_view line = text.substr(begin, end - begin);
+    end = begin > 0 ? begin - 1 : 0;
+    if (inline_comment) line = line.substr(0, line.find(comment));
+    size_t a = line.find_first_not_of(" \t\r\f\v");
+    if (a == std::string_view::npos || (!inline_comment && line[a] == comment)) {
+      if (begin == 0) break;
+      continue;
+    }
+    size_t b = line.find_first_of(" \t\r\f\v", a);
+    std::string_view word = line.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a);
+    return word.size() == std::strlen(marker) && strncasecmp(word.data(), marker, word.size()) == 0;
+  }
+  return false;
 }
 
 bool parse_number(std::string_view tok, double *v) {
@@ -192,14 +185,14 @@ bool Scanner::fail(const std::string &msg) {
 
 bool Scanner::number(double *v) {
   std::string_view t;
-  if (!next(&t)) return fail("unexpected end of file (truncated file?)");
+  if (!next(&t)) return fail("unexpected end of file (cut short?)");
   if (!parse_number(t, v)) return fail("expected a number, found '" + std::string(t.substr(0, 40)) + "'");
   return true;
 }
 
 bool Scanner::integer(long long *v) {
   std::string_view t;
-  if (!next(&t)) return fail("unexpected end of file (truncated file?)");
+  if (!next(&t)) return fail("unexpected end of file (cut short?)");
   const char *b = t.data(), *e = b + t.size();
   if (b < e && *b == '+') ++b;
   auto r = std::from_chars(b, e, *v);
@@ -218,13 +211,13 @@ bool Scanner::integer(int *v) {
 }
 
 bool Scanner::word(std::string_view *w) {
-  if (!next(w)) return fail("unexpected end of file (truncated file?)");
+  if (!next(w)) return fail("unexpected end of file (cut short?)");
   return true;
 }
 
 bool Scanner::text(std::string *out) {
   std::string_view t;
-  if (!next(&t)) return fail("unexpected end of file (truncated file?)");
+  if (!next(&t)) return fail("unexpected end of file (cut short?)");
   if (!t.empty() && t.front() == '"') {
     if (t.size() < 2 || t.back() != '"' || !unescape(t.substr(1, t.size() - 2), out))
       return fail("malformed quoted text");

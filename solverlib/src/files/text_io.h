@@ -10,7 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/internal.h"
+
 namespace xrv {
+
+// Whether `s` is valid UTF-8 (core/utf8.cpp).
+inline bool valid_utf8(std::string_view s) { return valid_utf8(s.data(), s.size()); }
 
 inline void append_double(std::string &out, double v) {
   char buf[32];
@@ -23,9 +28,6 @@ inline void append_int(std::string &out, long long v) {
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, (size_t)(r.ptr - buf));
 }
-
-// True when `s` is valid UTF-8 (no overlong forms, no surrogates).
-bool valid_utf8(std::string_view s);
 
 // A text is written bare when it is a non-empty run of printable non-blank
 // characters without '"', '#' or '\'; otherwise in double quotes with the
@@ -71,6 +73,12 @@ class Scanner {
   int line_ = 1;
   std::string err_;
 };
+
+// Whether the last line of `text` that is neither blank nor a comment
+// (lines starting with `comment`, or text after `comment` when `inline_comment`)
+// begins with the word `marker` (any letter case): the end marker of a whole
+// file.
+bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment);
 
 // Parses a whole token as a number ("inf", "infinity", "nan" and "1e+100"
 // included); false when the token is not one.

@@ -180,7 +180,8 @@ int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err) {
     for (int g = 0; g < s.numgenconstrs(); ++g) {
       const GenConstrData &gc = s.genconstrs[g];
       o.i(gc.type).i(gc.resvar).i(gc.xvar).i(gc.binval).c(gc.sense).d(gc.constant);
-      o.d(gc.funcpieces).d(gc.funcpiecelength).d(gc.funcpieceerror).d(gc.funcpieceratio).d(gc.funcnonlinear);
+      o.i(gc.funcset).d(gc.funcpieces).d(gc.funcpiecelength).d(gc.funcpieceerror).d(gc.funcpieceratio);
+      o.d(gc.funcnonlinear);
       o.i((long long)gc.vars.size());
       for (int v : gc.vars) o.i(v);
       o.i((long long)gc.vals.size());
@@ -449,13 +450,17 @@ struct Reader {
     s.genconstrnames.resize((size_t)c);
     for (size_t g = 0; g < s.genconstrs.size(); ++g) {
       GenConstrData &gc = s.genconstrs[g];
+      long long funcset = 0;
       if (!sc.integer(&gc.type)) return false;
       if (gc.type < XRV_GENCONSTR_MAX || gc.type > XRV_GENCONSTR_LOGISTIC) return bad("invalid general constraint type");
       if (!var_or_none(&gc.resvar) || !var_or_none(&gc.xvar) || !sc.integer(&gc.binval) ||
-          !ch(&gc.sense, "<>=", "sense") || !value(&gc.constant) || !value(&gc.funcpieces) ||
+          !ch(&gc.sense, "<>=", "sense") || !value(&gc.constant) || !sc.integer(&funcset) ||
+          !value(&gc.funcpieces) ||
           !value(&gc.funcpiecelength) || !value(&gc.funcpieceerror) || !value(&gc.funcpieceratio) ||
           !value(&gc.funcnonlinear))
         return false;
+      if (funcset < 0 || funcset > 31) return bad("invalid function settings");
+      gc.funcset = (unsigned)funcset;
       long long k;
       if (!count(&k)) return false;
       gc.vars.resize((size_t)k);
@@ -601,7 +606,7 @@ struct Reader {
     const int first = sc.line();
     std::string text;
     for (long long k = 0; k < c; ++k) {
-      if (sc.at_end()) return bad("unexpected end of file (truncated file?)");
+      if (sc.at_end()) return bad("unexpected end of file (cut short?)");
       text += std::string(sc.rest_of_line());
       text += '\n';
     }
@@ -633,7 +638,7 @@ struct Reader {
     std::unordered_set<std::string> seen;
     bool ended = false, have_vars = false;
     while (!ended) {
-      if (!sc.next(&w)) return done(bad("unexpected end of file (truncated file?)"));
+      if (!sc.next(&w)) return done(bad("unexpected end of file (cut short?)"));
       const std::string kw(w);
       if (kw != "ATTR" && !seen.insert(kw).second) return done(bad("section " + kw + " given twice"));
       bool ok;

@@ -88,9 +88,13 @@ int check_quad_terms(XRVmodel *model, int n, const int *row, const int *col, con
 }
 
 int check_name(XRVmodel *model, const char *name) {
-  if (name && std::strlen(name) > XRV_MAX_NAMELEN)
+  if (!name) return 0;
+  const size_t len = std::strlen(name);
+  if (len > XRV_MAX_NAMELEN)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
+  if (!valid_utf8(name, len))
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
   return 0;
 }
 

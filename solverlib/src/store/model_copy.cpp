@@ -29,7 +29,10 @@ XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
   c->del_sos = src->del_sos;
   c->del_genconstrs = src->del_genconstrs;
   c->pending_objective = src->pending_objective;
+  c->obj_seq = src->obj_seq;
   c->next_obj = src->next_obj;
+  c->pending_objn = src->pending_objn;
+  c->pending_pwl = src->pending_pwl;
   c->pending_ranges = src->pending_ranges;
   c->updatemode_cache = src->updatemode_cache;
   registry_add(c, Kind::Model);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace xrv {
 
@@ -315,7 +316,8 @@ int model_update(XRVmodel *model) {
   // Additions made from here on read UpdateMode afresh.
   model->updatemode_cache = -1;
   s.flush_column_entries();
-  const bool changed = model->pending_objective || !model->pending_sets.empty() ||
+  const bool changed = model->pending_objective || !model->pending_objn.empty() ||
+                       !model->pending_pwl.empty() || !model->pending_sets.empty() ||
                        !model->pending_coefs.empty() || !model->pending_ranges.empty() ||
                        !model->del_vars.empty() ||
                        !model->del_constrs.empty() || !model->del_qconstrs.empty() ||
@@ -325,19 +327,7 @@ int model_update(XRVmodel *model) {
                        model->vis_genconstrs != s.numgenconstrs();
   if (!changed) return 0;
 
-  if (model->pending_objective) {
-    auto &no = model->next_obj;
-    // Columns added after the objective was set keep their own coefficient.
-    const size_t ncols = std::min((size_t)no.ncols, s.obj.size());
-    std::fill(s.obj.begin(), s.obj.begin() + ncols, 0.0);
-    for (size_t k = 0; k < no.lind.size(); ++k)
-      if (no.lind[k] >= 0 && no.lind[k] < s.numvars()) s.obj[no.lind[k]] += no.lval[k];
-    s.qobj = std::move(no.q);
-    s.objcon = no.constant;
-    if (no.sense != 0) s.modelsense = no.sense;
-    no = {};
-    model->pending_objective = false;
-  }
+  apply_pending_objectives(model);
   for (const PendingSet &p : model->pending_sets) apply_pending_set(model, p);
   model->pending_sets.clear();
   apply_coef_changes(model);
@@ -403,16 +393,34 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
   if (numvars < 0) return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Negative number of variables");
   if (Pname && std::strlen(Pname) > XRV_MAX_NAMELEN)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
-  auto *model = new (std::nothrow) XRVmodel();
-  if (!model) return fail(env, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
-  model->env = env_copy_for_model(env, model);
-  model->store.modelname = Pname ? Pname : "";
-  for (int j = 0; j < numvars; ++j)
-    model->store.append_var(lb ? lb[j] : 0.0, ub ? ub[j] : XRV_INFINITY, obj ? obj[j] : 0.0,
-                            vtype ? vtype[j] : 'C', varnames ? varnames[j] : nullptr);
+  if (Pname && !valid_utf8(Pname, std::strlen(Pname)))
+    return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
+  std::unique_ptr<XRVmodel> model(new XRVmodel());
+  model->env = env_copy_for_model(env, model.get());
+  registry_add(model.get(), Kind::Model);
+  // The columns go in as XRVaddvars adds them (same checks); a failure,
+  // an exception included, leaves no model and no environment copy behind.
+  auto discard = [&] {
+    registry_remove(model.get());
+    env_free_model_copy(model->env);
+  };
+  int rc = 0;
+  try {
+    model->store.modelname = Pname ? Pname : "";
+    rc = XRVaddvars(model.get(), numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype,
+                    varnames);
+    if (rc) env->errmsg = model->errmsg;
+  } catch (...) {
+    discard();
+    throw;
+  }
+  if (rc) {
+    discard();
+    return rc;
+  }
+  model->updatemode_cache = -1;
   model->vis_vars = numvars;
-  registry_add(model, Kind::Model);
-  *modelP = model;
+  *modelP = model.release();
   return 0;
 }
 

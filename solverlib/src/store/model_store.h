@@ -51,9 +51,27 @@ struct SOSData {
   std::vector<double> weight;
 };
 
+// One general constraint.  Which fields a kind uses:
+//   MAX, MIN     resvar = max/min(vars..., constant); constant -XRV_INFINITY
+//                (MAX) or XRV_INFINITY (MIN) stands for "no constant"
+//   ABS          resvar = |xvar|
+//   AND, OR      resvar = and/or(vars...)
+//   NORM         resvar = norm of vars; constant = which (0, 1, 2 or
+//                >= XRV_INFINITY for the maximum norm)
+//   INDICATOR    (resvar == binval) implies sum vals[k] x[vars[k]] sense constant
+//   PWL          resvar = f(xvar), breakpoints (vals[k], vals2[k]), sorted in x
+//   POLY         resvar = p(xvar), vals = coefficients, highest power first
+//   EXP ... TAN  resvar = f(xvar); constant = a for EXPA, LOGA and POW
+// The function kinds (POLY and EXP to LOGISTIC) keep their options text and
+// their own approximation settings; a setting whose bit is not in
+// `funcset` follows the model's parameter of the same name.
+enum FuncSetting : unsigned {
+  FS_PIECES = 1, FS_PIECELENGTH = 2, FS_PIECEERROR = 4, FS_PIECERATIO = 8, FS_NONLINEAR = 16
+};
+
 struct GenConstrData {
   int type = 0;                 // XRV_GENCONSTR_*
-  int resvar = -1;              // result / y variable
+  int resvar = -1;              // result / y / indicator variable
   int xvar = -1;                // argument / x variable
   std::vector<int> vars;        // operands or indicator terms
   std::vector<double> vals;     // indicator coefficients, PWL x points, poly coefficients
@@ -61,11 +79,16 @@ struct GenConstrData {
   double constant = 0.0;        // max/min constant, norm type, indicator rhs, function parameter a
   int binval = 1;               // indicator trigger value
   char sense = '<';             // indicator sense
-  std::string options;          // function constraint options
+  std::string options;          // function constraint options, as given
+  unsigned funcset = 0;         // FuncSetting bits of the settings below that are the constraint's own
   double funcpieces = 0, funcpiecelength = -1, funcpieceerror = -1, funcpieceratio = -1,
          funcnonlinear = -1;
 };
 
+// One of several objectives.  Objective 0 is the primary objective: its
+// coefficients and constant are ModelStore::obj and ModelStore::objcon (and
+// its quadratic terms ModelStore::qobj), so `coef` and `constant` serve the
+// objectives from 1 on.
 struct ObjectiveN {
   std::vector<double> coef;     // dense over columns (resized with them)
   double constant = 0.0;
@@ -79,7 +102,29 @@ struct ScenarioData {
   std::string name;
 };
 
+// A piecewise-linear objective term f(x_j) of one column, added to the
+// column's linear objective term: the breakpoints (x[k], y[k]) with x
+// non-decreasing (two equal x make a jump); beyond the first and the last
+// breakpoint f goes on with the slope of the first and the last piece; one
+// breakpoint makes f constant.
 struct PWLObj {
+  std::vector<double> x, y;
+};
+
+// A queued replacement of objective `index` (XRVsetobjectiven).
+struct PendingObjN {
+  int index = 0, priority = 0;
+  double weight = 1.0, abstol = 1e-6, reltol = 0.0, constant = 0.0;
+  std::string name;
+  std::vector<int> lind;
+  std::vector<double> lval;
+  int ncols = 0;                // columns that existed when it was set
+  long seq = 0;                 // order among the objective replacements
+};
+
+// A queued piecewise-linear objective of one column (no points: none).
+struct PendingPWL {
+  int var = 0;
   std::vector<double> x, y;
 };
 
@@ -219,7 +264,9 @@ struct _XRVmodel {
   std::vector<xrv::PendingCoef> pending_coefs;
   std::vector<int> del_vars, del_constrs, del_qconstrs, del_sos, del_genconstrs;
   bool pending_objective = false;     // a replaced objective waits in `next_obj`
+  long obj_seq = 0;                   // numbers the objective replacements in call order
   struct {
+    long seq = 0;
     int sense = 0;
     int ncols = 0;                    // columns that existed when it was set
     double constant = 0;
@@ -227,6 +274,9 @@ struct _XRVmodel {
     std::vector<double> lval;
     xrv::QuadTerms q;
   } next_obj;
+
+  std::vector<xrv::PendingObjN> pending_objn;
+  std::vector<xrv::PendingPWL> pending_pwl;
 
   std::vector<xrv::PendingRange> pending_ranges;
   // UpdateMode as read by the first addition since the last update, so that
@@ -255,6 +305,14 @@ int model_update(XRVmodel *model);
 void apply_coef_changes(XRVmodel *model);
 // Appends the slack columns of the pending range rows.
 void apply_pending_ranges(XRVmodel *model);
+// Applies the queued objective replacements (the primary objective and the
+// numbered ones, in call order) and piecewise-linear objectives.
+void apply_pending_objectives(XRVmodel *model);
+// Value of objective k (0: the primary one, with its quadratic and
+// piecewise-linear terms) at the first n entries of x.
+double objective_n_value(const ModelStore &s, int k, const double *x, int n);
+// f(t) of a piecewise-linear objective term.
+double pwl_value(const PWLObj &p, double t);
 // UpdateMode for the additions since the last update.
 int update_mode(XRVmodel *model);
 }  // namespace xrv

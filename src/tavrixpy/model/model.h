@@ -19,6 +19,9 @@ XRVmodel *model_ptr(nb::handle self);
 // The same without the disposed test (None gives nullptr).
 XRVmodel *model_ptr_or_null(nb::handle self);
 [[noreturn]] void raise_freed();
+// A model whose dispose came while it was being solved: freed by the solve's
+// driver once the engine has returned (model_solve.cpp).
+void defer_model_free(XRVmodel *mp);
 
 // ---- handle lists (see model_core.cpp) ----------------------------------------------
 void model_setup(nb::handle self, bool empty = false);
@@ -37,6 +40,19 @@ int checked_var_index(nb::handle self, nb::handle var, const char *msg = "Variab
 // The same with the model's capsule already at hand.
 int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
                          const char *msg = "Variable not in model");
+
+// isinstance(obj, <the module's class `cls`>); false when the module has no
+// such class.
+bool is_instance_global(nb::handle obj, const char *cls);
+// A Python int (by its __index__) as a C int; OverflowError beyond it.
+int as_int32(nb::handle v);
+
+// The common row back end (`Model.__addConstr`) and `Model.addConstr`.
+nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
+                              nb::object upper, nb::object name);
+
+// Element names of bulk building: name[key] (Model.__indexname).
+nb::str index_name(nb::handle name, nb::handle index);
 
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.

@@ -147,6 +147,13 @@ bool name_of(nb::handle name, nb::handle index, std::string &out) {
   return true;
 }
 
+// A per-variable list of the wrong length.
+[[noreturn]] void length_mismatch(const char *kw, size_t got, size_t want) {
+  raise_py(PyExc_AssertionError, std::string("Model.addVars(): '") + kw + "' has " +
+                                     std::to_string(got) + " entries, one per variable (" +
+                                     std::to_string(want) + ") expected");
+}
+
 void fill_values(nb::handle keys, nb::handle kwargs, const char *kw, nb::handle dflt,
                  std::vector<double> &out) {
   size_t n = out.size();
@@ -158,7 +165,7 @@ void fill_values(nb::handle keys, nb::handle kwargs, const char *kw, nb::handle 
     return;
   }
   nb::object lst = listify(keys, kwargs, kw, dflt);
-  if ((size_t)PyList_GET_SIZE(lst.ptr()) != n) raise_py(PyExc_AssertionError, "");
+  if ((size_t)PyList_GET_SIZE(lst.ptr()) != n) length_mismatch(kw, (size_t)PyList_GET_SIZE(lst.ptr()), n);
   for (size_t i = 0; i < n; ++i) {
     double d = PyFloat_AsDouble(PyList_GET_ITEM(lst.ptr(), (Py_ssize_t)i));
     if (d == -1.0 && PyErr_Occurred()) raise_pending();
@@ -222,7 +229,8 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
         for (size_t i = 0; i < num; ++i) name_of(name, keys[i], names[i]);
       } else {
         nb::object lst = listify(keys, kwargs, "name", nb::str(""));
-        if ((size_t)PyList_GET_SIZE(lst.ptr()) != num) raise_py(PyExc_AssertionError, "");
+        if ((size_t)PyList_GET_SIZE(lst.ptr()) != num)
+          length_mismatch("name", (size_t)PyList_GET_SIZE(lst.ptr()), num);
         nb::object first = nb::borrow(PyList_GET_ITEM(lst.ptr(), 0));
         nb::object last = nb::borrow(PyList_GET_ITEM(lst.ptr(), (Py_ssize_t)num - 1));
         bool subscript = PyObject_IsTrue(first.ptr()) == 1 && first.equal(last);
@@ -238,6 +246,7 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
         }
       }
       for (size_t i = 0; i < num; ++i) {
+        if (names[i].find('\0') != std::string::npos) raise_py(PyExc_ValueError, "embedded null byte");
         for (unsigned char ch : names[i]) {
           if (ch > 127) {
             nb::object args = nb::make_tuple("Cannot convert ", nb::str(names[i].c_str(), names[i].size()),
@@ -263,7 +272,8 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
       std::fill(vtype.begin(), vtype.end(), type_code(t));
     } else {
       nb::object lst = listify(keys, kwargs, "vtype", xrv_attr("CONTINUOUS"));
-      if ((size_t)PyList_GET_SIZE(lst.ptr()) != num) raise_py(PyExc_AssertionError, "");
+      if ((size_t)PyList_GET_SIZE(lst.ptr()) != num)
+        length_mismatch("vtype", (size_t)PyList_GET_SIZE(lst.ptr()), num);
       for (size_t i = 0; i < num; ++i) vtype[i] = type_code(PyList_GET_ITEM(lst.ptr(), (Py_ssize_t)i));
     }
   }

@@ -2,19 +2,31 @@
 // constraint dispatch and the objective.
 #include "model/model.h"
 #include "model/exprview.h"
+#include "expr/quadexpr.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 namespace tvx {
 
-namespace {
-
 bool is_instance_global(nb::handle obj, const char *cls) {
   PyObject *c = PyDict_GetItem(state().globals.ptr(), ikey(cls));
   return c && isinstance_of(obj, c);
 }
+
+int as_int32(nb::handle v) {
+  nb::object iv = nb::steal(PyNumber_Index(v.ptr()));
+  if (!iv.is_valid()) raise_pending();
+  int overflow = 0;
+  long long x = PyLong_AsLongLongAndOverflow(iv.ptr(), &overflow);
+  if (x == -1 && PyErr_Occurred()) raise_pending();
+  if (overflow || x > INT_MAX || x < INT_MIN) raise_py(PyExc_OverflowError, "Python int too large to convert to C int");
+  return (int)x;
+}
+
+namespace {
 
 char first_char(nb::handle s) {
   if (PyUnicode_Check(s.ptr()) && PyUnicode_GetLength(s.ptr()) >= 1)
@@ -86,6 +98,8 @@ nb::object add_linear_row(nb::handle self, const double *coef, PyObject *const *
   return model_append_handle(self, ELEM_CONSTR);
 }
 
+}  // namespace
+
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
                               nb::object upper, nb::object name) {
   model_setup(self);
@@ -125,6 +139,69 @@ nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense
     return model_append_handle(self, ELEM_QCONSTR);
   }
   raise_tavrix(0, "Invalid argument to Model.addConstr");
+}
+
+namespace {
+
+// ---- quadratic and range constraints ------------------------------------------------------
+nb::object add_qconstr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
+  nb::object expr, s;
+  if (is_tempconstr(lhs)) {
+    expr = nb::steal(PyNumber_Subtract(tempconstr_lhs(lhs).ptr(), tempconstr_rhs(lhs).ptr()));
+    if (!expr.is_valid()) raise_pending();
+    if (!sense.is_none()) name = sense;
+    s = tempconstr_sense(lhs);
+  } else if (PyBool_Check(lhs.ptr())) {
+    expr = linexpr_new(lhs.ptr() == Py_True ? 0.0 : 1.0);
+    s = xrv_attr("LESS_EQUAL");
+  } else if (lhs.is_none()) {
+    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Invalid None value for lhs when calling Model.addQConstr");
+  } else {
+    expr = nb::steal(PyNumber_Subtract(lhs.ptr(), rhs.ptr()));
+    if (!expr.is_valid()) raise_pending();
+    s = sense;
+  }
+  return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), name);
+}
+
+bool py_compare(nb::handle a, double b, int op) {
+  nb::object fb = nb::float_(b);
+  int r = PyObject_RichCompareBool(a.ptr(), fb.ptr(), op);
+  if (r < 0) raise_pending();
+  return r == 1;
+}
+
+nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::object upper, nb::object name) {
+  constexpr double kLimit = 1e25;
+  model_setup(self);
+  // A range row with both sides finite, or both infinite, comes with a slack
+  // column of the library under UpdateMode 1; the next update gives it its
+  // handle.
+  bool counted = py_compare(lower, -kLimit, Py_LE) == py_compare(upper, kLimit, Py_GE);
+  // A quadratic row has one side only: a finite lower side would be lost.
+  if (is_instance_global(expr, "QuadExpr")) {
+    if (!py_compare(lower, -kLimit, Py_LE))
+      raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Range constraints with a quadratic expression are not supported");
+    counted = false;
+  }
+  if (counted && model_updatemode(self) == 1) {
+    long nr = nb::cast<long>(inst_get(self, "_Model__newranges"));
+    inst_set(self, "_Model__newranges", nb::int_(nr + 1));
+  } else {
+    counted = false;
+  }
+  nb::object lo = py_compare(lower, -kLimit, Py_LT) ? nb::object(nb::float_(-kLimit)) : lower;
+  nb::object up = py_compare(upper, kLimit, Py_GT) ? nb::object(nb::float_(kLimit)) : upper;
+  try {
+    return add_constr_backend(self, expr, xrv_attr("LESS_EQUAL"), lo, up, name);
+  } catch (nb::python_error &) {
+    // No row, so no slack column to give a handle to.
+    if (counted) {
+      long nr = nb::cast<long>(inst_get(self, "_Model__newranges"));
+      if (nr > 0) inst_set(self, "_Model__newranges", nb::int_(nr - 1));
+    }
+    throw;
+  }
 }
 
 nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
@@ -248,8 +325,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   nb::object linsrc, quadsrc = nb::none();
   if (is_linexpr(expr)) {
     linsrc = expr;
-  } else if (is_instance_global(expr, "QuadExpr")) {
-    linsrc = expr.attr("getLinExpr")();
+  } else if (is_quadexpr(expr)) {
+    linsrc = quadexpr_linexpr(expr);
     quadsrc = expr;
   } else if (is_instance_global(expr, "MQuadExpr")) {
     linsrc = expr.attr("_ndle").attr("item")();
@@ -269,21 +346,24 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       raise_py(PyExc_OverflowError, "value too large to convert to int");
     isense = (int)v;
   }
+  nb::object cm = inst_get(self, "_cmodel");
   std::vector<int> lind(lv.vars.size());
-  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index(self, lv.vars[i]);
+  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index_in(self, cm.ptr(), lv.vars[i]);
   std::vector<int> qr, qcl;
   std::vector<double> qv;
-  if (!quadsrc.is_none() && is_instance_global(quadsrc, "QuadExpr")) {
-    nb::object qe = global("_simpleexpr")(quadsrc);
-    if (is_instance_global(qe, "QuadExpr")) {
-      Py_ssize_t qn = nb::cast<Py_ssize_t>(qe.attr("size")());
-      for (Py_ssize_t i = 0; i < qn; ++i) {
-        nb::object a = qe.attr("getVar1")(i), b = qe.attr("getVar2")(i);
-        int ia = checked_var_index(self, a), ib = checked_var_index(self, b);
-        qr.push_back(ia);
-        qcl.push_back(ib);
-        qv.push_back(as_double(qe.attr("getCoeff")(i)));
-      }
+  if (!quadsrc.is_none() && is_quadexpr(quadsrc)) {
+    // The quadratic terms come from a normalised copy: the argument keeps
+    // its terms.  Nothing else holds the copy, so its arrays stay put while
+    // the variables are checked.
+    nb::object qe = quadexpr_copy(quadsrc);
+    quadexpr_normalize(qe);
+    QuadTerms t = quadexpr_terms(qe);
+    qr.resize(t.n);
+    qcl.resize(t.n);
+    qv.assign(t.coef, t.coef + t.n);
+    for (size_t i = 0; i < t.n; ++i) {
+      qr[i] = checked_var_index_in(self, cm.ptr(), t.vars1[i]);
+      qcl[i] = checked_var_index_in(self, cm.ptr(), t.vars2[i]);
     }
   }
   int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
@@ -294,6 +374,11 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
 }  // namespace
 
 nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
+void init_model_lconstr(nb::handle cls);
+void init_model_addconstrs(nb::handle cls);
+void init_model_sos(nb::handle cls);
+void init_model_objectives(nb::handle cls);
+void init_model_queries(nb::handle cls);
 nb::str index_name(nb::handle name, nb::handle index);
 
 void init_model_build(nb::handle cls) {
@@ -332,6 +417,32 @@ void init_model_build(nb::handle cls) {
          "RETURN VALUE:\n  A tupledict mapping each key to its Var.\n\nEXAMPLE:\n"
          "  x = model.addVars(3, 4, ub=1.0, name=\"x\")\n");
   static_method(cls, "_Model__indexname", &index_name, na("name"), na("index"));
+  method(cls, "addQConstr", &add_qconstr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
+         na("name") = "",
+         "ROUTINE:\n  addQConstr(lhs, sense=None, rhs=None, name=\"\")\n\n"
+         "PURPOSE:\n  Add a quadratic constraint to the model.\n\n"
+         "ARGUMENTS:\n  lhs (TempConstr or QuadExpr): The constraint as a comparison (e.g.,\n"
+         "    x*x + y*y <= 1), or its left-hand side.\n"
+         "  sense (str): Sense (XRV.LESS_EQUAL, XRV.EQUAL or XRV.GREATER_EQUAL) when\n"
+         "    the sides are given separately.\n"
+         "  rhs (float, Var, LinExpr or QuadExpr): Right-hand side when the sides are\n"
+         "    given separately.\n"
+         "  name (string): Name for new constraint (default is no name).\n\n"
+         "RETURN VALUE:\n  The created QConstr object (a Constr for a linear constraint).\n\n"
+         "EXAMPLE:\n  qc = model.addQConstr(x*x + y*y <= 1, \"qc0\")\n");
+  method(cls, "addRange", &add_range, na("expr"), na("lower"), na("upper"), na("name") = "",
+         "ROUTINE:\n  addRange(expr, lower, upper, name=\"\")\n\n"
+         "PURPOSE:\n  Add a range constraint lower <= expr <= upper to the model.\n\n"
+         "ARGUMENTS:\n  expr (Var or LinExpr): The expression.\n"
+         "  lower (float): Lower bound.\n  upper (float): Upper bound.\n"
+         "  name (string): Name for new constraint (default is no name).\n\n"
+         "RETURN VALUE:\n  The created Constr object.\n\n"
+         "EXAMPLE:\n  c = model.addRange(x + y, 1.0, 2.0, \"range0\")\n");
+  init_model_lconstr(cls);
+  init_model_addconstrs(cls);
+  init_model_sos(cls);
+  init_model_objectives(cls);
+  init_model_queries(cls);
 }
 
 }  // namespace tvx

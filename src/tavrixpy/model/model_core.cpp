@@ -144,7 +144,7 @@ void model_dispose(nb::handle self) {
   nb::object c = inst_get(self, "_cmodel");
   if (c.is_none()) return;
   XRVmodel *mp = static_cast<XRVmodel *>(ptr_of(c));
-  XRVfreemodel(mp);
+  if (XRVfreemodel(mp) == XRV_ERROR_OPTIMIZATION_IN_PROGRESS) defer_model_free(mp);
   mark_released(c, "Model has already been freed");
   // The model's own environment went with it.
   nb::object env = inst_get(self, "_env");
@@ -691,7 +691,9 @@ nb::object model_getjson(nb::handle self) {
 
 void init_model_build(nb::handle cls);
 void init_model_solve(nb::handle cls);
+void init_model_genconstr(nb::handle cls);
 void init_model_members(nb::handle cls);
+void init_model_matrix(nb::handle cls);
 nb::object reorder_model_class(nb::handle cls);
 
 void init_model(nb::module_ &m) {
@@ -851,7 +853,9 @@ void init_model(nb::module_ &m) {
 
   init_model_build(cls);
   init_model_solve(cls);
+  init_model_genconstr(cls);
   init_model_members(cls);
+  init_model_matrix(cls);
   cls = reorder_model_class(cls);
   state().Model = cls;
   bind("Model", cls);

@@ -12,11 +12,12 @@
 // basis as a starting point and repairs one that does not fit.
 #include "engines/highs/highs_model.h"
 #include "params/param_table.h"
+#include "solve/kind_units.h"
 
 namespace xrv {
 
-void apply_warm_start(XRVmodel *model, const ModelKind &kind, Highs &h) {
-  const ModelStore &s = model->store;
+void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
+                      Highs &h) {
   const int n = s.numvars(), m = s.numconstrs();
   if (kind.mip) {
     std::vector<HighsInt> idx;
@@ -28,10 +29,10 @@ void apply_warm_start(XRVmodel *model, const ModelKind &kind, Highs &h) {
       val.push_back(engine_bound(v));
     }
     if (!idx.empty() && h.setSolution((HighsInt)idx.size(), idx.data(), val.data()) == HighsStatus::kError)
-      env_log(model->env, "Warning: the MIP start was not accepted by the engine\n");
+      env_log(env, "Warning: the MIP start was not accepted by the engine\n");
     return;
   }
-  if (model->env->geti(param_ids().LPWarmStart) == 0) return;
+  if (env->geti(param_ids().LPWarmStart) == 0 || ext.num_cols() > 0 || ext.num_rows() > 0) return;
   if ((int)s.vbasis.size() != n || (int)s.cbasis.size() != m || n == 0) return;
   HighsBasis b;
   b.col_status.resize((size_t)n);
@@ -62,7 +63,7 @@ void apply_warm_start(XRVmodel *model, const ModelKind &kind, Highs &h) {
   b.alien = true;
   b.useful = true;
   if (h.setBasis(b, "warm start") == HighsStatus::kError)
-    env_log(model->env, "Warning: the warm-start basis was not accepted by the engine\n");
+    env_log(env, "Warning: the warm-start basis was not accepted by the engine\n");
 }
 
 }  // namespace xrv

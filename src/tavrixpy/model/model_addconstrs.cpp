@@ -1,0 +1,180 @@
+// Model.addConstrs: one constraint per element of a generator, keyed by the
+// values of the generator's loop variables, and Model.__genexpr_key, which
+// finds those variables.
+//
+// The loop variables are the generator code's cell and local names (its
+// first local is the hidden argument that holds the outermost iterable),
+// ordered by the first line of the code's instruction listing that ends with
+// the name in parentheses; the listing is made once per call.  A key is read
+// from the generator's frame right after it produced its element.
+#include "model/model.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tvx {
+
+namespace {
+
+struct GenKey {
+  nb::object frame;
+  std::vector<nb::object> names;  // the loop variables, in key order
+  bool single = false;            // one name: the key is its value, not a tuple
+};
+
+GenKey genexpr_key_data(nb::handle x) {
+  GenKey k;
+  k.frame = x.attr("gi_frame");
+  nb::object code = k.frame.attr("f_code");
+  std::vector<nb::object> cand;
+  for (nb::handle n : nb::tuple(code.attr("co_cellvars"))) cand.push_back(nb::borrow(n));
+  nb::tuple varnames(code.attr("co_varnames"));
+  for (size_t i = 1; i < nb::len(varnames); ++i) cand.push_back(nb::borrow(varnames[i]));
+  if (cand.size() < 2) {
+    k.single = true;
+    k.names = cand;  // none at all: reading a key fails (see read_key)
+    return k;
+  }
+  // Patterns "\(name\)$" in candidate order; a matched name leaves the set.
+  nb::object re_compile = global("re").attr("compile");
+  std::vector<std::pair<nb::object, nb::object>> pats;  // (name, compiled)
+  for (auto &n : cand) {
+    std::string text = "\\(" + pystr(n) + "\\)$";
+    pats.emplace_back(n, re_compile(nb::str(text.c_str(), text.size())));
+  }
+  nb::object stream = global("XRVStringIO")();
+  nb::object dis = global("dis");
+  try {
+    dis.attr("disassemble")(code, nb::arg("file") = stream);
+  } catch (nb::python_error &e) {
+    if (!e.matches(PyExc_TypeError)) throw;
+    // A listing function without `file`: it writes to sys.stdout.
+    nb::object sys = nb::module_::import_("sys");
+    nb::object saved = sys.attr("stdout");
+    sys.attr("stdout") = stream;
+    try {
+      dis.attr("disassemble")(code);
+    } catch (...) {
+      sys.attr("stdout") = saved;
+      throw;
+    }
+    sys.attr("stdout") = saved;
+  }
+  nb::str text(stream.attr("getvalue")());
+  stream.attr("close")();
+  nb::list lines(text.attr("split")("\n"));
+  for (nb::handle line : lines) {
+    if (pats.empty()) break;
+    if (PySequence_Contains(line.ptr(), nb::str("MAKE_CELL").ptr()) == 1) continue;
+    for (size_t i = 0; i < pats.size(); ++i) {
+      if (!pats[i].second.attr("search")(line).is_none()) {
+        k.names.push_back(pats[i].first);
+        pats.erase(pats.begin() + (long)i);
+        break;
+      }
+    }
+  }
+  return k;
+}
+
+nb::object read_key(const GenKey &k) {
+  nb::object locals = k.frame.attr("f_locals");
+  if (k.names.empty()) raise_py(PyExc_KeyError, "Missing constraint index");
+  auto get = [&](const nb::object &name) {
+    PyObject *v = PyObject_GetItem(locals.ptr(), name.ptr());
+    if (!v) raise_pending();
+    return nb::steal(v);
+  };
+  if (k.single) return get(k.names[0]);
+  nb::object t = nb::steal(PyTuple_New((Py_ssize_t)k.names.size()));
+  for (size_t i = 0; i < k.names.size(); ++i) PyTuple_SET_ITEM(t.ptr(), i, get(k.names[i]).release().ptr());
+  return t;
+}
+
+GenKey genexpr_key_or_missing(nb::handle constrs) {
+  try {
+    return genexpr_key_data(constrs);
+  } catch (nb::python_error &e) {
+    if (!e.matches(PyExc_AttributeError)) throw;
+    raise_py(PyExc_KeyError, "Missing constraint index");
+  }
+}
+
+nb::object genexpr_key(nb::handle x) {
+  auto data = std::make_shared<GenKey>(genexpr_key_data(x));
+  return nb::cpp_function([data]() -> nb::object { return read_key(*data); });
+}
+
+// Adds a note to the pending exception (the interpreter's add_note).
+void note_pending(const std::string &text) {
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyErr_NormalizeException(&t, &v, &tb);
+  if (v) {
+    PyObject *r = PyObject_CallMethod(v, "add_note", "s", text.c_str());
+    if (r) Py_DECREF(r);
+    else PyErr_Clear();
+  }
+  PyErr_Restore(t, v, tb);
+}
+
+nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
+  GenKey key = genexpr_key_or_missing(constrs);
+  nb::object result = global("tupledict")();
+  nb::object add = self.attr("addConstr");
+  const bool by_dict = PyDict_Check(name.ptr());
+  const bool by_key = !by_dict && nb::str("_").equal(name);
+  nb::object kwnames = nb::make_tuple(nb::str("name"));
+  size_t added = 0;
+  try {
+    for (;;) {
+      nb::object c = nb::steal(PyIter_Next(constrs.ptr()));
+      if (!c.is_valid()) {
+        if (PyErr_Occurred()) raise_pending();
+        break;
+      }
+      nb::object k = read_key(key);
+      nb::object nm;
+      if (by_dict) nm = name.attr("get")(k, nb::str(""));
+      else if (by_key) nm = k;
+      else nm = index_name(name, k);
+      PyObject *args[2] = {c.ptr(), nm.ptr()};
+      nb::object r = nb::steal(PyObject_Vectorcall(add.ptr(), args, 1, kwnames.ptr()));
+      if (!r.is_valid()) raise_pending();
+      ++added;
+      if (PyObject_SetItem(result.ptr(), k.ptr(), r.ptr()) < 0) raise_pending();
+    }
+  } catch (nb::python_error &e) {
+    if (added > 0) {
+      e.restore();
+      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(added) +
+                   " element(s) of the generator were added before this error and stay in the model");
+      throw nb::python_error();
+    }
+    throw;
+  }
+  return result;
+}
+
+}  // namespace
+
+void init_model_addconstrs(nb::handle cls) {
+  method(cls, "addConstrs", &add_constrs, na("constrs"), na("name") = "",
+         "ROUTINE:\n  addConstrs(constrs, name=\"\")\n\n"
+         "PURPOSE:\n  Add multiple constraints to the model using a generator expression.\n\n"
+         "ARGUMENTS:\n  constrs: A generator expression, where each iteration produces a\n"
+         "    constraint.\n"
+         "  name: Name pattern for new constraints.  The given name will be\n"
+         "    subscripted by the index of the generator expression, so if the\n"
+         "    index is an integer, c would become c[0], c[1], etc.  A dict gives\n"
+         "    the name of each key; \"_\" names each constraint by its key.\n\n"
+         "RETURN VALUE:\n  A dictionary of Constr objects, indexed by the values specified by\n"
+         "  the generator expression.\n\n"
+         "EXAMPLE:\n  model.addConstrs((x[i,j] == 0 for i in range(4)\n"
+         "                                    for j in range(4)\n"
+         "                                    if i != j), name='c')\n");
+  static_method(cls, "_Model__genexpr_key", &genexpr_key, na("x"));
+}
+
+}  // namespace tvx

@@ -1,0 +1,224 @@
+"""What the model readers accept, whichever reader is in use: a file is read
+whole or refused, numbers below the library's infinity (1e100) stay the
+numbers they are, names are UTF-8 text, and only regular files are read.
+"""
+import ctypes
+import gzip
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from capi import INFINITY, OPTIMAL, typed, new_env
+from conftest import LIBRARY_PATH
+
+FILE_READ = 10012
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# min -x1 - 2 x2 over x1 + x2 <= 4, x1 + x3 >= 1, x1 <= 4, x2 <= 3: -7.
+FIVE_MPS = """\
+NAME          FIVE
+ROWS
+ N  COST
+ L  LIM1
+ G  LIM2
+COLUMNS
+    X1        COST         -1.0   LIM1          1.0
+    X1        LIM2          1.0
+    X2        COST         -2.0   LIM1          1.0
+    X3        LIM2          1.0
+RHS
+    RHS       LIM1          4.0   LIM2          1.0
+BOUNDS
+ UP BND       X1            4.0
+ UP BND       X2            3.0
+ENDATA
+"""
+
+FIVE_LP = """\
+\\ the same model
+Minimize
+ COST: - X1 - 2 X2
+Subject To
+ LIM1: X1 + X2 <= 4
+ LIM2: X1 + X3 >= 1
+Bounds
+ X1 <= 4
+ X2 <= 3
+End
+"""
+
+# max 1e30 x - y over x + y <= 4, x <= 2, -1e22 <= y <= 1e25: x = 2, y = -1e22.
+BIG_MPS = """\
+NAME          BIG
+OBJSENSE
+    MAX
+ROWS
+ N  obj
+ L  c1
+COLUMNS
+    x         obj       1e30         c1        1
+    y         obj       -1           c1        1
+RHS
+    rhs       c1        4
+BOUNDS
+ UP bnd       x         2
+ UP bnd       y         1e25
+ LO bnd       y         -1e22
+ENDATA
+"""
+
+BIG_LP = """\
+Maximize
+ obj: 1e30 x - y
+Subject To
+ c1: x + y <= 4
+Bounds
+ x <= 2
+ -1e22 <= y <= 1e25
+End
+"""
+
+
+@pytest.fixture(scope="module")
+def lib():
+    return typed(ctypes.CDLL(str(LIBRARY_PATH)))
+
+
+@pytest.fixture
+def env(lib):
+    e = new_env(lib)
+    yield e
+    lib.XRVfreeenv(e)
+
+
+def read(lib, env, path):
+    """(status, model pointer or None)."""
+    m = ctypes.c_void_p()
+    rc = lib.XRVreadmodel(env, str(path).encode(), ctypes.byref(m))
+    return rc, m.value
+
+
+def solve(lib, m):
+    assert lib.XRVoptimize(m) == 0
+    st, obj, n = ctypes.c_int(), ctypes.c_double(), ctypes.c_int()
+    lib.XRVgetintattr(m, b"Status", ctypes.byref(st))
+    lib.XRVgetdblattr(m, b"ObjVal", ctypes.byref(obj))
+    lib.XRVgetintattr(m, b"NumNZs", ctypes.byref(n))
+    return st.value, obj.value, n.value
+
+
+def dbl_list(lib, m, attr, n):
+    out = (ctypes.c_double * n)()
+    assert lib.XRVgetdblattrlist(m, attr.encode(), n, (ctypes.c_int * n)(*range(n)), out) == 0
+    return list(out)
+
+
+def write(path, text, gz):
+    data = text.encode() if isinstance(text, str) else text
+    path.write_bytes(gzip.compress(data) if gz else data)
+
+
+@pytest.mark.parametrize("suffix, text", [(".mps", BIG_MPS), (".lp", BIG_LP)], ids=["mps", "lp"])
+def test_large_finite_values_are_read_as_numbers(lib, env, tmp_path, suffix, text):
+    path = tmp_path / ("big" + suffix)
+    path.write_text(text)
+    rc, m = read(lib, env, path)
+    assert rc == 0, lib.XRVgeterrormsg(env)
+    try:
+        assert dbl_list(lib, m, "Obj", 2) == [1e30, -1.0]
+        assert dbl_list(lib, m, "LB", 2) == [0.0, -1e22]
+        assert dbl_list(lib, m, "UB", 2) == [2.0, 1e25]
+        status, obj, _ = solve(lib, m)
+        assert status == OPTIMAL
+        assert obj == pytest.approx(2e30 + 1e22, rel=1e-12)
+        assert dbl_list(lib, m, "X", 2) == pytest.approx([2.0, -1e22])
+    finally:
+        lib.XRVfreemodel(m)
+
+
+@pytest.mark.parametrize("gz", [False, True], ids=["plain", "gzip"])
+@pytest.mark.parametrize("suffix, text", [(".mps", FIVE_MPS), (".lp", FIVE_LP)], ids=["mps", "lp"])
+def test_cut_files_are_refused(lib, env, tmp_path, suffix, text, gz):
+    """Every prefix of a good file either fails to read or is the whole
+    model (a prefix missing only trailing blanks)."""
+    path = tmp_path / ("cut" + suffix + (".gz" if gz else ""))
+    write(path, text, gz)
+    rc, m = read(lib, env, path)
+    assert rc == 0
+    assert solve(lib, m) == (OPTIMAL, -7.0, 4)
+    lib.XRVfreemodel(m)
+    loaded = []
+    for n in range(len(text)):
+        write(path, text[:n], gz)
+        rc, m = read(lib, env, path)
+        if rc == 0:
+            loaded.append((n, solve(lib, m)))
+            lib.XRVfreemodel(m)
+        else:
+            assert rc == FILE_READ
+    assert all(result == (OPTIMAL, -7.0, 4) for _, result in loaded), loaded
+    assert all(n >= len(text.rstrip()) for n, _ in loaded), loaded
+    if gz:
+        # The compressed stream itself cut short.
+        data = gzip.compress(text.encode())
+        for n in range(len(data)):
+            path.write_bytes(data[:n])
+            rc, m = read(lib, env, path)
+            assert rc == FILE_READ, n
+    else:
+        msg = None
+        write(path, text[: len(text) // 2], gz)
+        assert read(lib, env, path)[0] == FILE_READ
+        msg = lib.XRVgeterrormsg(env).decode()
+        assert "cut short" in msg
+
+
+@pytest.mark.parametrize("suffix, text", [
+    (".mps", FIVE_MPS.replace("X3 ", "X\xff ")),
+    (".mps", FIVE_MPS.replace("LIM2", "L\xc3(M")),
+    (".lp", FIVE_LP.replace("X3", "X\xe9")),
+], ids=["mps-column", "mps-row", "lp-column"])
+def test_names_that_are_not_utf8_are_refused(lib, env, tmp_path, suffix, text):
+    path = tmp_path / ("names" + suffix)
+    path.write_bytes(text.encode("latin-1"))
+    rc, m = read(lib, env, path)
+    assert (rc, m) == (FILE_READ, None)
+    assert "not valid UTF-8" in lib.XRVgeterrormsg(env).decode()
+
+
+def test_only_regular_files_are_read(tmp_path):
+    """A FIFO, a link to a device and a directory are refused at once; run in
+    a child process, so that a reader that blocks fails the test instead of
+    hanging it."""
+    fifo = tmp_path / "fifo.mps"
+    os.mkfifo(fifo)
+    rnd = tmp_path / "random.mps"
+    os.symlink("/dev/urandom", rnd)
+    prm = tmp_path / "fifo.prm"
+    os.mkfifo(prm)
+    folder = tmp_path / "folder.lp"
+    folder.mkdir()
+    code = textwrap.dedent(f"""
+        import ctypes, sys
+        sys.path.insert(0, {HERE!r})
+        from capi import typed, new_env
+        lib = typed(ctypes.CDLL({str(LIBRARY_PATH)!r}))
+        env = new_env(lib)
+        for path in {[str(fifo), str(rnd), str(folder)]!r}:
+            m = ctypes.c_void_p()
+            rc = lib.XRVreadmodel(env, path.encode(), ctypes.byref(m))
+            print(rc, m.value, lib.XRVgeterrormsg(env).decode())
+        rc = lib.XRVreadparams(env, {str(prm)!r}.encode())
+        print(rc, None, lib.XRVgeterrormsg(env).decode())
+    """)
+    proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 0, proc.stderr
+    lines = proc.stdout.splitlines()
+    assert len(lines) == 4
+    for line in lines:
+        rc, ptr, msg = line.split(None, 2)
+        assert (rc, ptr) == (str(FILE_READ), "None")
+        assert "not a regular file" in msg

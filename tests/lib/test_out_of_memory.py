@@ -1,0 +1,79 @@
+"""Out of memory is an error status, never an abort.
+
+Every exported function catches what escapes its implementation; the cases
+here run in a child process with a 4 GB address-space limit, where the
+allocations really fail.  The model that a failed call was given stays as
+it was and keeps working.
+"""
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+from conftest import LIBRARY_PATH
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+pytestmark = pytest.mark.skipif(
+    os.environ.get("TAVRIX_SANITIZED") == "1",
+    reason="the sanitizer's allocator reports a failed allocation instead of throwing")
+
+
+def run_limited(body, limit_gb=4):
+    code = textwrap.dedent(f"""
+        import ctypes, resource, sys
+        sys.path.insert(0, {HERE!r})
+        from capi import typed, new_env, Model, dbls
+        lib = typed(ctypes.CDLL({str(LIBRARY_PATH)!r}))
+        env = new_env(lib)
+        lim = {limit_gb} << 30
+        resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
+    """) + textwrap.dedent(body)
+    proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          timeout=120)
+    assert proc.returncode == 0, (proc.returncode, proc.stdout, proc.stderr)
+    return proc.stdout
+
+
+def test_huge_newmodel_and_addvars_report_out_of_memory():
+    out = run_limited("""
+        m = ctypes.c_void_p()
+        rc = lib.XRVnewmodel(env, ctypes.byref(m), b"big", 1 << 30, None, None, None, None, None)
+        print("newmodel", rc, m.value, lib.XRVgeterrormsg(env).decode())
+        rc = lib.XRVnewmodel(env, ctypes.byref(m), b"big", 2**31 - 1, None, None, None, None, None)
+        print("newmodel-max", rc, m.value)
+
+        model = Model(lib, env)
+        model.addvar(lb=0, ub=3, obj=-1)
+        model.update()
+        rc = lib.XRVaddvars(model.ptr, 1 << 28, 0, None, None, None, None, None, None, None, None)
+        print("addvars", rc, model.error())
+        # The model is as it was before the failed call, and solves.
+        model.addvar(lb=0, ub=2, obj=-1)
+        model.update()
+        print("after", model.intattr("NumVars"), model.optimize(), model.dblattr("ObjVal"))
+    """)
+    lines = {l.split()[0]: l.split(None, 1)[1] for l in out.splitlines()}
+    rc, ptr, *msg = lines["newmodel"].split(None, 2)
+    assert (rc, ptr) == ("10001", "None")
+    assert "Out of memory" in msg[0]
+    rc, ptr = lines["newmodel-max"].split()
+    # Beyond the element limit: refused before any allocation.
+    assert rc in ("10001", "10010") and ptr == "None"
+    rc, msg = lines["addvars"].split(None, 1)
+    assert rc == "10001" and "Out of memory" in msg
+    assert lines["after"].split() == ["2", "2", "-5.0"]
+
+
+def test_solve_with_more_threads_than_can_start():
+    # Each engine thread reserves its stack: 200 of them do not fit in 2 GB.
+    out = run_limited("""
+        model = Model(lib, env)
+        model.param("Threads", 200)
+        model.addvar(lb=0, ub=4, obj=-1)
+        model.addconstr([(0, 1.0)], b"<", 3.5)
+        print(model.optimize(), model.dblattr("ObjVal"))
+    """, limit_gb=2)
+    assert out.split() == ["2", "-3.5"]

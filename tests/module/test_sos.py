@@ -1,0 +1,97 @@
+"""SOS constraints: Model.addSOS, Model.getSOS and the SOS handle."""
+import pytest
+
+from tavrixpy import SOS, XRV, Model, TavrixError, tupledict
+
+
+@pytest.fixture
+def xyz(m):
+    v = [m.addVar(ub=1, name=n) for n in "xyz"]
+    m.update()
+    return v
+
+
+def test_add_and_read_back(m, xyz):
+    x, y, z = xyz
+    s1 = m.addSOS(XRV.SOS_TYPE1, [x, y, z])
+    s2 = m.addSOS(XRV.SOS_TYPE2, (z, x), [3, 1])
+    assert isinstance(s1, SOS) and s1._sosno == -1
+    with pytest.raises(TavrixError) as e:
+        m.getSOS(s1)
+    assert (e.value.errno, e.value.message) == (XRV.ERROR_NOT_IN_MODEL, "SOS not in model")
+    m.update()
+    assert m.NumSOS == 2 and m.getSOSs() == [s1, s2]
+    t, vars_, wts = m.getSOS(s1)
+    assert (t, wts) == (1, [1.0, 2.0, 3.0])
+    assert all(a is b for a, b in zip(vars_, [x, y, z]))
+    assert m.getSOS(s2) == (2, [z, x], [3.0, 1.0])
+
+
+@pytest.mark.parametrize("args, exc, text", [
+    (lambda x, y, z: (1, [x, y], [1, 2, 3]), TavrixError, "Length of weight list differs"),
+    (lambda x, y, z: (1, ["a", y], [1, 2, 3]), TavrixError, "Length of weight list differs"),
+    (lambda x, y, z: (3, [x, y]), TavrixError, "SOS type"),
+    (lambda x, y, z: (1, [x, "a"]), TypeError, "a is not a variable"),
+    (lambda x, y, z: (1, [x, y], [1, float("nan")]), TavrixError, "NaN"),
+    (lambda x, y, z: (1, {1: x, 2: y}), KeyError, None),
+    (lambda x, y, z: (1.5, [x, y]), TypeError, None),
+])
+def test_refusals_add_nothing(m, xyz, args, exc, text):
+    with pytest.raises(exc) as e:
+        m.addSOS(*args(*xyz))
+    if text:
+        assert text in str(e.value)
+    m.update()
+    assert m.NumSOS == 0 and len(m._Model__sos) == 0
+
+
+def test_members_must_be_indexed_variables_of_this_model(env, m, xyz):
+    x, y, z = xyz
+    with Model(env=env) as other:
+        u = other.addVar()
+        other.update()
+        with pytest.raises(TavrixError, match="Variable not in model"):
+            m.addSOS(1, [x, u])
+        s = other.addSOS(1, [u])
+        other.update()
+        with pytest.raises(TavrixError, match="SOS not in model"):
+            m.getSOS(s)
+    m.setParam("UpdateMode", 0)
+    m.update()
+    with pytest.raises(TavrixError, match="Variable not in model"):
+        m.addSOS(1, [x, m.addVar()])
+    with pytest.raises(TypeError):
+        m.getSOS(x)
+
+
+def test_tupledict_members_and_removal(m, xyz):
+    x, y, z = xyz
+    s = m.addSOS(1, tupledict({0: y, 1: z}))
+    m.update()
+    assert m.getSOS(s)[1] == [y, z]
+    m.remove(s)
+    assert m.getSOS(s)[0] == 1               # pending removal: still readable
+    m.update()
+    assert m.NumSOS == 0 and s._sosno == -2
+    with pytest.raises(TavrixError, match="SOS not in model"):
+        m.getSOS(s)
+
+
+def test_removing_a_member_variable(m, xyz):
+    x, y, z = xyz
+    s = m.addSOS(2, [x, y, z], [1, 2, 3])
+    m.update()
+    m.remove(y)
+    m.update()
+    assert m.getSOS(s) == (2, [x, z], [1.0, 3.0])
+
+
+def test_attributes_of_the_handle(m, xyz):
+    s = m.addSOS(1, xyz)
+    m.update()
+    assert s.IISSOSForce == -1
+    s.IISSOSForce = 1
+    m.update()
+    assert s.IISSOSForce == 1
+    with pytest.raises(AttributeError):
+        s.IISSOS
