@@ -507,3 +507,22 @@ def test_cut_and_lazy_are_refused_where_they_do_not_belong(newmodel):
     assert m.optimize() == OPTIMAL
     assert codes["cut"] == ERR_INVALID and codes["bad sense"] == ERR_INVALID
     assert codes["bad index"] == 10006
+
+
+@pytest.mark.parametrize("sense", [1, -1])
+def test_qcp_duals_when_asked(newmodel, sense):
+    """opt x + y s.t. x^2 + y^2 <= r, x <= 0.5 + z: the optimum is
+    -+sqrt(2r), so QCPi = d obj / d r = -+1/sqrt(2) at r = 1; the linear row
+    is slack (Pi 0).  Without QCPDual there are no duals."""
+    m = newmodel(QCPDual=1)
+    m.addvars(3, lb=[-INFINITY] * 2 + [0.0], ub=[INFINITY, INFINITY, 0.0])
+    m.setobj([(0, 1.0), (1, 1.0)], sense=sense)
+    m.addqconstr([], [(0, 0, 1.0), (1, 1, 1.0)], b"<", 1.0)
+    m.addconstr([(0, 1.0), (2, -1.0)], b"<", 0.9)
+    assert m.optimize() == OPTIMAL
+    assert m.dblattr("ObjVal") == pytest.approx(-sense * math.sqrt(2), abs=1e-5)
+    assert m.dbllist("QCPi", 1)[0] == pytest.approx(-sense / math.sqrt(2), abs=1e-4)
+    assert m.dbllist("Pi", 1)[0] == pytest.approx(0.0, abs=1e-6)
+    m.param("QCPDual", 0)
+    assert m.optimize() == OPTIMAL
+    assert m.lib.XRVgetdblattrelement(m.ptr, b"QCPi", 0, ctypes.byref(ctypes.c_double())) != 0
