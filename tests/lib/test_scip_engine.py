@@ -270,6 +270,27 @@ def test_terminate_stops_a_scip_solve(newmodel):
     assert time.monotonic() - t0 < 2.0
 
 
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="Ctrl-C reaches solves on the main thread")
+def test_ctrl_c_stops_an_armed_scip_solve(newmodel):
+    import signal
+    m = newmodel()
+    hard_box_qp(m, n=24)
+    m.lib.XRVsetsignal(m.ptr)
+    timer = threading.Timer(0.2, os.kill, args=(os.getpid(), signal.SIGINT))
+    timer.start()
+    t0 = time.monotonic()
+    try:
+        assert m.optimize() == INTERRUPTED
+    finally:
+        timer.cancel()
+    assert time.monotonic() - t0 < 2.0
+    # The interpreter's own handler is back once the solve has ended.
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1.0)
+
+
 def test_two_engines_in_two_threads(clib, xenv):
     """An LP on HiGHS and a QCP on SCIP, solved at once, many times, all right."""
     from capi import Model
@@ -348,6 +369,29 @@ def test_callback_wheres_and_stop_in_a_scip_solve(newmodel):
     assert cb.wheres[0] == CB_POLLING
     assert CB_MESSAGE in cb.wheres and CB_MIPSOL in cb.wheres
     assert len(sols) == 2
+
+
+def test_progress_callbacks_report_the_search(newmodel):
+    m = newmodel(TimeLimit=0.3)
+    hard_box_qp(m, n=20)
+    seen = []
+
+    def body(cbdata, where):
+        if where == CB_MIP:
+            nodes, bound = ctypes.c_double(), ctypes.c_double()
+            assert m.lib.XRVcbget(cbdata, where, 3002, ctypes.byref(nodes)) == 0
+            assert m.lib.XRVcbget(cbdata, where, 3001, ctypes.byref(bound)) == 0
+            seen.append((nodes.value, bound.value))
+        return 0
+
+    cb = Callback(m, body)
+    assert m.optimize() == TIME_LIMIT
+    assert not cb.errors, cb.errors
+    assert seen and seen[-1][0] >= 1
+    # The bound of a maximization only falls, and stays above the best found.
+    bounds = [b for _, b in seen]
+    assert all(b1 >= b2 - 1e-9 for b1, b2 in zip(bounds, bounds[1:]))
+    assert bounds[-1] >= m.dblattr("ObjVal") - 1e-6
 
 
 def tsp_distances(n, seed):
