@@ -1289,4 +1289,18 @@ int XRVsetstrattrlist(XRVmodel *model, const char *attrname, int len, int *ind, 
   return set_list_str(model, attrname, len, ind, values);
 }
 
+// Whether a read of the attribute would succeed now: the attribute exists,
+// its selector (objective, scenario, start) is in range and the solve data
+// it needs is there.  An answer, not a status: it records no error.
+int XRVisattravailable(XRVmodel *model, const char *attrname) {
+  if (!registry_alive(model, Kind::Model) || !attrname) return 0;
+  const int idx = attr_find(attrname);
+  if (idx < 0) return 0;
+  const std::string saved = model->errmsg;
+  ReadCtx c{model, &kAttrDefs[idx]};
+  const int rc = prepare_read(c);
+  model->errmsg = saved;
+  return rc == 0 ? 1 : 0;
+}
+
 }  // extern "C"

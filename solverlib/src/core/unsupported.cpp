@@ -25,36 +25,8 @@ void clear_out(T **p) {
 /* ---- tuning ------------------------------------------------------------ */
 
 /* ---- models: life cycle, files and copies ------------------------------ */
-extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,
-                                         XRVmodel **copyP) {
-  clear_out(copyP);
-  return xrv::unsupported(model, "XRVcopymodeltoenv");
-}
-extern "C" XRV_API int XRVread(XRVmodel *model, const char *filename) {
-  return xrv::unsupported(model, "XRVread");
-}
-extern "C" XRV_API int XRVwrite(XRVmodel *model, const char *filename) {
-  return xrv::unsupported(model, "XRVwrite");
-}
-extern "C" XRV_API int XRVismodelfile(const char *filename) {
-  xrv::unsupported_none("XRVismodelfile");
-  return 0;
-}
-extern "C" XRV_API int XRVisattrfile(const char *filename) {
-  xrv::unsupported_none("XRVisattrfile");
-  return 0;
-}
-extern "C" XRV_API int XRVgetjsonsolution(XRVmodel *model, char **jsonP) {
-  clear_out(jsonP);
-  return xrv::unsupported(model, "XRVgetjsonsolution");
-}
 
 /* ---- attributes: information ------------------------------------------- */
-extern "C" XRV_API int XRVisattravailable(XRVmodel *model,
-                                          const char *attrname) {
-  xrv::unsupported(model, "XRVisattravailable");
-  return 0;
-}
 
 /* ---- solving ----------------------------------------------------------- */
 extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {

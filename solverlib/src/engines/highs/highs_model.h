@@ -40,6 +40,11 @@ void set_engine_infinity(Highs &highs);
 // Sets the engine options that the parameters of `env` ask for.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs);
 
+// Hands the MIP start (MIPs) or the warm-start basis (LPs) of `s` to the
+// engine; a basis only when the units added no columns or rows.
+void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
+                      Highs &highs);
+
 // Engine value of a store bound.
 inline double engine_bound(double v) {
   if (v >= kEngineInf) return kHighsInf;

@@ -176,6 +176,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     r.mipgap = XRV_INFINITY;
     return 0;
   }
+  apply_warm_start(s, env, kind, ext, h);
   h.run();
   ctx.flush_log();
   const HighsInfo &info = h.getInfo();
