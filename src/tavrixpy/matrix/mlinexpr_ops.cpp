@@ -119,7 +119,11 @@ nb::object add_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
     xparts.append(mvar_arr(x));
   }
   nb::list parts;
-  if (!Aparts.empty()) {
+  if (Aparts.size() == 1 && sp().attr("isspmatrix_csr")(Aparts[0]).equal(nb::bool_(true)) &&
+      py_eq(field(field(Aparts[0], "data"), "dtype"), numpy.attr("dtype")(numpy.attr("float64")))) {
+    // One block: a copy of it (the result shares no matrix with an operand).
+    parts.append(nb::make_tuple(Aparts[0].attr("copy")(), mvar_new(xparts[0])));
+  } else if (!Aparts.empty()) {
     nb::object A = csr_hstack(Aparts);
     nb::object x = mvar_new(numpy.attr("concatenate")(xparts));
     parts.append(nb::make_tuple(A, x));
