@@ -270,6 +270,27 @@ def test_terminate_stops_a_scip_solve(newmodel):
     assert time.monotonic() - t0 < 2.0
 
 
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="Ctrl-C reaches solves on the main thread")
+def test_ctrl_c_stops_an_armed_scip_solve(newmodel):
+    import signal
+    m = newmodel()
+    hard_box_qp(m, n=24)
+    m.lib.XRVsetsignal(m.ptr)
+    timer = threading.Timer(0.2, os.kill, args=(os.getpid(), signal.SIGINT))
+    timer.start()
+    t0 = time.monotonic()
+    try:
+        assert m.optimize() == INTERRUPTED
+    finally:
+        timer.cancel()
+    assert time.monotonic() - t0 < 2.0
+    # The interpreter's own handler is back once the solve has ended.
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1.0)
+
+
 def test_two_engines_in_two_threads(clib, xenv):
     """An LP on HiGHS and a QCP on SCIP, solved at once, many times, all right."""
     from capi import Model
@@ -348,6 +369,29 @@ def test_callback_wheres_and_stop_in_a_scip_solve(newmodel):
     assert cb.wheres[0] == CB_POLLING
     assert CB_MESSAGE in cb.wheres and CB_MIPSOL in cb.wheres
     assert len(sols) == 2
+
+
+def test_progress_callbacks_report_the_search(newmodel):
+    m = newmodel(TimeLimit=0.3)
+    hard_box_qp(m, n=20)
+    seen = []
+
+    def body(cbdata, where):
+        if where == CB_MIP:
+            nodes, bound = ctypes.c_double(), ctypes.c_double()
+            assert m.lib.XRVcbget(cbdata, where, 3002, ctypes.byref(nodes)) == 0
+            assert m.lib.XRVcbget(cbdata, where, 3001, ctypes.byref(bound)) == 0
+            seen.append((nodes.value, bound.value))
+        return 0
+
+    cb = Callback(m, body)
+    assert m.optimize() == TIME_LIMIT
+    assert not cb.errors, cb.errors
+    assert seen and seen[-1][0] >= 1
+    # The bound of a maximization only falls, and stays above the best found.
+    bounds = [b for _, b in seen]
+    assert all(b1 >= b2 - 1e-9 for b1, b2 in zip(bounds, bounds[1:]))
+    assert bounds[-1] >= m.dblattr("ObjVal") - 1e-6
 
 
 def tsp_distances(n, seed):
@@ -507,3 +551,22 @@ def test_cut_and_lazy_are_refused_where_they_do_not_belong(newmodel):
     assert m.optimize() == OPTIMAL
     assert codes["cut"] == ERR_INVALID and codes["bad sense"] == ERR_INVALID
     assert codes["bad index"] == 10006
+
+
+@pytest.mark.parametrize("sense", [1, -1])
+def test_qcp_duals_when_asked(newmodel, sense):
+    """opt x + y s.t. x^2 + y^2 <= r, x <= 0.5 + z: the optimum is
+    -+sqrt(2r), so QCPi = d obj / d r = -+1/sqrt(2) at r = 1; the linear row
+    is slack (Pi 0).  Without QCPDual there are no duals."""
+    m = newmodel(QCPDual=1)
+    m.addvars(3, lb=[-INFINITY] * 2 + [0.0], ub=[INFINITY, INFINITY, 0.0])
+    m.setobj([(0, 1.0), (1, 1.0)], sense=sense)
+    m.addqconstr([], [(0, 0, 1.0), (1, 1, 1.0)], b"<", 1.0)
+    m.addconstr([(0, 1.0), (2, -1.0)], b"<", 0.9)
+    assert m.optimize() == OPTIMAL
+    assert m.dblattr("ObjVal") == pytest.approx(-sense * math.sqrt(2), abs=1e-5)
+    assert m.dbllist("QCPi", 1)[0] == pytest.approx(-sense / math.sqrt(2), abs=1e-4)
+    assert m.dbllist("Pi", 1)[0] == pytest.approx(0.0, abs=1e-6)
+    m.param("QCPDual", 0)
+    assert m.optimize() == OPTIMAL
+    assert m.lib.XRVgetdblattrelement(m.ptr, b"QCPi", 0, ctypes.byref(ctypes.c_double())) != 0

@@ -88,8 +88,11 @@ int Run::set_params() {
   call(a->SCIPsetRealParam(scip, "numerics/feastol",
                            std::min(env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol))),
        "numerics/feastol");
-  call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", env->getd(P.OptimalityTol)),
-       "numerics/dualfeastol");
+  // SCIP's dual tolerance is tighter than the library's default, and its
+  // search is tuned to it: only a value the user set reaches it.
+  const double opttol = env->getd(P.OptimalityTol);
+  if (opttol != kParamDefs[P.OptimalityTol].defval)
+    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
     call(a->SCIPsetRealParam(scip, "limits/primal", target), "limits/primal");
