@@ -48,6 +48,8 @@ demo: build
 
 bench: build
 	$(VPY) -m pip install --disable-pip-version-check -q --only-binary :all: -r bench/requirements.txt
+	g++ -O2 -std=c++17 bench/highs_passmodel.cpp -I"$$(cat $(HIGHS))/include/highs" \
+	    -L"$$(cat $(HIGHS))/lib" -lhighs -lhighs_extras -lhighs -lz -lpthread -ldl -o build/highs_passmodel
 	$(VPY) bench/run.py
 
 clean:

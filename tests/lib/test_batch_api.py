@@ -103,6 +103,6 @@ def test_json_solution_is_the_library_s_string(clib, opened):
     assert clib.XRVgetbatchjsonsolution(batch, ctypes.byref(p)) == 0
     text = ctypes.string_at(p.value).decode()
     clib.XRVfree(p)
-    assert '"VTag": ["y"], "X": 4' in text and '"ObjVal": 11' in text
+    assert '"VTag": "y", "X": 4' in text and '"ObjVal": 11' in text
     assert clib.XRVdiscardbatch(batch) == 0
     assert clib.XRVgetbatchjsonsolution(batch, ctypes.byref(p)) == ERR_DATA_NA and p.value is None

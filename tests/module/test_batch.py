@@ -8,6 +8,7 @@ import json
 import os
 import random
 import signal
+import struct
 
 import pytest
 
@@ -78,7 +79,7 @@ ENDATA
 
 def values(solution):
     data = json.loads(solution)
-    return data, {v["VTag"][0]: v["X"] for v in data.get("Vars", [])}
+    return data, {v["VTag"]: v.get("X") for v in data.get("Vars", [])}
 
 
 def wait_status(batch, statuses, timeout=20):
@@ -176,7 +177,7 @@ def test_submit_solve_and_read_back(queue):
         assert data["SolutionInfo"]["Status"] == XRV.OPTIMAL
         assert data["SolutionInfo"]["ObjVal"] == pytest.approx(best)
         assert x == {f"x{i}": pytest.approx(p) for i, p in enumerate(pick)}
-        assert data["Constrs"][0]["CTag"] == ["cap"]
+        assert data["Constrs"][0]["CTag"] == "cap"
         out = queue.tmp / "sol.json"
         assert b.writeJSONSolution(str(out)) is None
         assert out.read_text() == b.getJSONSolution()
@@ -325,7 +326,26 @@ def test_same_optimum_as_a_local_solve(directory_queue):
     data, x = values(b.getJSONSolution())
     assert data["SolutionInfo"]["ObjVal"] == pytest.approx(m.ObjVal)
     assert x == pytest.approx(local)
-    assert {c["CTag"][0] for c in data["Constrs"]} == {"r", "g", "e"}
+    assert {c["CTag"] for c in data["Constrs"]} == {"r", "g", "e"}
+
+
+def test_quadratic_constraint_solved_by_the_worker(directory_queue):
+    """A model for the second engine: min x + y on the unit disk."""
+    env = directory_queue.env()
+    m = tavrixpy.Model("disk", env)
+    x = m.addVar(lb=-2, ub=2, name="x")
+    y = m.addVar(lb=-2, ub=2, name="y")
+    m.setObjective(x + y)
+    q = m.addQConstr(x * x + y * y <= 1, name="disk")
+    m.update()
+    x.VTag, y.VTag, q.QCTag = "x", "y", "disk"
+    b = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED})
+    assert (b.BatchStatus, b.BatchErrorMessage) == (XRV.BATCH_COMPLETED, "")
+    data, v = values(b.getJSONSolution())
+    assert data["SolutionInfo"]["ObjVal"] == pytest.approx(-2 ** 0.5, abs=1e-5)
+    assert v == pytest.approx({"x": -0.5 ** 0.5, "y": -0.5 ** 0.5}, abs=1e-4)
+    assert data["QConstrs"][0]["QCTag"] == "disk"
 
 
 def test_killed_worker_request_finished_by_another(queue):
@@ -475,6 +495,15 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
         q.close()
 
 
+def stored(text):
+    """A request record holding `text` as the model file, uncompressed."""
+    chunks = [text[i:i + (1 << 20)] for i in range(0, len(text), 1 << 20)]
+    out = b"TXZ1" + struct.pack("<QI", len(text), len(chunks))
+    for c in chunks:
+        out += struct.pack("<IIB", len(c), len(c), 0) + c
+    return out
+
+
 def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
     """Records are read from a shared server: a worker refuses damaged ones
     with FAILED and a clear text, and keeps serving."""
@@ -484,14 +513,16 @@ def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
         good = knapsack(env, 5).optimizeBatch()
         c = Resp(redis_server.port, q.db)
         model = c.call("HGET", f"tavrix:batch:req:{good}", "model")
-        params = c.call("HGET", f"tavrix:batch:req:{good}", "params")
-        forged = {"cd" * 16: (model[: len(model) // 2], params),       # truncated model
-                  "ef" * 16: (b"\x00" * 64, params),                    # not a model at all
-                  "12" * 16: (model, params[:-3]),                     # truncated parameters
-                  "34" * 16: (model[:20] + b"\xff" * 16 + model[36:], params)}  # lying sizes
-        for bid, (m, p) in forged.items():
+        forged = {"cd" * 16: model[: len(model) // 2],                 # truncated
+                  "ef" * 16: b"\x00" * 64,                              # not a model at all
+                  "34" * 16: model[:20] + b"\xff" * 16 + model[36:],   # lying sizes
+                  # well framed, but a row names a column that does not exist
+                  "56" * 16: stored(b'XRVMODEL 1\nVARS 1\n 0 1 1 C "x"\n'
+                                    b'CONSTRS 1\n < 1 1 5 1 "c"\nATTR VTag 1\n 0 "x"\nEND\n'),
+                  "78" * 16: stored(b'XRVMODEL 1\nVARS 3\n 0 1 1 C "x"\n')}
+        for bid, m in forged.items():
             c.call("HSET", f"tavrix:batch:req:{bid}", "status", "2", "epoch", "1", "errcode", "0",
-                   "errmsg", "", "model", m, "params", p)
+                   "errmsg", "", "model", m)
             c.call("LPUSH", "tavrix:batch:pending", bid)
         q.worker()
         for bid in forged:

@@ -506,3 +506,19 @@ def test_objective_refuses_foreign_and_detached_variables(env):
     finally:
         m1.dispose()
         m2.dispose()
+
+
+def test_quadratic_comparisons_become_quadratic_constraints(model):
+    x = model.addVar(name="x")
+    y = model.addVar(name="y")
+    model.update()
+    tc = x * x + 2 * x * y + y <= 3 + x
+    assert type(tc._lhs) is QuadExpr and tc._sense == "<"
+    qc = model.addConstr(tc, name="q")
+    qc2 = model.addConstr(x * x >= y * y)
+    model.update()
+    row = model.getQCRow(qc)
+    assert qterms(row) == [(1.0, x, x), (2.0, x, y)]
+    assert terms(row.getLinExpr()) == [(1.0, y), (-1.0, x)]
+    assert (qc.QCRHS, qc.QCSense, qc.QCName) == (3.0, "<", "q")
+    assert qterms(model.getQCRow(qc2)) == [(1.0, x, x), (-1.0, y, y)] and qc2.QCSense == ">"

@@ -98,7 +98,6 @@ int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   std::string err, id, blob;
   if (int rc = manager_of(env, &m, &err)) return fail(model, rc, err);
   if (int rc = encode_request_model(model, &blob, &err)) return fail(model, rc, err);
-  const std::string params = encode_request_params(env);
   if (int rc = new_batch_id(&id, &err)) return fail(model, rc, err);
   StoreOptions opt;
   opt.start_worker = true;
@@ -106,7 +105,7 @@ int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   opt.idle_timeout = idle > 0 ? idle : kDefaultIdleTimeout;
   std::unique_ptr<QueueStore> store;
   if (int rc = open_store(m, opt, &store, &err)) return fail(model, rc, err);
-  if (int rc = store->submit(id, blob, params, &err)) return fail(model, rc, err);
+  if (int rc = store->submit(id, blob, &err)) return fail(model, rc, err);
   std::memcpy(batchid, id.c_str(), id.size() + 1);
   env_logf(env, "Submitted batch request %s to %s\n", id.c_str(), m.display().c_str());
   model->errmsg.clear();

@@ -6,7 +6,7 @@
 //   spawn.lock            flock held while a submit checks for a live worker
 //                         (and starts one) and while an idle worker leaves
 //   seq                   counter that orders the queue
-//   requests/<id>/        state, model, params, solution.json
+//   requests/<id>/        state, model, solution.json
 //   requests/.new-<id>/   a request being written (CREATED); not yet visible
 //   queue/<seq>-<id>      waiting requests, oldest first by name
 //   running/<id>          taken request: worker name and its queue entry
@@ -230,14 +230,12 @@ class DirStore : public QueueStore {
     return 0;
   }
 
-  int submit(const std::string &id, const std::string &model, const std::string &params,
-             std::string *err) override {
+  int submit(const std::string &id, const std::string &model, std::string *err) override {
     const std::string tmp = root_ + "/requests/.new-" + id;
     if (::mkdir(tmp.c_str(), 0700) != 0) return io_fail("create", tmp, err);
     State st;
     st.status = XRV_BATCH_CREATED;
     int rc = write_file(tmp + "/model", model, err);
-    if (!rc) rc = write_file(tmp + "/params", params, err);
     if (!rc) rc = write_file(tmp + "/state", state_text(st), err);
     Fd spawn;
     if (!rc && opt_.start_worker) {
@@ -377,8 +375,7 @@ class DirStore : public QueueStore {
             continue;
           }
           const std::string dir = root_ + "/requests/" + id;
-          if (!read_file(dir + "/model", &job->model) || !read_file(dir + "/params", &job->params))
-            return io_fail("read", dir, err);
+          if (!read_file(dir + "/model", &job->model)) return io_fail("read", dir + "/model", err);
           st.worker = wid;
           if (int rc = write_file(root_ + "/running/" + id, wid + "\n" + qname + "\n", err)) return rc;
           if (int rc = write_state(id, st, err)) return rc;

@@ -69,8 +69,7 @@ struct RequestState {
 struct Job {
   std::string id;
   int64_t epoch = 0;
-  std::string model;      // compressed model file
-  std::string params;     // parameter lines
+  std::string model;      // compressed model file (with its parameters)
 };
 
 class QueueStore {
@@ -80,8 +79,7 @@ class QueueStore {
   // ---- the submitting and querying side
   // Writes the request in CREATED, then makes it SUBMITTED and queues it in
   // one atomic step.
-  virtual int submit(const std::string &id, const std::string &model, const std::string &params,
-                     std::string *err) = 0;
+  virtual int submit(const std::string &id, const std::string &model, std::string *err) = 0;
   virtual int state(const std::string &id, RequestState *st, std::string *err) = 0;
   virtual int abort(const std::string &id, std::string *err) = 0;
   virtual int retry(const std::string &id, std::string *err) = 0;

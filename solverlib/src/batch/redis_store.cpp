@@ -2,7 +2,7 @@
 //
 // Keys (all under the prefix "tavrix:batch:"):
 //   req:<id>      hash: status, epoch, errcode, errmsg, worker, model,
-//                 params, solution and times (seconds since the epoch)
+//                 solution and times (seconds since the epoch)
 //   pending       list of waiting IDs; submit pushes left, workers take right
 //   proc:<wid>    list of the IDs worker <wid> has taken
 //   workers       hash: worker name -> its connection's client id
@@ -90,14 +90,14 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc; ARGV id, wid, now.  {epoch, model, params} or false.
+// KEYS req, proc; ARGV id, wid, now.  {epoch, model} or false.
 const char *kClaim = R"(
 if redis.call('HGET', KEYS[1], 'status') ~= '2' then
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return false
 end
 redis.call('HSET', KEYS[1], 'worker', ARGV[2], 'started', ARGV[3])
-return redis.call('HMGET', KEYS[1], 'epoch', 'model', 'params'))";
+return redis.call('HMGET', KEYS[1], 'epoch', 'model'))";
 // KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, json, now.
 const char *kFinish = R"(
 redis.call('LREM', KEYS[2], 0, ARGV[1])
@@ -272,12 +272,11 @@ class RedisStore : public QueueStore {
 
   int connect(std::string *err) { return main_.connect(err); }
 
-  int submit(const std::string &id, const std::string &model, const std::string &params,
-             std::string *err) override {
+  int submit(const std::string &id, const std::string &model, std::string *err) override {
     const std::string t = now_text();
     std::vector<Reply> r;
     int rc = main_.run({{"HSET", req_key(id), "status", "1", "epoch", "0", "errcode", "0", "errmsg", "", "model",
-                         model, "params", params, "created", t},
+                         model, "created", t},
                         {"EVAL", kFlip, "2", req_key(id), kPending, id, t}},
                        &r, err);
     if (rc) return rc;
@@ -380,11 +379,10 @@ class RedisStore : public QueueStore {
     if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text()}, &c, err))
       return rc;
     if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
-    if (c->type != REDIS_REPLY_ARRAY || c->elements != 3) return bad_reply(err);
+    if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
     job->id = id;
     job->epoch = std::atoll(str_of(c->element[0]).c_str());
     job->model = str_of(c->element[1]);
-    job->params = str_of(c->element[2]);
     *got = true;
     return 0;
   }

@@ -1,7 +1,6 @@
-// Request parameters and the compression of request records.
+// The compression of request records.
 #include "batch/request_codec.h"
 #include "batch/wire.h"
-#include "params/param_table.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,93 +11,6 @@
 #include <zlib.h>
 
 namespace xrv {
-
-namespace {
-
-constexpr uint32_t kParamsMagic = 0x31505854;  // "TXP1"
-
-bool starts_with(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-// Parameters a request never carries (see request_codec.h).
-bool skipped(const ParamDef &d) {
-  if (d.flags & XRV_PARAMFLAG_OPAQUE) return true;
-  static const char *const names[] = {"LogFile", "ResultFile", "NodefileDir", "SolFiles", "OutputFlag",
-                                      "LogToConsole", "Zentor", "UserName", "JobID"};
-  for (const char *n : names)
-    if (std::strcmp(d.name, n) == 0) return true;
-  return starts_with(d.name, "ZR") || starts_with(d.name, "Cloud") || starts_with(d.name, "Server") ||
-         starts_with(d.name, "Worker");
-}
-
-}  // namespace
-
-std::string encode_request_params(XRVenv *env) {
-  WireWriter w;
-  w.put<uint32_t>(kParamsMagic);
-  std::vector<int> changed;
-  for (int k = 0; k < kNumParams; ++k) {
-    const ParamDef &d = kParamDefs[k];
-    if (skipped(d)) continue;
-    if (d.type == PARAM_STR ? env->gets(k) != d.defstr : env->getd(k) != d.defval) changed.push_back(k);
-  }
-  w.put<uint32_t>((uint32_t)changed.size());
-  for (int k : changed) {
-    const ParamDef &d = kParamDefs[k];
-    w.put_str(d.name);
-    if (d.type == PARAM_STR) w.put_str(env->gets(k));
-    else w.put<double>(env->getd(k));
-  }
-  return std::move(w.data());
-}
-
-int apply_request_params(XRVenv *env, const std::string &text, std::string *err) {
-  WireReader r(text);
-  uint32_t magic = 0, n = 0;
-  if (!r.get(&magic) || magic != kParamsMagic || !r.get(&n)) {
-    *err = "The request's parameters are damaged";
-    return XRV_ERROR_FILE_READ;
-  }
-  for (uint32_t i = 0; i < n; ++i) {
-    std::string name;
-    if (!r.get_str(&name)) {
-      *err = "The request's parameters are damaged";
-      return XRV_ERROR_FILE_READ;
-    }
-    int k = param_find(name.c_str());
-    if (k < 0 || name.find('\0') != std::string::npos) {
-      *err = "The request names an unknown parameter";
-      return XRV_ERROR_UNKNOWN_PARAMETER;
-    }
-    const ParamDef &d = kParamDefs[k];
-    int rc;
-    if (d.type == PARAM_STR) {
-      std::string v;
-      if (!r.get_str(&v) || v.find('\0') != std::string::npos) {
-        *err = "The request's parameters are damaged";
-        return XRV_ERROR_FILE_READ;
-      }
-      if (skipped(d)) continue;
-      rc = XRVsetstrparam(env, d.name, v.c_str());
-    } else {
-      double v;
-      if (!r.get(&v)) {
-        *err = "The request's parameters are damaged";
-        return XRV_ERROR_FILE_READ;
-      }
-      if (skipped(d)) continue;
-      rc = XRVsetdblparam(env, d.name, v);
-    }
-    if (rc) {
-      *err = XRVgeterrormsg(env);
-      return rc;
-    }
-  }
-  if (!r.at_end()) {
-    *err = "The request's parameters are damaged";
-    return XRV_ERROR_FILE_READ;
-  }
-  return 0;
-}
 
 // Compressed records: "TXZ1", the raw size (u64), the chunk count (u32),
 // then per chunk its raw size (u32), stored size (u32), method (u8: 0

@@ -1,5 +1,5 @@
-// What a batch request carries besides its state: the model, compressed,
-// and the parameters the solve should use.
+// What a batch request carries besides its state: the model file, with the
+// parameters the solve should use, compressed.
 #pragma once
 #include "core/internal.h"
 
@@ -12,15 +12,6 @@ int encode_request_model(XRVmodel *model, std::string *blob, std::string *err);
 // A new model in `env` from a request's model file.  Everything read is
 // checked as the building calls check it: a forged record is refused.
 int decode_request_model(XRVenv *env, const std::string &blob, XRVmodel **out, std::string *err);
-
-// The parameters of `env` that differ from their defaults, as the request
-// carries them.  Secrets, the batch manager's settings and every parameter
-// that names a file are left out: a worker never writes where a request
-// says, and never learns a submitter's credentials.
-std::string encode_request_params(XRVenv *env);
-// Applies a request's parameters to the worker's environment `env`; the
-// same parameters are skipped again, whatever the record says.
-int apply_request_params(XRVenv *env, const std::string &text, std::string *err);
 
 // True when the model has at least one variable, linear or quadratic
 // constraint tag.

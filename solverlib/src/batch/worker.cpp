@@ -20,7 +20,8 @@
 // to the queue for another worker.
 #include "batch/queue_store.h"
 #include "batch/request_codec.h"
-#include "batch/solution_json.h"
+#include "files/solution_files.h"
+#include "store/model_store.h"
 #include "core/internal.h"
 
 #include <atomic>
@@ -148,15 +149,19 @@ class Worker {
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     std::string err;
     if (!rc) rc = XRVstartenv(env);
-    if (!rc) rc = XRVsetintparam(env, "OutputFlag", 0);
     if (rc) err = XRVgeterrormsg(env);
-    if (!rc) rc = apply_request_params(env, job.params, &err);
-    if (!rc && opt_.threads > 0) {
-      int t = 0;
-      XRVgetintparam(env, "Threads", &t);
-      if (t == 0 || t > opt_.threads) XRVsetintparam(env, "Threads", opt_.threads);
-    }
     if (!rc) rc = decode_request_model(env, job.model, &model, &err);
+    if (!rc) {
+      // The request's parameters came with its model; the worker keeps its
+      // own say over output and threads.
+      XRVenv *menv = XRVgetenv(model);
+      XRVsetintparam(menv, "OutputFlag", 0);
+      if (opt_.threads > 0) {
+        int t = 0;
+        XRVgetintparam(menv, "Threads", &t);
+        if (t == 0 || t > opt_.threads) XRVsetintparam(menv, "Threads", opt_.threads);
+      }
+    }
     std::atomic<bool> unwanted{false};
     if (!rc) {
       std::mutex mu;
@@ -198,7 +203,7 @@ class Worker {
     } else {
       std::string json, e2;
       int status = XRV_BATCH_COMPLETED;
-      if (!rc) rc = batch_solution_json(model, &json, &err);
+      if (!rc && (rc = json_solution_text(model, json))) err = XRVgetmerrormsg(model);
       if (rc) status = XRV_BATCH_FAILED;
       int frc = store_->finish(wid_, job, status, rc, err, json, &e2);
       if (frc)

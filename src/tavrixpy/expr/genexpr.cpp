@@ -19,7 +19,7 @@ nb::list gcargs_concat(nb::args args) {
   for (nb::handle arg : args) {
     try {
       nb::object it = lx::isinstance_global(arg, lx::K_tupledict) ? nb::object(arg.attr("values")()) : nb::borrow(arg);
-      PyObject *r = PyNumber_InPlaceAdd(ret.ptr(), it.ptr());
+      PyObject *r = PySequence_InPlaceConcat(ret.ptr(), it.ptr());
       if (!r) raise_pending();
       Py_DECREF(r);
     } catch (nb::python_error &) {

@@ -14,6 +14,10 @@
 
 #include <vector>
 
+namespace tvx::qx {
+PyTypeObject *quadexpr_type();
+}
+
 namespace tvx::lx {
 
 constexpr size_t kChainThreshold = 200;
@@ -99,6 +103,13 @@ void normalize(LinExprObj &self);
 
 // The Var check of the terms (instance of Var or of a subclass).
 inline bool is_var_obj(PyObject *o) { return is_var(nb::handle(o)); }
+// The module's own variable and expression types convert to no number: the
+// number test, a failed conversion that costs an exception, is skipped for
+// them (subclasses, which could define a conversion, still take it).
+inline bool never_number(PyObject *o) {
+  PyTypeObject *t = Py_TYPE(o);
+  return t == handle_types().var || t == linexpr_type() || t == qx::quadexpr_type();
+}
 // The index code of a Var.
 inline int var_code(PyObject *v) { return var_of(nb::handle(v))->index; }
 

@@ -102,7 +102,9 @@ nb::object op_imul(nb::handle self, nb::handle other) {
   if (!lin_operand(other)) return not_implemented();
   nb::object first;  // the error of the in-place attempt
   double f;
-  if (float_or_error(other.ptr(), &f)) {
+  if (never_number(other.ptr())) {
+    first = nb::none();
+  } else if (float_or_error(other.ptr(), &f)) {
     try {
       mul(data(self), nb::float_(f));
       return nb::borrow(self);

@@ -262,11 +262,14 @@ void add_quad_scaled(QuadExprObj &self, const QuadExprObj &src, nb::handle mult)
 void add(QuadExprObj &self, nb::handle expr, nb::handle mult) {
   PyObject *e = expr.ptr();
   if (e == Py_None) return;
-  if (lx::is_lx(e) || lx::is_var_obj(e) || isscalar(expr)) {
+  // The type tests first: the number test of an expression costs a failed
+  // conversion.
+  bool quad = is_qx(e);
+  if (!quad && (lx::is_lx(e) || lx::is_var_obj(e) || isscalar(expr))) {
     lx::add(self.linear(), expr, mult);
     return;
   }
-  if (!is_qx(e)) raise_invalid("Invalid argument to QuadExpr addition");
+  if (!quad) raise_invalid("Invalid argument to QuadExpr addition");
   QuadExprObj &src = data(e);
   if (src.cont) {
     // Read through a flattened copy: the argument keeps its chain.
@@ -332,7 +335,7 @@ void add_terms(QuadExprObj &self, nb::handle coeffs, nb::handle vars, nb::handle
 void mul(QuadExprObj &self, nb::handle expr) {
   flatten(self);
   double f;
-  if (try_float(expr, &f)) {
+  if (!lx::never_number(expr.ptr()) && try_float(expr, &f)) {
     if (std::isnan(f)) raise_invalid("Constant is Nan");
     // The linear part refuses an infinite multiplier before changing anything.
     lx::mul(self.linear(), expr);
