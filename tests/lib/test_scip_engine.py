@@ -251,6 +251,9 @@ def test_limits_map_to_statuses(newmodel):
     m = newmodel(NodeLimit=3)
     hard_box_qp(m)
     assert m.optimize() == NODE_LIMIT
+    m = newmodel(SolutionLimit=1)
+    hard_box_qp(m)
+    assert m.optimize() == SOLUTION_LIMIT and m.intattr("SolCount") >= 1
     m = newmodel(BestObjStop=1.0)          # any solution of value >= 1 will do
     hard_box_qp(m)
     assert m.optimize() == USER_OBJ_LIMIT
