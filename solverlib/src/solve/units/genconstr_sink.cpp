@@ -338,9 +338,11 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
 
 int GenSink::binary_view(int j) {
   const int n = store.numvars();
+  // A store column's own bounds decide (the engine takes them as they
+  // are), not the ones derived from general constraints.
   const bool binary = j < n ? (store.vtype[(size_t)j] == XRV_BINARY ||
-                               (is_integer(j) && lb(j) >= 0 && ub(j) <= 1 &&
-                                store.vtype[(size_t)j] != XRV_SEMIINT))
+                               (is_integer(j) && bounds.slb[(size_t)j] >= 0 &&
+                                bounds.sub[(size_t)j] <= 1 && store.vtype[(size_t)j] != XRV_SEMIINT))
                             : (is_integer(j) && lb(j) >= 0 && ub(j) <= 1);
   if (binary) return j;
   const int b = add_col(0, 1, XRV_BINARY);
