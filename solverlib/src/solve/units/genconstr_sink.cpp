@@ -409,7 +409,12 @@ void ExtSink::native_indicator(int, int, const std::vector<int> &, const std::ve
 }
 
 void TargetSink::and_(int res, const std::vector<int> &vars, bool is_and) {
-  if (vars.empty()) {
+  // The engine's own and/or want distinct operands other than the result;
+  // the linear rows take anything.
+  std::vector<int> seen(vars);
+  seen.push_back(res);
+  std::sort(seen.begin(), seen.end());
+  if (vars.empty() || std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
     GenSink::and_(res, vars, is_and);
     return;
   }
