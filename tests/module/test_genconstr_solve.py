@@ -322,3 +322,27 @@ def test_array_indicators_and_general_expressions_solved(new):
     t = m.addVar(lb=-INF, ub=INF)
     m.addConstr(t == tavrixpy.max_(x[0].item(), x[2].item(), constant=7))
     assert solve(m, t - x[0].item() - x[2].item()) == pytest.approx(-3)
+
+
+def test_every_form_inside_the_global_engine(new, tmp_path):
+    # An exact exp sends the whole model to SCIP; the and/or, the bounded
+    # piecewise-linear constraint and the approximated sine go with it.
+    log = tmp_path / "solve.log"
+    m = new(OutputFlag=1, LogToConsole=0, LogFile=str(log))
+    b1, b2, z, w = (m.addVar(vtype=XRV.BINARY) for _ in range(4))
+    m.addGenConstrAnd(z, [b1, b2])
+    m.addGenConstrOr(w, [b1, b2])
+    u = m.addVar(ub=1)
+    v = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPWL(u, v, [0, 1], [0, 1])
+    x = m.addVar(ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrExp(x, y)
+    t = m.addVar(ub=3)
+    s = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrSin(t, s, options="FuncNonlinear=0 FuncPieces=-1 FuncPieceError=1e-5")
+    # 3z - w is at most 2 (z = 1 makes w = 1), v at most 1, 2x - e^x at
+    # most 2 ln 2 - 2 (x = ln 2), sin t at most 1.
+    got = solve(m, 3 * z - w + v + 2 * x - y + s, XRV.MAXIMIZE)
+    assert got == pytest.approx(2 + 2 * math.log(2), abs=1e-4)
+    assert "solved by SCIP" in log.read_text()
