@@ -250,6 +250,10 @@ def test_removing_a_variable_removes_its_constraints(m, xs):
     # max keeps its result and loses the operand; exp loses its y variable.
     assert m.NumGenConstrs == 1
     assert m.getGenConstrMax(m.getGenConstrs()[0]) == (x0, [x1], -1e100)
+    # A max left with no operand and no constant goes.
+    m.remove(x1)
+    m.update()
+    assert m.NumGenConstrs == 0
 
 
 def test_function_settings(m, xs):

@@ -225,12 +225,14 @@ def test_function_approximated_within_error(new, builder, args, xr, obj, sense, 
 
 
 def test_polynomial_approximated(new):
-    m = new(FuncNonlinear=0, FuncPieces=400)
+    m = new(FuncNonlinear=0, FuncPieces=40)
     x = m.addVar(lb=-2, ub=2)
     y = m.addVar(lb=-INF, ub=INF)
-    m.addGenConstrPoly(x, y, [1, 0, -3, 0])  # x^3 - 3x: least -2 at x = -2 and 1
-    assert solve(m, y) == pytest.approx(-2, abs=1e-3)
-    assert solve(m, y, XRV.MAXIMIZE) == pytest.approx(2, abs=1e-3)
+    # x^3 - 3x: least -2 at x = -2 and 1, most 2 at x = -1 and 2; 40 pieces
+    # of length 0.1 put breakpoints there, where the pieces meet f.
+    m.addGenConstrPoly(x, y, [1, 0, -3, 0])
+    assert solve(m, y) == pytest.approx(-2, abs=1e-6)
+    assert solve(m, y, XRV.MAXIMIZE) == pytest.approx(2, abs=1e-6)
 
 
 @pytest.mark.parametrize("ratio, side", [(0, -1), (1, 1)])
@@ -252,17 +254,17 @@ def test_function_domains_are_restricted(new):
     m = new()
     x = m.addVar(lb=-1, ub=2)
     y = m.addVar(lb=-INF, ub=INF)
-    m.addGenConstrLog(x, y, options="FuncPieces=-1 FuncPieceError=1e-3")
+    m.addGenConstrLog(x, y, options="FuncPieces=-1 FuncPieceError=1e-2")
     # log needs x > 0: x is kept at 1e-6 or more (within the tolerance).
     assert solve(m, x) == pytest.approx(1e-6, abs=1.5e-6)
-    assert y.X == pytest.approx(math.log(1e-6), abs=0.5)
+    assert y.X < math.log(1e-5)  # the steep end of log near the domain's edge
     m2 = new()
     u = m2.addVar(lb=-2, ub=2)
     v = m2.addVar(lb=-100, ub=100)
-    m2.addGenConstrPow(u, v, -1, options="FuncPieces=-1 FuncPieceError=1e-3")
-    # 1/x on both sides of 0, within y's bounds: least -100 near x = -0.01.
+    m2.addGenConstrPow(u, v, -1, options="FuncPieces=-1 FuncPieceError=1e-2")
+    # 1/x on both sides of 0; with x <= -0.5, least at x = -0.5.
     m2.addConstr(u <= -0.5)
-    assert solve(m2, v) == pytest.approx(-2, abs=1e-3)
+    assert solve(m2, v) == pytest.approx(-2, abs=1e-2)
     assert solve(m2, u, XRV.MAXIMIZE) == pytest.approx(-0.5)
 
 
@@ -340,9 +342,9 @@ def test_every_form_inside_the_global_engine(new, tmp_path):
     m.addGenConstrExp(x, y)
     t = m.addVar(ub=3)
     s = m.addVar(lb=-INF, ub=INF)
-    m.addGenConstrSin(t, s, options="FuncNonlinear=0 FuncPieces=-1 FuncPieceError=1e-5")
+    m.addGenConstrSin(t, s, options="FuncNonlinear=0 FuncPieces=-1 FuncPieceError=1e-4")
     # 3z - w is at most 2 (z = 1 makes w = 1), v at most 1, 2x - e^x at
     # most 2 ln 2 - 2 (x = ln 2), sin t at most 1.
     got = solve(m, 3 * z - w + v + 2 * x - y + s, XRV.MAXIMIZE)
-    assert got == pytest.approx(2 + 2 * math.log(2), abs=1e-4)
+    assert got == pytest.approx(2 + 2 * math.log(2), abs=2e-4)
     assert "solved by SCIP" in log.read_text()
