@@ -573,3 +573,76 @@ def test_qcp_duals_when_asked(newmodel, sense):
     m.param("QCPDual", 0)
     assert m.optimize() == OPTIMAL
     assert m.lib.XRVgetdblattrelement(m.ptr, b"QCPi", 0, ctypes.byref(ctypes.c_double())) != 0
+
+
+# ---- general-constraint primitives in SCIP, through the C API ----------------------
+
+def _fn(name, *extra):
+    def add(m, x, y):
+        args = [m.ptr, None, x, y] + [ctypes.c_double(v) for v in extra] + [None]
+        return getattr(m.lib, "XRVaddgenconstr" + name)(*args)
+    return add
+
+
+def _poly(coefs):
+    def add(m, x, y):
+        return m.lib.XRVaddgenconstrPoly(m.ptr, None, x, y, len(coefs), dbls(coefs), None)
+    return add
+
+
+@pytest.mark.parametrize("add, lo, hi, sense, optimum", [
+    (_fn("Exp"), -1.0, 2.0, -1, math.exp(2)),
+    (_fn("ExpA", 2.0), 0.0, 3.0, -1, 8.0),
+    (_fn("Log"), 0.5, 3.0, 1, math.log(0.5)),
+    (_fn("LogA", 10.0), 1.0, 100.0, -1, 2.0),
+    (_fn("Pow", 3.0), -2.0, 1.0, 1, -8.0),
+    (_fn("Sin"), 0.0, 3.0, -1, 1.0),
+    (_fn("Cos"), 0.0, 3.0, 1, math.cos(3.0)),
+    (_fn("Tan"), 0.0, 1.0, -1, math.tan(1.0)),
+    (_fn("Logistic"), -2.0, 2.0, -1, 1 / (1 + math.exp(-2))),
+    (_poly([1.0, 0.0, -2.0]), -1.0, 2.0, 1, -2.0),         # x^2 - 2
+], ids=["exp", "expa", "log", "loga", "pow", "sin", "cos", "tan", "logistic", "poly"])
+def test_function_constraints_exact_in_scip(newmodel, add, lo, hi, sense, optimum):
+    """Optimize y = f(x) over lo <= x <= hi, y free: SCIP solves the exact
+    expression to global optimality."""
+    m = newmodel()
+    m.addvars(2, lb=[lo, -INFINITY], ub=[hi, INFINITY])
+    m.setobj([(1, 1.0)], sense=sense)
+    m.check(add(m, 0, 1))
+    status, engine = engine_of(m)
+    assert (status, engine) == (OPTIMAL, "SCIP")
+    assert m.dblattr("ObjVal") == pytest.approx(optimum, abs=1e-5)
+
+
+def test_logic_primitives_in_scip(newmodel):
+    """max, abs, and, or and an indicator over unbounded operands, where SCIP
+    takes the constraints as they are: r = max(x0, x1, 1), a = |x0|, with
+    x0 = -3 + b, x1 = 0.5, b = and(p, q), o = or(p, q), o = 1 => x1 <= 0.5."""
+    m = newmodel()
+    # columns: x0 x1 r a b o p q
+    m.addvars(8, lb=[-INFINITY] * 4 + [0.0] * 4, ub=[INFINITY] * 4 + [1.0] * 4,
+              vtype=b"CCCCBBBB")
+    lib = m.lib
+    m.check(lib.XRVaddgenconstrMax(m.ptr, None, 2, 2, ints([0, 1]), ctypes.c_double(1.0)))
+    m.check(lib.XRVaddgenconstrAbs(m.ptr, None, 3, 0))
+    m.check(lib.XRVaddgenconstrAnd(m.ptr, None, 4, 2, ints([6, 7])))
+    m.check(lib.XRVaddgenconstrOr(m.ptr, None, 5, 2, ints([6, 7])))
+    m.check(lib.XRVaddgenconstrIndicator(m.ptr, None, 5, 1, 1, ints([1]), dbls([1.0]),
+                                         b"<", ctypes.c_double(0.5)))
+    m.addconstr([(0, 1.0), (4, -1.0)], b"=", -3.0)
+    # max r + a + x1 + p + q: with p = q = 1, b = 1, x0 = -2, a = 2, o = 1, x1 = 0.5
+    # and r = max(-2, 0.5, 1) = 1: 1 + 2 + 0.5 + 2 = 5.5; with p = q = 0 x0 = -3, a = 3,
+    # x1 unbounded by the indicator would be unbounded, so x1 <= 10 as well.
+    m.addconstr([(1, 1.0)], b"<", 10.0)
+    m.setobj([(2, 1.0), (3, 1.0), (1, 1.0), (6, 1.0), (7, 1.0)], sense=-1)
+    status, engine = engine_of(m)
+    assert (status, engine) == (OPTIMAL, "SCIP")
+    x = m.dbllist("X", 8)
+    r, a, x0, x1 = x[2], x[3], x[0], x[1]
+    assert r == pytest.approx(max(x0, x1, 1.0), abs=1e-6)
+    assert a == pytest.approx(abs(x0), abs=1e-6)
+    assert x[4] == pytest.approx(x[6] * x[7]) and x[5] == pytest.approx(max(x[6], x[7]))
+    best = max(max(-3 + b, x1v, 1) + abs(-3 + b) + x1v + p + q
+               for p in (0, 1) for q in (0, 1) for b in [p * q]
+               for x1v in ([0.5] if max(p, q) else [10.0]))
+    assert m.dblattr("ObjVal") == pytest.approx(best, abs=1e-6)

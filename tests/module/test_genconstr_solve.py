@@ -331,7 +331,8 @@ def test_every_form_inside_the_global_engine(new, tmp_path):
     # piecewise-linear constraint and the approximated sine go with it.
     log = tmp_path / "solve.log"
     m = new(OutputFlag=1, LogToConsole=0, LogFile=str(log))
-    b1, b2, z, w = (m.addVar(vtype=XRV.BINARY) for _ in range(4))
+    b1, b2, w = (m.addVar(vtype=XRV.BINARY) for _ in range(3))
+    z = m.addVar(vtype=XRV.INTEGER, ub=5)  # held to {0, 1} by the and
     m.addGenConstrAnd(z, [b1, b2])
     m.addGenConstrOr(w, [b1, b2])
     u = m.addVar(ub=1)

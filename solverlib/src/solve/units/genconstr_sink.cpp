@@ -338,9 +338,11 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
 
 int GenSink::binary_view(int j) {
   const int n = store.numvars();
+  // A store column's own bounds decide (the engine takes them as they
+  // are), not the ones derived from general constraints.
   const bool binary = j < n ? (store.vtype[(size_t)j] == XRV_BINARY ||
-                               (is_integer(j) && lb(j) >= 0 && ub(j) <= 1 &&
-                                store.vtype[(size_t)j] != XRV_SEMIINT))
+                               (is_integer(j) && bounds.slb[(size_t)j] >= 0 &&
+                                bounds.sub[(size_t)j] <= 1 && store.vtype[(size_t)j] != XRV_SEMIINT))
                             : (is_integer(j) && lb(j) >= 0 && ub(j) <= 1);
   if (binary) return j;
   const int b = add_col(0, 1, XRV_BINARY);
@@ -407,7 +409,12 @@ void ExtSink::native_indicator(int, int, const std::vector<int> &, const std::ve
 }
 
 void TargetSink::and_(int res, const std::vector<int> &vars, bool is_and) {
-  if (vars.empty()) {
+  // The engine's own and/or want distinct operands other than the result;
+  // the linear rows take anything.
+  std::vector<int> seen(vars);
+  seen.push_back(res);
+  std::sort(seen.begin(), seen.end());
+  if (vars.empty() || std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
     GenSink::and_(res, vars, is_and);
     return;
   }
