@@ -16,7 +16,6 @@ const StubMember kPending[] = {
     {"discardConcurrentEnvs", "self", StubKind::Method},
     {"getMultiobjEnv", "self, num", StubKind::Method},
     {"discardMultiobjEnvs", "self", StubKind::Method},
-    {"optimizeBatch", "self", StubKind::Method},
     {"tune", "self", StubKind::Method},
     {"getTuneResult", "self, i", StubKind::Method},
     {"relax", "self", StubKind::Method},
