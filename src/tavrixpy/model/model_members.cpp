@@ -34,8 +34,6 @@ const StubMember kPending[] = {
     {"_getConstrName", "self, index", StubKind::Method},
     {"printQuality", "self", StubKind::Method},
     {"printStats", "self", StubKind::Method},
-    {"_addNDQConstr", "self, ndqe, sense, name", StubKind::Method},
-    {"addMQConstr", "self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=''", StubKind::Method},
     {"singularVectors", "self", StubKind::Method},
     {"cbProceed", "self", StubKind::Method},
     {"cbStopOneMultiObj", "self, objnum", StubKind::Method},
