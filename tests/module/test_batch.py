@@ -183,7 +183,8 @@ def test_submit_solve_and_read_back(queue):
         assert out.read_text() == b.getJSONSolution()
         assert sorted({"BatchID", "BatchStatus", "abort", "_cbatch"} - set(dir(b))) == []
     assert repr(b) == "<tavrixpy.Batch, invalid or closed state>"
-    assert queue.log().count(f"solved {bid}") == 1
+    # The log line follows the stored result.
+    assert wait_for(lambda: queue.log().count(f"solved {bid}")) == 1
 
 
 def test_second_process_opens_request_by_id(queue):
@@ -357,7 +358,7 @@ def test_killed_worker_request_finished_by_another(queue):
     second = queue.worker()
     b = tavrixpy.Batch(bid, env)
     assert wait_status(b, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
-    assert second.count("solved", bid) == 1 and first.count("solved", bid) == 0
+    assert wait_for(lambda: second.count("solved", bid)) == 1 and first.count("solved", bid) == 0
     data, _ = values(b.getJSONSolution())
     assert data["SolutionInfo"]["Status"] == XRV.TIME_LIMIT
 
@@ -373,8 +374,8 @@ def test_two_workers_drain_twenty_requests(queue):
         wait_status(b, {XRV.BATCH_COMPLETED})
         assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(cap)[0])
     for i in ids:
+        assert wait_for(lambda: sum(w.count("solved", i) for w in workers)) == 1
         assert sum(w.count("took", i) for w in workers) == 1
-        assert sum(w.count("solved", i) for w in workers) == 1
 
 
 def test_failed_solve_reaches_failed_with_its_error(queue):
