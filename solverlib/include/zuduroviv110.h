@@ -417,6 +417,18 @@ XRV_API int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg,
                        double *ub, char *vtype, char **varnames);
 XRV_API int XRVaddconstr(XRVmodel *model, int numnz, int *cind, double *cval,
                          char sense, double rhs, const char *constrname);
+/* `numconstrs` rows at once: row i has the terms cbeg[i] up to cbeg[i+1]-1
+ * (the last row up to numnz-1) of cind/cval, the sense sense[i] and the
+ * right-hand side rhs[i]; constrnames NULL for no names (a NULL entry names
+ * no row).  Everything is checked before anything is added: either every row
+ * is appended or none. */
+XRV_API int XRVaddconstrs(XRVmodel *model, int numconstrs, int numnz, int *cbeg,
+                          int *cind, double *cval, char *sense, double *rhs,
+                          char **constrnames);
+/* XRVaddconstrs with 64-bit count and begin offsets. */
+XRV_API int XRVXaddconstrs(XRVmodel *model, int numconstrs, size_t numnz,
+                           size_t *cbeg, int *cind, double *cval, char *sense,
+                           double *rhs, char **constrnames);
 /* One row lower <= expr <= upper. */
 XRV_API int XRVaddrangeconstr(XRVmodel *model, int numnz, int *cind,
                               double *cval, double lower, double upper,

@@ -160,4 +160,6 @@ def test_column_read_back_and_given_to_addvar(m, lp):
     assert m.getCoeff(c2, z) == 3.0
     # max 3x + 2y + 2.5z, x + y + z <= 4, x + 3y + 3z <= 6: x = 4 still wins
     assert m.ObjVal == pytest.approx(12.0)
-    assert m.getCol(m.addVar()).size() == 0 if m.update() is None else True
+    v = m.addVar()
+    m.update()
+    assert m.getCol(v).size() == 0

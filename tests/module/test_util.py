@@ -164,8 +164,8 @@ def test_matrix_handles(model):
     assert copy._vararr is not arr
     with pytest.raises(TypeError):
         hash(x)
-    with pytest.raises(NotImplementedError):
-        x.LB
+    with pytest.raises(tavrixpy.TavrixError):
+        x.LB                                               # no such variables in the model
     with pytest.raises(AttributeError):
         x._missing
     mc = tavrixpy.MConstr(objarr(tavrixpy.Constr(model._cmodel, 0)))

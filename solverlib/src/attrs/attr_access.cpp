@@ -912,6 +912,14 @@ int prepare_write(XRVmodel *m, const AttrDef &d, int *sel) {
   return check_selector(m, d, true, sel);
 }
 
+// Room for `more` queued writes.  The queue grows geometrically: reserving
+// just enough on every call would copy the whole queue each time, and many
+// list writes before an update would cost quadratic time.
+void reserve_queue(XRVmodel *m, size_t more) {
+  auto &q = m->pending_sets;
+  if (q.capacity() - q.size() < more) q.reserve(std::max(q.size() + more, 2 * q.capacity()));
+}
+
 void queue(XRVmodel *m, const AttrDef &d, int elem, double num, const char *str, int sel) {
   PendingSet p{d.id, elem, normalise(d.id, num), str ? std::string(str) : std::string(), sel};
   m->pending_sets.push_back(std::move(p));
@@ -1020,7 +1028,7 @@ int set_list_num(XRVmodel *m, const char *name, int type, int len, const int *in
     if (int rc = prepare_write(m, *d, &sel)) return rc;
     for (int k = 0; k < len; ++k)
       if (int rc = check_num_value(m, *d, (double)values[k])) return rc;
-    m->pending_sets.reserve(m->pending_sets.size() + (size_t)len);
+    reserve_queue(m, (size_t)len);
     for (int k = 0; k < len; ++k) queue(m, *d, ind[k], (double)values[k], nullptr, sel);
     return 0;
   });
@@ -1062,7 +1070,7 @@ int set_list_str(XRVmodel *m, const char *name, int len, const int *ind, char *c
     if (int rc = prepare_write(m, *d, &sel)) return rc;
     for (int k = 0; k < len; ++k)
       if (int rc = check_str_value(m, *d, values[k])) return rc;
-    m->pending_sets.reserve(m->pending_sets.size() + (size_t)len);
+    reserve_queue(m, (size_t)len);
     for (int k = 0; k < len; ++k) queue(m, *d, ind[k], 0.0, values[k], sel);
     return 0;
   });
@@ -1279,6 +1287,20 @@ int XRVsetdblattrlist(XRVmodel *model, const char *attrname, int len, int *ind, 
 }
 int XRVsetstrattrlist(XRVmodel *model, const char *attrname, int len, int *ind, char **values) {
   return set_list_str(model, attrname, len, ind, values);
+}
+
+// Whether a read of the attribute would succeed now: the attribute exists,
+// its selector (objective, scenario, start) is in range and the solve data
+// it needs is there.  An answer, not a status: it records no error.
+int XRVisattravailable(XRVmodel *model, const char *attrname) {
+  if (!registry_alive(model, Kind::Model) || !attrname) return 0;
+  const int idx = attr_find(attrname);
+  if (idx < 0) return 0;
+  const std::string saved = model->errmsg;
+  ReadCtx c{model, &kAttrDefs[idx]};
+  const int rc = prepare_read(c);
+  model->errmsg = saved;
+  return rc == 0 ? 1 : 0;
 }
 
 }  // extern "C"

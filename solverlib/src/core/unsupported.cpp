@@ -25,36 +25,8 @@ void clear_out(T **p) {
 /* ---- tuning ------------------------------------------------------------ */
 
 /* ---- models: life cycle, files and copies ------------------------------ */
-extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,
-                                         XRVmodel **copyP) {
-  clear_out(copyP);
-  return xrv::unsupported(model, "XRVcopymodeltoenv");
-}
-extern "C" XRV_API int XRVread(XRVmodel *model, const char *filename) {
-  return xrv::unsupported(model, "XRVread");
-}
-extern "C" XRV_API int XRVwrite(XRVmodel *model, const char *filename) {
-  return xrv::unsupported(model, "XRVwrite");
-}
-extern "C" XRV_API int XRVismodelfile(const char *filename) {
-  xrv::unsupported_none("XRVismodelfile");
-  return 0;
-}
-extern "C" XRV_API int XRVisattrfile(const char *filename) {
-  xrv::unsupported_none("XRVisattrfile");
-  return 0;
-}
-extern "C" XRV_API int XRVgetjsonsolution(XRVmodel *model, char **jsonP) {
-  clear_out(jsonP);
-  return xrv::unsupported(model, "XRVgetjsonsolution");
-}
 
 /* ---- attributes: information ------------------------------------------- */
-extern "C" XRV_API int XRVisattravailable(XRVmodel *model,
-                                          const char *attrname) {
-  xrv::unsupported(model, "XRVisattravailable");
-  return 0;
-}
 
 /* ---- solving ----------------------------------------------------------- */
 extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
@@ -121,22 +93,6 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 }
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbsolution(void *cbdata, double *solution,
-                                     double *objvalP) {
-  return xrv::unsupported_cb(cbdata, "XRVcbsolution");
-}
-extern "C" XRV_API int XRVcbcut(void *cbdata, int cutlen, int *cutind,
-                                double *cutval, char cutsense, double cutrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcbcut");
-}
-extern "C" XRV_API int XRVcblazy(void *cbdata, int lazylen, int *lazyind,
-                                 double *lazyval, char lazysense,
-                                 double lazyrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcblazy");
-}
-extern "C" XRV_API int XRVcbproceed(void *cbdata) {
-  return xrv::unsupported_cb(cbdata, "XRVcbproceed");
-}
 extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
                                             int objnum) {
   return xrv::unsupported(model, "XRVcbstoponemultiobj");

@@ -365,6 +365,8 @@ const ParamIds &param_ids() {
     p.TuneResults = at("TuneResults");
     p.TuneTimeLimit = at("TuneTimeLimit");
     p.TuneTrials = at("TuneTrials");
+    p.PreCrush = at("PreCrush");
+    p.QCPDual = at("QCPDual");
     // The manager of remote optimization is called ZRManager.
     p.CSManager = at("ZRManager");
     return p;

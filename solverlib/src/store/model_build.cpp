@@ -167,6 +167,84 @@ void apply_coef_changes(XRVmodel *model) {
 
 }  // namespace xrv
 
+namespace xrv {
+namespace {
+
+// The rows of a bulk append: every check first (so that a refused call adds
+// nothing), then one pass that appends the terms, senses, right-hand sides
+// and names without a per-row allocation.
+template <class Beg>
+int add_rows(XRVmodel *model, int m, size_t nz, const Beg *beg, const int *ind, const double *val,
+             const char *sense, const double *rhs, char **names) {
+  if (int rc = check_model(model)) return rc;
+  if (int rc = check_not_solving(model)) return rc;
+  if (int rc = check_count(model, m, "constraints")) return rc;
+  if (m == 0) return 0;
+  if (int rc = check_array(model, m, beg, "row start array")) return rc;
+  if (int rc = check_array(model, m, sense, "sense array")) return rc;
+  if (int rc = check_array(model, m, rhs, "right-hand side array")) return rc;
+  if (nz > 0 && (!ind || !val))
+    return fail(model, XRV_ERROR_NULL_ARGUMENT, "No term arrays given (NULL)");
+  const int numvars = model->store.numvars();
+  for (int i = 0; i < m; ++i) {
+    const size_t b = (size_t)beg[i];
+    const size_t e = i + 1 < m ? (size_t)beg[i + 1] : nz;
+    if (beg[i] < 0 || b > e || e > nz)
+      return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                  format("Row %d: invalid row start (row starts must ascend within 0..%zu)", i, nz));
+    for (size_t k = b; k < e; ++k) {
+      const int j = ind[k];
+      if (j < 0 || j >= numvars) {
+        int rc = check_var_index(model, j);
+        model->errmsg = format("Row %d: ", i) + model->errmsg;
+        return rc;
+      }
+      if (!std::isfinite(val[k])) {
+        int rc = check_coef(model, val[k], "coefficient");
+        model->errmsg = format("Row %d: ", i) + model->errmsg;
+        return rc;
+      }
+    }
+    if (sense[i] != XRV_LESS_EQUAL && sense[i] != XRV_GREATER_EQUAL && sense[i] != XRV_EQUAL) {
+      int rc = check_sense(model, sense[i]);
+      model->errmsg = format("Row %d: ", i) + model->errmsg;
+      return rc;
+    }
+    if (std::isnan(rhs[i])) {
+      int rc = check_bound(model, rhs[i], "right-hand side");
+      model->errmsg = format("Row %d: ", i) + model->errmsg;
+      return rc;
+    }
+    if (names && names[i])
+      if (int rc = check_name(model, names[i])) return rc;
+  }
+  ModelStore &s = model->store;
+  if (too_many(s.sense.size(), (size_t)m))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many constraints");
+  update_mode(model);
+  const size_t first = (size_t)beg[0];
+  const size_t total = nz - first;
+  const int64_t base = (int64_t)s.rind.size() - (int64_t)first;
+  s.rind.insert(s.rind.end(), ind + first, ind + nz);
+  s.rval.insert(s.rval.end(), val + first, val + nz);
+  s.rbeg.reserve(s.rbeg.size() + (size_t)m);
+  for (int i = 1; i < m; ++i) s.rbeg.push_back(base + (int64_t)beg[i]);
+  s.rbeg.push_back(base + (int64_t)nz);
+  s.sense.insert(s.sense.end(), sense, sense + m);
+  s.rhs.insert(s.rhs.end(), rhs, rhs + m);
+  const size_t old = s.constrnames.names.size();
+  s.constrnames.resize(old + (size_t)m);
+  if (names)
+    for (int i = 0; i < m; ++i)
+      if (names[i] && *names[i]) s.constrnames.names[old + (size_t)i] = names[i];
+  s.colcache.valid = false;
+  (void)total;
+  return 0;
+}
+
+}  // namespace
+}  // namespace xrv
+
 using namespace xrv;
 
 extern "C" {
@@ -284,6 +362,21 @@ int XRVaddconstr(XRVmodel *model, int numnz, int *cind, double *cval, char sense
   update_mode(model);
   s.append_row(numnz, cind, cval, sense, rhs, constrname);
   return 0;
+}
+
+
+int XRVaddconstrs(XRVmodel *model, int numconstrs, int numnz, int *cbeg, int *cind, double *cval,
+                  char *sense, double *rhs, char **constrnames) {
+  if (numnz < 0) {
+    if (int rc = xrv::check_model(model)) return rc;
+    return xrv::fail(model, XRV_ERROR_INVALID_ARGUMENT, "Negative number of terms");
+  }
+  return xrv::add_rows(model, numconstrs, (size_t)numnz, cbeg, cind, cval, sense, rhs, constrnames);
+}
+
+int XRVXaddconstrs(XRVmodel *model, int numconstrs, size_t numnz, size_t *cbeg, int *cind,
+                   double *cval, char *sense, double *rhs, char **constrnames) {
+  return xrv::add_rows(model, numconstrs, numnz, cbeg, cind, cval, sense, rhs, constrnames);
 }
 
 int XRVaddrangeconstr(XRVmodel *model, int numnz, int *cind, double *cval, double lower,

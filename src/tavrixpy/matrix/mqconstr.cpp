@@ -6,9 +6,9 @@ void init_mqconstr(nb::module_ &) {
   static const MConstrSpec spec{
       "MQConstr",
       "Matrix quadratic constraint handle, acting as an array of QConstr objects.\n"
-      "\n"
-      "You normally receive such objects from Model.addConstr() given an\n"
-      "MQuadExpr rather than build them directly.\n",
+      "    Usually you don't create such objects directly, but receive them as a\n"
+      "    result of Model.addConstr(MQuadExpr ...).\n"
+      "    ",
       "_qconstrarr", "qconstrarr", "qconstrlist", "_numqconstrs", 4, true};
   state().MQConstr = define_mconstr_class(spec);
 }

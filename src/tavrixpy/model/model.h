@@ -19,6 +19,9 @@ XRVmodel *model_ptr(nb::handle self);
 // The same without the disposed test (None gives nullptr).
 XRVmodel *model_ptr_or_null(nb::handle self);
 [[noreturn]] void raise_freed();
+// A model whose dispose came while it was being solved: freed by the solve's
+// driver once the engine has returned (model_solve.cpp).
+void defer_model_free(XRVmodel *mp);
 
 // ---- handle lists (see model_core.cpp) ----------------------------------------------
 void model_setup(nb::handle self, bool empty = false);

@@ -2,6 +2,7 @@
 // constraint dispatch and the objective.
 #include "model/model.h"
 #include "model/exprview.h"
+#include "expr/quadexpr.h"
 
 #include <climits>
 #include <cmath>
@@ -328,8 +329,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   nb::object linsrc, quadsrc = nb::none();
   if (is_linexpr(expr)) {
     linsrc = expr;
-  } else if (is_instance_global(expr, "QuadExpr")) {
-    linsrc = expr.attr("getLinExpr")();
+  } else if (is_quadexpr(expr)) {
+    linsrc = quadexpr_linexpr(expr);
     quadsrc = expr;
   } else if (is_instance_global(expr, "MQuadExpr")) {
     linsrc = expr.attr("_ndle").attr("item")();
@@ -349,21 +350,24 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       raise_py(PyExc_OverflowError, "value too large to convert to int");
     isense = (int)v;
   }
+  nb::object cm = inst_get(self, "_cmodel");
   std::vector<int> lind(lv.vars.size());
-  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index(self, lv.vars[i]);
+  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index_in(self, cm.ptr(), lv.vars[i]);
   std::vector<int> qr, qcl;
   std::vector<double> qv;
-  if (!quadsrc.is_none() && is_instance_global(quadsrc, "QuadExpr")) {
-    nb::object qe = global("_simpleexpr")(quadsrc);
-    if (is_instance_global(qe, "QuadExpr")) {
-      Py_ssize_t qn = nb::cast<Py_ssize_t>(qe.attr("size")());
-      for (Py_ssize_t i = 0; i < qn; ++i) {
-        nb::object a = qe.attr("getVar1")(i), b = qe.attr("getVar2")(i);
-        int ia = checked_var_index(self, a), ib = checked_var_index(self, b);
-        qr.push_back(ia);
-        qcl.push_back(ib);
-        qv.push_back(as_double(qe.attr("getCoeff")(i)));
-      }
+  if (!quadsrc.is_none() && is_quadexpr(quadsrc)) {
+    // The quadratic terms come from a normalised copy: the argument keeps
+    // its terms.  Nothing else holds the copy, so its arrays stay put while
+    // the variables are checked.
+    nb::object qe = quadexpr_copy(quadsrc);
+    quadexpr_normalize(qe);
+    QuadTerms t = quadexpr_terms(qe);
+    qr.resize(t.n);
+    qcl.resize(t.n);
+    qv.assign(t.coef, t.coef + t.n);
+    for (size_t i = 0; i < t.n; ++i) {
+      qr[i] = checked_var_index_in(self, cm.ptr(), t.vars1[i]);
+      qcl[i] = checked_var_index_in(self, cm.ptr(), t.vars2[i]);
     }
   }
   int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),

@@ -144,7 +144,7 @@ void model_dispose(nb::handle self) {
   nb::object c = inst_get(self, "_cmodel");
   if (c.is_none()) return;
   XRVmodel *mp = static_cast<XRVmodel *>(ptr_of(c));
-  XRVfreemodel(mp);
+  if (XRVfreemodel(mp) == XRV_ERROR_OPTIMIZATION_IN_PROGRESS) defer_model_free(mp);
   mark_released(c, "Model has already been freed");
   // The model's own environment went with it.
   nb::object env = inst_get(self, "_env");
@@ -657,7 +657,14 @@ void model_write(nb::handle self, nb::object filename) {
 void model_read(nb::handle self, nb::object filename) {
   nb::str fn = nb::borrow<nb::str>(filename);
   if (nb::cast<long>(fn.attr("find")("*")) >= 0 || nb::cast<long>(fn.attr("find")("?")) >= 0) {
-    nb::list matches = nb::borrow<nb::list>(nb::module_::import_("glob").attr("glob")(fn));
+    // Wildcards match file names in the named directory only: the directory
+    // part is taken literally.
+    nb::object path = nb::module_::import_("os").attr("path");
+    nb::object glob = nb::module_::import_("glob");
+    nb::tuple parts = nb::borrow<nb::tuple>(path.attr("split")(fn));
+    nb::object pattern = fn;
+    if (PyObject_IsTrue(parts[0].ptr())) pattern = path.attr("join")(glob.attr("escape")(parts[0]), parts[1]);
+    nb::list matches = nb::borrow<nb::list>(glob.attr("glob")(pattern));
     if (nb::len(matches) == 0) {
       self.attr("message")(nb::str("No file matching '") + fn + nb::str("' found"));
       return;
@@ -686,6 +693,7 @@ void init_model_build(nb::handle cls);
 void init_model_solve(nb::handle cls);
 void init_model_genconstr(nb::handle cls);
 void init_model_members(nb::handle cls);
+void init_model_matrix(nb::handle cls);
 nb::object reorder_model_class(nb::handle cls);
 
 void init_model(nb::module_ &m) {
@@ -847,6 +855,7 @@ void init_model(nb::module_ &m) {
   init_model_solve(cls);
   init_model_genconstr(cls);
   init_model_members(cls);
+  init_model_matrix(cls);
   cls = reorder_model_class(cls);
   state().Model = cls;
   bind("Model", cls);

@@ -2,28 +2,64 @@
 // trampoline through which the library reaches the user's callback.
 #include "model/model.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace tvx {
 
 
+// Models disposed of while their solve ran: the library refuses to free a
+// model it is solving, so the solve's driver frees it once the engine has
+// returned.  SystemExit raised by a callback: kept per model (the Model
+// object) and raised from optimize once the engine has returned; the solve
+// is stopped meanwhile.  Both tables are used with the interpreter lock held.
+std::unordered_set<XRVmodel *> &deferred_frees() {
+  static auto *s = new std::unordered_set<XRVmodel *>();
+  return *s;
+}
+std::unordered_map<PyObject *, nb::object> &pending_exits() {
+  static auto *m = new std::unordered_map<PyObject *, nb::object>();
+  return *m;
+}
+
+void defer_model_free(XRVmodel *mp) { deferred_frees().insert(mp); }
+
 extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrdata) {
   (void)model;
+  int stop = 0;
   PyGILState_STATE g = PyGILState_Ensure();
-  if (usrdata) {
+  if (usrdata && pending_exits().count(static_cast<PyObject *>(usrdata))) {
+    stop = 1;  // exiting: the user's callback is not called again
+  } else if (usrdata) {
     nb::object m = nb::borrow(static_cast<PyObject *>(usrdata));
     try {
       nb::object data = wrap_ptr(cbdata);
       nb::object dispatcher = m.attr("_callback");
       dispatcher.attr("callback")(m, data, nb::int_(where));
     } catch (nb::python_error &e) {
-      e.restore();
-      report_unraisable("tavrixpy.callbackstub", true);
+      if (e.matches(PyExc_SystemExit)) {
+        // Not printed and swallowed as other errors are: it stops the solve
+        // and leaves through optimize.
+        e.restore();
+        PyObject *type, *value, *tb;
+        PyErr_Fetch(&type, &value, &tb);
+        PyErr_NormalizeException(&type, &value, &tb);
+        if (tb && value) PyException_SetTraceback(value, tb);
+        Py_XDECREF(type);
+        Py_XDECREF(tb);
+        pending_exits()[m.ptr()] = nb::steal(value);
+        stop = 1;
+      } else {
+        e.restore();
+        report_unraisable("tavrixpy.callbackstub", true);
+      }
     } catch (std::exception &e) {
       PyErr_SetString(PyExc_RuntimeError, e.what());
       report_unraisable("tavrixpy.callbackstub", true);
     }
   }
   PyGILState_Release(g);
-  return 0;
+  return stop;
 }
 
 namespace {
@@ -45,20 +81,50 @@ void run_solve(nb::handle self, nb::object callback, SolveFn fn) {
   }
   XRVmodel *mp = model_ptr(self);
   XRVsetsignal(mp);
+  pending_exits().erase(self.ptr());
   int status;
   {
     nb::gil_scoped_release release;
     status = fn(mp);
+  }
+  nb::object exit_exc;
+  {
+    auto it = pending_exits().find(self.ptr());
+    if (it != pending_exits().end()) {
+      exit_exc = it->second;
+      pending_exits().erase(it);
+    }
+  }
+  auto raise_exit = [&] {
+    if (!exit_exc.is_valid()) return;
+    PyObject *value = exit_exc.release().ptr();
+    PyObject *type = (PyObject *)Py_TYPE(value);
+    Py_INCREF(type);
+    PyErr_Restore(type, value, PyException_GetTraceback(value));
+    raise_pending();
+  };
+  if (deferred_frees().erase(mp)) {
+    // Disposed of during its solve: freed now that the engine is done.
+    XRVfreemodel(mp);
+    raise_exit();
+    return;
+  }
+  if (model_ptr_or_null(self) == nullptr) {
+    // Disposed of (and freed) between the end of the solve and here.
+    raise_exit();
+    return;
   }
   if (!inst_get(self, "_callback").is_none()) {
     XRVmodel *p = model_ptr_or_null(self);
     nb::object text = nb::str("");
     if (status) text = model_errormsg(p);
     int rc = XRVsetcallbackfunc(p, nullptr, nullptr);
+    raise_exit();
     if (rc && !Py_OptimizeFlag) raise_py(PyExc_AssertionError, "");
     if (status) raise_tavrix(status, text);
     return;
   }
+  raise_exit();
   if (status) raise_tavrix(status, self);
 }
 

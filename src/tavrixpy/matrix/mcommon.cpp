@@ -1,0 +1,165 @@
+// Shared services of the matrix classes (see mcommon.h).
+#include "matrix/mcommon.h"
+
+#include <cstring>
+
+namespace tvx::mx {
+
+namespace {
+nb::object *import_once(const char *name, nb::object *&slot) {
+  if (!slot) slot = new nb::object(nb::module_::import_(name));  // kept for the process
+  return slot;
+}
+}  // namespace
+
+nb::object np() {
+  static nb::object *m = nullptr;
+  return *import_once("numpy", m);
+}
+nb::object sp() {
+  static nb::object *m = nullptr;
+  return *import_once("scipy.sparse", m);
+}
+
+void massert(bool ok) {
+  if (ok || Py_OptimizeFlag) return;
+  PyErr_SetNone(PyExc_AssertionError);
+  throw nb::python_error();
+}
+
+bool is_ndarray(nb::handle o) { return isinstance_of(o, np().attr("ndarray")); }
+bool is_sparse(nb::handle o) { return truthy(sp().attr("issparse")(o)); }
+bool is_mvar(nb::handle o) { return isinstance_of(o, state().MVar); }
+bool is_mle(nb::handle o) { return isinstance_of(o, state().MLinExpr); }
+bool is_mqe(nb::handle o) { return isinstance_of(o, state().MQuadExpr); }
+bool is_quadexpr(nb::handle o) {
+  PyObject *c = PyDict_GetItem(state().globals.ptr(), ikey("QuadExpr"));
+  return c && isinstance_of(o, c);
+}
+
+nb::object field(nb::handle o, const char *name) {
+  PyObject *v = PyObject_GetAttr(o.ptr(), ikey(name));
+  if (!v) raise_pending();
+  return nb::steal(v);
+}
+void set_field(nb::handle o, const char *name, nb::handle v) {
+  if (PyObject_SetAttr(o.ptr(), ikey(name), v.ptr()) < 0) raise_pending();
+}
+bool truthy(nb::handle o) {
+  int r = PyObject_IsTrue(o.ptr());
+  if (r < 0) raise_pending();
+  return r == 1;
+}
+bool py_eq(nb::handle a, nb::handle b) {
+  int r = PyObject_RichCompareBool(a.ptr(), b.ptr(), Py_EQ);
+  if (r < 0) raise_pending();
+  return r == 1;
+}
+nb::tuple shape_of(nb::handle o) {
+  nb::object s = field(o, "shape");
+  if (PyTuple_Check(s.ptr())) return nb::borrow<nb::tuple>(s);
+  return nb::tuple(s);
+}
+Py_ssize_t size_of(nb::handle o) { return nb::cast<Py_ssize_t>(field(o, "size")); }
+std::string shape_text(nb::handle shape) { return pystr(shape); }
+
+nb::tuple broadcast_shapes(nb::handle a, nb::handle b) {
+  return nb::borrow<nb::tuple>(global("_broadcast_shapes")(a, b));
+}
+nb::tuple matmul_shape(nb::handle l, nb::handle r) {
+  return nb::borrow<nb::tuple>(global("_matmul_shape")(l, r, nb::arg("do_raise") = true));
+}
+bool allows_compact(nb::handle shape) {
+  Py_ssize_t n = PyObject_Length(shape.ptr());
+  if (n < 0) raise_pending();
+  if (n >= 3) return false;
+  int big = 0;
+  nb::object one = nb::int_(1);
+  for (nb::handle d : shape) {
+    int gt = PyObject_RichCompareBool(d.ptr(), one.ptr(), Py_GT);
+    if (gt < 0) raise_pending();
+    big += gt;
+  }
+  return big < 2;
+}
+
+nb::object mvar_arr(nb::handle mv) { return field(mv, "_vararr"); }
+nb::object mvar_new(nb::handle arr) { return state().MVar(arr); }
+nb::object mvar_copy(nb::handle mv) { return mvar_new(mvar_arr(mv)); }
+
+nb::object mle_cls() { return state().MLinExpr; }
+bool keep_compact() { return py_eq(field(state().MLinExpr, "_keep_compact"), nb::int_(1)); }
+bool mle_compact(nb::handle e) {
+  bool compact = !field(e, "_matmulparts").is_none();
+  if (assertions_on()) {
+    bool c = !field(e, "_const").is_none(), l = !field(e, "_learr").is_none();
+    massert(compact ? (c && !l) : (!c && l));
+  }
+  return compact;
+}
+nb::object mle_full(nb::handle arr) { return state().MLinExpr(arr); }
+nb::object mle_make_compact(nb::handle parts, nb::handle b) {
+  return state().MLinExpr(nb::arg("matmulparts") = parts, nb::arg("b") = b);
+}
+nb::tuple mle_shape(nb::handle e) {
+  nb::object c = field(e, "_const");
+  return shape_of(c.is_none() ? field(e, "_learr") : c);
+}
+Py_ssize_t mle_size(nb::handle e) {
+  nb::object c = field(e, "_const");
+  return size_of(c.is_none() ? field(e, "_learr") : c);
+}
+
+void View::open(nb::handle arr, char fmt, bool writable, bool any_ndim) {
+  int flags = PyBUF_FORMAT | PyBUF_C_CONTIGUOUS | (writable ? PyBUF_WRITABLE : 0);
+  if (PyObject_GetBuffer(arr.ptr(), &v, flags) < 0) raise_pending();
+  ok = true;
+  if (!any_ndim && v.ndim != 1) raise_py(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 1, got " + std::to_string(v.ndim) + ")");
+  const char *f = v.format ? v.format : "B";
+  if (*f == '@' || *f == '=' || *f == '<' || *f == '|') ++f;
+  bool good = false;
+  switch (fmt) {
+    case 'i': good = (f[0] == 'i' || (f[0] == 'l' && v.itemsize == 4)) && v.itemsize == 4; break;
+    case 'q': good = (f[0] == 'q' || f[0] == 'l') && v.itemsize == 8; break;
+    case 'd': good = f[0] == 'd' && v.itemsize == 8; break;
+    case 'O': good = f[0] == 'O'; break;
+    case 'c': {
+      const char *g = f;
+      if (g[0] == '1') ++g;
+      good = (g[0] == 's' || g[0] == 'S' || g[0] == 'c' || g[0] == 'b' || g[0] == 'B') && v.itemsize == 1;
+      break;
+    }
+  }
+  if (!good) raise_py(PyExc_ValueError, std::string("Buffer dtype mismatch (format '") + f + "')");
+}
+
+nb::object require(nb::handle a, nb::handle dtype) {
+  nb::list req;
+  req.append("C");
+  return np().attr("require")(a, nb::arg("dtype") = dtype, nb::arg("requirements") = req);
+}
+
+nb::object empty_obj(nb::handle shape) { return np().attr("empty")(shape, nb::arg("dtype") = "O"); }
+
+std::vector<PyObject *> obj_items(nb::handle arr, nb::object &keep) {
+  keep = np().attr("ascontiguousarray")(arr);
+  std::vector<PyObject *> out;
+  View vw;
+  vw.open(keep, 'O', false, true);
+  Py_ssize_t n = vw.size();
+  out.assign(vw.data<PyObject *>(), vw.data<PyObject *>() + n);
+  for (PyObject *&p : out)
+    if (!p) p = Py_None;
+  return out;
+}
+
+nb::object new_linexpr() { return lx::wrap(lx::LinExprObj()); }
+nb::object linexpr_copy(PyObject *o) { return lx::wrap(lx::copy_of(led(o))); }
+
+double real_number(nb::handle o) {
+  double d = PyFloat_AsDouble(o.ptr());
+  if (d == -1.0 && PyErr_Occurred()) raise_pending();
+  return d;
+}
+
+}  // namespace tvx::mx

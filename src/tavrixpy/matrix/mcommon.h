@@ -1,0 +1,117 @@
+// What the matrix classes share: numpy and scipy.sparse (imported on first
+// use), typed views of numpy buffers, the fields of MVar and MLinExpr, and
+// the assertion rule of the matrix code.
+//
+// Rules a maintainer must know:
+//  - numpy and scipy are never imported when the module is imported; np()
+//    and sp() import them the first time a matrix operation needs them.
+//  - Internal invariants are assertions: they raise AssertionError without a
+//    message, and are skipped while Python runs with -O (massert).
+//  - MVar and MLinExpr are ordinary classes whose state lives in the
+//    instance dictionary (`_vararr`, `_cmodel`, `_matmulparts`, `_const`,
+//    `_learr`); field() and set_field() read and write it through Python's
+//    attribute protocol, as other code of the module does.
+//  - Object arrays are walked natively through their buffers (ObjView): the
+//    entries are borrowed references owned by the array.
+#pragma once
+#include "core.h"
+#include "elements/handles.h"
+#include "expr/linexpr_impl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tvx::mx {
+
+nb::object np();  // numpy
+nb::object sp();  // scipy.sparse
+
+// AssertionError without a message unless Python runs optimised.
+void massert(bool ok);
+inline bool assertions_on() { return !Py_OptimizeFlag; }
+
+// ---- kinds of operands ------------------------------------------------------------
+bool is_ndarray(nb::handle o);
+bool is_sparse(nb::handle o);
+bool is_mvar(nb::handle o);
+bool is_mle(nb::handle o);
+bool is_mqe(nb::handle o);
+bool is_quadexpr(nb::handle o);
+inline bool is_lin(nb::handle o) { return lx::is_lx(o); }
+
+// ---- attributes -----------------------------------------------------------------------
+nb::object field(nb::handle o, const char *name);
+void set_field(nb::handle o, const char *name, nb::handle v);
+bool truthy(nb::handle o);
+// Python ==, as a bool.
+bool py_eq(nb::handle a, nb::handle b);
+// The shape tuple of an array-like (its `shape`).
+nb::tuple shape_of(nb::handle o);
+Py_ssize_t size_of(nb::handle o);  // `size`
+// A shape tuple as Python prints it: "(2, 3)", "(3,)", "()".
+std::string shape_text(nb::handle shape);
+
+// The module's shape helpers (numpy's rules).
+nb::tuple broadcast_shapes(nb::handle a, nb::handle b);
+nb::tuple matmul_shape(nb::handle l, nb::handle r);  // raises ValueError
+bool allows_compact(nb::handle shape);               // MLinExpr._allows_compact
+
+// ---- MVar --------------------------------------------------------------------------------
+nb::object mvar_arr(nb::handle mv);   // `_vararr`
+nb::object mvar_new(nb::handle arr);  // MVar(arr): copies the array
+nb::object mvar_copy(nb::handle mv);  // MVar(mv._vararr)
+
+// ---- MLinExpr -------------------------------------------------------------------------
+nb::object mle_cls();
+bool keep_compact();                 // MLinExpr._keep_compact == 1, read on the class
+bool mle_compact(nb::handle e);      // `_is_compact`
+nb::object mle_full(nb::handle arr);  // MLinExpr(arr)
+nb::object mle_make_compact(nb::handle parts, nb::handle b);  // MLinExpr(matmulparts=, b=)
+// The shapes of either form.
+nb::tuple mle_shape(nb::handle e);
+Py_ssize_t mle_size(nb::handle e);
+
+// ---- buffers --------------------------------------------------------------------------------
+// A C-contiguous numpy array viewed as a flat buffer of one element type.
+struct View {
+  Py_buffer v{};
+  bool ok = false;
+  View() = default;
+  View(const View &) = delete;
+  View &operator=(const View &) = delete;
+  ~View() {
+    if (ok) PyBuffer_Release(&v);
+  }
+  // Raises ValueError unless `arr` is a 1-D (or, with any_ndim, any) C-contiguous
+  // buffer whose items have the format code `fmt` ('i' int32, 'q' int64, 'd' float64,
+  // 'O' object, 'c' single bytes).
+  void open(nb::handle arr, char fmt, bool writable = false, bool any_ndim = false);
+  Py_ssize_t size() const { return v.itemsize ? v.len / v.itemsize : 0; }
+  template <class T> T *data() const { return static_cast<T *>(v.buf); }
+};
+
+// numpy.require(a, dtype, requirements=["C"]).
+nb::object require(nb::handle a, nb::handle dtype);
+// A new C-contiguous object array of that shape, every entry None.
+nb::object empty_obj(nb::handle shape);
+// The entries of an object array in C order, as a list of borrowed
+// references kept alive by `keep` (the array itself or a C-ordered copy).
+std::vector<PyObject *> obj_items(nb::handle arr, nb::object &keep);
+
+// ---- LinExpr --------------------------------------------------------------------------------
+inline lx::LinExprObj &led(PyObject *o) {
+  if (!lx::is_lx(o)) {
+    PyErr_Format(PyExc_TypeError, "Cannot convert %.200s to %.200s", Py_TYPE(o)->tp_name, "LinExpr");
+    throw nb::python_error();
+  }
+  return lx::data(o);
+}
+nb::object new_linexpr();
+nb::object linexpr_copy(PyObject *o);  // LinExpr.copy()
+
+// The number conversion of the element loops: real numbers only (TypeError
+// for a string), as PyFloat_AsDouble.
+double real_number(nb::handle o);
+
+}  // namespace tvx::mx

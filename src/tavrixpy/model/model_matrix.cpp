@@ -1,0 +1,680 @@
+// Matrix model building: arrays of variables, blocks of linear constraints
+// from matrices, matrix comparisons into constraints, the matrix objective,
+// and the constraint and objective matrices read back.
+//
+// Rules a maintainer must know:
+//  - A block of rows reaches the library in one bulk call (XRVaddconstrs),
+//    which either appends every row or none.  Everything that can fail is
+//    checked first (shapes, lengths, names, the variables' model), so a
+//    refused call leaves the model and its handle lists unchanged.
+//  - Variable index codes are taken from the handles as they stand (an
+//    MVar's `_idxarr`); a variable of another model, or of a disposed one,
+//    is refused with ERROR_NOT_IN_MODEL before the library is called.
+//  - Rows are cleaned (repeated variables merged into their first term, zero
+//    coefficients dropped) only when the matrix is not in canonical CSR form
+//    or the variables' codes do not ascend; otherwise the stored entries go
+//    over as they are, explicit zeros included.
+#include "model/model.h"
+#include "matrix/mlinexpr.h"
+#include "expr/scalar.h"
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tvx {
+using namespace mx;
+
+namespace {
+
+int to_int32(nb::handle v) {
+  nb::object iv = nb::steal(PyNumber_Index(v.ptr()));
+  if (!iv.is_valid()) raise_pending();
+  int overflow = 0;
+  long long x = PyLong_AsLongLongAndOverflow(iv.ptr(), &overflow);
+  if (x == -1 && PyErr_Occurred()) raise_pending();
+  if (overflow || x > INT_MAX || x < INT_MIN) raise_py(PyExc_OverflowError, "value too large to convert to int");
+  return (int)x;
+}
+
+// ---- element names ------------------------------------------------------------------------
+nb::list nd_indexed_names(nb::handle prefix, nb::handle shape) {
+  std::string p = pystr(prefix);
+  nb::tuple shp = nb::borrow<nb::tuple>(nb::tuple(shape));
+  size_t nd = nb::len(shp);
+  nb::list out;
+  if (nd == 0) {
+    out.append(prefix);
+    return out;
+  }
+  std::vector<long long> dims(nd);
+  long long total = 1;
+  for (size_t i = 0; i < nd; ++i) {
+    dims[i] = nb::cast<long long>(shp[i]);
+    total *= dims[i];
+  }
+  if (total <= 0) return out;
+  std::vector<long long> idx(nd, 0);
+  std::string s;
+  for (long long k = 0; k < total; ++k) {
+    s = p;
+    s += '[';
+    for (size_t i = 0; i < nd; ++i) {
+      if (i) s += ',';
+      s += std::to_string(idx[i]);
+    }
+    s += ']';
+    PyObject *u = PyUnicode_FromStringAndSize(s.data(), (Py_ssize_t)s.size());
+    if (!u || PyList_Append(out.ptr(), u) < 0) {
+      Py_XDECREF(u);
+      raise_pending();
+    }
+    Py_DECREF(u);
+    for (size_t i = nd; i-- > 0;) {
+      if (++idx[i] < dims[i]) break;
+      idx[i] = 0;
+    }
+  }
+  return out;
+}
+
+// ---- variables ------------------------------------------------------------------------------
+nb::object flat_array(nb::handle v, nb::handle shape, nb::handle dtype) {
+  nb::object numpy = np();
+  nb::object a = numpy.attr("array")(v, nb::arg("dtype") = dtype);
+  return numpy.attr("broadcast_to")(a, shape).attr("flatten")();
+}
+
+nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object ub, nb::object obj,
+                    nb::object vtype, nb::object name) {
+  nb::object numpy = np();
+  if (inst_get(self, "_cmodel").is_none()) raise_freed();
+  if (!PyTuple_CheckExact(shape.ptr())) shape = nb::make_tuple(shape);
+  int count = 1;
+  for (nb::handle d : shape) {
+    nb::object di = nb::steal(PyNumber_Long(d.ptr()));
+    if (!di.is_valid()) raise_pending();
+    long long c = (long long)count * nb::cast<long long>(di);
+    if (c > INT_MAX || c < INT_MIN) raise_py(PyExc_OverflowError, "value too large to convert to int");
+    count = (int)c;
+  }
+  if (count == 0) return state().MVar(numpy.attr("empty")(shape, nb::arg("dtype") = "O"));
+  nb::object result = numpy.attr("ndarray")(shape, nb::arg("dtype") = "O");
+  nb::object f64 = numpy.attr("float64");
+  nb::object clb = lb.is_none() ? nb::object() : flat_array(lb, shape, f64);
+  nb::object cub = ub.is_none() ? nb::object() : flat_array(ub, shape, f64);
+  nb::object cobj = obj.is_none() ? nb::object() : flat_array(obj, shape, f64);
+  nb::object cvt = vtype.is_none() ? nb::object() : flat_array(vtype, shape, nb::str("S1"));
+  std::vector<nb::object> keep;
+  std::vector<const char *> names;
+  if (!name.is_none()) {
+    nb::list lst;
+    if (PyUnicode_Check(name.ptr())) {
+      lst = nd_indexed_names(name, shape);
+    } else {
+      nb::object arr = numpy.attr("array")(name, nb::arg("dtype") = nb::borrow(reinterpret_cast<PyObject *>(&PyUnicode_Type)));
+      if (!py_eq(field(arr, "shape"), shape)) raise_py(PyExc_ValueError, "name argument has incompatible shape");
+      lst = nb::borrow<nb::list>(arr.attr("flatten")(nb::arg("order") = "C").attr("tolist")());
+    }
+    names.resize((size_t)count);
+    keep.reserve((size_t)count);
+    for (int j = 0; j < count; ++j) {
+      nb::object b = nb::steal(PyUnicode_AsUTF8String(PyList_GET_ITEM(lst.ptr(), j)));
+      if (!b.is_valid()) raise_pending();
+      names[(size_t)j] = PyBytes_AS_STRING(b.ptr());
+      keep.push_back(b);
+    }
+  }
+  model_setup(self);
+  View vlb, vub, vobj, vvt;
+  if (clb.is_valid()) vlb.open(clb, 'd');
+  if (cub.is_valid()) vub.open(cub, 'd');
+  if (cobj.is_valid()) vobj.open(cobj, 'd');
+  if (cvt.is_valid()) vvt.open(cvt, 'c');
+  int rc = XRVaddvars(model_ptr(self), count, 0, nullptr, nullptr, nullptr,
+                      cobj.is_valid() ? vobj.data<double>() : nullptr, clb.is_valid() ? vlb.data<double>() : nullptr,
+                      cub.is_valid() ? vub.data<double>() : nullptr, cvt.is_valid() ? vvt.data<char>() : nullptr,
+                      names.empty() ? nullptr : const_cast<char **>(names.data()));
+  if (rc) raise_tavrix(rc, self);
+  nb::list vars = model_list(self, "_Model__vars");
+  int col = (int)nb::len(vars);
+  bool immediate = model_updatemode(self) == 1;
+  nb::object cm = inst_get(self, "_cmodel");
+  View out;
+  out.open(result, 'O', true, true);
+  PyObject **p = out.data<PyObject *>();
+  for (int k = 0; k < count; ++k) {
+    nb::object h = make_var(cm, immediate ? col + k : -1);
+    if (PyList_Append(vars.ptr(), h.ptr()) < 0) raise_pending();
+    Py_XDECREF(p[k]);
+    p[k] = h.release().ptr();
+  }
+  return state().MVar(result);
+}
+
+nb::object create_x(nb::handle self, nb::handle x) {
+  if (is_mvar(x)) return nb::borrow(x);
+  nb::object eq = nb::steal(PyObject_RichCompare(x.ptr(), Py_None, Py_EQ));
+  if (!eq.is_valid()) raise_pending();
+  if (truthy(eq)) {
+    model_setup(self);
+    return field(state().MVar, "fromlist")(model_list(self, "_Model__vars"));
+  }
+  return field(state().MVar, "fromlist")(x);
+}
+
+// The variables of `x` must belong to this model.
+void check_owned(nb::handle self, nb::handle mv) {
+  nb::object cm = inst_get(self, "_cmodel");
+  nb::object k;
+  for (PyObject *v : obj_items(mvar_arr(mv), k)) {
+    PyObject *vc = is_var(nb::handle(v)) ? handle_of(nb::handle(v))->cmodel.ptr() : nullptr;
+    if (vc != cm.ptr()) raise_tavrix(XRV_ERROR_NOT_IN_MODEL, "Variable not in model");
+  }
+}
+
+// ---- rows ------------------------------------------------------------------------------------------
+// The rows of one bulk call, in CSR layout over library column indices.
+struct Rows {
+  std::vector<size_t> beg;  // one per row
+  std::vector<int> ind;
+  std::vector<double> val;
+  std::vector<char> sense;
+  std::vector<double> rhs;
+  std::vector<const char *> names;  // empty: no names
+  std::vector<nb::object> keep;     // owners of the name texts
+};
+
+// Merges repeated columns of each row into their first term and drops zero
+// coefficients, in place (the rows only shrink).
+void clean_rows(Rows &r) {
+  const size_t m = r.beg.size();
+  std::unordered_map<int, size_t> first;
+  size_t out = 0;
+  for (size_t i = 0; i < m; ++i) {
+    const size_t b = r.beg[i], e = i + 1 < m ? r.beg[i + 1] : r.ind.size();
+    r.beg[i] = out;
+    const size_t start = out;
+    first.clear();
+    for (size_t p = b; p < e; ++p) {
+      auto [it, fresh] = first.try_emplace(r.ind[p], out);
+      if (!fresh) {
+        r.val[it->second] += r.val[p];
+        continue;
+      }
+      r.ind[out] = r.ind[p];
+      r.val[out] = r.val[p];
+      ++out;
+    }
+    size_t kept = start;
+    for (size_t p = start; p < out; ++p) {
+      if (r.val[p] == 0.0) continue;
+      r.ind[kept] = r.ind[p];
+      r.val[kept] = r.val[p];
+      ++kept;
+    }
+    out = kept;
+  }
+  r.ind.resize(out);
+  r.val.resize(out);
+}
+
+// Appends the rows and returns their new handles as an object array of m.
+nb::object append_rows(nb::handle self, Rows &r) {
+  const int m = (int)r.sense.size();
+  XRVmodel *mp = model_ptr(self);
+  if (m > 0) {
+    char **names = r.names.empty() ? nullptr : const_cast<char **>(r.names.data());
+    int *ind = r.ind.empty() ? nullptr : r.ind.data();
+    double *val = r.val.empty() ? nullptr : r.val.data();
+    int rc;
+    if (r.ind.size() <= (size_t)INT_MAX) {
+      std::vector<int> beg(r.beg.begin(), r.beg.end());
+      rc = XRVaddconstrs(mp, m, (int)r.ind.size(), beg.data(), ind, val, r.sense.data(), r.rhs.data(), names);
+    } else {
+      rc = XRVXaddconstrs(mp, m, r.ind.size(), r.beg.data(), ind, val, r.sense.data(), r.rhs.data(), names);
+    }
+    if (rc) raise_tavrix(rc, self);
+  }
+  nb::object out = np().attr("empty")(m, nb::arg("dtype") = "O");
+  nb::list constrs = model_list(self, "_Model__constrs");
+  int old = (int)nb::len(constrs);
+  bool immediate = model_updatemode(self) == 1;
+  nb::object cm = inst_get(self, "_cmodel");
+  View ov;
+  ov.open(out, 'O', true);
+  PyObject **p = ov.data<PyObject *>();
+  for (int i = 0; i < m; ++i) {
+    nb::object h = make_handle(ELEM_CONSTR, cm, immediate ? old + i : -1);
+    if (PyList_Append(constrs.ptr(), h.ptr()) < 0) raise_pending();
+    Py_XDECREF(p[i]);
+    p[i] = h.release().ptr();
+  }
+  return out;
+}
+
+// Row names: "" or None for none, a non-empty str as prefix[i], otherwise
+// item i of a sequence (str or bytes).
+void row_names(Rows &r, nb::handle name, int m) {
+  if (name.is_none()) return;
+  if (PyUnicode_Check(name.ptr())) {
+    if (PyUnicode_GetLength(name.ptr()) == 0) return;
+    std::string p = pystr(name);
+    r.names.resize((size_t)m);
+    r.keep.reserve((size_t)m);
+    for (int i = 0; i < m; ++i) {
+      std::string s = p + "[" + std::to_string(i) + "]";
+      nb::object b = nb::bytes(s.data(), s.size());
+      r.names[(size_t)i] = PyBytes_AS_STRING(b.ptr());
+      r.keep.push_back(b);
+    }
+    return;
+  }
+  r.names.resize((size_t)m);
+  r.keep.reserve((size_t)m);
+  for (int i = 0; i < m; ++i) {
+    nb::object item = nb::steal(PySequence_GetItem(name.ptr(), i));
+    if (!item.is_valid()) {
+      PyErr_Clear();
+      item = nb::borrow(name)[nb::int_(i)];
+    }
+    nb::bytes b = to_bytes(item);
+    r.names[(size_t)i] = PyBytes_AS_STRING(b.ptr());
+    r.keep.push_back(b);
+  }
+}
+
+nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object sense, nb::object b,
+                       nb::object name) {
+  nb::object numpy = np();
+  nb::object s = sp();
+  nb::object shp = field(A, "shape");
+  nb::object seq = nb::steal(PySequence_Tuple(shp.ptr()));
+  if (!seq.is_valid()) raise_pending();
+  Py_ssize_t nsh = PyTuple_GET_SIZE(seq.ptr());
+  if (nsh < 2) raise_py(PyExc_ValueError, "not enough values to unpack (expected 2, got " + std::to_string(nsh) + ")");
+  if (nsh > 2) raise_py(PyExc_ValueError, "too many values to unpack (expected 2)");
+  int m = to_int32(nb::borrow(seq)[0]), n = to_int32(nb::borrow(seq)[1]);
+  x = create_x(self, x);
+  nb::object csense;
+  if (PyUnicode_Check(sense.ptr())) {
+    nb::object cs = numpy.attr("empty")(m, nb::arg("dtype") = "S1");
+    cs[nb::slice(nb::none(), nb::none(), nb::none())] = sense;
+    sense = cs;
+  }
+  csense = require(sense, nb::str("S1"));
+  nb::object crhs = require(b, numpy.attr("float64"));
+  View sv, bv;
+  sv.open(csense, 'c');
+  bv.open(crhs, 'd');
+  model_setup(self);
+  if (!py_eq(shape_of(x)[0], nb::int_(n))) raise_tavrix(-1, "Incompatible no. columns in argument 'A'");
+  if ((Py_ssize_t)nb::len(sense) != m) raise_tavrix(-1, "Incompatible 'sense' argument length");
+  if ((Py_ssize_t)nb::len(b) != m) raise_tavrix(-1, "Incompatible 'rhs' argument length");
+  nb::object Ac = s.attr("csr_matrix")(A, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
+  nb::object i32 = numpy.attr("int32");
+  nb::object pbeg = require(field(Ac, "indptr"), numpy.attr("int64"));
+  nb::object pind = require(field(Ac, "indices"), i32);
+  nb::object pval = require(field(Ac, "data"), numpy.attr("float64"));
+  nb::object idxarr = field(x, "_idxarr")();
+  nb::object xind = require(idxarr, i32);
+  View begv, indv, valv, xv;
+  begv.open(pbeg, 'q');
+  indv.open(pind, 'i');
+  valv.open(pval, 'd');
+  xv.open(xind, 'i');
+  check_owned(self, x);
+  const int64_t *bp = begv.data<int64_t>();
+  const int *ip = indv.data<int>(), *xp = xv.data<int>();
+  const double *vp = valv.data<double>();
+  const Py_ssize_t nnz_all = valv.size(), nx = xv.size();
+  if (begv.size() < (Py_ssize_t)m + 1) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+  bool clean = !truthy(field(Ac, "has_canonical_format"));
+  for (Py_ssize_t k = 1; k < nx && !clean; ++k)
+    if (xp[k] <= xp[k - 1]) clean = true;
+  Rows r;
+  r.beg.resize((size_t)m);
+  r.sense.assign(sv.data<char>(), sv.data<char>() + m);
+  r.rhs.assign(bv.data<double>(), bv.data<double>() + m);
+  size_t total = 0;
+  for (int i = 0; i < m; ++i) {
+    if (bp[i] < 0 || bp[i + 1] > nnz_all || bp[i] > bp[i + 1])
+      raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+    total += (size_t)(bp[i + 1] - bp[i]);
+  }
+  r.ind.resize(total);
+  r.val.resize(total);
+  size_t out = 0;
+  for (int i = 0; i < m; ++i) {
+    r.beg[(size_t)i] = out;
+    for (int64_t q = bp[i]; q < bp[i + 1]; ++q) {
+      int col = ip[q];
+      if (col < 0 || col >= nx) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+      r.ind[out] = xp[col];
+      r.val[out] = vp[q];
+      ++out;
+    }
+  }
+  if (clean) clean_rows(r);
+  row_names(r, name, m);
+  return state().MConstr(append_rows(self, r));
+}
+
+// ---- matrix comparisons into constraints -----------------------------------------------------
+nb::object add_nd_constr(nb::handle self, nb::object ndle, nb::object sense, nb::object name) {
+  nb::object numpy = np();
+  if (mle_compact(ndle) && nb::object(mle_extract_axb(ndle)[0]).is_none()) ndle = mle_to_full(ndle);
+  nb::tuple shape = mle_shape(ndle);
+  nb::object names;  // None, an object array of the shape, or a list
+  auto mismatch = [&](nb::handle arrshape) {
+    raise_py(PyExc_ValueError, "Mismatch between name array shape " + shape_text(arrshape) +
+                                   " and constraint shape " + shape_text(shape));
+  };
+  if (is_ndarray(name)) {
+    if (!py_eq(shape_of(name), shape)) mismatch(shape_of(name));
+    names = name.attr("astype")("O");
+  } else if (!truthy(name)) {
+    names = nb::none();
+  } else if (PyUnicode_Check(name.ptr())) {
+    names = nd_indexed_names(nb::str(name), shape);
+  } else {
+    nb::object arr = numpy.attr("array")(name, nb::arg("dtype") = "O");
+    if (!py_eq(shape_of(arr), shape)) mismatch(shape_of(arr));
+    names = arr;
+  }
+  if (mle_compact(ndle)) {
+    nb::tuple axb = mle_extract_axb(ndle);
+    nb::object A = axb[0], x = axb[1], b = axb[2];
+    massert(!A.is_none() && !x.is_none());
+    nb::object bulk_names;
+    if (names.is_none()) {
+      bulk_names = nb::str("");
+    } else if (is_ndarray(names)) {
+      bulk_names = numpy.attr("squeeze")(names).attr("tolist")();
+      if (!PyList_Check(bulk_names.ptr())) {
+        nb::list l;
+        l.append(bulk_names);
+        bulk_names = l;
+      }
+    } else {
+      bulk_names = names;
+    }
+    nb::object rhs = nb::steal(PyNumber_Negative(b.attr("reshape")(-1).ptr()));
+    if (!rhs.is_valid()) raise_pending();
+    nb::object mc = field(self, "addMConstr")(A, x, sense, rhs, bulk_names);
+    nb::object arr = field(mc, "_constrarr").attr("reshape")(shape_of(field(ndle, "_const")));
+    return state().MConstr(arr);
+  }
+  // Full form: one row per element, all handed over in one bulk call.
+  model_setup(self);
+  nb::object learr = field(ndle, "_learr");
+  nb::object keep;
+  std::vector<PyObject *> items = obj_items(learr, keep);
+  const int m = (int)items.size();
+  nb::object cm = inst_get(self, "_cmodel");
+  char sc = 0;
+  {
+    nb::object st = nb::borrow(sense);
+    if (!PyUnicode_Check(st.ptr()) || PyUnicode_GetLength(st.ptr()) < 1)
+      raise_py(PyExc_TypeError, "expected a single character");
+    sc = (char)(PyUnicode_ReadChar(st.ptr(), 0) & 0xff);
+  }
+  Rows r;
+  r.beg.resize((size_t)m);
+  r.sense.assign((size_t)m, sc);
+  r.rhs.resize((size_t)m);
+  for (int i = 0; i < m; ++i) {
+    lx::LinExprObj &le = led(items[(size_t)i]);
+    lx::flatten(le);
+    r.beg[(size_t)i] = r.ind.size();
+    for (size_t t = 0; t < le.size(); ++t) {
+      PyObject *v = le.vars[t];
+      if (handle_of(nb::handle(v))->cmodel.ptr() != cm.ptr())
+        raise_tavrix(XRV_ERROR_NOT_IN_MODEL, "Variable not in model");
+      r.ind.push_back(cindex_of(handle_of(nb::handle(v))->index));
+      r.val.push_back(le.coeffs[t]);
+    }
+    r.rhs[(size_t)i] = 0.0 - le.constant;
+  }
+  clean_rows(r);
+  if (!names.is_none()) {
+    nb::object flat = numpy.attr("array")(names, nb::arg("dtype") = "O").attr("reshape")(-1).attr("tolist")();
+    row_names(r, flat, m);
+  }
+  nb::object handles = append_rows(self, r);
+  return state().MConstr(handles.attr("reshape")(shape));
+}
+
+// ---- objective -----------------------------------------------------------------------------------
+struct Terms {
+  std::vector<int> ind, row, col;
+  std::vector<double> val, qval;
+};
+
+// c[i] as doubles: numeric arrays converted in one step, anything else
+// element by element through the number protocol.
+std::vector<double> coef_values(nb::handle c, Py_ssize_t n) {
+  std::vector<double> out((size_t)n);
+  if (is_ndarray(c)) {
+    std::string kind = pystr(field(field(c, "dtype"), "kind"));
+    if (kind == "f" || kind == "i" || kind == "u" || kind == "b") {
+      nb::object a = np().attr("ascontiguousarray")(c, nb::arg("dtype") = np().attr("float64")).attr("reshape")(-1);
+      View v;
+      v.open(a, 'd');
+      if (v.size() < n) raise_py(PyExc_IndexError, "index out of bounds");
+      std::copy(v.data<double>(), v.data<double>() + n, out.begin());
+      return out;
+    }
+  }
+  for (Py_ssize_t i = 0; i < n; ++i) out[(size_t)i] = real_number(nb::borrow(c)[nb::int_(i)]);
+  return out;
+}
+
+void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                    nb::object xQ_R, nb::object xc, nb::object sense) {
+  nb::object numpy = np();
+  (void)sp();
+  model_setup(self);
+  int objsense = 0;
+  if (!sense.is_none()) {
+    nb::object iv = nb::steal(PyNumber_Long(sense.ptr()));
+    if (!iv.is_valid()) raise_pending();
+    objsense = to_int32(iv);
+  }
+  std::vector<int> lind;
+  std::vector<double> lval;
+  if (!c.is_none()) {
+    if (nb::len(field(c, "shape")) != 1) raise_tavrix(-1, "'c' argument must be a 1-D array");
+    xc = create_x(self, xc);
+    nb::object idx = require(field(xc, "_idxarr")(), numpy.attr("int32"));
+    View iv;
+    iv.open(idx, 'i');
+    int lnz = to_int32(shape_of(xc)[0]);
+    if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
+    check_owned(self, xc);
+    lind.assign(iv.data<int>(), iv.data<int>() + lnz);
+    lval = coef_values(c, lnz);
+    int n2 = lnz;
+    XRVclean2(&n2, lind.data(), lval.data());
+    lind.resize((size_t)n2);
+    lval.resize((size_t)n2);
+  }
+  std::vector<int> qr, qc;
+  std::vector<double> qv;
+  if (!Q.is_none()) {
+    xQ_L = create_x(self, xQ_L);
+    xQ_R = create_x(self, xQ_R);
+    nb::object Qc = sp().attr("coo_matrix")(Q, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
+    nb::tuple qs = shape_of(Qc);
+    if (!py_eq(qs[0], shape_of(xQ_L)[0]) || !py_eq(qs[1], shape_of(xQ_R)[0]))
+      raise_tavrix(-1, "Q and x dimensions do not match");
+    int qnz = to_int32(field(Qc, "nnz"));
+    if (qnz > 0) {
+      nb::object i32 = numpy.attr("int32");
+      nb::object rr = require(field(Qc, "row"), i32), cc = require(field(Qc, "col"), i32);
+      nb::object dd = require(field(Qc, "data"), numpy.attr("float64"));
+      nb::object xl = require(field(xQ_L, "_idxarr")(), i32), xr = require(field(xQ_R, "_idxarr")(), i32);
+      View rv, cv, dv, lv, rvv;
+      rv.open(rr, 'i');
+      cv.open(cc, 'i');
+      dv.open(dd, 'd');
+      lv.open(xl, 'i');
+      rvv.open(xr, 'i');
+      check_owned(self, xQ_L);
+      check_owned(self, xQ_R);
+      auto increasing = [](const View &v) {
+        for (Py_ssize_t k = 1; k < v.size(); ++k)
+          if (v.data<int>()[k] <= v.data<int>()[k - 1]) return false;
+        return true;
+      };
+      bool both = increasing(lv) && increasing(rvv);
+      if (rv.size() < qnz || cv.size() < qnz || dv.size() < qnz) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+      qr.resize((size_t)qnz);
+      qc.resize((size_t)qnz);
+      qv.resize((size_t)qnz);
+      for (int k = 0; k < qnz; ++k) {
+        int a = rv.data<int>()[k], bcol = cv.data<int>()[k];
+        if (a < 0 || a >= lv.size() || bcol < 0 || bcol >= rvv.size())
+          raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+        qr[(size_t)k] = lv.data<int>()[a];
+        qc[(size_t)k] = rvv.data<int>()[bcol];
+        qv[(size_t)k] = dv.data<double>()[k];
+      }
+      if (!both) {
+        XRVclean3(&qnz, qr.data(), qc.data(), qv.data());
+        qr.resize((size_t)qnz);
+        qc.resize((size_t)qnz);
+        qv.resize((size_t)qnz);
+      }
+    }
+  }
+  XRVmodel *mp = model_ptr(self);
+  double cst = real_number(constant);
+  int rc = XRVsetobjective(mp, objsense, (int)lind.size(), lind.empty() ? nullptr : lind.data(),
+                           lval.empty() ? nullptr : lval.data(), (int)qv.size(), qr.empty() ? nullptr : qr.data(),
+                           qc.empty() ? nullptr : qc.data(), qv.empty() ? nullptr : qv.data(), cst);
+  if (rc) raise_tavrix(rc, self);
+}
+
+// ---- matrices read back ------------------------------------------------------------------------
+nb::object get_a(nb::handle self) {
+  nb::object numpy = np();
+  nb::object s = sp();
+  model_update(self);
+  int rows = nb::cast<int>(field(self, "numConstrs"));
+  int cols = nb::cast<int>(field(self, "numVars"));
+  long long nnz = nb::cast<long long>(field(self, "numNzs"));
+  XRVmodel *mp = model_ptr(self);
+  // The count the library will write, so that the buffers always hold it.
+  size_t have = 0;
+  if (nnz > 0) {
+    if (int rc = XRVXgetconstrs(mp, &have, nullptr, nullptr, nullptr, 0, rows)) raise_tavrix(rc, self);
+    if ((long long)have > nnz) nnz = (long long)have;
+  }
+  nb::object i32 = numpy.attr("int32");
+  nb::object beg = numpy.attr("zeros")(rows + 1, nb::arg("dtype") = i32);
+  nb::object ind = numpy.attr("empty")(nnz, nb::arg("dtype") = i32);
+  nb::object val = numpy.attr("empty")(nnz, nb::arg("dtype") = numpy.attr("float64"));
+  if (nnz > 0) {
+    if (nnz > INT_MAX) raise_tavrix(XRV_ERROR_EXCEED_2B_NONZEROS, "The constraint matrix holds more than 2 billion nonzeros");
+    View bv, iv, vv;
+    bv.open(beg, 'i', true);
+    iv.open(ind, 'i', true);
+    vv.open(val, 'd', true);
+    int nz = 0;
+    if (int rc = XRVgetconstrs(mp, &nz, bv.data<int>(), iv.data<int>(), vv.data<double>(), 0, rows))
+      raise_tavrix(rc, self);
+    bv.data<int>()[rows] = nz;
+  }
+  return s.attr("csr_matrix")(nb::make_tuple(val, ind, beg), nb::arg("shape") = nb::make_tuple(rows, cols),
+                              nb::arg("copy") = false);
+}
+
+nb::object get_q(nb::handle self) {
+  nb::object s = sp();
+  int cols = nb::cast<int>(field(self, "numVars"));
+  int qnz = nb::cast<int>(field(self, "numQNZs"));
+  XRVmodel *mp = model_ptr(self);
+  int have = 0;
+  if (int rc = XRVgetq(mp, &have, nullptr, nullptr, nullptr)) raise_tavrix(rc, self);
+  // Sized for whichever count is larger; `qnz` terms are read back.
+  size_t cap = (size_t)std::max(qnz, have);
+  std::vector<int> qrow(cap), qcol(cap);
+  std::vector<double> qval(cap);
+  int qnz2 = 0;
+  if (int rc = XRVgetq(mp, &qnz2, qrow.data(), qcol.data(), qval.data())) raise_tavrix(rc, self);
+  int take = std::min(qnz, qnz2);
+  nb::list val, row, col;
+  for (int k = 0; k < take; ++k) {
+    val.append(qval[(size_t)k]);
+    row.append(qrow[(size_t)k]);
+    col.append(qcol[(size_t)k]);
+  }
+  return s.attr("coo_matrix")(nb::make_tuple(val, nb::make_tuple(row, col)), nb::arg("shape") = nb::make_tuple(cols, cols));
+}
+
+const char *kAddMVarDoc =
+    "ROUTINE:\n  addMVar(shape, lb=None, ub=None, obj=None, vtype=None, name=None)\n\n"
+    "PURPOSE:\n  Add an array of variables of the given shape to the model, in one step.\n\n"
+    "ARGUMENTS:\n  shape: An int or a tuple of ints.\n"
+    "  lb, ub, obj: Lower bounds (default 0), upper bounds (default XRV.INFINITY)\n"
+    "    and objective coefficients (default 0): a scalar or an array that\n"
+    "    broadcasts to the shape.\n"
+    "  vtype: Variable types (default XRV.CONTINUOUS), broadcast likewise.\n"
+    "  name: A prefix (x gives x[i,j]), or an array of names of the shape\n"
+    "    (default no names).\n\n"
+    "RETURN VALUE:\n  An MVar object.\n\nEXAMPLE:\n  x = model.addMVar((4, 2), ub=1.0, name=\"x\")\n";
+
+const char *kAddMConstrDoc =
+    "ROUTINE:\n  addMConstr(A, x, sense, b, name=\"\")\n\n"
+    "PURPOSE:\n  Add the linear constraints A @ x (sense) b, one per row of A.\n\n"
+    "ARGUMENTS:\n  A: A two-dimensional NumPy array or SciPy sparse matrix.\n"
+    "  x: An MVar or a list of Var objects (None: all variables of the model).\n"
+    "  sense: One sense for all rows (XRV.LESS_EQUAL, XRV.GREATER_EQUAL or\n"
+    "    XRV.EQUAL), or one per row.\n"
+    "  b: The right-hand sides, one per row.\n"
+    "  name: A prefix (c gives c[i]), or one name per row (default no names).\n\n"
+    "RETURN VALUE:\n  An MConstr object.\n\nEXAMPLE:\n  c = model.addMConstr(A, x, XRV.LESS_EQUAL, b)\n";
+
+const char *kSetMObjDoc =
+    "ROUTINE:\n  setMObjective(Q, c, constant, xQ_L=None, xQ_R=None, xc=None, sense=None)\n\n"
+    "PURPOSE:\n  Set the model objective to xQ_L' Q xQ_R + c' xc + constant.\n\n"
+    "ARGUMENTS:\n  Q: The quadratic matrix (NumPy array or SciPy sparse matrix), or None.\n"
+    "  c: The linear coefficients (one-dimensional array), or None.\n"
+    "  constant: The objective constant.\n"
+    "  xQ_L, xQ_R, xc: Variable vectors (MVar or list of Var); None stands for\n"
+    "    all variables of the model.\n"
+    "  sense: XRV.MINIMIZE or XRV.MAXIMIZE; None keeps the model sense.\n\n"
+    "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.setMObjective(None, c, 0.0, xc=x, sense=XRV.MAXIMIZE)\n";
+
+const char *kGetADoc =
+    "ROUTINE:\n  getA()\n\n"
+    "PURPOSE:\n  Retrieve the linear constraint matrix of the model.\n"
+    "  NOTE: You need to have 'scipy' installed for this function to work.\n\n"
+    "ARGUMENTS:\n  None.\n\n"
+    "RETURN VALUE:\n  The matrix as a scipy.sparse matrix in CSR format.\n\n"
+    "EXAMPLE:\n  A = model.getA()\n  print(A.toarray())\n";
+
+}  // namespace
+
+void init_model_matrix(nb::handle cls) {
+  method(cls, "addMVar", &add_mvar, na("shape"), na("lb") = nb::none(), na("ub") = nb::none(),
+         na("obj") = nb::none(), na("vtype") = nb::none(), na("name") = nb::none(), kAddMVarDoc);
+  method(cls, "_addNDConstr", &add_nd_constr, na("ndle"), na("sense"), na("name"));
+  method(cls, "_createX", &create_x, na("x"));
+  static_method(cls, "_nd_indexed_names", &nd_indexed_names, na("prefix"), na("shape"));
+  method(cls, "addMConstr", &add_mconstr, na("A"), na("x"), na("sense"), na("b"), na("name") = "", kAddMConstrDoc);
+  method(cls, "getA", &get_a, kGetADoc);
+  method(cls, "getQ", &get_q);
+  method(cls, "_v811_setMObjective",
+         [](nb::handle self, nb::object Q, nb::object c) {
+           set_mobjective(self, Q, c, nb::int_(0), nb::none(), nb::none(), nb::none(), nb::none());
+         },
+         na("Q"), na("c"));
+  method(cls, "setMObjective", &set_mobjective, na("Q"), na("c"), na("constant"), na("xQ_L") = nb::none(),
+         na("xQ_R") = nb::none(), na("xc") = nb::none(), na("sense") = nb::none(), kSetMObjDoc);
+}
+
+}  // namespace tvx
