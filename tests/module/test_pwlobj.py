@@ -159,3 +159,37 @@ def test_term_of_a_priority_level(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1.0)
     assert (x.X, y.X) == pytest.approx((2.0, 2.0))
+
+
+H = ([-2, 0, 1, 3, 4], [3, -1, 2, 0, 1])          # neither convex nor concave
+J = ([0, 1, 1, 2, 3], [2, 1, -1, 0, 3])           # a jump at x = 1
+
+
+@pytest.mark.parametrize("pts, sense, lb, ub", [
+    (H, XRV.MINIMIZE, -3, 5),
+    (H, XRV.MAXIMIZE, -3, 5),
+    (G, XRV.MINIMIZE, 0, 5),                       # concave, minimized
+    (F, XRV.MAXIMIZE, 1, 5),                       # convex, maximized
+    (J, XRV.MINIMIZE, 0, 3),
+    (J, XRV.MAXIMIZE, 0.5, 1.5),
+    # no finite bound: the range comes from rows
+    (H, XRV.MINIMIZE, -XRV.INFINITY, XRV.INFINITY),
+    (H, XRV.MAXIMIZE, -XRV.INFINITY, XRV.INFINITY),
+])
+def test_nonconvex_terms_by_breakpoint_enumeration(m, pts, sense, lb, ub):
+    x = m.addVar(lb=lb, ub=ub)
+    m.addConstr(x >= -3)
+    m.addConstr(x <= 5)
+    m.update()
+    m.setPWLObj(x, *pts)
+    m.ModelSense = sense
+    m.optimize()
+    lo, hi = max(lb, -3), min(ub, 5)
+    cands = [lo, hi] + [p for p in pts[0] if lo <= p <= hi]
+    # at a jump f takes either of its two values
+    values = [pwl(*pts, c) for c in cands] + [y for p, y in zip(*pts) if lo <= p <= hi]
+    best = min(values) if sense == XRV.MINIMIZE else max(values)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert lo - 1e-6 <= x.X <= hi + 1e-6
+    assert m.NumVars == 1 and m.NumConstrs == 2 and m.NumGenConstrs == 0
