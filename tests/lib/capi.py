@@ -160,6 +160,20 @@ class Model:
         self.check(self.lib.XRVsetobjective(self.ptr, sense, len(li), ints(li), dbls(lv),
                                             len(qi), ints(qi), ints(qj), dbls(qv), constant))
 
+    def addqconstr(self, lin, quad, sense, rhs, name=None):
+        li = [j for j, _ in lin]
+        lv = [v for _, v in lin]
+        qi = [i for i, _, _ in quad]
+        qj = [j for _, j, _ in quad]
+        qv = [v for _, _, v in quad]
+        self.check(self.lib.XRVaddqconstr(self.ptr, len(li), ints(li), dbls(lv), len(qi),
+                                          ints(qi), ints(qj), dbls(qv), sense, rhs, name))
+
+    def addsos(self, sostype, members, weights=None):
+        weights = weights if weights is not None else list(range(1, len(members) + 1))
+        self.check(self.lib.XRVaddsos(self.ptr, 1, len(members), ints([sostype]), ints([0]),
+                                      ints(members), dbls(weights)))
+
     def update(self):
         self.check(self.lib.XRVupdatemodel(self.ptr))
 

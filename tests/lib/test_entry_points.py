@@ -123,13 +123,13 @@ def test_stub_with_null_handles(lib, name):
 
 
 def test_out_pointers_cleared(lib):
-    # A stub never leaves a caller's out-handle or out-string as it was.
+    # A failing call never leaves a caller's out-handle or out-string as it was.
     sentinel = ctypes.c_void_p(0x1234)
     status = _function(lib, "XRVcopymodeltoenv")(None, None, ctypes.byref(sentinel))
-    assert status == XRV_ERROR_NOT_SUPPORTED and sentinel.value is None
+    assert status != 0 and sentinel.value is None
     sentinel = ctypes.c_void_p(0x1234)
     status = _function(lib, "XRVgetjsonsolution")(None, ctypes.byref(sentinel))
-    assert status == XRV_ERROR_NOT_SUPPORTED and sentinel.value is None
+    assert status != 0 and sentinel.value is None
 
 
 @pytest.fixture

@@ -154,36 +154,28 @@ def test_quadratic_objective(newmodel):
     assert approx(m.dbllist("X", 2), [1.0, 0.0], tol=1e-5)
 
 
-@pytest.mark.parametrize("quad, sense, code", [
-    ([(0, 1, 1.0)], 1, ERR_Q_NOT_PSD),                          # xy is indefinite
-    ([(0, 0, 1.0), (1, 1, 1.0), (0, 1, 3.0)], 1, ERR_Q_NOT_PSD),
-    ([(0, 0, 1.0)], -1, ERR_Q_NOT_PSD),                         # max of a convex term
-    ([(0, 0, -1.0), (1, 1, -2.0)], -1, 0),                      # max of a concave one
+@pytest.mark.parametrize("quad, sense, optimum", [
+    ([(0, 1, 1.0)], 1, -1.0),                                   # xy is indefinite
+    ([(0, 0, 1.0), (1, 1, 1.0), (0, 1, 3.0)], 1, -1.0),         # at (1, -1) and (-1, 1)
+    ([(0, 0, 1.0)], -1, 1.0),                                   # max of a convex term
+    ([(0, 0, -1.0), (1, 1, -2.0)], -1, 0.0),                    # max of a concave one
 ])
-def test_quadratic_objective_convexity(newmodel, quad, sense, code):
+def test_quadratic_objective_convexity(newmodel, quad, sense, optimum):
+    """Non-convex objectives are refused under NonConvex 0 and 1 and solved
+    to global optimality by default (over the box [-1, 1]^2)."""
+    convex = optimum == 0.0
+    for nonconvex in (0, 1):
+        m = newmodel(NonConvex=nonconvex)
+        m.addvars(2, lb=[-1.0, -1.0], ub=[1.0, 1.0])
+        m.setobj([], sense=sense, quad=quad)
+        assert m.lib.XRVoptimize(m.ptr) == (0 if convex else ERR_Q_NOT_PSD)
+        if not convex:
+            assert "not PSD" in m.error()
     m = newmodel()
-    m.addvars(2, ub=[1.0, 1.0])
+    m.addvars(2, lb=[-1.0, -1.0], ub=[1.0, 1.0])
     m.setobj([], sense=sense, quad=quad)
-    assert m.lib.XRVoptimize(m.ptr) == code
-    if code:
-        assert "not PSD" in m.error()
-
-
-@pytest.mark.parametrize("build, text", [
-    (lambda m: m.lib.XRVaddqconstr(m.ptr, 0, None, None, 1, ints([0]), ints([0]),
-                                   dbls([1.0]), b"<", 1.0, None), "quadratic constraints"),
-    (lambda m: m.lib.XRVaddsos(m.ptr, 1, 2, ints([1]), ints([0]), ints([0, 1]),
-                               dbls([1, 2])), "SOS"),
-    (lambda m: m.lib.XRVaddvar(m.ptr, 0, None, None, 0.0, 0.0, 3.0, b"I", None) or
-     m.lib.XRVsetobjective(m.ptr, 0, 0, None, None, 1, ints([2]), ints([2]), dbls([1.0]), 0.0),
-     "MIQP"),
-])
-def test_what_the_engine_cannot_solve_is_refused(newmodel, build, text):
-    m = newmodel()
-    m.addvars(2, ub=[1.0, 1.0])
-    assert build(m) == 0
-    assert m.lib.XRVoptimize(m.ptr) == NOT_SUPPORTED
-    assert text in m.error()
+    assert m.optimize() == OPTIMAL
+    assert m.dblattr("ObjVal") == pytest.approx(optimum, abs=1e-5)
 
 
 def test_infeasible_and_unbounded(newmodel):

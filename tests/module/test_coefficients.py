@@ -139,15 +139,6 @@ def test_after_dispose(m, lp):
         m.chgCoeff(c1, x, 1.0)
 
 
-def column_is_built():
-    try:
-        Column([], [])
-    except NotImplementedError:
-        return False
-    return True
-
-
-@pytest.mark.skipif(not column_is_built(), reason="Column not built yet")
 def test_column_read_back_and_given_to_addvar(m, lp):
     x, y, c1, c2 = lp
     col = m.getCol(y)
@@ -160,4 +151,6 @@ def test_column_read_back_and_given_to_addvar(m, lp):
     assert m.getCoeff(c2, z) == 3.0
     # max 3x + 2y + 2.5z, x + y + z <= 4, x + 3y + 3z <= 6: x = 4 still wins
     assert m.ObjVal == pytest.approx(12.0)
-    assert m.getCol(m.addVar()).size() == 0 if m.update() is None else True
+    v = m.addVar()
+    m.update()
+    assert m.getCol(v).size() == 0

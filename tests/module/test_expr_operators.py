@@ -4,7 +4,7 @@ import math
 import pytest
 
 import tavrixpy
-from tavrixpy import LinExpr, TavrixError, TempConstr, Var
+from tavrixpy import LinExpr, QuadExpr, TavrixError, TempConstr, Var
 from test_linexpr import INF, INVALID, NAN, NVar, chained, raises_invalid, terms
 
 
@@ -20,31 +20,6 @@ def e(xyz):
     r = LinExpr([2.0, 1.0], [x, y])
     r.addConstant(1.0)
     return r
-
-
-class FakeQuad:
-    """Stands in for QuadExpr: records how a product was formed."""
-
-    def __init__(self, expr):
-        self.base = expr
-        self.factors = []
-
-    def _mul(self, other):
-        self.factors.append(other)
-
-    def __radd__(self, other):
-        self.added = other
-        return self
-
-    def __iadd__(self, other):
-        self.factors.append(("+=", other))
-        return self
-
-
-@pytest.fixture
-def fake_quad(monkeypatch):
-    monkeypatch.setattr(tavrixpy, "QuadExpr", FakeQuad, raising=False)
-    return FakeQuad
 
 
 # ---- LinExpr arithmetic -------------------------------------------------------------------
@@ -84,22 +59,25 @@ def test_products_and_negation(e, xyz):
     assert (c * 2.5).getConstant() == 10.0 and (c ** 2).getConstant() == 16.0
 
 
-def test_product_of_expressions_with_terms(e, xyz):
-    x, _, _ = xyz
-    # No QuadExpr in the module: the product is declined.
-    for f in (lambda: e * x, lambda: e * e, lambda: e ** 2, lambda: x * e):
-        with pytest.raises(TypeError):
-            f()
+def qterms(q):
+    return [(q.getCoeff(i), q.getVar1(i), q.getVar2(i)) for i in range(q.size())]
 
 
-def test_product_of_expressions_goes_to_quadexpr(e, xyz, fake_quad):
-    x, _, _ = xyz
+def test_product_of_expressions_with_terms_is_quadratic(e, xyz):
+    x, y, _ = xyz
+    # (2x + y + 1) * x: each linear term times x, the constant times x.
+    for q in (e * x, x * e):
+        assert type(q) is QuadExpr
     q = e * x
-    assert isinstance(q, FakeQuad) and q.base is e and q.factors == [x]
-    q = e ** 2
-    assert q.base is e and q.factors == [e]
-    q = x * e  # through LinExpr(x) and its in-place product
-    assert terms(q.base) == [(1.0, x)] and q.factors == [e]
+    assert qterms(q) == [(2.0, x, x), (1.0, y, x)]
+    assert terms(q.getLinExpr()) == [(1.0, x)] and q.getLinExpr().getConstant() == 0.0
+    q = x * e  # through LinExpr(x): x is the first factor
+    assert qterms(q) == [(2.0, x, x), (1.0, x, y)] and terms(q.getLinExpr()) == [(1.0, x)]
+    sq = e ** 2
+    assert qterms(sq) == qterms(e * e) and len(qterms(sq)) == 4
+    assert terms(sq.getLinExpr()) == [(2.0, x), (1.0, y), (2.0, x), (1.0, y)]
+    assert sq.getLinExpr().getConstant() == 1.0
+    assert terms(e) == [(2.0, x), (1.0, y)] and e.getConstant() == 1.0  # operands unchanged
 
 
 def test_scaling_errors(e, xyz):
@@ -147,23 +125,16 @@ def test_in_place_forms(e, xyz):
     c *= x  # a constant expression times a variable: a new expression
     assert terms(c) == [(3.0, x)]
     g = LinExpr(x)
-    with pytest.raises(TypeError):
-        g *= y  # quadratic, and no QuadExpr yet
-    assert terms(g) == [(1.0, x)]
+    h = g
+    g *= y  # quadratic: a new object, the old one unchanged
+    assert type(g) is QuadExpr and qterms(g) == [(1.0, x, y)]
+    assert terms(h) == [(1.0, x)]
+    g = h
     with pytest.raises(TavrixError) as info:
         g *= NAN
     assert isinstance(info.value.__context__, TavrixError)
     with pytest.raises(TypeError):
         g += object()
-
-
-def test_in_place_product_hands_over_to_quadexpr(xyz, fake_quad):
-    x, y, _ = xyz
-    g = LinExpr(x)
-    h = g
-    g *= y
-    assert isinstance(g, FakeQuad) and g.factors == [y]
-    assert terms(h) == [(1.0, x)]  # the old object is unchanged
 
 
 def test_comparisons(e):
@@ -243,18 +214,19 @@ def test_var_products_and_division(xyz):
     for d in (0, y, "a", None):
         err = raises_invalid("Divisor must be a constant", lambda: x / d)
         assert err.__context__ is not None
-    for f in (lambda: x * y, lambda: x ** 2, lambda: x ** 3, lambda: x ** 1,
-              lambda: pow(x, 2, 5), lambda: 2 / x, lambda: 2 ** x, lambda: +x, lambda: abs(x)):
+    for f in (lambda: x ** 3, lambda: x ** 1, lambda: pow(x, 2, 5), lambda: 2 / x, lambda: 2 ** x, lambda: +x, lambda: abs(x)):
         with pytest.raises(TypeError):
             f()
 
 
-def test_var_products_go_to_quadexpr(xyz, fake_quad):
+def test_var_products_are_quadratic(xyz):
     x, y, _ = xyz
-    q = x * y
-    assert terms(q.base) == [(1.0, x)] and q.factors == [y]
-    q = x ** 2.0
-    assert terms(q.base) == [(1.0, x)] and q.factors == [x]
+    for q, pair in [(x * y, (x, y)), (x ** 2, (x, x)), (x ** 2.0, (x, x)), (y * x, (y, x))]:
+        assert type(q) is QuadExpr and qterms(q) == [(1.0,) + pair]
+        assert q.getLinExpr().size() == 0 and q.getLinExpr().getConstant() == 0.0
+    v = x
+    v *= y
+    assert type(v) is QuadExpr and type(x) is NVar
     with pytest.raises(TypeError):
         x ** True
 

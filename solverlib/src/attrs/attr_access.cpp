@@ -504,10 +504,10 @@ double elem_num(const ReadCtx &c, int i) {
     case AttrId::IISGenConstr: return r.iis_genconstr[i];
     case AttrId::IISGenConstrForce: return opt(s.iisgenconstrforce, i, -1);
     // The setting in force: the constraint's own, or the parameter's.
-    case AttrId::FuncPieceError: return func_settings(m, s.genconstrs[i]).error;
-    case AttrId::FuncPieceLength: return func_settings(m, s.genconstrs[i]).length;
-    case AttrId::FuncPieceRatio: return func_settings(m, s.genconstrs[i]).ratio;
-    case AttrId::FuncPieces: return func_settings(m, s.genconstrs[i]).pieces;
+    case AttrId::FuncPieceError: return func_settings(m->env, s.genconstrs[i]).error;
+    case AttrId::FuncPieceLength: return func_settings(m->env, s.genconstrs[i]).length;
+    case AttrId::FuncPieceRatio: return func_settings(m->env, s.genconstrs[i]).ratio;
+    case AttrId::FuncPieces: return func_settings(m->env, s.genconstrs[i]).pieces;
     case AttrId::FuncNonlinear: {
       const GenConstrData &gc = s.genconstrs[i];
       return (gc.funcset & FS_NONLINEAR) ? gc.funcnonlinear
@@ -1287,6 +1287,20 @@ int XRVsetdblattrlist(XRVmodel *model, const char *attrname, int len, int *ind, 
 }
 int XRVsetstrattrlist(XRVmodel *model, const char *attrname, int len, int *ind, char **values) {
   return set_list_str(model, attrname, len, ind, values);
+}
+
+// Whether a read of the attribute would succeed now: the attribute exists,
+// its selector (objective, scenario, start) is in range and the solve data
+// it needs is there.  An answer, not a status: it records no error.
+int XRVisattravailable(XRVmodel *model, const char *attrname) {
+  if (!registry_alive(model, Kind::Model) || !attrname) return 0;
+  const int idx = attr_find(attrname);
+  if (idx < 0) return 0;
+  const std::string saved = model->errmsg;
+  ReadCtx c{model, &kAttrDefs[idx]};
+  const int rc = prepare_read(c);
+  model->errmsg = saved;
+  return rc == 0 ? 1 : 0;
 }
 
 }  // extern "C"

@@ -25,41 +25,8 @@ void clear_out(T **p) {
 /* ---- tuning ------------------------------------------------------------ */
 
 /* ---- models: life cycle, files and copies ------------------------------ */
-extern "C" XRV_API int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env,
-                                         XRVmodel **copyP) {
-  clear_out(copyP);
-  return xrv::unsupported(model, "XRVcopymodeltoenv");
-}
-extern "C" XRV_API int XRVread(XRVmodel *model, const char *filename) {
-  return xrv::unsupported(model, "XRVread");
-}
-extern "C" XRV_API int XRVwrite(XRVmodel *model, const char *filename) {
-  return xrv::unsupported(model, "XRVwrite");
-}
-extern "C" XRV_API int XRVismodelfile(const char *filename) {
-  xrv::unsupported_none("XRVismodelfile");
-  return 0;
-}
-extern "C" XRV_API int XRVisattrfile(const char *filename) {
-  xrv::unsupported_none("XRVisattrfile");
-  return 0;
-}
-extern "C" XRV_API int XRVgetjsonsolution(XRVmodel *model, char **jsonP) {
-  clear_out(jsonP);
-  return xrv::unsupported(model, "XRVgetjsonsolution");
-}
 
 /* ---- attributes: information ------------------------------------------- */
-extern "C" XRV_API int XRVisattravailable(XRVmodel *model,
-                                          const char *attrname) {
-  xrv::unsupported(model, "XRVisattravailable");
-  return 0;
-}
-
-/* ---- solving ----------------------------------------------------------- */
-extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
-  return xrv::unsupported(model, "XRVoptimizebatch");
-}
 
 /* ---- sub-solve environments (owned by the model; NULL when none) ------- */
 extern "C" XRV_API XRVenv *XRVgetconcurrentenv(XRVmodel *model, int num) {
@@ -121,78 +88,7 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 }
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbsolution(void *cbdata, double *solution,
-                                     double *objvalP) {
-  return xrv::unsupported_cb(cbdata, "XRVcbsolution");
-}
-extern "C" XRV_API int XRVcbcut(void *cbdata, int cutlen, int *cutind,
-                                double *cutval, char cutsense, double cutrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcbcut");
-}
-extern "C" XRV_API int XRVcblazy(void *cbdata, int lazylen, int *lazyind,
-                                 double *lazyval, char lazysense,
-                                 double lazyrhs) {
-  return xrv::unsupported_cb(cbdata, "XRVcblazy");
-}
-extern "C" XRV_API int XRVcbproceed(void *cbdata) {
-  return xrv::unsupported_cb(cbdata, "XRVcbproceed");
-}
 extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
                                             int objnum) {
   return xrv::unsupported(model, "XRVcbstoponemultiobj");
-}
-
-/* ---- batch requests ---------------------------------------------------- */
-extern "C" XRV_API int XRVgetbatch(XRVenv *env, const char *batchid,
-                                   XRVbatch **batchP) {
-  clear_out(batchP);
-  return xrv::unsupported(env, "XRVgetbatch");
-}
-extern "C" XRV_API XRVenv *XRVgetbatchenv(XRVbatch *batch) {
-  xrv::unsupported(batch, "XRVgetbatchenv");
-  return nullptr;
-}
-extern "C" XRV_API int XRVfreebatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVfreebatch");
-}
-extern "C" XRV_API int XRVgetbatchattrflags(XRVbatch *batch,
-                                            const char *attrname, int *flagsP) {
-  return xrv::unsupported(batch, "XRVgetbatchattrflags");
-}
-extern "C" XRV_API int XRVgetbatchintattr(XRVbatch *batch,
-                                          const char *attrname, int *valueP) {
-  return xrv::unsupported(batch, "XRVgetbatchintattr");
-}
-extern "C" XRV_API int XRVgetbatchstrattr(XRVbatch *batch,
-                                          const char *attrname, char **valueP) {
-  clear_out(valueP);
-  return xrv::unsupported(batch, "XRVgetbatchstrattr");
-}
-extern "C" XRV_API int XRVgetnumbatchattributes(XRVenv *env) {
-  xrv::unsupported(env, "XRVgetnumbatchattributes");
-  return 0;
-}
-extern "C" XRV_API int XRVgetbatchattrname(XRVenv *env, int i, char **nameP) {
-  clear_out(nameP);
-  return xrv::unsupported(env, "XRVgetbatchattrname");
-}
-extern "C" XRV_API int XRVabortbatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVabortbatch");
-}
-extern "C" XRV_API int XRVretrybatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVretrybatch");
-}
-extern "C" XRV_API int XRVdiscardbatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVdiscardbatch");
-}
-extern "C" XRV_API int XRVupdatebatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVupdatebatch");
-}
-extern "C" XRV_API int XRVgetbatchjsonsolution(XRVbatch *batch, char **jsonP) {
-  clear_out(jsonP);
-  return xrv::unsupported(batch, "XRVgetbatchjsonsolution");
-}
-extern "C" XRV_API int XRVwritebatchjsonsolution(XRVbatch *batch,
-                                                 const char *filename) {
-  return xrv::unsupported(batch, "XRVwritebatchjsonsolution");
 }

@@ -9,8 +9,12 @@
 // flagged opaque (secrets) are never written.
 //
 // Reading checks every line before it changes anything: a file with an error
-// leaves the environment as it was, and the error names the line.
+// leaves the environment as it was, and the error names the line.  The same
+// text serves as the parameter section of the library's own model files.
 #include "core/internal.h"
+#include "files/file_io.h"
+#include "files/text_io.h"
+#include "params/param_files.h"
 #include "params/param_table.h"
 
 #include <cerrno>
@@ -39,54 +43,15 @@ bool needs_quotes(const std::string &v) {
 }
 
 std::string quote(const std::string &v) {
-  std::string out = "\"";
-  for (unsigned char c : v) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) out += format("\\x%02x", c);
-        else out += (char)c;
-    }
-  }
-  return out + "\"";
+  std::string out;
+  append_quoted(out, v);
+  return out;
 }
 
 // Undoes quote(); false for a malformed text.
 bool unquote(const std::string &text, std::string *out) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
-  out->clear();
-  for (size_t i = 1; i + 1 < text.size(); ++i) {
-    char c = text[i];
-    if (c == '"') return false;
-    if (c != '\\') {
-      *out += c;
-      continue;
-    }
-    if (++i + 1 > text.size() - 1) return false;
-    switch (text[i]) {
-      case '"': *out += '"'; break;
-      case '\\': *out += '\\'; break;
-      case 'n': *out += '\n'; break;
-      case 't': *out += '\t'; break;
-      case 'r': *out += '\r'; break;
-      case 'x': {
-        if (i + 2 >= text.size() - 1) return false;
-        char hex[3] = {text[i + 1], text[i + 2], 0};
-        char *end = nullptr;
-        long v = std::strtol(hex, &end, 16);
-        if (*end) return false;
-        *out += (char)v;
-        i += 2;
-        break;
-      }
-      default: return false;
-    }
-  }
-  return true;
+  return unescape(std::string_view(text).substr(1, text.size() - 2), out);
 }
 
 std::string num_text(const ParamDef &d, double v) {
@@ -104,6 +69,100 @@ struct Setting {
 };
 
 }  // namespace
+
+std::string changed_params_text(const XRVenv *env) {
+  std::string out;
+  for (int k = 0; k < kNumParams; ++k) {
+    const ParamDef &d = kParamDefs[k];
+    if (d.flags & XRV_PARAMFLAG_OPAQUE) continue;  // secrets never reach a file
+    if (d.type == PARAM_STR) {
+      const std::string &v = env->gets(k);
+      if (v == d.defstr) continue;
+      out += d.name;
+      out += ' ';
+      out += needs_quotes(v) ? quote(v) : v;
+      out += '\n';
+    } else {
+      double v = env->getd(k);
+      if (v == d.defval) continue;
+      out += d.name;
+      out += ' ';
+      out += num_text(d, v);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+int apply_params_text(XRVenv *env, const std::string &text, const std::string &source, int first_line) {
+  std::vector<Setting> settings;
+  const char *filename = source.c_str();
+  int lineno = first_line - 1;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    ++lineno;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    size_t sp = t.find_first_of(" \t");
+    std::string name = t.substr(0, sp);
+    std::string value = sp == std::string::npos ? std::string() : trim(t.substr(sp));
+    int idx = param_find(name.c_str());
+    if (idx < 0)
+      return fail(env, XRV_ERROR_UNKNOWN_PARAMETER,
+                  format("Unknown parameter '%s' on line %d of %s", name.c_str(), lineno, filename));
+    const ParamDef &d = kParamDefs[idx];
+    Setting s{idx, 0.0, ""};
+    if (d.type == PARAM_STR) {
+      if (!value.empty() && value[0] == '"') {
+        if (!unquote(value, &s.str))
+          return fail(env, XRV_ERROR_FILE_READ,
+                      format("Malformed quoted value for parameter %s on line %d of %s", d.name, lineno,
+                             filename));
+      } else {
+        s.str = value;
+      }
+      if (s.str.size() >= XRV_MAX_STRLEN)
+        return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
+                    format("Value for parameter %s on line %d of %s is too long (at most %d bytes)", d.name,
+                           lineno, filename, XRV_MAX_STRLEN - 1));
+    } else {
+      char *end = nullptr;
+      errno = 0;
+      double v = value.empty() ? 0.0 : std::strtod(value.c_str(), &end);
+      // Secrets are never numeric, so a numeric value may be quoted in the error.
+      if (value.empty() || !end || *end || std::isnan(v))
+        return fail(env, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Invalid value '%s' for parameter %s on line %d of %s", value.c_str(), d.name,
+                           lineno, filename));
+      if (std::isinf(v) || v >= XRV_INFINITY) v = XRV_INFINITY;
+      if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
+      if (d.type == PARAM_INT && v != std::floor(v))
+        return fail(env, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Parameter %s takes integer values; '%s' on line %d of %s is not one", d.name,
+                           value.c_str(), lineno, filename));
+      if (v < d.minval || v > d.maxval)
+        return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
+                    format("Value %s for parameter %s on line %d of %s is outside [%s, %s]", value.c_str(),
+                           d.name, lineno, filename, num_text(d, d.minval).c_str(),
+                           num_text(d, d.maxval).c_str()));
+      s.num = v;
+    }
+    settings.push_back(std::move(s));
+  }
+  // Every line is valid: apply them in file order (a later line wins).
+  for (const Setting &s : settings) {
+    const ParamDef &d = kParamDefs[s.idx];
+    int rc = d.type == PARAM_STR ? XRVsetstrparam(env, d.name, s.str.c_str())
+                                 : XRVsetdblparam(env, d.name, s.num);
+    if (rc) return rc;  // the setter recorded its error (a log file that cannot be opened)
+  }
+  return 0;
+}
+
 }  // namespace xrv
 
 using namespace xrv;
@@ -114,75 +173,12 @@ int XRVreadparams(XRVenv *env, const char *filename) {
   if (int rc = check_env(env)) return rc;
   if (!filename) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No file name given");
   // The name is only opened for reading: never expanded or run.
-  std::string why;
-  if (!check_input_file(filename, &why)) return fail(env, XRV_ERROR_FILE_READ, why);
-  std::ifstream in(filename, std::ios::binary);
-  if (!in)
-    return fail(env, XRV_ERROR_FILE_READ,
-                format("Unable to open parameter file '%s' for reading: %s", filename, std::strerror(errno)));
-  std::vector<Setting> settings;
-  std::string line;
-  int lineno = 0;
-  while (std::getline(in, line)) {
-    ++lineno;
-    std::string t = trim(line);
-    if (t.empty() || t[0] == '#') continue;
-    size_t sp = t.find_first_of(" \t");
-    std::string name = t.substr(0, sp);
-    std::string value = sp == std::string::npos ? std::string() : trim(t.substr(sp));
-    int idx = param_find(name.c_str());
-    if (idx < 0)
-      return fail(env, XRV_ERROR_UNKNOWN_PARAMETER,
-                  format("Unknown parameter '%s' on line %d of parameter file '%s'", name.c_str(), lineno,
-                         filename));
-    const ParamDef &d = kParamDefs[idx];
-    Setting s{idx, 0.0, ""};
-    if (d.type == PARAM_STR) {
-      if (!value.empty() && value[0] == '"') {
-        if (!unquote(value, &s.str))
-          return fail(env, XRV_ERROR_FILE_READ,
-                      format("Malformed quoted value for parameter %s on line %d of parameter file '%s'",
-                             d.name, lineno, filename));
-      } else {
-        s.str = value;
-      }
-      if (s.str.size() >= XRV_MAX_STRLEN)
-        return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
-                    format("Value for parameter %s on line %d of parameter file '%s' is too long (at most %d bytes)",
-                           d.name, lineno, filename, XRV_MAX_STRLEN - 1));
-    } else {
-      char *end = nullptr;
-      errno = 0;
-      double v = value.empty() ? 0.0 : std::strtod(value.c_str(), &end);
-      // Secrets are never numeric, so a numeric value may be quoted in the error.
-      if (value.empty() || !end || *end || std::isnan(v))
-        return fail(env, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid value '%s' for parameter %s on line %d of parameter file '%s'",
-                           value.c_str(), d.name, lineno, filename));
-      if (std::isinf(v) || v >= XRV_INFINITY) v = XRV_INFINITY;
-      if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
-      if (d.type == PARAM_INT && v != std::floor(v))
-        return fail(env, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Parameter %s takes integer values; '%s' on line %d of parameter file '%s' is not one",
-                           d.name, value.c_str(), lineno, filename));
-      if (v < d.minval || v > d.maxval)
-        return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
-                    format("Value %s for parameter %s on line %d of parameter file '%s' is outside [%s, %s]",
-                           value.c_str(), d.name, lineno, filename, num_text(d, d.minval).c_str(),
-                           num_text(d, d.maxval).c_str()));
-      s.num = v;
-    }
-    settings.push_back(std::move(s));
+  std::string text, err;
+  if (int rc = read_whole_file(filename, text, &err)) {
+    if (err.rfind("Unable to open file", 0) == 0) err.replace(0, 19, "Unable to open parameter file");
+    return fail(env, rc, err);
   }
-  if (in.bad())
-    return fail(env, XRV_ERROR_FILE_READ, format("Error reading parameter file '%s'", filename));
-  // Every line is valid: apply them in file order (a later line wins).
-  for (const Setting &s : settings) {
-    const ParamDef &d = kParamDefs[s.idx];
-    int rc = d.type == PARAM_STR ? XRVsetstrparam(env, d.name, s.str.c_str())
-                                 : XRVsetdblparam(env, d.name, s.num);
-    if (rc) return rc;  // the setter recorded its error (a log file that cannot be opened)
-  }
+  if (int rc = apply_params_text(env, text, format("parameter file '%s'", filename), 1)) return rc;
   env->errmsg.clear();
   return 0;
 }
@@ -190,30 +186,13 @@ int XRVreadparams(XRVenv *env, const char *filename) {
 int XRVwriteparams(XRVenv *env, const char *filename) {
   if (int rc = check_env(env)) return rc;
   if (!filename) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No file name given");
-  std::ostringstream out;
-  out << "# Parameter settings that differ from their defaults\n";
-  for (int k = 0; k < kNumParams; ++k) {
-    const ParamDef &d = kParamDefs[k];
-    if (d.flags & XRV_PARAMFLAG_OPAQUE) continue;  // secrets never reach a file
-    if (d.type == PARAM_STR) {
-      const std::string &v = env->gets(k);
-      if (v == d.defstr) continue;
-      out << d.name << ' ' << (needs_quotes(v) ? quote(v) : v) << '\n';
-    } else {
-      double v = env->getd(k);
-      if (v == d.defval) continue;
-      out << d.name << ' ' << num_text(d, v) << '\n';
-    }
+  const std::string text = "# Parameter settings that differ from their defaults\n" + changed_params_text(env);
+  // The name is only created: never expanded or run.
+  std::string err;
+  if (int rc = write_whole_file(filename, text, &err)) {
+    if (err.rfind("Unable to open file", 0) == 0) err.replace(0, 19, "Unable to open parameter file");
+    return fail(env, rc, err);
   }
-  // The name is only created or truncated: never expanded or run.
-  std::ofstream f(filename, std::ios::binary | std::ios::trunc);
-  if (!f)
-    return fail(env, XRV_ERROR_FILE_WRITE,
-                format("Unable to open parameter file '%s' for writing: %s", filename, std::strerror(errno)));
-  const std::string text = out.str();
-  f.write(text.data(), (std::streamsize)text.size());
-  f.close();
-  if (!f) return fail(env, XRV_ERROR_FILE_WRITE, format("Error writing parameter file '%s'", filename));
   env->errmsg.clear();
   return 0;
 }

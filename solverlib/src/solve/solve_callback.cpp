@@ -31,16 +31,6 @@ namespace {
 // back); the checks themselves run at every engine iteration.
 constexpr double kTickSeconds = 0.05;
 
-// When a MIP dive ends, stopped or not, the engine hands each of its open
-// nodes back to the node queue with the bound changes of its whole path, at
-// a cost that grows with the square of the dive's depth and that no check
-// interrupts: 20 s for a dive 70,000 nodes deep (unbounded integers are
-// branched on without end).  A dive that deep is stopped early enough for
-// that to end within the time limit.  Seconds per squared depth: measured
-// 2e-10 to 5e-10 on an idle machine (more under load).  Such a dive is
-// endless, so stopping it early loses nothing that it would have found.
-constexpr double kDiveCleanupSeconds = 5e-10;
-
 std::mutex g_cb_mu;
 std::unordered_set<const void *> &live_cbdata() {
   static auto *s = new std::unordered_set<const void *>();
@@ -53,7 +43,8 @@ CbData *live(void *cbdata) {
   return live_cbdata().count(cbdata) ? static_cast<CbData *>(cbdata) : nullptr;
 }
 
-// Calls the user's callback with `d`; a non-zero answer stops the solve.
+}  // namespace
+
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
   {
@@ -68,11 +59,7 @@ void call_user(SolveContext *ctx, CbData &d) {
   if (rc != 0) ctx->request_stop(StopReason::Callback);
 }
 
-double user_value(double v) {
-  if (v >= kHighsInf) return XRV_INFINITY;
-  if (v <= -kHighsInf) return -XRV_INFINITY;
-  return v;
-}
+namespace {
 
 // ---- Ctrl-C ---------------------------------------------------------------
 
@@ -131,6 +118,12 @@ void SolveContext::request_stop(StopReason r) {
   stop.compare_exchange_strong(none, (int)r);
 }
 
+bool SolveContext::stopping() {
+  if (model->terminate_requested.load()) request_stop(StopReason::Terminate);
+  if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
+  return stop.load() != 0;
+}
+
 void SolveContext::emit_line(const std::string &line) {
   env_log(model->env, line);
   if (cb) {
@@ -154,7 +147,7 @@ void SolveContext::log(const std::string &text) {
   }
 }
 
-void SolveContext::on_log(const std::string &text, int log_type) {
+void SolveContext::on_log(const std::string &text, bool error) {
   std::vector<std::string> lines;
   {
     std::lock_guard<std::mutex> lock(log_mu);
@@ -165,7 +158,7 @@ void SolveContext::on_log(const std::string &text, int log_type) {
       pos = nl + 1;
     }
     partial.erase(0, pos);
-    if (log_type == (int)HighsLogType::kError) {
+    if (error) {
       std::string t = text;
       if (t.compare(0, 6, "ERROR:") == 0) t.erase(0, 6);
       while (!t.empty() && (t.front() == ' ')) t.erase(0, 1);
@@ -193,50 +186,45 @@ void SolveContext::call_polling() {
   call_user(this, d);
 }
 
-void SolveContext::on_interrupt_check(int where, const HighsCallbackOutput *out,
-                                      HighsCallbackInput *in) {
-  if (model->terminate_requested.load()) request_stop(StopReason::Terminate);
-  if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
-  if (time_limit < XRV_INFINITY) {
-    double cleanup = 0.0;
-    if (where == XRV_CB_MIP && out) {
-      if (out->mip_node_count != dive_nodes) {
-        dive_nodes = out->mip_node_count;
-        dive_checks = 0;
-      }
-      const double d = (double)++dive_checks;
-      cleanup = kDiveCleanupSeconds * d * d;
-    }
-    if (elapsed() + cleanup >= time_limit) request_stop(StopReason::TimeLimit);
-  }
-  if (where == XRV_CB_MIP && has_bestbd && out) {
-    const double bd = out->mip_dual_bound;
-    if (std::isfinite(bd) && (sense > 0 ? bd >= bestbd_stop : bd <= bestbd_stop))
-      request_stop(StopReason::BestBound);
-  }
+bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
+  stopping();
+  if (time_limit < XRV_INFINITY && elapsed() + info.stop_cost >= time_limit)
+    request_stop(StopReason::TimeLimit);
+  if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
+      (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
+    request_stop(StopReason::BestBound);
   if (stop.load() == 0 && cb) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now() - t0)
                             .count();
+    const int64_t tick = (int64_t)(kTickSeconds * 1e9);
     int64_t last = last_tick_ns.load();
-    if (now - last >= (int64_t)(kTickSeconds * 1e9) &&
-        last_tick_ns.compare_exchange_strong(last, now)) {
+    // The first report always gets through; later ones once per tick.
+    bool due = !ticked.exchange(true) || now - last >= tick;
+    if (due && last_tick_ns.compare_exchange_strong(last, now)) {
       CbData d;
       d.ctx = this;
       d.where = iis ? XRV_CB_POLLING : where;
-      d.out = out;
+      d.info = info;
+      d.engine = engine;
       d.solcount = solcount.load();
       call_user(this, d);
     }
   }
-  if (stop.load() != 0 && in) in->user_interrupt = true;
+  return stop.load() != 0;
 }
 
-void SolveContext::on_incumbent(const HighsCallbackOutput *out) {
-  if (!out || (int)out->mip_solution.size() != numvars) return;
-  const std::vector<double> &x = out->mip_solution;
-  double o = objcon;
-  for (int j = 0; j < numvars; ++j) o += (*obj)[j] * x[j];
+double SolveContext::objective_of(const double *x) const {
+  const ModelStore &s = *store;
+  double o = s.objcon;
+  for (int j = 0; j < numvars; ++j) o += s.obj[j] * x[j];
+  for (size_t k = 0; k < s.qobj.size(); ++k) o += s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]];
+  return o;
+}
+
+void SolveContext::on_incumbent(const std::vector<double> &x, double o, const CbInfo &info,
+                                void *engine, bool quiet) {
+  if ((int)x.size() != numvars) return;
   CbData d;
   {
     std::lock_guard<std::mutex> lock(sol_mu);
@@ -247,48 +235,44 @@ void SolveContext::on_incumbent(const HighsCallbackOutput *out) {
     d.best = best;
     d.solcount = ++solcount;
   }
-  if (cb) {
+  if (cb && !quiet) {
     d.ctx = this;
     d.where = XRV_CB_MIPSOL;
-    d.out = out;
+    d.info = info;
     d.sol = &x;
     d.solobj = o;
+    d.engine = engine;
     call_user(this, d);
   }
 }
 
-void SolveContext::attach(Highs &highs) {
-  highs.setCallback(
-      [this](int type, const std::string &msg, const HighsCallbackOutput *out,
-             HighsCallbackInput *in, void *) {
-        switch (type) {
-          case kCallbackLogging:
-            on_log(msg, out ? (int)out->log_type : 0);
-            break;
-          case kCallbackSimplexInterrupt:
-            on_interrupt_check(XRV_CB_SIMPLEX, out, in);
-            break;
-          case kCallbackIpmInterrupt:
-            on_interrupt_check(XRV_CB_BARRIER, out, in);
-            break;
-          case kCallbackMipInterrupt:
-            on_interrupt_check(XRV_CB_MIP, out, in);
-            break;
-          case kCallbackMipImprovingSolution:
-            on_incumbent(out);
-            break;
-          default:
-            break;
-        }
-      },
-      nullptr);
-  highs.startCallback(kCallbackSimplexInterrupt);
-  highs.startCallback(kCallbackIpmInterrupt);
-  if (mip) {
-    highs.startCallback(kCallbackMipInterrupt);
-    highs.startCallback(kCallbackMipImprovingSolution);
+void SolveContext::on_candidate(const std::vector<double> &x, double o, const CbInfo &info,
+                                void *engine) {
+  if (!cb || (int)x.size() != numvars) return;
+  CbData d;
+  {
+    std::lock_guard<std::mutex> lock(sol_mu);
+    d.best = (!has_best || (sense > 0 ? o < best : o > best)) ? o : best;
+    d.solcount = solcount.load() + 1;
   }
-  if (model->env->geti(param_ids().OutputFlag) != 0) highs.startCallback(kCallbackLogging);
+  d.ctx = this;
+  d.where = XRV_CB_MIPSOL;
+  d.info = info;
+  d.sol = &x;
+  d.solobj = o;
+  d.engine = engine;
+  call_user(this, d);
+}
+
+void SolveContext::on_node(const CbInfo &info, void *engine) {
+  if (!cb) return;
+  CbData d;
+  d.ctx = this;
+  d.where = XRV_CB_MIPNODE;
+  d.info = info;
+  d.engine = engine;
+  d.solcount = solcount.load();
+  call_user(this, d);
 }
 
 XRVmodel *cbdata_model(void *cbdata) {
@@ -405,16 +389,22 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
                    format("Callback where code %d given, but the callback is at %d", where,
                           d->where));
   SolveContext *ctx = d->ctx;
-  const HighsCallbackOutput *out = d->out;
+  const CbInfo &in = d->info;
   auto dbl = [&](double v) {
+    if (std::isnan(v)) return -1;
     *static_cast<double *>(resultP) = v;
     return 0;
   };
   auto integer = [&](int v) {
+    if (v < 0) return -1;
     *static_cast<int *>(resultP) = v;
     return 0;
   };
-  const double no_best = ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  auto best = [&]() {
+    std::lock_guard<std::mutex> lock(ctx->sol_mu);
+    return ctx->has_best ? ctx->best : (ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY);
+  };
+  int rc = -1;
   switch (what) {
     case XRV_CB_RUNTIME:
     case XRV_CB_WORK:
@@ -430,22 +420,21 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
       }
       break;
     case XRV_CB_SIMPLEX:
-      if (what == XRV_CB_SPX_ITRCNT && out) return dbl((double)out->simplex_iteration_count);
+      if (what == XRV_CB_SPX_ITRCNT) rc = dbl(in.itrcnt);
+      else if (what == XRV_CB_SPX_OBJVAL) rc = dbl(in.objval);
       break;
     case XRV_CB_BARRIER:
-      if (what == XRV_CB_BARRIER_ITRCNT && out) return integer(out->ipm_iteration_count);
+      if (what == XRV_CB_BARRIER_ITRCNT) rc = integer(in.bar_itrcnt);
       break;
     case XRV_CB_MIP:
-      if (!out) break;
       switch (what) {
-        case XRV_CB_MIP_OBJBST: {
-          std::lock_guard<std::mutex> lock(ctx->sol_mu);
-          return dbl(ctx->has_best ? ctx->best : no_best);
-        }
-        case XRV_CB_MIP_OBJBND: return dbl(user_value(out->mip_dual_bound));
-        case XRV_CB_MIP_NODCNT: return dbl((double)out->mip_node_count);
-        case XRV_CB_MIP_SOLCNT: return integer(ctx->solcount.load());
-        case XRV_CB_MIP_ITRCNT: return dbl((double)out->mip_total_lp_iterations);
+        case XRV_CB_MIP_OBJBST: rc = dbl(best()); break;
+        case XRV_CB_MIP_OBJBND: rc = dbl(in.objbnd); break;
+        case XRV_CB_MIP_NODCNT: rc = dbl(in.nodcnt); break;
+        case XRV_CB_MIP_NODLFT: rc = dbl(in.nodlft); break;
+        case XRV_CB_MIP_SOLCNT: rc = integer(ctx->solcount.load()); break;
+        case XRV_CB_MIP_CUTCNT: rc = integer(in.cutcnt); break;
+        case XRV_CB_MIP_ITRCNT: rc = dbl(in.itrcnt); break;
         default: break;
       }
       break;
@@ -454,29 +443,125 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
         case XRV_CB_MIPSOL_SOL:
           if (d->sol) {
             std::memcpy(resultP, d->sol->data(), d->sol->size() * sizeof(double));
-            return 0;
+            rc = 0;
           }
           break;
-        case XRV_CB_MIPSOL_OBJ: return dbl(d->solobj);
-        case XRV_CB_MIPSOL_OBJBST: return dbl(d->best);
-        case XRV_CB_MIPSOL_OBJBND:
-          if (out) return dbl(user_value(out->mip_dual_bound));
+        case XRV_CB_MIPSOL_OBJ: rc = dbl(d->solobj); break;
+        case XRV_CB_MIPSOL_OBJBST: rc = dbl(d->best); break;
+        case XRV_CB_MIPSOL_OBJBND: rc = dbl(in.objbnd); break;
+        case XRV_CB_MIPSOL_NODCNT: rc = dbl(in.nodcnt); break;
+        case XRV_CB_MIPSOL_SOLCNT: rc = integer(d->solcount); break;
+        default: break;
+      }
+      break;
+    case XRV_CB_MIPNODE:
+      switch (what) {
+        case XRV_CB_MIPNODE_STATUS: rc = integer(in.node_status); break;
+        case XRV_CB_MIPNODE_REL:
+          if (in.rel) {
+            std::memcpy(resultP, in.rel, (size_t)ctx->numvars * sizeof(double));
+            rc = 0;
+          }
           break;
-        case XRV_CB_MIPSOL_NODCNT:
-          if (out) return dbl((double)out->mip_node_count);
-          break;
-        case XRV_CB_MIPSOL_SOLCNT: return integer(d->solcount);
+        case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
+        case XRV_CB_MIPNODE_OBJBND: rc = dbl(in.objbnd); break;
+        case XRV_CB_MIPNODE_NODCNT: rc = dbl(in.nodcnt); break;
+        case XRV_CB_MIPNODE_SOLCNT: rc = integer(ctx->solcount.load()); break;
         default: break;
       }
       break;
     default:
       break;
   }
+  if (rc == 0) return 0;
   int type = 0, size = 0;
   if (!what_info(what, &type, &size))
     return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Unknown callback item %d", what));
   return fail_cb(cbdata, XRV_ERROR_DATA_NOT_AVAILABLE,
                  format("Callback item %d is not available at where %d", what, d->where));
+}
+
+// Lazy constraints, cuts and solutions go to the engine running the solve,
+// which says where each is accepted.  An engine without them refuses.
+namespace {
+
+int check_row(void *cbdata, CbData *d, int n, const int *ind, const double *val, char sense,
+              double rhs) {
+  if (n < 0) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Negative number of terms");
+  if (n > 0 && (!ind || !val))
+    return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No index or value array given");
+  for (int k = 0; k < n; ++k) {
+    if (ind[k] < 0 || ind[k] >= d->ctx->numvars)
+      return fail_cb(cbdata, XRV_ERROR_INDEX_OUT_OF_RANGE,
+                     format("Variable index %d out of range", ind[k]));
+    if (!std::isfinite(val[k]))
+      return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Coefficient is infinite or NaN");
+  }
+  if (sense != XRV_LESS_EQUAL && sense != XRV_GREATER_EQUAL && sense != XRV_EQUAL)
+    return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Invalid sense '%c'", sense));
+  if (std::isnan(rhs)) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Right-hand side is NaN");
+  return 0;
+}
+
+int no_engine_actions(void *cbdata, const char *what) {
+  return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED,
+                 format("%s cannot be added in this solve (the engine running it does not take "
+                        "them; set LazyConstraints or PreCrush to 1 before the solve)",
+                        what));
+}
+
+}  // namespace
+
+int XRVcblazy(void *cbdata, int lazylen, int *lazyind, double *lazyval, char lazysense,
+              double lazyrhs) {
+  CbData *d = live(cbdata);
+  if (!d) return bad_cbdata();
+  if (int rc = check_row(cbdata, d, lazylen, lazyind, lazyval, lazysense, lazyrhs)) return rc;
+  if (!d->ctx->actions) return no_engine_actions(cbdata, "Lazy constraints");
+  std::string err;
+  if (int rc = d->ctx->actions->lazy(*d, lazylen, lazyind, lazyval, lazysense, lazyrhs, &err))
+    return fail_cb(cbdata, rc, err);
+  return 0;
+}
+
+int XRVcbcut(void *cbdata, int cutlen, int *cutind, double *cutval, char cutsense, double cutrhs) {
+  CbData *d = live(cbdata);
+  if (!d) return bad_cbdata();
+  if (int rc = check_row(cbdata, d, cutlen, cutind, cutval, cutsense, cutrhs)) return rc;
+  if (!d->ctx->actions) return no_engine_actions(cbdata, "Cuts");
+  std::string err;
+  if (int rc = d->ctx->actions->cut(*d, cutlen, cutind, cutval, cutsense, cutrhs, &err))
+    return fail_cb(cbdata, rc, err);
+  return 0;
+}
+
+int XRVcbsolution(void *cbdata, double *solution, double *objvalP) {
+  CbData *d = live(cbdata);
+  if (!d) return bad_cbdata();
+  if (!solution) return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No solution given");
+  for (int j = 0; j < d->ctx->numvars; ++j)
+    if (std::isnan(solution[j]))
+      return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT,
+                     format("Value of variable %d is NaN", j));
+  if (!d->ctx->actions) {
+    return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED,
+                   "Solutions cannot be handed to the engine running this solve");
+  }
+  std::string err;
+  double obj = d->ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  if (int rc = d->ctx->actions->solution(*d, solution, &obj, &err)) return fail_cb(cbdata, rc, err);
+  if (objvalP) *objvalP = obj;
+  return 0;
+}
+
+int XRVcbproceed(void *cbdata) {
+  CbData *d = live(cbdata);
+  if (!d) return bad_cbdata();
+  if (!d->ctx->actions)
+    return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED, "The engine running this solve has no phases to skip");
+  std::string err;
+  if (int rc = d->ctx->actions->proceed(*d, &err)) return fail_cb(cbdata, rc, err);
+  return 0;
 }
 
 }  // extern "C"

@@ -1,15 +1,18 @@
-// The link between a running solve and the caller: the engine's events
-// (log lines, interrupt checks, new incumbents) become log output, calls of
-// the model's solve callback, and stops (terminate, Ctrl-C, a callback
-// asking to stop, BestBdStop).
+// The link between a running solve and the caller, the same for every
+// engine: the engine's events (log text, progress, new incumbents, node
+// relaxations) become log output, calls of the model's solve callback, and
+// stops (terminate, Ctrl-C, a callback asking to stop, BestBdStop).  The
+// engines translate their own events into the calls below; what a callback
+// may ask of the engine (lazy constraints, cuts, solutions) goes through the
+// engine's CbActions.
 #pragma once
 #include "store/model_store.h"
 
-#include "Highs.h"
-
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +21,44 @@ namespace xrv {
 
 enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, TimeLimit };
 
+// What an engine knows at a callback.  A value the engine did not give is
+// NaN (doubles) or -1 (ints); the item then is "not available".
+struct CbInfo {
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  double itrcnt = kNone;        // SIMPLEX: simplex iterations; MIP: LP iterations
+  double objval = kNone;        // SIMPLEX: objective of the current iterate
+  double objbnd = kNone;        // MIP, MIPSOL, MIPNODE: best bound, user sense
+  double nodcnt = kNone;        // nodes explored
+  double nodlft = kNone;        // nodes left
+  int bar_itrcnt = -1;          // BARRIER: iterations
+  int cutcnt = -1;              // cuts applied
+  int node_status = -1;         // MIPNODE: status of the node relaxation
+  const double *rel = nullptr;  // MIPNODE: relaxation values, one per column
+  // Seconds the engine would still spend if it were stopped now (work after
+  // a stop that it does not interrupt); the time limit allows for it.
+  double stop_cost = 0.0;
+};
+
+struct CbData;
+
+// What a callback can ask of the engine that runs the solve.  Each returns 0
+// or an error status and sets *err.
+class CbActions {
+ public:
+  virtual ~CbActions() = default;
+  virtual int lazy(CbData &d, int n, const int *ind, const double *val, char sense, double rhs,
+                   std::string *err) = 0;
+  virtual int cut(CbData &d, int n, const int *ind, const double *val, char sense, double rhs,
+                  std::string *err) = 0;
+  // `x` has one value per column; XRV_UNDEFINED leaves a column open.
+  virtual int solution(CbData &d, const double *x, double *objP, std::string *err) = 0;
+  virtual int proceed(CbData &d, std::string *err) = 0;
+};
+
 struct SolveContext {
   XRVmodel *model = nullptr;
+  const ModelStore *store = nullptr;   // the model being solved
+  const XRVenv *env = nullptr;         // the parameters of the solve
   std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
   // What the callback sees, fixed when the solve starts.
   XRVcallback cb = nullptr;
@@ -27,22 +66,20 @@ struct SolveContext {
   bool mip = false;
   int sense = 1;                 // 1 minimize, -1 maximize
   int numvars = 0;
-  const std::vector<double> *obj = nullptr;
-  double objcon = 0.0;
   double bestbd_stop = 0.0;      // BestBdStop, when has_bestbd
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
   // TimeLimit on the library's own clock (from t0): the engine is stopped at
-  // its next check once it has passed, whatever the engine's clock says.
+  // its next progress report once it has passed, whatever the engine's clock
+  // says.
   double time_limit = XRV_INFINITY;
-  // Depth of the engine's current MIP dive, as interrupt checks seen since
-  // its node count last changed (the count moves only between dives).
-  int64_t dive_nodes = -1, dive_checks = 0;
-  bool iis = false;              // interrupt checks come from an IIS search
+  bool iis = false;              // progress reports come from an IIS search
   size_t pool_cap = 10;
+  CbActions *actions = nullptr;  // set by an engine that serves them
 
   std::atomic<int> stop{0};      // a StopReason once a stop is asked for
-  std::atomic<int64_t> last_tick_ns{INT64_MIN};
+  std::atomic<bool> ticked{false};
+  std::atomic<int64_t> last_tick_ns{0};
 
   // Engine log text is cut into lines here.
   std::mutex log_mu;
@@ -60,19 +97,33 @@ struct SolveContext {
   // Seconds left of the time limit (never negative).
   double time_left() const;
   void request_stop(StopReason r);
+  // True once a stop was asked for; looks at terminate and Ctrl-C first.
+  bool stopping();
   // Writes solve log text (own lines) to the log and to MESSAGE callbacks.
   void log(const std::string &text);
+  // Engine log text, cut into lines; `error` marks an error message of the
+  // engine (kept for the error text of a failed solve).
+  void on_log(const std::string &text, bool error);
   // Passes the rest of the engine's log text on (at the end of a solve).
   void flush_log();
-  // Registers the engine callbacks on `highs`.
-  void attach(Highs &highs);
-  // Calls the user's callback at `where` (POLLING once at the start).
+  // Calls the user's callback at POLLING (once, as the solve starts).
   void call_polling();
-
-  // Engine events.
-  void on_log(const std::string &text, int log_type);
-  void on_interrupt_check(int where, const HighsCallbackOutput *out, HighsCallbackInput *in);
-  void on_incumbent(const HighsCallbackOutput *out);
+  // A progress report from the engine at `where` (SIMPLEX, BARRIER, MIP):
+  // stop checks, and the user's callback at most every 50 ms.  Returns true
+  // when the engine should stop.
+  // `engine` is handed to the engine's CbActions in CbData::engine.
+  bool on_progress(int where, const CbInfo &info, void *engine = nullptr);
+  // A new incumbent `x` (one value per column) with its objective: kept for
+  // the pool, and the callback at MIPSOL (unless `quiet`).
+  void on_incumbent(const std::vector<double> &x, double obj, const CbInfo &info,
+                    void *engine = nullptr, bool quiet = false);
+  // A candidate solution that the callback may still reject (with lazy
+  // constraints): the callback at MIPSOL, nothing kept.
+  void on_candidate(const std::vector<double> &x, double obj, const CbInfo &info, void *engine);
+  // A solved node relaxation: the callback at MIPNODE.
+  void on_node(const CbInfo &info, void *engine = nullptr);
+  // The objective of `x` under the store's objective (linear and quadratic).
+  double objective_of(const double *x) const;
   // Emits one complete log line.
   void emit_line(const std::string &line);
 };
@@ -81,13 +132,17 @@ struct SolveContext {
 struct CbData {
   SolveContext *ctx = nullptr;
   int where = 0;
-  const HighsCallbackOutput *out = nullptr;
+  CbInfo info;
   const char *msg = nullptr;                   // MESSAGE
   const std::vector<double> *sol = nullptr;    // MIPSOL
   double solobj = 0.0;                         // MIPSOL
   double best = 0.0;                           // MIPSOL: best including this one
   int solcount = 0;
+  void *engine = nullptr;                      // the engine's own state for CbActions
 };
+
+// Calls the user's callback with `d`; a non-zero answer stops the solve.
+void call_user(SolveContext *ctx, CbData &d);
 
 // Marks the model as being solved while it lives; claimed() is false when
 // another solve (or IIS computation) holds the model already.

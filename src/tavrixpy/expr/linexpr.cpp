@@ -178,21 +178,7 @@ void LinExprObj::reserve_more(size_t n) {
   vars.reserve(cap);
 }
 
-void release_chain(PyObject *link) noexcept {
-  // A chain of n links would otherwise be released by n nested deallocations.
-  while (link) {
-    if (Py_REFCNT(link) == 1 && nb::inst_ready(link)) {
-      LinExprObj &d = *nb::inst_ptr<LinExprObj>(link);
-      PyObject *next = d.cont;
-      d.cont = nullptr;
-      Py_DECREF(link);
-      link = next;
-    } else {
-      Py_DECREF(link);
-      return;
-    }
-  }
-}
+void release_chain(PyObject *link) noexcept { release_links<LinExprObj>(link); }
 
 namespace {
 PyTypeObject *g_type = nullptr;

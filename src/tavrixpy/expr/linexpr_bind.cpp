@@ -12,30 +12,9 @@ namespace {
 
 using lx::LinExprObj;
 
-// Python list indexing of a term list of length n: ints (negative from the
-// end), slices, and the list's own errors.
-template <class Item>
-nb::object index_terms(size_t n, nb::handle i, Item item) {
-  if (PySlice_Check(i.ptr())) {
-    nb::list all;
-    for (size_t k = 0; k < n; ++k) all.append(item(k));
-    PyObject *r = PyObject_GetItem(all.ptr(), i.ptr());
-    if (!r) raise_pending();
-    return nb::steal(r);
-  }
-  if (!PyIndex_Check(i.ptr())) {
-    PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s",
-                 Py_TYPE(i.ptr())->tp_name);
-    raise_pending();
-  }
-  Py_ssize_t k = PyNumber_AsSsize_t(i.ptr(), PyExc_IndexError);
-  if (k == -1 && PyErr_Occurred()) raise_pending();
-  if (k < 0) k += (Py_ssize_t)n;
-  if (k < 0 || k >= (Py_ssize_t)n) raise_py(PyExc_IndexError, "list index out of range");
-  return item((size_t)k);
-}
+}  // namespace
 
-nb::object get_value(nb::handle self) {
+nb::object lx::value(nb::handle self) {
   LinExprObj &e = lx::checked(self);
   lx::flatten(e);
   nb::object value = nb::float_(e.constant);
@@ -52,7 +31,7 @@ nb::object get_value(nb::handle self) {
   return value;
 }
 
-void remove(nb::handle self, nb::handle which) {
+void lx::remove(nb::handle self, nb::handle which) {
   LinExprObj &e = lx::checked(self);
   lx::flatten(e);
   if (PyLong_Check(which.ptr())) {
@@ -86,6 +65,8 @@ void remove(nb::handle self, nb::handle which) {
   std::swap(cur.coeffs, kept.coeffs);
   std::swap(cur.vars, kept.vars);  // the old terms go with `kept`
 }
+
+namespace {
 
 const char *kAddDoc =
     "ROUTINE:\n"
@@ -201,7 +182,7 @@ void init_linexpr_methods(nb::module_ &m) {
       [](nb::handle self, nb::handle i) -> nb::object {
         LinExprObj &e = lx::checked(self);
         lx::flatten(e);
-        return index_terms(e.size(), i, [&](size_t k) -> nb::object { return nb::float_(e.coeffs[k]); });
+        return lx::index_terms(e.size(), i, [&](size_t k) -> nb::object { return nb::float_(e.coeffs[k]); });
       },
       na("i"));
   method(
@@ -209,11 +190,11 @@ void init_linexpr_methods(nb::module_ &m) {
       [](nb::handle self, nb::handle i) -> nb::object {
         LinExprObj &e = lx::checked(self);
         lx::flatten(e);
-        return index_terms(e.size(), i, [&](size_t k) -> nb::object { return nb::borrow(e.vars[k]); });
+        return lx::index_terms(e.size(), i, [&](size_t k) -> nb::object { return nb::borrow(e.vars[k]); });
       },
       na("i"));
-  method(cls, "getValue", &get_value);
-  method(cls, "remove", &remove, na("which"));
+  method(cls, "getValue", &lx::value);
+  method(cls, "remove", &lx::remove, na("which"));
   method(cls, "clear", [](nb::handle self) { lx::checked(self).reset(); });
   method(cls, "copy", [](nb::handle self) -> nb::object { return lx::wrap(lx::copy_of(lx::checked(self))); });
   (void)m;

@@ -14,6 +14,10 @@
 
 #include <vector>
 
+namespace tvx::qx {
+PyTypeObject *quadexpr_type();
+}
+
 namespace tvx::lx {
 
 constexpr size_t kChainThreshold = 200;
@@ -47,6 +51,24 @@ struct LinExprObj {
 
 // Releases a chain link without recursing through a long chain.
 void release_chain(PyObject *link) noexcept;
+// The same for any expression type T whose data has a `cont` link: a link
+// held only by the chain is detached from its successor before it goes, so
+// that n links are released in a loop, not by n nested deallocations.
+template <class T>
+void release_links(PyObject *link) noexcept {
+  while (link) {
+    if (Py_REFCNT(link) == 1 && nb::inst_ready(link)) {
+      T &d = *nb::inst_ptr<T>(link);
+      PyObject *next = d.cont;
+      d.cont = nullptr;
+      Py_DECREF(link);
+      link = next;
+    } else {
+      Py_DECREF(link);
+      return;
+    }
+  }
+}
 
 // The LinExpr type, set when the type is created.
 PyTypeObject *linexpr_type();
@@ -81,6 +103,13 @@ void normalize(LinExprObj &self);
 
 // The Var check of the terms (instance of Var or of a subclass).
 inline bool is_var_obj(PyObject *o) { return is_var(nb::handle(o)); }
+// The module's own variable and expression types convert to no number: the
+// number test, a failed conversion that costs an exception, is skipped for
+// them (subclasses, which could define a conversion, still take it).
+inline bool never_number(PyObject *o) {
+  PyTypeObject *t = Py_TYPE(o);
+  return t == handle_types().var || t == linexpr_type() || t == qx::quadexpr_type();
+}
 // The index code of a Var.
 inline int var_code(PyObject *v) { return var_of(nb::handle(v))->index; }
 
@@ -103,8 +132,39 @@ extern PyType_Slot kNumberSlots[];
 template <class F>
 PyObject *slot_guard(F &&f) noexcept;
 
-// ---- text forms ------------------------------------------------------------------
+// ---- text forms and accessors -----------------------------------------------------
 nb::object pretty(nb::handle self);
+// Python's str() of a float (shortest round-trip form: 3.0, 1e-07, inf).
+nb::str float_text(double d);
+// The text of a variable in an expression: its name, or its repr when it
+// awaits the model update or was removed.
+nb::object var_text(nb::handle v);
+// getValue() and remove(which) of a LinExpr.
+nb::object value(nb::handle self);
+void remove(nb::handle self, nb::handle which);
+
+// Python list indexing of a term list of length n: ints (negative from the
+// end), integer-like objects, slices, and the list's own errors.
+template <class Item>
+nb::object index_terms(size_t n, nb::handle i, Item item) {
+  if (PySlice_Check(i.ptr())) {
+    nb::list all;
+    for (size_t k = 0; k < n; ++k) all.append(item(k));
+    PyObject *r = PyObject_GetItem(all.ptr(), i.ptr());
+    if (!r) raise_pending();
+    return nb::steal(r);
+  }
+  if (!PyIndex_Check(i.ptr())) {
+    PyErr_Format(PyExc_TypeError, "list indices must be integers or slices, not %.200s",
+                 Py_TYPE(i.ptr())->tp_name);
+    raise_pending();
+  }
+  Py_ssize_t k = PyNumber_AsSsize_t(i.ptr(), PyExc_IndexError);
+  if (k == -1 && PyErr_Occurred()) raise_pending();
+  if (k < 0) k += (Py_ssize_t)n;
+  if (k < 0 || k >= (Py_ssize_t)n) raise_py(PyExc_IndexError, "list index out of range");
+  return item((size_t)k);
+}
 
 inline nb::object not_implemented() { return nb::borrow(Py_NotImplemented); }
 inline bool is_not_implemented(nb::handle o) { return o.ptr() == Py_NotImplemented; }
@@ -138,6 +198,17 @@ bool isinstance_of_cls(nb::handle o, PyObject *cls);  // cls may be null
 namespace tvx::lx {
 void raise_from_exception(const std::exception &e) noexcept;
 
+using BinaryOp = nb::object (*)(nb::handle, nb::handle);
+
+// The slot of a binary operator that serves both operand orders: the
+// forward method when the left operand is of the type (unless it declines),
+// else the reflected method with the right operand as self.
+template <bool (*Is)(PyObject *), BinaryOp Fwd, BinaryOp Rev>
+PyObject *binary_slot(PyObject *a, PyObject *b) noexcept;
+// A slot that serves only the left operand (division, in-place forms).
+template <bool (*Is)(PyObject *), BinaryOp Op>
+PyObject *left_slot(PyObject *a, PyObject *b) noexcept;
+
 template <class F>
 PyObject *slot_guard(F &&f) noexcept {
   try {
@@ -149,5 +220,22 @@ PyObject *slot_guard(F &&f) noexcept {
     raise_from_exception(e);
   }
   return nullptr;
+}
+
+template <bool (*Is)(PyObject *), BinaryOp Fwd, BinaryOp Rev>
+PyObject *binary_slot(PyObject *a, PyObject *b) noexcept {
+  return slot_guard([&] {
+    if (Is(a)) {
+      nb::object r = Fwd(a, b);
+      if (!is_not_implemented(r)) return r;
+    }
+    if (Is(b)) return Rev(b, a);
+    return not_implemented();
+  });
+}
+
+template <bool (*Is)(PyObject *), BinaryOp Op>
+PyObject *left_slot(PyObject *a, PyObject *b) noexcept {
+  return slot_guard([&] { return Is(a) ? Op(a, b) : not_implemented(); });
 }
 }  // namespace tvx::lx

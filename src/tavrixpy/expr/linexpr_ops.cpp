@@ -1,7 +1,7 @@
 // LinExpr operators: sums with the chain rule, differences, products,
 // division, power, negation, the in-place forms and the comparisons, and the
 // number slots that serve both operand orders.
-#include "expr/linexpr_impl.h"
+#include "expr/quadexpr_impl.h"
 
 namespace tvx::lx {
 
@@ -16,15 +16,8 @@ nb::object checked_result(PyObject *r) {
 }
 
 // The product of two linear operands with terms is quadratic: QuadExpr(self)
-// multiplied in place by `other`.  Without a QuadExpr type in the module the
-// product is declined.
-nb::object quad_product(nb::handle self, nb::handle other) {
-  PyObject *qcls = global_or_null(K_QuadExpr);
-  if (!qcls) return not_implemented();
-  nb::object q = nb::borrow(qcls)(self);
-  q.attr("_mul")(other);
-  return q;
-}
+// multiplied in place by `other`.
+nb::object quad_product(nb::handle self, nb::handle other) { return qx::product(self, other); }
 
 }  // namespace
 
@@ -109,7 +102,9 @@ nb::object op_imul(nb::handle self, nb::handle other) {
   if (!lin_operand(other)) return not_implemented();
   nb::object first;  // the error of the in-place attempt
   double f;
-  if (float_or_error(other.ptr(), &f)) {
+  if (never_number(other.ptr())) {
+    first = nb::none();
+  } else if (float_or_error(other.ptr(), &f)) {
     try {
       mul(data(self), nb::float_(f));
       return nb::borrow(self);
@@ -147,43 +142,6 @@ nb::object richcompare(nb::handle self, nb::handle other, int op) {
 // ---- slots ---------------------------------------------------------------------------------
 namespace {
 
-PyObject *slot_add(PyObject *a, PyObject *b) {
-  return slot_guard([&] {
-    if (is_lx(a)) {
-      nb::object r = op_add(a, b);
-      if (!is_not_implemented(r)) return r;
-    }
-    if (is_lx(b)) return op_add(b, a);  // __radd__: self + other
-    return not_implemented();
-  });
-}
-
-PyObject *slot_sub(PyObject *a, PyObject *b) {
-  return slot_guard([&] {
-    if (is_lx(a)) {
-      nb::object r = op_sub(a, b);
-      if (!is_not_implemented(r)) return r;
-    }
-    if (is_lx(b)) return op_rsub(b, a);
-    return not_implemented();
-  });
-}
-
-PyObject *slot_mul(PyObject *a, PyObject *b) {
-  return slot_guard([&] {
-    if (is_lx(a)) {
-      nb::object r = op_mul(a, b);
-      if (!is_not_implemented(r)) return r;
-    }
-    if (is_lx(b)) return op_mul(b, a);  // __rmul__: self * other
-    return not_implemented();
-  });
-}
-
-PyObject *slot_truediv(PyObject *a, PyObject *b) {
-  return slot_guard([&] { return is_lx(a) ? op_truediv(a, b) : not_implemented(); });
-}
-
 PyObject *slot_pow(PyObject *a, PyObject *b, PyObject *c) {
   return slot_guard([&]() -> nb::object {
     if (!is_lx(a) || c != Py_None) return not_implemented();
@@ -196,16 +154,6 @@ PyObject *slot_pow(PyObject *a, PyObject *b, PyObject *c) {
 
 PyObject *slot_neg(PyObject *a) {
   return slot_guard([&] { return op_mul(a, names().minus_one_int); });
-}
-
-PyObject *slot_iadd(PyObject *a, PyObject *b) {
-  return slot_guard([&] { return is_lx(a) ? op_iadd(a, b) : not_implemented(); });
-}
-PyObject *slot_isub(PyObject *a, PyObject *b) {
-  return slot_guard([&] { return is_lx(a) ? op_isub(a, b) : not_implemented(); });
-}
-PyObject *slot_imul(PyObject *a, PyObject *b) {
-  return slot_guard([&] { return is_lx(a) ? op_imul(a, b) : not_implemented(); });
 }
 
 PyObject *slot_richcompare(PyObject *a, PyObject *b, int op) {
@@ -241,15 +189,15 @@ int slot_clear(PyObject *self) {
 }  // namespace
 
 PyType_Slot kNumberSlots[] = {
-    {Py_nb_add, (void *)slot_add},
-    {Py_nb_subtract, (void *)slot_sub},
-    {Py_nb_multiply, (void *)slot_mul},
-    {Py_nb_true_divide, (void *)slot_truediv},
+    {Py_nb_add, (void *)lx::binary_slot<is_lx, op_add, op_add>},
+    {Py_nb_subtract, (void *)lx::binary_slot<is_lx, op_sub, op_rsub>},
+    {Py_nb_multiply, (void *)lx::binary_slot<is_lx, op_mul, op_mul>},
+    {Py_nb_true_divide, (void *)lx::left_slot<is_lx, op_truediv>},
     {Py_nb_power, (void *)slot_pow},
     {Py_nb_negative, (void *)slot_neg},
-    {Py_nb_inplace_add, (void *)slot_iadd},
-    {Py_nb_inplace_subtract, (void *)slot_isub},
-    {Py_nb_inplace_multiply, (void *)slot_imul},
+    {Py_nb_inplace_add, (void *)lx::left_slot<is_lx, op_iadd>},
+    {Py_nb_inplace_subtract, (void *)lx::left_slot<is_lx, op_isub>},
+    {Py_nb_inplace_multiply, (void *)lx::left_slot<is_lx, op_imul>},
     {Py_tp_richcompare, (void *)slot_richcompare},
     {Py_tp_repr, (void *)slot_repr},
     {Py_tp_str, (void *)slot_str},

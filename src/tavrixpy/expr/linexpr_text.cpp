@@ -3,9 +3,6 @@
 
 namespace tvx::lx {
 
-namespace {
-
-// Python's str() of a float (shortest round-trip form: 3.0, 1e-07, inf).
 nb::str float_text(double d) {
   char *s = PyOS_double_to_string(d, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr);
   if (!s) raise_pending();
@@ -13,6 +10,18 @@ nb::str float_text(double d) {
   PyMem_Free(s);
   return r;
 }
+
+nb::object var_text(nb::handle v) {
+  nb::object named = v.attr(names().s_safename)();
+  nb::object namestr = named[0];
+  int pending = PyObject_IsTrue(nb::object(named[1]).ptr());
+  if (pending < 0) raise_pending();
+  int removed = PyObject_IsTrue(nb::object(named[2]).ptr());
+  if (removed < 0) raise_pending();
+  return (!pending && !removed) ? namestr : nb::object(nb::repr(v));
+}
+
+namespace {
 
 // format(d, "f")
 std::string fixed_text(double d) {
@@ -39,12 +48,7 @@ nb::object pretty(nb::handle self) {
     nb::object v = nb::borrow(e.vars[i]);
     if (i > 0 || constant != 0.0) pieces.append(nb::str(" + "));
     nb::object coeff = c == 1.0 ? nb::str("") : nb::str(float_text(c) + nb::str(" "));
-    nb::object named = v.attr(names().s_safename)();
-    nb::object namestr = named[0];
-    bool pending = PyObject_IsTrue(nb::object(named[1]).ptr());
-    bool removed = PyObject_IsTrue(nb::object(named[2]).ptr());
-    nb::object vname = (!pending && !removed) ? namestr : nb::repr(v);
-    pieces.append(coeff + vname);
+    pieces.append(coeff + var_text(v));
   }
   return nb::str("").attr("join")(pieces);
 }

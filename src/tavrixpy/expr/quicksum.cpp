@@ -1,5 +1,5 @@
 // quicksum: sums terms into one expression by in-place addition.
-#include "expr/linexpr_impl.h"
+#include "expr/quadexpr_impl.h"
 
 namespace tvx {
 
@@ -32,10 +32,12 @@ nb::object quicksum(nb::handle list) {
   nb::object it = nb::steal(PyObject_GetIter(list.ptr()));
   if (!it.is_valid()) raise_pending();
   nb::object result = linexpr_new();
-  // While the result is this plain LinExpr, `result += term` is done here
-  // directly; once a term turns it into another type, by that type's `+=`.
-  bool plain = true;
+  // While the result is a plain LinExpr or QuadExpr, `result += term` is done
+  // here directly; a term that turns it into another type hands the rest of
+  // the sum to that type's `+=`.
+  enum { LIN, QUAD, OTHER } mode = LIN;
   lx::LinExprObj *acc = &lx::data(result);
+  qx::QuadExprObj *qacc = nullptr;
   Py_ssize_t hint = PyObject_LengthHint(list.ptr(), 0);
   if (hint < 0) PyErr_Clear();
   else if (hint > 0) {
@@ -45,7 +47,7 @@ nb::object quicksum(nb::handle list) {
   PyTypeObject *vartype = handle_types().var;
   while (PyObject *raw = PyIter_Next(it.ptr())) {
     nb::object term = nb::steal(raw);
-    if (plain) {
+    if (mode == LIN) {
       if (Py_TYPE(raw) == vartype || is_var(term)) {
         acc->push(1.0, raw);
         continue;
@@ -54,18 +56,36 @@ nb::object quicksum(nb::handle list) {
         lx::add(*acc, term, lx::names().one_float);
         continue;
       }
+    } else if (mode == QUAD) {
+      if (qx::is_qx(raw) || Py_TYPE(raw) == vartype || is_var(term) || lx::is_lx(raw) || isscalar(term)) {
+        qx::add(*qacc, term, lx::names().one_float);
+        continue;
+      }
     }
     PyObject *r = PyNumber_InPlaceAdd(result.ptr(), raw);
     if (!r) raise_pending();
     result = nb::steal(r);
-    plain = Py_TYPE(r) == lx::linexpr_type();
-    if (plain) acc = &lx::data(result);
+    mode = OTHER;
+    if (Py_TYPE(r) == lx::linexpr_type()) {
+      mode = LIN;
+      acc = &lx::data(result);
+    } else if (Py_TYPE(r) == qx::quadexpr_type()) {
+      mode = QUAD;
+      qacc = &qx::data(result);
+      if (hint > 0) qacc->reserve_more((size_t)hint);
+    }
   }
   if (PyErr_Occurred()) raise_pending();
   // Spare capacity reserved from a length hint is not kept.
-  if (plain && acc->coeffs.capacity() > acc->coeffs.size() + 1024) {
-    acc->coeffs.shrink_to_fit();
-    acc->vars.shrink_to_fit();
+  lx::LinExprObj *lin = mode == LIN ? acc : mode == QUAD ? &qacc->linear() : nullptr;
+  if (lin && lin->coeffs.capacity() > lin->coeffs.size() + 1024) {
+    lin->coeffs.shrink_to_fit();
+    lin->vars.shrink_to_fit();
+  }
+  if (mode == QUAD && qacc->coeffs.capacity() > qacc->size() + 1024) {
+    qacc->coeffs.shrink_to_fit();
+    qacc->vars1.shrink_to_fit();
+    qacc->vars2.shrink_to_fit();
   }
   return result;
 }

@@ -31,7 +31,7 @@ nb::object compare(nb::handle self, nb::handle rhs, lx::Key sense) {
 nb::object product(nb::handle self, nb::handle expr) {
   check_var(self);
   double c;
-  if (try_float(expr, &c)) return one_term(self, c);
+  if (!lx::never_number(expr.ptr()) && try_float(expr, &c)) return one_term(self, c);
   return lx::op_imul(one_term(self), expr);
 }
 

@@ -2,6 +2,7 @@
 // constraint dispatch and the objective.
 #include "model/model.h"
 #include "model/exprview.h"
+#include "expr/quadexpr.h"
 
 #include <climits>
 #include <cmath>
@@ -203,6 +204,8 @@ nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::obj
   }
 }
 
+}  // namespace
+
 nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
   auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
     return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), nm);
@@ -240,8 +243,23 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
         raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "General expressions can only be equal to a single var");
       return r.attr("_addAsConstr")(self, v, nb::arg("name") = name);
     }
-    if (s.equal(nb::str("I"))) {
+    if (tempconstr_sense_char(lhs) == 'I') {
       nb::object trig = l, implied = r;
+      // The common case, a single variable compared with its trigger value,
+      // read natively.
+      if (is_tempconstr(trig) && tempconstr_sense_char(trig) == '=') {
+        nb::object tl = tempconstr_lhs(trig);
+        if (is_linexpr(tl)) {
+          LinTerms t = linexpr_terms(tl);
+          if (t.n == 1 && is_var(t.vars[0]) && std::fabs(t.coef[0] - 1.0) < 1e-6) {
+            nb::object binvar = nb::borrow(t.vars[0]);
+            nb::object binval = tempconstr_rhs(trig);
+            if (Py_TYPE(self.ptr()) == reinterpret_cast<PyTypeObject *>(state().Model.ptr()))
+              return model_add_indicator(self, binvar, binval, implied, nb::none(), nb::none(), name);
+            return self.attr("addGenConstrIndicator")(binvar, binval, implied, nb::arg("name") = name);
+          }
+        }
+      }
       nb::object tl = trig.attr("_lhs");
       nb::object binvar = nb::none(), binval;
       if (is_instance_global(tl, "MLinExpr")) {
@@ -290,6 +308,8 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
   return backend(expr, sense, name);
 }
 
+namespace {
+
 // ---- objective -----------------------------------------------------------------------------
 void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   model_setup(self);
@@ -324,8 +344,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   nb::object linsrc, quadsrc = nb::none();
   if (is_linexpr(expr)) {
     linsrc = expr;
-  } else if (is_instance_global(expr, "QuadExpr")) {
-    linsrc = expr.attr("getLinExpr")();
+  } else if (is_quadexpr(expr)) {
+    linsrc = quadexpr_linexpr(expr);
     quadsrc = expr;
   } else if (is_instance_global(expr, "MQuadExpr")) {
     linsrc = expr.attr("_ndle").attr("item")();
@@ -345,21 +365,24 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       raise_py(PyExc_OverflowError, "value too large to convert to int");
     isense = (int)v;
   }
+  nb::object cm = inst_get(self, "_cmodel");
   std::vector<int> lind(lv.vars.size());
-  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index(self, lv.vars[i]);
+  for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index_in(self, cm.ptr(), lv.vars[i]);
   std::vector<int> qr, qcl;
   std::vector<double> qv;
-  if (!quadsrc.is_none() && is_instance_global(quadsrc, "QuadExpr")) {
-    nb::object qe = global("_simpleexpr")(quadsrc);
-    if (is_instance_global(qe, "QuadExpr")) {
-      Py_ssize_t qn = nb::cast<Py_ssize_t>(qe.attr("size")());
-      for (Py_ssize_t i = 0; i < qn; ++i) {
-        nb::object a = qe.attr("getVar1")(i), b = qe.attr("getVar2")(i);
-        int ia = checked_var_index(self, a), ib = checked_var_index(self, b);
-        qr.push_back(ia);
-        qcl.push_back(ib);
-        qv.push_back(as_double(qe.attr("getCoeff")(i)));
-      }
+  if (!quadsrc.is_none() && is_quadexpr(quadsrc)) {
+    // The quadratic terms come from a normalised copy: the argument keeps
+    // its terms.  Nothing else holds the copy, so its arrays stay put while
+    // the variables are checked.
+    nb::object qe = quadexpr_copy(quadsrc);
+    quadexpr_normalize(qe);
+    QuadTerms t = quadexpr_terms(qe);
+    qr.resize(t.n);
+    qcl.resize(t.n);
+    qv.assign(t.coef, t.coef + t.n);
+    for (size_t i = 0; i < t.n; ++i) {
+      qr[i] = checked_var_index_in(self, cm.ptr(), t.vars1[i]);
+      qcl[i] = checked_var_index_in(self, cm.ptr(), t.vars2[i]);
     }
   }
   int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
@@ -370,6 +393,13 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
 }  // namespace
 
 nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
+
+namespace {
+PyObject *g_addconstr = nullptr;  // the class's function object of addConstr (kept for good)
+}  // namespace
+
+nb::handle addconstr_function() { return g_addconstr; }
+
 void init_model_lconstr(nb::handle cls);
 void init_model_addconstrs(nb::handle cls);
 void init_model_sos(nb::handle cls);
@@ -413,6 +443,7 @@ void init_model_build(nb::handle cls) {
          "RETURN VALUE:\n  A tupledict mapping each key to its Var.\n\nEXAMPLE:\n"
          "  x = model.addVars(3, 4, ub=1.0, name=\"x\")\n");
   static_method(cls, "_Model__indexname", &index_name, na("name"), na("index"));
+  g_addconstr = nb::getattr(cls, "addConstr").release().ptr();
   method(cls, "addQConstr", &add_qconstr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
          na("name") = "",
          "ROUTINE:\n  addQConstr(lhs, sense=None, rhs=None, name=\"\")\n\n"

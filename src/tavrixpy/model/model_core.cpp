@@ -657,7 +657,14 @@ void model_write(nb::handle self, nb::object filename) {
 void model_read(nb::handle self, nb::object filename) {
   nb::str fn = nb::borrow<nb::str>(filename);
   if (nb::cast<long>(fn.attr("find")("*")) >= 0 || nb::cast<long>(fn.attr("find")("?")) >= 0) {
-    nb::list matches = nb::borrow<nb::list>(nb::module_::import_("glob").attr("glob")(fn));
+    // Wildcards match file names in the named directory only: the directory
+    // part is taken literally.
+    nb::object path = nb::module_::import_("os").attr("path");
+    nb::object glob = nb::module_::import_("glob");
+    nb::tuple parts = nb::borrow<nb::tuple>(path.attr("split")(fn));
+    nb::object pattern = fn;
+    if (PyObject_IsTrue(parts[0].ptr())) pattern = path.attr("join")(glob.attr("escape")(parts[0]), parts[1]);
+    nb::list matches = nb::borrow<nb::list>(glob.attr("glob")(pattern));
     if (nb::len(matches) == 0) {
       self.attr("message")(nb::str("No file matching '") + fn + nb::str("' found"));
       return;

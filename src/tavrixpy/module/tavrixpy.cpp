@@ -53,6 +53,10 @@ void init_tavrix_class(nb::module_ &m);
 void init_module_param_functions(nb::module_ &m);
 void install_signatures();
 void init_linexpr_type(nb::module_ &m);
+void init_quadexpr_type(nb::module_ &m);
+void init_expr_pickling(nb::module_ &m);
+void init_quadexpr_methods(nb::module_ &m);
+void init_unpicklers(nb::module_ &m);
 void init_tempconstr(nb::module_ &m);
 void init_linexpr_methods(nb::module_ &m);
 void init_var_ops(nb::module_ &m);
@@ -137,10 +141,19 @@ void step_util(nb::module_ &m) {
   init_util(m);
   init_util_index(m);
 }
-void step_quadexpr(nb::module_ &m) { bind_import(m, "math"); }
+void step_quadexpr(nb::module_ &m) {
+  bind_import(m, "math");
+  init_quadexpr_methods(m);
+}
+// The two extension types, LinExpr then QuadExpr, with their pickling pair.
+void step_expr_types(nb::module_ &m) {
+  init_linexpr_type(m);
+  init_quadexpr_type(m);
+  init_expr_pickling(m);
+}
 
 const Step kSteps[] = {
-    {0, "linexpr", init_linexpr_type},
+    {0, "linexpr", step_expr_types},
     {1, "extern", step_extern},
     {2, "env", init_env},
     {3, "var", init_var},
@@ -178,6 +191,7 @@ const Step kSteps[] = {
     {35, "tavrix", step_tavrix},
     {35, "tavrix", init_quicksum},
     {35, "tavrix", init_module_param_functions},
+    {36, "tavrixpy", init_unpicklers},
 };
 
 // ---- interpreter version ---------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "engines/highs/highs_model.h"
 #include "store/model_checks.h"
 #include "params/param_table.h"
-#include "solve/solve_callback.h"
+#include "engines/highs/highs_callback.h"
 
 namespace xrv {
 namespace {
@@ -26,11 +26,11 @@ void size_iis(SolveResult &r, const ModelStore &s) {
 // Whether the MIP itself has a feasible point (the relaxation has one).
 bool mip_feasible(XRVmodel *model, const ModelKind &kind, SolveContext &ctx) {
   HighsModel hm;
-  if (build_engine_model(model, kind, false, hm)) return false;
+  if (build_engine_model(model, model->store, kind, false, nullptr, hm)) return false;
   Highs h;
   h.setOptionValue("output_flag", false);
-  ctx.attach(h);
-  apply_engine_options(model, kind, h);
+  attach_callbacks(ctx, h);
+  apply_engine_options(model->env, kind, h);
   h.setOptionValue("mip_max_improving_sols", (HighsInt)1);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) return false;
   h.run();
@@ -54,7 +54,7 @@ int XRVcomputeIIS(XRVmodel *model) {
   model->result.clear();
   ModelStore &s = model->store;
   const ModelKind kind = model_kind(s);
-  if (int rc = check_engine_support(model, kind, true)) return rc;
+  if (int rc = check_iis_support(model, s)) return rc;
 
   const ParamIds &P = param_ids();
   XRVenv *env = model->env;
@@ -62,13 +62,13 @@ int XRVcomputeIIS(XRVmodel *model) {
 
   SolveContext ctx;
   ctx.model = model;
+  ctx.store = &s;
+  ctx.env = model->env;
   ctx.cb = model->cb;
   ctx.usrdata = model->cb_usrdata;
   ctx.iis = true;
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
-  ctx.obj = &s.obj;
-  ctx.objcon = s.objcon;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
   ctx.log(format("zuduroviv110 %d.%d.%d: computing an IIS: %d rows, %d columns, %lld nonzeros\n",
@@ -99,13 +99,13 @@ int XRVcomputeIIS(XRVmodel *model) {
   }
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, kind, true, hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, true, nullptr, hm)) return rc;
   Highs h;
   h.setOptionValue("output_flag", false);
-  ctx.attach(h);
+  attach_callbacks(ctx, h);
   ModelKind lpkind = kind;
   lpkind.mip = lpkind.qp = false;
-  apply_engine_options(model, lpkind, h);
+  apply_engine_options(model->env, lpkind, h);
   h.setOptionValue("iis_strategy", (HighsInt)(kIisStrategyFromLp | kIisStrategyIrreducible));
   const double tl = env->getd(P.TimeLimit);
   if (tl < XRV_INFINITY) h.setOptionValue("iis_time_limit", tl);

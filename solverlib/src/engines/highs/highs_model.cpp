@@ -1,6 +1,6 @@
-// Hand-over of a model to the engine (HiGHS): support checks, the model in
-// the engine's column-wise form, the convexity test of a quadratic objective
-// and the parameters as engine options.
+// Hand-over of a model to the engine (HiGHS): the model in the engine's
+// column-wise form (with the units' extra columns and rows after the
+// store's) and the parameters as engine options.
 #include "engines/highs/highs_model.h"
 
 #include "params/param_table.h"
@@ -19,25 +19,8 @@
 
 namespace xrv {
 
-ModelKind model_kind(const ModelStore &s) {
-  ModelKind k;
-  for (char t : s.vtype) {
-    switch (t) {
-      case XRV_BINARY: ++k.num_bin; break;
-      case XRV_INTEGER: ++k.num_int; break;
-      case XRV_SEMICONT:
-      case XRV_SEMIINT: ++k.num_semi; break;
-      default: break;
-    }
-  }
-  k.mip = k.num_bin + k.num_int + k.num_semi > 0;
-  k.qp = s.qobj.size() > 0;
-  return k;
-}
-
-int check_engine_support(XRVmodel *model, const ModelKind &kind, bool for_iis) {
-  const ModelStore &s = model->store;
-  const char *op = for_iis ? "IIS computation" : "Optimization";
+int check_iis_support(XRVmodel *model, const ModelStore &s) {
+  const char *op = "IIS computation";
   if (s.numqconstrs() > 0)
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with quadratic constraints is not supported", op));
@@ -56,26 +39,6 @@ int check_engine_support(XRVmodel *model, const ModelKind &kind, bool for_iis) {
   if (!s.pwlobj.empty())
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with piecewise-linear objectives is not supported", op));
-  if (for_iis) return 0;  // the objective plays no part in an IIS
-  if (kind.qp && kind.mip)
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                "Optimization of models with a quadratic objective and integer variables "
-                "(MIQP) is not supported");
-  if (kind.qp) {
-    const ParamIds &P = param_ids();
-    std::string why;
-    const int conv = objective_convexity(s, model->env->getd(P.PSDTol), &why);
-    if (conv == 1) {
-      if (model->env->geti(P.NonConvex) == 2)
-        return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                    "Optimization of non-convex quadratic objectives is not supported (" + why +
-                        ")");
-      return fail(model, XRV_ERROR_Q_NOT_PSD, "Objective Q not PSD (" + why + ")");
-    }
-    if (conv == 2)
-      env_log(model->env,
-              "Warning: the quadratic objective is too large to verify its convexity here\n");
-  }
   return 0;
 }
 
@@ -105,10 +68,12 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up) {
   }
 }
 
-int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, HighsModel &out) {
-  ModelStore &s = model->store;
+int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
+                       const LinearExtension *ext, HighsModel &out) {
   s.flush_column_entries();
-  const int n = s.numvars(), m = s.numconstrs();
+  if (ext && ext->empty()) ext = nullptr;
+  const int n0 = s.numvars(), m0 = s.numconstrs();
+  const int n = n0 + (ext ? ext->num_cols() : 0), m = m0 + (ext ? ext->num_rows() : 0);
   if (s.numnzs() > (int64_t)INT_MAX)
     return fail(model, XRV_ERROR_EXCEED_2B_NONZEROS,
                 "The model has more than 2 billion nonzeros, more than the engine takes");
@@ -119,13 +84,27 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
   lp.offset_ = s.objcon;
   lp.model_name_ = s.modelname;
   lp.col_cost_.assign(s.obj.begin(), s.obj.end());
+  lp.col_cost_.resize(n, 0.0);
   lp.col_lower_.resize(n);
   lp.col_upper_.resize(n);
-  const bool integral = kind.mip && !relax;
+  const bool integral = (kind.mip || (ext && ext->num_cols() > 0)) && !relax;
   if (integral) lp.integrality_.assign(n, HighsVarType::kContinuous);
+  // Columns the units retype or rebound.
+  std::vector<char> vtype(s.vtype.begin(), s.vtype.end());
+  std::vector<double> lbv(s.lb.begin(), s.lb.end()), ubv(s.ub.begin(), s.ub.end());
+  if (ext) {
+    for (auto &rt : ext->retype) vtype[rt.first] = rt.second;
+    for (auto &rb : ext->rebound) {
+      lbv[rb.first] = rb.second.first;
+      ubv[rb.first] = rb.second.second;
+    }
+    vtype.insert(vtype.end(), ext->vtype.begin(), ext->vtype.end());
+    lbv.insert(lbv.end(), ext->lb.begin(), ext->lb.end());
+    ubv.insert(ubv.end(), ext->ub.begin(), ext->ub.end());
+  }
   for (int j = 0; j < n; ++j) {
-    double lo = engine_bound(s.lb[j]), up = engine_bound(s.ub[j]);
-    const char t = s.vtype[j];
+    double lo = engine_bound(lbv[j]), up = engine_bound(ubv[j]);
+    const char t = vtype[j];
     if (t == XRV_BINARY) {
       lo = std::max(lo, 0.0);
       up = std::min(up, 1.0);
@@ -152,7 +131,11 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
   }
   lp.row_lower_.resize(m);
   lp.row_upper_.resize(m);
-  for (int i = 0; i < m; ++i) row_bounds(s, i, lp.row_lower_[i], lp.row_upper_[i]);
+  for (int i = 0; i < m0; ++i) row_bounds(s, i, lp.row_lower_[i], lp.row_upper_[i]);
+  for (int i = m0; i < m; ++i) {
+    lp.row_lower_[i] = engine_bound(ext->rlo[i - m0]);
+    lp.row_upper_[i] = engine_bound(ext->rup[i - m0]);
+  }
 
   // Column-wise matrix from the rows: count, place (rows arrive in order, so
   // a repeated entry of a row lands right after its first one and is summed
@@ -164,6 +147,9 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
   a.start_.assign((size_t)n + 1, 0);
   for (int64_t k = 0; k < s.numnzs(); ++k)
     if (s.rval[k] != 0.0) ++a.start_[(size_t)s.rind[k] + 1];
+  if (ext)
+    for (size_t k = 0; k < ext->rind.size(); ++k)
+      if (ext->rval[k] != 0.0) ++a.start_[(size_t)ext->rind[k] + 1];
   for (int j = 0; j < n; ++j) a.start_[j + 1] += a.start_[j];
   const HighsInt nnz = a.start_[n];
   a.index_.resize(nnz);
@@ -171,10 +157,13 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
   std::vector<HighsInt> next(a.start_.begin(), a.start_.end() - 1);
   bool gaps = false;
   for (int i = 0; i < m; ++i) {
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
-      const double v = s.rval[k];
+    const bool own = i < m0;
+    const int64_t kb = own ? s.rbeg[i] : ext->rbeg[i - m0];
+    const int64_t ke = own ? s.rbeg[i + 1] : ext->rbeg[i - m0 + 1];
+    for (int64_t k = kb; k < ke; ++k) {
+      const double v = own ? s.rval[k] : ext->rval[k];
       if (v == 0.0) continue;
-      const int j = s.rind[k];
+      const int j = own ? s.rind[k] : ext->rind[k];
       HighsInt &p = next[j];
       if (p > a.start_[j] && a.index_[p - 1] == i) {
         a.value_[p - 1] += v;
@@ -226,7 +215,7 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
       return x.col != y.col ? x.col < y.col : x.row < y.row;
     });
     HighsHessian &h = out.hessian_;
-    h.dim_ = n;
+    h.dim_ = n;  // extra columns have no quadratic terms
     h.format_ = HessianFormat::kTriangular;
     h.start_.assign((size_t)n + 1, 0);
     h.index_.clear();
@@ -246,130 +235,6 @@ int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, Highs
     if (h.index_.empty()) h.clear();
   }
   return 0;
-}
-
-// ---- convexity ----------------------------------------------------------------
-
-namespace {
-
-struct UnionFind {
-  std::vector<int> p;
-  explicit UnionFind(int n) : p((size_t)n) {
-    for (int i = 0; i < n; ++i) p[i] = i;
-  }
-  int find(int x) {
-    while (p[x] != x) x = p[x] = p[p[x]];
-    return x;
-  }
-  void join(int a, int b) { p[find(a)] = find(b); }
-};
-
-// Dense LDL' without pivoting on a symmetric matrix: positive semidefinite
-// when no pivot is clearly negative and every column under a zero pivot is
-// zero.
-bool dense_psd(std::vector<double> &a, int n, double tol) {
-  double scale = 1.0;
-  for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(a[(size_t)i * n + i]));
-  const double eps = tol * scale;
-  for (int k = 0; k < n; ++k) {
-    const double piv = a[(size_t)k * n + k];
-    if (piv < -eps) return false;
-    if (piv <= eps) {
-      for (int i = k + 1; i < n; ++i)
-        if (std::fabs(a[(size_t)i * n + k]) > std::sqrt(eps * scale)) return false;
-      continue;
-    }
-    for (int i = k + 1; i < n; ++i) {
-      const double l = a[(size_t)i * n + k] / piv;
-      if (l == 0.0) continue;
-      for (int j = k + 1; j <= i; ++j) a[(size_t)i * n + j] -= l * a[(size_t)j * n + k];
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-int objective_convexity(const ModelStore &s, double tol, std::string *why) {
-  const double sign = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
-  const char *sense_word = sign > 0 ? "minimization" : "maximization";
-  // The Hessian of sum v x_r x_c over the variables that occur in it.
-  std::unordered_map<int, int> local;
-  std::vector<int> vars;
-  auto idx = [&](int j) {
-    auto it = local.find(j);
-    if (it != local.end()) return it->second;
-    local.emplace(j, (int)vars.size());
-    vars.push_back(j);
-    return (int)vars.size() - 1;
-  };
-  std::unordered_map<uint64_t, double> off;
-  std::vector<double> diag;
-  for (size_t k = 0; k < s.qobj.size(); ++k) {
-    const double v = sign * s.qobj.val[k];
-    if (v == 0.0) continue;
-    const int a = idx(s.qobj.row[k]), b = idx(s.qobj.col[k]);
-    if (diag.size() < vars.size()) diag.resize(vars.size(), 0.0);
-    if (a == b) {
-      diag[a] += 2 * v;
-    } else {
-      const uint64_t key = ((uint64_t)std::min(a, b) << 32) | (uint32_t)std::max(a, b);
-      off[key] += v;
-    }
-  }
-  const int n = (int)vars.size();
-  diag.resize(n, 0.0);
-  UnionFind uf(n);
-  std::vector<double> rowsum(n, 0.0);
-  for (auto &kv : off) {
-    if (kv.second == 0.0) continue;
-    const int a = (int)(kv.first >> 32), b = (int)(kv.first & 0xffffffffu);
-    uf.join(a, b);
-    rowsum[a] += std::fabs(kv.second);
-    rowsum[b] += std::fabs(kv.second);
-  }
-  for (int i = 0; i < n; ++i)
-    if (diag[i] < -tol * std::max(1.0, std::fabs(diag[i]))) {
-      *why = format("a negative diagonal entry for %s", sense_word);
-      return 1;
-    }
-  // Components: a diagonally dominant one is PSD; others are factored.
-  std::unordered_map<int, std::vector<int>> comps;
-  for (int i = 0; i < n; ++i) comps[uf.find(i)].push_back(i);
-  constexpr int kDenseLimit = 2000;
-  bool unverified = false;
-  for (auto &c : comps) {
-    const auto &members = c.second;
-    if (members.size() == 1) continue;
-    bool dominant = true;
-    for (int i : members)
-      if (diag[i] + tol < rowsum[i]) {
-        dominant = false;
-        break;
-      }
-    if (dominant) continue;
-    if ((int)members.size() > kDenseLimit) {
-      unverified = true;
-      continue;
-    }
-    const int k = (int)members.size();
-    std::unordered_map<int, int> pos;
-    for (int t = 0; t < k; ++t) pos.emplace(members[t], t);
-    std::vector<double> a((size_t)k * k, 0.0);
-    for (int t = 0; t < k; ++t) a[(size_t)t * k + t] = diag[members[t]];
-    for (auto &kv : off) {
-      const int x = (int)(kv.first >> 32), y = (int)(kv.first & 0xffffffffu);
-      auto ix = pos.find(x);
-      if (ix == pos.end()) continue;
-      const int px = ix->second, py = pos.at(y);
-      a[(size_t)std::max(px, py) * k + std::min(px, py)] += kv.second;
-    }
-    if (!dense_psd(a, k, tol)) {
-      *why = format("the quadratic terms are not convex for %s", sense_word);
-      return 1;
-    }
-  }
-  return unverified ? 2 : 0;
 }
 
 // ---- options ---------------------------------------------------------------
@@ -449,14 +314,13 @@ void set_engine_infinity(Highs &h) {
   h.setOptionValue("infinite_cost", kHighsInf);
 }
 
-void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
-  const XRVenv *env = model->env;
+void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
   const ParamIds &P = param_ids();
   // The engine's output stays on whatever OutputFlag says: a few of its
   // algorithmic choices are made inside its reporting code (the dual
   // simplex's cost perturbation of an LP without costs, for one), so that
   // turning its output off changes results.  Where its lines go is decided
-  // by the log callback (solve_callback.cpp), which only runs with
+  // by the log callback (highs_callback.cpp), which only runs with
   // OutputFlag on; with no receiver the engine formats nothing.
   h.setOptionValue("output_flag", true);
   h.setOptionValue("log_to_console", false);
@@ -465,7 +329,7 @@ void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &h) {
   const int threads = engine_threads(env->geti(P.Threads), &short_of);
   h.setOptionValue("threads", threads);
   if (short_of > 0)
-    env_logf(model->env, "Not enough resources to start %d threads: solving with %d\n", short_of,
+    env_logf(const_cast<XRVenv *>(env), "Not enough resources to start %d threads: solving with %d\n", short_of,
              threads);
 
   const double tl = env->getd(P.TimeLimit);

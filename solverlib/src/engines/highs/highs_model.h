@@ -1,6 +1,8 @@
-// Hand-over of a model to the engine: what it can solve, the model in the
-// engine's form, and the parameters as engine options.
+// Hand-over of a model to HiGHS: what it can solve, the model in its form,
+// and the parameters as its options.
 #pragma once
+#include "solve/kind_units.h"
+#include "solve/model_kind.h"
 #include "store/model_store.h"
 
 #include "Highs.h"
@@ -15,25 +17,18 @@ namespace xrv {
 // infinite bound and cost to true infinity).
 constexpr double kEngineInf = XRV_INFINITY;
 
-struct ModelKind {
-  bool mip = false;        // integer, binary or semi variables
-  bool qp = false;         // quadratic objective terms
-  int num_int = 0, num_bin = 0, num_semi = 0;
-};
+// For an IIS, which this engine alone computes: refuses, with
+// XRV_ERROR_NOT_SUPPORTED and a text, what it cannot take (quadratic
+// constraints, SOS, general constraints, several objectives or scenarios,
+// piecewise-linear objectives).  The objective plays no part in an IIS.
+int check_iis_support(XRVmodel *model, const ModelStore &s);
 
-ModelKind model_kind(const ModelStore &s);
-
-// Refuses, with XRV_ERROR_NOT_SUPPORTED and a text, what the engine cannot
-// solve soundly (quadratic constraints, SOS, general constraints, multiple
-// objectives or scenarios, piecewise-linear objectives, MIQP), and a
-// non-convex quadratic objective with XRV_ERROR_Q_NOT_PSD.  For an IIS the
-// objective does not matter.
-int check_engine_support(XRVmodel *model, const ModelKind &kind, bool for_iis);
-
-// Builds the engine's model from the store in one pass over the rows.
+// Builds the engine's model from the store in one pass over the rows, with
+// the extra columns and rows of `ext` (units' reformulations) appended.
 // With `relax` the integrality is dropped (an LP relaxation).  Fails with
 // XRV_ERROR_EXCEED_2B_NONZEROS when the matrix is too large for the engine.
-int build_engine_model(XRVmodel *model, const ModelKind &kind, bool relax, HighsModel &out);
+int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
+                       const LinearExtension *ext, HighsModel &out);
 
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
@@ -42,22 +37,35 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up);
 // default takes 1e20 and beyond as infinite.
 void set_engine_infinity(Highs &highs);
 
-// Sets the engine options that the model's parameters ask for.
-void apply_engine_options(XRVmodel *model, const ModelKind &kind, Highs &highs);
+// Sets the engine options that the parameters of `env` ask for.
+void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs);
 
 // Runs the engine with the library's guards around its known faults
-// (highs_run.cpp): an infeasibility verdict of a MIP presolve is confirmed.
+// (highs_run.cpp): the time left on the library's clock, and an
+// infeasibility verdict of a MIP presolve confirmed.
 struct SolveContext;
 void run_engine(Highs &highs, SolveContext &ctx, const ModelKind &kind);
-// Checks the final MIP solution of `r` in the user's model and polishes it
-// when it misses the tolerances (highs_polish.cpp).
-void polish_mip_solution(XRVmodel *model, SolveContext &ctx, SolveResult &r);
 // Presolve rules (engine bit mask) that stay off in MIP solves.
 HighsInt mip_presolve_rules_off();
+// Checks a MIP solution `x` (every column of the engine's model, objective
+// `objval`) against the engine's model with the tolerances of `env`, and
+// polishes it when it misses (highs_polish.cpp).  Returns 0 when it met
+// them, 1 when it was polished (x and objval replaced), -1 when it misses
+// and could not be polished (*miss: by how much).
+int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext &ctx,
+                        std::vector<double> &x, double &objval, double *miss);
 
-// Convexity of the quadratic objective for its sense: 0 convex, 1 not
-// convex (text in *why), 2 not verified (too large to check densely).
-int objective_convexity(const ModelStore &s, double tol, std::string *why);
+// Hands the MIP start (MIPs) or the warm-start basis (LPs) of `s` to the
+// engine; a basis only when the units added no columns or rows.
+void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
+                      Highs &highs);
+
+// The library's value of an engine value (bounds, objective values).
+inline double user_value(double v) {
+  if (v >= kHighsInf) return XRV_INFINITY;
+  if (v <= -kHighsInf) return -XRV_INFINITY;
+  return v;
+}
 
 // Engine value of a store bound.
 inline double engine_bound(double v) {

@@ -1,12 +1,12 @@
-// Polishing of a MIP solution: the engine accepts a MIP solution when its
+// Polishing of a MIP solution.  The engine accepts a MIP solution when its
 // rows hold to its own feasibility tolerance, measured on its presolved and
-// scaled model, so a returned point can miss a row of the user's model by
-// more than FeasibilityTol.  A solution reported feasible must meet the
-// user's tolerances in the user's model: the final solution is checked
-// there, and one that misses is polished by solving the LP that is left
-// with every integer column fixed at its rounded value.  When that fails
-// too, the solution is kept but the status says SUBOPTIMAL and the log
-// says by how much it misses.
+// scaled model, so a returned point can miss a row of the model it was
+// given by more than FeasibilityTol.  A solution reported feasible must meet
+// the user's tolerances: the final solution is checked against the model
+// handed to the engine (the user's rows and bounds, and the rows and columns
+// of the units' linear forms), and one that misses is polished by solving
+// the LP that is left with every integer column fixed at its rounded value.
+// When that fails too, the caller keeps the solution and says SUBOPTIMAL.
 #include "engines/highs/highs_model.h"
 #include "params/param_table.h"
 #include "solve/solve_callback.h"
@@ -18,118 +18,92 @@ namespace xrv {
 
 namespace {
 
-bool integral_type(char t) { return t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT; }
-bool semi_type(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
+bool integral(HighsVarType t) {
+  return t == HighsVarType::kInteger || t == HighsVarType::kSemiInteger;
+}
+bool semi(HighsVarType t) {
+  return t == HighsVarType::kSemiContinuous || t == HighsVarType::kSemiInteger;
+}
 
-// Largest violation of a bound or row of the store at `x` (integrality
-// apart), and the largest distance of an integer column from an integer
-// (*intviol).
-double violation(const ModelStore &s, const std::vector<double> &x, double inttol,
-                 double *intviol) {
+// Largest violation of a bound or row of `lp` at `x`, and the largest
+// distance of an integer column from an integer (*intviol).
+double violation(const HighsLp &lp, const std::vector<double> &x, double inttol, double *intviol) {
+  const bool typed = lp.integrality_.size() == (size_t)lp.num_col_;
   double v = 0.0, iv = 0.0;
-  for (int j = 0; j < s.numvars(); ++j) {
-    double lb = s.lb[j], ub = s.ub[j];
-    const char t = s.vtype[j];
-    if (t == XRV_BINARY) {
-      lb = std::max(lb, 0.0);
-      ub = std::min(ub, 1.0);
-    }
+  std::vector<double> act((size_t)lp.num_row_, 0.0);
+  const HighsSparseMatrix &a = lp.a_matrix_;
+  for (HighsInt j = 0; j < lp.num_col_; ++j) {
     const double xj = x[j];
-    if (semi_type(t) && std::fabs(xj) <= inttol) continue;  // off: 0 is allowed
-    if (lb > -XRV_INFINITY) v = std::max(v, lb - xj);
-    if (ub < XRV_INFINITY) v = std::max(v, xj - ub);
-    if (integral_type(t)) iv = std::max(iv, std::fabs(xj - std::round(xj)));
+    const HighsVarType t = typed ? lp.integrality_[j] : HighsVarType::kContinuous;
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) act[a.index_[p]] += a.value_[p] * xj;
+    if (semi(t) && std::fabs(xj) <= inttol) continue;  // off: 0 is allowed
+    if (lp.col_lower_[j] > -kHighsInf) v = std::max(v, lp.col_lower_[j] - xj);
+    if (lp.col_upper_[j] < kHighsInf) v = std::max(v, xj - lp.col_upper_[j]);
+    if (integral(t)) iv = std::max(iv, std::fabs(xj - std::round(xj)));
   }
-  for (int i = 0; i < s.numconstrs(); ++i) {
-    double act = 0.0;
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) act += s.rval[k] * x[s.rind[k]];
-    double lo, up;
-    row_bounds(s, i, lo, up);
-    if (lo > -kHighsInf) v = std::max(v, lo - act);
-    if (up < kHighsInf) v = std::max(v, act - up);
+  for (HighsInt i = 0; i < lp.num_row_; ++i) {
+    if (lp.row_lower_[i] > -kHighsInf) v = std::max(v, lp.row_lower_[i] - act[i]);
+    if (lp.row_upper_[i] < kHighsInf) v = std::max(v, act[i] - lp.row_upper_[i]);
   }
   *intviol = iv;
   return v;
 }
 
-// The LP left when the integer columns are fixed at their rounded values
-// (semi-continuous columns at 0 when they are off); false when it has no
-// solution within the tolerances.
-bool fixed_integer_lp(XRVmodel *model, const std::vector<double> &x, double inttol,
-                      std::vector<double> &out, double &objval) {
-  const ModelStore &s = model->store;
-  ModelKind lp = model_kind(s);
-  HighsModel hm;
-  if (build_engine_model(model, lp, true, hm)) return false;
-  lp.mip = false;
-  HighsLp &e = hm.lp_;
-  for (int j = 0; j < s.numvars(); ++j) {
-    const char t = s.vtype[j];
-    if (semi_type(t) && std::fabs(x[j]) <= inttol) {
-      e.col_lower_[j] = e.col_upper_[j] = 0.0;
-      continue;
-    }
-    if (semi_type(t)) {
-      // On: within its own bounds.
-      e.col_lower_[j] = engine_bound(s.lb[j]);
-      e.col_upper_[j] = engine_bound(s.ub[j]);
-    }
-    if (integral_type(t)) {
-      const double v = std::round(x[j]);
-      e.col_lower_[j] = e.col_upper_[j] = v;
-    }
-  }
-  Highs h;
-  h.setOptionValue("output_flag", false);
-  apply_engine_options(model, lp, h);
-  if (h.passModel(std::move(hm)) == HighsStatus::kError) return false;
-  h.run();
-  const HighsSolution &sol = h.getSolution();
-  if (h.getModelStatus() != HighsModelStatus::kOptimal || !sol.value_valid ||
-      h.getInfo().primal_solution_status != kSolutionStatusFeasible ||
-      (int)sol.col_value.size() != s.numvars())
-    return false;
-  out = sol.col_value;
-  objval = h.getInfo().objective_function_value;
-  return true;
-}
-
 }  // namespace
 
-void polish_mip_solution(XRVmodel *model, SolveContext &ctx, SolveResult &r) {
-  if (r.solcount == 0 || (int)r.x.size() != model->store.numvars()) return;
-  const ModelStore &s = model->store;
+int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext &ctx,
+                        std::vector<double> &x, double &objval, double *miss) {
+  const HighsLp &lp = model.lp_;
+  if ((HighsInt)x.size() != lp.num_col_ || lp.a_matrix_.format_ != MatrixFormat::kColwise) return 0;
   const ParamIds &P = param_ids();
-  const double feastol = model->env->getd(P.FeasibilityTol);
-  const double inttol = model->env->getd(P.IntFeasTol);
+  const double feastol = env->getd(P.FeasibilityTol);
+  const double inttol = env->getd(P.IntFeasTol);
   double intviol = 0.0;
-  const double viol = violation(s, r.x, inttol, &intviol);
-  if (viol <= feastol && intviol <= inttol) return;
+  const double viol = violation(lp, x, inttol, &intviol);
+  *miss = std::max(viol, intviol);
+  if (viol <= feastol && intviol <= inttol) return 0;
 
-  std::vector<double> x;
-  double objval = 0.0, newintviol = 0.0;
-  if (intviol <= 0.5 && fixed_integer_lp(model, r.x, inttol, x, objval) &&
-      violation(s, x, inttol, &newintviol) <= feastol && newintviol <= inttol) {
-    ctx.log(format("Polished the solution: it missed the model by %.2e, more than the "
-                   "tolerances allow; objective %.10e after polishing\n",
-                   std::max(viol, intviol), objval));
-    r.x = std::move(x);
-    r.objval = objval;
-    // The bound cannot be better than a feasible solution.
-    if ((r.objbound - objval) * ctx.sense > 0) r.objbound = r.objboundc = objval;
-    r.mipgap = objval == 0.0 ? (r.objbound == 0.0 ? 0.0 : XRV_INFINITY)
-                             : std::fabs(objval - r.objbound) / std::fabs(objval);
-    for (int i = 0; i < s.numconstrs(); ++i) {
-      double act = 0.0;
-      for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) act += s.rval[k] * r.x[s.rind[k]];
-      r.slack[i] = s.rhs[i] - act;
+  // The LP left with the integer columns fixed (semi-continuous ones at 0
+  // when they are off, within their bounds when on).
+  HighsModel fixed = model;
+  HighsLp &f = fixed.lp_;
+  if (f.integrality_.size() == (size_t)f.num_col_) {
+    for (HighsInt j = 0; j < f.num_col_; ++j) {
+      const HighsVarType t = f.integrality_[j];
+      if (semi(t) && std::fabs(x[j]) <= inttol) {
+        f.col_lower_[j] = f.col_upper_[j] = 0.0;
+      } else if (integral(t)) {
+        f.col_lower_[j] = f.col_upper_[j] = std::round(x[j]);
+      }
     }
-    return;
+    f.integrality_.clear();
+  }
+  ModelKind kind;
+  Highs h;
+  h.setOptionValue("output_flag", false);
+  apply_engine_options(env, kind, h);
+  if (h.passModel(std::move(fixed)) != HighsStatus::kError) {
+    const double left = ctx.time_left();
+    if (left < XRV_INFINITY) h.setOptionValue("time_limit", std::max(left, 1.0));
+    h.run();
+    const HighsSolution &sol = h.getSolution();
+    double newint = 0.0;
+    if (h.getModelStatus() == HighsModelStatus::kOptimal && sol.value_valid &&
+        h.getInfo().primal_solution_status == kSolutionStatusFeasible &&
+        (HighsInt)sol.col_value.size() == lp.num_col_ &&
+        violation(lp, sol.col_value, inttol, &newint) <= feastol && newint <= inttol) {
+      ctx.log(format("Polished the solution: it missed the model by %.2e, more than the "
+                     "tolerances allow; objective %.10e after polishing\n",
+                     *miss, h.getInfo().objective_function_value));
+      x = sol.col_value;
+      objval = h.getInfo().objective_function_value;
+      return 1;
+    }
   }
   ctx.log(format("Warning: the solution misses the model by %.2e (FeasibilityTol %.0e, "
                  "IntFeasTol %.0e) and could not be polished; reported as suboptimal\n",
-                 std::max(viol, intviol), feastol, inttol));
-  if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+                 *miss, feastol, inttol));
+  return -1;
 }
 
 }  // namespace xrv

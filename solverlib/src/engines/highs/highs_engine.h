@@ -1,0 +1,17 @@
+// The HiGHS engine as the solve driver sees it.
+#pragma once
+#include "solve/routing.h"
+#include "solve/solve_callback.h"
+#include "solve/solve_job.h"
+
+#include <string>
+
+namespace xrv {
+
+// Solves job.store with HiGHS (units linearized as the plan lists them) and
+// fills *job.result.
+int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan);
+
+std::string highs_version();
+
+}  // namespace xrv

@@ -1,0 +1,376 @@
+// Hand-over of a model to SCIP in one pass: variables with bounds and types,
+// linear rows (ranges as two-sided rows), the quadratic objective through an
+// epigraph variable (SCIP's objective is linear), quadratic constraints, and
+// the units' elements through the GlobalTarget primitives.
+//
+// Names are not handed over (SCIP's name tables are switched off): every
+// element is addressed by position, which keeps the hand-over O(size).
+#include "engines/scip/scip_run.h"
+
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv::scip {
+
+Run::Run(const Api *api, const SolveJob &j, SolveContext &c, const Plan &p)
+    : a(api), job(j), ctx(c), plan(p) {}
+
+Run::~Run() {
+  if (scip) {
+    for (SCIP_VAR *&v : vars)
+      if (v) a->SCIPreleaseVar(scip, &v);
+    a->SCIPfree(&scip);
+  }
+}
+
+bool Run::call(SCIP_RETCODE rc, const char *what) {
+  if (rc == SCIP_OKAY) return true;
+  if (error.empty()) error = format("SCIP failed in %s (return code %d)", what, rc);
+  return false;
+}
+
+double Run::to_engine(double v) {
+  if (v >= XRV_INFINITY) return inf_;
+  if (v <= -XRV_INFINITY) return -inf_;
+  if (std::fabs(v) >= inf_ && error.empty())
+    error = format("The model holds the finite value %g, which SCIP would take as infinite "
+                   "(it takes values up to %g)",
+                   v, inf_);
+  return v;
+}
+
+double Run::to_user(double v) const {
+  if (v >= inf_) return XRV_INFINITY;
+  if (v <= -inf_) return -XRV_INFINITY;
+  return v;
+}
+
+void Run::add_cons(SCIP_CONS *c) {
+  if (!c) return;
+  call(a->SCIPaddCons(scip, c), "SCIPaddCons");
+  a->SCIPreleaseCons(scip, &c);
+}
+
+void Run::ensure_tvars() {
+  if (!tvars.empty()) return;
+  const SCIP_STAGE st = a->SCIPgetStage(scip);
+  if (st < SCIP_STAGE_TRANSFORMED || st > SCIP_STAGE_SOLVED) return;
+  tvars.assign((size_t)n, nullptr);
+  for (int j = 0; j < n; ++j) a->SCIPgetTransformedVar(scip, vars[j], &tvars[j]);
+}
+
+void Run::values(SCIP_SOL *sol, std::vector<double> &x) {
+  x.assign((size_t)n, 0.0);
+  if (n == 0) return;
+  ensure_tvars();
+  const bool transformed = !tvars.empty();
+  call(a->SCIPgetSolVals(scip, sol, n, transformed ? tvars.data() : vars.data(), x.data()),
+       "SCIPgetSolVals");
+}
+
+int Run::build() {
+  const ModelStore &s = *job.store;
+  XRVenv *env = job.env;
+  if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
+  if (!scip || !call(a->SCIPincludeDefaultPlugins(scip), "SCIPincludeDefaultPlugins"))
+    return fail(job.model, XRV_ERROR_INTERNAL, error);
+  // The library has its own Ctrl-C handling; names are not handed over.
+  call(a->SCIPsetBoolParam(scip, "misc/catchctrlc", 0u), "misc/catchctrlc");
+  call(a->SCIPsetBoolParam(scip, "misc/usevartable", 0u), "misc/usevartable");
+  call(a->SCIPsetBoolParam(scip, "misc/useconstable", 0u), "misc/useconstable");
+  if (int rc = include_plugins()) return rc;
+  call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
+  inf_ = a->SCIPinfinity(scip);
+  const bool maximize = s.modelsense == XRV_MAXIMIZE;
+  call(a->SCIPsetObjsense(scip, maximize ? SCIP_OBJSENSE_MAXIMIZE : SCIP_OBJSENSE_MINIMIZE),
+       "SCIPsetObjsense");
+  if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon), "SCIPaddOrigObjoffset");
+
+  // Variables.
+  n = s.numvars();
+  vars.reserve((size_t)n + 1);
+  lbs_.reserve((size_t)n + 1);
+  ubs_.reserve((size_t)n + 1);
+  for (int j = 0; j < n; ++j) {
+    double lb = s.lb[j], ub = s.ub[j];
+    char t = s.vtype[j];
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
+      // The unit of semicontinuous variables adds what makes them semi.
+      if (lb <= ub) {
+        lb = std::min(lb, 0.0);
+        ub = std::max(ub, 0.0);
+      } else {
+        lb = ub = 0.0;  // empty nonzero range: only zero is left
+      }
+      t = t == XRV_SEMIINT ? XRV_INTEGER : XRV_CONTINUOUS;
+    }
+    SCIP_VARTYPE vt = SCIP_VARTYPE_CONTINUOUS;
+    if (t == XRV_BINARY) {
+      lb = std::max(lb, 0.0);
+      ub = std::min(ub, 1.0);
+      vt = SCIP_VARTYPE_BINARY;
+    } else if (t == XRV_INTEGER) {
+      vt = SCIP_VARTYPE_INTEGER;
+    }
+    lbs_.push_back(lb);
+    ubs_.push_back(ub);
+    double elb = to_engine(lb), eub = to_engine(ub);
+    if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
+    SCIP_VAR *v = nullptr;
+    if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, s.obj[j], vt), "SCIPcreateVarBasic"))
+      break;
+    call(a->SCIPaddVar(scip, v), "SCIPaddVar");
+    vars.push_back(v);
+  }
+  if (!error.empty()) return build_failed();
+
+  // Linear rows, from the row store.
+  ModelStore &ms = *job.store;
+  ms.flush_column_entries();
+  std::vector<SCIP_VAR *> rv;
+  std::vector<double> rc;
+  for (int i = 0; i < s.numconstrs() && error.empty(); ++i) {
+    rv.clear();
+    rc.clear();
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
+      if (s.rval[k] == 0.0) continue;
+      rv.push_back(vars[s.rind[k]]);
+      rc.push_back(s.rval[k]);
+    }
+    double lo = -inf_, up = inf_;
+    const double rhs = to_engine(s.rhs[i]);
+    switch (s.sense[i]) {
+      case XRV_LESS_EQUAL: {
+        up = rhs;
+        auto it = s.range_lo.empty() ? s.range_lo.end() : s.range_lo.find(i);
+        if (it != s.range_lo.end()) lo = to_engine(it->second);
+        break;
+      }
+      case XRV_GREATER_EQUAL: lo = rhs; break;
+      default: lo = up = rhs; break;
+    }
+    if (lo >= inf_ || up <= -inf_) {  // no value meets it
+      lo = 1;
+      up = 0;
+    }
+    SCIP_CONS *c = nullptr;
+    if (call(a->SCIPcreateConsBasicLinear(scip, &c, "", (int)rv.size(), rv.data(), rc.data(), lo, up),
+             "SCIPcreateConsBasicLinear"))
+      add_cons(c);
+  }
+
+  // Quadratic constraints.
+  for (int i = 0; i < s.numqconstrs() && error.empty(); ++i) {
+    const QConstrData &q = s.qconstrs[i];
+    std::vector<SCIP_VAR *> lv, q1, q2;
+    std::vector<double> lc, qc;
+    for (size_t k = 0; k < q.lind.size(); ++k) {
+      lv.push_back(vars[q.lind[k]]);
+      lc.push_back(q.lval[k]);
+    }
+    for (size_t k = 0; k < q.q.size(); ++k) {
+      q1.push_back(vars[q.q.row[k]]);
+      q2.push_back(vars[q.q.col[k]]);
+      qc.push_back(q.q.val[k]);
+    }
+    const double rhs = to_engine(q.rhs);
+    const double lo = q.sense == XRV_LESS_EQUAL ? -inf_ : rhs;
+    const double up = q.sense == XRV_GREATER_EQUAL ? inf_ : rhs;
+    SCIP_CONS *c = nullptr;
+    if (call(a->SCIPcreateConsBasicQuadraticNonlinear(scip, &c, "", (int)lv.size(), lv.data(),
+                                                     lc.data(), (int)q1.size(), q1.data(),
+                                                     q2.data(), qc.data(), lo, up),
+             "SCIPcreateConsBasicQuadraticNonlinear"))
+      add_cons(c);
+  }
+
+  // Quadratic objective: c'x + t with t >= x'Qx (minimizing) or t <= x'Qx
+  // (maximizing); at an optimum t equals x'Qx.
+  if (s.qobj.size() > 0 && error.empty()) {
+    std::vector<SCIP_VAR *> q1, q2;
+    std::vector<double> qc;
+    for (size_t k = 0; k < s.qobj.size(); ++k) {
+      if (s.qobj.val[k] == 0.0) continue;
+      q1.push_back(vars[s.qobj.row[k]]);
+      q2.push_back(vars[s.qobj.col[k]]);
+      qc.push_back(s.qobj.val[k]);
+    }
+    if (call(a->SCIPcreateVarBasic(scip, &epigraph_, "", -inf_, inf_, 1.0, SCIP_VARTYPE_CONTINUOUS),
+             "SCIPcreateVarBasic") &&
+        call(a->SCIPaddVar(scip, epigraph_), "SCIPaddVar")) {
+      vars.push_back(epigraph_);
+      lbs_.push_back(-XRV_INFINITY);
+      ubs_.push_back(XRV_INFINITY);
+      double minus_one = -1.0;
+      SCIP_CONS *c = nullptr;
+      if (call(a->SCIPcreateConsBasicQuadraticNonlinear(
+                   scip, &c, "", 1, &epigraph_, &minus_one, (int)q1.size(), q1.data(), q2.data(),
+                   qc.data(), maximize ? 0.0 : -inf_, maximize ? inf_ : 0.0),
+               "SCIPcreateConsBasicQuadraticNonlinear"))
+        add_cons(c);
+    }
+  }
+
+  // The units' elements.
+  for (const KindUnit *u : plan.units) {
+    if (!error.empty()) break;
+    u->hand_over(s, env, *this);
+  }
+  if (!error.empty()) return build_failed();
+  return 0;
+}
+
+int Run::build_failed() {
+  return fail(job.model,
+              error.rfind("The model holds", 0) == 0 ? XRV_ERROR_NOT_SUPPORTED : XRV_ERROR_INTERNAL,
+              error);
+}
+
+// ---- GlobalTarget -------------------------------------------------------------
+
+int Run::add_col(double lb, double ub, char vtype) {
+  SCIP_VARTYPE vt = vtype == XRV_BINARY    ? SCIP_VARTYPE_BINARY
+                    : vtype == XRV_INTEGER ? SCIP_VARTYPE_INTEGER
+                                           : SCIP_VARTYPE_CONTINUOUS;
+  SCIP_VAR *v = nullptr;
+  if (!call(a->SCIPcreateVarBasic(scip, &v, "", to_engine(lb), to_engine(ub), 0.0, vt),
+            "SCIPcreateVarBasic"))
+    return 0;
+  call(a->SCIPaddVar(scip, v), "SCIPaddVar");
+  vars.push_back(v);
+  lbs_.push_back(lb);
+  ubs_.push_back(ub);
+  return (int)vars.size() - 1;
+}
+
+void Run::linear(int cnt, const int *ind, const double *val, double lo, double up) {
+  std::vector<SCIP_VAR *> v((size_t)cnt);
+  for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
+  SCIP_CONS *c = nullptr;
+  if (call(a->SCIPcreateConsBasicLinear(scip, &c, "", cnt, v.data(), const_cast<double *>(val),
+                                       to_engine(lo), to_engine(up)),
+           "SCIPcreateConsBasicLinear"))
+    add_cons(c);
+}
+
+void Run::sos(int type, int cnt, const int *ind, const double *weight) {
+  std::vector<SCIP_VAR *> v((size_t)cnt);
+  for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
+  // SCIP wants distinct weights; equal weights keep the given order.
+  std::vector<double> w(weight, weight + cnt);
+  for (int k = 1; k < cnt; ++k)
+    if (w[k] <= w[k - 1]) w[k] = std::nextafter(w[k - 1], INFINITY);
+  SCIP_CONS *c = nullptr;
+  const bool ok =
+      type == 1
+          ? call(a->SCIPcreateConsBasicSOS1(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS1")
+          : call(a->SCIPcreateConsBasicSOS2(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS2");
+  if (ok) add_cons(c);
+}
+
+void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,
+                    char sense, double rhs) {
+  SCIP_VAR *b = vars[binvar];
+  if (binval == 0 && !call(a->SCIPgetNegatedVar(scip, b, &b), "SCIPgetNegatedVar")) return;
+  std::vector<SCIP_VAR *> v((size_t)cnt);
+  for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
+  std::vector<double> pos(val, val + cnt), neg(cnt);
+  for (int k = 0; k < cnt; ++k) neg[k] = -pos[k];
+  // SCIP's indicator constraints are "b = 1 => a'x <= rhs".
+  auto add = [&](std::vector<double> &coef, double r) {
+    SCIP_CONS *c = nullptr;
+    if (call(a->SCIPcreateConsBasicIndicator(scip, &c, "", b, cnt, v.data(), coef.data(), r),
+             "SCIPcreateConsBasicIndicator"))
+      add_cons(c);
+  };
+  if (sense == XRV_LESS_EQUAL || sense == XRV_EQUAL) add(pos, rhs);
+  if (sense == XRV_GREATER_EQUAL || sense == XRV_EQUAL) add(neg, -rhs);
+}
+
+void Run::and_(int res, int cnt, const int *ops) {
+  std::vector<SCIP_VAR *> v((size_t)cnt);
+  for (int k = 0; k < cnt; ++k) v[k] = vars[ops[k]];
+  SCIP_CONS *c = nullptr;
+  if (call(a->SCIPcreateConsBasicAnd(scip, &c, "", vars[res], cnt, v.data()), "SCIPcreateConsBasicAnd"))
+    add_cons(c);
+}
+
+void Run::or_(int res, int cnt, const int *ops) {
+  std::vector<SCIP_VAR *> v((size_t)cnt);
+  for (int k = 0; k < cnt; ++k) v[k] = vars[ops[k]];
+  SCIP_CONS *c = nullptr;
+  if (call(a->SCIPcreateConsBasicOr(scip, &c, "", vars[res], cnt, v.data()), "SCIPcreateConsBasicOr"))
+    add_cons(c);
+}
+
+SCIP_EXPR *Run::expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made) {
+  const NlExpr::Node &nd = e.nodes[node];
+  SCIP_EXPR *out = nullptr;
+  std::vector<SCIP_EXPR *> kids;
+  for (int k : nd.kids) {
+    SCIP_EXPR *c = expr_of(e, k, made);
+    if (!c) return nullptr;
+    kids.push_back(c);
+  }
+  bool ok = false;
+  switch (nd.op) {
+    case NlExpr::Var:
+      ok = call(a->SCIPcreateExprVar(scip, &out, vars[nd.var], nullptr, nullptr), "SCIPcreateExprVar");
+      break;
+    case NlExpr::Const:
+      ok = call(a->SCIPcreateExprValue(scip, &out, nd.value, nullptr, nullptr), "SCIPcreateExprValue");
+      break;
+    case NlExpr::Sum: {
+      std::vector<double> coefs = nd.coefs;
+      coefs.resize(kids.size(), 1.0);
+      ok = call(a->SCIPcreateExprSum(scip, &out, (int)kids.size(), kids.data(), coefs.data(),
+                                     nd.value, nullptr, nullptr),
+                "SCIPcreateExprSum");
+      break;
+    }
+    case NlExpr::Product:
+      ok = call(a->SCIPcreateExprProduct(scip, &out, (int)kids.size(), kids.data(), nd.value,
+                                         nullptr, nullptr),
+                "SCIPcreateExprProduct");
+      break;
+    case NlExpr::Pow:
+      ok = call(a->SCIPcreateExprPow(scip, &out, kids[0], nd.value, nullptr, nullptr), "SCIPcreateExprPow");
+      break;
+    case NlExpr::Exp:
+      ok = call(a->SCIPcreateExprExp(scip, &out, kids[0], nullptr, nullptr), "SCIPcreateExprExp");
+      break;
+    case NlExpr::Log:
+      ok = call(a->SCIPcreateExprLog(scip, &out, kids[0], nullptr, nullptr), "SCIPcreateExprLog");
+      break;
+    case NlExpr::Sin:
+      ok = call(a->SCIPcreateExprSin(scip, &out, kids[0], nullptr, nullptr), "SCIPcreateExprSin");
+      break;
+    case NlExpr::Cos:
+      ok = call(a->SCIPcreateExprCos(scip, &out, kids[0], nullptr, nullptr), "SCIPcreateExprCos");
+      break;
+    case NlExpr::Abs:
+      ok = call(a->SCIPcreateExprAbs(scip, &out, kids[0], nullptr, nullptr), "SCIPcreateExprAbs");
+      break;
+  }
+  if (!ok) return nullptr;
+  made.push_back(out);
+  return out;
+}
+
+void Run::nonlinear(const NlExpr &e, double lo, double up) {
+  if (e.root < 0) return;
+  std::vector<SCIP_EXPR *> made;
+  SCIP_EXPR *root = expr_of(e, e.root, made);
+  if (root) {
+    SCIP_CONS *c = nullptr;
+    if (call(a->SCIPcreateConsBasicNonlinear(scip, &c, "", root, to_engine(lo), to_engine(up)),
+             "SCIPcreateConsBasicNonlinear"))
+      add_cons(c);
+  }
+  // Each expression holds its children; release ours.
+  for (SCIP_EXPR *&x : made) a->SCIPreleaseExpr(scip, &x);
+}
+
+}  // namespace xrv::scip

@@ -1,0 +1,418 @@
+// The plug-ins a solve adds to its SCIP instance, and the callback actions
+// they serve:
+//  - a message handler: every line SCIP prints goes to the solve's log (and
+//    to MESSAGE callbacks);
+//  - with a callback: an event handler (progress at MIP, new incumbents at
+//    MIPSOL), a separator (MIPNODE with the node relaxation; cuts and lazy
+//    constraints from there) and a heuristic that tries the solutions the
+//    callback hands in;
+//  - with lazy constraints: a constraint handler without constraints of its
+//    own, below integrality in enforcement, that checks every candidate
+//    solution against the lazy rows and calls the callback at MIPSOL with
+//    candidates that pass, so that it can cut them off.  It locks every
+//    variable, so that dual reductions cannot fix what a lazy row may
+//    restrict later.
+// Lazy rows added where SCIP cannot take constraints (inside a feasibility
+// check) wait in `lazy_rows` and are checked there until the next
+// enforcement or separation round adds them.
+#include "engines/scip/scip_run.h"
+
+#include <cmath>
+
+namespace xrv::scip {
+
+namespace {
+
+Run *run_of_msg(const Api *a, SCIP_MESSAGEHDLR *h) {
+  return reinterpret_cast<Run *>(a->SCIPmessagehdlrGetData(h));
+}
+
+// The message handler's callbacks cannot carry the API table; one process
+// has one loaded SCIP, so it is looked up once.
+const Api *api_once() {
+  static const Api *a = api(nullptr);
+  return a;
+}
+
+void on_info(SCIP_MESSAGEHDLR *h, FILE *, const char *msg) {
+  if (Run *r = run_of_msg(api_once(), h)) r->ctx.on_log(msg ? msg : "", false);
+}
+
+void on_warning(SCIP_MESSAGEHDLR *h, FILE *, const char *msg) {
+  if (Run *r = run_of_msg(api_once(), h)) r->ctx.on_log(msg ? msg : "", false);
+}
+
+// ---- events ------------------------------------------------------------------
+
+constexpr SCIP_EVENTTYPE kEvents =
+    SCIP_EVENTTYPE_NODESOLVED | SCIP_EVENTTYPE_BESTSOLFOUND | SCIP_EVENTTYPE_LPSOLVED;
+
+SCIP_RETCODE event_init(SCIP *scip, SCIP_EVENTHDLR *h) {
+  const Api *a = api_once();
+  return a->SCIPcatchEvent(scip, kEvents, h, nullptr, nullptr);
+}
+
+SCIP_RETCODE event_exec(SCIP *scip, SCIP_EVENTHDLR *h, SCIP_EVENT *ev, SCIP_EVENTDATA *) {
+  const Api *a = api_once();
+  Run *r = reinterpret_cast<Run *>(a->SCIPeventhdlrGetData(h));
+  const SCIP_EVENTTYPE t = a->SCIPeventGetType(ev);
+  CbInfo in;
+  r->fill_info(in);
+  CallSite site;
+  if (t & SCIP_EVENTTYPE_BESTSOLFOUND) {
+    std::vector<double> x;
+    r->values(a->SCIPgetBestSol(scip), x);
+    site.where = XRV_CB_MIPSOL;
+    site.x = &x;
+    // With lazy constraints the callback saw the solution as a candidate.
+    r->ctx.on_incumbent(x, r->ctx.objective_of(x.data()), in, &site, r->plan.lazy);
+  } else {
+    site.where = XRV_CB_MIP;
+    r->ctx.on_progress(XRV_CB_MIP, in, &site);
+  }
+  if (r->ctx.stopping()) a->SCIPinterruptSolve(scip);
+  return SCIP_OKAY;
+}
+
+// ---- lazy constraints ------------------------------------------------------------
+
+Run *run_of_conshdlr(SCIP_CONSHDLR *h) {
+  return reinterpret_cast<Run *>(api_once()->SCIPconshdlrGetData(h));
+}
+
+// Checks `sol` (NULL: the LP or pseudo solution); adds lazy rows as
+// constraints when `enforce`.  Returns the SCIP result.
+SCIP_RESULT lazy_check(Run *r, SCIP_SOL *sol, bool enforce) {
+  std::vector<double> x;
+  r->values(sol, x);
+  if (enforce) {
+    int added = 0;
+    if (r->flush_lazy(&x, &added)) return SCIP_CONSADDED;
+  } else if (r->violates_pending(x)) {
+    return SCIP_INFEASIBLE;
+  }
+  if (r->was_accepted(x)) return SCIP_FEASIBLE;
+  CbInfo in;
+  r->fill_info(in);
+  CallSite site;
+  site.where = XRV_CB_MIPSOL;
+  site.x = &x;
+  site.in_check = !enforce;
+  r->ctx.on_candidate(x, r->ctx.objective_of(x.data()), in, &site);
+  if (r->ctx.stop.load() != 0) api_once()->SCIPinterruptSolve(r->scip);
+  if (enforce) {
+    int added = 0;
+    if (r->flush_lazy(&x, &added)) return SCIP_CONSADDED;
+  } else if (r->violates_pending(x)) {
+    return SCIP_INFEASIBLE;
+  }
+  std::lock_guard<std::mutex> lock(r->lazy_mu);
+  r->accepted.push_back(std::move(x));
+  return SCIP_FEASIBLE;
+}
+
+SCIP_RETCODE lazy_enfolp(SCIP *, SCIP_CONSHDLR *h, SCIP_CONS **, int, int, SCIP_Bool solinfeasible,
+                         SCIP_RESULT *result) {
+  Run *r = run_of_conshdlr(h);
+  *result = solinfeasible ? SCIP_FEASIBLE : lazy_check(r, nullptr, true);
+  if (solinfeasible) {
+    int added = 0;
+    if (r->flush_lazy(nullptr, &added) || added > 0) *result = SCIP_CONSADDED;
+  }
+  return SCIP_OKAY;
+}
+
+SCIP_RETCODE lazy_enfops(SCIP *, SCIP_CONSHDLR *h, SCIP_CONS **, int, int, SCIP_Bool solinfeasible,
+                         SCIP_Bool, SCIP_RESULT *result) {
+  Run *r = run_of_conshdlr(h);
+  *result = solinfeasible ? SCIP_FEASIBLE : lazy_check(r, nullptr, true);
+  return SCIP_OKAY;
+}
+
+SCIP_RETCODE lazy_check_cb(SCIP *, SCIP_CONSHDLR *h, SCIP_CONS **, int, SCIP_SOL *sol, SCIP_Bool,
+                           SCIP_Bool, SCIP_Bool, SCIP_Bool, SCIP_RESULT *result) {
+  *result = lazy_check(run_of_conshdlr(h), sol, false);
+  return SCIP_OKAY;
+}
+
+SCIP_RETCODE lazy_lock(SCIP *scip, SCIP_CONSHDLR *h, SCIP_CONS *, SCIP_LOCKTYPE locktype,
+                       int nlockspos, int nlocksneg) {
+  const Api *a = api_once();
+  Run *r = run_of_conshdlr(h);
+  const int k = nlockspos + nlocksneg;
+  if (r->tvars.empty() && k > 0) {
+    // The problem has just been transformed: keep the transformed variables
+    // for the callbacks and for the unlock in SCIPfree.
+    r->tvars.assign((size_t)r->n, nullptr);
+    for (int j = 0; j < r->n; ++j) a->SCIPgetTransformedVar(scip, r->vars[j], &r->tvars[j]);
+  }
+  for (SCIP_VAR *v : r->tvars)
+    if (v) a->SCIPaddVarLocksType(scip, v, locktype, k, k);
+  return SCIP_OKAY;
+}
+
+// ---- the separator: MIPNODE, cuts ----------------------------------------------
+
+SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_Bool, int) {
+  const Api *a = api_once();
+  Run *r = reinterpret_cast<Run *>(a->SCIPsepaGetData(sepa));
+  *result = SCIP_DIDNOTRUN;
+  int added = 0;
+  r->flush_lazy(nullptr, &added);
+  if (!a->SCIPhasCurrentNodeLP(scip) || a->SCIPgetLPSolstat(scip) != SCIP_LPSOLSTAT_OPTIMAL) {
+    if (added) *result = SCIP_CONSADDED;
+    return SCIP_OKAY;
+  }
+  std::vector<double> x;
+  r->values(nullptr, x);
+  CbInfo in;
+  r->fill_info(in);
+  in.node_status = XRV_OPTIMAL;
+  in.rel = x.data();
+  CallSite site;
+  site.where = XRV_CB_MIPNODE;
+  site.sepa = sepa;
+  site.x = &x;
+  r->ctx.on_node(in, &site);
+  if (r->ctx.stop.load() != 0) a->SCIPinterruptSolve(scip);
+  int more = 0;
+  r->flush_lazy(nullptr, &more);
+  if (site.cutoff)
+    *result = SCIP_CUTOFF;
+  else if (site.conss + added + more > 0)
+    *result = SCIP_CONSADDED;
+  else if (site.cuts > 0)
+    *result = SCIP_SEPARATED;
+  else
+    *result = SCIP_DIDNOTFIND;
+  return SCIP_OKAY;
+}
+
+// ---- the heuristic: solutions from the callback ------------------------------
+
+SCIP_RETCODE heur_exec(SCIP *scip, SCIP_HEUR *heur, unsigned int, SCIP_Bool, SCIP_RESULT *result) {
+  const Api *a = api_once();
+  Run *r = reinterpret_cast<Run *>(a->SCIPheurGetData(heur));
+  std::vector<std::vector<double>> todo;
+  {
+    std::lock_guard<std::mutex> lock(r->lazy_mu);
+    todo.swap(r->injected);
+  }
+  *result = todo.empty() ? SCIP_DIDNOTRUN : SCIP_DIDNOTFIND;
+  std::vector<double> lp;
+  for (std::vector<double> &x : todo) {
+    SCIP_SOL *sol = nullptr;
+    if (a->SCIPcreateSol(scip, &sol, heur) != SCIP_OKAY) continue;
+    for (int j = 0; j < r->n; ++j) {
+      double v = x[j];
+      if (v >= XRV_UNDEFINED) {
+        // An open entry takes the node relaxation's value (rounded for
+        // integer columns) within the column's bounds.
+        if (lp.empty()) r->values(nullptr, lp);
+        v = lp.empty() ? 0.0 : lp[j];
+        const char t = r->job.store->vtype[j];
+        if (t != XRV_CONTINUOUS && t != XRV_SEMICONT) v = std::round(v);
+        v = std::min(std::max(v, r->col_lb(j)), r->col_ub(j));
+      }
+      a->SCIPsetSolVal(scip, sol, r->tvars.empty() ? r->vars[j] : r->tvars[j], v);
+    }
+    SCIP_Bool stored = 0;
+    a->SCIPtrySol(scip, sol, 0u, 0u, 1u, 1u, 1u, &stored);
+    a->SCIPfreeSol(scip, &sol);
+    if (stored) *result = SCIP_FOUNDSOL;
+  }
+  return SCIP_OKAY;
+}
+
+}  // namespace
+
+int Run::include_plugins() {
+  SCIP_MESSAGEHDLR *h = nullptr;
+  if (call(a->SCIPmessagehdlrCreate(&h, 0u, nullptr, 0u, on_warning, on_info, on_info, nullptr,
+                                    reinterpret_cast<SCIP_MESSAGEHDLRDATA *>(this)),
+           "SCIPmessagehdlrCreate")) {
+    call(a->SCIPsetMessagehdlr(scip, h), "SCIPsetMessagehdlr");
+    a->SCIPmessagehdlrRelease(&h);
+  }
+  if (ctx.cb) {
+    SCIP_EVENTHDLR *eh = nullptr;
+    if (call(a->SCIPincludeEventhdlrBasic(scip, &eh, "xrv_events", "solve callback events",
+                                         event_exec, reinterpret_cast<SCIP_EVENTHDLRDATA *>(this)),
+             "SCIPincludeEventhdlrBasic"))
+      call(a->SCIPsetEventhdlrInit(scip, eh, event_init), "SCIPsetEventhdlrInit");
+    SCIP_SEPA *sepa = nullptr;
+    call(a->SCIPincludeSepaBasic(scip, &sepa, "xrv_cuts", "solve callback at nodes", -100000, 1,
+                                 1.0, 0u, 0u, sepa_execlp, nullptr,
+                                 reinterpret_cast<SCIP_SEPADATA *>(this)),
+         "SCIPincludeSepaBasic");
+    SCIP_HEUR *heur = nullptr;
+    call(a->SCIPincludeHeurBasic(scip, &heur, "xrv_solutions", "solutions from the callback", 'U',
+                                 1000000, 1, 0, -1,
+                                 SCIP_HEURTIMING_BEFORENODE | SCIP_HEURTIMING_DURINGLPLOOP |
+                                     SCIP_HEURTIMING_AFTERLPNODE | SCIP_HEURTIMING_AFTERPSEUDONODE,
+                                 0u, heur_exec, reinterpret_cast<SCIP_HEURDATA *>(this)),
+         "SCIPincludeHeurBasic");
+  }
+  if (plan.lazy && ctx.cb) {
+    SCIP_CONSHDLR *ch = nullptr;
+    call(a->SCIPincludeConshdlrBasic(scip, &ch, "xrv_lazy", "lazy constraints from the callback",
+                                     -9999999, -9999999, -1, 0u, lazy_enfolp, lazy_enfops,
+                                     lazy_check_cb, lazy_lock,
+                                     reinterpret_cast<SCIP_CONSHDLRDATA *>(this)),
+         "SCIPincludeConshdlrBasic");
+  }
+  if (!error.empty()) return fail(job.model, XRV_ERROR_INTERNAL, error);
+  return 0;
+}
+
+void Run::fill_info(CbInfo &in) {
+  // SCIP answers these during the search only.
+  if (a->SCIPgetStage(scip) != SCIP_STAGE_SOLVING) return;
+  in.objbnd = to_user(a->SCIPgetDualbound(scip));
+  in.nodcnt = (double)a->SCIPgetNNodes(scip);
+  in.nodlft = (double)a->SCIPgetNNodesLeft(scip);
+  in.itrcnt = (double)a->SCIPgetNLPIterations(scip);
+  in.cutcnt = a->SCIPgetNCutsApplied(scip);
+}
+
+bool Run::violates_pending(const std::vector<double> &x) {
+  std::lock_guard<std::mutex> lock(lazy_mu);
+  const double tol = 1e-6;
+  for (size_t k = lazy_added; k < lazy_rows.size(); ++k) {
+    const LazyRow &row = lazy_rows[k];
+    double act = 0;
+    for (size_t t = 0; t < row.ind.size(); ++t) act += row.val[t] * x[row.ind[t]];
+    const double scale = 1.0 + std::fabs(row.lo < -1e20 ? row.up : row.lo);
+    if (act < row.lo - tol * scale || act > row.up + tol * scale) return true;
+  }
+  return false;
+}
+
+bool Run::flush_lazy(const std::vector<double> *x, int *added) {
+  std::vector<LazyRow> rows;
+  {
+    std::lock_guard<std::mutex> lock(lazy_mu);
+    if (lazy_added == lazy_rows.size()) return false;
+    rows.assign(lazy_rows.begin() + (long)lazy_added, lazy_rows.end());
+  }
+  ensure_tvars();
+  bool cuts_off = false;
+  const double tol = 1e-6;
+  for (const LazyRow &row : rows) {
+    std::vector<SCIP_VAR *> v;
+    for (int j : row.ind) v.push_back(tvars[j]);
+    SCIP_CONS *c = nullptr;
+    if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(),
+                                      const_cast<double *>(row.val.data()), to_engine(row.lo),
+                                      to_engine(row.up), 1u, 1u, 1u, 1u, 1u, 0u, 0u, 0u, 0u, 0u),
+              "SCIPcreateConsLinear"))
+      continue;
+    call(a->SCIPaddCons(scip, c), "SCIPaddCons");
+    a->SCIPreleaseCons(scip, &c);
+    ++*added;
+    if (x) {
+      double act = 0;
+      for (size_t t = 0; t < row.ind.size(); ++t) act += row.val[t] * (*x)[row.ind[t]];
+      const double scale = 1.0 + std::fabs(row.lo < -1e20 ? row.up : row.lo);
+      if (act < row.lo - tol * scale || act > row.up + tol * scale) cuts_off = true;
+    }
+  }
+  std::lock_guard<std::mutex> lock(lazy_mu);
+  lazy_added += rows.size();
+  return cuts_off;
+}
+
+bool Run::was_accepted(const std::vector<double> &x) const {
+  for (const std::vector<double> &y : accepted) {
+    bool same = true;
+    for (int j = 0; j < n && same; ++j) same = std::fabs(x[j] - y[j]) <= 1e-9 * (1 + std::fabs(y[j]));
+    if (same) return true;
+  }
+  return false;
+}
+
+// ---- callback actions ----------------------------------------------------------
+
+namespace {
+
+void row_sides(char sense, double rhs, double &lo, double &up) {
+  lo = sense == XRV_LESS_EQUAL ? -XRV_INFINITY : rhs;
+  up = sense == XRV_GREATER_EQUAL ? XRV_INFINITY : rhs;
+}
+
+}  // namespace
+
+int Run::lazy(CbData &d, int cnt, const int *ind, const double *val, char sense, double rhs,
+              std::string *err) {
+  auto *site = static_cast<CallSite *>(d.engine);
+  if (!plan.lazy || !site || (site->where != XRV_CB_MIPSOL && site->where != XRV_CB_MIPNODE)) {
+    *err = plan.lazy ? "Lazy constraints can be added at MIPSOL and MIPNODE only"
+                     : "Lazy constraints need the parameter LazyConstraints set to 1 before the solve";
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  LazyRow row;
+  row.ind.assign(ind, ind + cnt);
+  row.val.assign(val, val + cnt);
+  row_sides(sense, rhs, row.lo, row.up);
+  std::lock_guard<std::mutex> lock(lazy_mu);
+  lazy_rows.push_back(std::move(row));
+  if (site->where == XRV_CB_MIPNODE) ++site->conss;
+  return 0;
+}
+
+int Run::cut(CbData &d, int cnt, const int *ind, const double *val, char sense, double rhs,
+             std::string *err) {
+  auto *site = static_cast<CallSite *>(d.engine);
+  if (!site || site->where != XRV_CB_MIPNODE || !site->sepa) {
+    *err = "Cuts can be added at MIPNODE only";
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  ensure_tvars();
+  double lo, up;
+  row_sides(sense, rhs, lo, up);
+  SCIP_ROW *row = nullptr;
+  if (!call(a->SCIPcreateEmptyRowSepa(scip, &row, site->sepa, "", to_engine(lo), to_engine(up), 0u,
+                                      0u, 1u),
+            "SCIPcreateEmptyRowSepa")) {
+    *err = error;
+    return XRV_ERROR_CALLBACK;
+  }
+  std::vector<SCIP_VAR *> v;
+  for (int k = 0; k < cnt; ++k) v.push_back(tvars[ind[k]]);
+  SCIP_Bool infeasible = 0;
+  bool ok = call(a->SCIPaddVarsToRow(scip, row, cnt, v.data(), const_cast<double *>(val)),
+                 "SCIPaddVarsToRow") &&
+            call(a->SCIPaddRow(scip, row, 0u, &infeasible), "SCIPaddRow");
+  a->SCIPreleaseRow(scip, &row);
+  if (!ok) {
+    *err = error;
+    return XRV_ERROR_CALLBACK;
+  }
+  ++site->cuts;
+  if (infeasible) site->cutoff = true;
+  return 0;
+}
+
+int Run::solution(CbData &d, const double *x, double *objP, std::string *err) {
+  auto *site = static_cast<CallSite *>(d.engine);
+  const int w = site ? site->where : d.where;
+  if (w != XRV_CB_MIP && w != XRV_CB_MIPSOL && w != XRV_CB_MIPNODE) {
+    *err = "Solutions can be handed in at MIP, MIPSOL and MIPNODE only";
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  std::vector<double> v(x, x + n);
+  bool complete = true;
+  for (double t : v) complete = complete && t < XRV_UNDEFINED;
+  if (complete) *objP = ctx.objective_of(v.data());
+  std::lock_guard<std::mutex> lock(lazy_mu);
+  injected.push_back(std::move(v));
+  return 0;
+}
+
+int Run::proceed(CbData &, std::string *) {
+  // A SCIP solve is one branch-and-bound search: there is no later phase to
+  // move on to, so the request is served as it stands.
+  return 0;
+}
+
+}  // namespace xrv::scip

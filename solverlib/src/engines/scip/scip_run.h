@@ -1,0 +1,119 @@
+// One SCIP solve: the instance, the model handed over to it, and what the
+// solve's plug-ins (message handler, events, lazy constraints, cuts,
+// injected solutions) share.
+//
+// Rules a maintainer must know:
+//  - Columns: SCIP variable j is store column j; the epigraph variable of a
+//    quadratic objective and the units' extra columns come after them.
+//  - Every call into SCIP goes through `call`, which turns a return code
+//    other than SCIP_OKAY into the run's error text; the first error wins.
+//  - The plug-ins' data is this object, which outlives SCIPfree (the
+//    destructor frees the instance first).
+//  - Inside plug-in callbacks use transformed variables (`tvars`).
+#pragma once
+#include "engines/scip/scip_api.h"
+#include "solve/kind_units.h"
+#include "solve/routing.h"
+#include "solve/solve_callback.h"
+#include "solve/solve_job.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace xrv::scip {
+
+// Where a callback was called from, for the actions it may take there.
+struct CallSite {
+  int where = 0;
+  SCIP_SEPA *sepa = nullptr;          // MIPNODE: the separator adding cuts
+  const std::vector<double> *x = nullptr;  // the point the callback sees
+  bool cutoff = false;                // a cut proved the node infeasible
+  int cuts = 0, conss = 0;            // added in this call
+  bool in_check = false;              // inside a feasibility check: only store
+};
+
+struct LazyRow {
+  std::vector<int> ind;
+  std::vector<double> val;
+  double lo, up;
+};
+
+class Run final : public GlobalTarget, public CbActions {
+ public:
+  Run(const Api *api, const SolveJob &job, SolveContext &ctx, const Plan &plan);
+  ~Run() override;
+
+  // Creates the instance and hands the model over; returns 0 or an error status.
+  int build();
+  // Sets the engine's parameters from the solve's parameters.
+  int set_params();
+  // Solves and copies the results into the job's SolveResult.
+  int solve();
+
+  // ---- GlobalTarget
+  int add_col(double lb, double ub, char vtype) override;
+  void linear(int n, const int *ind, const double *val, double lo, double up) override;
+  void sos(int type, int n, const int *ind, const double *weight) override;
+  void indicator(int binvar, int binval, int n, const int *ind, const double *val, char sense,
+                 double rhs) override;
+  void and_(int res, int n, const int *vars) override;
+  void or_(int res, int n, const int *vars) override;
+  void nonlinear(const NlExpr &e, double lo, double up) override;
+  double col_lb(int j) const override { return lbs_[j]; }
+  double col_ub(int j) const override { return ubs_[j]; }
+
+  // ---- CbActions
+  int lazy(CbData &d, int n, const int *ind, const double *val, char sense, double rhs,
+           std::string *err) override;
+  int cut(CbData &d, int n, const int *ind, const double *val, char sense, double rhs,
+          std::string *err) override;
+  int solution(CbData &d, const double *x, double *objP, std::string *err) override;
+  int proceed(CbData &d, std::string *err) override;
+
+  // ---- shared with the plug-ins (scip_plugins.cpp)
+  const Api *a;
+  const SolveJob &job;
+  SolveContext &ctx;
+  const Plan &plan;
+  SCIP *scip = nullptr;
+  std::vector<SCIP_VAR *> vars;      // original variables, by column
+  std::vector<SCIP_VAR *> tvars;     // transformed variables of the store's columns
+  int n = 0;                         // the store's column count
+  std::string error;
+
+  std::mutex lazy_mu;
+  std::vector<LazyRow> lazy_rows;    // from the callback; [lazy_added, end) not yet in SCIP
+  size_t lazy_added = 0;
+  std::vector<std::vector<double>> accepted;   // candidates the callback let through
+  std::vector<std::vector<double>> injected;   // solutions from the callback, to try
+
+  bool call(SCIP_RETCODE rc, const char *what);
+  double inf() const { return inf_; }
+  // An engine value of a bound or side; a finite value SCIP would take as
+  // infinite is an error of the hand-over.
+  double to_engine(double v);
+  int build_failed();
+  double to_user(double v) const;
+  // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
+  void values(SCIP_SOL *sol, std::vector<double> &x);
+  // Adds the lazy rows not yet in SCIP as constraints; true if one of them
+  // cuts off `x`.
+  bool flush_lazy(const std::vector<double> *x, int *added);
+  // Whether `x` violates a lazy row not yet in SCIP.
+  bool violates_pending(const std::vector<double> &x);
+  bool was_accepted(const std::vector<double> &x) const;
+  void fill_info(CbInfo &in);
+  // Looks the transformed variables up once the problem is transformed.
+  void ensure_tvars();
+  int include_plugins();
+
+ private:
+  double inf_ = 1e20;
+  std::vector<double> lbs_, ubs_;
+  SCIP_VAR *epigraph_ = nullptr;
+  void add_cons(SCIP_CONS *c);
+  SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
+};
+
+}  // namespace xrv::scip

@@ -1,0 +1,242 @@
+// Solving with SCIP: the parameters as SCIP settings, the run (with a
+// watchdog that passes terminate and Ctrl-C on while SCIP works), SCIP's
+// status mapped and the results copied into the SolveResult.
+//
+// Status choices worth knowing:
+//  - SCIP stopping at the MIPGap / MIPGapAbs limit is OPTIMAL (optimal
+//    within the gaps asked for), as for HiGHS.
+//  - A stop asked by terminate, Ctrl-C or the callback is INTERRUPTED; the
+//    engine reaching BestObjStop or BestBdStop, or the BestBdStop check of
+//    the progress reports, is USER_OBJ_LIMIT.
+//  - OPTIMAL needs a solution; SCIP's "unknown" is NUMERIC.
+// The objective of each solution is computed from the store (SCIP's
+// epigraph variable of a quadratic objective may lie above the value at a
+// solution that is not optimal).
+#include "engines/scip/scip_engine.h"
+#include "engines/scip/scip_run.h"
+
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <thread>
+
+namespace xrv {
+
+bool scip_available(std::string *why) { return scip::api(why) != nullptr; }
+
+std::string scip_version() {
+  const scip::Api *a = scip::api(nullptr);
+  return a ? format("%d.%d.%d", a->major, a->minor, a->tech) : std::string("(not loaded)");
+}
+
+namespace scip {
+
+namespace {
+
+int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
+  switch (st) {
+    case SCIP_STATUS_OPTIMAL:
+    case SCIP_STATUS_GAPLIMIT:
+      return has_sol ? XRV_OPTIMAL : XRV_NUMERIC;
+    case SCIP_STATUS_INFEASIBLE: return XRV_INFEASIBLE;
+    case SCIP_STATUS_UNBOUNDED: return XRV_UNBOUNDED;
+    case SCIP_STATUS_INFORUNBD: return XRV_INF_OR_UNBD;
+    case SCIP_STATUS_USERINTERRUPT:
+    case SCIP_STATUS_TERMINATE:
+      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
+      return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
+    case SCIP_STATUS_NODELIMIT:
+    case SCIP_STATUS_TOTALNODELIMIT:
+    case SCIP_STATUS_STALLNODELIMIT:
+      return XRV_NODE_LIMIT;
+    case SCIP_STATUS_TIMELIMIT: return XRV_TIME_LIMIT;
+    case SCIP_STATUS_MEMLIMIT: return XRV_MEM_LIMIT;
+    case SCIP_STATUS_PRIMALLIMIT:
+    case SCIP_STATUS_DUALLIMIT:
+      return XRV_USER_OBJ_LIMIT;
+    case SCIP_STATUS_SOLLIMIT:
+    case SCIP_STATUS_BESTSOLLIMIT:
+      return XRV_SOLUTION_LIMIT;
+    default: return XRV_NUMERIC;
+  }
+}
+
+}  // namespace
+
+int Run::set_params() {
+  const XRVenv *env = job.env;
+  const ParamIds &P = param_ids();
+  if (env->geti(P.OutputFlag) == 0) a->SCIPsetMessagehdlrQuiet(scip, 1u);
+  const double tl = env->getd(P.TimeLimit);
+  if (tl < XRV_INFINITY)
+    call(a->SCIPsetRealParam(scip, "limits/time", std::max(0.0, tl - ctx.elapsed())), "limits/time");
+  call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
+  call(a->SCIPsetRealParam(scip, "limits/absgap", env->getd(P.MIPGapAbs)), "limits/absgap");
+  const double nl = env->getd(P.NodeLimit);
+  if (nl < XRV_INFINITY)
+    call(a->SCIPsetLongintParam(scip, "limits/nodes", (SCIP_Longint)std::min(nl, 9e18)), "limits/nodes");
+  const int sl = env->geti(P.SolutionLimit);
+  if (sl < XRV_MAXINT) call(a->SCIPsetIntParam(scip, "limits/solutions", sl), "limits/solutions");
+  const int pool = std::max(1, env->geti(P.PoolSolutions));
+  if (pool > 100) call(a->SCIPsetIntParam(scip, "limits/maxsol", pool), "limits/maxsol");
+  call(a->SCIPsetIntParam(scip, "randomization/randomseedshift", env->geti(P.Seed)),
+       "randomization/randomseedshift");
+  // SCIP has one feasibility tolerance, for rows and integrality alike.
+  call(a->SCIPsetRealParam(scip, "numerics/feastol",
+                           std::min(env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol))),
+       "numerics/feastol");
+  // SCIP's dual tolerance is tighter than the library's default, and its
+  // search is tuned to it: only a value the user set reaches it.
+  const double opttol = env->getd(P.OptimalityTol);
+  if (opttol != kParamDefs[P.OptimalityTol].defval)
+    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
+  const double target = env->getd(P.BestObjStop);
+  if (target > -XRV_INFINITY && target < XRV_INFINITY)
+    call(a->SCIPsetRealParam(scip, "limits/primal", target), "limits/primal");
+  const double bd = env->getd(P.BestBdStop);
+  if (bd > -XRV_INFINITY && bd < XRV_INFINITY)
+    call(a->SCIPsetRealParam(scip, "limits/dual", bd), "limits/dual");
+  const double heur = env->getd(P.Heuristics);
+  if (heur <= 0.0)
+    call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_OFF, 1u), "heuristics off");
+  else if (heur < 0.05)
+    call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_FAST, 1u), "heuristics fast");
+  else if (heur > 0.05)
+    call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_AGGRESSIVE, 1u), "heuristics aggressive");
+  const int presolve = env->geti(P.Presolve);
+  if (presolve == 0)
+    call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
+  else if (presolve == 1)
+    call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_FAST, 1u), "presolving fast");
+  else if (presolve == 2)
+    call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_AGGRESSIVE, 1u), "presolving aggressive");
+  if (!error.empty()) return fail(job.model, XRV_ERROR_INTERNAL, error);
+  return 0;
+}
+
+int Run::solve() {
+  const ModelStore &s = *job.store;
+  const XRVenv *env = job.env;
+  SolveResult &r = *job.result;
+  const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  r.objval = no_best;
+  r.objbound = r.objboundc = -no_best;
+  r.mipgap = XRV_INFINITY;
+  if (ctx.stopping()) {
+    r.status = XRV_INTERRUPTED;  // asked to stop before the engine started
+    return 0;
+  }
+  if (env->getd(param_ids().TimeLimit) <= 0.0) {
+    r.status = XRV_TIME_LIMIT;  // no time to start the engine
+    return 0;
+  }
+
+  // SCIP clears its interrupt flag when the solve starts, and checks it
+  // only between its steps: the watchdog keeps asking while a stop is due.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    while (!done.load()) {
+      if (ctx.stopping()) {
+        const SCIP_STAGE st = a->SCIPgetStage(scip);
+        if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != SCIP_STAGE_INITSOLVE)
+          a->SCIPinterruptSolve(scip);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const SCIP_RETCODE rc = a->SCIPsolve(scip);
+  done.store(true);
+  watchdog.join();
+  ctx.flush_log();
+  if (!call(rc, "SCIPsolve")) return fail(job.model, XRV_ERROR_NUMERIC, error);
+
+  // SCIP answers each statistic in some stages only; a solve stopped early
+  // may end in another.
+  const SCIP_STAGE stage = a->SCIPgetStage(scip);
+  const bool searched = stage == SCIP_STAGE_PRESOLVED || stage == SCIP_STAGE_SOLVING ||
+                        stage == SCIP_STAGE_SOLVED;
+  const bool transformed = stage >= SCIP_STAGE_TRANSFORMED && stage <= SCIP_STAGE_SOLVED + 1;
+  const int nsols = transformed || stage == SCIP_STAGE_PROBLEM ? a->SCIPgetNSols(scip) : 0;
+  SCIP_SOL **sols = nsols > 0 ? a->SCIPgetSols(scip) : nullptr;
+  r.status = map_status(a->SCIPgetStatus(scip), ctx, nsols > 0);
+  if (searched) {
+    r.itercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNLPIterations(scip));
+    r.baritercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNBarrierLPIterations(scip));
+  }
+  if (stage >= SCIP_STAGE_PROBLEM && stage <= SCIP_STAGE_SOLVED + 2)
+    r.nodecount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNTotalNodes(scip));
+
+  // Solutions, best first (SCIP keeps them sorted), without repeats.
+  for (int k = 0; k < nsols; ++k) {
+    std::vector<double> x;
+    values(sols[k], x);
+    bool repeat = false;
+    for (const auto &y : r.pool) {
+      bool same = true;
+      for (int j = 0; j < n && same; ++j) same = x[j] == y[j];
+      if (same) repeat = true;
+    }
+    if (repeat) continue;
+    r.poolobj.push_back(ctx.objective_of(x.data()));
+    r.pool.push_back(std::move(x));
+  }
+  if (!r.pool.empty()) {
+    trim_pool(r, env, ctx.sense);
+    r.x = r.pool[0];
+    r.objval = r.poolobj[0];
+    r.solcount = (int)r.pool.size();
+    // Row slacks: rhs minus activity, for linear and quadratic rows.
+    r.slack.resize((size_t)s.numconstrs());
+    for (int i = 0; i < s.numconstrs(); ++i) {
+      double act = 0;
+      for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) act += s.rval[k] * r.x[s.rind[k]];
+      r.slack[i] = s.rhs[i] - act;
+    }
+    r.qcslack.resize((size_t)s.numqconstrs());
+    for (int i = 0; i < s.numqconstrs(); ++i) {
+      const QConstrData &q = s.qconstrs[i];
+      double act = 0;
+      for (size_t k = 0; k < q.lind.size(); ++k) act += q.lval[k] * r.x[q.lind[k]];
+      for (size_t k = 0; k < q.q.size(); ++k) act += q.q.val[k] * r.x[q.q.row[k]] * r.x[q.q.col[k]];
+      r.qcslack[i] = q.rhs - act;
+    }
+  }
+  double bound = transformed ? to_user(a->SCIPgetDualbound(scip)) : -no_best;
+  if (r.status == XRV_INFEASIBLE) bound = no_best;
+  if (r.status == XRV_OPTIMAL && ctx.sense * (bound - r.objval) > 0) bound = r.objval;
+  r.objbound = r.objboundc = bound;
+  if (r.solcount > 0) {
+    const double diff = std::fabs(r.objval - bound);
+    if (diff == 0.0)
+      r.mipgap = 0.0;
+    else if (std::fabs(r.objval) >= XRV_INFINITY || std::fabs(bound) >= XRV_INFINITY ||
+             r.objval == 0.0)
+      r.mipgap = XRV_INFINITY;
+    else
+      r.mipgap = diff / std::fabs(r.objval);
+  }
+  return 0;
+}
+
+}  // namespace scip
+
+int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+  std::string why;
+  const scip::Api *a = scip::api(&why);
+  if (!a)
+    return fail(job.model, XRV_ERROR_NOT_SUPPORTED,
+                "This model needs the SCIP engine, which could not be loaded: " + why);
+  scip::Run run(a, job, ctx, plan);
+  ctx.actions = &run;
+  int rc = run.build();
+  if (!rc) rc = run.set_params();
+  if (!rc) rc = run.solve();
+  ctx.actions = nullptr;
+  return rc;
+}
+
+}  // namespace xrv

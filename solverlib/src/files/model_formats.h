@@ -1,0 +1,32 @@
+// The model file formats: the library's own lossless format (.xrv), MPS and
+// LP.  Writers see the model after an update; readers fill the store of a
+// new, empty model.  Each returns 0, or a status with the reason in *err
+// (without the file name: the caller adds it).
+#pragma once
+#include "files/file_io.h"
+#include "store/model_store.h"
+
+#include <string>
+
+namespace xrv {
+
+int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err);
+int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err);
+
+int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err);
+int read_mps_model(XRVmodel *model, const std::string &text, std::string *err);
+
+int write_lp_model(XRVmodel *model, FileWriter &w, std::string *err);
+int read_lp_model(XRVmodel *model, const std::string &text, std::string *err);
+
+// Quadratic terms summed to one term per unordered pair (i <= j), in (i, j)
+// order, zeros dropped.
+void fold_quad_terms(QuadTerms &q);
+
+// Names for files whose formats need unique, blank-free names: the
+// element's own name when it qualifies, otherwise a generated one ("C12",
+// "R3", ...) made unique.  `prefix` is the generated names' prefix.
+std::vector<std::string> file_names(const NameList &names, int count, const char *prefix,
+                                    bool (*usable)(const std::string &));
+
+}  // namespace xrv

@@ -1,0 +1,901 @@
+// MPS files: the writer and the reader (free format; fixed-format files
+// whose names hold no blanks read the same way).
+//
+// Sections: NAME, OBJSENSE, ROWS, COLUMNS (integer columns between
+// MARKER INTORG / INTEND lines), RHS (the objective row's entry is the
+// negated objective constant), RANGES, BOUNDS (UP LO FX FR MI PL BV LI UI SC),
+// QUADOBJ (upper triangle of Q in c'x + x'Qx/2; QMATRIX, the full matrix, is
+// read too), QCMATRIX (per quadratic row, the full symmetric Q of x'Qx),
+// SOS (S1/S2 sets with weights) and ENDATA.
+//
+// Element names must be unique and free of blanks in MPS; the writer keeps
+// each name that qualifies and gives the others generated names (C<j>,
+// R<i>, QC<k>, SOS<k>).  What MPS cannot hold (general constraints,
+// several objectives, piecewise-linear objectives, scenarios) is refused
+// with XRV_ERROR_NOT_SUPPORTED rather than left out: the .xrv format keeps
+// everything.
+#include "files/model_formats.h"
+#include "files/text_io.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace xrv {
+
+std::vector<std::string> file_names(const NameList &names, int count, const char *prefix,
+                                    bool (*usable)(const std::string &)) {
+  std::vector<std::string> out((size_t)count);
+  std::unordered_set<std::string> used;
+  used.reserve((size_t)count * 2);
+  std::vector<int> generated;
+  for (int k = 0; k < count; ++k) {
+    const std::string &n = names.names[(size_t)k];
+    if (!n.empty() && usable(n) && used.insert(n).second) out[(size_t)k] = n;
+    else generated.push_back(k);
+  }
+  for (int k : generated) {
+    std::string g = prefix + std::to_string(k);
+    while (!used.insert(g).second) g += '_';
+    out[(size_t)k] = std::move(g);
+  }
+  return out;
+}
+
+void fold_quad_terms(QuadTerms &q) {
+  if (q.size() == 0) return;
+  for (size_t k = 0; k < q.size(); ++k)
+    if (q.row[k] > q.col[k]) std::swap(q.row[k], q.col[k]);
+  std::vector<size_t> order(q.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return q.row[a] != q.row[b] ? q.row[a] < q.row[b] : q.col[a] < q.col[b];
+  });
+  QuadTerms out;
+  for (size_t k : order) {
+    if (out.size() && out.row.back() == q.row[k] && out.col.back() == q.col[k]) {
+      out.val.back() += q.val[k];
+    } else {
+      out.row.push_back(q.row[k]);
+      out.col.push_back(q.col[k]);
+      out.val.push_back(q.val[k]);
+    }
+  }
+  QuadTerms kept;
+  for (size_t k = 0; k < out.size(); ++k) {
+    if (out.val[k] == 0.0) continue;
+    kept.row.push_back(out.row[k]);
+    kept.col.push_back(out.col[k]);
+    kept.val.push_back(out.val[k]);
+  }
+  q = std::move(kept);
+}
+
+namespace {
+
+bool mps_usable(const std::string &n) {
+  if (n.size() > XRV_MAX_NAMELEN) return false;
+  for (unsigned char c : n)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return n[0] != '*' && n[0] != '$';
+}
+
+// Refuses what a file of `fmt` cannot hold.
+int check_expressible(XRVmodel *model, const char *fmt, std::string *err) {
+  const ModelStore &s = model->store;
+  const char *what = nullptr;
+  if (s.numgenconstrs() > 0) what = "general constraints";
+  else if (s.objn.size() > 1) what = "several objectives";
+  else if (!s.pwlobj.empty()) what = "piecewise-linear objectives";
+  else if (!s.scenarios.empty()) what = "scenarios";
+  if (!what) return 0;
+  *err = format("%s files cannot hold %s; write the model as an .xrv file, which keeps every part of it", fmt,
+                what);
+  return XRV_ERROR_NOT_SUPPORTED;
+}
+
+struct MpsOut {
+  FileWriter &w;
+  std::string &b;
+  explicit MpsOut(FileWriter &fw) : w(fw), b(fw.buf()) {}
+  void field(const std::string &s) {
+    b += ' ';
+    b += s;
+  }
+  void num(double v) {
+    b += ' ';
+    append_double(b, v);
+  }
+  void line_start(const char *lead) { b += lead; }
+  void end() {
+    b += '\n';
+    w.maybe_flush();
+  }
+};
+
+}  // namespace
+
+int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err) {
+  if (int rc = check_expressible(model, "MPS", err)) return rc;
+  ModelStore &s = model->store;
+  s.flush_column_entries();
+  const int n = s.numvars(), m = s.numconstrs(), nq = s.numqconstrs();
+  const std::vector<std::string> cn = file_names(s.varnames, n, "C", mps_usable);
+  const std::vector<std::string> rn = file_names(s.constrnames, m, "R", mps_usable);
+  std::vector<std::string> qn;
+  {
+    // Quadratic rows share the row name space with the linear ones.
+    NameList all;
+    all.names = s.constrnames.names;
+    all.names.insert(all.names.end(), s.qcnames.names.begin(), s.qcnames.names.end());
+    for (int q = 0; q < nq; ++q)
+      if (all.names[(size_t)(m + q)].empty()) all.names[(size_t)(m + q)] = "QC" + std::to_string(q);
+    std::vector<std::string> both = file_names(all, m + nq, "R", mps_usable);
+    qn.assign(both.begin() + m, both.end());
+  }
+  std::string objname = "OBJ";
+  {
+    std::unordered_set<std::string> taken(rn.begin(), rn.end());
+    taken.insert(qn.begin(), qn.end());
+    while (taken.count(objname)) objname += '_';
+  }
+
+  MpsOut o(w);
+  o.b += "NAME";
+  if (mps_usable(s.modelname)) o.field(s.modelname);
+  o.end();
+  if (s.modelsense == XRV_MAXIMIZE) {
+    o.b += "OBJSENSE\n    MAX\n";
+  }
+  o.b += "ROWS\n N  ";
+  o.b += objname;
+  o.end();
+  auto rowtype = [](char sense) { return sense == '<' ? " L  " : sense == '>' ? " G  " : " E  "; };
+  // A '<' row with a range whose upper side is infinite is a '>' row.
+  auto row_sense = [&](int i) {
+    auto it = s.range_lo.empty() ? s.range_lo.end() : s.range_lo.find(i);
+    if (s.sense[i] == '<' && it != s.range_lo.end() && s.rhs[i] >= XRV_INFINITY && it->second > -XRV_INFINITY)
+      return '>';
+    return s.sense[i];
+  };
+  for (int i = 0; i < m; ++i) {
+    o.b += rowtype(row_sense(i));
+    o.b += rn[i];
+    o.end();
+  }
+  for (int q = 0; q < nq; ++q) {
+    o.b += rowtype(s.qconstrs[q].sense);
+    o.b += qn[q];
+    o.end();
+  }
+
+  // COLUMNS: a column-wise copy of the rows, plus quadratic rows' linear
+  // terms.
+  std::vector<int64_t> cbeg((size_t)n + 1, 0);
+  for (int j : s.rind) ++cbeg[(size_t)j + 1];
+  std::vector<std::vector<std::pair<int, double>>> qlin;  // per column, from quadratic rows
+  if (nq > 0) {
+    qlin.resize((size_t)n);
+    for (int q = 0; q < nq; ++q) {
+      const QConstrData &qc = s.qconstrs[q];
+      for (size_t k = 0; k < qc.lind.size(); ++k) qlin[(size_t)qc.lind[k]].emplace_back(q, qc.lval[k]);
+    }
+  }
+  for (int j = 0; j < n; ++j) cbeg[(size_t)j + 1] += cbeg[(size_t)j];
+  std::vector<int> crow(s.rind.size());
+  std::vector<double> cval(s.rind.size());
+  {
+    std::vector<int64_t> next(cbeg.begin(), cbeg.end() - 1);
+    for (int i = 0; i < m; ++i)
+      for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
+        const int64_t p = next[(size_t)s.rind[k]]++;
+        crow[(size_t)p] = i;
+        cval[(size_t)p] = s.rval[k];
+      }
+  }
+  o.b += "COLUMNS\n";
+  bool in_int = false;
+  int marker = 0;
+  for (int j = 0; j < n; ++j) {
+    const char t = s.vtype[j];
+    const bool integral = t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT;
+    if (integral != in_int) {
+      o.b += "    MARKER";
+      o.b += std::to_string(marker++);
+      o.b += in_int ? " 'MARKER' 'INTEND'\n" : " 'MARKER' 'INTORG'\n";
+      in_int = integral;
+    }
+    bool any = false;
+    auto entry = [&](const std::string &row, double v) {
+      o.b += "    ";
+      o.b += cn[j];
+      o.field(row);
+      o.num(v);
+      o.end();
+      any = true;
+    };
+    if (s.obj[j] != 0.0) entry(objname, s.obj[j]);
+    for (int64_t k = cbeg[j]; k < cbeg[(size_t)j + 1]; ++k) entry(rn[crow[k]], cval[k]);
+    if (nq > 0)
+      for (auto &e : qlin[(size_t)j]) entry(qn[e.first], e.second);
+    if (!any) entry(objname, 0.0);  // every column must appear
+  }
+  if (in_int) o.b += "    MARKER" + std::to_string(marker) + " 'MARKER' 'INTEND'\n";
+  crow.clear();
+  crow.shrink_to_fit();
+  cval.clear();
+  cval.shrink_to_fit();
+
+  o.b += "RHS\n";
+  if (s.objcon != 0.0) {
+    o.b += "    RHS";
+    o.field(objname);
+    o.num(-s.objcon);
+    o.end();
+  }
+  for (int i = 0; i < m; ++i) {
+    double rhs = s.rhs[i];
+    if (row_sense(i) != s.sense[i]) rhs = s.range_lo.at(i);
+    if (rhs == 0.0) continue;
+    o.b += "    RHS";
+    o.field(rn[i]);
+    o.num(rhs);
+    o.end();
+  }
+  for (int q = 0; q < nq; ++q) {
+    if (s.qconstrs[q].rhs == 0.0) continue;
+    o.b += "    RHS";
+    o.field(qn[q]);
+    o.num(s.qconstrs[q].rhs);
+    o.end();
+  }
+
+  bool ranges_header = false;
+  if (!s.range_lo.empty()) {
+    std::vector<std::pair<int, double>> r(s.range_lo.begin(), s.range_lo.end());
+    std::sort(r.begin(), r.end());
+    for (auto &e : r) {
+      const int i = e.first;
+      if (i >= m || s.sense[i] != '<' || row_sense(i) != '<' || e.second <= -XRV_INFINITY) continue;
+      if (!ranges_header) o.b += "RANGES\n", ranges_header = true;
+      o.b += "    RNG";
+      o.field(rn[i]);
+      o.num(s.rhs[i] - e.second);
+      o.end();
+    }
+  }
+
+  o.b += "BOUNDS\n";
+  auto bound = [&](const char *type, int j, const double *v) {
+    o.b += ' ';
+    o.b += type;
+    o.b += " BND";
+    o.field(cn[j]);
+    if (v) o.num(*v);
+    o.end();
+  };
+  for (int j = 0; j < n; ++j) {
+    const double lo = s.lb[j], up = s.ub[j];
+    const char t = s.vtype[j];
+    const bool lo_inf = lo <= -XRV_INFINITY, up_inf = up >= XRV_INFINITY;
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
+      if (lo != 0.0) lo_inf ? bound("MI", j, nullptr) : bound("LO", j, &lo);
+      bound("SC", j, &up);
+      continue;
+    }
+    if (t == XRV_BINARY && lo == 0.0 && up == 1.0) {
+      bound("BV", j, nullptr);
+      continue;
+    }
+    if (t == XRV_BINARY) {
+      // A binary with other bounds: the bounds, and BV would lose them.
+      bound("LO", j, &lo);
+      bound("UP", j, &up);
+      continue;
+    }
+    const bool integral = t == XRV_INTEGER;
+    if (lo == up) {
+      bound("FX", j, &lo);
+      continue;
+    }
+    if (lo_inf && up_inf) {
+      bound("FR", j, nullptr);
+      continue;
+    }
+    if (lo_inf) bound("MI", j, nullptr);
+    else if (lo != 0.0 || (up < 0.0 && !up_inf)) bound("LO", j, &lo);
+    if (!up_inf) bound("UP", j, &up);
+    else if (integral) bound("PL", j, nullptr);  // readers may otherwise cap integers at 1
+  }
+
+  if (s.qobj.size() > 0) {
+    QuadTerms t = s.qobj;
+    fold_quad_terms(t);
+    if (t.size() > 0) {
+      o.b += "QUADOBJ\n";
+      for (size_t k = 0; k < t.size(); ++k) {
+        const int i = t.row[k], j = t.col[k];
+        const double v = t.val[k];
+        o.b += "    ";
+        o.b += cn[i];
+        o.field(cn[j]);
+        o.num(i == j ? 2.0 * v : v);
+        o.end();
+      }
+    }
+  }
+  for (int q = 0; q < nq; ++q) {
+    QuadTerms t = s.qconstrs[q].q;
+    fold_quad_terms(t);
+    if (t.size() == 0) continue;
+    o.b += "QCMATRIX   ";
+    o.b += qn[q];
+    o.end();
+    for (size_t k = 0; k < t.size(); ++k) {
+      const int i = t.row[k], j = t.col[k];
+      const double v = t.val[k];
+      if (i == j) {
+        o.b += "    " + cn[i];
+        o.field(cn[j]);
+        o.num(v);
+        o.end();
+      } else {
+        o.b += "    " + cn[i];
+        o.field(cn[j]);
+        o.num(v / 2);
+        o.end();
+        o.b += "    " + cn[j];
+        o.field(cn[i]);
+        o.num(v / 2);
+        o.end();
+      }
+    }
+  }
+  if (s.numsos() > 0) {
+    o.b += "SOS\n";
+    for (int k = 0; k < s.numsos(); ++k) {
+      const SOSData &so = s.sos[k];
+      o.b += so.type == 1 ? " S1 SOS SOS" : " S2 SOS SOS";
+      o.b += std::to_string(k);
+      o.end();
+      for (size_t t = 0; t < so.ind.size(); ++t) {
+        o.b += "    ";
+        o.b += cn[so.ind[t]];
+        o.num(so.weight[t]);
+        o.end();
+      }
+    }
+  }
+  o.b += "ENDATA\n";
+  return 0;
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+namespace {
+
+struct SvHash {
+  size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>()(v); }
+};
+using NameMap = std::unordered_map<std::string_view, int, SvHash>;
+
+// Blank-separated fields of one line (at most 8 are kept; more is an error).
+struct Fields {
+  std::string_view f[8];
+  int n = 0;
+  bool overflow = false;
+};
+
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+void split(std::string_view line, Fields &out) {
+  out.n = 0;
+  out.overflow = false;
+  const char *p = line.data(), *e = p + line.size();
+  while (p < e) {
+    while (p < e && is_blank(*p)) ++p;
+    if (p >= e) break;
+    const char *b = p;
+    while (p < e && !is_blank(*p)) ++p;
+    if (out.n == 8) {
+      out.overflow = true;
+      return;
+    }
+    out.f[out.n++] = std::string_view(b, (size_t)(p - b));
+  }
+}
+
+bool upper_eq(std::string_view a, const char *b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::toupper((unsigned char)a[i]) != b[i]) return false;
+  return true;
+}
+
+enum class Sec { None, Name, ObjSense, Rows, Columns, Rhs, Ranges, Bounds, QuadObj, QMatrix, QCMatrix, Sos, End };
+
+struct RowInfo {
+  char type;  // 'N', 'L', 'G', 'E'
+  double rhs = 0.0;
+  double range = 0.0;
+  bool has_range = false;
+  int qc = -1;  // index among the quadratic rows
+};
+
+struct MpsReader {
+  XRVmodel *model;
+  ModelStore &s;
+  const std::string &text;
+  std::string *err;
+  int lineno = 0;
+
+  NameMap rows, cols;
+  std::vector<RowInfo> rinfo;
+  std::vector<std::string_view> rnames;
+  int objrow = -1;
+  bool objrow_seen = false;
+  // Entries column by column as the file gives them.
+  std::vector<int> erow, ecol;
+  std::vector<double> eval;
+  std::vector<char> lb_set;
+  std::vector<QuadTerms> qterms;  // per quadratic row
+  int current_qrow = -1;          // -2: objective
+  QuadTerms qobj;
+  double qobj_scale = 1.0;        // QUADOBJ lists a triangle, QMATRIX the full matrix
+
+  MpsReader(XRVmodel *m, const std::string &t, std::string *e) : model(m), s(m->store), text(t), err(e) {}
+
+  int bad(const std::string &msg) {
+    *err = format("line %d: %s", lineno, msg.c_str());
+    return XRV_ERROR_FILE_READ;
+  }
+
+  bool number(std::string_view t, double *v) {
+    if (!parse_number(t, v) || std::isnan(*v)) return false;
+    return true;
+  }
+
+  int col_of(std::string_view name) {
+    auto it = cols.find(name);
+    return it == cols.end() ? -1 : it->second;
+  }
+  int row_of(std::string_view name) {
+    auto it = rows.find(name);
+    return it == rows.end() ? -1 : it->second;
+  }
+
+  int check_name(std::string_view n) {
+    if (n.size() > XRV_MAX_NAMELEN) return bad("name too long (at most 255 bytes)");
+    if (!valid_utf8(n)) return bad("name is not valid UTF-8");
+    return 0;
+  }
+
+  int add_row(char type, std::string_view name) {
+    if (int rc = check_name(name)) return rc;
+    if (type == 'N') {
+      if (objrow_seen) {
+        // Further free rows carry nothing: their entries are dropped.
+        rows.emplace(name, -1);
+        return 0;
+      }
+      objrow_seen = true;
+      if (!rows.emplace(name, -2).second) return bad("row '" + std::string(name) + "' given twice");
+      return 0;
+    }
+    const int i = (int)rinfo.size();
+    if (!rows.emplace(name, i).second) return bad("row '" + std::string(name) + "' given twice");
+    rinfo.push_back(RowInfo{type});
+    rnames.push_back(name);
+    return 0;
+  }
+
+  int run() {
+    Sec sec = Sec::None;
+    bool int_marker = false, ended = false;
+    std::string_view current_col;
+    int cur = -1;
+    Fields F;
+    const char *p = text.data(), *end = p + text.size();
+    // SOS being read.
+    int sos_type = 0;
+    bool in_sos = false;
+    SOSData sos;
+    auto flush_sos = [&]() {
+      if (in_sos) s.sos.push_back(std::move(sos));
+      sos = SOSData();
+      in_sos = false;
+    };
+
+    while (p < end && !ended) {
+      const char *nl = static_cast<const char *>(std::memchr(p, '\n', (size_t)(end - p)));
+      if (!nl) nl = end;
+      std::string_view line(p, (size_t)(nl - p));
+      p = nl + 1;
+      ++lineno;
+      if (line.empty() || line[0] == '*') continue;
+      if (!is_blank(line[0])) {
+        // A section header.
+        split(line, F);
+        if (F.n == 0) continue;
+        std::string_view h = F.f[0];
+        if (upper_eq(h, "NAME")) {
+          size_t k = line.find_first_not_of(" \t", 4);
+          std::string_view rest = k == std::string_view::npos ? std::string_view() : line.substr(k);
+          while (!rest.empty() && is_blank(rest.back())) rest.remove_suffix(1);
+          if (int rc = check_name(rest)) return rc;
+          s.modelname.assign(rest);
+          sec = Sec::Name;
+        } else if (upper_eq(h, "OBJSENSE") || upper_eq(h, "OBJSENCE")) {
+          sec = Sec::ObjSense;
+          if (F.n >= 2) {
+            if (upper_eq(F.f[1], "MAX") || upper_eq(F.f[1], "MAXIMIZE")) s.modelsense = XRV_MAXIMIZE;
+            else if (upper_eq(F.f[1], "MIN") || upper_eq(F.f[1], "MINIMIZE")) s.modelsense = XRV_MINIMIZE;
+            else return bad("unknown objective sense");
+          }
+        } else if (upper_eq(h, "ROWS")) {
+          sec = Sec::Rows;
+        } else if (upper_eq(h, "COLUMNS")) {
+          sec = Sec::Columns;
+        } else if (upper_eq(h, "RHS")) {
+          sec = Sec::Rhs;
+        } else if (upper_eq(h, "RANGES")) {
+          sec = Sec::Ranges;
+        } else if (upper_eq(h, "BOUNDS")) {
+          sec = Sec::Bounds;
+        } else if (upper_eq(h, "QUADOBJ")) {
+          sec = Sec::QuadObj;
+        } else if (upper_eq(h, "QMATRIX")) {
+          sec = Sec::QMatrix;
+        } else if (upper_eq(h, "QSECTION") || upper_eq(h, "QCMATRIX")) {
+          if (F.n < 2) return bad("quadratic section without a row name");
+          const int r = row_of(F.f[1]);
+          if (r == -2) {
+            sec = Sec::QMatrix;
+          } else {
+            if (r < 0) return bad("unknown row '" + std::string(F.f[1]) + "' in a quadratic section");
+            if (rinfo[r].qc < 0) {
+              rinfo[r].qc = (int)qterms.size();
+              qterms.emplace_back();
+            }
+            current_qrow = rinfo[r].qc;
+            sec = Sec::QCMatrix;
+          }
+        } else if (upper_eq(h, "SOS")) {
+          sec = Sec::Sos;
+        } else if (upper_eq(h, "ENDATA")) {
+          ended = true;
+        } else {
+          return bad("unknown section '" + std::string(h.substr(0, 40)) + "'");
+        }
+        continue;
+      }
+      split(line, F);
+      if (F.n == 0) continue;
+      if (F.overflow) return bad("too many fields");
+      switch (sec) {
+        case Sec::ObjSense:
+          if (upper_eq(F.f[0], "MAX") || upper_eq(F.f[0], "MAXIMIZE")) s.modelsense = XRV_MAXIMIZE;
+          else if (upper_eq(F.f[0], "MIN") || upper_eq(F.f[0], "MINIMIZE")) s.modelsense = XRV_MINIMIZE;
+          else return bad("unknown objective sense");
+          break;
+        case Sec::Rows: {
+          if (F.n != 2 || F.f[0].size() != 1) return bad("a row line is a type and a name");
+          const char t = (char)std::toupper((unsigned char)F.f[0][0]);
+          if (t != 'N' && t != 'L' && t != 'G' && t != 'E') return bad("unknown row type '" + std::string(F.f[0]) + "'");
+          if (int rc = add_row(t, F.f[1])) return rc;
+          break;
+        }
+        case Sec::Columns: {
+          if (F.n >= 3 && (F.f[1] == "'MARKER'" || upper_eq(F.f[1], "'MARKER'"))) {
+            if (upper_eq(F.f[2], "'INTORG'")) int_marker = true;
+            else if (upper_eq(F.f[2], "'INTEND'")) int_marker = false;
+            else return bad("unknown marker");
+            break;
+          }
+          if (F.n != 3 && F.n != 5) return bad("a column line is a name and one or two row/value pairs");
+          if (F.f[0] != current_col) {
+            if (int rc = check_name(F.f[0])) return rc;
+            cur = s.numvars();
+            if (!cols.emplace(F.f[0], cur).second)
+              return bad("column '" + std::string(F.f[0]) + "' appears in two places");
+            s.append_var(0.0, XRV_INFINITY, 0.0, int_marker ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
+            s.varnames.names.back().assign(F.f[0]);
+            current_col = F.f[0];
+          }
+          for (int k = 1; k + 1 < F.n; k += 2) {
+            double v;
+            if (!number(F.f[k + 1], &v)) return bad("not a number: '" + std::string(F.f[k + 1].substr(0, 40)) + "'");
+            if (std::isinf(v)) return bad("infinite coefficient");
+            const int r = row_of(F.f[k]);
+            if (r == -2) {
+              s.obj[cur] += v;
+            } else if (r >= 0) {
+              erow.push_back(r);
+              ecol.push_back(cur);
+              eval.push_back(v);
+            } else if (rows.find(F.f[k]) == rows.end()) {
+              return bad("unknown row '" + std::string(F.f[k].substr(0, 40)) + "'");
+            }
+          }
+          break;
+        }
+        case Sec::Rhs:
+        case Sec::Ranges: {
+          // [set] row value [row value]
+          int k0 = (F.n % 2 == 1) ? 1 : 0;
+          if (F.n < 2 || F.n > 5) return bad("malformed line");
+          for (int k = k0; k + 1 < F.n; k += 2) {
+            double v;
+            if (!number(F.f[k + 1], &v)) return bad("not a number: '" + std::string(F.f[k + 1].substr(0, 40)) + "'");
+            const int r = row_of(F.f[k]);
+            if (r == -1) {
+              if (rows.find(F.f[k]) == rows.end()) return bad("unknown row '" + std::string(F.f[k].substr(0, 40)) + "'");
+              continue;
+            }
+            if (sec == Sec::Rhs) {
+              if (r == -2) s.objcon = -v;
+              else rinfo[r].rhs = v;
+            } else {
+              if (r == -2) return bad("a range on the objective row");
+              rinfo[r].range = v;
+              rinfo[r].has_range = true;
+            }
+          }
+          break;
+        }
+        case Sec::Bounds:
+          if (int rc = bound_line(F)) return rc;
+          break;
+        case Sec::QuadObj:
+        case Sec::QMatrix:
+        case Sec::QCMatrix: {
+          if (F.n != 3) return bad("a quadratic entry is two column names and a value");
+          const int a = col_of(F.f[0]), b = col_of(F.f[1]);
+          if (a < 0 || b < 0) return bad("unknown column in a quadratic entry");
+          double v;
+          if (!number(F.f[2], &v) || std::isinf(v)) return bad("not a number: '" + std::string(F.f[2].substr(0, 40)) + "'");
+          QuadTerms &q = sec == Sec::QCMatrix ? qterms[(size_t)current_qrow] : qobj;
+          // QUADOBJ: x'Qx/2 from one triangle; QMATRIX: x'Qx/2 from the
+          // whole matrix; QCMATRIX: x'Qx from the whole matrix.
+          double c = v;
+          if (sec == Sec::QuadObj) c = a == b ? v / 2 : v;
+          else if (sec == Sec::QMatrix) c = v / 2;
+          q.row.push_back(std::min(a, b));
+          q.col.push_back(std::max(a, b));
+          q.val.push_back(c);
+          break;
+        }
+        case Sec::Sos: {
+          if (upper_eq(F.f[0], "S1") || upper_eq(F.f[0], "S2")) {
+            flush_sos();
+            sos_type = F.f[0][1] - '0';
+            sos.type = sos_type;
+            in_sos = true;
+            break;
+          }
+          if (!in_sos) return bad("an SOS member before its set");
+          std::string_view name = F.f[0], w;
+          if (F.n == 2) {
+            w = F.f[1];
+          } else if (F.n == 1 && name.find(':') != std::string_view::npos) {
+            size_t c = name.rfind(':');
+            w = name.substr(c + 1);
+            name = name.substr(0, c);
+          } else {
+            return bad("an SOS member is a column name and a weight");
+          }
+          const int j = col_of(name);
+          double v;
+          if (j < 0) return bad("unknown column '" + std::string(name.substr(0, 40)) + "' in an SOS");
+          if (!number(w, &v) || std::isinf(v)) return bad("not a number: '" + std::string(w.substr(0, 40)) + "'");
+          sos.ind.push_back(j);
+          sos.weight.push_back(v);
+          break;
+        }
+        default:
+          return bad("data outside a section");
+      }
+    }
+    if (!ended) {
+      *err = "it does not end with ENDATA (cut short?)";
+      return XRV_ERROR_FILE_READ;
+    }
+    flush_sos();
+    return build();
+  }
+
+  int bound_line(const Fields &F) {
+    if (F.n < 2) return bad("malformed bound");
+    std::string_view type = F.f[0];
+    static const char *const kWithValue[] = {"UP", "LO", "FX", "LI", "UI", "SC"};
+    static const char *const kNoValue[] = {"FR", "MI", "PL", "BV"};
+    bool with_value = false, known = false;
+    for (const char *t : kWithValue)
+      if (upper_eq(type, t)) with_value = known = true;
+    for (const char *t : kNoValue)
+      if (upper_eq(type, t)) known = true;
+    if (!known) return bad("unknown bound type '" + std::string(type.substr(0, 10)) + "'");
+    std::string_view name, val;
+    bool has_val = false;
+    // [set] name [value]
+    if (with_value) {
+      if (F.n == 4) name = F.f[2], val = F.f[3], has_val = true;
+      else if (F.n == 3 && (col_of(F.f[1]) >= 0 || !upper_eq(type, "SC"))) name = F.f[1], val = F.f[2], has_val = true;
+      else if (F.n == 3) name = F.f[2];  // SC without a value
+      else if (F.n == 2 && upper_eq(type, "SC")) name = F.f[1];
+      else return bad("malformed bound");
+    } else {
+      if (F.n == 3 && col_of(F.f[2]) >= 0) name = F.f[2];
+      else if (F.n == 3 && col_of(F.f[1]) >= 0) name = F.f[1], val = F.f[2], has_val = true;  // BV x 1
+      else if (F.n == 4) name = F.f[2], val = F.f[3], has_val = true;
+      else if (F.n == 2) name = F.f[1];
+      else return bad("malformed bound");
+    }
+    const int j = col_of(name);
+    if (j < 0) return bad("unknown column '" + std::string(name.substr(0, 40)) + "' in BOUNDS");
+    double v = 0.0;
+    if (has_val && !number(val, &v)) return bad("not a number: '" + std::string(val.substr(0, 40)) + "'");
+    if (v >= XRV_INFINITY) v = XRV_INFINITY;
+    if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
+    if (lb_set.size() < (size_t)s.numvars()) lb_set.resize((size_t)s.numvars(), 0);
+    const std::string t(type);
+    if (upper_eq(type, "UP") || upper_eq(type, "UI")) {
+      s.ub[j] = v;
+      // The classic rule: a negative upper bound on a column whose lower
+      // bound was never given makes the lower bound minus infinity.
+      if (v < 0 && !lb_set[j] && s.lb[j] == 0.0) s.lb[j] = -XRV_INFINITY;
+      if (upper_eq(type, "UI")) s.vtype[j] = XRV_INTEGER;
+    } else if (upper_eq(type, "LO") || upper_eq(type, "LI")) {
+      s.lb[j] = v;
+      lb_set[j] = 1;
+      if (upper_eq(type, "LI")) s.vtype[j] = XRV_INTEGER;
+    } else if (upper_eq(type, "FX")) {
+      s.lb[j] = s.ub[j] = v;
+      lb_set[j] = 1;
+    } else if (upper_eq(type, "FR")) {
+      s.lb[j] = -XRV_INFINITY;
+      s.ub[j] = XRV_INFINITY;
+      lb_set[j] = 1;
+    } else if (upper_eq(type, "MI")) {
+      s.lb[j] = -XRV_INFINITY;
+      lb_set[j] = 1;
+    } else if (upper_eq(type, "PL")) {
+      s.ub[j] = XRV_INFINITY;
+    } else if (upper_eq(type, "BV")) {
+      s.vtype[j] = XRV_BINARY;
+      s.lb[j] = 0.0;
+      s.ub[j] = 1.0;
+    } else {  // SC
+      s.vtype[j] = s.vtype[j] == XRV_INTEGER ? XRV_SEMIINT : XRV_SEMICONT;
+      s.ub[j] = has_val && v != 0.0 ? v : XRV_INFINITY;
+    }
+    return 0;
+  }
+
+  // Rows, range columns and quadratic rows into the store.
+  int build() {
+    const int m = (int)rinfo.size();
+    const int nfile = s.numvars();
+    // Which rows are linear, and their new indices.
+    std::vector<int> lin_index((size_t)m, -1);
+    int nl = 0;
+    for (int i = 0; i < m; ++i)
+      if (rinfo[i].qc < 0) lin_index[i] = nl++;
+    // Counts per row, then a row-wise copy (a counting sort over rows keeps
+    // each row's entries in column order).
+    std::vector<int64_t> cnt((size_t)m + 1, 0);
+    for (int r : erow) ++cnt[(size_t)r + 1];
+    for (int i = 0; i < m; ++i) cnt[(size_t)i + 1] += cnt[(size_t)i];
+    std::vector<int> rcol(erow.size());
+    std::vector<double> rval(erow.size());
+    {
+      std::vector<int64_t> next(cnt.begin(), cnt.end() - 1);
+      for (size_t k = 0; k < erow.size(); ++k) {
+        const int64_t pos = next[(size_t)erow[k]]++;
+        rcol[(size_t)pos] = ecol[k];
+        rval[(size_t)pos] = eval[k];
+      }
+    }
+    erow.clear(), erow.shrink_to_fit();
+    ecol.clear(), ecol.shrink_to_fit();
+    eval.clear(), eval.shrink_to_fit();
+    // Range columns come after the file's own columns, in row order.
+    s.rind.reserve(rcol.size() + (size_t)m);
+    s.rval.reserve(rcol.size() + (size_t)m);
+    s.rbeg.reserve((size_t)nl + 1);
+    std::vector<int> seen((size_t)nfile, -1);  // duplicate entries of a row are summed
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int i = 0; i < m; ++i) {
+      RowInfo &ri = rinfo[i];
+      ind.clear();
+      val.clear();
+      for (int64_t k = cnt[(size_t)i]; k < cnt[(size_t)i + 1]; ++k) {
+        const int j = rcol[(size_t)k];
+        if (seen[(size_t)j] >= 0) {
+          val[(size_t)seen[(size_t)j]] += rval[(size_t)k];
+          continue;
+        }
+        seen[(size_t)j] = (int)ind.size();
+        ind.push_back(j);
+        val.push_back(rval[(size_t)k]);
+      }
+      for (int j : ind) seen[(size_t)j] = -1;
+      double rhs = ri.rhs;
+      if (rhs >= XRV_INFINITY) rhs = XRV_INFINITY;
+      if (rhs <= -XRV_INFINITY) rhs = -XRV_INFINITY;
+      double lo, up;
+      switch (ri.type) {
+        case 'L': lo = -XRV_INFINITY, up = rhs; break;
+        case 'G': lo = rhs, up = XRV_INFINITY; break;
+        default: lo = up = rhs; break;
+      }
+      if (ri.has_range) {
+        const double R = ri.range;
+        if (ri.type == 'L') lo = rhs - std::fabs(R);
+        else if (ri.type == 'G') up = rhs + std::fabs(R);
+        else if (R > 0) up = rhs + R;
+        else lo = rhs + R;
+      }
+      if (ri.qc >= 0) {
+        QConstrData qc;
+        qc.lind = ind;
+        qc.lval = val;
+        qc.q = std::move(qterms[(size_t)ri.qc]);
+        qc.sense = ri.type == 'L' ? '<' : ri.type == 'G' ? '>' : '=';
+        qc.rhs = rhs;
+        if (ri.has_range) return bad("a range on quadratic row '" + std::string(rnames[i]) + "'");
+        s.qconstrs.push_back(std::move(qc));
+        s.qcnames.names.emplace_back(rnames[i]);
+        continue;
+      }
+      char sense;
+      double r;
+      if (lo == up) {
+        sense = '=', r = lo;
+      } else if (lo <= -XRV_INFINITY) {
+        sense = '<', r = up;
+      } else if (up >= XRV_INFINITY) {
+        sense = '>', r = lo;
+      } else {
+        // A range row: a'x - r = lower with 0 <= r <= upper - lower.
+        std::string rname = "Rg" + std::string(rnames[i]);
+        if (rname.size() > XRV_MAX_NAMELEN) rname.resize(XRV_MAX_NAMELEN);
+        s.append_var(0.0, up - lo, 0.0, XRV_CONTINUOUS, rname.c_str());
+        ind.push_back(s.numvars() - 1);
+        val.push_back(-1.0);
+        sense = '=', r = lo;
+      }
+      s.rind.insert(s.rind.end(), ind.begin(), ind.end());
+      s.rval.insert(s.rval.end(), val.begin(), val.end());
+      s.rbeg.push_back((int64_t)s.rind.size());
+      s.sense.push_back(sense);
+      s.rhs.push_back(r);
+      s.constrnames.names.emplace_back(rnames[i]);
+    }
+    s.constrnames.index_valid = false;
+    s.qcnames.index_valid = false;
+    s.qobj = std::move(qobj);
+    fold_quad_terms(s.qobj);
+    for (QConstrData &qc : s.qconstrs) fold_quad_terms(qc.q);
+    return 0;
+  }
+};
+
+}  // namespace
+
+int read_mps_model(XRVmodel *model, const std::string &text, std::string *err) {
+  // A cut file is refused as such before anything else is looked at.
+  if (!ends_with_marker(text, "ENDATA", '*', false)) {
+    *err = "it does not end with ENDATA (cut short?)";
+    return XRV_ERROR_FILE_READ;
+  }
+  MpsReader r(model, text, err);
+  return r.run();
+}
+
+}  // namespace xrv

@@ -1,0 +1,87 @@
+// Small text helpers of the file formats: exact number output, quoted
+// strings, and a scanner over a whole file held in memory.
+//
+// Numbers are written in the shortest form that reads back to the same
+// double (std::to_chars), so every text format of the library keeps values
+// exactly.  The library's infinity (1e100) is written as 1e+100.
+#pragma once
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/internal.h"
+
+namespace xrv {
+
+// Whether `s` is valid UTF-8 (core/utf8.cpp).
+inline bool valid_utf8(std::string_view s) { return valid_utf8(s.data(), s.size()); }
+
+inline void append_double(std::string &out, double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, (size_t)(r.ptr - buf));
+}
+
+inline void append_int(std::string &out, long long v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, (size_t)(r.ptr - buf));
+}
+
+// A text is written bare when it is a non-empty run of printable non-blank
+// characters without '"', '#' or '\'; otherwise in double quotes with the
+// escapes \" \\ \n \t \r and \xHH.
+bool needs_quoting(std::string_view s);
+void append_quoted(std::string &out, std::string_view s);  // always quoted
+void append_text(std::string &out, std::string_view s);    // quoted when needed
+// Undoes append_quoted on the text between the quotes; false when malformed.
+bool unescape(std::string_view body, std::string *out);
+
+// Whitespace-separated tokens of a text held in memory; a token that starts
+// with '"' runs to the matching quote (escapes as above).  Line numbers are
+// counted for error messages.
+class Scanner {
+ public:
+  explicit Scanner(std::string_view text) : s_(text) {}
+
+  // The next token, or false at the end of the text.  Quoted tokens are
+  // returned with their quotes; use text() to decode them.
+  bool next(std::string_view *tok);
+  // The rest of the current line (without the newline), advancing past it.
+  std::string_view rest_of_line();
+  // True when only blanks remain on the current line.
+  bool at_line_end();
+  bool at_end();
+  int line() const { return line_; }
+  size_t pos() const { return p_; }
+
+  // Typed reads of the next token; false (and a message in error()) when
+  // the token is missing or malformed.
+  bool number(double *v);
+  bool integer(long long *v);
+  bool integer(int *v);
+  bool text(std::string *out);  // bare or quoted
+  bool word(std::string_view *w);
+  const std::string &error() const { return err_; }
+  bool fail(const std::string &msg);
+
+ private:
+  void skip_blanks();
+  std::string_view s_;
+  size_t p_ = 0;
+  int line_ = 1;
+  std::string err_;
+};
+
+// Whether the last line of `text` that is neither blank nor a comment
+// (lines starting with `comment`, or text after `comment` when `inline_comment`)
+// begins with the word `marker` (any letter case): the end marker of a whole
+// file.
+bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment);
+
+// Parses a whole token as a number ("inf", "infinity", "nan" and "1e+100"
+// included); false when the token is not one.
+bool parse_number(std::string_view tok, double *v);
+
+}  // namespace xrv

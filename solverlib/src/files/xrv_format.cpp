@@ -1,0 +1,711 @@
+// The library's own model format (.xrv): every part of the model store,
+// written so that reading it back gives the same store bit for bit.
+//
+// docs/files.md is the reference.  In short: a text file of sections, each a
+// keyword and a count followed by that many records; tokens are separated by
+// blanks, texts are bare or in double quotes with C escapes, numbers are
+// written in their shortest exact form.  The first line is "XRVMODEL 1"
+// and the last "END", so a truncated file is always detected.  Sections
+// other than VARS and CONSTRS are written only when they hold something;
+// the reader takes them in any order but each at most once.
+#include "files/model_formats.h"
+#include "files/text_io.h"
+#include "params/param_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+#include <unordered_set>
+
+namespace xrv {
+
+namespace {
+
+constexpr int kVersion = 1;
+
+// Parameters that name files are neither written into model files nor taken
+// from them: a model file from elsewhere must not choose where the library
+// writes its log or results.
+std::string model_file_params(const std::string &text, std::vector<std::string> *dropped) {
+  static const char *const kPathParams[] = {"LogFile", "ResultFile", "NodefileDir", "SolFiles"};
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    size_t b = line.find_first_not_of(" \t");
+    size_t e = b == std::string::npos ? b : line.find_first_of(" \t", b);
+    std::string name = b == std::string::npos ? std::string() : line.substr(b, e == std::string::npos ? e : e - b);
+    bool drop = false;
+    for (const char *p : kPathParams) drop = drop || (!name.empty() && strcasecmp(name.c_str(), p) == 0);
+    if (drop) {
+      if (dropped) dropped->push_back(name);
+      out += '\n';  // keeps the line numbers of later lines
+      continue;
+    }
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+struct Out {
+  FileWriter &w;
+  std::string &b;
+  explicit Out(FileWriter &fw) : w(fw), b(fw.buf()) {}
+  Out &d(double v) {
+    b += ' ';
+    append_double(b, v);
+    return *this;
+  }
+  Out &i(long long v) {
+    b += ' ';
+    append_int(b, v);
+    return *this;
+  }
+  Out &c(char ch) {
+    b += ' ';
+    b += ch;
+    return *this;
+  }
+  Out &t(const std::string &s) {
+    b += ' ';
+    append_quoted(b, s);
+    return *this;
+  }
+  Out &kw(const char *word) {
+    b += word;
+    return *this;
+  }
+  void nl() {
+    b += '\n';
+    w.maybe_flush();
+  }
+};
+
+template <class T>
+bool differs(const std::vector<T> &v, T def) {
+  for (const T &x : v)
+    if (!(x == def)) return true;
+  return false;
+}
+
+// An optional per-element array: one "index value" record per entry that
+// differs from the default.
+template <class T>
+void attr_section(Out &o, const char *name, const std::vector<T> &v, int count, T def) {
+  int n = 0;
+  for (int k = 0; k < count && (size_t)k < v.size(); ++k) n += !(v[(size_t)k] == def);
+  if (n == 0) return;
+  o.kw("ATTR ").kw(name).i(n).nl();
+  for (int k = 0; k < count && (size_t)k < v.size(); ++k) {
+    if (v[(size_t)k] == def) continue;
+    o.b += ' ';
+    append_int(o.b, k);
+    if constexpr (std::is_same_v<T, std::string>) o.t(v[(size_t)k]);
+    else if constexpr (std::is_same_v<T, double>) o.d(v[(size_t)k]);
+    else o.i(v[(size_t)k]);
+    o.nl();
+  }
+}
+
+void sparse_map(Out &o, const std::unordered_map<int, double> &m) {
+  std::vector<std::pair<int, double>> e(m.begin(), m.end());
+  std::sort(e.begin(), e.end());
+  o.i((long long)e.size());
+  for (auto &kv : e) o.i(kv.first).d(kv.second);
+}
+
+}  // namespace
+
+int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err) {
+  ModelStore &s = model->store;
+  s.flush_column_entries();
+  Out o(w);
+  const int n = s.numvars(), m = s.numconstrs();
+  o.kw("XRVMODEL").i(kVersion).nl();
+  o.kw("NAME").t(s.modelname).nl();
+  o.kw("SENSE").i(s.modelsense).nl();
+  o.kw("OBJCON").d(s.objcon).nl();
+
+  o.kw("VARS").i(n).nl();
+  for (int j = 0; j < n; ++j) {
+    o.d(s.lb[j]).d(s.ub[j]).d(s.obj[j]).c(s.vtype[j]).t(s.varnames.names[j]);
+    o.nl();
+  }
+  o.kw("CONSTRS").i(m).nl();
+  for (int i = 0; i < m; ++i) {
+    o.c(s.sense[i]).d(s.rhs[i]).i(s.rbeg[i + 1] - s.rbeg[i]);
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) o.i(s.rind[k]).d(s.rval[k]);
+    o.t(s.constrnames.names[i]);
+    o.nl();
+  }
+  if (!s.range_lo.empty()) {
+    std::vector<std::pair<int, double>> r(s.range_lo.begin(), s.range_lo.end());
+    std::sort(r.begin(), r.end());
+    o.kw("RANGES").i((long long)r.size()).nl();
+    for (auto &kv : r) o.i(kv.first).d(kv.second).nl();
+  }
+  if (s.qobj.size() > 0) {
+    o.kw("QOBJ").i((long long)s.qobj.size()).nl();
+    for (size_t k = 0; k < s.qobj.size(); ++k) o.i(s.qobj.row[k]).i(s.qobj.col[k]).d(s.qobj.val[k]).nl();
+  }
+  if (s.numqconstrs() > 0) {
+    o.kw("QCONSTRS").i(s.numqconstrs()).nl();
+    for (int q = 0; q < s.numqconstrs(); ++q) {
+      const QConstrData &qc = s.qconstrs[q];
+      o.c(qc.sense).d(qc.rhs).i((long long)qc.lind.size());
+      for (size_t k = 0; k < qc.lind.size(); ++k) o.i(qc.lind[k]).d(qc.lval[k]);
+      o.i((long long)qc.q.size());
+      for (size_t k = 0; k < qc.q.size(); ++k) o.i(qc.q.row[k]).i(qc.q.col[k]).d(qc.q.val[k]);
+      o.t(s.qcnames.names[q]);
+      o.nl();
+    }
+  }
+  if (s.numsos() > 0) {
+    o.kw("SOS").i(s.numsos()).nl();
+    for (const SOSData &so : s.sos) {
+      o.i(so.type).i((long long)so.ind.size());
+      for (size_t k = 0; k < so.ind.size(); ++k) o.i(so.ind[k]).d(so.weight[k]);
+      o.nl();
+    }
+  }
+  if (s.numgenconstrs() > 0) {
+    o.kw("GENCONSTRS").i(s.numgenconstrs()).nl();
+    for (int g = 0; g < s.numgenconstrs(); ++g) {
+      const GenConstrData &gc = s.genconstrs[g];
+      o.i(gc.type).i(gc.resvar).i(gc.xvar).i(gc.binval).c(gc.sense).d(gc.constant);
+      o.i(gc.funcset).d(gc.funcpieces).d(gc.funcpiecelength).d(gc.funcpieceerror).d(gc.funcpieceratio);
+      o.d(gc.funcnonlinear);
+      o.i((long long)gc.vars.size());
+      for (int v : gc.vars) o.i(v);
+      o.i((long long)gc.vals.size());
+      for (double v : gc.vals) o.d(v);
+      o.i((long long)gc.vals2.size());
+      for (double v : gc.vals2) o.d(v);
+      o.t(gc.options).t(s.genconstrnames.names[g]);
+      o.nl();
+    }
+  }
+  if (!s.objn.empty()) {
+    o.kw("OBJN").i((long long)s.objn.size()).nl();
+    for (const ObjectiveN &on : s.objn) {
+      o.i(on.priority).d(on.weight).d(on.reltol).d(on.abstol).d(on.constant).t(on.name);
+      int nz = 0;
+      for (int j = 0; j < n && (size_t)j < on.coef.size(); ++j) nz += on.coef[j] != 0.0;
+      o.i(nz);
+      for (int j = 0; j < n && (size_t)j < on.coef.size(); ++j)
+        if (on.coef[j] != 0.0) o.i(j).d(on.coef[j]);
+      o.nl();
+    }
+  }
+  if (!s.pwlobj.empty()) {
+    std::vector<int> vars;
+    for (auto &kv : s.pwlobj) vars.push_back(kv.first);
+    std::sort(vars.begin(), vars.end());
+    o.kw("PWLOBJ").i((long long)vars.size()).nl();
+    for (int j : vars) {
+      const PWLObj &p = s.pwlobj.at(j);
+      o.i(j).i((long long)p.x.size());
+      for (size_t k = 0; k < p.x.size(); ++k) o.d(p.x[k]).d(p.y[k]);
+      o.nl();
+    }
+  }
+  if (!s.scenarios.empty()) {
+    o.kw("SCENARIOS").i((long long)s.scenarios.size()).nl();
+    for (const ScenarioData &sc : s.scenarios) {
+      o.t(sc.name);
+      sparse_map(o, sc.lb);
+      sparse_map(o, sc.ub);
+      sparse_map(o, sc.obj);
+      sparse_map(o, sc.rhs);
+      o.nl();
+    }
+  }
+  // Per-element data beyond the model proper: starts, hints, priorities,
+  // tags, IIS forcing, lazy flags, warm-start bases.
+  const double U = XRV_UNDEFINED;
+  attr_section(o, "Start", s.start, n, U);
+  attr_section(o, "VarHintVal", s.varhintval, n, U);
+  attr_section(o, "VarHintPri", s.varhintpri, n, 0);
+  attr_section(o, "BranchPriority", s.branchpriority, n, 0);
+  attr_section(o, "Partition", s.partition, n, 0);
+  attr_section(o, "PoolIgnore", s.poolignore, n, 0);
+  attr_section(o, "IISLBForce", s.iislbforce, n, -1);
+  attr_section(o, "IISUBForce", s.iisubforce, n, -1);
+  attr_section(o, "PStart", s.pstart, n, U);
+  attr_section(o, "VTag", s.vtag, n, std::string());
+  attr_section(o, "Lazy", s.lazy, m, 0);
+  attr_section(o, "IISConstrForce", s.iisconstrforce, m, -1);
+  attr_section(o, "DStart", s.dstart, m, U);
+  attr_section(o, "CTag", s.ctag, m, std::string());
+  attr_section(o, "IISQConstrForce", s.iisqconstrforce, s.numqconstrs(), -1);
+  attr_section(o, "QCTag", s.qctag, s.numqconstrs(), std::string());
+  attr_section(o, "IISSOSForce", s.iissosforce, s.numsos(), -1);
+  attr_section(o, "IISGenConstrForce", s.iisgenconstrforce, s.numgenconstrs(), -1);
+  // A warm-start basis given by the user, as the store holds it.
+  for (int which = 0; which < 2; ++which) {
+    const std::vector<int> &b = which == 0 ? s.vbasis : s.cbasis;
+    if (b.empty()) continue;
+    o.kw(which == 0 ? "VBASIS" : "CBASIS").i((long long)b.size());
+    for (int v : b) o.i(v);
+    o.nl();
+  }
+
+  std::string params;
+  {
+    const std::string kept = model_file_params(changed_params_text(model->env), nullptr);
+    for (size_t p = 0; p < kept.size();) {
+      size_t nl = kept.find('\n', p);
+      if (nl > p) params.append(kept, p, nl - p + 1);
+      p = nl + 1;
+    }
+  }
+  if (!params.empty()) {
+    int lines = (int)std::count(params.begin(), params.end(), '\n');
+    o.kw("PARAMS").i(lines).nl();
+    o.b += params;
+  }
+  o.kw("END").nl();
+  (void)err;
+  return 0;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Reader {
+  XRVmodel *model;
+  ModelStore &s;
+  Scanner sc;
+  std::string *err;
+  int n = 0, m = 0;
+
+  Reader(XRVmodel *mdl, const std::string &text, std::string *e)
+      : model(mdl), s(mdl->store), sc(text), err(e) {}
+
+  bool bad(const std::string &msg) { return sc.fail(msg); }
+
+  bool count(long long *c) {
+    if (!sc.integer(c)) return false;
+    if (*c < 0 || *c > (1LL << 40)) return bad("invalid count");
+    return true;
+  }
+  bool index(int *k, int limit, const char *what) {
+    if (!sc.integer(k)) return false;
+    if (*k < 0 || *k >= limit) return bad(format("%s index %d out of range", what, *k));
+    return true;
+  }
+  bool value(double *v) {
+    if (!sc.number(v)) return false;
+    if (std::isnan(*v)) return bad("NaN is not a value");
+    return true;
+  }
+  bool bound(double *v) {
+    if (!value(v)) return false;
+    if (*v >= XRV_INFINITY) *v = XRV_INFINITY;
+    if (*v <= -XRV_INFINITY) *v = -XRV_INFINITY;
+    return true;
+  }
+  bool coef(double *v) {
+    if (!value(v)) return false;
+    if (std::isinf(*v)) return bad("infinite coefficient");
+    return true;
+  }
+  bool ch(char *c, const char *allowed, const char *what) {
+    std::string_view w;
+    if (!sc.word(&w)) return false;
+    if (w.size() != 1 || !std::strchr(allowed, w[0])) return bad(format("invalid %s '%.20s'", what, std::string(w).c_str()));
+    *c = w[0];
+    return true;
+  }
+  bool name(std::string *out) {
+    if (!sc.text(out)) return false;
+    if (out->size() > XRV_MAX_NAMELEN) return bad("name too long");
+    return true;
+  }
+  bool text(std::string *out) { return sc.text(out); }
+
+  bool vars() {
+    long long c;
+    if (!count(&c)) return false;
+    n = (int)c;
+    s.lb.resize(n), s.ub.resize(n), s.obj.resize(n), s.vtype.resize(n);
+    s.varnames.resize(n);
+    std::string nm;
+    for (int j = 0; j < n; ++j) {
+      if (!bound(&s.lb[j]) || !bound(&s.ub[j]) || !coef(&s.obj[j]) || !ch(&s.vtype[j], "CBISN", "variable type") ||
+          !name(&nm))
+        return false;
+      s.varnames.names[j] = std::move(nm);
+    }
+    return true;
+  }
+
+  bool constrs() {
+    long long c;
+    if (!count(&c)) return false;
+    m = (int)c;
+    s.sense.resize(m), s.rhs.resize(m);
+    s.constrnames.resize(m);
+    s.rbeg.assign(1, 0);
+    s.rbeg.reserve(m + 1);
+    std::string nm;
+    for (int i = 0; i < m; ++i) {
+      long long nz;
+      if (!ch(&s.sense[i], "<>=", "sense") || !bound(&s.rhs[i]) || !count(&nz)) return false;
+      for (long long k = 0; k < nz; ++k) {
+        int j;
+        double v;
+        if (!index(&j, n, "variable") || !coef(&v)) return false;
+        s.rind.push_back(j);
+        s.rval.push_back(v);
+      }
+      s.rbeg.push_back((int64_t)s.rind.size());
+      if (!name(&nm)) return false;
+      s.constrnames.names[i] = std::move(nm);
+    }
+    return true;
+  }
+
+  bool ranges() {
+    long long c;
+    if (!count(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      int i;
+      double lo;
+      if (!index(&i, m, "constraint") || !bound(&lo)) return false;
+      s.range_lo[i] = lo;
+    }
+    return true;
+  }
+
+  bool quad(QuadTerms &q) {
+    long long c;
+    if (!count(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      int a, b;
+      double v;
+      if (!index(&a, n, "variable") || !index(&b, n, "variable") || !coef(&v)) return false;
+      q.row.push_back(a), q.col.push_back(b), q.val.push_back(v);
+    }
+    return true;
+  }
+
+  bool linear(std::vector<int> &ind, std::vector<double> &val) {
+    long long c;
+    if (!count(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      int j;
+      double v;
+      if (!index(&j, n, "variable") || !coef(&v)) return false;
+      ind.push_back(j), val.push_back(v);
+    }
+    return true;
+  }
+
+  bool qconstrs() {
+    long long c;
+    if (!count(&c)) return false;
+    s.qconstrs.resize((size_t)c);
+    s.qcnames.resize((size_t)c);
+    for (auto &qc : s.qconstrs) {
+      std::string nm;
+      if (!ch(&qc.sense, "<>=", "sense") || !bound(&qc.rhs) || !linear(qc.lind, qc.lval) || !quad(qc.q) ||
+          !name(&nm))
+        return false;
+      s.qcnames.names[&qc - s.qconstrs.data()] = std::move(nm);
+    }
+    return true;
+  }
+
+  bool sos() {
+    long long c;
+    if (!count(&c)) return false;
+    s.sos.resize((size_t)c);
+    for (auto &so : s.sos) {
+      if (!sc.integer(&so.type)) return false;
+      if (so.type != XRV_SOS_TYPE1 && so.type != XRV_SOS_TYPE2) return bad("invalid SOS type");
+      if (!linear(so.ind, so.weight)) return false;
+    }
+    return true;
+  }
+
+  bool var_or_none(int *v) {
+    if (!sc.integer(v)) return false;
+    if (*v < -1 || *v >= n) return bad("variable index out of range");
+    return true;
+  }
+
+  bool genconstrs() {
+    long long c;
+    if (!count(&c)) return false;
+    s.genconstrs.resize((size_t)c);
+    s.genconstrnames.resize((size_t)c);
+    for (size_t g = 0; g < s.genconstrs.size(); ++g) {
+      GenConstrData &gc = s.genconstrs[g];
+      long long funcset = 0;
+      if (!sc.integer(&gc.type)) return false;
+      if (gc.type < XRV_GENCONSTR_MAX || gc.type > XRV_GENCONSTR_LOGISTIC) return bad("invalid general constraint type");
+      if (!var_or_none(&gc.resvar) || !var_or_none(&gc.xvar) || !sc.integer(&gc.binval) ||
+          !ch(&gc.sense, "<>=", "sense") || !value(&gc.constant) || !sc.integer(&funcset) ||
+          !value(&gc.funcpieces) ||
+          !value(&gc.funcpiecelength) || !value(&gc.funcpieceerror) || !value(&gc.funcpieceratio) ||
+          !value(&gc.funcnonlinear))
+        return false;
+      if (funcset < 0 || funcset > 31) return bad("invalid function settings");
+      gc.funcset = (unsigned)funcset;
+      long long k;
+      if (!count(&k)) return false;
+      gc.vars.resize((size_t)k);
+      for (int &v : gc.vars)
+        if (!index(&v, n, "variable")) return false;
+      if (!count(&k)) return false;
+      gc.vals.resize((size_t)k);
+      for (double &v : gc.vals)
+        if (!value(&v)) return false;
+      if (!count(&k)) return false;
+      gc.vals2.resize((size_t)k);
+      for (double &v : gc.vals2)
+        if (!value(&v)) return false;
+      std::string nm;
+      if (!text(&gc.options) || !name(&nm)) return false;
+      s.genconstrnames.names[g] = std::move(nm);
+    }
+    return true;
+  }
+
+  bool objn() {
+    long long c;
+    if (!count(&c)) return false;
+    s.objn.resize((size_t)c);
+    for (auto &on : s.objn) {
+      if (!sc.integer(&on.priority) || !value(&on.weight) || !value(&on.reltol) || !value(&on.abstol) ||
+          !value(&on.constant) || !name(&on.name))
+        return false;
+      on.coef.assign((size_t)n, 0.0);
+      long long nz;
+      if (!count(&nz)) return false;
+      for (long long k = 0; k < nz; ++k) {
+        int j;
+        double v;
+        if (!index(&j, n, "variable") || !coef(&v)) return false;
+        on.coef[j] = v;
+      }
+    }
+    return true;
+  }
+
+  bool pwlobj() {
+    long long c;
+    if (!count(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      int j;
+      long long np;
+      if (!index(&j, n, "variable") || !count(&np)) return false;
+      PWLObj &p = s.pwlobj[j];
+      p.x.resize((size_t)np), p.y.resize((size_t)np);
+      for (long long t = 0; t < np; ++t)
+        if (!coef(&p.x[t]) || !coef(&p.y[t])) return false;
+    }
+    return true;
+  }
+
+  bool sparse(std::unordered_map<int, double> &mp, int limit, const char *what) {
+    long long c;
+    if (!count(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      int j;
+      double v;
+      if (!index(&j, limit, what) || !value(&v)) return false;
+      mp[j] = v;
+    }
+    return true;
+  }
+
+  bool scenarios() {
+    long long c;
+    if (!count(&c)) return false;
+    s.scenarios.resize((size_t)c);
+    for (auto &scn : s.scenarios) {
+      if (!name(&scn.name) || !sparse(scn.lb, n, "variable") || !sparse(scn.ub, n, "variable") ||
+          !sparse(scn.obj, n, "variable") || !sparse(scn.rhs, m, "constraint"))
+        return false;
+    }
+    return true;
+  }
+
+  template <class T>
+  bool attr_into(std::vector<T> &v, int limit, T def) {
+    long long c;
+    if (!count(&c)) return false;
+    if (c > 0 && v.size() < (size_t)limit) v.resize((size_t)limit, def);
+    for (long long k = 0; k < c; ++k) {
+      int i;
+      if (!index(&i, limit, "element")) return false;
+      if constexpr (std::is_same_v<T, std::string>) {
+        if (!text(&v[i])) return false;
+      } else if constexpr (std::is_same_v<T, double>) {
+        if (!value(&v[i])) return false;
+      } else {
+        if (!sc.integer(&v[i])) return false;
+      }
+    }
+    return true;
+  }
+
+  bool attr() {
+    std::string_view w;
+    if (!sc.word(&w)) return false;
+    const std::string a(w);
+    const double U = XRV_UNDEFINED;
+    const int nq = s.numqconstrs(), ns = s.numsos(), ng = s.numgenconstrs();
+    if (a == "Start") return attr_into(s.start, n, U);
+    if (a == "VarHintVal") return attr_into(s.varhintval, n, U);
+    if (a == "VarHintPri") return attr_into(s.varhintpri, n, 0);
+    if (a == "BranchPriority") return attr_into(s.branchpriority, n, 0);
+    if (a == "Partition") return attr_into(s.partition, n, 0);
+    if (a == "PoolIgnore") return attr_into(s.poolignore, n, 0);
+    if (a == "IISLBForce") return attr_into(s.iislbforce, n, -1);
+    if (a == "IISUBForce") return attr_into(s.iisubforce, n, -1);
+    if (a == "PStart") return attr_into(s.pstart, n, U);
+    if (a == "VTag") return attr_into(s.vtag, n, std::string());
+    if (a == "Lazy") return attr_into(s.lazy, m, 0);
+    if (a == "IISConstrForce") return attr_into(s.iisconstrforce, m, -1);
+    if (a == "DStart") return attr_into(s.dstart, m, U);
+    if (a == "CTag") return attr_into(s.ctag, m, std::string());
+    if (a == "IISQConstrForce") return attr_into(s.iisqconstrforce, nq, -1);
+    if (a == "QCTag") return attr_into(s.qctag, nq, std::string());
+    if (a == "IISSOSForce") return attr_into(s.iissosforce, ns, -1);
+    if (a == "IISGenConstrForce") return attr_into(s.iisgenconstrforce, ng, -1);
+    return bad("unknown attribute section '" + a.substr(0, 40) + "'");
+  }
+
+  bool basis(std::vector<int> &b, int limit) {
+    long long c;
+    if (!count(&c)) return false;
+    if (c > limit) return bad("basis longer than the model");
+    b.resize((size_t)c);
+    for (int &v : b) {
+      if (!sc.integer(&v)) return false;
+      if (v < XRV_SUPERBASIC || v > XRV_BASIC) return bad("invalid basis status");
+    }
+    return true;
+  }
+
+  bool params() {
+    long long c;
+    if (!count(&c)) return false;
+    sc.rest_of_line();
+    const int first = sc.line();
+    std::string text;
+    for (long long k = 0; k < c; ++k) {
+      if (sc.at_end()) return bad("unexpected end of file (cut short?)");
+      text += std::string(sc.rest_of_line());
+      text += '\n';
+    }
+    std::vector<std::string> dropped;
+    text = model_file_params(text, &dropped);
+    for (const std::string &d : dropped)
+      env_logf(model->env, "Ignoring parameter %s in the model file (file names are not taken from files)\n",
+               d.c_str());
+    if (int rc = apply_params_text(model->env, text, "the model file", first)) {
+      *err = model->env->errmsg;
+      (void)rc;
+      return false;
+    }
+    return true;
+  }
+
+  int run() {
+    std::string_view w;
+    long long version;
+    if (!sc.next(&w) || w != "XRVMODEL") {
+      *err = "not a model file of this library (no XRVMODEL header)";
+      return XRV_ERROR_FILE_READ;
+    }
+    if (!sc.integer(&version)) return done(false);
+    if (version < 1 || version > kVersion) {
+      *err = format("model file version %lld is not supported (this library reads version %d)", version, kVersion);
+      return XRV_ERROR_FILE_READ;
+    }
+    std::unordered_set<std::string> seen;
+    bool ended = false, have_vars = false;
+    while (!ended) {
+      if (!sc.next(&w)) return done(bad("unexpected end of file (cut short?)"));
+      const std::string kw(w);
+      if (kw != "ATTR" && !seen.insert(kw).second) return done(bad("section " + kw + " given twice"));
+      bool ok;
+      if (kw == "END") {
+        ended = true;
+        ok = true;
+      } else if (kw == "NAME") {
+        ok = name(&s.modelname);
+      } else if (kw == "SENSE") {
+        ok = sc.integer(&s.modelsense) && (s.modelsense == 1 || s.modelsense == -1 || bad("invalid sense"));
+      } else if (kw == "OBJCON") {
+        ok = coef(&s.objcon);
+      } else if (kw == "VARS") {
+        ok = vars();
+        have_vars = true;
+      } else if (!have_vars) {
+        ok = bad("section " + kw.substr(0, 40) + " before VARS");
+      } else if (kw == "CONSTRS") {
+        ok = constrs();
+      } else if (!seen.count("CONSTRS")) {
+        ok = bad("section " + kw.substr(0, 40) + " before CONSTRS");
+      } else if (kw == "RANGES") {
+        ok = ranges();
+      } else if (kw == "QOBJ") {
+        ok = quad(s.qobj);
+      } else if (kw == "QCONSTRS") {
+        ok = qconstrs();
+      } else if (kw == "SOS") {
+        ok = sos();
+      } else if (kw == "GENCONSTRS") {
+        ok = genconstrs();
+      } else if (kw == "OBJN") {
+        ok = objn();
+      } else if (kw == "PWLOBJ") {
+        ok = pwlobj();
+      } else if (kw == "SCENARIOS") {
+        ok = scenarios();
+      } else if (kw == "ATTR") {
+        ok = attr();
+      } else if (kw == "VBASIS" || kw == "CBASIS") {
+        ok = basis(kw == "VBASIS" ? s.vbasis : s.cbasis, kw == "VBASIS" ? n : m);
+      } else if (kw == "PARAMS") {
+        ok = params();
+        if (!ok && !err->empty()) return XRV_ERROR_FILE_READ;
+      } else {
+        ok = bad("unknown section '" + kw.substr(0, 40) + "'");
+      }
+      if (!ok) return done(false);
+    }
+    if (!sc.at_end()) return done(bad("text after END"));
+    if (!seen.count("VARS") || !seen.count("CONSTRS")) return done(bad("VARS or CONSTRS section missing"));
+    for (auto &on : s.objn) on.coef.resize((size_t)n, 0.0);
+    return 0;
+  }
+
+  int done(bool ok) {
+    if (ok) return 0;
+    *err = sc.error().empty() ? std::string("malformed model file") : sc.error();
+    return XRV_ERROR_FILE_READ;
+  }
+};
+
+}  // namespace
+
+int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err) {
+  Reader r(model, text, err);
+  return r.run();
+}
+
+}  // namespace xrv

@@ -1,0 +1,31 @@
+// What a model holds, as far as choosing an engine is concerned, and the
+// convexity test of quadratic terms.
+#pragma once
+#include "store/model_store.h"
+
+#include <string>
+
+namespace xrv {
+
+struct ModelKind {
+  bool mip = false;        // integer, binary or semi variables
+  bool qp = false;         // quadratic objective terms
+  int num_int = 0, num_bin = 0, num_semi = 0;
+  int num_qconstrs = 0;
+};
+
+ModelKind model_kind(const ModelStore &s);
+
+// Convexity of sign * (sum v x_r x_c) as a function to be minimized (sign 1)
+// or of its negation: 0 convex, 1 not convex (text in *why), 2 not verified
+// (too large to check densely).
+int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why);
+
+// Convexity of the quadratic objective for its sense (see quad_convexity).
+int objective_convexity(const ModelStore &s, double tol, std::string *why);
+
+// Convexity of quadratic constraint i: a '<' row needs convex terms, a '>'
+// row concave ones, and an '=' row with quadratic terms is never convex.
+int qconstr_convexity(const ModelStore &s, int i, double tol, std::string *why);
+
+}  // namespace xrv

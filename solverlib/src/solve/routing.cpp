@@ -1,0 +1,91 @@
+// Routing: see routing.h for the rules.
+#include "solve/routing.h"
+
+#include "params/param_table.h"
+
+namespace xrv {
+
+const char *engine_name(Engine e) { return e == Engine::SCIP ? "SCIP" : "HiGHS"; }
+
+int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) {
+  const ParamIds &P = param_ids();
+  plan = Plan();
+  plan.kind = model_kind(s);
+  const ModelKind &kind = plan.kind;
+  auto to_scip = [&](const std::string &why) {
+    if (plan.engine == Engine::HiGHS) {
+      plan.engine = Engine::SCIP;
+      plan.why = why;
+    }
+  };
+
+  // Parts of a model that belong to other drivers.
+  if (s.objn.size() > 1)
+    return fail(model, XRV_ERROR_NOT_SUPPORTED,
+                "Optimization of models with multiple objectives is not supported");
+  if (!s.scenarios.empty())
+    return fail(model, XRV_ERROR_NOT_SUPPORTED,
+                "Optimization of models with multiple scenarios is not supported");
+  if (!s.pwlobj.empty())
+    return fail(model, XRV_ERROR_NOT_SUPPORTED,
+                "Optimization of models with piecewise-linear objectives is not supported");
+
+  // Quadratic parts, and what NonConvex says about the non-convex ones.
+  const int nonconvex = env->geti(P.NonConvex);
+  const bool refuse_nonconvex = nonconvex == 0 || nonconvex == 1;
+  const double psdtol = env->getd(P.PSDTol);
+  if (kind.qp) {
+    std::string why;
+    const int conv = objective_convexity(s, psdtol, &why);
+    if (conv == 1) {
+      if (refuse_nonconvex)
+        return fail(model, XRV_ERROR_Q_NOT_PSD,
+                    "Objective Q not PSD (" + why +
+                        "); set NonConvex to 2 to solve it to global optimality");
+      plan.nonconvex = true;
+      to_scip("a non-convex quadratic objective");
+    } else if (conv == 2) {
+      // Too large to verify here: the global engine checks it itself.
+      to_scip("a quadratic objective too large to verify its convexity");
+    }
+    if (kind.mip) to_scip("a quadratic objective with integer variables");
+  }
+  for (int i = 0; i < s.numqconstrs(); ++i) {
+    std::string why;
+    if (qconstr_convexity(s, i, psdtol, &why) == 1) {
+      if (refuse_nonconvex) {
+        const bool eq = s.qconstrs[i].sense == XRV_EQUAL;
+        return fail(model, eq ? XRV_ERROR_QCP_EQUALITY_CONSTRAINT : XRV_ERROR_Q_NOT_PSD,
+                    format("Quadratic constraint %d is not convex (%s); set NonConvex to 2 to "
+                           "solve it to global optimality",
+                           i, why.c_str()));
+      }
+      plan.nonconvex = true;
+    }
+  }
+  if (s.numqconstrs() > 0) to_scip("quadratic constraints");
+
+  // Elements of kinds that a unit looks after.
+  bool linearized = false;
+  for (const KindUnit *u : kind_units()) {
+    if (!u->present(s)) continue;
+    plan.units.push_back(u);
+    std::string why;
+    if (!u->linear_ok(s, env, &why))
+      to_scip(why);
+    else
+      linearized = true;
+  }
+  if (linearized && kind.qp) to_scip("a quadratic objective with integer variables");
+
+  // Callbacks that add lazy constraints or cuts.
+  if (model->cb) {
+    plan.lazy = env->geti(P.LazyConstraints) != 0;
+    plan.cuts = env->geti(P.PreCrush) != 0;
+    if (plan.lazy) to_scip("lazy constraints from the callback");
+    else if (plan.cuts) to_scip("cuts from the callback");
+  }
+  return 0;
+}
+
+}  // namespace xrv

@@ -1,0 +1,32 @@
+// One solve of one store: what the drivers hand to the engines.
+#pragma once
+#include "store/model_store.h"
+
+namespace xrv {
+
+struct SolveJob {
+  XRVmodel *model = nullptr;    // owner: error texts, terminate, the callback
+  ModelStore *store = nullptr;  // what is solved (the model's own store, or a derived one)
+  XRVenv *env = nullptr;        // the parameters of the solve
+  SolveResult *result = nullptr;
+  bool log_frame = true;        // write the header and summary lines
+};
+
+// Solves job.store once: the routing decision, one engine, the results in
+// *job.result (status, objective, bound, gap, solutions and pool, counts,
+// runtime; duals and basis where the engine has them).  The caller holds the
+// model's solve claim and has applied its pending changes; drivers that
+// solve several times (several objectives, scenarios, concurrent solves,
+// feasibility relaxation) call this once per solve.
+int solve_once(const SolveJob &job);
+
+// The one engine solve behind solve_once, for a store with one objective and
+// no piecewise-linear objective terms; solve_once (objective_driver.cpp)
+// turns those into one or several such solves.
+int solve_single(const SolveJob &job);
+
+// Keeps the pool solutions within PoolGap / PoolGapAbs of the first one and
+// at most PoolSolutions of them (the pool is sorted best first).
+void trim_pool(SolveResult &r, const XRVenv *env, int sense);
+
+}  // namespace xrv

@@ -1,0 +1,76 @@
+// Copies of models: XRVcopymodeltoenv, and the clone that derived models
+// start from.
+//
+// A copy holds the whole store and the changes still queued for the next
+// update (so updating the copy gives what updating the original would), but
+// no solution, no tuning results and no callback.  Its parameters are those
+// of the environment it is copied into; copied without an environment, those
+// of the original model.
+#include "store/model_copy.h"
+
+#include <new>
+
+namespace xrv {
+
+XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
+  auto *c = new XRVmodel();
+  c->env = env_copy_for_model(params_from ? params_from : src->env, c);
+  c->store = src->store;
+  c->vis_vars = src->vis_vars;
+  c->vis_constrs = src->vis_constrs;
+  c->vis_qconstrs = src->vis_qconstrs;
+  c->vis_sos = src->vis_sos;
+  c->vis_genconstrs = src->vis_genconstrs;
+  c->pending_sets = src->pending_sets;
+  c->pending_coefs = src->pending_coefs;
+  c->del_vars = src->del_vars;
+  c->del_constrs = src->del_constrs;
+  c->del_qconstrs = src->del_qconstrs;
+  c->del_sos = src->del_sos;
+  c->del_genconstrs = src->del_genconstrs;
+  c->pending_objective = src->pending_objective;
+  c->obj_seq = src->obj_seq;
+  c->next_obj = src->next_obj;
+  c->pending_objn = src->pending_objn;
+  c->pending_pwl = src->pending_pwl;
+  c->pending_ranges = src->pending_ranges;
+  c->updatemode_cache = src->updatemode_cache;
+  registry_add(c, Kind::Model);
+  return c;
+}
+
+XRVmodel *model_from_store(XRVmodel *src, ModelStore &&store) {
+  auto *c = new XRVmodel();
+  c->env = env_copy_for_model(src->env, c);
+  c->store = std::move(store);
+  registry_add(c, Kind::Model);
+  model_update(c);
+  return c;
+}
+
+}  // namespace xrv
+
+using namespace xrv;
+
+extern "C" {
+
+int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env, XRVmodel **copyP) {
+  if (copyP) *copyP = nullptr;
+  if (int rc = check_model(model)) return rc;
+  if (!copyP) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No address given for the copy");
+  if (env) {
+    if (int rc = check_env(env)) return fail(model, rc, "Invalid environment for the copy");
+    if (env->model) return fail(model, XRV_ERROR_INVALID_ARGUMENT, "Cannot copy a model into the environment of another model");
+    if (!env->started) return fail(model, XRV_ERROR_INVALID_ARGUMENT, "Environment not started");
+  }
+  if (model->solving.load())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot copy a model while it is being solved");
+  try {
+    *copyP = model_clone(model, env);
+  } catch (const std::bad_alloc &) {
+    return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
+  }
+  return 0;
+}
+
+}  // extern "C"

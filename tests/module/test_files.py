@@ -1,0 +1,229 @@
+"""Model files, solution files and copies through the module: written models
+read back to the same optimum, JSON solutions, MIP starts and bases that the
+next solve uses, attribute and parameter files, copies, and the file-name
+rules of Model.read."""
+import json
+import pathlib
+import random
+
+import pytest
+
+import tavrixpy
+from tavrixpy import TavrixError, XRV
+
+INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
+
+
+@pytest.fixture
+def small(env):
+    """max 3x + 2y + 3.9z, x + y + 2z <= 4, x + 3y <= 6, x, z <= 3, y
+    integer: optimum 11 at x = 3, y = 1, z = 0 (per unit of the first row x
+    earns 3, y 2 and z 1.95)."""
+    m = tavrixpy.Model("small", env=env)
+    x = m.addVar(ub=3, name="x")
+    y = m.addVar(vtype=XRV.INTEGER, name="y")
+    z = m.addVar(ub=3, name="z")
+    m.addConstr(x + y + 2 * z <= 4, name="cap")
+    m.addConstr(x + 3 * y <= 6, name="c2")
+    m.setObjective(3 * x + 2 * y + 3.9 * z, XRV.MAXIMIZE)
+    m.update()
+    yield m
+    m.dispose()
+
+
+def test_model_files_read_back_to_the_same_optimum(small, env, tmp_path):
+    small.optimize()
+    assert small.ObjVal == pytest.approx(11.0)
+    for suffix in (".xrv", ".mps", ".lp", ".lp.gz", ".mps.bz2", ".xrv.xz"):
+        path = tmp_path / ("m" + suffix)
+        small.write(str(path))
+        back = tavrixpy.read(str(path), env)
+        back.optimize()
+        assert back.Status == XRV.OPTIMAL
+        assert back.ObjVal == pytest.approx(11.0), suffix
+        assert [v.VarName for v in back.getVars()] == ["x", "y", "z"]
+        assert [v.VType for v in back.getVars()] == ["C", "I", "C"]
+        back.dispose()
+
+
+def test_writing_a_model_file_applies_pending_changes(env, tmp_path):
+    m = tavrixpy.Model(env=env)
+    m.Params.UpdateMode = 0
+    m.addVar(name="late")
+    m.write(str(tmp_path / "start.prm"))      # no update for a parameter file
+    assert m.NumVars == 0
+    m.write(str(tmp_path / "m.lp"))
+    assert m.NumVars == 1
+    assert "late" in (tmp_path / "m.lp").read_text()
+
+
+def test_json_solution(small):
+    with pytest.raises(TavrixError):
+        small.getJSONSolution()               # not solved yet
+    small.getVars()[0].VTag = "xt"
+    small.getConstrs()[0].CTag = "capt"
+    small.optimize()
+    sol = json.loads(small.getJSONSolution())
+    info = sol["SolutionInfo"]
+    assert info["Status"] == XRV.OPTIMAL and info["ObjVal"] == pytest.approx(11.0)
+    assert info["SolCount"] >= 1 and info["NumVars"] == 3 and info["IsMIP"] == 1
+    assert "MIPGap" in info and "ObjBound" in info
+    # Default detail: the tagged elements only, by their tags.
+    assert [(v["VTag"], v["X"]) for v in sol["Vars"]] == [("xt", pytest.approx(3.0))]
+    if info["SolCount"] > 1:
+        assert len(sol["Vars"][0]["Xn"]) == info["SolCount"] == len(info["PoolObjVal"])
+    assert [c["CTag"] for c in sol["Constrs"]] == ["capt"]
+    small.Params.JSONSolDetail = 1
+    full = json.loads(small.getJSONSolution())
+    assert [v["VarName"] for v in full["Vars"]] == ["x", "y", "z"]
+    assert [v["X"] for v in full["Vars"]] == pytest.approx([3.0, 1.0, 0.0])
+    assert full["Vars"][0]["VTag"] == "xt" and "VTag" not in full["Vars"][1]
+    assert [c["Slack"] for c in full["Constrs"]] == pytest.approx([0.0, 0.0])
+
+
+def test_json_solution_of_an_lp_has_duals(env):
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(name="x")
+    m.addConstr(x >= 2, name="lo")
+    m.setObjective(3 * x)
+    m.Params.JSONSolDetail = 1
+    m.optimize()
+    sol = json.loads(m.getJSONSolution())
+    assert sol["Vars"][0]["RC"] == pytest.approx(0.0)
+    assert sol["Constrs"][0]["Pi"] == pytest.approx(3.0)
+    assert "MIPGap" not in sol["SolutionInfo"]
+
+
+def test_written_mip_start_is_used(env, tmp_path):
+    def build():
+        # An equality knapsack whose feasible points are hard to find without
+        # search; with one node and no heuristics only the start gives one.
+        rnd = random.Random(3)
+        m = tavrixpy.Model(env=env)
+        n = 40
+        a = [[rnd.randint(0, 99) for _ in range(n)] for _ in range(3)]
+        sol = [rnd.randint(0, 1) for _ in range(n)]
+        x = [m.addVar(vtype=XRV.BINARY, name=f"x{i}") for i in range(n)]
+        for r in range(3):
+            m.addConstr(tavrixpy.quicksum(a[r][i] * x[i] for i in range(n)) ==
+                        sum(a[r][i] * sol[i] for i in range(n)))
+        m.setObjective(tavrixpy.quicksum(x), XRV.MAXIMIZE)
+        m.Params.NodeLimit = 1
+        m.Params.Heuristics = 0
+        m.update()
+        return m, sol
+
+    m, sol = build()
+    (tmp_path / "s.mst").write_text("# start\n" + "".join(f"x{i} {v}\n" for i, v in enumerate(sol)))
+    m.optimize()
+    assert m.SolCount == 0
+    m.read(str(tmp_path / "s.mst"))
+    m.optimize()
+    assert m.SolCount >= 1 and m.ObjVal >= sum(sol)
+    # The solution written as a start and read into a fresh model works too.
+    m.write(str(tmp_path / "found.mst"))
+    fresh, _ = build()
+    fresh.read(str(tmp_path / "found.mst"))
+    fresh.optimize()
+    assert fresh.SolCount >= 1 and fresh.ObjVal >= sum(sol)
+    text = (tmp_path / "found.mst").read_text()
+    assert text.startswith("# MIP start") and "x0 " in text
+
+
+def test_written_basis_warm_starts_an_lp(env, tmp_path):
+    path = INSTANCES / "afiro.mps"
+    if not path.exists():
+        pytest.skip("instances not available")
+    m = tavrixpy.read(str(path), env)
+    m.Params.Presolve = 0
+    m.optimize()
+    cold = m.IterCount
+    assert cold > 5
+    m.write(str(tmp_path / "afiro.bas"))
+    m.write(str(tmp_path / "afiro.sol"))
+    again = tavrixpy.read(str(path), env)
+    again.Params.Presolve = 0
+    again.read(str(tmp_path / "afiro.bas"))
+    again.optimize()
+    assert again.ObjVal == pytest.approx(m.ObjVal)
+    assert again.IterCount < cold / 2
+    sol = (tmp_path / "afiro.sol").read_text().splitlines()
+    assert sol[0].startswith("# Solution") and "Objective value" in sol[1]
+
+
+def test_attribute_and_parameter_files(small, env, tmp_path):
+    x, y, z = small.getVars()
+    x.VarHintVal = 2.5
+    y.BranchPriority = 3
+    z.VTag = "z tag"
+    small.getConstrs()[1].Lazy = 1
+    small.Params.TimeLimit = 42.0
+    small.write(str(tmp_path / "m.attr"))
+    small.write(str(tmp_path / "m.prm"))
+    other = small.copy()
+    other.reset(1)
+    fresh = tavrixpy.Model(env=env)
+    a = fresh.addVar(name="x")
+    b = fresh.addVar(name="y")
+    c = fresh.addVar(name="z")
+    fresh.addConstr(a <= 1, name="cap")
+    fresh.addConstr(b <= 1, name="c2")
+    fresh.update()
+    fresh.read(str(tmp_path / "m.attr"))
+    fresh.read(str(tmp_path / "m.prm"))
+    assert a.VarHintVal == 2.5 and b.BranchPriority == 3 and c.VTag == "z tag"
+    assert fresh.getConstrs()[1].Lazy == 1
+    assert fresh.Params.TimeLimit == 42.0
+    assert "VarHintVal x 2.5" in (tmp_path / "m.attr").read_text()
+
+
+def test_copy(small, env):
+    c = small.copy()
+    assert c._uenv is small._uenv
+    c.optimize()
+    assert c.ObjVal == pytest.approx(11.0)
+    assert c.getVars()[0] is not small.getVars()[0]
+    other = tavrixpy.Env(params={"OutputFlag": 0})
+    c2 = small.copy(other)
+    assert c2._uenv is other
+    c2.getVars()[0].UB = 0
+    c2.optimize()
+    small.optimize()
+    assert c2.ObjVal < small.ObjVal            # the original is untouched
+    c2.dispose()
+    other.dispose()
+    with pytest.raises(TavrixError) as e:
+        small.copy(other)
+    assert e.value.errno == -1
+
+
+def test_read_wildcards_and_failures(small, tmp_path, capsys):
+    (tmp_path / "a1.prm").write_text("TimeLimit 5\n")
+    sub = tmp_path / "sub"
+    sub.mkdir()
+    (sub / "a2.prm").write_text("TimeLimit 6\n")
+    small.read(str(tmp_path / "a?.prm"))
+    assert small.Params.TimeLimit == 5
+    # A wildcard in the directory part is taken literally.
+    small.read(str(tmp_path / "s*" / "a2.prm"))
+    assert small.Params.TimeLimit == 5
+    with pytest.raises(TavrixError) as e:
+        small.read(str(tmp_path / "missing.mst"))
+    assert "missing.mst" in str(e.value)
+    with pytest.raises(TavrixError) as e:
+        small.read(str(tmp_path / "model.mps"))
+    assert e.value.errno == XRV.ERROR_INVALID_ARGUMENT
+    bad = tmp_path / "bad.bas"
+    bad.write_text("NAME x\n XU x cap\n")            # no ENDATA: truncated
+    with pytest.raises(TavrixError) as e:
+        small.read(str(bad))
+    assert "cut short" in str(e.value)
+
+
+def test_attr_available(small):
+    assert small._Model__isAttrAvailable("NumVars") == 1
+    assert small._Model__isAttrAvailable("ObjVal") == 0
+    assert small._Model__isAttrAvailable("NoSuchAttr") == 0
+    small.optimize()
+    assert small._Model__isAttrAvailable("ObjVal") == 1
+    assert small._Model__isAttrAvailable("Pi") == 0      # a MIP has no duals
