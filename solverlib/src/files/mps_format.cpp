@@ -598,9 +598,8 @@ struct MpsReader {
         if (F.n == 0) continue;
         std::string_view h = F.f[0];
         if (upper_eq(h, "NAME")) {
-          size_t k = line.find_first_not_of(" \t", 4);
-          std::string_view rest = k == std::string_view::npos ? std::string_view() : line.substr(k);
-          while (!rest.empty() && is_blank(rest.back())) rest.remove_suffix(1);
+          // The name is the first word after NAME.
+          std::string_view rest = F.n >= 2 ? F.f[1] : std::string_view();
           if (int rc = check_name(rest)) return rc;
           s.modelname.assign(rest);
           sec = Sec::Name;

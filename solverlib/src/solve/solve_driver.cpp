@@ -18,6 +18,7 @@
 #include "params/param_table.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
+#include "solve/subsolve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -194,6 +195,7 @@ int solve_once(const SolveJob &job) {
   ctx.env = env;
   ctx.cb = model->cb;
   ctx.usrdata = model->cb_usrdata;
+  ctx.cancel = job.cancel;
   ctx.mip = r.is_mip || plan.engine == Engine::SCIP;  // SCIP always searches a tree
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
@@ -243,7 +245,7 @@ int XRVoptimize(XRVmodel *model) {
   job.store = &model->store;
   job.env = model->env;
   job.result = &model->result;
-  const int rc = solve_once(job);
+  const int rc = solve_model(job);
   // The request has been served (or came too late): it does not carry over.
   model->terminate_requested.store(false);
   return rc;
