@@ -183,20 +183,21 @@ def test_convert_to_fixed_adds_the_rows_of_active_indicators(env):
     b = m.addVar(vtype=XRV.BINARY, ub=1, name="b")
     rows = [m.addConstr(x + y <= 12 + i, name=f"r{i}") for i in range(3)]
     m.addGenConstrIndicator(b, True, x + y <= 3)
-    m.setObjective(x + 2 * y + 10 * b, XRV.MAXIMIZE)
+    m.setObjective(x + 2 * y + 20 * b, XRV.MAXIMIZE)
     try:
         m.optimize()
     except TavrixError as e:
         if e.errno == XRV.ERROR_NOT_SUPPORTED:
             pytest.skip("general constraints are not solved yet")
         raise
-    assert m.ObjVal == pytest.approx(6 + 10)      # b = 1, y = 3
+    # b = 1: y = 3, 6 + 20 = 26; b = 0: y = 10, x = 2, 22.
+    assert m.ObjVal == pytest.approx(26.0)
     m.convertToFixed()
     after = m.getConstrs()
     assert len(after) == 4 and all(a is c for a, c in zip(after, rows))
     assert m.getGenConstrs() == [] and after[3].RHS == 3 and m.IsMIP == 0
     m.optimize()
-    assert m.ObjVal == pytest.approx(16.0)
+    assert m.ObjVal == pytest.approx(26.0)
 
 
 def test_derived_model_errors_carry_the_environment_text(env):

@@ -168,7 +168,6 @@ def test_members_not_built_yet_raise_not_implemented():
     cases = [
         (lambda t: t.MQuadExpr(), "MQuadExpr.__init__ is not supported yet"),
         (lambda t: t.MQuadExpr.zeros(3), "MQuadExpr.zeros is not supported yet"),
-        (lambda t: t.Batch("id"), "Batch.__init__ is not supported yet"),
     ]
     for call, msg in cases:
         with pytest.raises(NotImplementedError) as e:

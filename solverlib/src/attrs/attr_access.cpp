@@ -510,10 +510,10 @@ double elem_num(const ReadCtx &c, int i) {
     case AttrId::IISGenConstr: return r.iis_genconstr[i];
     case AttrId::IISGenConstrForce: return opt(s.iisgenconstrforce, i, -1);
     // The setting in force: the constraint's own, or the parameter's.
-    case AttrId::FuncPieceError: return func_settings(m, s.genconstrs[i]).error;
-    case AttrId::FuncPieceLength: return func_settings(m, s.genconstrs[i]).length;
-    case AttrId::FuncPieceRatio: return func_settings(m, s.genconstrs[i]).ratio;
-    case AttrId::FuncPieces: return func_settings(m, s.genconstrs[i]).pieces;
+    case AttrId::FuncPieceError: return func_settings(m->env, s.genconstrs[i]).error;
+    case AttrId::FuncPieceLength: return func_settings(m->env, s.genconstrs[i]).length;
+    case AttrId::FuncPieceRatio: return func_settings(m->env, s.genconstrs[i]).ratio;
+    case AttrId::FuncPieces: return func_settings(m->env, s.genconstrs[i]).pieces;
     case AttrId::FuncNonlinear: {
       const GenConstrData &gc = s.genconstrs[i];
       return (gc.funcset & FS_NONLINEAR) ? gc.funcnonlinear

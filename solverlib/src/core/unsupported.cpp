@@ -28,11 +28,6 @@ void clear_out(T **p) {
 
 /* ---- attributes: information ------------------------------------------- */
 
-/* ---- solving ----------------------------------------------------------- */
-extern "C" XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid) {
-  return xrv::unsupported(model, "XRVoptimizebatch");
-}
-
 /* ---- sub-solve environments (owned by the model; NULL when none) ------- */
 
 /* ---- derived models (a new model in *resultP, NULL when none) ---------- */
@@ -45,59 +40,4 @@ extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
 extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
                                             int objnum) {
   return xrv::unsupported(model, "XRVcbstoponemultiobj");
-}
-
-/* ---- batch requests ---------------------------------------------------- */
-extern "C" XRV_API int XRVgetbatch(XRVenv *env, const char *batchid,
-                                   XRVbatch **batchP) {
-  clear_out(batchP);
-  return xrv::unsupported(env, "XRVgetbatch");
-}
-extern "C" XRV_API XRVenv *XRVgetbatchenv(XRVbatch *batch) {
-  xrv::unsupported(batch, "XRVgetbatchenv");
-  return nullptr;
-}
-extern "C" XRV_API int XRVfreebatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVfreebatch");
-}
-extern "C" XRV_API int XRVgetbatchattrflags(XRVbatch *batch,
-                                            const char *attrname, int *flagsP) {
-  return xrv::unsupported(batch, "XRVgetbatchattrflags");
-}
-extern "C" XRV_API int XRVgetbatchintattr(XRVbatch *batch,
-                                          const char *attrname, int *valueP) {
-  return xrv::unsupported(batch, "XRVgetbatchintattr");
-}
-extern "C" XRV_API int XRVgetbatchstrattr(XRVbatch *batch,
-                                          const char *attrname, char **valueP) {
-  clear_out(valueP);
-  return xrv::unsupported(batch, "XRVgetbatchstrattr");
-}
-extern "C" XRV_API int XRVgetnumbatchattributes(XRVenv *env) {
-  xrv::unsupported(env, "XRVgetnumbatchattributes");
-  return 0;
-}
-extern "C" XRV_API int XRVgetbatchattrname(XRVenv *env, int i, char **nameP) {
-  clear_out(nameP);
-  return xrv::unsupported(env, "XRVgetbatchattrname");
-}
-extern "C" XRV_API int XRVabortbatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVabortbatch");
-}
-extern "C" XRV_API int XRVretrybatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVretrybatch");
-}
-extern "C" XRV_API int XRVdiscardbatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVdiscardbatch");
-}
-extern "C" XRV_API int XRVupdatebatch(XRVbatch *batch) {
-  return xrv::unsupported(batch, "XRVupdatebatch");
-}
-extern "C" XRV_API int XRVgetbatchjsonsolution(XRVbatch *batch, char **jsonP) {
-  clear_out(jsonP);
-  return xrv::unsupported(batch, "XRVgetbatchjsonsolution");
-}
-extern "C" XRV_API int XRVwritebatchjsonsolution(XRVbatch *batch,
-                                                 const char *filename) {
-  return xrv::unsupported(batch, "XRVwritebatchjsonsolution");
 }

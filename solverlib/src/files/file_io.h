@@ -47,10 +47,14 @@ class FileWriter {
 
   // Returns 0, or XRV_ERROR_FILE_WRITE with a text in *err.
   int open(const std::string &path, std::string *err);
+  // Keeps everything written in memory instead (no file, no compression);
+  // take_memory() hands it over.  Batch requests carry model files so.
+  void open_memory() { memory_ = true; }
+  std::string take_memory() { return std::move(buf_); }
   // The buffer to append to; flushed when it grows large.
   std::string &buf() { return buf_; }
   void maybe_flush() {
-    if (buf_.size() >= kFlushAt) flush();
+    if (buf_.size() >= kFlushAt && !memory_) flush();
   }
   void write(const char *p, size_t n) {
     buf_.append(p, n);
@@ -69,6 +73,7 @@ class FileWriter {
   std::unique_ptr<Sink> sink_;
   std::string target_, tmp_, error_;
   bool failed_ = false;
+  bool memory_ = false;
 };
 
 // Writes `text` as the whole file (through FileWriter).

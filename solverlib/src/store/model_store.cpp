@@ -209,6 +209,11 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
       remap_terms(gc.vars, &gc.vals, map);
     else if (gc.type != XRV_GENCONSTR_PWL && gc.type != XRV_GENCONSTR_POLY)
       remap_terms(gc.vars, nullptr, map);
+    // A max or min left without operands and without a constant means
+    // nothing any more (adding one is refused): it goes too.
+    if (gc.vars.empty() && ((gc.type == XRV_GENCONSTR_MAX && gc.constant <= -XRV_INFINITY) ||
+                            (gc.type == XRV_GENCONSTR_MIN && gc.constant >= XRV_INFINITY)))
+      gdel[g] = 1;
   }
   if (any_marked(gdel)) {
     erase_marked_vec(s.genconstrs, gdel);

@@ -99,6 +99,10 @@ nb::object empty_obj(nb::handle shape);
 // references kept alive by `keep` (the array itself or a C-ordered copy).
 std::vector<PyObject *> obj_items(nb::handle arr, nb::object &keep);
 
+// A new CSR matrix (float64) of the given CSR-convertible blocks side by
+// side, in one O(nonzeros) pass; every row keeps its blocks' stored order.
+nb::object csr_hstack(const std::vector<nb::object> &mats);
+
 // ---- LinExpr --------------------------------------------------------------------------------
 inline lx::LinExprObj &led(PyObject *o) {
   if (!lx::is_lx(o)) {

@@ -105,7 +105,8 @@ nb::object add_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
   if (!is_ndarray(b)) b = numpy.attr("array")(b);
   Py_ssize_t m = size_of(b);
   massert(allows_compact(shape_of(b)));
-  nb::list Aparts, xparts;
+  std::vector<nb::object> Aparts;
+  nb::list xparts;
   for (nb::handle e : {self, other}) {
     Py_ssize_t lead = size_of(field(e, "_const"));
     massert(lead == 1 || lead == m);
@@ -114,12 +115,16 @@ nb::object add_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
     nb::object part = field(e, "_matmulparts")[0];
     nb::object A = part[0], x = part[1];
     if (lead != m) A = sp().attr("kron")(numpy.attr("ones")(nb::make_tuple(m, 1)), A);
-    Aparts.append(A);
+    Aparts.push_back(A);
     xparts.append(mvar_arr(x));
   }
   nb::list parts;
-  if (nb::len(Aparts) > 0) {
-    nb::object A = sp().attr("hstack")(Aparts, nb::arg("format") = "csr");
+  if (Aparts.size() == 1 && sp().attr("isspmatrix_csr")(Aparts[0]).equal(nb::bool_(true)) &&
+      py_eq(field(field(Aparts[0], "data"), "dtype"), numpy.attr("dtype")(numpy.attr("float64")))) {
+    // One block: a copy of it (the result shares no matrix with an operand).
+    parts.append(nb::make_tuple(Aparts[0].attr("copy")(), mvar_new(xparts[0])));
+  } else if (!Aparts.empty()) {
+    nb::object A = csr_hstack(Aparts);
     nb::object x = mvar_new(numpy.attr("concatenate")(xparts));
     parts.append(nb::make_tuple(A, x));
   }

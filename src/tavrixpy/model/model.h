@@ -54,6 +54,11 @@ nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense
 // Element names of bulk building: name[key] (Model.__indexname).
 nb::str index_name(nb::handle name, nb::handle index);
 
+// Model.addGenConstrIndicator (model_genconstr.cpp), for addConstr's `>>`
+// form without a Python-level call.
+nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+                               nb::object sense, nb::object rhs, nb::object name);
+
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.
 nb::list make_keys(nb::args indexes);

@@ -241,8 +241,23 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
         raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "General expressions can only be equal to a single var");
       return r.attr("_addAsConstr")(self, v, nb::arg("name") = name);
     }
-    if (s.equal(nb::str("I"))) {
+    if (tempconstr_sense_char(lhs) == 'I') {
       nb::object trig = l, implied = r;
+      // The common case, a single variable compared with its trigger value,
+      // read natively.
+      if (is_tempconstr(trig) && tempconstr_sense_char(trig) == '=') {
+        nb::object tl = tempconstr_lhs(trig);
+        if (is_linexpr(tl)) {
+          LinTerms t = linexpr_terms(tl);
+          if (t.n == 1 && is_var(t.vars[0]) && std::fabs(t.coef[0] - 1.0) < 1e-6) {
+            nb::object binvar = nb::borrow(t.vars[0]);
+            nb::object binval = tempconstr_rhs(trig);
+            if (Py_TYPE(self.ptr()) == reinterpret_cast<PyTypeObject *>(state().Model.ptr()))
+              return model_add_indicator(self, binvar, binval, implied, nb::none(), nb::none(), name);
+            return self.attr("addGenConstrIndicator")(binvar, binval, implied, nb::arg("name") = name);
+          }
+        }
+      }
       nb::object tl = trig.attr("_lhs");
       nb::object binvar = nb::none(), binval;
       if (is_instance_global(tl, "MLinExpr")) {

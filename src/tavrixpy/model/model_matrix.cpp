@@ -496,8 +496,22 @@ void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object cons
     check_owned(self, xc);
     lind.assign(iv.data<int>(), iv.data<int>() + lnz);
     lval = coef_values(c, lnz);
+    // Ascending indices hold no repeat: the clean step only drops zeros then.
+    bool ascending = true;
+    for (size_t k = 1; k < lind.size() && ascending; ++k) ascending = lind[k] > lind[k - 1];
     int n2 = lnz;
-    XRVclean2(&n2, lind.data(), lval.data());
+    if (ascending) {
+      size_t kept = 0;
+      for (size_t k = 0; k < lind.size(); ++k)
+        if (lval[k] != 0.0) {
+          lind[kept] = lind[k];
+          lval[kept] = lval[k];
+          ++kept;
+        }
+      n2 = (int)kept;
+    } else {
+      XRVclean2(&n2, lind.data(), lval.data());
+    }
     lind.resize((size_t)n2);
     lval.resize((size_t)n2);
   }

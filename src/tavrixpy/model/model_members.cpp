@@ -11,7 +11,6 @@ namespace tvx {
 namespace {
 
 const StubMember kPending[] = {
-    {"optimizeBatch", "self", StubKind::Method},
     {"_addNDQConstr", "self, ndqe, sense, name", StubKind::Method},
     {"addMQConstr", "self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=''", StubKind::Method},
     {"singularVectors", "self", StubKind::Method},

@@ -2,18 +2,13 @@
 // (solve/solve_callback.h): log text, progress reports with what the engine
 // says at each where-code, and improving MIP solutions.
 #include "engines/highs/highs_callback.h"
+#include "engines/highs/highs_model.h"
 
 #include "params/param_table.h"
 
 namespace xrv {
 
 namespace {
-
-double user_value(double v) {
-  if (v >= kHighsInf) return XRV_INFINITY;
-  if (v <= -kHighsInf) return -XRV_INFINITY;
-  return v;
-}
 
 CbInfo info_of(int where, const HighsCallbackOutput *out) {
   CbInfo in;

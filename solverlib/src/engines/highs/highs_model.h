@@ -45,6 +45,13 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs
 void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
                       Highs &highs);
 
+// The library's value of an engine value (bounds, objective values).
+inline double user_value(double v) {
+  if (v >= kHighsInf) return XRV_INFINITY;
+  if (v <= -kHighsInf) return -XRV_INFINITY;
+  return v;
+}
+
 // Engine value of a store bound.
 inline double engine_bound(double v) {
   if (v >= kEngineInf) return kHighsInf;

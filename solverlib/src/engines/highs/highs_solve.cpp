@@ -32,12 +32,6 @@ namespace xrv {
 
 namespace {
 
-double user_value(double v) {
-  if (v >= kHighsInf) return XRV_INFINITY;
-  if (v <= -kHighsInf) return -XRV_INFINITY;
-  return v;
-}
-
 int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, bool primal_ok,
                bool dual_ok, bool mip) {
   switch (ms) {
