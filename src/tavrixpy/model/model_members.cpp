@@ -11,8 +11,6 @@ namespace tvx {
 namespace {
 
 const StubMember kPending[] = {
-    {"_addNDQConstr", "self, ndqe, sense, name", StubKind::Method},
-    {"addMQConstr", "self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=''", StubKind::Method},
     {"singularVectors", "self", StubKind::Method},
     {"cbProceed", "self", StubKind::Method},
     {"cbStopOneMultiObj", "self, objnum", StubKind::Method},
