@@ -81,6 +81,26 @@ def test_concurrent_run_that_fails_does_not_win(env):
     assert m.Status == XRV.OPTIMAL and m.ConcurrentWinMethod == 1
 
 
+def test_multiobj_pass_runs_with_its_environment(env):
+    # Two priorities: max x + y first, then min x.  With the second pass's
+    # environment out of time, that pass ends the solve with its status.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(ub=4, name="x")
+    y = m.addVar(ub=3, name="y")
+    m.addConstr(x + y <= 5)
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(x + y, 0, priority=2)
+    m.setObjectiveN(-x, 1, priority=1)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and x.X == pytest.approx(2.0)
+    m.getMultiobjEnv(1).setParam("TimeLimit", 0)
+    m.optimize()
+    assert m.Status == XRV.TIME_LIMIT
+    m.discardMultiobjEnvs()
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+
+
 def test_multiobj_environments(env):
     m = lp(env)
     e1 = m.getMultiobjEnv(1.0)

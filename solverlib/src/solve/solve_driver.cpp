@@ -237,7 +237,7 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
   r.solcount = (int)keep;
 }
 
-int solve_once(const SolveJob &job) {
+int solve_single(const SolveJob &job) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;

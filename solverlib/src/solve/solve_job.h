@@ -24,6 +24,11 @@ struct SolveJob {
 // feasibility relaxation) call this once per solve.
 int solve_once(const SolveJob &job);
 
+// The one engine solve behind solve_once, for a store with one objective and
+// no piecewise-linear objective terms; solve_once (objective_driver.cpp)
+// turns those into one or several such solves.
+int solve_single(const SolveJob &job);
+
 // Keeps the pool solutions within PoolGap / PoolGapAbs of the first one and
 // at most PoolSolutions of them (the pool is sorted best first).
 void trim_pool(SolveResult &r, const XRVenv *env, int sense);
