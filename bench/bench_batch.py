@@ -3,9 +3,9 @@
 Submit: a model with 10^6 nonzeros (20,000 rows of 50 terms over 100,000
 columns) is submitted with optimizeBatch, to a Redis server on the loopback
 interface and to a directory queue.  The baseline is what a submit cannot do
-without: writing the model's file (Model.write, when the library writes one
-in its own format) plus one round trip that carries the request's bytes to
-the server (a SET of the same size).
+without: writing the model's file in the library's own format (Model.write
+to .xrv, and to .xrv.gz, compressed as a request is) plus one round trip
+that carries the request's bytes to the server (a SET of the same size).
 
 Throughput: 100 small MIPs (knapsacks of 30 items) drained by two local
 workers, from the first submit to the last completion, against solving the
@@ -104,13 +104,11 @@ def submit_case(kind):
             r["roundtrip_s"] = time.perf_counter() - t0
             c.close()
             r["request_mb"] = size / 1e6
-        try:
-            path = q.tmp / "model.mps"
+        for key, name in (("write_xrv_s", "model.xrv"), ("write_xrv_gz_s", "model.xrv.gz")):
+            path = q.tmp / name
             t0 = time.perf_counter()
             m.write(str(path))
-            r["write_file_s"] = time.perf_counter() - t0
-        except (tp.TavrixError, NotImplementedError) as e:
-            r["write_file_s"] = f"n/a ({getattr(e, 'errno', e)})"
+            r[key] = time.perf_counter() - t0
         return r
     finally:
         q.close()
@@ -160,11 +158,10 @@ def run_case(name):
 def ratios(results):
     out = []
     r = results.get("submit 1M nz redis", {})
-    w = r.get("write_file_s")
-    if isinstance(w, float) and "roundtrip_s" in r:
-        out.append(("redis submit / (write file + one round trip)", r["submit_s"] / (w + r["roundtrip_s"])))
-    elif "roundtrip_s" in r:
-        out.append(("redis submit / one round trip of the request's bytes", r["submit_s"] / r["roundtrip_s"]))
+    if "roundtrip_s" in r:
+        for key, label in (("write_xrv_s", ".xrv"), ("write_xrv_gz_s", ".xrv.gz")):
+            out.append((f"redis submit / (write {label} file + one round trip)",
+                        r["submit_s"] / (r[key] + r["roundtrip_s"])))
     for k in ("100 MIPs redis, 2 workers", "100 MIPs directory, 2 workers"):
         if k in results:
             out.append((f"{k}: local serial time / drain time", results[k]["local_serial_s"] / results[k]["drain_s"]))

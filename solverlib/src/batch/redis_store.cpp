@@ -1,8 +1,8 @@
 // The batch queue on a Redis (or Valkey) server, through hiredis.
 //
 // Keys (all under the prefix "tavrix:batch:"):
-//   req:<id>      hash: status, epoch, errcode, errmsg, worker, model,
-//                 solution and times (seconds since the epoch)
+//   req:<id>      hash: status, epoch, attempts, errcode, errmsg, worker,
+//                 model, solution and times (seconds since the epoch)
 //   pending       list of waiting IDs; submit pushes left, workers take right
 //   proc:<wid>    list of the IDs worker <wid> has taken
 //   workers       hash: worker name -> its connection's client id
@@ -72,7 +72,7 @@ const char *kRetry = R"(
 local st = redis.call('HGET', KEYS[1], 'status')
 if not st then if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end return -1 end
 if st == '3' or st == '4' then
-  redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '')
+  redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '', 'attempts', '0')
   redis.call('HINCRBY', KEYS[1], 'epoch', 1)
   redis.call('HDEL', KEYS[1], 'worker', 'solution')
   redis.call('LPUSH', KEYS[2], ARGV[1])
@@ -90,9 +90,15 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc; ARGV id, wid, now.  {epoch, model} or false.
+// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text.
+// {epoch, model} or false.
 const char *kClaim = R"(
 if redis.call('HGET', KEYS[1], 'status') ~= '2' then
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return false
+end
+if redis.call('HINCRBY', KEYS[1], 'attempts', 1) > tonumber(ARGV[4]) then
+  redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[5], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return false
 end
@@ -376,7 +382,9 @@ class RedisStore : public QueueStore {
     if (is_nil(r.get())) return 0;
     const std::string id = str_of(r.get());
     Reply c;
-    if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text()}, &c, err))
+    if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text(),
+                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER)},
+                           &c, err))
       return rc;
     if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
     if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
