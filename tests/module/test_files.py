@@ -279,3 +279,32 @@ def test_round_trip_of_quadratic_and_sos_models(env, tmp_path, build, suffix):
     assert back.ObjVal == pytest.approx(best, abs=1e-5)
     back.dispose()
     m.dispose()
+
+
+def test_iis_file_is_an_infeasible_lp(env, tmp_path):
+    m = tavrixpy.Model("inf", env=env)
+    x = m.addVar(ub=3, name="x")
+    y = m.addVar(ub=4, name="y")
+    z = m.addVar(name="z")
+    m.addConstr(x + y >= 10, name="need")
+    m.addConstr(z <= 100, name="loose")
+    with pytest.raises(TavrixError) as e:
+        m.write(str(tmp_path / "none.ilp"))
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    m.computeIIS()
+    m.write(str(tmp_path / "m.ilp"))
+    text = (tmp_path / "m.ilp").read_text()
+    assert "need:" in text and "loose" not in text and "z" not in text.split("Subject To")[1]
+    (tmp_path / "iis.lp").write_text(text)
+    iis = tavrixpy.read(str(tmp_path / "iis.lp"), env)
+    iis.optimize()
+    assert iis.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+def test_result_file_is_written_after_each_solve(small, tmp_path):
+    small.Params.ResultFile = str(tmp_path / "result.json")
+    small.optimize()
+    assert json.loads((tmp_path / "result.json").read_text())["SolutionInfo"]["ObjVal"] == pytest.approx(11.0)
+    small.Params.ResultFile = str(tmp_path / "no such dir" / "r.sol")
+    small.optimize()                          # a result file that cannot be written is only a warning
+    assert small.Status == XRV.OPTIMAL

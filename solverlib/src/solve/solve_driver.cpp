@@ -19,6 +19,7 @@
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
+#include "files/model_formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,19 +304,24 @@ extern "C" {
 
 int XRVoptimize(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  SolveClaim claim(model);
-  if (!claim.claimed())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-  if (int rc = model_update(model)) return rc;
-  model->result.clear();
-  SolveJob job;
-  job.model = model;
-  job.store = &model->store;
-  job.env = model->env;
-  job.result = &model->result;
-  const int rc = solve_model(job);
-  // The request has been served (or came too late): it does not carry over.
-  model->terminate_requested.store(false);
+  int rc;
+  {
+    SolveClaim claim(model);
+    if (!claim.claimed())
+      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+    if (int urc = model_update(model)) return urc;
+    model->result.clear();
+    SolveJob job;
+    job.model = model;
+    job.store = &model->store;
+    job.env = model->env;
+    job.result = &model->result;
+    rc = solve_model(job);
+    // The request has been served (or came too late): it does not carry over.
+    model->terminate_requested.store(false);
+  }
+  // The result file, written once the solve is over (ResultFile).
+  if (rc == 0) write_result_file(model);
   return rc;
 }
 
