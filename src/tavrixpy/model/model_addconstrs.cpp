@@ -115,7 +115,16 @@ nb::object read_key(const GenKey &k) {
   };
   if (k.single) return get(0);
   nb::object t = nb::steal(PyTuple_New((Py_ssize_t)k.names.size()));
-  for (size_t i = 0; i < k.names.size(); ++i) PyTuple_SET_ITEM(t.ptr(), i, get(i).release().ptr());
+  bool atomic = true;
+  for (size_t i = 0; i < k.names.size(); ++i) {
+    PyObject *v = get(i).release().ptr();
+    atomic = atomic && !PyObject_GC_IsTracked(v);
+    PyTuple_SET_ITEM(t.ptr(), i, v);
+  }
+  // A tuple of untracked members (numbers, strings) can hold no cycle: the
+  // collector would untrack it at its next pass anyway; a million keys kept
+  // in the result need not be traversed until then.
+  if (atomic) PyObject_GC_UnTrack(t.ptr());
   return t;
 }
 
@@ -158,7 +167,11 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
   if (PyErr_Occurred()) raise_pending();
   nb::object empty = nb::str("");
   nb::object kwnames = nb::make_tuple(nb::str("name"));
-  nb::list keys, values;
+  // The result, built as assigning each constraint under its key in turn
+  // would build it: the entries, and the order map key -> its size before
+  // the assignment (tupledict_adopt).  Each key is hashed once.
+  nb::object items = nb::steal(PyDict_New()), order = nb::steal(PyDict_New());
+  size_t added = 0;
   try {
     for (;;) {
       nb::object c = nb::steal(PyIter_Next(constrs.ptr()));
@@ -167,7 +180,8 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
         break;
       }
       nb::object k = read_key(key);
-      if (PyObject_Hash(k.ptr()) == -1) raise_pending();  // the key must be usable, before the row goes in
+      const Py_hash_t h = PyObject_Hash(k.ptr());  // a usable key, before the row goes in
+      if (h == -1) raise_pending();
       nb::object nm;
       if (unnamed) nm = empty;
       else if (by_dict) nm = name.attr("get")(k, empty);
@@ -181,27 +195,22 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
         r = nb::steal(PyObject_Vectorcall(add.ptr(), args, 1, kwnames.ptr()));
         if (!r.is_valid()) raise_pending();
       }
-      keys.append(k);
-      values.append(r);
+      ++added;
+      nb::object place = nb::steal(PyLong_FromSsize_t(PyDict_GET_SIZE(order.ptr())));
+      if (!place.is_valid() || _PyDict_SetItem_KnownHash(order.ptr(), k.ptr(), place.ptr(), h) < 0 ||
+          _PyDict_SetItem_KnownHash(items.ptr(), k.ptr(), r.ptr(), h) < 0)
+        raise_pending();
     }
   } catch (nb::python_error &e) {
-    if (nb::len(keys) > 0) {
+    if (added > 0) {
       e.restore();
-      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(nb::len(keys)) +
+      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(added) +
                    " element(s) of the generator were added before this error and stay in the model");
       throw nb::python_error();
     }
     throw;
   }
-  // The result is what assigning each constraint under its key, in order,
-  // gives: with distinct keys, the keys in that order; otherwise it is
-  // built by those assignments.
-  nb::object result = tupledict_from_ordered(keys, values);
-  if (result.is_valid()) return result;
-  result = global("tupledict")();
-  for (size_t i = 0; i < nb::len(keys); ++i)
-    if (PyObject_SetItem(result.ptr(), keys[i].ptr(), values[i].ptr()) < 0) raise_pending();
-  return result;
+  return tupledict_adopt(items, order);
 }
 
 }  // namespace
