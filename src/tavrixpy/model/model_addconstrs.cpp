@@ -167,11 +167,10 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
   if (PyErr_Occurred()) raise_pending();
   nb::object empty = nb::str("");
   nb::object kwnames = nb::make_tuple(nb::str("name"));
-  // The result, built as assigning each constraint under its key in turn
-  // would build it: the entries, and the order map key -> its size before
-  // the assignment (tupledict_adopt).  Each key is hashed once.
-  nb::object items = nb::steal(PyDict_New()), order = nb::steal(PyDict_New());
-  size_t added = 0;
+  // Keys, their hashes and the constraints, in order; the result is built
+  // from them at the end, in one pass.
+  nb::list keys, values;
+  std::vector<Py_hash_t> hashes;
   try {
     for (;;) {
       nb::object c = nb::steal(PyIter_Next(constrs.ptr()));
@@ -195,20 +194,30 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
         r = nb::steal(PyObject_Vectorcall(add.ptr(), args, 1, kwnames.ptr()));
         if (!r.is_valid()) raise_pending();
       }
-      ++added;
-      nb::object place = nb::steal(PyLong_FromSsize_t(PyDict_GET_SIZE(order.ptr())));
-      if (!place.is_valid() || _PyDict_SetItem_KnownHash(order.ptr(), k.ptr(), place.ptr(), h) < 0 ||
-          _PyDict_SetItem_KnownHash(items.ptr(), k.ptr(), r.ptr(), h) < 0)
-        raise_pending();
+      if (PyList_Append(keys.ptr(), k.ptr()) < 0 || PyList_Append(values.ptr(), r.ptr()) < 0) raise_pending();
+      hashes.push_back(h);
     }
   } catch (nb::python_error &e) {
-    if (added > 0) {
+    if (nb::len(keys) > 0) {
       e.restore();
-      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(added) +
+      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(nb::len(keys)) +
                    " element(s) of the generator were added before this error and stay in the model");
       throw nb::python_error();
     }
     throw;
+  }
+  // The tupledict that assigning each constraint under its key in turn
+  // gives: its entries, and the order map key -> the map's size before the
+  // assignment.
+  const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
+  nb::object items = nb::steal(_PyDict_NewPresized(n)), order = nb::steal(_PyDict_NewPresized(n));
+  if (!items.is_valid() || !order.is_valid()) raise_pending();
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject *k = PyList_GET_ITEM(keys.ptr(), i);
+    nb::object place = nb::steal(PyLong_FromSsize_t(PyDict_GET_SIZE(order.ptr())));
+    if (!place.is_valid() || _PyDict_SetItem_KnownHash(order.ptr(), k, place.ptr(), hashes[(size_t)i]) < 0 ||
+        _PyDict_SetItem_KnownHash(items.ptr(), k, PyList_GET_ITEM(values.ptr(), i), hashes[(size_t)i]) < 0)
+      raise_pending();
   }
   return tupledict_adopt(items, order);
 }
