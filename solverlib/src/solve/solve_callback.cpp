@@ -113,7 +113,7 @@ void SolveContext::request_stop(StopReason r) {
 }
 
 bool SolveContext::stopping() {
-  if (model->terminate_requested.load()) request_stop(StopReason::Terminate);
+  if (model->terminate_requested.load() || (cancel && cancel->load())) request_stop(StopReason::Terminate);
   if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
   return stop.load() != 0;
 }

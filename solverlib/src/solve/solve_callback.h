@@ -69,6 +69,7 @@ struct SolveContext {
   bool iis = false;              // progress reports come from an IIS search
   size_t pool_cap = 10;
   CbActions *actions = nullptr;  // set by an engine that serves them
+  const std::atomic<bool> *cancel = nullptr;  // a driver's stop for this solve alone
 
   std::atomic<int> stop{0};      // a StopReason once a stop is asked for
   std::atomic<bool> ticked{false};
