@@ -27,6 +27,7 @@
 //    basis in its result.
 #include "solve/pwl_objective.h"
 #include "solve/solve_job.h"
+#include "solve/subsolve.h"
 
 #include "params/param_table.h"
 
@@ -188,6 +189,9 @@ int solve_multiobjective(const SolveJob &job) {
     SolveJob sub = job;
     sub.store = &s;
     sub.result = &level;
+    // A pass with an environment of its own (XRVgetmultiobjenv) runs with
+    // that environment's parameters.
+    if (XRVenv *pass_env = multiobj_pass_env(model, (int)done); pass_env != model->env) sub.env = pass_env;
     if (int rc = solve_single(sub)) return rc;
     iters += level.itercount;
     bariters += level.baritercount;

@@ -2,6 +2,8 @@
 #pragma once
 #include "store/model_store.h"
 
+#include <atomic>
+
 namespace xrv {
 
 struct SolveJob {
@@ -10,6 +12,8 @@ struct SolveJob {
   XRVenv *env = nullptr;        // the parameters of the solve
   SolveResult *result = nullptr;
   bool log_frame = true;        // write the header and summary lines
+  // Set by a driver that runs several solves at once to stop this one.
+  const std::atomic<bool> *cancel = nullptr;
 };
 
 // Solves job.store once: the routing decision, one engine, the results in
