@@ -273,6 +273,7 @@ int solve_single(const SolveJob &job) {
   ctx.bestbd_stop = bestbd;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
+  ctx.time_limit = env->getd(P.TimeLimit);
 
   ctx.call_polling();
   if (job.log_frame) log_header(ctx, s, plan);
