@@ -54,7 +54,7 @@ ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-
 
 asan-build: $(DEPS) $(HIGHS) $(HIREDIS) $(ZSTD)
 	$(VPY) -m pip install --disable-pip-version-check -q --no-build-isolation --no-deps \
-	    --upgrade --target $(ASAN_SITE) -Cbuild-dir=build/asan-{wheel_tag} \
+	    --upgrade --target $(ASAN_SITE) -Cbuild-dir=build/asan-{wheel_tag} -Cinstall.strip=false \
 	    -Ccmake.define.CMAKE_C_FLAGS="$(ASAN_FLAGS)" -Ccmake.define.CMAKE_CXX_FLAGS="$(ASAN_FLAGS)" \
 	    -Ccmake.define.CMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
 	    -Ccmake.define.CMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \

@@ -413,6 +413,10 @@ class Fuzzer:
         if name == "XRVfreemodel" and res == 0 and args[0] in self.models:
             self.models.remove(args[0])
             self.freed_models.append(args[0])
+        elif name in ("XRVgettuneenv", "XRVgetconcurrentenv", "XRVgetmultiobjenv") and res:
+            if res not in self.envs:
+                self.lib.XRVsetdblparam(res, b"TimeLimit", 0.3)
+                self.envs.append(res)
         elif name == "XRVfreeenv" and args[0] in self.envs:
             self.envs.remove(args[0])
             self.freed_envs.append(args[0])
