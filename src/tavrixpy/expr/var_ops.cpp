@@ -17,9 +17,9 @@ void check_var(nb::handle self) {
 // LinExpr(self): the single term 1.0 * self.
 nb::object one_term(nb::handle self, double c = 1.0) {
   check_var(self);
-  lx::LinExprObj d;
-  d.push(c, self.ptr());
-  return lx::wrap(std::move(d));
+  nb::object o = lx::new_empty();
+  lx::data(o).push(c, self.ptr());
+  return o;
 }
 
 nb::object compare(nb::handle self, nb::handle rhs, lx::Key sense) {
@@ -44,6 +44,87 @@ nb::object divide(nb::handle self, nb::handle constant) {
     raise_invalid_from_pending("Divisor must be a constant");
   }
   return lx::op_imul(one_term(self), nb::float_(1.0 / c));
+}
+
+// ---- direct number slots ------------------------------------------------------------
+// The methods above are what Python sees (Var.__add__ ...), and assigning
+// them gave the type CPython's generic slots, which look the method up and
+// call it on every operation.  The slots below take the common operands
+// (exact Var, LinExpr, float and int) straight to the same functions and
+// leave everything else to the generic slots saved here; assigning one of
+// these methods anew on the class puts the generic slot back, as usual.
+struct SavedSlots {
+  binaryfunc add = nullptr, sub = nullptr, mul = nullptr;
+  unaryfunc neg = nullptr;
+  richcmpfunc cmp = nullptr;
+} g_saved;
+PyTypeObject *g_vartype = nullptr;
+
+inline bool exact_var(PyObject *o) { return Py_TYPE(o) == g_vartype; }
+inline bool exact_number(PyObject *o) { return PyFloat_CheckExact(o) || PyLong_CheckExact(o); }
+// Operands whose own operators never come first or take part otherwise.
+inline bool plain_operand(PyObject *o) {
+  return exact_number(o) || exact_var(o) || Py_TYPE(o) == lx::linexpr_type();
+}
+
+PyObject *fast_add(PyObject *a, PyObject *b) {
+  if (exact_var(a) && plain_operand(b))
+    return lx::slot_guard([&] { return lx::op_iadd(one_term(a), b); });
+  if (exact_var(b) && exact_number(a)) return lx::slot_guard([&] { return lx::op_iadd(one_term(b), a); });
+  return g_saved.add(a, b);
+}
+
+PyObject *fast_sub(PyObject *a, PyObject *b) {
+  if (exact_var(a) && plain_operand(b))
+    return lx::slot_guard([&] { return lx::op_isub(one_term(a), b); });
+  if (exact_var(b) && exact_number(a))
+    return lx::slot_guard([&] {
+      nb::object e = one_term(b);
+      PyObject *r = PyNumber_Subtract(a, e.ptr());
+      if (!r) raise_pending();
+      return nb::steal(r);
+    });
+  return g_saved.sub(a, b);
+}
+
+PyObject *fast_mul(PyObject *a, PyObject *b) {
+  if (exact_var(a) && plain_operand(b)) return lx::slot_guard([&] { return product(a, b); });
+  if (exact_var(b) && exact_number(a)) return lx::slot_guard([&] { return product(b, a); });
+  return g_saved.mul(a, b);
+}
+
+PyObject *fast_neg(PyObject *a) {
+  if (exact_var(a)) return lx::slot_guard([&] { return lx::op_imul(one_term(a), lx::names().minus_one_int); });
+  return g_saved.neg(a);
+}
+
+PyObject *fast_richcompare(PyObject *a, PyObject *b, int op) {
+  if (exact_var(a)) {
+    switch (op) {
+      case Py_LE: return lx::slot_guard([&] { return compare(a, b, lx::K_LESS_EQUAL); });
+      case Py_GE: return lx::slot_guard([&] { return compare(a, b, lx::K_GREATER_EQUAL); });
+      case Py_EQ:
+        if (b != Py_None) return lx::slot_guard([&] { return compare(a, b, lx::K_EQUAL); });
+        break;
+      default: break;
+    }
+  }
+  return g_saved.cmp(a, b, op);
+}
+
+void install_fast_slots(nb::handle cls) {
+  PyTypeObject *tp = reinterpret_cast<PyTypeObject *>(cls.ptr());
+  PyNumberMethods *nm = tp->tp_as_number;
+  if (!nm || !nm->nb_add || !nm->nb_subtract || !nm->nb_multiply || !nm->nb_negative || !tp->tp_richcompare)
+    return;
+  g_vartype = tp;
+  g_saved = {nm->nb_add, nm->nb_subtract, nm->nb_multiply, nm->nb_negative, tp->tp_richcompare};
+  nm->nb_add = fast_add;
+  nm->nb_subtract = fast_sub;
+  nm->nb_multiply = fast_mul;
+  nm->nb_negative = fast_neg;
+  tp->tp_richcompare = fast_richcompare;
+  PyType_Modified(tp);
 }
 
 }  // namespace
@@ -106,6 +187,7 @@ void init_var_ops(nb::module_ &m) {
         return nb::steal(r);
       },
       na("exponent"));
+  install_fast_slots(cls);
   (void)m;
 }
 
