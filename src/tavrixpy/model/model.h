@@ -11,6 +11,11 @@ namespace tvx {
 // that a missing entry never falls through to the attribute routing.
 nb::dict inst_dict(nb::handle self);
 nb::object inst_get(nb::handle self, const char *name);  // None when missing
+// The instance dictionary itself, borrowed (made when missing), and one of its
+// entries, borrowed (nullptr when missing): for hot paths that read several
+// entries.  Any Python code that runs may replace both.
+PyObject *idict(nb::handle self);
+PyObject *dict_entry(PyObject *dict, const char *name);
 void inst_set(nb::handle self, const char *name, nb::handle value);
 
 // The library model of a Model; raises TavrixError(0, "Model has already

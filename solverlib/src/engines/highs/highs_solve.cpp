@@ -152,7 +152,9 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   Highs h;
   h.setOptionValue("output_flag", false);
   attach_callbacks(ctx, h);
-  apply_engine_options(env, kind, h);
+  // No time at all: the engine does not start (see below).
+  const bool no_time = env->getd(P.TimeLimit) <= 0.0;
+  apply_engine_options(env, kind, h, !no_time);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
@@ -167,7 +169,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     r.objbound = r.objboundc = -no_best;
     return 0;
   }
-  if (env->getd(P.TimeLimit) <= 0.0) {
+  if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
     // before the engine can start.
     r.status = XRV_TIME_LIMIT;
