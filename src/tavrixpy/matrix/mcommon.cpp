@@ -227,4 +227,52 @@ nb::object csr_hstack(const std::vector<nb::object> &mats) {
                                  nb::arg("copy") = false);
 }
 
+nb::object dense_csr(nb::handle arr, bool transpose) {
+  nb::object numpy = np();
+  if (!is_ndarray(arr)) return nb::object();
+  std::string kind = pystr(field(field(arr, "dtype"), "kind"));
+  if (kind != "f" && kind != "i" && kind != "u" && kind != "b") return nb::object();
+  Py_ssize_t nd = nb::cast<Py_ssize_t>(field(arr, "ndim"));
+  if (nd != 1 && nd != 2) return nb::object();
+  nb::object a = nb::borrow(arr);
+  if (nd == 1) a = a.attr("reshape")(1, -1);
+  else if (transpose) a = field(a, "T");
+  a = numpy.attr("ascontiguousarray")(a, nb::arg("dtype") = numpy.attr("float64"));
+  nb::tuple shp = shape_of(a);
+  const int64_t m = nb::cast<int64_t>(shp[0]), n = nb::cast<int64_t>(shp[1]);
+  View av;
+  av.open(a, 'd', false, true);
+  const double *d = av.data<double>();
+  int64_t nnz = 0;
+  for (int64_t k = 0; k < m * n; ++k) nnz += d[k] != 0.0;
+  const bool small = nnz <= INT32_MAX && n <= INT32_MAX;
+  nb::object idt = small ? numpy.attr("int32") : numpy.attr("int64");
+  nb::object indptr = numpy.attr("empty")(m + 1, nb::arg("dtype") = idt);
+  nb::object indices = numpy.attr("empty")(nnz, nb::arg("dtype") = idt);
+  nb::object data = numpy.attr("empty")(nnz, nb::arg("dtype") = numpy.attr("float64"));
+  {
+    View pv, iv, dv;
+    pv.open(indptr, small ? 'i' : 'q', true);
+    iv.open(indices, small ? 'i' : 'q', true);
+    dv.open(data, 'd', true);
+    double *out = dv.data<double>();
+    int64_t pos = 0;
+    for (int64_t i = 0; i < m; ++i) {
+      if (small) pv.data<int32_t>()[i] = (int32_t)pos;
+      else pv.data<int64_t>()[i] = pos;
+      const double *row = d + i * n;
+      for (int64_t j = 0; j < n; ++j)
+        if (row[j] != 0.0) {
+          if (small) iv.data<int32_t>()[pos] = (int32_t)j;
+          else iv.data<int64_t>()[pos] = j;
+          out[pos++] = row[j];
+        }
+    }
+    if (small) pv.data<int32_t>()[m] = (int32_t)pos;
+    else pv.data<int64_t>()[m] = pos;
+  }
+  return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(m, n),
+                                 nb::arg("copy") = false);
+}
+
 }  // namespace tvx::mx

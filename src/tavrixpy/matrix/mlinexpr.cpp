@@ -270,8 +270,10 @@ nb::object mle_from_compact_affine(nb::handle cls, nb::handle x_left, nb::handle
       raise_py(PyExc_ValueError, std::string(right ? "Right" : "Left") + " variable's shape " +
                                      shape_text(xs) + " is not compact");
     nb::object v = mvar_new(mvar_arr(X).attr("reshape")(-1));
-    nb::object Ap;
-    if (right) {
+    nb::object Ap = dense_csr(A, !right);
+    if (Ap.is_valid()) {
+      // made in one pass, already canonical
+    } else if (right) {
       Ap = csr(A, true);
     } else {
       Ap = csr(field(A, "T"), true);
