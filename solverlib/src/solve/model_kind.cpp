@@ -4,6 +4,7 @@
 #include "solve/model_kind.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -42,9 +43,9 @@ struct UnionFind {
 };
 
 // The largest block factored densely.  The factorization costs n^3/6
-// multiply-adds (about 2e10 at the limit, a second or two on the threads
-// below) and n^2/2 doubles; larger non-dominant blocks are not verified.
-constexpr int kDenseLimit = 5000;
+// multiply-adds (about 3e11 at the limit: seconds on the threads below) and
+// n^2/2 doubles (0.6 GB); larger non-dominant blocks are not verified.
+constexpr int kDenseLimit = 12000;
 constexpr int kPanel = 64;
 
 // Packed lower triangle, row by row: row i holds columns 0..i.
@@ -61,6 +62,82 @@ inline double dot(const double *a, const double *b, int n) {
   }
   for (; p < n; ++p) s0 += a[p] * b[p];
   return (s0 + s1) + (s2 + s3);
+}
+
+typedef double v4 __attribute__((vector_size(32)));
+
+inline v4 load4(const double *p) {
+  v4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// The update of trailing rows [lo, hi) by one panel: row(i)[j] -= <L(i), W(j)>
+// over the panel's nb columns for k1 <= j <= i.  L(i) is row i's panel part
+// (packed storage), W(j) row j - k0 of the panel buffer.  Columns go by
+// tiles small enough to stay in cache while every row of the range uses
+// them, and two rows times four columns at a time, so that each load feeds
+// several products.
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+void trailing_update(double *a, const double *w, int k0, int k1, int nb, int lo, int hi) {
+  auto L = [&](int i) { return a + tri((size_t)i) + k0; };
+  auto W = [&](int j) { return w + (size_t)(j - k0) * nb; };
+  const int nb4 = nb & ~3;
+  constexpr int kTile = 96;
+  for (int jt = k1; jt < hi; jt += kTile) {
+    const int je = jt + kTile;  // columns [jt, je), each row up to its diagonal
+    int i = std::max(lo, jt);
+    for (; i + 1 < hi; i += 2) {
+      const double *l0 = L(i), *l1 = L(i + 1);
+      double *r0 = a + tri((size_t)i), *r1 = a + tri((size_t)i + 1);
+      const int jend = std::min(i + 1, je);  // row i: j < jend; row i + 1 one more
+      int j = jt;
+      for (; j + 4 <= jend; j += 4) {
+        const double *w0 = W(j), *w1 = W(j + 1), *w2 = W(j + 2), *w3 = W(j + 3);
+        v4 c00 = {0, 0, 0, 0}, c01 = c00, c02 = c00, c03 = c00, c10 = c00, c11 = c00, c12 = c00, c13 = c00;
+        for (int p = 0; p < nb4; p += 4) {
+          const v4 x0 = load4(l0 + p), x1 = load4(l1 + p);
+          const v4 y0 = load4(w0 + p), y1 = load4(w1 + p), y2 = load4(w2 + p), y3 = load4(w3 + p);
+          c00 += x0 * y0;
+          c01 += x0 * y1;
+          c02 += x0 * y2;
+          c03 += x0 * y3;
+          c10 += x1 * y0;
+          c11 += x1 * y1;
+          c12 += x1 * y2;
+          c13 += x1 * y3;
+        }
+        double s00 = hsum(c00), s01 = hsum(c01), s02 = hsum(c02), s03 = hsum(c03);
+        double s10 = hsum(c10), s11 = hsum(c11), s12 = hsum(c12), s13 = hsum(c13);
+        for (int p = nb4; p < nb; ++p) {
+          s00 += l0[p] * w0[p];
+          s01 += l0[p] * w1[p];
+          s02 += l0[p] * w2[p];
+          s03 += l0[p] * w3[p];
+          s10 += l1[p] * w0[p];
+          s11 += l1[p] * w1[p];
+          s12 += l1[p] * w2[p];
+          s13 += l1[p] * w3[p];
+        }
+        r0[j] -= s00;
+        r0[j + 1] -= s01;
+        r0[j + 2] -= s02;
+        r0[j + 3] -= s03;
+        r1[j] -= s10;
+        r1[j + 1] -= s11;
+        r1[j + 2] -= s12;
+        r1[j + 3] -= s13;
+      }
+      for (int jj = j; jj < jend; ++jj) r0[jj] -= dot(l0, W(jj), nb);
+      for (int jj = j; jj < std::min(i + 2, je); ++jj) r1[jj] -= dot(l1, W(jj), nb);
+    }
+    for (; i < hi; ++i) {
+      const double *l0 = L(i);
+      double *r0 = a + tri((size_t)i);
+      for (int j = jt; j < std::min(i + 1, je); ++j) r0[j] -= dot(l0, W(j), nb);
+    }
+  }
 }
 
 // Runs body(lo, hi) over [begin, end) split into parts of about equal work
@@ -101,51 +178,61 @@ void parallel_rows(int begin, int end, double work, F &&body) {
 // LDL' without pivoting of the symmetric matrix whose lower triangle `a`
 // holds (packed, overwritten): positive semidefinite when no pivot is
 // clearly negative and every column under a zero pivot is zero.  Blocked by
-// panels of kPanel columns; the update of the trailing rows, which carries
-// nearly all the work, runs on several threads.
+// panels of kPanel columns: the panel's diagonal block is factored column by
+// column, the rows below it each on their own, and the trailing rows are
+// updated by the whole panel at once; the last two steps, which carry
+// nearly all the work, run on several threads.  Every entry receives the
+// same updates as in the column-by-column elimination.
 bool dense_psd(std::vector<double> &a, int n, double tol) {
   double scale = 1.0;
   for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(a[tri(i) + i]));
   const double eps = tol * scale, zero_col = std::sqrt(eps * scale);
-  // W(j, p) = L(j, p) D(p) for the columns p of the current panel.
-  std::vector<double> w;
+  // W(j, p) = L(j, p) D(p) for the columns p of the current panel; D(p) 0
+  // for a zero pivot, whose column takes part in no update.
+  std::vector<double> w, d;
   for (int k0 = 0; k0 < n; k0 += kPanel) {
     const int k1 = std::min(n, k0 + kPanel), nb = k1 - k0;
     w.assign((size_t)(n - k0) * nb, 0.0);
+    d.assign((size_t)nb, 0.0);
     auto W = [&](int j) { return &w[(size_t)(j - k0) * nb]; };
-    for (int k = k0; k < k1; ++k) {
-      const int done = k - k0;  // panel columns already factored
-      // Column k, rows k..n-1: the updates of the panel's earlier columns.
-      if (done > 0) {
-        const double *wk = W(k);
-        parallel_rows(k, n, (double)(n - k) * done * 8, [&](int lo, int hi) {
-          for (int i = lo; i < hi; ++i) a[tri(i) + k] -= dot(&a[tri(i) + k0], wk, done);
-        });
-      }
-      const double piv = a[tri(k) + k];
-      if (piv < -eps) return false;
-      if (piv <= eps) {
-        for (int i = k + 1; i < n; ++i)
-          if (std::fabs(a[tri(i) + k]) > zero_col) return false;
-        for (int i = k + 1; i < n; ++i) a[tri(i) + k] = 0.0;
-        continue;
-      }
-      for (int i = k + 1; i < n; ++i) {
-        double &v = a[tri(i) + k];
-        W(i)[done] = v;
-        v /= piv;
-      }
-    }
-    // Trailing rows: a(i, j) -= sum_p L(i, p) W(j, p) for k1 <= j <= i.
-    if (k1 < n) {
-      const double work = (double)(n - k1) * (n - k1) / 2 * nb;
-      parallel_rows(k1, n, work, [&](int lo, int hi) {
-        for (int i = lo; i < hi; ++i) {
-          const double *li = &a[tri(i) + k0];
-          double *row = &a[tri(i)];
-          for (int j = k1; j <= i; ++j) row[j] -= dot(li, W(j), nb);
+    // Row i's panel columns: each gets the updates of the panel's earlier
+    // columns, then is scaled by its pivot.
+    auto finish_row = [&](int i, int kend) {
+      double *li = &a[tri(i) + k0];
+      double *wi = W(i);
+      for (int k = k0; k < kend; ++k) {
+        const int t = k - k0;
+        double v = li[t] - dot(li, W(k), t);
+        if (d[t] == 0.0) {
+          if (std::fabs(v) > zero_col) return false;
+          v = 0.0;
+          wi[t] = 0.0;
+        } else {
+          wi[t] = v;
+          v /= d[t];
         }
+        li[t] = v;
+      }
+      return true;
+    };
+    // The diagonal block.
+    for (int k = k0; k < k1; ++k) {
+      if (!finish_row(k, k)) return false;
+      const double piv = a[tri(k) + k] - dot(&a[tri(k) + k0], W(k), k - k0);
+      if (piv < -eps) return false;
+      a[tri(k) + k] = piv;
+      d[k - k0] = piv <= eps ? 0.0 : piv;
+    }
+    // The rows below it (the zero-pivot columns are checked there too).
+    if (k1 < n) {
+      std::atomic<bool> ok{true};
+      parallel_rows(k1, n, (double)(n - k1) * nb * nb, [&](int lo, int hi) {
+        for (int i = lo; i < hi && ok.load(std::memory_order_relaxed); ++i)
+          if (!finish_row(i, k1)) ok = false;
       });
+      if (!ok) return false;
+      const double work = (double)(n - k1) * (n - k1) / 2 * nb;
+      parallel_rows(k1, n, work, [&](int lo, int hi) { trailing_update(a.data(), w.data(), k0, k1, nb, lo, hi); });
     }
   }
   return true;
