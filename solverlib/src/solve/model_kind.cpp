@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -360,7 +361,13 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
     }
     const int k = (int)members.size();
     for (int t = 0; t < k; ++t) posin[members[t]] = t;
-    std::vector<double> a(tri((size_t)k), 0.0);
+    std::vector<double> a;
+    try {
+      a.assign(tri((size_t)k), 0.0);
+    } catch (const std::bad_alloc &) {
+      unverified = true;  // no room to factor it here
+      continue;
+    }
     for (int t = 0; t < k; ++t) {
       const int i = members[t];
       a[tri(t) + t] = diag[i];
