@@ -3,9 +3,9 @@
 Submit: a model with 10^6 nonzeros (20,000 rows of 50 terms over 100,000
 columns) is submitted with optimizeBatch, to a Redis server on the loopback
 interface and to a directory queue.  The baseline is what a submit cannot do
-without: writing the model's file (Model.write, when the library writes one
-in its own format) plus one round trip that carries the request's bytes to
-the server (a SET of the same size).
+without: writing the model's file in the library's own format (Model.write
+to .xrv, and to .xrv.gz, compressed as a request is) plus one round trip
+that carries the request's bytes to the server (a SET of the same size).
 
 Throughput: 100 small MIPs (knapsacks of 30 items) drained by two local
 workers, from the first submit to the last completion, against solving the
@@ -87,30 +87,35 @@ def submit_case(kind):
             # submit that finds it running.
             warm = knapsack(tp, env, 0)
             warm.optimizeBatch()
-        t0 = time.perf_counter()
-        bid = m.optimizeBatch()
-        r["submit_s"] = time.perf_counter() - t0
-        b = tp.Batch(bid, env)
-        b.discard()                      # the worker need not solve it
+        # Best of five of each timing: the machine may be shared.
+        times = []
+        for _ in range(5):
+            t0 = time.perf_counter()
+            bid = m.optimizeBatch()
+            times.append(time.perf_counter() - t0)
+            tp.Batch(bid, env).discard()   # the worker need not solve it
+        r["submit_s"] = min(times)
         if kind == "redis":
             c = Resp(q.server.port, 1)
-            size = None
             # The request's size: submit the same model again and read it back.
             bid2 = m.optimizeBatch()
             size = c.call("HSTRLEN", f"tavrix:batch:req:{bid2}", "model")
             payload = os.urandom(size)
-            t0 = time.perf_counter()
-            c.call("SET", "bench:payload", payload)
-            r["roundtrip_s"] = time.perf_counter() - t0
+            times = []
+            for _ in range(5):
+                t0 = time.perf_counter()
+                c.call("SET", "bench:payload", payload)
+                times.append(time.perf_counter() - t0)
+            r["roundtrip_s"] = min(times)
             c.close()
             r["request_mb"] = size / 1e6
-        try:
-            path = q.tmp / "model.mps"
-            t0 = time.perf_counter()
-            m.write(str(path))
-            r["write_file_s"] = time.perf_counter() - t0
-        except (tp.TavrixError, NotImplementedError) as e:
-            r["write_file_s"] = f"n/a ({getattr(e, 'errno', e)})"
+        for key, name in (("write_xrv_s", "model.xrv"), ("write_xrv_gz_s", "model.xrv.gz")):
+            times = []
+            for _ in range(5):
+                t0 = time.perf_counter()
+                m.write(str(q.tmp / name))
+                times.append(time.perf_counter() - t0)
+            r[key] = min(times)
         return r
     finally:
         q.close()
@@ -160,11 +165,10 @@ def run_case(name):
 def ratios(results):
     out = []
     r = results.get("submit 1M nz redis", {})
-    w = r.get("write_file_s")
-    if isinstance(w, float) and "roundtrip_s" in r:
-        out.append(("redis submit / (write file + one round trip)", r["submit_s"] / (w + r["roundtrip_s"])))
-    elif "roundtrip_s" in r:
-        out.append(("redis submit / one round trip of the request's bytes", r["submit_s"] / r["roundtrip_s"]))
+    if "roundtrip_s" in r:
+        for key, label in (("write_xrv_s", ".xrv"), ("write_xrv_gz_s", ".xrv.gz")):
+            out.append((f"redis submit / (write {label} file + one round trip)",
+                        r["submit_s"] / (r[key] + r["roundtrip_s"])))
     for k in ("100 MIPs redis, 2 workers", "100 MIPs directory, 2 workers"):
         if k in results:
             out.append((f"{k}: local serial time / drain time", results[k]["local_serial_s"] / results[k]["drain_s"]))

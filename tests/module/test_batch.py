@@ -183,7 +183,8 @@ def test_submit_solve_and_read_back(queue):
         assert out.read_text() == b.getJSONSolution()
         assert sorted({"BatchID", "BatchStatus", "abort", "_cbatch"} - set(dir(b))) == []
     assert repr(b) == "<tavrixpy.Batch, invalid or closed state>"
-    assert queue.log().count(f"solved {bid}") == 1
+    # The log line follows the stored result.
+    assert wait_for(lambda: queue.log().count(f"solved {bid}")) == 1
 
 
 def test_second_process_opens_request_by_id(queue):
@@ -350,14 +351,14 @@ def test_quadratic_constraint_solved_by_the_worker(directory_queue):
 
 def test_killed_worker_request_finished_by_another(queue):
     first = queue.worker()
-    env = queue.env(TimeLimit=0.3)
+    env = queue.env(TimeLimit=1)
     bid = market_split(env).optimizeBatch()
     wait_for(lambda: f"took {bid}" in first.text(), what="the first worker to take the request")
+    first.kill()                                   # mid-solve: the solve runs for a second
     second = queue.worker()
-    first.kill()
     b = tavrixpy.Batch(bid, env)
     assert wait_status(b, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
-    assert second.count("solved", bid) == 1 and first.count("solved", bid) == 0
+    assert wait_for(lambda: second.count("solved", bid)) == 1 and first.count("solved", bid) == 0
     data, _ = values(b.getJSONSolution())
     assert data["SolutionInfo"]["Status"] == XRV.TIME_LIMIT
 
@@ -373,8 +374,8 @@ def test_two_workers_drain_twenty_requests(queue):
         wait_status(b, {XRV.BATCH_COMPLETED})
         assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(cap)[0])
     for i in ids:
+        assert wait_for(lambda: sum(w.count("solved", i) for w in workers)) == 1
         assert sum(w.count("took", i) for w in workers) == 1
-        assert sum(w.count("solved", i) for w in workers) == 1
 
 
 def test_failed_solve_reaches_failed_with_its_error(queue):
@@ -524,12 +525,25 @@ def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
             c.call("HSET", f"tavrix:batch:req:{bid}", "status", "2", "epoch", "1", "errcode", "0",
                    "errmsg", "", "model", m)
             c.call("LPUSH", "tavrix:batch:pending", bid)
+        # A sound model whose workers died three times already (say it
+        # brings them down): it is not handed out a fourth time.
+        deadly = "9a" * 16
+        c.call("HSET", f"tavrix:batch:req:{deadly}", "status", "2", "epoch", "4", "attempts", "3",
+               "errcode", "0", "errmsg", "", "model", model)
+        c.call("LPUSH", "tavrix:batch:pending", deadly)
         q.worker()
         for bid in forged:
             b = tavrixpy.Batch(bid, env)
             assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
             assert b.BatchErrorCode == XRV.ERROR_FILE_READ and "damaged" in b.BatchErrorMessage
         assert wait_status(tavrixpy.Batch(good, env), {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+        b = tavrixpy.Batch(deadly, env)
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+        assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+            XRV.ERROR_ZRWORKER, "Batch request abandoned: the workers that took it stopped 3 times before it was solved")
+        assert f"took {deadly}" not in q.log()
+        b.retry()                                    # a retry starts the count again
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
         c.close()
     finally:
         q.close()

@@ -156,6 +156,7 @@ bool plain_name(const std::string &s) {
 struct State {
   int status = 0;
   int64_t epoch = 0;
+  int attempts = 0;
   int errcode = 0;
   std::string worker;
   std::string errmsg;
@@ -186,8 +187,8 @@ std::string unescape(const std::string &s) {
 }
 
 std::string state_text(const State &st) {
-  return format("status %d\nepoch %lld\nerrcode %d\nworker %s\nerrmsg %s\n", st.status, (long long)st.epoch,
-                st.errcode, st.worker.c_str(), escape(st.errmsg).c_str());
+  return format("status %d\nepoch %lld\nattempts %d\nerrcode %d\nworker %s\nerrmsg %s\n", st.status,
+                (long long)st.epoch, st.attempts, st.errcode, st.worker.c_str(), escape(st.errmsg).c_str());
 }
 
 bool parse_state(const std::string &text, State *st) {
@@ -206,6 +207,8 @@ bool parse_state(const std::string &text, State *st) {
       have_status = st->status >= XRV_BATCH_CREATED && st->status <= XRV_BATCH_COMPLETED;
     } else if (key == "epoch") {
       st->epoch = std::atoll(val.c_str());
+    } else if (key == "attempts") {
+      st->attempts = std::atoi(val.c_str());
     } else if (key == "errcode") {
       st->errcode = std::atoi(val.c_str());
     } else if (key == "worker") {
@@ -307,6 +310,7 @@ class DirStore : public QueueStore {
     }
     st.status = XRV_BATCH_SUBMITTED;
     st.epoch += 1;
+    st.attempts = 0;
     st.errcode = 0;
     st.errmsg.clear();
     st.worker.clear();
@@ -374,6 +378,14 @@ class DirStore : public QueueStore {
             ::unlink((root_ + "/queue/" + qname).c_str());
             continue;
           }
+          if (++st.attempts > kMaxAttempts) {
+            st.status = XRV_BATCH_FAILED;
+            st.errcode = XRV_ERROR_ZRWORKER;
+            st.errmsg = kAbandonedText;
+            if (int rc = write_state(id, st, err)) return rc;
+            ::unlink((root_ + "/queue/" + qname).c_str());
+            continue;
+          }
           const std::string dir = root_ + "/requests/" + id;
           if (!read_file(dir + "/model", &job->model)) return io_fail("read", dir + "/model", err);
           st.worker = wid;
@@ -403,9 +415,8 @@ class DirStore : public QueueStore {
              const std::string &json, std::string *err) override {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
-    std::string run;
-    if (read_file(root_ + "/running/" + job.id, &run) && run.substr(0, run.find('\n')) == wid)
-      ::unlink((root_ + "/running/" + job.id).c_str());
+    std::string owner;
+    if (running_owner(job.id, &owner) && owner == wid) ::unlink((root_ + "/running/" + job.id).c_str());
     State st;
     std::string e2;
     if (read_state(job.id, &st, &e2) || st.status != XRV_BATCH_SUBMITTED || st.epoch != job.epoch ||
@@ -427,27 +438,9 @@ class DirStore : public QueueStore {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     for (const std::string &id : list_dir(root_ + "/running")) {
-      if (!valid_batch_id(id)) continue;
-      std::string run;
-      if (!read_file(root_ + "/running/" + id, &run)) continue;
-      size_t nl = run.find('\n');
-      std::string owner = run.substr(0, nl);
-      std::string qname = nl == std::string::npos ? "" : run.substr(nl + 1);
-      if (!qname.empty() && qname.back() == '\n') qname.pop_back();
-      if (owner == wid || !worker_dead(owner)) continue;
-      State st;
-      std::string e2;
-      if (read_state(id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.worker == owner) {
-        st.epoch += 1;
-        st.worker.clear();
-        std::string back;
-        if (!parse_queue_name(qname, &back) || back != id) {
-          if (int rc = next_queue_name(id, &qname, err)) return rc;
-        }
-        if (int rc = write_state(id, st, err)) return rc;
-        if (int rc = write_file(root_ + "/queue/" + qname, "", err)) return rc;
-      }
-      ::unlink((root_ + "/running/" + id).c_str());
+      std::string owner;
+      if (!running_owner(id, &owner) || owner == wid || !worker_dead(owner)) continue;
+      if (int rc = requeue(id, owner, err)) return rc;
     }
     for (const std::string &name : list_dir(root_ + "/workers")) {
       if (name.size() < 6 || name.compare(name.size() - 5, 5, ".lock") != 0) continue;
@@ -479,22 +472,8 @@ class DirStore : public QueueStore {
       if (lock_path(root_ + "/lock", &lock, &err) == 0) {
         // Requests this worker still holds go back to the queue.
         for (const std::string &id : list_dir(root_ + "/running")) {
-          std::string run;
-          if (!valid_batch_id(id) || !read_file(root_ + "/running/" + id, &run)) continue;
-          size_t nl = run.find('\n');
-          if (run.substr(0, nl) != wid) continue;
-          std::string qname = nl == std::string::npos ? "" : run.substr(nl + 1);
-          if (!qname.empty() && qname.back() == '\n') qname.pop_back();
-          State st;
-          if (read_state(id, &st, &err) == 0 && st.status == XRV_BATCH_SUBMITTED && st.worker == wid) {
-            st.epoch += 1;
-            st.worker.clear();
-            std::string back;
-            if (!parse_queue_name(qname, &back) || back != id) next_queue_name(id, &qname, &err);
-            write_state(id, st, &err);
-            write_file(root_ + "/queue/" + qname, "", &err);
-          }
-          ::unlink((root_ + "/running/" + id).c_str());
+          std::string owner;
+          if (running_owner(id, &owner) && owner == wid) requeue(id, wid, &err);
         }
       }
       ::unlink((root_ + "/workers/" + wid + ".lock").c_str());
@@ -524,6 +503,39 @@ class DirStore : public QueueStore {
                     root_.c_str());
       return XRV_ERROR_SECURITY;
     }
+    return 0;
+  }
+
+  // The worker named in running/<id>; false when there is no such entry.
+  bool running_owner(const std::string &id, std::string *owner) {
+    std::string run;
+    if (!valid_batch_id(id) || !read_file(root_ + "/running/" + id, &run)) return false;
+    *owner = run.substr(0, run.find('\n'));
+    return true;
+  }
+
+  // Under the lock: the request `owner` took goes back to the queue, at its
+  // old place, with epoch + 1 (unless it was aborted, discarded or finished
+  // meanwhile), and its running entry goes.
+  int requeue(const std::string &id, const std::string &owner, std::string *err) {
+    std::string run;
+    read_file(root_ + "/running/" + id, &run);
+    size_t nl = run.find('\n');
+    std::string qname = nl == std::string::npos ? "" : run.substr(nl + 1);
+    if (!qname.empty() && qname.back() == '\n') qname.pop_back();
+    State st;
+    std::string e2;
+    if (read_state(id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.worker == owner) {
+      st.epoch += 1;
+      st.worker.clear();
+      std::string back;
+      if (!parse_queue_name(qname, &back) || back != id) {
+        if (int rc = next_queue_name(id, &qname, err)) return rc;
+      }
+      if (int rc = write_state(id, st, err)) return rc;
+      if (int rc = write_file(root_ + "/queue/" + qname, "", err)) return rc;
+    }
+    ::unlink((root_ + "/running/" + id).c_str());
     return 0;
   }
 

@@ -26,6 +26,11 @@
 // state.  Discarding deletes the request's model and solution and leaves a
 // tombstone, so later queries say the request was discarded.
 //
+// A request taken by workers that all died before they finished it (a model
+// that brings its worker down) is not handed out forever: the claim that
+// would make kMaxAttempts + 1 fails it instead (XRV_ERROR_ZRWORKER,
+// kAbandonedText).  Retry starts the count again.
+//
 // Every call answers 0 or an XRV_ERROR_* code with the text in *err.  Texts
 // never contain a password.
 #pragma once
@@ -35,6 +40,10 @@
 #include <vector>
 
 namespace xrv {
+
+constexpr int kMaxAttempts = 3;
+constexpr const char *kAbandonedText =
+    "Batch request abandoned: the workers that took it stopped 3 times before it was solved";
 
 // Where the queue is, parsed from ZRManager (manager.cpp).
 struct Manager {

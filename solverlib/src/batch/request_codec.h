@@ -3,6 +3,7 @@
 #pragma once
 #include "core/internal.h"
 
+#include <memory>
 #include <string>
 
 namespace xrv {
@@ -17,8 +18,24 @@ int decode_request_model(XRVenv *env, const std::string &blob, XRVmodel **out, s
 // constraint tag.
 bool model_has_tags(XRVmodel *model);
 
-// Compression of request records (chunks deflated in parallel).
-int compress_blob(const std::string &raw, std::string *out, std::string *err);
+// Compression of request records: pieces handed to add() are compressed on
+// other threads while the caller goes on producing the next ones; finish()
+// frames them into one record.  add() takes the piece out of `piece` and
+// leaves it empty, with the buffer of an earlier piece when one is free (so
+// the writer keeps reusing warm memory).
+class BlobWriter {
+ public:
+  BlobWriter();
+  ~BlobWriter();
+  BlobWriter(const BlobWriter &) = delete;
+  BlobWriter &operator=(const BlobWriter &) = delete;
+  void add(std::string &piece);
+  int finish(std::string *out, std::string *err);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 int uncompress_blob(const std::string &blob, std::string *out, std::string *err);
 
 }  // namespace xrv

@@ -27,11 +27,12 @@ bool model_has_tags(XRVmodel *model) {
 }
 
 int encode_request_model(XRVmodel *model, std::string *blob, std::string *err) {
+  BlobWriter z;
   FileWriter w;
-  w.open_memory();
+  w.open_pieces([&z](std::string &piece) { z.add(piece); });
   if (int rc = write_xrv_model(model, w, err)) return rc;
-  const std::string text = w.take_memory();
-  return compress_blob(text, blob, err);
+  w.finish_pieces();
+  return z.finish(blob, err);
 }
 
 int decode_request_model(XRVenv *env, const std::string &blob, XRVmodel **out, std::string *err) {

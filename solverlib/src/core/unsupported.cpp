@@ -29,59 +29,8 @@ void clear_out(T **p) {
 /* ---- attributes: information ------------------------------------------- */
 
 /* ---- sub-solve environments (owned by the model; NULL when none) ------- */
-extern "C" XRV_API XRVenv *XRVgetconcurrentenv(XRVmodel *model, int num) {
-  xrv::unsupported(model, "XRVgetconcurrentenv");
-  return nullptr;
-}
-extern "C" XRV_API XRVenv *XRVgetmultiobjenv(XRVmodel *model, int num) {
-  xrv::unsupported(model, "XRVgetmultiobjenv");
-  return nullptr;
-}
-extern "C" XRV_API int XRVdiscardconcurrentenvs(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVdiscardconcurrentenvs");
-}
-extern "C" XRV_API int XRVdiscardmultiobjenvs(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVdiscardmultiobjenvs");
-}
 
 /* ---- derived models (a new model in *resultP, NULL when none) ---------- */
-extern "C" XRV_API int XRVrelaxmodel(XRVmodel *model, XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVrelaxmodel");
-}
-extern "C" XRV_API int XRVfixmodel(XRVmodel *model, XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVfixmodel");
-}
-extern "C" XRV_API int XRVpresolvemodel(XRVmodel *model, XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVpresolvemodel");
-}
-extern "C" XRV_API int XRVdualmodel(XRVmodel *model, XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVdualmodel");
-}
-extern "C" XRV_API int XRVfeasibility(XRVmodel *model, XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVfeasibility");
-}
-extern "C" XRV_API int XRVlinearizemodel(XRVmodel *model, XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVlinearizemodel");
-}
-extern "C" XRV_API int XRVsinglescenariomodel(XRVmodel *model,
-                                              XRVmodel **resultP) {
-  clear_out(resultP);
-  return xrv::unsupported(model, "XRVsinglescenariomodel");
-}
-extern "C" XRV_API int XRVconverttofixed(XRVmodel *model) {
-  return xrv::unsupported(model, "XRVconverttofixed");
-}
-extern "C" XRV_API int XRVfeasrelax(XRVmodel *model, int relaxobjtype,
-                                    int minrelax, double *lbpen, double *ubpen,
-                                    double *rhspen, double *feasobjP) {
-  return xrv::unsupported(model, "XRVfeasrelax");
-}
 extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
                                           double *right) {
   return xrv::unsupported(model, "XRVsingularvectors");
