@@ -251,6 +251,9 @@ def test_limits_map_to_statuses(newmodel):
     m = newmodel(NodeLimit=3)
     hard_box_qp(m)
     assert m.optimize() == NODE_LIMIT
+    m = newmodel(SolutionLimit=1)
+    hard_box_qp(m)
+    assert m.optimize() == SOLUTION_LIMIT and m.intattr("SolCount") >= 1
     m = newmodel(BestObjStop=1.0)          # any solution of value >= 1 will do
     hard_box_qp(m)
     assert m.optimize() == USER_OBJ_LIMIT
@@ -268,6 +271,27 @@ def test_terminate_stops_a_scip_solve(newmodel):
     finally:
         timer.cancel()
     assert time.monotonic() - t0 < 2.0
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="Ctrl-C reaches solves on the main thread")
+def test_ctrl_c_stops_an_armed_scip_solve(newmodel):
+    import signal
+    m = newmodel()
+    hard_box_qp(m, n=24)
+    m.lib.XRVsetsignal(m.ptr)
+    timer = threading.Timer(0.2, os.kill, args=(os.getpid(), signal.SIGINT))
+    timer.start()
+    t0 = time.monotonic()
+    try:
+        assert m.optimize() == INTERRUPTED
+    finally:
+        timer.cancel()
+    assert time.monotonic() - t0 < 2.0
+    # The interpreter's own handler is back once the solve has ended.
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(1.0)
 
 
 def test_two_engines_in_two_threads(clib, xenv):
@@ -348,6 +372,29 @@ def test_callback_wheres_and_stop_in_a_scip_solve(newmodel):
     assert cb.wheres[0] == CB_POLLING
     assert CB_MESSAGE in cb.wheres and CB_MIPSOL in cb.wheres
     assert len(sols) == 2
+
+
+def test_progress_callbacks_report_the_search(newmodel):
+    m = newmodel(TimeLimit=0.3)
+    hard_box_qp(m, n=20)
+    seen = []
+
+    def body(cbdata, where):
+        if where == CB_MIP:
+            nodes, bound = ctypes.c_double(), ctypes.c_double()
+            assert m.lib.XRVcbget(cbdata, where, 3002, ctypes.byref(nodes)) == 0
+            assert m.lib.XRVcbget(cbdata, where, 3001, ctypes.byref(bound)) == 0
+            seen.append((nodes.value, bound.value))
+        return 0
+
+    cb = Callback(m, body)
+    assert m.optimize() == TIME_LIMIT
+    assert not cb.errors, cb.errors
+    assert seen and seen[-1][0] >= 1
+    # The bound of a maximization only falls, and stays above the best found.
+    bounds = [b for _, b in seen]
+    assert all(b1 >= b2 - 1e-9 for b1, b2 in zip(bounds, bounds[1:]))
+    assert bounds[-1] >= m.dblattr("ObjVal") - 1e-6
 
 
 def tsp_distances(n, seed):
@@ -507,3 +554,95 @@ def test_cut_and_lazy_are_refused_where_they_do_not_belong(newmodel):
     assert m.optimize() == OPTIMAL
     assert codes["cut"] == ERR_INVALID and codes["bad sense"] == ERR_INVALID
     assert codes["bad index"] == 10006
+
+
+@pytest.mark.parametrize("sense", [1, -1])
+def test_qcp_duals_when_asked(newmodel, sense):
+    """opt x + y s.t. x^2 + y^2 <= r, x <= 0.5 + z: the optimum is
+    -+sqrt(2r), so QCPi = d obj / d r = -+1/sqrt(2) at r = 1; the linear row
+    is slack (Pi 0).  Without QCPDual there are no duals."""
+    m = newmodel(QCPDual=1)
+    m.addvars(3, lb=[-INFINITY] * 2 + [0.0], ub=[INFINITY, INFINITY, 0.0])
+    m.setobj([(0, 1.0), (1, 1.0)], sense=sense)
+    m.addqconstr([], [(0, 0, 1.0), (1, 1, 1.0)], b"<", 1.0)
+    m.addconstr([(0, 1.0), (2, -1.0)], b"<", 0.9)
+    assert m.optimize() == OPTIMAL
+    assert m.dblattr("ObjVal") == pytest.approx(-sense * math.sqrt(2), abs=1e-5)
+    assert m.dbllist("QCPi", 1)[0] == pytest.approx(-sense / math.sqrt(2), abs=1e-4)
+    assert m.dbllist("Pi", 1)[0] == pytest.approx(0.0, abs=1e-6)
+    m.param("QCPDual", 0)
+    assert m.optimize() == OPTIMAL
+    assert m.lib.XRVgetdblattrelement(m.ptr, b"QCPi", 0, ctypes.byref(ctypes.c_double())) != 0
+
+
+# ---- general-constraint primitives in SCIP, through the C API ----------------------
+
+def _fn(name, *extra):
+    def add(m, x, y):
+        args = [m.ptr, None, x, y] + [ctypes.c_double(v) for v in extra] + [None]
+        return getattr(m.lib, "XRVaddgenconstr" + name)(*args)
+    return add
+
+
+def _poly(coefs):
+    def add(m, x, y):
+        return m.lib.XRVaddgenconstrPoly(m.ptr, None, x, y, len(coefs), dbls(coefs), None)
+    return add
+
+
+@pytest.mark.parametrize("add, lo, hi, sense, optimum", [
+    (_fn("Exp"), -1.0, 2.0, -1, math.exp(2)),
+    (_fn("ExpA", 2.0), 0.0, 3.0, -1, 8.0),
+    (_fn("Log"), 0.5, 3.0, 1, math.log(0.5)),
+    (_fn("LogA", 10.0), 1.0, 100.0, -1, 2.0),
+    (_fn("Pow", 3.0), -2.0, 1.0, 1, -8.0),
+    (_fn("Sin"), 0.0, 3.0, -1, 1.0),
+    (_fn("Cos"), 0.0, 3.0, 1, math.cos(3.0)),
+    (_fn("Tan"), 0.0, 1.0, -1, math.tan(1.0)),
+    (_fn("Logistic"), -2.0, 2.0, -1, 1 / (1 + math.exp(-2))),
+    (_poly([1.0, 0.0, -2.0]), -1.0, 2.0, 1, -2.0),         # x^2 - 2
+], ids=["exp", "expa", "log", "loga", "pow", "sin", "cos", "tan", "logistic", "poly"])
+def test_function_constraints_exact_in_scip(newmodel, add, lo, hi, sense, optimum):
+    """Optimize y = f(x) over lo <= x <= hi, y free: SCIP solves the exact
+    expression to global optimality."""
+    m = newmodel()
+    m.addvars(2, lb=[lo, -INFINITY], ub=[hi, INFINITY])
+    m.setobj([(1, 1.0)], sense=sense)
+    m.check(add(m, 0, 1))
+    status, engine = engine_of(m)
+    assert (status, engine) == (OPTIMAL, "SCIP")
+    assert m.dblattr("ObjVal") == pytest.approx(optimum, abs=1e-5)
+
+
+def test_logic_primitives_in_scip(newmodel):
+    """max, abs, and, or and an indicator over unbounded operands, where SCIP
+    takes the constraints as they are: r = max(x0, x1, 1), a = |x0|, with
+    x0 = -3 + b, x1 = 0.5, b = and(p, q), o = or(p, q), o = 1 => x1 <= 0.5."""
+    m = newmodel()
+    # columns: x0 x1 r a b o p q
+    m.addvars(8, lb=[-INFINITY] * 4 + [0.0] * 4, ub=[INFINITY] * 4 + [1.0] * 4,
+              vtype=b"CCCCBBBB")
+    lib = m.lib
+    m.check(lib.XRVaddgenconstrMax(m.ptr, None, 2, 2, ints([0, 1]), ctypes.c_double(1.0)))
+    m.check(lib.XRVaddgenconstrAbs(m.ptr, None, 3, 0))
+    m.check(lib.XRVaddgenconstrAnd(m.ptr, None, 4, 2, ints([6, 7])))
+    m.check(lib.XRVaddgenconstrOr(m.ptr, None, 5, 2, ints([6, 7])))
+    m.check(lib.XRVaddgenconstrIndicator(m.ptr, None, 5, 1, 1, ints([1]), dbls([1.0]),
+                                         b"<", ctypes.c_double(0.5)))
+    m.addconstr([(0, 1.0), (4, -1.0)], b"=", -3.0)
+    # max r + a + x1 + p + q: with p = q = 1, b = 1, x0 = -2, a = 2, o = 1, x1 = 0.5
+    # and r = max(-2, 0.5, 1) = 1: 1 + 2 + 0.5 + 2 = 5.5; with p = q = 0 x0 = -3, a = 3,
+    # x1 unbounded by the indicator would be unbounded, so x1 <= 10 as well.
+    m.addconstr([(1, 1.0)], b"<", 10.0)
+    m.setobj([(2, 1.0), (3, 1.0), (1, 1.0), (6, 1.0), (7, 1.0)], sense=-1)
+    status, engine = engine_of(m)
+    assert (status, engine) == (OPTIMAL, "SCIP")
+    x = m.dbllist("X", 8)
+    r, a, x0, x1 = x[2], x[3], x[0], x[1]
+    assert r == pytest.approx(max(x0, x1, 1.0), abs=1e-6)
+    assert a == pytest.approx(abs(x0), abs=1e-6)
+    assert x[4] == pytest.approx(x[6] * x[7]) and x[5] == pytest.approx(max(x[6], x[7]))
+    best = max(max(-3 + b, x1v, 1) + abs(-3 + b) + x1v + p + q
+               for p in (0, 1) for q in (0, 1) for b in [p * q]
+               for x1v in ([0.5] if max(p, q) else [10.0]))
+    assert m.dblattr("ObjVal") == pytest.approx(best, abs=1e-6)

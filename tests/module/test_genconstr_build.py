@@ -250,6 +250,10 @@ def test_removing_a_variable_removes_its_constraints(m, xs):
     # max keeps its result and loses the operand; exp loses its y variable.
     assert m.NumGenConstrs == 1
     assert m.getGenConstrMax(m.getGenConstrs()[0]) == (x0, [x1], -1e100)
+    # A max left with no operand and no constant goes.
+    m.remove(x1)
+    m.update()
+    assert m.NumGenConstrs == 0
 
 
 def test_function_settings(m, xs):
@@ -268,3 +272,75 @@ def test_function_settings(m, xs):
     assert h.FuncPieceError == 0.5 and h.GenConstrName == "cos"
     with pytest.raises(AttributeError):
         h.FuncPieceLength = 0
+
+
+def test_general_expressions_reach_the_builders(m, xs):
+    x0, x1, x2, _, _, b = xs
+    gmax = m.addConstr(x0 == tavrixpy.max_(x1, 2, x2, constant=1))
+    gmin = m.addConstr(x0 == tavrixpy.min_([x1, x2]))
+    gabs = m.addConstr(x0 == tavrixpy.abs_(x1))
+    gand = m.addConstr(b == tavrixpy.and_(b, b))
+    gor = m.addConstr(b == tavrixpy.or_([b]))
+    gnorm = m.addConstr(x0 == tavrixpy.norm([x1, x2], 1))
+    m.update()
+    assert m.getGenConstrMax(gmax) == (x0, [x1, x2], 2.0)
+    assert m.getGenConstrMin(gmin) == (x0, [x1, x2], 1e100)
+    assert m.getGenConstrAbs(gabs) == (x0, x1)
+    assert m.getGenConstrAnd(gand) == (b, [b, b])
+    assert m.getGenConstrOr(gor) == (b, [b])
+    assert m.getGenConstrNorm(gnorm) == (x0, [x1, x2], 1.0)
+
+
+class TestArrayIndicators:
+    @pytest.fixture
+    def np(self):
+        return pytest.importorskip("numpy")
+
+    def test_matrix_indicator_written_with_shift(self, m, np):
+        x = m.addMVar(3, lb=0, ub=5)
+        z = m.addMVar(3, vtype=XRV.BINARY)
+        A = np.array([[1, 2, 0], [0, 1, 1], [1, 0, 1.0]])
+        b = np.array([4.0, 3, 5])
+        g = m.addConstr((z == 1) >> (A @ x <= b), name="ind")
+        assert type(g).__name__ == "MGenConstr" and g.shape == (3,)
+        m.update()
+        for i, h in enumerate(g.tolist()):
+            bv, val, expr, sense, rhs = m.getGenConstrIndicator(h)
+            row = {expr.getVar(k).index: expr.getCoeff(k) for k in range(expr.size())}
+            assert bv is z.tolist()[i] and val == 1 and sense == "<" and rhs == b[i]
+            assert row == {j: A[i, j] for j in range(3) if A[i, j]}
+            assert h.GenConstrName == f"ind[{i}]"
+
+    def test_shapes_values_and_names(self, m, np):
+        x = m.addMVar(3, lb=0, ub=5)
+        v = m.addVar(vtype=XRV.BINARY)
+        g = m.addGenConstrIndicator(v, True, x, XRV.LESS_EQUAL, 2.0, name="c")
+        w = m.addMVar((), vtype=XRV.BINARY)
+        g0 = m.addGenConstrIndicator(w, 1, 5, XRV.LESS_EQUAL, np.array([7, 8]))
+        zz = m.addMVar(2, vtype=XRV.BINARY)
+        g1 = m.addGenConstrIndicator(zz, np.array([1, 0]), np.array([1, 2]), XRV.EQUAL, 0)
+        wide = m.addGenConstrIndicator(zz[0:1].reshape(()), 1, x, XRV.GREATER_EQUAL,
+                                       np.zeros((2, 3)))
+        m.update()
+        assert g.shape == (3,) and [h.GenConstrName for h in g.tolist()] == ["c[0]", "c[1]", "c[2]"]
+        assert [m.getGenConstrIndicator(h)[4] for h in g0.tolist()] == [2.0, 3.0]
+        assert [m.getGenConstrIndicator(h)[1::3] for h in g1.tolist()] == [(1, -1.0), (0, -2.0)]
+        assert wide.shape == (2, 3) and m.NumGenConstrs == 3 + 2 + 2 + 6
+
+    def test_refusals(self, m, np):
+        x = m.addMVar(3)
+        z = m.addMVar(3, vtype=XRV.BINARY)
+        v = m.addVar(vtype=XRV.BINARY)
+        w = m.addMVar((), vtype=XRV.BINARY)
+        with pytest.raises(ValueError, match=r"constraint shape \(\) across predicate shape \(3,\)"):
+            m.addGenConstrIndicator(z, 1, x.sum(), XRV.LESS_EQUAL, np.ones(3))
+        with pytest.raises(ValueError, match=r"binvar shape \(\) across binval shape \(2,\)"):
+            m.addGenConstrIndicator(w, np.ones(2), x, XRV.LESS_EQUAL, 0)
+        with pytest.raises(TavrixError, match="Invalid rhs argument"):
+            m.addGenConstrIndicator(z, 1, x, XRV.LESS_EQUAL, None)
+        with pytest.raises(TavrixError, match="'binval' must be a scalar or ndarray"):
+            m._addNDGenConstrIndicator(v, [1], x, "<", 0, "")
+        empty = m.addGenConstrIndicator(m.addMVar(0, vtype=XRV.BINARY), 1, m.addMVar(0), "<", 0.0)
+        assert empty.shape == (0,) and empty._cmodel is None
+        m.update()
+        assert m.NumGenConstrs == 0

@@ -29,9 +29,6 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
   if (!s.pwlobj.empty())
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 "Optimization of models with piecewise-linear objectives is not supported");
-  if (s.numgenconstrs() > 0)
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                "Optimization of models with general constraints is not supported");
 
   // Quadratic parts, and what NonConvex says about the non-convex ones.
   const int nonconvex = env->geti(P.NonConvex);

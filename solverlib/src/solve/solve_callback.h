@@ -19,7 +19,7 @@
 
 namespace xrv {
 
-enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound };
+enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, TimeLimit };
 
 // What an engine knows at a callback.  A value the engine did not give is
 // NaN (doubles) or -1 (ints); the item then is "not available".
@@ -34,6 +34,9 @@ struct CbInfo {
   int cutcnt = -1;              // cuts applied
   int node_status = -1;         // MIPNODE: status of the node relaxation
   const double *rel = nullptr;  // MIPNODE: relaxation values, one per column
+  // Seconds the engine would still spend if it were stopped now (work after
+  // a stop that it does not interrupt); the time limit allows for it.
+  double stop_cost = 0.0;
 };
 
 struct CbData;
@@ -66,9 +69,14 @@ struct SolveContext {
   double bestbd_stop = 0.0;      // BestBdStop, when has_bestbd
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
+  // TimeLimit on the library's own clock (from t0): the engine is stopped at
+  // its next progress report once it has passed, whatever the engine's clock
+  // says.
+  double time_limit = XRV_INFINITY;
   bool iis = false;              // progress reports come from an IIS search
   size_t pool_cap = 10;
   CbActions *actions = nullptr;  // set by an engine that serves them
+  const std::atomic<bool> *cancel = nullptr;  // a driver's stop for this solve alone
 
   std::atomic<int> stop{0};      // a StopReason once a stop is asked for
   std::atomic<bool> ticked{false};
@@ -87,6 +95,8 @@ struct SolveContext {
   bool has_best = false;
 
   double elapsed() const;
+  // Seconds left of the time limit (never negative).
+  double time_left() const;
   void request_stop(StopReason r);
   // True once a stop was asked for; looks at terminate and Ctrl-C first.
   bool stopping();

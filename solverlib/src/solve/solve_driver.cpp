@@ -18,6 +18,8 @@
 #include "params/param_table.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
+#include "solve/subsolve.h"
+#include "files/model_formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +147,73 @@ void apply_cutoff(SolveResult &r, const XRVenv *env, int sense) {
   }
 }
 
+// QCP duals (QCPDual 1).  SCIP reports none.  For a convex continuous QCP
+// solved to optimality they are those of the convex QP in which every
+// quadratic constraint is replaced by its linearization at the solution x*:
+// both problems have the same KKT conditions at x*.  That QP goes to
+// HiGHS, quietly; its row duals are Pi (linear rows) and QCPi (the
+// linearized rows), its column duals RC, all in the library's convention.
+// The linearization of l'x + x'Qx (sense) rhs at x* is
+// (l + (Q + Q')x*)'x (sense) rhs + x*'Qx*.
+void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
+  const ModelStore &s = *job.store;
+  SolveResult &r = *job.result;
+  const ParamIds &P = param_ids();
+  if (job.env->geti(P.QCPDual) == 0 || plan.kind.mip || plan.nonconvex || !plan.units.empty() ||
+      s.numqconstrs() == 0 || r.status != XRV_OPTIMAL || r.solcount == 0)
+    return;
+  std::string why;
+  if (plan.kind.qp && objective_convexity(s, job.env->getd(P.PSDTol), &why) != 0) return;
+  const std::vector<double> &x = r.x;
+  ModelStore d = s;
+  d.qconstrs.clear();
+  d.qcnames.resize(0);
+  d.iisqconstrforce.clear();
+  d.qctag.clear();
+  for (const QConstrData &q : s.qconstrs) {
+    std::vector<double> grad((size_t)s.numvars(), 0.0);
+    for (size_t k = 0; k < q.lind.size(); ++k) grad[q.lind[k]] += q.lval[k];
+    double xqx = 0;
+    for (size_t k = 0; k < q.q.size(); ++k) {
+      const int a = q.q.row[k], b = q.q.col[k];
+      const double v = q.q.val[k];
+      grad[a] += v * x[b];
+      grad[b] += v * x[a];
+      xqx += v * x[a] * x[b];
+    }
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int j = 0; j < s.numvars(); ++j)
+      if (grad[j] != 0.0) {
+        ind.push_back(j);
+        val.push_back(grad[j]);
+      }
+    d.append_row((int)ind.size(), ind.data(), val.data(), q.sense, q.rhs + xqx, nullptr);
+  }
+  XRVenv quiet = *job.env;
+  quiet.params.num[P.OutputFlag] = 0;
+  SolveResult dr;
+  SolveJob dj = job;
+  dj.store = &d;
+  dj.env = &quiet;
+  dj.result = &dr;
+  dj.log_frame = false;
+  Plan dp;
+  dp.kind = model_kind(d);
+  SolveContext dctx;
+  dctx.model = job.model;
+  dctx.store = &d;
+  dctx.env = &quiet;
+  dctx.sense = sense;
+  dctx.numvars = d.numvars();
+  if (highs_solve(dj, dctx, dp) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual) return;
+  const int m = s.numconstrs();
+  r.has_dual = true;
+  r.pi.assign(dr.pi.begin(), dr.pi.begin() + m);
+  r.qcpi.assign(dr.pi.begin() + m, dr.pi.end());
+  r.rc = dr.rc;
+}
+
 }  // namespace
 
 void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
@@ -169,7 +238,7 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
   r.solcount = (int)keep;
 }
 
-int solve_once(const SolveJob &job) {
+int solve_single(const SolveJob &job) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -194,6 +263,7 @@ int solve_once(const SolveJob &job) {
   ctx.env = env;
   ctx.cb = model->cb;
   ctx.usrdata = model->cb_usrdata;
+  ctx.cancel = job.cancel;
   ctx.mip = r.is_mip || plan.engine == Engine::SCIP;  // SCIP always searches a tree
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
@@ -203,6 +273,7 @@ int solve_once(const SolveJob &job) {
   ctx.bestbd_stop = bestbd;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
+  ctx.time_limit = env->getd(P.TimeLimit);
 
   ctx.call_polling();
   if (job.log_frame) log_header(ctx, s, plan);
@@ -218,6 +289,7 @@ int solve_once(const SolveJob &job) {
   ctx.flush_log();
   if (rc) return rc;
 
+  if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx.sense);
   apply_cutoff(r, env, ctx.sense);
   r.runtime = ctx.elapsed();
   r.work = r.runtime;
@@ -233,19 +305,24 @@ extern "C" {
 
 int XRVoptimize(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  SolveClaim claim(model);
-  if (!claim.claimed())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-  if (int rc = model_update(model)) return rc;
-  model->result.clear();
-  SolveJob job;
-  job.model = model;
-  job.store = &model->store;
-  job.env = model->env;
-  job.result = &model->result;
-  const int rc = solve_once(job);
-  // The request has been served (or came too late): it does not carry over.
-  model->terminate_requested.store(false);
+  int rc;
+  {
+    SolveClaim claim(model);
+    if (!claim.claimed())
+      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+    if (int urc = model_update(model)) return urc;
+    model->result.clear();
+    SolveJob job;
+    job.model = model;
+    job.store = &model->store;
+    job.env = model->env;
+    job.result = &model->result;
+    rc = solve_model(job);
+    // The request has been served (or came too late): it does not carry over.
+    model->terminate_requested.store(false);
+  }
+  // The result file, written once the solve is over (ResultFile).
+  if (rc == 0) write_result_file(model);
   return rc;
 }
 

@@ -53,6 +53,6 @@ struct FuncSettings {
 // parameters otherwise.  FuncNonlinear 1 keeps the constraint exact and 0
 // approximates it; -1 (automatic) approximates only when the constraint has
 // own piece settings or a piece parameter differs from its default.
-FuncSettings func_settings(const XRVmodel *model, const GenConstrData &gc);
+FuncSettings func_settings(const XRVenv *env, const GenConstrData &gc);
 
 }  // namespace xrv

@@ -99,9 +99,8 @@ bool parse_func_options(const char *text, GenConstrData &gc, std::string *err) {
   return true;
 }
 
-FuncSettings func_settings(const XRVmodel *model, const GenConstrData &gc) {
+FuncSettings func_settings(const XRVenv *env, const GenConstrData &gc) {
   const ParamIds &P = param_ids();
-  const XRVenv *env = model->env;
   FuncSettings f;
   const unsigned own = gc.funcset;
   f.pieces = (own & FS_PIECES) ? (int)gc.funcpieces : env->geti(P.FuncPieces);

@@ -209,6 +209,11 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
       remap_terms(gc.vars, &gc.vals, map);
     else if (gc.type != XRV_GENCONSTR_PWL && gc.type != XRV_GENCONSTR_POLY)
       remap_terms(gc.vars, nullptr, map);
+    // A max or min left without operands and without a constant means
+    // nothing any more (adding one is refused): it goes too.
+    if (gc.vars.empty() && ((gc.type == XRV_GENCONSTR_MAX && gc.constant <= -XRV_INFINITY) ||
+                            (gc.type == XRV_GENCONSTR_MIN && gc.constant >= XRV_INFINITY)))
+      gdel[g] = 1;
   }
   if (any_marked(gdel)) {
     erase_marked_vec(s.genconstrs, gdel);
@@ -397,6 +402,7 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
   std::unique_ptr<XRVmodel> model(new XRVmodel());
   model->env = env_copy_for_model(env, model.get());
+  model->origin = env;
   registry_add(model.get(), Kind::Model);
   // The columns go in as XRVaddvars adds them (same checks); a failure,
   // an exception included, leaves no model and no environment copy behind.
@@ -429,6 +435,8 @@ int XRVfreemodel(XRVmodel *model) {
   if (model->solving.load())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot free a model while it is being solved");
   registry_remove(model);
+  for (XRVenv *e : model->concurrent_envs) env_free_model_copy(e);
+  for (XRVenv *e : model->multiobj_envs) env_free_model_copy(e);
   env_free_model_copy(model->env);
   delete model;
   return 0;

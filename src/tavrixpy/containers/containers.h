@@ -13,6 +13,12 @@ namespace tvx {
 // lengths differ and TypeError for an unhashable key.
 nb::object tupledict_from(nb::handle keys, nb::handle values);
 
+// A new tupledict holding the entries of the dict `items`, with the dict
+// `pos` as its order map: the caller built both as item assignments build
+// them (pos[key] = the map's size before the assignment), so that the
+// result is the tupledict those assignments give.
+nb::object tupledict_adopt(nb::handle items, nb::handle pos);
+
 // `td.setord(ord)` without the Python call: the order map of `td` becomes
 // ord[i] -> i.  `ord` is a list or tuple (any sequence with len and integer
 // indexing works).  A built key list is kept.

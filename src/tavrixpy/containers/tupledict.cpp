@@ -579,6 +579,16 @@ nb::object tupledict_from(nb::handle keys, nb::handle values) {
   return td;
 }
 
+nb::object tupledict_adopt(nb::handle items, nb::handle pos) {
+  if (!PyDict_CheckExact(items.ptr()) || !PyDict_CheckExact(pos.ptr()))
+    raise_py(PyExc_TypeError, "tupledict_adopt takes two dicts");
+  nb::object td = state().tupledict();
+  // An empty target takes the other dict's finished table as it is.
+  if (PyDict_Update(td.ptr(), items.ptr()) < 0) raise_pending();
+  cont::setf(td, cont::names().td_pos, pos);
+  return td;
+}
+
 void tupledict_setord(nb::handle td, nb::handle ord) {
   if (!PyDict_Check(td.ptr())) raise_py(PyExc_TypeError, "setord needs a tupledict");
   cont::setord(td, ord);

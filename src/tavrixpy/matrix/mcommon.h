@@ -99,6 +99,15 @@ nb::object empty_obj(nb::handle shape);
 // references kept alive by `keep` (the array itself or a C-ordered copy).
 std::vector<PyObject *> obj_items(nb::handle arr, nb::object &keep);
 
+// A new CSR matrix (float64) of the given CSR-convertible blocks side by
+// side, in one O(nonzeros) pass; every row keeps its blocks' stored order.
+nb::object csr_hstack(const std::vector<nb::object> &mats);
+// The new canonical CSR matrix (float64) of the entries other than zero of
+// a numeric ndarray of one or two dimensions (one row for one dimension), or
+// of its transpose, read in one pass; an invalid object for an array that
+// is no such ndarray (object arrays included), which scipy then converts.
+nb::object dense_csr(nb::handle arr, bool transpose);
+
 // ---- LinExpr --------------------------------------------------------------------------------
 inline lx::LinExprObj &led(PyObject *o) {
   if (!lx::is_lx(o)) {

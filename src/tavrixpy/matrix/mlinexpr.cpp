@@ -140,12 +140,13 @@ void mle_concat_parts(nb::handle self) {
   nb::object parts = field(self, "_matmulparts");
   Py_ssize_t n = nb::len(parts);
   if (n < 2) return;
-  nb::list As, xs;
+  std::vector<nb::object> As;
+  nb::list xs;
   for (nb::handle part : parts) {
-    As.append(nb::borrow(part)[0]);
+    As.push_back(nb::borrow(part)[0]);
     xs.append(mvar_arr(nb::borrow(part)[1]));
   }
-  nb::object A = sp().attr("hstack")(As, nb::arg("format") = "csr");
+  nb::object A = csr_hstack(As);
   nb::object x = mvar_new(np().attr("concatenate")(xs));
   nb::list single;
   single.append(nb::make_tuple(A, x));
@@ -269,8 +270,10 @@ nb::object mle_from_compact_affine(nb::handle cls, nb::handle x_left, nb::handle
       raise_py(PyExc_ValueError, std::string(right ? "Right" : "Left") + " variable's shape " +
                                      shape_text(xs) + " is not compact");
     nb::object v = mvar_new(mvar_arr(X).attr("reshape")(-1));
-    nb::object Ap;
-    if (right) {
+    nb::object Ap = dense_csr(A, !right);
+    if (Ap.is_valid()) {
+      // made in one pass, already canonical
+    } else if (right) {
       Ap = csr(A, true);
     } else {
       Ap = csr(field(A, "T"), true);
@@ -475,6 +478,19 @@ nb::object from_mvar_full(nb::handle cls, nb::handle mv) {
   return nb::borrow(cls)(learr);
 }
 
+// The n x n identity, made directly in CSR form (scipy's eye goes through
+// the diagonal format, which costs more than the matrix itself).
+nb::object identity(nb::handle n) {
+  nb::object numpy = np();
+  nb::object i32 = numpy.attr("int32");
+  nb::object one = nb::int_(1);
+  nb::object indptr = numpy.attr("arange")(nb::borrow(n) + one, nb::arg("dtype") = i32);
+  nb::object indices = numpy.attr("arange")(n, nb::arg("dtype") = i32);
+  nb::object data = numpy.attr("ones")(n, nb::arg("dtype") = numpy.attr("float64"));
+  return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(n, n),
+                                 nb::arg("copy") = false);
+}
+
 nb::object from_mvar_compact(nb::handle cls, nb::handle x) {
   nb::tuple shp = shape_of(x);
   if (has_zero(shp)) return zeros(state().MLinExpr, shp);
@@ -486,11 +502,11 @@ nb::object from_mvar_compact(nb::handle cls, nb::handle x) {
     set_field(x1, "_vararr", np().attr("reshape")(mvar_arr(x1), nb::make_tuple(1)));
     return f(nb::arg("A") = A, nb::arg("x_right") = x1);
   }
-  if (nd == 1) return f(nb::arg("A") = sp().attr("eye")(shp[0]), nb::arg("x_right") = x);
+  if (nd == 1) return f(nb::arg("A") = identity(shp[0]), nb::arg("x_right") = x);
   if (nd == 2 && nb::cast<Py_ssize_t>(shp[0]) <= 1)
-    return f(nb::arg("A") = sp().attr("eye")(shp[1]), nb::arg("x_left") = x);
+    return f(nb::arg("A") = identity(shp[1]), nb::arg("x_left") = x);
   if (nd == 2 && nb::cast<Py_ssize_t>(shp[1]) <= 1)
-    return f(nb::arg("A") = sp().attr("eye")(shp[0]), nb::arg("x_right") = x);
+    return f(nb::arg("A") = identity(shp[0]), nb::arg("x_right") = x);
   massert(false);
   raise_py(PyExc_AssertionError, "");
 }

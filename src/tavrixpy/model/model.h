@@ -56,8 +56,17 @@ int as_int32(nb::handle v);
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
                               nb::object upper, nb::object name);
 
+// Model.addConstr, and the function object that the class holds for it.
+nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name);
+nb::handle addconstr_function();
+
 // Element names of bulk building: name[key] (Model.__indexname).
 nb::str index_name(nb::handle name, nb::handle index);
+
+// Model.addGenConstrIndicator (model_genconstr.cpp), for addConstr's `>>`
+// form without a Python-level call.
+nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+                               nb::object sense, nb::object rhs, nb::object name);
 
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.

@@ -252,6 +252,8 @@ nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::obj
   }
 }
 
+}  // namespace
+
 nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
   auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
     return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), nm);
@@ -289,8 +291,23 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
         raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "General expressions can only be equal to a single var");
       return r.attr("_addAsConstr")(self, v, nb::arg("name") = name);
     }
-    if (s.equal(nb::str("I"))) {
+    if (tempconstr_sense_char(lhs) == 'I') {
       nb::object trig = l, implied = r;
+      // The common case, a single variable compared with its trigger value,
+      // read natively.
+      if (is_tempconstr(trig) && tempconstr_sense_char(trig) == '=') {
+        nb::object tl = tempconstr_lhs(trig);
+        if (is_linexpr(tl)) {
+          LinTerms t = linexpr_terms(tl);
+          if (t.n == 1 && is_var(t.vars[0]) && std::fabs(t.coef[0] - 1.0) < 1e-6) {
+            nb::object binvar = nb::borrow(t.vars[0]);
+            nb::object binval = tempconstr_rhs(trig);
+            if (Py_TYPE(self.ptr()) == reinterpret_cast<PyTypeObject *>(state().Model.ptr()))
+              return model_add_indicator(self, binvar, binval, implied, nb::none(), nb::none(), name);
+            return self.attr("addGenConstrIndicator")(binvar, binval, implied, nb::arg("name") = name);
+          }
+        }
+      }
       nb::object tl = trig.attr("_lhs");
       nb::object binvar = nb::none(), binval;
       if (is_instance_global(tl, "MLinExpr")) {
@@ -338,6 +355,8 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
                                                  nb::handle(PyExc_DeprecationWarning));
   return backend(expr, sense, name);
 }
+
+namespace {
 
 // ---- objective -----------------------------------------------------------------------------
 void set_objective(nb::handle self, nb::object expr, nb::object sense) {
@@ -422,6 +441,13 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
 }  // namespace
 
 nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
+
+namespace {
+PyObject *g_addconstr = nullptr;  // the class's function object of addConstr (kept for good)
+}  // namespace
+
+nb::handle addconstr_function() { return g_addconstr; }
+
 void init_model_lconstr(nb::handle cls);
 void init_model_addconstrs(nb::handle cls);
 void init_model_sos(nb::handle cls);
@@ -465,6 +491,7 @@ void init_model_build(nb::handle cls) {
          "RETURN VALUE:\n  A tupledict mapping each key to its Var.\n\nEXAMPLE:\n"
          "  x = model.addVars(3, 4, ub=1.0, name=\"x\")\n");
   static_method(cls, "_Model__indexname", &index_name, na("name"), na("index"));
+  g_addconstr = nb::getattr(cls, "addConstr").release().ptr();
   method(cls, "addQConstr", &add_qconstr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
          na("name") = "",
          "ROUTINE:\n  addQConstr(lhs, sense=None, rhs=None, name=\"\")\n\n"

@@ -221,11 +221,12 @@ nb::object add_indicator_call(nb::handle self, int bv, int bval, std::vector<int
                               double rhs_shift, nb::handle name) {
   const char s = sense_byte(sense);
   const double r = to_float(rhs) + rhs_shift;
-  nb::bytes bname = to_bytes(name);
+  nb::object keep;
+  const char *cname = name_text(name, keep);
   int cnt = (int)ind.size();
   XRVclean2(&cnt, data_or_null(ind), data_or_null(val));
-  int rc = XRVaddgenconstrIndicator(model_ptr_or_null(self), PyBytes_AS_STRING(bname.ptr()), bv, bval,
-                                    cnt, data_or_null(ind), data_or_null(val), s, r);
+  int rc = XRVaddgenconstrIndicator(model_ptr_or_null(self), cname, bv, bval, cnt, data_or_null(ind),
+                                    data_or_null(val), s, r);
   check(rc, self);
   return new_genconstr(self);
 }
@@ -281,7 +282,9 @@ nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, 
     if (!sense.is_none()) indicator_error("Additional sense argument provided");
     if (!rhs.is_none()) indicator_error("Additional rhs argument provided");
     nb::object l = tempconstr_lhs(lhs), r = tempconstr_rhs(lhs), s = tempconstr_sense(lhs);
-    if (is_global_instance(l, "MVar") || is_global_instance(l, "MLinExpr") || is_mvar(binvar))
+    // A LinExpr and a Var are never matrix objects: skip the class tests then.
+    const bool scalar = is_linexpr(l) && is_var(binvar);
+    if (!scalar && (is_global_instance(l, "MVar") || is_global_instance(l, "MLinExpr") || is_mvar(binvar)))
       return self.attr("_addNDGenConstrIndicator")(binvar, binval, l, s, r, name);
     // The common case, a LinExpr against a number: no new expression.
     if (is_linexpr(l) && (PyFloat_CheckExact(r.ptr()) || PyLong_CheckExact(r.ptr())))
@@ -291,11 +294,25 @@ nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, 
     nb::object expr = linexpr_from(diff);
     return indicator_from_linexpr(self, binvar, binval, expr, s, nb::float_(0.0), name);
   }
-  if (is_global_instance(lhs, "MLinExpr") || is_mvar(lhs) || is_mvar(binvar)) {
+  const bool scalar = (is_var(lhs) || is_linexpr(lhs)) && is_var(binvar);
+  if (!scalar && (is_global_instance(lhs, "MLinExpr") || is_mvar(lhs) || is_mvar(binvar))) {
     if (!sense_ok(sense)) indicator_error("Invalid sense argument");
     return self.attr("_addNDGenConstrIndicator")(binvar, binval, lhs, sense, rhs, name);
   }
-  if (isscalar(lhs) || is_var(lhs) || is_linexpr(lhs)) {
+  if (is_var(lhs)) {
+    // One term: no expression object needed.
+    if (!sense_ok(sense)) indicator_error("Invalid sense argument");
+    double rv;
+    if (!try_float(rhs, &rv)) indicator_error("Invalid rhs argument");
+    PyObject *cm = inst_get(self, "_cmodel").ptr();
+    const int bv = owned_index(self, cm, binvar);
+    const int bval = to_int32(binval);
+    std::vector<int> ind{owned_index(self, cm, lhs)};
+    std::vector<double> val{1.0};
+    nb::object nm = name.is_none() ? nb::object(nb::str("")) : name;
+    return add_indicator_call(self, bv, bval, ind, val, sense, rhs, 0.0, nm);
+  }
+  if (isscalar(lhs) || is_linexpr(lhs)) {
     if (!sense_ok(sense)) indicator_error("Invalid sense argument");
     double rv;
     if (!try_float(rhs, &rv)) indicator_error("Invalid rhs argument");
@@ -304,8 +321,6 @@ nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, 
   }
   indicator_error("Invalid lhs argument");
 }
-
-nb::object get_indicator(nb::handle self, nb::object genconstr);
 
 // ---- piecewise-linear, polynomial, functions ------------------------------------------------
 
@@ -645,6 +660,11 @@ nb::object add_nd_indicator(nb::handle self, nb::object binvar, nb::object binva
 }
 
 }  // namespace
+
+nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+                               nb::object sense, nb::object rhs, nb::object name) {
+  return add_indicator(self, binvar, binval, lhs, sense, rhs, name);
+}
 
 void init_model_genconstr(nb::handle cls) {
   auto doc = [](const char *m) { return genconstr_doc(m); };

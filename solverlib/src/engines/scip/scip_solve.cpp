@@ -47,6 +47,7 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
     case SCIP_STATUS_INFORUNBD: return XRV_INF_OR_UNBD;
     case SCIP_STATUS_USERINTERRUPT:
     case SCIP_STATUS_TERMINATE:
+      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
       return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
     case SCIP_STATUS_NODELIMIT:
     case SCIP_STATUS_TOTALNODELIMIT:
@@ -88,8 +89,11 @@ int Run::set_params() {
   call(a->SCIPsetRealParam(scip, "numerics/feastol",
                            std::min(env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol))),
        "numerics/feastol");
-  call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", env->getd(P.OptimalityTol)),
-       "numerics/dualfeastol");
+  // SCIP's dual tolerance is tighter than the library's default, and its
+  // search is tuned to it: only a value the user set reaches it.
+  const double opttol = env->getd(P.OptimalityTol);
+  if (opttol != kParamDefs[P.OptimalityTol].defval)
+    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
     call(a->SCIPsetRealParam(scip, "limits/primal", target), "limits/primal");
@@ -138,7 +142,8 @@ int Run::solve() {
     while (!done.load()) {
       if (ctx.stopping()) {
         const SCIP_STAGE st = a->SCIPgetStage(scip);
-        if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != 8) a->SCIPinterruptSolve(scip);
+        if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != SCIP_STAGE_INITSOLVE)
+          a->SCIPinterruptSolve(scip);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -149,12 +154,21 @@ int Run::solve() {
   ctx.flush_log();
   if (!call(rc, "SCIPsolve")) return fail(job.model, XRV_ERROR_NUMERIC, error);
 
-  const int nsols = a->SCIPgetNSols(scip);
-  SCIP_SOL **sols = a->SCIPgetSols(scip);
+  // SCIP answers each statistic in some stages only; a solve stopped early
+  // may end in another.
+  const SCIP_STAGE stage = a->SCIPgetStage(scip);
+  const bool searched = stage == SCIP_STAGE_PRESOLVED || stage == SCIP_STAGE_SOLVING ||
+                        stage == SCIP_STAGE_SOLVED;
+  const bool transformed = stage >= SCIP_STAGE_TRANSFORMED && stage <= SCIP_STAGE_SOLVED + 1;
+  const int nsols = transformed || stage == SCIP_STAGE_PROBLEM ? a->SCIPgetNSols(scip) : 0;
+  SCIP_SOL **sols = nsols > 0 ? a->SCIPgetSols(scip) : nullptr;
   r.status = map_status(a->SCIPgetStatus(scip), ctx, nsols > 0);
-  r.itercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNLPIterations(scip));
-  r.baritercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNBarrierLPIterations(scip));
-  r.nodecount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNTotalNodes(scip));
+  if (searched) {
+    r.itercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNLPIterations(scip));
+    r.baritercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNBarrierLPIterations(scip));
+  }
+  if (stage >= SCIP_STAGE_PROBLEM && stage <= SCIP_STAGE_SOLVED + 2)
+    r.nodecount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNTotalNodes(scip));
 
   // Solutions, best first (SCIP keeps them sorted), without repeats.
   for (int k = 0; k < nsols; ++k) {
@@ -191,7 +205,7 @@ int Run::solve() {
       r.qcslack[i] = q.rhs - act;
     }
   }
-  double bound = to_user(a->SCIPgetDualbound(scip));
+  double bound = transformed ? to_user(a->SCIPgetDualbound(scip)) : -no_best;
   if (r.status == XRV_INFEASIBLE) bound = no_best;
   if (r.status == XRV_OPTIMAL && ctx.sense * (bound - r.objval) > 0) bound = r.objval;
   r.objbound = r.objboundc = bound;

@@ -1,0 +1,451 @@
+// The sinks of the general-constraint units and the bounds they rest on
+// (see genconstr_sink.h).
+//
+// Big-M values: an implication b = v => a'x <= r becomes a'x <= r + M (1 - [b = v])
+// with M = max(a'x) - r from the bounds.  M is used only when it is finite and
+// at most kMaxBigM; a larger one would let the engine's integrality tolerance
+// (a binary at 1e-6 instead of 0) open the row by more than its feasibility
+// tolerance, so such an implication goes to the global engine's indicator
+// constraint instead.
+#include "solve/units/genconstr_sink.h"
+
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+namespace {
+
+constexpr double kInf = HUGE_VAL;
+constexpr double kMaxBigM = 1e6;
+
+// A store bound as a double with real infinities.
+double lower_of(double v) { return v <= -1e20 ? -kInf : v; }
+double upper_of(double v) { return v >= 1e20 ? kInf : v; }
+
+bool integral_type(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+
+// The largest |x| over [lo, up], and the distance of [lo, up] from 0.
+double max_abs(double lo, double up) { return std::max(std::fabs(lo), std::fabs(up)); }
+double min_abs(double lo, double up) {
+  if (lo > 0) return lo;
+  if (up < 0) return -up;
+  return 0.0;
+}
+
+bool tighten(GenBounds &b, const ModelStore &s, int j, double lo, double up) {
+  if (integral_type(s.vtype[j])) {
+    if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
+    if (std::isfinite(up)) up = std::floor(up + 1e-9);
+  }
+  bool changed = false;
+  // Only tighten by a visible amount, so that the passes settle.
+  if (lo > b.lb[j] + 1e-9 * std::max(1.0, std::fabs(lo))) {
+    b.lb[j] = lo;
+    changed = true;
+  }
+  if (up < b.ub[j] - 1e-9 * std::max(1.0, std::fabs(up))) {
+    b.ub[j] = up;
+    changed = true;
+  }
+  return changed;
+}
+
+}  // namespace
+
+GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env) {
+  GenBounds b;
+  const int n = s.numvars();
+  b.lb.resize((size_t)n);
+  b.ub.resize((size_t)n);
+  for (int j = 0; j < n; ++j) {
+    double lo = lower_of(s.lb[j]), up = upper_of(s.ub[j]);
+    const char t = s.vtype[j];
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
+      lo = std::min(lo, 0.0);
+      up = std::max(up, 0.0);
+    }
+    if (t == XRV_BINARY) {
+      lo = std::max(lo, 0.0);
+      up = std::min(up, 1.0);
+    }
+    if (integral_type(t)) {
+      if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
+      if (std::isfinite(up)) up = std::floor(up + 1e-9);
+    }
+    b.lb[j] = lo;
+    b.ub[j] = up;
+  }
+  b.slb = b.lb;
+  b.sub = b.ub;
+  if (s.genconstrs.empty()) return b;
+
+  // What each kind implies for its result; a few passes let results feed
+  // other constraints' operands.
+  for (int pass = 0; pass < 4; ++pass) {
+    bool changed = false;
+    for (const GenConstrData &gc : s.genconstrs) {
+      const int z = gc.resvar;
+      if (z < 0 || z >= n) continue;
+      double lo = -kInf, up = kInf;
+      switch (gc.type) {
+        case XRV_GENCONSTR_MAX:
+        case XRV_GENCONSTR_MIN: {
+          const bool mx = gc.type == XRV_GENCONSTR_MAX;
+          const bool has_c = mx ? gc.constant > -XRV_INFINITY : gc.constant < XRV_INFINITY;
+          lo = mx ? -kInf : kInf;
+          up = mx ? -kInf : kInf;
+          auto take = [&](double l, double u) {
+            if (mx) {
+              lo = std::max(lo, l);
+              up = std::max(up, u);
+            } else {
+              lo = std::min(lo, l);
+              up = std::min(up, u);
+            }
+          };
+          for (int x : gc.vars) take(b.lb[x], b.ub[x]);
+          if (has_c) take(gc.constant, gc.constant);
+          break;
+        }
+        case XRV_GENCONSTR_ABS: {
+          const int x = gc.xvar;
+          lo = min_abs(b.lb[x], b.ub[x]);
+          up = max_abs(b.lb[x], b.ub[x]);
+          break;
+        }
+        case XRV_GENCONSTR_AND:
+        case XRV_GENCONSTR_OR:
+          lo = 0;
+          up = 1;
+          break;
+        case XRV_GENCONSTR_NORM: {
+          const double which = gc.constant;
+          double sum_lo = 0, sum_up = 0, max_lo = 0, max_up = 0, sq_lo = 0, sq_up = 0, nz_lo = 0;
+          for (int x : gc.vars) {
+            const double l = min_abs(b.lb[x], b.ub[x]), u = max_abs(b.lb[x], b.ub[x]);
+            sum_lo += l;
+            sum_up += u;
+            max_lo = std::max(max_lo, l);
+            max_up = std::max(max_up, u);
+            sq_lo += l * l;
+            sq_up += u * u;
+            if (l > 0) nz_lo += 1;
+          }
+          if (which == 0) {
+            lo = nz_lo;
+            up = (double)gc.vars.size();
+          } else if (which == 1) {
+            lo = sum_lo;
+            up = sum_up;
+          } else if (which == 2) {
+            lo = std::sqrt(sq_lo);
+            up = std::sqrt(sq_up);
+          } else {
+            lo = max_lo;
+            up = max_up;
+          }
+          break;
+        }
+        case XRV_GENCONSTR_PWL: {
+          // The values of the pieces over x's range.
+          const int x = gc.xvar;
+          const double L = b.lb[x], U = b.ub[x];
+          const auto &xs = gc.vals, &ys = gc.vals2;
+          const size_t np = xs.size();
+          lo = kInf;
+          up = -kInf;
+          auto value_range = [&](double xa, double ya, double xb, double yb) {
+            // The segment from (xa, ya) to (xb, yb) clipped to [L, U].
+            const double a = std::max(xa, L), c = std::min(xb, U);
+            if (a > c) return;
+            const double slope = xb > xa ? (yb - ya) / (xb - xa) : 0.0;
+            const double va = ya + slope * (a - xa), vc = ya + slope * (c - xa);
+            lo = std::min({lo, va, vc});
+            up = std::max({up, va, vc});
+          };
+          for (size_t k = 0; k + 1 < np; ++k)
+            if (xs[k] < xs[k + 1]) value_range(xs[k], ys[k], xs[k + 1], ys[k + 1]);
+          // The ends, continued with the end segments' slopes.
+          const double s0 = np > 1 && xs[1] > xs[0] ? (ys[1] - ys[0]) / (xs[1] - xs[0]) : 0.0;
+          const double s1 = np > 1 && xs[np - 1] > xs[np - 2]
+                                ? (ys[np - 1] - ys[np - 2]) / (xs[np - 1] - xs[np - 2])
+                                : 0.0;
+          auto ray = [&](double slope, double x0, double y0, double end, bool left) {
+            if (slope == 0 || std::isfinite(end)) {
+              const double ye = y0 + (slope == 0 ? 0.0 : slope * (end - x0));
+              lo = std::min({lo, y0, ye});
+              up = std::max({up, y0, ye});
+              return;
+            }
+            // Unbounded x along a sloped end: y grows without bound one way.
+            lo = std::min(lo, y0);
+            up = std::max(up, y0);
+            if ((slope > 0) == left) lo = -kInf;
+            else up = kInf;
+          };
+          if (L < xs[0]) ray(s0, xs[0], ys[0], L, true);
+          if (U > xs[np - 1]) ray(s1, xs[np - 1], ys[np - 1], U, false);
+          if (lo > up) continue;  // x's range meets no piece: infeasible, nothing to derive
+          break;
+        }
+        default:
+          continue;
+      }
+      if (std::isnan(lo) || std::isnan(up)) continue;
+      changed |= tighten(b, s, z, lo, up);
+    }
+    if (!changed) break;
+  }
+  (void)env;
+  return b;
+}
+
+// ---- GenSink --------------------------------------------------------------------------
+
+GenSink::GenSink(const ModelStore &s, const XRVenv *e) : store(s), env(e), bounds(genconstr_bounds(s, e)) {}
+
+double GenSink::lb(int j) const {
+  return j < store.numvars() ? bounds.lb[(size_t)j] : xlb_[local(j)];
+}
+double GenSink::ub(int j) const {
+  return j < store.numvars() ? bounds.ub[(size_t)j] : xub_[local(j)];
+}
+bool GenSink::is_integer(int j) const {
+  return j < store.numvars() ? integral_type(store.vtype[(size_t)j]) : xint_[local(j)] != 0;
+}
+
+int GenSink::add_col(double lo, double up, char vtype) {
+  const int j = do_add_col(lo, up, vtype);
+  if (xfirst_ < 0) xfirst_ = j;
+  if (local(j) != xlb_.size()) {
+    // Not reached: an engine numbers the columns it adds consecutively.
+    fail(" (internal: columns not numbered consecutively)");
+  }
+  xlb_.push_back(lower_of(lo));
+  xub_.push_back(upper_of(up));
+  xint_.push_back(integral_type(vtype) ? 1 : 0);
+  return j;
+}
+
+void GenSink::row(const std::vector<int> &ind, const std::vector<double> &val, double lo, double up) {
+  lo = std::isfinite(lo) ? lo : -XRV_INFINITY;
+  up = std::isfinite(up) ? up : XRV_INFINITY;
+  bool repeated = ind.size() > 32;  // long rows: merge without looking
+  for (size_t a = 1; a < ind.size() && !repeated; ++a)
+    for (size_t b = 0; b < a && !repeated; ++b) repeated = ind[a] == ind[b];
+  if (!repeated) {
+    do_row(ind, val, lo, up);
+    return;
+  }
+  // Engines take each column once per row: merge repeats.
+  std::vector<std::pair<int, double>> t;
+  for (size_t k = 0; k < ind.size(); ++k) t.emplace_back(ind[k], val[k]);
+  std::sort(t.begin(), t.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::vector<int> mi;
+  std::vector<double> mv;
+  for (const auto &e : t) {
+    if (!mi.empty() && mi.back() == e.first) mv.back() += e.second;
+    else {
+      mi.push_back(e.first);
+      mv.push_back(e.second);
+    }
+  }
+  std::vector<int> ri;
+  std::vector<double> rv;
+  for (size_t k = 0; k < mi.size(); ++k)
+    if (mv[k] != 0) {
+      ri.push_back(mi[k]);
+      rv.push_back(mv[k]);
+    }
+  do_row(ri, rv, lo, up);
+}
+
+void GenSink::activity(const std::vector<int> &ind, const std::vector<double> &val, double *lo,
+                       double *up) const {
+  double a = 0, c = 0;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    const double v = val[k];
+    if (v == 0) continue;
+    const double l = lb(ind[k]), u = ub(ind[k]);
+    if (v > 0) {
+      a += v * l;
+      c += v * u;
+    } else {
+      a += v * u;
+      c += v * l;
+    }
+  }
+  *lo = a;
+  *up = c;
+}
+
+bool GenSink::bigm_ok(const std::vector<int> &ind, const std::vector<double> &val, char sense,
+                      double rhs) const {
+  double amin, amax;
+  activity(ind, val, &amin, &amax);
+  const bool need_up = sense != XRV_GREATER_EQUAL && amax > rhs;
+  const bool need_lo = sense != XRV_LESS_EQUAL && amin < rhs;
+  return (!need_up || amax - rhs <= kMaxBigM) && (!need_lo || rhs - amin <= kMaxBigM);
+}
+
+void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
+                      const std::vector<double> &val, char sense, double rhs) {
+  // A trigger value the variable cannot take: nothing to state; one it
+  // must take: a plain row.
+  const double blo = lb(binvar), bup = ub(binvar);
+  if ((binval == 1 && bup < 0.5) || (binval == 0 && blo > 0.5)) return;
+  if ((binval == 1 && blo > 0.5) || (binval == 0 && bup < 0.5)) {
+    row(ind, val, sense == XRV_LESS_EQUAL ? -kInf : rhs, sense == XRV_GREATER_EQUAL ? kInf : rhs);
+    return;
+  }
+  double amin, amax;
+  activity(ind, val, &amin, &amax);
+  const bool need_up = sense != XRV_GREATER_EQUAL && amax > rhs;
+  const bool need_lo = sense != XRV_LESS_EQUAL && amin < rhs;
+  const double mup = amax - rhs, mlo = rhs - amin;
+  const bool up_ok = !need_up || (std::isfinite(mup) && mup <= kMaxBigM);
+  const bool lo_ok = !need_lo || (std::isfinite(mlo) && mlo <= kMaxBigM);
+  if (need_up && need_lo && !up_ok && !lo_ok) {
+    native_indicator(binvar, binval, ind, val, XRV_EQUAL, rhs);
+    return;
+  }
+  std::vector<int> ri(ind);
+  ri.push_back(binvar);
+  if (need_up) {
+    if (up_ok) {
+      // binval 1: a'x + M b <= r + M;  binval 0: a'x - M b <= r
+      std::vector<double> rv(val);
+      rv.push_back(binval == 1 ? mup : -mup);
+      row(ri, rv, -kInf, binval == 1 ? rhs + mup : rhs);
+    } else {
+      native_indicator(binvar, binval, ind, val, XRV_LESS_EQUAL, rhs);
+    }
+  }
+  if (need_lo) {
+    if (lo_ok) {
+      // binval 1: a'x - M b >= r - M;  binval 0: a'x + M b >= r
+      std::vector<double> rv(val);
+      rv.push_back(binval == 1 ? -mlo : mlo);
+      row(ri, rv, binval == 1 ? rhs - mlo : rhs, kInf);
+    } else {
+      native_indicator(binvar, binval, ind, val, XRV_GREATER_EQUAL, rhs);
+    }
+  }
+}
+
+int GenSink::binary_view(int j) {
+  const int n = store.numvars();
+  // A store column's own bounds decide (the engine takes them as they
+  // are), not the ones derived from general constraints.
+  const bool binary = j < n ? (store.vtype[(size_t)j] == XRV_BINARY ||
+                               (is_integer(j) && bounds.slb[(size_t)j] >= 0 &&
+                                bounds.sub[(size_t)j] <= 1 && store.vtype[(size_t)j] != XRV_SEMIINT))
+                            : (is_integer(j) && lb(j) >= 0 && ub(j) <= 1);
+  if (binary) return j;
+  const int b = add_col(0, 1, XRV_BINARY);
+  row({j, b}, {1.0, -1.0}, 0, 0);
+  return b;
+}
+
+void GenSink::and_(int res, const std::vector<int> &vars, bool is_and) {
+  const double n = (double)vars.size();
+  if (vars.empty()) {
+    row({res}, {1.0}, is_and ? 1 : 0, is_and ? 1 : 0);
+    return;
+  }
+  std::vector<int> ind{res};
+  std::vector<double> val{1.0};
+  for (int x : vars) {
+    // and: res <= x;  or: res >= x
+    if (is_and) row({res, x}, {1.0, -1.0}, -kInf, 0);
+    else row({res, x}, {1.0, -1.0}, 0, kInf);
+    ind.push_back(x);
+    val.push_back(-1.0);
+  }
+  // and: res >= sum x - (n - 1);  or: res <= sum x
+  if (is_and) row(ind, val, -(n - 1), kInf);
+  else row(ind, val, -kInf, 0);
+}
+
+void GenSink::nonlinear(const NlExpr &, double, double) {
+  fail(", kept exact (nonlinear)");
+}
+
+void GenSink::bound_row(int j) {
+  const size_t k = (size_t)j;
+  const bool lo = bounds.lb[k] > bounds.slb[k], up = bounds.ub[k] < bounds.sub[k];
+  if (!lo && !up) return;
+  row({j}, {1.0}, lo ? bounds.lb[k] : -kInf, up ? bounds.ub[k] : kInf);
+}
+
+void GenSink::fail(const std::string &why) {
+  if (!why_.empty()) return;
+  const int type = current_ >= 0 && current_ < store.numgenconstrs()
+                       ? store.genconstrs[(size_t)current_].type
+                       : -1;
+  why_ = current_ >= 0 ? format("general constraint %d (%s)%s", current_,
+                                genconstr_kind_name(type), why.c_str())
+                       : why;
+}
+
+// ---- the three sinks ------------------------------------------------------------------
+
+int CheckSink::do_add_col(double, double, char) { return store.numvars() + next_++; }
+
+void CheckSink::nonlinear(const NlExpr &, double, double) { fail(", kept exact (nonlinear)"); }
+
+void CheckSink::native_indicator(int, int, const std::vector<int> &, const std::vector<double> &,
+                                 char, double) {
+  fail(" over variables without finite bounds (within 1e6)");
+}
+
+void ExtSink::native_indicator(int, int, const std::vector<int> &, const std::vector<double> &,
+                               char, double) {
+  // Not reached: linear_ok refuses what has no finite big-M.
+  fail(" over variables without finite bounds");
+}
+
+void TargetSink::and_(int res, const std::vector<int> &vars, bool is_and) {
+  // The engine's own and/or want distinct operands other than the result;
+  // the linear rows take anything.
+  std::vector<int> seen(vars);
+  seen.push_back(res);
+  std::sort(seen.begin(), seen.end());
+  if (vars.empty() || std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {
+    GenSink::and_(res, vars, is_and);
+    return;
+  }
+  if (is_and) t_.and_(res, (int)vars.size(), vars.data());
+  else t_.or_(res, (int)vars.size(), vars.data());
+}
+
+// ---- running the writers --------------------------------------------------------------
+
+bool has_kind(const ModelStore &s, int type) {
+  for (const GenConstrData &gc : s.genconstrs)
+    if (gc.type == type) return true;
+  return false;
+}
+
+bool run_check(int type, KindWriter w, const ModelStore &s, const XRVenv *env, std::string *why) {
+  CheckSink sink(s, env);
+  w(type, sink);
+  if (sink.failed()) *why = sink.why();
+  return !sink.failed();
+}
+
+void run_linearize(int type, KindWriter w, const ModelStore &s, const XRVenv *env,
+                   LinearExtension &ext) {
+  ExtSink sink(s, env, ext);
+  w(type, sink);
+}
+
+void run_hand_over(int type, KindWriter w, const ModelStore &s, const XRVenv *env, GlobalTarget &t) {
+  TargetSink sink(s, env, t);
+  w(type, sink);
+}
+
+}  // namespace xrv

@@ -1,0 +1,215 @@
+// What the units of general constraints share: one writer per kind states a
+// constraint once, through a sink, and three sinks turn that statement into
+// the three parts of a unit:
+//
+//  - CheckSink (linear_ok): runs the writer without building anything and
+//    records the first place where the linear-MIP engine cannot follow: an
+//    implication whose big-M would need an infinite bound, or a nonlinear
+//    expression.
+//  - ExtSink (linearize): columns and rows of a LinearExtension; every
+//    implication becomes a big-M row with M from finite bounds.
+//  - TargetSink (hand_over): columns, rows and native elements of the
+//    global engine; an implication with finite bounds is still a big-M row,
+//    one without is a native indicator constraint.
+//
+// Bounds.  The sinks know the bounds of every column: the store's (a
+// semicontinuous column over [min(0, lb), max(0, ub)], integer columns
+// rounded), tightened by what the general constraints themselves imply for
+// their result variables (z = max(x, y) lies within the operands' bounds,
+// |x| within [0, max(|lb|, |ub|)], ...).  Such a derived bound is stated as
+// a row by the writer of the kind that implies it, so every big-M rests on
+// bounds the engine model enforces, and the model's feasible set is
+// unchanged (the constraints imply those bounds anyway).
+#pragma once
+#include "solve/kind_units.h"
+#include "store/genconstr.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace xrv {
+
+// Store bounds tightened by the general constraints (see above).
+struct GenBounds {
+  std::vector<double> lb, ub;   // one per store column
+  // The store's own bounds, before any derived tightening.
+  std::vector<double> slb, sub;
+};
+GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env);
+
+class GenSink {
+ public:
+  GenSink(const ModelStore &s, const XRVenv *env);
+  virtual ~GenSink() = default;
+
+  const ModelStore &store;
+  const XRVenv *env;
+  GenBounds bounds;
+
+  double lb(int j) const;
+  double ub(int j) const;
+  bool is_integer(int j) const;
+
+  // The constraint being written, for texts.
+  void begin(int genconstr) { current_ = genconstr; }
+
+  int add_col(double lo, double up, char vtype);
+  void row(const std::vector<int> &ind, const std::vector<double> &val, double lo, double up);
+  // binvar == binval  =>  sum val x (sense) rhs
+  void implies(int binvar, int binval, const std::vector<int> &ind, const std::vector<double> &val,
+               char sense, double rhs);
+  // A column that is binary: j itself when it is, else a new binary column
+  // equal to it.
+  int binary_view(int j);
+  // Logical and / or of binary columns (res and vars made binary first).
+  virtual void and_(int res, const std::vector<int> &vars, bool is_and);
+  // lo <= e <= up, exactly.
+  virtual void nonlinear(const NlExpr &e, double lo, double up);
+  // States the derived bounds of store column j as a row when they are
+  // tighter than the store's.
+  void bound_row(int j);
+
+  // Activity bounds of sum val x.
+  void activity(const std::vector<int> &ind, const std::vector<double> &val, double *lo,
+                double *up) const;
+
+  // True for the sink of linear_ok, which builds nothing.
+  virtual bool checking() const { return false; }
+  // True for the global engine's sink, which takes nonlinear expressions:
+  // writers then prefer an exact expression (|x|, ...) to implications
+  // over unbounded variables, whose relaxation would be unbounded.
+  virtual bool global() const { return false; }
+  // True when an implication "... => ind/val (sense) rhs" has a finite
+  // big-M (within kMaxBigM) from the bounds.
+  bool bigm_ok(const std::vector<int> &ind, const std::vector<double> &val, char sense,
+               double rhs) const;
+  bool failed() const { return !why_.empty(); }
+  const std::string &why() const { return why_; }
+
+ protected:
+  virtual int do_add_col(double lo, double up, char vtype) = 0;
+  virtual void do_row(const std::vector<int> &ind, const std::vector<double> &val, double lo,
+                      double up) = 0;
+  // An implication that no finite big-M states.
+  virtual void native_indicator(int binvar, int binval, const std::vector<int> &ind,
+                                const std::vector<double> &val, char sense, double rhs) = 0;
+  void fail(const std::string &why);
+  int current_ = -1;
+  std::string why_;
+  // Bounds of the columns added here.  Other units may have added columns
+  // to the same engine model before, so the first one added here need not
+  // follow the store's directly; added columns are numbered consecutively.
+  int xfirst_ = -1;
+  std::vector<double> xlb_, xub_;
+  std::vector<char> xint_;
+  size_t local(int j) const { return (size_t)(j - xfirst_); }
+};
+
+// Runs nothing into an engine; records why the linear-MIP engine cannot
+// take a constraint.
+class CheckSink : public GenSink {
+ public:
+  using GenSink::GenSink;
+  void nonlinear(const NlExpr &, double, double) override;
+  bool checking() const override { return true; }
+
+ protected:
+  int do_add_col(double, double, char) override;
+  void do_row(const std::vector<int> &, const std::vector<double> &, double, double) override {}
+  void native_indicator(int binvar, int, const std::vector<int> &ind, const std::vector<double> &,
+                        char, double) override;
+
+ private:
+  int next_ = 0;
+};
+
+class ExtSink : public GenSink {
+ public:
+  ExtSink(const ModelStore &s, const XRVenv *env, LinearExtension &ext) : GenSink(s, env), ext_(ext) {}
+
+ protected:
+  int do_add_col(double lo, double up, char vtype) override { return ext_.add_col(lo, up, vtype); }
+  void do_row(const std::vector<int> &ind, const std::vector<double> &val, double lo,
+              double up) override {
+    ext_.add_row(ind, val, lo, up);
+  }
+  void native_indicator(int, int, const std::vector<int> &, const std::vector<double> &, char,
+                        double) override;
+
+ private:
+  LinearExtension &ext_;
+};
+
+class TargetSink : public GenSink {
+ public:
+  TargetSink(const ModelStore &s, const XRVenv *env, GlobalTarget &t) : GenSink(s, env), t_(t) {}
+  bool global() const override { return true; }
+  void and_(int res, const std::vector<int> &vars, bool is_and) override;
+  void nonlinear(const NlExpr &e, double lo, double up) override { t_.nonlinear(e, lo, up); }
+
+ protected:
+  int do_add_col(double lo, double up, char vtype) override { return t_.add_col(lo, up, vtype); }
+  void do_row(const std::vector<int> &ind, const std::vector<double> &val, double lo,
+              double up) override {
+    t_.linear((int)ind.size(), ind.data(), val.data(), lo, up);
+  }
+  void native_indicator(int binvar, int binval, const std::vector<int> &ind,
+                        const std::vector<double> &val, char sense, double rhs) override {
+    t_.indicator(binvar, binval, (int)ind.size(), ind.data(), val.data(), sense, rhs);
+  }
+
+ private:
+  GlobalTarget &t_;
+};
+
+// The writer of one kind: states every constraint of kind `type` of the
+// store through the sink.
+typedef void (*KindWriter)(int type, GenSink &sink);
+
+// The three parts of a unit from its writer.
+bool run_check(int type, KindWriter w, const ModelStore &s, const XRVenv *env, std::string *why);
+void run_linearize(int type, KindWriter w, const ModelStore &s, const XRVenv *env,
+                   LinearExtension &ext);
+void run_hand_over(int type, KindWriter w, const ModelStore &s, const XRVenv *env, GlobalTarget &t);
+bool has_kind(const ModelStore &s, int type);
+
+// Writers (genconstr_logic.cpp, genconstr_pwl.cpp, genconstr_func.cpp).
+void write_maxmin(int type, GenSink &sink);
+void write_abs(int type, GenSink &sink);
+void write_andor(int type, GenSink &sink);
+void write_norm(int type, GenSink &sink);
+void write_indicator(int type, GenSink &sink);
+void write_pwl(int type, GenSink &sink);
+void write_function(int type, GenSink &sink);
+
+// One linear piece of a function over x in [xa, xb]: from (xa, ya) to
+// (xb, yb) with the given slope (xa == xb: one point, slope 0; an infinite
+// end: a ray, whose y there is NaN).
+struct Piece {
+  double xa, xb, ya, yb, slope;
+  // y of the piece at x.
+  double at(double x) const {
+    return std::isfinite(xa) ? ya + slope * (x - xa) : yb + slope * (x - xb);
+  }
+};
+// The pieces of the piecewise-linear function through (xs[k], ys[k]) (x
+// sorted, at most two points at one x: a jump), continued beyond the first
+// and last point by the end segments (flat where the end is a jump), over
+// x in [L, U].  Touching pieces on one line are merged.
+std::vector<Piece> pieces_from_points(const std::vector<double> &xs, const std::vector<double> &ys,
+                                      double L, double U);
+// y = f(x) for f the union of the pieces (closed; where two pieces meet at
+// a jump, y may take either value): one binary per piece.
+void state_pieces(GenSink &sink, int x, int y, const std::vector<Piece> &pieces);
+
+// z = |x| for the writers of abs and norm: z >= x, z >= -x and a binary
+// choosing the side that z equals.
+void state_abs(GenSink &sink, int z, int x);
+// z = max (is_max) or min of the columns `ops` and the constant c (when
+// has_c): z bounds each operand, a binary per candidate picks the one z
+// equals.
+void state_maxmin(GenSink &sink, bool is_max, int z, const std::vector<int> &ops, bool has_c,
+                  double c);
+
+}  // namespace xrv

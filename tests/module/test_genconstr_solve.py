@@ -1,0 +1,351 @@
+"""General constraints solved: small models whose optima are derived by hand,
+through the exact linear reformulation (finite bounds) and through the
+global engine (a bound left infinite, the same limit stated as a row), and
+function constraints exact or approximated within the stated error."""
+import math
+
+import pytest
+
+import tavrixpy
+from tavrixpy import XRV
+
+INF = XRV.INFINITY
+
+
+@pytest.fixture
+def new(env):
+    made = []
+
+    def make(**params):
+        m = tavrixpy.Model(env=env)
+        for k, v in params.items():
+            m.setParam(k, v)
+        made.append(m)
+        return m
+    yield make
+    for m in made:
+        m.dispose()
+
+
+def bounded(m, lo, up, infinite, **kw):
+    """A variable within [lo, up]: as bounds, or (infinite=True) with no
+    bounds and the same limits as rows, which sends a constraint over it to
+    the global engine."""
+    if not infinite:
+        return m.addVar(lb=lo, ub=up, **kw)
+    v = m.addVar(lb=-INF, ub=INF, **kw)
+    m.addConstr(v >= lo)
+    m.addConstr(v <= up)
+    return v
+
+
+def solve(m, obj, sense=XRV.MINIMIZE):
+    m.setObjective(obj, sense)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    return m.ObjVal
+
+
+PATHS = pytest.mark.parametrize("infinite", [False, True], ids=["reformulated", "global"])
+
+
+@PATHS
+def test_max_and_min(new, infinite):
+    m = new()
+    x = bounded(m, -2, 3, infinite)
+    y = bounded(m, -1, 4, infinite)
+    z = m.addVar(lb=-INF, ub=INF)
+    w = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrMax(z, [x, y], constant=1)
+    m.addGenConstrMin(w, [x, y, 2.5])
+    # z = max(x, y, 1) >= 1, reached with x, y <= 1; the x, y terms pull
+    # them down: z + x + y is least at x = -2, y = -1, z = 1.
+    assert solve(m, z + x + y) == pytest.approx(-2)
+    assert z.X == pytest.approx(1)
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(4)
+    # w = min(x, y, 2.5) is at most 2.5, reached with x, y >= 2.5.
+    assert solve(m, w, XRV.MAXIMIZE) == pytest.approx(2.5)
+    assert min(x.X, y.X) >= 2.5 - 1e-6
+    assert solve(m, w) == pytest.approx(-2)
+
+
+@PATHS
+def test_abs(new, infinite):
+    m = new()
+    x = bounded(m, -5, 3, infinite)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrAbs(z, x)
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(5)
+    assert x.X == pytest.approx(-5)
+    # |x| - x/2 is least at x = 0 (and 1.5 at both ends of [-1, 3]).
+    m.addConstr(x >= -1)
+    assert solve(m, z - 0.5 * x) == pytest.approx(0)
+    assert solve(m, z - 0.5 * x, XRV.MAXIMIZE) == pytest.approx(1.5)
+
+
+def test_and_or(new):
+    m = new()
+    b1, b2, b3 = (m.addVar(vtype=XRV.BINARY) for _ in range(3))
+    z = m.addVar(vtype=XRV.BINARY)
+    w = m.addVar(vtype=XRV.BINARY)
+    m.addGenConstrAnd(z, [b1, b2])
+    m.addGenConstrOr(w, [b2, b3])
+    # z = 1 needs b2 = 1, which makes w = 1: 2z - w is at most 1.
+    assert solve(m, 2 * z - w, XRV.MAXIMIZE) == pytest.approx(1)
+    assert (b1.X, b2.X, z.X, w.X) == pytest.approx((1, 1, 1, 1))
+    # A continuous operand becomes binary: x can no longer exceed 1.
+    x = m.addVar(ub=5)
+    v = m.addVar(vtype=XRV.BINARY)
+    m.addGenConstrAnd(v, [x, b3])
+    assert solve(m, x + 0.5 * x, XRV.MAXIMIZE) == pytest.approx(1.5)
+    # No operand: and is true, or is false.
+    e1 = m.addVar(vtype=XRV.BINARY)
+    e2 = m.addVar(vtype=XRV.BINARY)
+    m.addGenConstrAnd(e1, [])
+    m.addGenConstrOr(e2, [])
+    assert solve(m, e1 - e2) == pytest.approx(1)
+
+
+@PATHS
+@pytest.mark.parametrize("which, lo, hi", [
+    (1, 1.0, 7.0),          # |x| + |y|: least 1 (x + y = 1), most 3 + 4... within x + y = 1
+    (INF, 0.5, 3.0),        # max(|x|, |y|): least at x = y = 0.5; most at x = -3... limited below
+    (0, 1.0, 2.0),          # number of nonzeros
+])
+def test_norm(new, infinite, which, lo, hi):
+    m = new()
+    x = bounded(m, -3, 2, infinite)
+    y = bounded(m, -1, 4, infinite)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addConstr(x + y == 1)
+    m.addGenConstrNorm(z, [x, y], which)
+    assert solve(m, z) == pytest.approx(lo, abs=1e-6)
+    # Most: x + y = 1 within the boxes allows x = -3, y = 4.
+    want_max = {1: 7.0, INF: 4.0, 0: 2.0}[which]
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(want_max, abs=1e-6)
+
+
+@PATHS
+def test_indicator_flips_the_optimum(new, infinite):
+    m = new()
+    x = bounded(m, 0, 8, infinite)
+    y = bounded(m, 0, 8, infinite)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.addConstr(x + y <= 10)
+    m.addConstr((b == 1) >> (x + y <= 4))
+    # Without the bonus b stays 0 and x + y reaches 10; a bonus of 7 makes
+    # b = 1 (4 + 7 = 11) worth more, a bonus of 5 does not (4 + 5 < 10).
+    assert solve(m, x + y + 7 * b, XRV.MAXIMIZE) == pytest.approx(11)
+    assert b.X == pytest.approx(1) and x.X + y.X <= 4 + 1e-6
+    assert solve(m, x + y + 5 * b, XRV.MAXIMIZE) == pytest.approx(10)
+    assert b.X == pytest.approx(0)
+
+
+@PATHS
+@pytest.mark.parametrize("binval, sense, rhs, want", [
+    # max x + 3b with b = binval => x (sense) rhs, x in [0, 8]
+    (1, "<", 2, 8.0),    # b = 1 costs x <= 2: 2 + 3 < 8
+    (1, "<", 6, 9.0),    # 6 + 3 > 8
+    (0, ">", 7, 11.0),   # b = 0 forces x >= 7: b = 1 free anyway
+    (1, "=", 5, 8.0),    # b = 1 fixes x = 5: 8 > 5 + 3
+    (0, "=", 5, 11.0),
+])
+def test_indicator_senses(new, infinite, binval, sense, rhs, want):
+    m = new()
+    x = bounded(m, 0, 8, infinite)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.addGenConstrIndicator(b, binval, x, sense, rhs)
+    assert solve(m, x + 3 * b, XRV.MAXIMIZE) == pytest.approx(want)
+
+
+@PATHS
+@pytest.mark.parametrize("obj, sense, want, at", [
+    # y = x on [0, 1], a jump to 3 at x = 1, y = x + 2 on [1, 2]
+    ("y - 1.5 * x", XRV.MINIMIZE, -0.5, (1, 1)),   # left value at the jump
+    ("y - 1.5 * x", XRV.MAXIMIZE, 1.5, (1, 3)),    # right value at the jump
+    ("y", XRV.MINIMIZE, -1.0, (-1, -1)),           # continued left with slope 1
+    ("y", XRV.MAXIMIZE, 5.0, (3, 5)),              # and right with slope 1
+])
+def test_pwl_with_a_jump(new, infinite, obj, sense, want, at):
+    m = new()
+    x = bounded(m, -1, 3, infinite)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPWL(x, y, [0, 1, 1, 2], [0, 1, 3, 4])
+    assert solve(m, eval(obj), sense) == pytest.approx(want)
+    assert (x.X, y.X) == pytest.approx(at)
+
+
+def test_reformulation_uses_derived_bounds(new):
+    # z = max(x, y) has no bounds of its own; those of x and y bound it, so
+    # the indicator over z is reformulated exactly.
+    m = new()
+    x = m.addVar(lb=0, ub=6)
+    y = m.addVar(lb=0, ub=6)
+    z = m.addVar(lb=-INF, ub=INF)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.addGenConstrMax(z, [x, y])
+    m.addGenConstrIndicator(b, 1, z, XRV.LESS_EQUAL, 2)
+    assert solve(m, x + y + 5 * b, XRV.MAXIMIZE) == pytest.approx(12)
+    assert solve(m, x + y + 9 * b, XRV.MAXIMIZE) == pytest.approx(13)
+
+
+FUNCS = [
+    # builder, args, x range, objective in (x, y), sense, optimum derived by hand
+    ("addGenConstrExp", (), (0, 2), lambda x, y: y - 2 * x, XRV.MINIMIZE, 2 - 2 * math.log(2)),
+    ("addGenConstrLog", (), (0.5, 4), lambda x, y: y - 0.5 * x, XRV.MAXIMIZE, math.log(2) - 1),
+    ("addGenConstrSin", (), (0, 6), lambda x, y: y - 0.1 * x, XRV.MAXIMIZE,
+     math.sin(math.acos(0.1)) - 0.1 * math.acos(0.1)),
+    ("addGenConstrCos", (), (0, 6), lambda x, y: y, XRV.MINIMIZE, -1.0),
+    ("addGenConstrTan", (), (0, 1.5), lambda x, y: y - 2 * x, XRV.MINIMIZE,
+     1 - math.pi / 2),  # tan' = 2 at x = pi/4: 1 - pi/2
+    ("addGenConstrLogistic", (), (-1, 3), lambda x, y: y - 0.2 * x, XRV.MAXIMIZE,
+     # logistic' = 0.2: y(1 - y) = 0.2, y = (1 + sqrt(0.2)) / 2 (better than x = -1)
+     (1 + math.sqrt(0.2)) / 2 - 0.2 * math.log(((1 + math.sqrt(0.2)) / 2) / (1 - (1 + math.sqrt(0.2)) / 2))),
+    ("addGenConstrExpA", (2.0,), (0, 3), lambda x, y: y - 2 * x, XRV.MINIMIZE,
+     # 2^x ln 2 = 2: x = log2(2 / ln 2)
+     2 / math.log(2) - 2 * math.log2(2 / math.log(2))),
+    ("addGenConstrLogA", (10.0,), (0.1, 10), lambda x, y: y - 0.1 * x, XRV.MAXIMIZE,
+     # 1 / (x ln 10) = 0.1
+     math.log10(10 / math.log(10)) - 1 / math.log(10)),
+    ("addGenConstrPow", (3.0,), (-1, 2), lambda x, y: y - 3 * x, XRV.MINIMIZE, -2.0),  # x = 1
+    ("addGenConstrPow", (0.5,), (0, 4), lambda x, y: y - 0.25 * x, XRV.MAXIMIZE, 1.0),  # x = 4
+]
+
+
+@pytest.mark.parametrize("builder, args, xr, obj, sense, want", FUNCS,
+                         ids=[f[0][12:] + str(f[1]) for f in FUNCS])
+def test_function_approximated_within_error(new, builder, args, xr, obj, sense, want):
+    m = new()
+    x = m.addVar(lb=xr[0], ub=xr[1])
+    y = m.addVar(lb=-INF, ub=INF)
+    getattr(m, builder)(x, y, *args, options="FuncPieces=-1 FuncPieceError=1e-4")
+    got = solve(m, obj(x, y), sense)
+    # The approximation lies within 1e-4 of f; the optimum moves by no more.
+    assert got == pytest.approx(want, abs=2e-4)
+
+
+def test_polynomial_approximated(new):
+    m = new(FuncNonlinear=0, FuncPieces=40)
+    x = m.addVar(lb=-2, ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    # x^3 - 3x: least -2 at x = -2 and 1, most 2 at x = -1 and 2; 40 pieces
+    # of length 0.1 put breakpoints there, where the pieces meet f.
+    m.addGenConstrPoly(x, y, [1, 0, -3, 0])
+    assert solve(m, y) == pytest.approx(-2, abs=1e-6)
+    assert solve(m, y, XRV.MAXIMIZE) == pytest.approx(2, abs=1e-6)
+
+
+@pytest.mark.parametrize("ratio, side", [(0, -1), (1, 1)])
+def test_piece_ratio_puts_the_pieces_below_or_above(new, ratio, side):
+    m = new()
+    x = m.addVar(lb=0, ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrExp(x, y, options=f"FuncPieces=4 FuncPieceRatio={ratio}")
+    for t in (0.3, 0.9, 1.7):
+        m.addConstr(x == t, name="fix")
+        m.setObjective(y)
+        m.optimize()
+        assert side * (y.X - math.exp(t)) >= -1e-7
+        m.remove(m.getConstrByName("fix"))
+        m.update()
+
+
+def test_function_domains_are_restricted(new):
+    m = new()
+    x = m.addVar(lb=-1, ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrLog(x, y, options="FuncPieces=-1 FuncPieceError=1e-2")
+    # log needs x > 0: x is kept at 1e-6 or more (within the tolerance).
+    assert solve(m, x) == pytest.approx(1e-6, abs=1.5e-6)
+    assert y.X < math.log(1e-5)  # the steep end of log near the domain's edge
+    m2 = new()
+    u = m2.addVar(lb=-2, ub=2)
+    v = m2.addVar(lb=-100, ub=100)
+    m2.addGenConstrPow(u, v, -1, options="FuncPieces=-1 FuncPieceError=1e-2")
+    # 1/x on both sides of 0; with x <= -0.5, least at x = -0.5.
+    m2.addConstr(u <= -0.5)
+    assert solve(m2, v) == pytest.approx(-2, abs=1e-2)
+    assert solve(m2, u, XRV.MAXIMIZE) == pytest.approx(-0.5)
+
+
+@pytest.mark.parametrize("builder, args, xr, obj, sense, want", FUNCS,
+                         ids=[f[0][12:] + str(f[1]) for f in FUNCS])
+def test_function_exact_by_default(new, builder, args, xr, obj, sense, want):
+    m = new()
+    x = m.addVar(lb=xr[0], ub=xr[1])
+    y = m.addVar(lb=-INF, ub=INF)
+    getattr(m, builder)(x, y, *args)
+    assert solve(m, obj(x, y), sense) == pytest.approx(want, abs=1e-5)
+
+
+def test_polynomial_and_two_norm_exact(new):
+    m = new()
+    x = m.addVar(lb=-2, ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPoly(x, y, [1, 0, -3, 0])
+    assert solve(m, y) == pytest.approx(-2, abs=1e-6)
+    m2 = new()
+    u = m2.addVar(lb=-3, ub=2)
+    v = m2.addVar(lb=-1, ub=4)
+    z = m2.addVar(lb=-INF, ub=INF)
+    m2.addConstr(u + v == 1)
+    m2.addGenConstrNorm(z, [u, v], 2)
+    assert solve(m2, z) == pytest.approx(math.sqrt(0.5), abs=1e-6)
+    assert solve(m2, z, XRV.MAXIMIZE) == pytest.approx(5, abs=1e-6)
+
+
+@pytest.mark.parametrize("infinite, engine", [(False, "HiGHS"), (True, "SCIP")])
+def test_engine_follows_the_bounds(new, tmp_path, infinite, engine):
+    log = tmp_path / "solve.log"
+    m = new(OutputFlag=1, LogToConsole=0, LogFile=str(log))
+    x = bounded(m, 0, 8, infinite)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.addConstr((b == 1) >> (x <= 2))
+    solve(m, x + 3 * b, XRV.MAXIMIZE)
+    text = log.read_text()
+    assert f"solved by {engine}" in text
+    if infinite:
+        assert "general constraint 0 (INDICATOR) over variables without finite bounds" in text
+
+
+def test_array_indicators_and_general_expressions_solved(new):
+    np = pytest.importorskip("numpy")
+    m = new()
+    x = m.addMVar(3, lb=0, ub=5)
+    z = m.addMVar(3, vtype=XRV.BINARY)
+    # z_i = 1 => x_i <= 1, with a bonus of 3 per z: worth it nowhere (5 > 1 + 3)
+    # but in the middle, where x_1 is capped at 2 anyway (2 < 1 + 3).
+    m.addConstr((z == 1) >> (np.eye(3) @ x <= np.ones(3)))
+    m.addConstr(x[1] <= 2)
+    assert solve(m, x.sum() + 3 * z.sum(), XRV.MAXIMIZE) == pytest.approx(5 + 1 + 3 + 5)
+    assert z.X.tolist() == pytest.approx([0, 1, 0])
+    # A max written as an expression: t = max(x_0, x_2, 7) is 7 when both
+    # stay below; minimizing t - x_0 - x_2 puts them at 5.
+    t = m.addVar(lb=-INF, ub=INF)
+    m.addConstr(t == tavrixpy.max_(x[0].item(), x[2].item(), constant=7))
+    assert solve(m, t - x[0].item() - x[2].item()) == pytest.approx(-3)
+
+
+def test_every_form_inside_the_global_engine(new, tmp_path):
+    # An exact exp sends the whole model to SCIP; the and/or, the bounded
+    # piecewise-linear constraint and the approximated sine go with it.
+    log = tmp_path / "solve.log"
+    m = new(OutputFlag=1, LogToConsole=0, LogFile=str(log))
+    b1, b2, w = (m.addVar(vtype=XRV.BINARY) for _ in range(3))
+    z = m.addVar(vtype=XRV.INTEGER, ub=5)  # held to {0, 1} by the and
+    m.addGenConstrAnd(z, [b1, b2])
+    m.addGenConstrOr(w, [b1, b2])
+    u = m.addVar(ub=1)
+    v = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPWL(u, v, [0, 1], [0, 1])
+    x = m.addVar(ub=2)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrExp(x, y)
+    t = m.addVar(ub=3)
+    s = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrSin(t, s, options="FuncNonlinear=0 FuncPieces=-1 FuncPieceError=1e-4")
+    # 3z - w is at most 2 (z = 1 makes w = 1), v at most 1, 2x - e^x at
+    # most 2 ln 2 - 2 (x = ln 2), sin t at most 1.
+    got = solve(m, 3 * z - w + v + 2 * x - y + s, XRV.MAXIMIZE)
+    assert got == pytest.approx(2 + 2 * math.log(2), abs=2e-4)
+    assert "solved by SCIP" in log.read_text()

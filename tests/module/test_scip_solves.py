@@ -1,0 +1,103 @@
+"""Models that HiGHS cannot take, built and solved through the module: SCIP
+solves them with the results contract of every solve, and callbacks behave
+as they do under HiGHS."""
+import itertools
+import math
+import sys
+
+import pytest
+
+import tavrixpy as tx
+from tavrixpy import XRV
+
+
+def test_miqp_through_a_quadexpr_objective(m):
+    """min (x - 1.4)^2 + (y - 2.6)^2 + xy - x over integers 0..4, x + y <= 4."""
+    x = m.addVar(ub=4, vtype=XRV.INTEGER, name="x")
+    y = m.addVar(ub=4, vtype=XRV.INTEGER, name="y")
+    m.addConstr(x + y <= 4)
+    m.setObjective((x - 1.4) * (x - 1.4) + (y - 2.6) * (y - 2.6) + x * y - x)
+    m.optimize()
+    f = lambda a, b: (a - 1.4) ** 2 + (b - 2.6) ** 2 + a * b - a
+    best = min(f(a, b) for a in range(5) for b in range(5) if a + b <= 4)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert f(round(x.X), round(y.X)) == pytest.approx(best)
+
+
+def test_nonconvex_qcp_through_add_qconstr(m):
+    """max xy s.t. x^2 + y^2 <= 2, 0 <= x, y <= 2: optimum 1."""
+    x = m.addVar(ub=2)
+    y = m.addVar(ub=2)
+    m.addQConstr(x * x + y * y <= 2)
+    m.setObjective(x * y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1.0, abs=1e-5)
+    m.Params.NonConvex = 1
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_Q_NOT_PSD
+
+
+@pytest.mark.parametrize("bound", [1.0, XRV.INFINITY], ids=["HiGHS", "SCIP"])
+def test_sos2_through_add_sos(m, bound):
+    """max x0 + 2 x1 + 3 x2 + x3 with x <= 1 and at most two adjacent nonzero: 5."""
+    x = m.addVars(4, ub=[1, 1, 1, bound])
+    m.addConstr(x[3] <= 1)
+    m.addSOS(XRV.SOS_TYPE2, [x[0], x[1], x[2], x[3]], [1, 2, 3, 4])
+    m.setObjective(x[0] + 2 * x[1] + 3 * x[2] + x[3], XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(5.0)
+
+
+def hard_box_qp(m, n=20):
+    x = m.addVars(n, lb=-1, ub=1)
+    m.setObjective(tx.quicksum(((i * 7 + j * 3) % 5 - 2) * x[i] * x[j]
+                               for i in range(n) for j in range(i + 1, n)), XRV.MAXIMIZE)
+
+
+def test_terminate_from_the_callback_of_a_scip_solve(m):
+    hard_box_qp(m)
+    wheres = []
+
+    def cb(model, where):
+        wheres.append(where)
+        if where == XRV.Callback.MIPSOL:
+            model.terminate()
+
+    m.optimize(cb)
+    assert m.Status == XRV.INTERRUPTED
+    assert XRV.Callback.MIPSOL in wheres and XRV.Callback.POLLING == wheres[0]
+
+
+def test_system_exit_in_the_callback_of_a_scip_solve(m):
+    hard_box_qp(m)
+    calls = []
+
+    def cb(model, where):
+        calls.append(where)
+        sys.exit(5)
+
+    with pytest.raises(SystemExit):
+        m.optimize(cb)
+    assert len(calls) == 1 and m.Status == XRV.INTERRUPTED
+
+
+def test_a_raising_callback_does_not_change_the_answer(m, monkeypatch, capsys):
+    """As under HiGHS, an exception in the callback is reported and the solve
+    goes on to the same optimum."""
+    x = m.addVar(ub=2)
+    y = m.addVar(ub=2)
+    m.addQConstr(x * x + y * y <= 2)
+    m.setObjective(x * y, XRV.MAXIMIZE)
+
+    def cb(model, where):
+        raise ValueError("from the callback")
+
+    reported = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda u: reported.append(u.exc_type))
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1.0, abs=1e-5)
+    assert reported and set(reported) == {ValueError}
+    assert "from the callback" in capsys.readouterr().err
