@@ -3,6 +3,8 @@
 #include "core.h"
 #include "elements/handles.h"
 
+#include <vector>
+
 namespace tvx {
 
 // ---- instance dictionary access -----------------------------------------------
@@ -70,7 +72,7 @@ nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object bi
 
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.
-nb::list make_keys(nb::args indexes);
+nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges = nullptr);
 nb::object listify_obj(nb::handle keys, nb::handle kwargs, nb::handle arg, nb::handle dflt);
 nb::object flatten(nb::object x);
 
