@@ -50,11 +50,11 @@ nb::object divide(nb::handle self, nb::handle constant) {
 // The methods above are what Python sees (Var.__add__ ...), and assigning
 // them gave the type CPython's generic slots, which look the method up and
 // call it on every operation.  The slots below take the common operands
-// (exact Var, LinExpr, float and int) straight to the same functions and
-// leave everything else to the generic slots saved here; assigning one of
+// (exact Var, LinExpr, float and int) straight to the same functions, and
+// give every other operand the generic slots' treatment: the methods found
+// on the types, with a subclass's reflected method first.  Assigning one of
 // these methods anew on the class puts the generic slot back, as usual.
 struct SavedSlots {
-  binaryfunc add = nullptr, sub = nullptr, mul = nullptr;
   unaryfunc neg = nullptr;
   richcmpfunc cmp = nullptr;
 } g_saved;
@@ -67,11 +67,81 @@ inline bool plain_operand(PyObject *o) {
   return exact_number(o) || exact_var(o) || Py_TYPE(o) == lx::linexpr_type();
 }
 
+// type(self).<name>(self, arg) as CPython calls an operator method:
+// NotImplemented when the type has none.
+PyObject *call_special(PyObject *self, PyObject *name, PyObject *arg) {
+  PyObject *f = _PyType_Lookup(Py_TYPE(self), name);
+  if (!f) Py_RETURN_NOTIMPLEMENTED;
+  Py_INCREF(f);
+  PyObject *r;
+  if (descrgetfunc get = Py_TYPE(f)->tp_descr_get) {
+    PyObject *bound = get(f, self, reinterpret_cast<PyObject *>(Py_TYPE(self)));
+    Py_DECREF(f);
+    if (!bound) return nullptr;
+    r = PyObject_CallOneArg(bound, arg);
+    Py_DECREF(bound);
+  } else {
+    PyObject *args[2] = {self, arg};
+    r = PyObject_Vectorcall(f, args, 2, nullptr);
+    Py_DECREF(f);
+  }
+  return r;
+}
+
+// Whether `right` (a subtype of `left`) defines the reflected method anew.
+int overloads(PyTypeObject *left, PyTypeObject *right, PyObject *rname) {
+  PyObject *a = PyObject_GetAttr(reinterpret_cast<PyObject *>(left), rname);
+  if (!a) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+    PyErr_Clear();
+  }
+  PyObject *b = PyObject_GetAttr(reinterpret_cast<PyObject *>(right), rname);
+  if (!b) {
+    Py_XDECREF(a);
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return -1;
+    PyErr_Clear();
+    return 0;
+  }
+  int ok = a ? PyObject_RichCompareBool(a, b, Py_NE) : 1;
+  Py_XDECREF(a);
+  Py_DECREF(b);
+  return ok;
+}
+
+// The generic binary slot of CPython, for types whose slot is `fast`.
+template <binaryfunc PyNumberMethods::*Slot>
+PyObject *generic_binary(PyObject *a, PyObject *b, binaryfunc fast, const char *op, const char *rop) {
+  static PyObject *name = PyUnicode_InternFromString(op);
+  static PyObject *rname = PyUnicode_InternFromString(rop);
+  auto uses = [&](PyObject *o) {
+    PyNumberMethods *nm = Py_TYPE(o)->tp_as_number;
+    return nm && nm->*Slot == fast;
+  };
+  bool do_other = Py_TYPE(a) != Py_TYPE(b) && uses(b);
+  if (uses(a)) {
+    if (do_other && PyType_IsSubtype(Py_TYPE(b), Py_TYPE(a))) {
+      int ok = overloads(Py_TYPE(a), Py_TYPE(b), rname);
+      if (ok < 0) return nullptr;
+      if (ok) {
+        PyObject *r = call_special(b, rname, a);
+        if (r != Py_NotImplemented) return r;
+        Py_DECREF(r);
+        do_other = false;
+      }
+    }
+    PyObject *r = call_special(a, name, b);
+    if (r != Py_NotImplemented || Py_TYPE(b) == Py_TYPE(a)) return r;
+    Py_DECREF(r);
+  }
+  if (do_other) return call_special(b, rname, a);
+  Py_RETURN_NOTIMPLEMENTED;
+}
+
 PyObject *fast_add(PyObject *a, PyObject *b) {
   if (exact_var(a) && plain_operand(b))
     return lx::slot_guard([&] { return lx::op_iadd(one_term(a), b); });
   if (exact_var(b) && exact_number(a)) return lx::slot_guard([&] { return lx::op_iadd(one_term(b), a); });
-  return g_saved.add(a, b);
+  return generic_binary<&PyNumberMethods::nb_add>(a, b, fast_add, "__add__", "__radd__");
 }
 
 PyObject *fast_sub(PyObject *a, PyObject *b) {
@@ -84,15 +154,17 @@ PyObject *fast_sub(PyObject *a, PyObject *b) {
       if (!r) raise_pending();
       return nb::steal(r);
     });
-  return g_saved.sub(a, b);
+  return generic_binary<&PyNumberMethods::nb_subtract>(a, b, fast_sub, "__sub__", "__rsub__");
 }
 
 PyObject *fast_mul(PyObject *a, PyObject *b) {
   if (exact_var(a) && plain_operand(b)) return lx::slot_guard([&] { return product(a, b); });
   if (exact_var(b) && exact_number(a)) return lx::slot_guard([&] { return product(b, a); });
-  return g_saved.mul(a, b);
+  return generic_binary<&PyNumberMethods::nb_multiply>(a, b, fast_mul, "__mul__", "__rmul__");
 }
 
+// The generic unary and comparison slots look the method up whatever the
+// type's slot is: they serve as they are.
 PyObject *fast_neg(PyObject *a) {
   if (exact_var(a)) return lx::slot_guard([&] { return lx::op_imul(one_term(a), lx::names().minus_one_int); });
   return g_saved.neg(a);
@@ -118,7 +190,7 @@ void install_fast_slots(nb::handle cls) {
   if (!nm || !nm->nb_add || !nm->nb_subtract || !nm->nb_multiply || !nm->nb_negative || !tp->tp_richcompare)
     return;
   g_vartype = tp;
-  g_saved = {nm->nb_add, nm->nb_subtract, nm->nb_multiply, nm->nb_negative, tp->tp_richcompare};
+  g_saved = {nm->nb_negative, tp->tp_richcompare};
   nm->nb_add = fast_add;
   nm->nb_subtract = fast_sub;
   nm->nb_multiply = fast_mul;
