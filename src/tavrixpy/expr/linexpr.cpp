@@ -158,22 +158,11 @@ void LinExprObj::reset() noexcept {
   release_chain(c);
 }
 
-void LinExprObj::push(double c, PyObject *var) {
-  coeffs.push_back(c);
-  try {
-    vars.push_back(var);
-  } catch (...) {
-    coeffs.pop_back();
-    throw;
-  }
-  Py_INCREF(var);
-}
-
 void LinExprObj::reserve_more(size_t n) {
   // Geometric growth: appending term by term must stay amortised O(1).
   size_t need = size() + n;
   if (need <= coeffs.capacity() && need <= vars.capacity()) return;
-  size_t cap = std::max(need, 2 * coeffs.capacity());
+  size_t cap = std::max({need, 2 * coeffs.capacity(), size_t(4)});
   coeffs.reserve(cap);
   vars.reserve(cap);
 }

@@ -46,7 +46,13 @@ struct LinExprObj {
   // Makes room for n more terms without giving up geometric growth.
   void reserve_more(size_t n);
   // Appends one term (a new reference to `var` is taken).
-  void push(double c, PyObject *var);
+  void push(double c, PyObject *var) {
+    if (coeffs.size() == coeffs.capacity() || vars.size() == vars.capacity()) reserve_more(1);
+    // Both have room now: neither can fail.
+    coeffs.push_back(c);
+    vars.push_back(var);
+    Py_INCREF(var);
+  }
 };
 
 // Releases a chain link without recursing through a long chain.
