@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace xrv {
@@ -633,6 +634,43 @@ class FirstSeen {
   size_t mask_ = 0;
 };
 
+// First occurrences of small non-negative keys: a position per key, valid
+// where the key's stamp is the current call's.  Kept by the calling thread.
+class FirstSeenDense {
+ public:
+  // Whether keys up to `max_key` are taken.
+  static bool fits(uint32_t max_key, int n) { return max_key < 4 * (uint64_t)n + 65536; }
+  void begin(uint32_t max_key) {
+    if (stamp_.size() <= max_key) {
+      stamp_.resize((size_t)max_key + 1, 0);
+      pos_.resize((size_t)max_key + 1);
+    }
+    if (++gen_ == 0) {  // wrapped: old stamps could match again
+      std::fill(stamp_.begin(), stamp_.end(), 0);
+      gen_ = 1;
+    }
+  }
+  // Tables grown for unusually large keys are given back.
+  void end() {
+    if (stamp_.size() > (size_t(1) << 20)) {
+      std::vector<uint32_t>().swap(stamp_);
+      std::vector<int>().swap(pos_);
+      gen_ = 0;
+    }
+  }
+  int find_or_add(uint32_t k, int pos) {
+    if (stamp_[k] == gen_) return pos_[k];
+    stamp_[k] = gen_;
+    pos_[k] = pos;
+    return -1;
+  }
+
+ private:
+  std::vector<uint32_t> stamp_;
+  std::vector<int> pos_;
+  uint32_t gen_ = 0;
+};
+
 // Lists this short are searched directly.
 constexpr int kShortList = 16;
 
@@ -654,6 +692,25 @@ int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
       ++out;
     }
     return out;
+  }
+  if constexpr (std::is_same_v<Key, uint32_t>) {
+    Key max_key = 0;
+    for (int k = 0; k < n; ++k) max_key = std::max(max_key, key_of(k));
+    if (FirstSeenDense::fits(max_key, n)) {
+      thread_local FirstSeenDense dense;
+      dense.begin(max_key);
+      for (int k = 0; k < n; ++k) {
+        const int j = dense.find_or_add(key_of(k), out);
+        if (j >= 0) {
+          val[j] += val[k];
+          continue;
+        }
+        move(out, k);
+        ++out;
+      }
+      dense.end();
+      return out;
+    }
   }
   thread_local FirstSeen<Key> seen;
   seen.begin((size_t)n);

@@ -189,7 +189,7 @@ PyTypeObject *g_type = nullptr;
 // untracked, holds no references and keeps its term vectors' capacity when
 // they are short.
 constexpr int kFreeMax = 256;
-constexpr size_t kKeepCapacity = 64;
+constexpr size_t kKeepCapacity = 256;
 PyObject *g_free[kFreeMax];
 int g_nfree = 0;
 

@@ -266,12 +266,20 @@ PyObject *model_handle_list(nb::handle self, const char *listname) {
   return lo.ptr();
 }
 
-// Checks the entries from `from` on: an update reads only those.
-void check_entries(PyObject *lst, const char *listname, PyTypeObject *tp, Py_ssize_t from = 0) {
+// Checks the entries from `from` on (an update reads only those); returns
+// whether any of them has an index code other than its position that
+// numbering would change (-1 or a number).
+bool check_entries(PyObject *lst, const char *listname, PyTypeObject *tp, Py_ssize_t from = 0) {
   Py_ssize_t m = PyList_GET_SIZE(lst);
-  for (Py_ssize_t j = from; j < m; ++j)
-    if (!is_type_or_sub(PyList_GET_ITEM(lst, j), tp))
+  bool renumber = false;
+  for (Py_ssize_t j = from; j < m; ++j) {
+    PyObject *o = PyList_GET_ITEM(lst, j);
+    if (!is_type_or_sub(o, tp))
       raise_py(PyExc_TypeError, std::string(listname) + " holds an object of the wrong type");
+    const int code = handle_of(o)->index;
+    renumber |= code >= -1 && code != (int)j;
+  }
+  return renumber;
 }
 
 PyObject *checked_list(nb::handle self, const char *listname, PyTypeObject *tp) {
@@ -316,8 +324,10 @@ void update_numbered(nb::handle self, const char *listname, const char *livename
   // Without removals only the entries added since the last update are read:
   // checking the whole list at every update would make a loop of additions
   // and updates quadratic.
-  check_entries(lst, listname, tp, removals ? 0 : live);
-  for (Py_ssize_t j = live; j < m; ++j) {
+  // Handles added under UpdateMode 1 carry their position already: then the
+  // check is the only pass over them.
+  const bool renumber = check_entries(lst, listname, tp, removals ? 0 : live);
+  for (Py_ssize_t j = live; j < m && renumber; ++j) {
     Handle *h = handle_of(PyList_GET_ITEM(lst, j));
     // A handle dropped by an earlier failed pass (-2) keeps its code.
     if (h->index >= -1) h->index = (int)j;

@@ -85,8 +85,11 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   lp.model_name_ = s.modelname;
   lp.col_cost_.assign(s.obj.begin(), s.obj.end());
   lp.col_cost_.resize(n, 0.0);
-  lp.col_lower_.resize(n);
-  lp.col_upper_.resize(n);
+  // Bounds are appended as they are worked out: no array is written twice.
+  lp.col_lower_.clear();
+  lp.col_upper_.clear();
+  lp.col_lower_.reserve(n);
+  lp.col_upper_.reserve(n);
   const bool integral = (kind.mip || (ext && ext->num_cols() > 0)) && !relax;
   if (integral) lp.integrality_.assign(n, HighsVarType::kContinuous);
   // Columns the units retype or rebound (copies only when there are such).
@@ -121,8 +124,14 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       lo = 1;
       up = 0;
     }
-    lp.col_lower_[j] = lo;
-    lp.col_upper_[j] = up;
+    if (relax && (t == XRV_SEMICONT || t == XRV_SEMIINT)) {
+      // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
+      lp.col_lower_.push_back(std::min(lo, 0.0));
+      lp.col_upper_.push_back(std::max(up, 0.0));
+    } else {
+      lp.col_lower_.push_back(lo);
+      lp.col_upper_.push_back(up);
+    }
     if (integral) {
       switch (t) {
         case XRV_BINARY:
@@ -131,18 +140,21 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
         case XRV_SEMIINT: lp.integrality_[j] = HighsVarType::kSemiInteger; break;
         default: break;
       }
-    } else if (relax && (t == XRV_SEMICONT || t == XRV_SEMIINT)) {
-      // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
-      lp.col_lower_[j] = std::min(lo, 0.0);
-      lp.col_upper_[j] = std::max(up, 0.0);
     }
   }
-  lp.row_lower_.resize(m);
-  lp.row_upper_.resize(m);
-  for (int i = 0; i < m0; ++i) row_bounds(s, i, lp.row_lower_[i], lp.row_upper_[i]);
+  lp.row_lower_.clear();
+  lp.row_upper_.clear();
+  lp.row_lower_.reserve(m);
+  lp.row_upper_.reserve(m);
+  for (int i = 0; i < m0; ++i) {
+    double lo, up;
+    row_bounds(s, i, lo, up);
+    lp.row_lower_.push_back(lo);
+    lp.row_upper_.push_back(up);
+  }
   for (int i = m0; i < m; ++i) {
-    lp.row_lower_[i] = engine_bound(ext->rlo[i - m0]);
-    lp.row_upper_[i] = engine_bound(ext->rup[i - m0]);
+    lp.row_lower_.push_back(engine_bound(ext->rlo[i - m0]));
+    lp.row_upper_.push_back(engine_bound(ext->rup[i - m0]));
   }
 
   // Column-wise matrix from the rows: count, place (rows arrive in order, so
