@@ -43,13 +43,21 @@ CbInfo info_of(int where, const HighsCallbackOutput *out) {
 // squared depth: 2e-10 to 5e-10 measured on an idle machine.
 constexpr double kDiveCleanupSeconds = 5e-10;
 
-struct DiveDepth {
-  int64_t nodes = -1, checks = 0;
+// What the checks of one solve remember between calls.
+struct Track {
+  int64_t nodes = -1, checks = 0;  // the current dive (see above)
+  int ipm_iter = 0;                // last barrier iteration count reported
 };
 
-void on_check(SolveContext &ctx, DiveDepth &dive, int where, const HighsCallbackOutput *out,
+void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutput *out,
               HighsCallbackInput *in) {
   CbInfo info = info_of(where, out);
+  if (where == XRV_CB_BARRIER) {
+    // Checks outside the iterations proper (basis set-up, crossover) carry
+    // no count: they report the last one.
+    if (info.bar_itrcnt >= 0) dive.ipm_iter = info.bar_itrcnt;
+    info.bar_itrcnt = dive.ipm_iter;
+  }
   if (where == XRV_CB_MIP && out) {
     if (out->mip_node_count != dive.nodes) {
       dive.nodes = out->mip_node_count;
@@ -72,7 +80,7 @@ void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out) {
 
 void attach_callbacks(SolveContext &ctx, Highs &highs) {
   SolveContext *c = &ctx;
-  auto dive = std::make_shared<DiveDepth>();
+  auto dive = std::make_shared<Track>();
   highs.setCallback(
       [c, dive](int type, const std::string &msg, const HighsCallbackOutput *out,
                 HighsCallbackInput *in, void *) {
