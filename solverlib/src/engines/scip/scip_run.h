@@ -50,6 +50,10 @@ class Run final : public GlobalTarget, public CbActions {
   int set_params();
   // Solves and copies the results into the job's SolveResult.
   int solve();
+  // Hands the store's MIP start (its defined values) to SCIP as a partial
+  // solution, which SCIP completes and checks; a start SCIP refuses is
+  // left out with a log line.
+  void give_start();
 
   // ---- GlobalTarget
   int add_col(double lb, double ub, char vtype) override;

@@ -118,6 +118,25 @@ int Run::set_params() {
   return 0;
 }
 
+void Run::give_start() {
+  const ModelStore &s = *job.store;
+  const int n = std::min((int)s.start.size(), (int)vars.size());
+  bool any = false;
+  for (int j = 0; j < n && !any; ++j) any = s.start[(size_t)j] != XRV_UNDEFINED && !std::isnan(s.start[(size_t)j]);
+  if (!any) return;
+  SCIP_SOL *sol = nullptr;
+  bool ok = a->SCIPcreatePartialSol(scip, &sol, nullptr) == SCIP_OKAY;
+  for (int j = 0; j < n && ok; ++j) {
+    const double v = s.start[(size_t)j];
+    if (v == XRV_UNDEFINED || std::isnan(v)) continue;
+    ok = a->SCIPsetSolVal(scip, sol, vars[(size_t)j], v) == SCIP_OKAY;
+  }
+  SCIP_Bool stored = 0;
+  if (ok) ok = a->SCIPaddSol(scip, sol, &stored) == SCIP_OKAY;
+  if (sol) a->SCIPfreeSol(scip, &sol);
+  if (!ok) env_log(job.env, "Warning: the MIP start was not accepted by the engine\n");
+}
+
 int Run::solve() {
   const ModelStore &s = *job.store;
   const XRVenv *env = job.env;
@@ -134,6 +153,8 @@ int Run::solve() {
     r.status = XRV_TIME_LIMIT;  // no time to start the engine
     return 0;
   }
+
+  give_start();
 
   // SCIP clears its interrupt flag when the solve starts, and checks it
   // only between its steps: the watchdog keeps asking while a stop is due.
