@@ -263,8 +263,8 @@ def test_model_members_in_definition_order_and_pending_ones_refuse():
     listify = Model._Model__listify(2, [(5, "a"), (6, "b")])
     assert listify.index == [(0, 5, "a"), (0, 6, "b"), (1, 5, "a"), (1, 6, "b")] and listify.len == 4
     m = Model(env=tp.Env(params={"OutputFlag": 0}))
-    with pytest.raises(NotImplementedError, match="Model.cbProceed is not supported yet"):
-        m.cbProceed()
+    with pytest.raises(NotImplementedError, match="Model.display is not supported yet"):
+        m.display()
     m.dispose()
 
 

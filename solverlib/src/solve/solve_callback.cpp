@@ -46,6 +46,7 @@ CbData *live(void *cbdata) {
 
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
+  std::lock_guard<std::recursive_mutex> serial(ctx->cb_mu);
   {
     std::lock_guard<std::mutex> lock(g_cb_mu);
     live_cbdata().insert(&d);
@@ -372,6 +373,9 @@ int XRVgetcbwhatinfo(void *cbdata, int what, int *typeP, int *sizeP) {
   return 0;
 }
 
+// Each item is served at the where code of its group (the thousands of its
+// code); RUNTIME and WORK at every where code.  An item the engine did not report at this callback point is
+// "not available" (XRV_ERROR_DATA_NOT_AVAILABLE).
 int XRVcbget(void *cbdata, int where, int what, void *resultP) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
@@ -380,6 +384,14 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT,
                    format("Callback where code %d given, but the callback is at %d", where,
                           d->where));
+  int type = 0, size = 0;
+  if (!what_info(what, &type, &size))
+    return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Unknown callback item %d", what));
+  const bool general = what == XRV_CB_RUNTIME || what == XRV_CB_WORK;
+  if (!general && what / 1000 != d->where)
+    return fail_cb(cbdata, XRV_ERROR_DATA_NOT_AVAILABLE,
+                   format("Callback item %d belongs to where %d; this callback is at where %d", what,
+                          what / 1000, d->where));
   SolveContext *ctx = d->ctx;
   const CbInfo &in = d->info;
   auto dbl = [&](double v) {
@@ -392,85 +404,80 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     *static_cast<int *>(resultP) = v;
     return 0;
   };
+  auto vec = [&](const double *v) {
+    if (!v) return -1;
+    std::memcpy(resultP, v, (size_t)ctx->cbvars * sizeof(double));
+    return 0;
+  };
   auto best = [&]() {
     std::lock_guard<std::mutex> lock(ctx->sol_mu);
     return ctx->has_best ? ctx->best : (ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY);
   };
+  const int phase = in.phase >= 0 ? in.phase : XRV_PHASE_MIP_SEARCH;
   int rc = -1;
   switch (what) {
-    case XRV_CB_RUNTIME:
-    case XRV_CB_WORK:
-      return dbl(ctx->elapsed());
-    default:
+    case XRV_CB_RUNTIME: case XRV_CB_WORK: rc = dbl(ctx->elapsed()); break;
+    case XRV_CB_MSG_STRING:
+      *static_cast<const char **>(resultP) = d->msg ? d->msg : "";
+      rc = 0;
       break;
-  }
-  switch (d->where) {
-    case XRV_CB_MESSAGE:
-      if (what == XRV_CB_MSG_STRING) {
-        *static_cast<const char **>(resultP) = d->msg ? d->msg : "";
-        return 0;
-      }
+    case XRV_CB_PRE_COLDEL: rc = integer(in.pre_coldel); break;
+    case XRV_CB_PRE_ROWDEL: rc = integer(in.pre_rowdel); break;
+    case XRV_CB_PRE_SENCHG: rc = integer(in.pre_senchg); break;
+    case XRV_CB_PRE_BNDCHG: rc = integer(in.pre_bndchg); break;
+    case XRV_CB_PRE_COECHG: rc = integer(in.pre_coechg); break;
+    case XRV_CB_SPX_ITRCNT: rc = dbl(in.itrcnt); break;
+    case XRV_CB_SPX_OBJVAL: rc = dbl(in.objval); break;
+    case XRV_CB_SPX_PRIMINF: rc = dbl(in.priminf); break;
+    case XRV_CB_SPX_DUALINF: rc = dbl(in.dualinf); break;
+    case XRV_CB_SPX_ISPERT: rc = integer(in.ispert); break;
+    case XRV_CB_BARRIER_ITRCNT: rc = integer(in.bar_itrcnt); break;
+    case XRV_CB_BARRIER_PRIMOBJ: rc = dbl(in.bar_primobj); break;
+    case XRV_CB_BARRIER_DUALOBJ: rc = dbl(in.bar_dualobj); break;
+    case XRV_CB_BARRIER_PRIMINF: rc = dbl(in.priminf); break;
+    case XRV_CB_BARRIER_DUALINF: rc = dbl(in.dualinf); break;
+    case XRV_CB_BARRIER_COMPL: rc = dbl(in.bar_compl); break;
+    case XRV_CB_MIP_OBJBST: case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
+    case XRV_CB_MIP_OBJBND: case XRV_CB_MIPSOL_OBJBND: case XRV_CB_MIPNODE_OBJBND:
+      rc = dbl(in.objbnd);
       break;
-    case XRV_CB_SIMPLEX:
-      if (what == XRV_CB_SPX_ITRCNT) rc = dbl(in.itrcnt);
-      else if (what == XRV_CB_SPX_OBJVAL) rc = dbl(in.objval);
+    case XRV_CB_MIP_NODCNT: case XRV_CB_MIPSOL_NODCNT: case XRV_CB_MIPNODE_NODCNT:
+      rc = dbl(in.nodcnt);
       break;
-    case XRV_CB_BARRIER:
-      if (what == XRV_CB_BARRIER_ITRCNT) rc = integer(in.bar_itrcnt);
+    case XRV_CB_MIP_SOLCNT: case XRV_CB_MIPNODE_SOLCNT: rc = integer(ctx->solcount.load()); break;
+    case XRV_CB_MIP_CUTCNT: rc = integer(in.cutcnt); break;
+    case XRV_CB_MIP_NODLFT: rc = dbl(in.nodlft); break;
+    case XRV_CB_MIP_ITRCNT: rc = dbl(in.itrcnt); break;
+    case XRV_CB_MIP_OPENSCENARIOS: case XRV_CB_MIPSOL_OPENSCENARIOS:
+    case XRV_CB_MIPNODE_OPENSCENARIOS:
+      rc = integer(ctx->open_scenarios);
       break;
-    case XRV_CB_MIP:
-      switch (what) {
-        case XRV_CB_MIP_OBJBST: rc = dbl(best()); break;
-        case XRV_CB_MIP_OBJBND: rc = dbl(in.objbnd); break;
-        case XRV_CB_MIP_NODCNT: rc = dbl(in.nodcnt); break;
-        case XRV_CB_MIP_NODLFT: rc = dbl(in.nodlft); break;
-        case XRV_CB_MIP_SOLCNT: rc = integer(ctx->solcount.load()); break;
-        case XRV_CB_MIP_CUTCNT: rc = integer(in.cutcnt); break;
-        case XRV_CB_MIP_ITRCNT: rc = dbl(in.itrcnt); break;
-        default: break;
-      }
+    case XRV_CB_MIP_PHASE: case XRV_CB_MIPSOL_PHASE: case XRV_CB_MIPNODE_PHASE:
+      rc = integer(phase);
       break;
-    case XRV_CB_MIPSOL:
-      switch (what) {
-        case XRV_CB_MIPSOL_SOL:
-          if (d->sol) {
-            std::memcpy(resultP, d->sol->data(), d->sol->size() * sizeof(double));
-            rc = 0;
-          }
-          break;
-        case XRV_CB_MIPSOL_OBJ: rc = dbl(d->solobj); break;
-        case XRV_CB_MIPSOL_OBJBST: rc = dbl(d->best); break;
-        case XRV_CB_MIPSOL_OBJBND: rc = dbl(in.objbnd); break;
-        case XRV_CB_MIPSOL_NODCNT: rc = dbl(in.nodcnt); break;
-        case XRV_CB_MIPSOL_SOLCNT: rc = integer(d->solcount); break;
-        default: break;
-      }
-      break;
-    case XRV_CB_MIPNODE:
-      switch (what) {
-        case XRV_CB_MIPNODE_STATUS: rc = integer(in.node_status); break;
-        case XRV_CB_MIPNODE_REL:
-          if (in.rel) {
-            std::memcpy(resultP, in.rel, (size_t)ctx->numvars * sizeof(double));
-            rc = 0;
-          }
-          break;
-        case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
-        case XRV_CB_MIPNODE_OBJBND: rc = dbl(in.objbnd); break;
-        case XRV_CB_MIPNODE_NODCNT: rc = dbl(in.nodcnt); break;
-        case XRV_CB_MIPNODE_SOLCNT: rc = integer(ctx->solcount.load()); break;
-        default: break;
-      }
-      break;
-    default:
-      break;
+    case XRV_CB_MIPSOL_SOL: rc = vec(d->sol ? d->sol->data() : nullptr); break;
+    case XRV_CB_MIPSOL_OBJ: rc = d->sol ? dbl(d->solobj) : -1; break;
+    case XRV_CB_MIPSOL_OBJBST: rc = d->sol ? dbl(d->best) : -1; break;
+    case XRV_CB_MIPSOL_SOLCNT: rc = d->sol ? integer(d->solcount) : -1; break;
+    case XRV_CB_MIPNODE_STATUS: rc = integer(in.node_status); break;
+    case XRV_CB_MIPNODE_REL: rc = vec(in.rel); break;
+    case XRV_CB_MIPNODE_BRVAR: rc = integer(in.brvar); break;
+    case XRV_CB_MULTIOBJ_OBJCNT: rc = integer(in.mo_objcnt); break;
+    case XRV_CB_MULTIOBJ_SOLCNT: rc = integer(in.mo_solcnt); break;
+    case XRV_CB_MULTIOBJ_SOL: rc = vec(in.mo_sol); break;
+    case XRV_CB_IIS_CONSTRMIN: rc = integer(in.iis_constrmin); break;
+    case XRV_CB_IIS_CONSTRMAX: rc = integer(in.iis_constrmax); break;
+    case XRV_CB_IIS_CONSTRGUESS: rc = integer(in.iis_constrguess); break;
+    case XRV_CB_IIS_BOUNDMIN: rc = integer(in.iis_boundmin); break;
+    case XRV_CB_IIS_BOUNDMAX: rc = integer(in.iis_boundmax); break;
+    case XRV_CB_IIS_BOUNDGUESS: rc = integer(in.iis_boundguess); break;
+    default: break;
   }
   if (rc == 0) return 0;
-  int type = 0, size = 0;
-  if (!what_info(what, &type, &size))
-    return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Unknown callback item %d", what));
   return fail_cb(cbdata, XRV_ERROR_DATA_NOT_AVAILABLE,
-                 format("Callback item %d is not available at where %d", what, d->where));
+                 format("Callback item %d is not available at this callback point (the engine "
+                        "running the solve does not report it here)",
+                        what));
 }
 
 // Lazy constraints, cuts and solutions go to the engine running the solve,
@@ -483,7 +490,7 @@ int check_row(void *cbdata, CbData *d, int n, const int *ind, const double *val,
   if (n > 0 && (!ind || !val))
     return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No index or value array given");
   for (int k = 0; k < n; ++k) {
-    if (ind[k] < 0 || ind[k] >= d->ctx->numvars)
+    if (ind[k] < 0 || ind[k] >= d->ctx->cbvars)
       return fail_cb(cbdata, XRV_ERROR_INDEX_OUT_OF_RANGE,
                      format("Variable index %d out of range", ind[k]));
     if (!std::isfinite(val[k]))
@@ -531,17 +538,23 @@ int XRVcbsolution(void *cbdata, double *solution, double *objvalP) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
   if (!solution) return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No solution given");
-  for (int j = 0; j < d->ctx->numvars; ++j)
+  SolveContext *ctx = d->ctx;
+  if (d->where != XRV_CB_MIP && d->where != XRV_CB_MIPSOL && d->where != XRV_CB_MIPNODE)
+    return fail_cb(cbdata, XRV_ERROR_CALLBACK,
+                   "Solutions can be handed in at MIP, MIPSOL and MIPNODE only");
+  // The model's columns as given; further columns of the solve open.
+  std::vector<double> x((size_t)ctx->numvars, XRV_UNDEFINED);
+  for (int j = 0; j < ctx->cbvars; ++j) {
     if (std::isnan(solution[j]))
-      return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT,
-                     format("Value of variable %d is NaN", j));
-  if (!d->ctx->actions) {
+      return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Value of variable %d is NaN", j));
+    x[(size_t)j] = solution[j] >= XRV_UNDEFINED ? XRV_UNDEFINED : solution[j];
+  }
+  if (!ctx->actions)
     return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED,
                    "Solutions cannot be handed to the engine running this solve");
-  }
   std::string err;
-  double obj = d->ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
-  if (int rc = d->ctx->actions->solution(*d, solution, &obj, &err)) return fail_cb(cbdata, rc, err);
+  double obj = ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  if (int rc = ctx->actions->solution(*d, x.data(), &obj, &err)) return fail_cb(cbdata, rc, err);
   if (objvalP) *objvalP = obj;
   return 0;
 }

@@ -25,15 +25,32 @@ enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound }
 // NaN (doubles) or -1 (ints); the item then is "not available".
 struct CbInfo {
   static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  // PRESOLVE: what presolve removed or changed.
+  int pre_coldel = -1, pre_rowdel = -1, pre_senchg = -1, pre_bndchg = -1, pre_coechg = -1;
+  // SIMPLEX
   double itrcnt = kNone;        // SIMPLEX: simplex iterations; MIP: LP iterations
   double objval = kNone;        // SIMPLEX: objective of the current iterate
-  double objbnd = kNone;        // MIP, MIPSOL, MIPNODE: best bound, user sense
+  double priminf = kNone;       // SIMPLEX, BARRIER: primal infeasibility of the iterate
+  double dualinf = kNone;       // SIMPLEX, BARRIER: dual infeasibility of the iterate
+  int ispert = -1;              // SIMPLEX: 1 when costs or bounds are perturbed
+  // BARRIER
+  int bar_itrcnt = -1;
+  double bar_primobj = kNone, bar_dualobj = kNone, bar_compl = kNone;
+  // MIP, MIPSOL, MIPNODE
+  double objbnd = kNone;        // best bound, user sense
   double nodcnt = kNone;        // nodes explored
   double nodlft = kNone;        // nodes left
-  int bar_itrcnt = -1;          // BARRIER: iterations
   int cutcnt = -1;              // cuts applied
+  int phase = -1;               // PHASE_MIP_*; the search phase when not given
   int node_status = -1;         // MIPNODE: status of the node relaxation
+  int brvar = -1;               // MIPNODE: the variable branched on to make the node
   const double *rel = nullptr;  // MIPNODE: relaxation values, one per column
+  // MULTIOBJ
+  int mo_objcnt = -1, mo_solcnt = -1;
+  const double *mo_sol = nullptr;  // the current solution, one value per column
+  // IIS: bounds on the size of the subsystem, and an estimate
+  int iis_constrmin = -1, iis_constrmax = -1, iis_constrguess = -1;
+  int iis_boundmin = -1, iis_boundmax = -1, iis_boundguess = -1;
 };
 
 struct CbData;
@@ -63,12 +80,22 @@ struct SolveContext {
   bool mip = false;
   int sense = 1;                 // 1 minimize, -1 maximize
   int numvars = 0;
+  // The model's variable count (NumVars): the length of the vectors a
+  // callback reads and hands in.  A derived store may have more columns;
+  // its first `cbvars` are the model's.
+  int cbvars = 0;
   double bestbd_stop = 0.0;      // BestBdStop, when has_bestbd
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
   bool iis = false;              // progress reports come from an IIS search
   size_t pool_cap = 10;
+  int open_scenarios = 0;        // scenarios of the model not yet solved
   CbActions *actions = nullptr;  // set by an engine that serves them
+
+  // One callback point at a time: an engine calling back from several
+  // threads waits here (the same thread may call back again from inside a
+  // callback, e.g. with a log line).
+  std::recursive_mutex cb_mu;
 
   std::atomic<int> stop{0};      // a StopReason once a stop is asked for
   std::atomic<bool> ticked{false};

@@ -37,18 +37,6 @@ const StubMember kPending[] = {
     {"printStats", "self", StubKind::Method},
     {"_addNDQConstr", "self, ndqe, sense, name", StubKind::Method},
     {"addMQConstr", "self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=''", StubKind::Method},
-    {"singularVectors", "self", StubKind::Method},
-    {"cbProceed", "self", StubKind::Method},
-    {"cbStopOneMultiObj", "self, objnum", StubKind::Method},
-    {"cbGet", "self, what", StubKind::Method},
-    {"_map_coldata_to_vars", "coldata, v, dtype=None", StubKind::Static},
-    {"cbGetNodeRel", "self, vars", StubKind::Method},
-    {"cbGetSolution", "self, vars", StubKind::Method},
-    {"cbSetSolution", "self, vars, solution", StubKind::Method},
-    {"cbUseSolution", "self", StubKind::Method},
-    {"cbCut", "self, lhs, sense=None, rhs=None", StubKind::Method},
-    {"cbLazy", "self, lhs, sense=None, rhs=None", StubKind::Method},
-    {"_cbCutOrLazy", "self, lhs, sense, isCut", StubKind::Method},
 };
 
 // The members of Model in their definition order.

@@ -69,6 +69,7 @@ int XRVcomputeIIS(XRVmodel *model) {
   ctx.iis = true;
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
+  ctx.cbvars = ctx.numvars;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
   ctx.log(format("zuduroviv110 %d.%d.%d: computing an IIS: %d rows, %d columns, %lld nonzeros\n",
