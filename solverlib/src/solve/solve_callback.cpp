@@ -257,6 +257,17 @@ void SolveContext::on_candidate(const std::vector<double> &x, double o, const Cb
   call_user(this, d);
 }
 
+void SolveContext::on_presolve(const CbInfo &info, void *engine) {
+  stopping();
+  if (!cb || stop.load() != 0) return;
+  CbData d;
+  d.ctx = this;
+  d.where = XRV_CB_PRESOLVE;
+  d.info = info;
+  d.engine = engine;
+  call_user(this, d);
+}
+
 void SolveContext::on_node(const CbInfo &info, void *engine) {
   if (!cb) return;
   CbData d;
@@ -461,7 +472,12 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     case XRV_CB_MIPSOL_SOLCNT: rc = d->sol ? integer(d->solcount) : -1; break;
     case XRV_CB_MIPNODE_STATUS: rc = integer(in.node_status); break;
     case XRV_CB_MIPNODE_REL: rc = vec(in.rel); break;
-    case XRV_CB_MIPNODE_BRVAR: rc = integer(in.brvar); break;
+    case XRV_CB_MIPNODE_BRVAR:
+      if (in.brvar >= -1) {
+        *static_cast<int *>(resultP) = in.brvar;
+        rc = 0;
+      }
+      break;
     case XRV_CB_MULTIOBJ_OBJCNT: rc = integer(in.mo_objcnt); break;
     case XRV_CB_MULTIOBJ_SOLCNT: rc = integer(in.mo_solcnt); break;
     case XRV_CB_MULTIOBJ_SOL: rc = vec(in.mo_sol); break;

@@ -43,7 +43,7 @@ struct CbInfo {
   int cutcnt = -1;              // cuts applied
   int phase = -1;               // PHASE_MIP_*; the search phase when not given
   int node_status = -1;         // MIPNODE: status of the node relaxation
-  int brvar = -1;               // MIPNODE: the variable branched on to make the node
+  int brvar = -2;               // MIPNODE: the column branched on to make the node (-1 at the root)
   const double *rel = nullptr;  // MIPNODE: relaxation values, one per column
   // MULTIOBJ
   int mo_objcnt = -1, mo_solcnt = -1;
@@ -138,6 +138,8 @@ struct SolveContext {
   // A candidate solution that the callback may still reject (with lazy
   // constraints): the callback at MIPSOL, nothing kept.
   void on_candidate(const std::vector<double> &x, double obj, const CbInfo &info, void *engine);
+  // Presolve progress: the callback at PRESOLVE.
+  void on_presolve(const CbInfo &info, void *engine = nullptr);
   // A solved node relaxation: the callback at MIPNODE.
   void on_node(const CbInfo &info, void *engine = nullptr);
   // The objective of `x` under the store's objective (linear and quadratic).

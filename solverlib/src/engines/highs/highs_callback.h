@@ -30,9 +30,9 @@ class HighsActions final : public CbActions {
   int solution(CbData &d, const double *x, double *objP, std::string *err) override;
   int proceed(CbData &d, std::string *err) override;
 
-  // The best queued solution (all engine columns), if any; removed from
-  // the queue.
-  bool take(std::vector<double> &x);
+  // The best queued solution (all engine columns) and its objective, if
+  // any; removed from the queue.
+  bool take(std::vector<double> &x, double *obj);
 
  private:
   SolveContext &ctx_;
@@ -44,7 +44,10 @@ class HighsActions final : public CbActions {
 
 // Registers the engine callbacks on `highs`: log lines, interrupt checks
 // (SIMPLEX, BARRIER, MIP progress), improving MIP solutions and, with
-// `actions`, the engine's queries for user solutions.
+// `actions`, the engine's queries for user solutions.  With a solve
+// callback the log lines are read for what the engine reports only there
+// (the caller turns the engine's output on after setting its options:
+// the engine formats no lines otherwise).
 void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions = nullptr);
 
 }  // namespace xrv

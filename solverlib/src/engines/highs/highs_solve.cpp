@@ -156,6 +156,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   } scope(ctx, h, kind.mip);
   attach_callbacks(ctx, h, ctx.cb ? &scope.actions : nullptr);
   apply_engine_options(env, kind, h);
+  if (ctx.cb) h.setOptionValue("output_flag", true);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,

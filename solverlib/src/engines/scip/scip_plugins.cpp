@@ -16,6 +16,7 @@
 // check) wait in `lazy_rows` and are checked there until the next
 // enforcement or separation round adds them.
 #include "engines/scip/scip_run.h"
+#include "solve/callback_solutions.h"
 
 #include <cmath>
 
@@ -44,8 +45,8 @@ void on_warning(SCIP_MESSAGEHDLR *h, FILE *, const char *msg) {
 
 // ---- events ------------------------------------------------------------------
 
-constexpr SCIP_EVENTTYPE kEvents =
-    SCIP_EVENTTYPE_NODESOLVED | SCIP_EVENTTYPE_BESTSOLFOUND | SCIP_EVENTTYPE_LPSOLVED;
+constexpr SCIP_EVENTTYPE kEvents = SCIP_EVENTTYPE_NODESOLVED | SCIP_EVENTTYPE_BESTSOLFOUND |
+                                   SCIP_EVENTTYPE_LPSOLVED | SCIP_EVENTTYPE_PRESOLVEROUND;
 
 SCIP_RETCODE event_init(SCIP *scip, SCIP_EVENTHDLR *h) {
   const Api *a = api_once();
@@ -59,7 +60,11 @@ SCIP_RETCODE event_exec(SCIP *scip, SCIP_EVENTHDLR *h, SCIP_EVENT *ev, SCIP_EVEN
   CbInfo in;
   r->fill_info(in);
   CallSite site;
-  if (t & SCIP_EVENTTYPE_BESTSOLFOUND) {
+  if (t & SCIP_EVENTTYPE_PRESOLVEROUND) {
+    r->presolve_info(in);
+    site.where = XRV_CB_PRESOLVE;
+    r->ctx.on_presolve(in, &site);
+  } else if (t & SCIP_EVENTTYPE_BESTSOLFOUND) {
     std::vector<double> x;
     r->values(a->SCIPgetBestSol(scip), x);
     site.where = XRV_CB_MIPSOL;
@@ -169,6 +174,7 @@ SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_
   r->fill_info(in);
   in.node_status = XRV_OPTIMAL;
   in.rel = x.data();
+  in.brvar = r->branched_column();
   CallSite site;
   site.where = XRV_CB_MIPNODE;
   site.sepa = sepa;
@@ -273,6 +279,54 @@ void Run::fill_info(CbInfo &in) {
   in.nodlft = (double)a->SCIPgetNNodesLeft(scip);
   in.itrcnt = (double)a->SCIPgetNLPIterations(scip);
   in.cutcnt = a->SCIPgetNCutsApplied(scip);
+}
+
+void Run::presolve_info(CbInfo &in) {
+  int fixed = 0, aggr = 0, bds = 0, dels = 0, sides = 0, coefs = 0;
+#define XRV_SUM_COUNTS(kind, list, count)                  \
+  {                                                        \
+    auto **items = a->list(scip);                          \
+    for (int k = 0, cnt = a->count(scip); k < cnt; ++k) {  \
+      fixed += a->SCIP##kind##GetNFixedVars(items[k]);     \
+      aggr += a->SCIP##kind##GetNAggrVars(items[k]);       \
+      bds += a->SCIP##kind##GetNChgBds(items[k]);          \
+      dels += a->SCIP##kind##GetNDelConss(items[k]);       \
+      sides += a->SCIP##kind##GetNChgSides(items[k]);      \
+      coefs += a->SCIP##kind##GetNChgCoefs(items[k]);      \
+    }                                                      \
+  }
+  XRV_SUM_COUNTS(presol, SCIPgetPresols, SCIPgetNPresols)
+  XRV_SUM_COUNTS(conshdlr, SCIPgetConshdlrs, SCIPgetNConshdlrs)
+  XRV_SUM_COUNTS(prop, SCIPgetProps, SCIPgetNProps)
+#undef XRV_SUM_COUNTS
+  in.pre_coldel = fixed + aggr;
+  in.pre_rowdel = dels;
+  in.pre_senchg = sides;
+  in.pre_bndchg = bds;
+  in.pre_coechg = coefs;
+}
+
+int Run::branched_column() {
+  SCIP_NODE *node = a->SCIPgetCurrentNode(scip);
+  if (!node) return -2;
+  std::vector<SCIP_VAR *> bv(4, nullptr);
+  std::vector<SCIP_Real> bd(4);
+  std::vector<SCIP_BOUNDTYPE> bt(4);
+  int nb = 0;
+  a->SCIPnodeGetParentBranchings(node, bv.data(), bd.data(), bt.data(), &nb, 4);
+  if (nb > 4) {
+    bv.assign((size_t)nb, nullptr);
+    bd.resize((size_t)nb);
+    bt.resize((size_t)nb);
+    a->SCIPnodeGetParentBranchings(node, bv.data(), bd.data(), bt.data(), &nb, nb);
+  }
+  if (nb < 1 || !bv[0]) return -1;  // the root, or no branching on a variable
+  ensure_tvars();
+  if (column_of_.empty())
+    for (int j = 0; j < n; ++j)
+      if (tvars[(size_t)j]) column_of_[tvars[(size_t)j]] = j;
+  auto it = column_of_.find(bv[0]);
+  return it == column_of_.end() ? -1 : it->second;
 }
 
 bool Run::violates_pending(const std::vector<double> &x) {
@@ -398,12 +452,14 @@ int Run::solution(CbData &d, const double *x, double *objP, std::string *err) {
   const int w = site ? site->where : d.where;
   if (w != XRV_CB_MIP && w != XRV_CB_MIPSOL && w != XRV_CB_MIPNODE) {
     *err = "Solutions can be handed in at MIP, MIPSOL and MIPNODE only";
-    return XRV_ERROR_INVALID_ARGUMENT;
+    return XRV_ERROR_CALLBACK;
   }
+  // Settled against the model first: an infeasible one goes no further; a
+  // feasible one is tried by the heuristic at the next safe point, where
+  // SCIP checks it against every constraint (and the lazy ones through the
+  // callback).  Open entries left by the settling are filled there.
   std::vector<double> v(x, x + n);
-  bool complete = true;
-  for (double t : v) complete = complete && t < XRV_UNDEFINED;
-  if (complete) *objP = ctx.objective_of(v.data());
+  if (settle_solution(job, ctx, v, objP) == Settled::Infeasible) return 0;
   std::lock_guard<std::mutex> lock(lazy_mu);
   injected.push_back(std::move(v));
   return 0;
