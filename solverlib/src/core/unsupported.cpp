@@ -87,10 +87,6 @@ extern "C" XRV_API int XRVfeasrelax(XRVmodel *model, int relaxobjtype,
                                     double *rhspen, double *feasobjP) {
   return xrv::unsupported(model, "XRVfeasrelax");
 }
-extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
-                                          double *right) {
-  return xrv::unsupported(model, "XRVsingularvectors");
-}
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
 extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,

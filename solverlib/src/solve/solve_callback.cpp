@@ -197,8 +197,8 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
     if (due && last_tick_ns.compare_exchange_strong(last, now)) {
       CbData d;
       d.ctx = this;
-      d.where = iis ? XRV_CB_POLLING : where;
-      d.info = info;
+      d.where = iis ? XRV_CB_IIS : where;
+      d.info = iis ? iis_info : info;
       d.engine = engine;
       d.solcount = solcount.load();
       call_user(this, d);
@@ -257,12 +257,12 @@ void SolveContext::on_candidate(const std::vector<double> &x, double o, const Cb
   call_user(this, d);
 }
 
-void SolveContext::on_presolve(const CbInfo &info, void *engine) {
+void SolveContext::on_report(int where, const CbInfo &info, void *engine) {
   stopping();
   if (!cb || stop.load() != 0) return;
   CbData d;
   d.ctx = this;
-  d.where = XRV_CB_PRESOLVE;
+  d.where = where;
   d.info = info;
   d.engine = engine;
   call_user(this, d);

@@ -88,6 +88,7 @@ struct SolveContext {
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
   bool iis = false;              // progress reports come from an IIS search
+  CbInfo iis_info;               // what the IIS search knows so far (IIS items)
   size_t pool_cap = 10;
   int open_scenarios = 0;        // scenarios of the model not yet solved
   CbActions *actions = nullptr;  // set by an engine that serves them
@@ -138,8 +139,12 @@ struct SolveContext {
   // A candidate solution that the callback may still reject (with lazy
   // constraints): the callback at MIPSOL, nothing kept.
   void on_candidate(const std::vector<double> &x, double obj, const CbInfo &info, void *engine);
-  // Presolve progress: the callback at PRESOLVE.
-  void on_presolve(const CbInfo &info, void *engine = nullptr);
+  // A report the callback gets each time (no throttle): PRESOLVE rounds,
+  // the IIS search's result.
+  void on_report(int where, const CbInfo &info, void *engine = nullptr);
+  void on_presolve(const CbInfo &info, void *engine = nullptr) {
+    on_report(XRV_CB_PRESOLVE, info, engine);
+  }
   // A solved node relaxation: the callback at MIPNODE.
   void on_node(const CbInfo &info, void *engine = nullptr);
   // The objective of `x` under the store's objective (linear and quadratic).

@@ -40,6 +40,10 @@ void set_engine_infinity(Highs &highs);
 // Sets the engine options that the parameters of `env` ask for.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs);
 
+// The engine's basis for the basis statuses of the store's columns and rows
+// (XRV_BASIC, ...), as a warm start takes them.
+HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
+
 // Hands the MIP start (MIPs) or the warm-start basis (LPs) of `s` to the
 // engine; a basis only when the units added no columns or rows.
 void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
