@@ -137,6 +137,10 @@ inline bool isinstance_of(nb::handle obj, nb::handle cls) {
   if (r < 0) raise_pending();
   return r == 1;
 }
+// A Python int (or an object with an integer conversion, a float truncated
+// toward zero) as a C int: TypeError "an integer is required" without one,
+// OverflowError "value too large to convert to int" outside the int range.
+int to_c_int(PyObject *o);
 // Converts a double read from the library: at or beyond +/-XRV.INFINITY
 // becomes +/-inf.
 double map_inf(double v, double inf);

@@ -53,8 +53,9 @@ Record ResultFile ScenarioNumber Seed StartNodeLimit StartNumber Threads
 UpdateMode
 """.split()
 
+# ZRManager: a batch manager's URL may carry a password.
 SECRETS = {"WorkerPassword", "ServerPassword", "CloudSecretKey", "ZRAPISecret",
-           "ZRAuthToken"}
+           "ZRAuthToken", "ZRManager"}
 CUT_LEVELS = [n for n in NAMES if n.endswith("Cuts") and n != "Cuts"]
 
 

@@ -69,6 +69,21 @@ def test_not_a_generator(m):
     assert m.NumConstrs == 0
 
 
+def test_generator_without_loop_variables_and_unhashable_keys(m):
+    x = m.addVars(3)
+
+    def gen():
+        for i in range(3):
+            yield x[i] <= 1
+
+    with pytest.raises(KeyError, match="Missing constraint index"):
+        m.addConstrs(gen())
+    with pytest.raises(TypeError):
+        m.addConstrs(x[k[0]] <= 1 for k in [[0], [1]])
+    m.update()
+    assert m.NumConstrs == 0
+
+
 def test_failure_partway_keeps_earlier_rows_and_says_so(m):
     x = m.addVars(3)
     with pytest.raises(TavrixError) as e:
@@ -99,3 +114,24 @@ def test_solves_an_assignment(m):
     import itertools
     best = min(sum(cost[i][p[i]] for i in range(3)) for p in itertools.permutations(range(3)))
     assert m.ObjVal == pytest.approx(best)
+
+
+def test_key_function_and_an_overriding_addconstr(env):
+    class Recording(Model):
+        seen = []
+
+        def addConstr(self, lhs, sense=None, rhs=None, name=""):
+            Recording.seen.append(name)
+            return super().addConstr(lhs, name=name)
+
+    with Recording(env=env) as m:
+        x = m.addVars(2, 2)
+        gen = (x[i, j] <= 1 for i in range(2) for j in range(2))
+        keyf = Model._Model__genexpr_key(gen)
+        next(gen)
+        assert keyf() == (0, 0)
+        next(gen)
+        assert keyf() == (0, 1)
+        td = m.addConstrs((x[i, j] <= 1 for i in range(2) for j in range(2)), name="c")
+        assert Recording.seen == ["c[0,0]", "c[0,1]", "c[1,0]", "c[1,1]"]
+        assert len(td) == 4

@@ -139,15 +139,6 @@ def test_after_dispose(m, lp):
         m.chgCoeff(c1, x, 1.0)
 
 
-def column_is_built():
-    try:
-        Column([], [])
-    except NotImplementedError:
-        return False
-    return True
-
-
-@pytest.mark.skipif(not column_is_built(), reason="Column not built yet")
 def test_column_read_back_and_given_to_addvar(m, lp):
     x, y, c1, c2 = lp
     col = m.getCol(y)

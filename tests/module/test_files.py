@@ -227,3 +227,84 @@ def test_attr_available(small):
     small.optimize()
     assert small._Model__isAttrAvailable("ObjVal") == 1
     assert small._Model__isAttrAvailable("Pi") == 0      # a MIP has no duals
+
+
+def _qp(env):
+    # min (x - 1)^2 + (y - 2)^2 - 5 over x + y <= 2: (0.5, 1.5), -4.5.
+    m = tavrixpy.Model("qp", env=env)
+    x = m.addVar(lb=-10, name="x")
+    y = m.addVar(lb=-10, name="y")
+    m.addConstr(x + y <= 2, name="c")
+    m.setObjective(x * x + y * y - 2 * x - 4 * y)
+    return m, -4.5
+
+
+def _qcp(env):
+    # max x + y over x^2 + y^2 <= 2: (1, 1), 2.
+    m = tavrixpy.Model("qcp", env=env)
+    x = m.addVar(lb=-5, name="x")
+    y = m.addVar(lb=-5, name="y")
+    m.addQConstr(x * x + y * y <= 2, name="disk")
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    return m, 2.0
+
+
+def _sos(env):
+    # max 3x + 2y + z over x + y + z <= 2, at most one of them non-zero
+    # (SOS1), and at most two neighbours of u, v, w (SOS2) with u + v + w
+    # <= 1.5 and objective u + 2v + 3w: x = 1 and v = 0.5, w = 1: 3 + 4 = 7.
+    m = tavrixpy.Model("sos", env=env)
+    x, y, z = (m.addVar(ub=1, name=n) for n in "xyz")
+    u, v, w = (m.addVar(ub=1, name=n) for n in "uvw")
+    m.addConstr(x + y + z <= 2, name="c1")
+    m.addConstr(u + v + w <= 1.5, name="c2")
+    m.addSOS(XRV.SOS_TYPE1, [x, y, z], [1, 2, 3])
+    m.addSOS(XRV.SOS_TYPE2, [u, v, w], [1, 2, 3])
+    m.setObjective(3 * x + 2 * y + z + u + 2 * v + 3 * w, XRV.MAXIMIZE)
+    return m, 7.0
+
+
+@pytest.mark.parametrize("build", [_qp, _qcp, _sos], ids=["qp", "qcp", "sos"])
+@pytest.mark.parametrize("suffix", [".xrv", ".mps", ".lp.gz"])
+def test_round_trip_of_quadratic_and_sos_models(env, tmp_path, build, suffix):
+    m, best = build(env)
+    m.optimize()
+    assert m.ObjVal == pytest.approx(best, abs=1e-5)
+    path = tmp_path / ("m" + suffix)
+    m.write(str(path))
+    back = tavrixpy.read(str(path), env)
+    assert (back.NumQConstrs, back.NumSOS, back.NumQNZs) == (m.NumQConstrs, m.NumSOS, m.NumQNZs)
+    back.optimize()
+    assert back.Status == XRV.OPTIMAL
+    assert back.ObjVal == pytest.approx(best, abs=1e-5)
+    back.dispose()
+    m.dispose()
+
+
+def test_iis_file_is_an_infeasible_lp(env, tmp_path):
+    m = tavrixpy.Model("inf", env=env)
+    x = m.addVar(ub=3, name="x")
+    y = m.addVar(ub=4, name="y")
+    z = m.addVar(name="z")
+    m.addConstr(x + y >= 10, name="need")
+    m.addConstr(z <= 100, name="loose")
+    with pytest.raises(TavrixError) as e:
+        m.write(str(tmp_path / "none.ilp"))
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    m.computeIIS()
+    m.write(str(tmp_path / "m.ilp"))
+    text = (tmp_path / "m.ilp").read_text()
+    assert "need:" in text and "loose" not in text and "z" not in text.split("Subject To")[1]
+    (tmp_path / "iis.lp").write_text(text)
+    iis = tavrixpy.read(str(tmp_path / "iis.lp"), env)
+    iis.optimize()
+    assert iis.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+def test_result_file_is_written_after_each_solve(small, tmp_path):
+    small.Params.ResultFile = str(tmp_path / "result.json")
+    small.optimize()
+    assert json.loads((tmp_path / "result.json").read_text())["SolutionInfo"]["ObjVal"] == pytest.approx(11.0)
+    small.Params.ResultFile = str(tmp_path / "no such dir" / "r.sol")
+    small.optimize()                          # a result file that cannot be written is only a warning
+    assert small.Status == XRV.OPTIMAL

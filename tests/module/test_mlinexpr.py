@@ -218,10 +218,7 @@ def test_unary_comparisons_and_refusals(m):
         hash(e)
     with pytest.raises(tp.TavrixError, match="MVar can only be raised to a power of two"):
         x ** 3
-    with pytest.raises(NotImplementedError, match="MQuadExpr"):
-        x * x
-    with pytest.raises(NotImplementedError, match="MQuadExpr"):
-        e @ x
+    assert isinstance(x * x, tp.MQuadExpr) and isinstance(e @ x, tp.MQuadExpr)
 
 
 def test_array_routines(m):

@@ -162,15 +162,3 @@ def test_signature_of_bound_method_and_defaults(env):
     assert tavrixpy.MVar.reshape.__qualname__ == "MVar.reshape"
     assert tavrixpy.Env._Env__setone.__qualname__ == "Env.__setone"
     assert str(inspect.signature(tavrixpy.Env._Env__setone)) == "(self, paraminfo, newval)"
-
-
-def test_members_not_built_yet_raise_not_implemented():
-    cases = [
-        (lambda t: t.MQuadExpr(), "MQuadExpr.__init__ is not supported yet"),
-        (lambda t: t.MQuadExpr.zeros(3), "MQuadExpr.zeros is not supported yet"),
-        (lambda t: t.Batch("id"), "Batch.__init__ is not supported yet"),
-    ]
-    for call, msg in cases:
-        with pytest.raises(NotImplementedError) as e:
-            call(tavrixpy)
-        assert str(e.value) == msg

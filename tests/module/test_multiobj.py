@@ -2,7 +2,7 @@
 ObjN* attributes."""
 import pytest
 
-from tavrixpy import XRV, LinExpr, Model, TavrixError
+from tavrixpy import XRV, LinExpr, Model, QuadExpr, TavrixError
 
 
 def terms(le):
@@ -59,10 +59,7 @@ def test_refused_expressions(m, expr, exc, errno, text):
     x = m.addVar()
     m.update()
     if expr == "quad":
-        try:
-            expr = x * x
-        except TypeError:
-            pytest.skip("quadratic expressions not built yet")
+        expr = x * x
     with pytest.raises(exc) as e:
         m.setObjectiveN(expr, 1)
     assert (e.value.errno, e.value.message) == (errno, text)
@@ -110,6 +107,22 @@ def test_get_objective_with_a_bad_index_restores_the_selector(m):
     assert m.Params.ObjNumber == 1
 
 
+def test_quadratic_objective_read_back(m):
+    x = m.addVar(name="x")
+    y = m.addVar(name="y")
+    m.update()
+    m.setObjective(x * x + 2 * x * y + 3 * y + 1)
+    m.setObjectiveN(2 * y, 1)
+    m.update()
+    qe = m.getObjective()
+    assert type(qe) is QuadExpr
+    assert terms(qe.getLinExpr()) == (1.0, [("y", 3.0)])
+    assert [(qe.getVar1(i).VarName, qe.getVar2(i).VarName, qe.getCoeff(i)) for i in range(qe.size())] == \
+        [("x", "x", 1.0), ("x", "y", 2.0)]
+    assert type(m.getObjective(0)) is QuadExpr
+    assert terms(m.getObjective(1)) == (0.0, [("y", 2.0)])
+
+
 def test_plain_model_objective(m):
     x = m.addVar(name="x")
     y = m.addVar(name="y")
@@ -120,3 +133,110 @@ def test_plain_model_objective(m):
     m.setObjective(0)
     m.update()
     assert terms(m.getObjective()) == (0.0, [])
+
+
+# ---- solving ----------------------------------------------------------------------------
+
+def objn_values(m):
+    out = []
+    for k in range(m.NumObj):
+        m.Params.ObjNumber = k
+        out.append(m.ObjNVal)
+    m.Params.ObjNumber = 0
+    return out
+
+
+@pytest.fixture
+def box(m):
+    """max over x <= 8, y <= 7, x + y <= 10."""
+    x = m.addVar(ub=8, name="x")
+    y = m.addVar(ub=7, name="y")
+    m.addConstr(x + y <= 10)
+    m.ModelSense = XRV.MAXIMIZE
+    return x, y
+
+
+@pytest.mark.parametrize("objectives, expect_xy, expect_vals", [
+    # x + y first (any point of x + y = 10), then y - x within that face: (3, 7)
+    ([(lambda x, y: x + y, dict(priority=2, abstol=0.0)), (lambda x, y: y - x, dict(priority=1))],
+     (3.0, 7.0), [10.0, 4.0]),
+    # a 10% degradation of x + y lets y - x reach 7 - 2 = 5 at (2, 7)
+    ([(lambda x, y: x + y, dict(priority=2, reltol=0.1)), (lambda x, y: y - x, dict(priority=1))],
+     (2.0, 7.0), [9.0, 5.0]),
+    # the priorities the other way round: y - x first gives (0, 7), then x + y = 7
+    ([(lambda x, y: x + y, dict(priority=1)), (lambda x, y: y - x, dict(priority=2, abstol=0.0))],
+     (0.0, 7.0), [7.0, 7.0]),
+    # one priority: x + y + 2y blended, optimum (3, 7) with value 24
+    ([(lambda x, y: x + y, dict(priority=1, weight=1.0)), (lambda x, y: y, dict(priority=1, weight=2.0))],
+     (3.0, 7.0), [10.0, 7.0]),
+    # a negative weight: maximize x + y - 2y = x - y, i.e. (8, 0)
+    ([(lambda x, y: x + y, dict(priority=1, weight=1.0)), (lambda x, y: y, dict(priority=1, weight=-2.0))],
+     (8.0, 0.0), [8.0, 0.0]),
+])
+def test_hierarchical_and_blended_lp(m, box, objectives, expect_xy, expect_vals):
+    x, y = box
+    m.update()
+    for k, (expr, kwargs) in enumerate(objectives):
+        m.setObjectiveN(expr(x, y), k, **kwargs)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.SolCount >= 1
+    assert (x.X, y.X) == pytest.approx(expect_xy, abs=1e-6)
+    assert objn_values(m) == pytest.approx(expect_vals, abs=1e-6)
+    assert m.ObjVal == pytest.approx(expect_vals[0], abs=1e-6)   # objective 0
+
+
+def test_hierarchical_mip_by_enumeration(m):
+    import itertools
+    w = [4, 3, 3, 2, 5]
+    v = [5, 4, 4, 3, 6]       # first objective: value, at most capacity 9
+    c = [1, 3, 2, 2, 1]       # second objective: a second value
+    x = m.addVars(5, vtype=XRV.BINARY)
+    m.addConstr(sum(w[i] * x[i] for i in range(5)) <= 9)
+    m.ModelSense = XRV.MAXIMIZE
+    m.update()
+    m.setObjectiveN(sum(v[i] * x[i] for i in range(5)), 0, priority=5, abstol=0.0)
+    m.setObjectiveN(sum(c[i] * x[i] for i in range(5)), 1, priority=1)
+    m.optimize()
+    feasible = [b for b in itertools.product([0, 1], repeat=5) if sum(wi * bi for wi, bi in zip(w, b)) <= 9]
+    best1 = max(sum(vi * bi for vi, bi in zip(v, b)) for b in feasible)
+    best2 = max(sum(ci * bi for ci, bi in zip(c, b)) for b in feasible
+                if sum(vi * bi for vi, bi in zip(v, b)) == best1)
+    assert m.Status == XRV.OPTIMAL
+    assert objn_values(m) == pytest.approx([best1, best2])
+    assert m.IsMIP == 1 and m.ObjVal == pytest.approx(best1)
+
+
+def test_quadratic_objective_zero(m):
+    # objective 0: (x-1)^2 + (y-1)^2 first, within 0.25; then maximize x:
+    # the disc (x-1)^2 + (y-1)^2 <= 0.25 gives x = 1.5
+    x = m.addVar(ub=5, name="x")
+    y = m.addVar(ub=5, name="y")
+    m.setObjective((x - 1) * (x - 1) + (y - 1) * (y - 1))
+    m.update()
+    # objective 0 keeps its quadratic terms; this sets its linear part and priority
+    m.setObjectiveN(m.getObjective().getLinExpr(), 0, priority=2, abstol=0.25)
+    m.setObjectiveN(-x, 1, priority=1)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == pytest.approx((1.5, 1.0), abs=1e-4)
+    assert objn_values(m) == pytest.approx([0.25, -1.5], abs=1e-4)
+    # the other order: -x first (x = 5), then the quadratic at y = 1: 16
+    m.setObjectiveN(m.getObjective().getLinExpr(), 0, priority=1)
+    m.setObjectiveN(-x, 1, priority=2, abstol=0.0)
+    m.optimize()
+    assert (x.X, y.X) == pytest.approx((5.0, 1.0), abs=1e-4)
+    assert m.ObjVal == pytest.approx(16.0, abs=1e-4)
+
+
+def test_statuses_of_multiobjective_solves(m):
+    x = m.addVar(ub=4, name="x")
+    y = m.addVar(lb=-XRV.INFINITY, name="y")
+    m.update()
+    m.setObjectiveN(-x, 0, priority=2)
+    m.setObjectiveN(y, 1, priority=1)          # y has no lower bound
+    m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD) and m.SolCount == 0
+    m.addConstr(x + y >= 10)
+    m.addConstr(x <= -1)
+    m.optimize()
+    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD) and m.SolCount == 0

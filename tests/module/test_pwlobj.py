@@ -2,7 +2,7 @@
 import numpy as np
 import pytest
 
-from tavrixpy import XRV, Model, TavrixError
+from tavrixpy import XRV, LinExpr, Model, TavrixError
 
 
 def test_set_and_read_back(m):
@@ -76,3 +76,120 @@ def test_removed_variable_loses_its_term(m):
     assert m.getPWLObj(b) == [(0.0, 3.0), (1.0, 4.0)]
     m.update()
     assert m.getPWLObj(b) == [(0.0, 3.0), (1.0, 4.0)] and b._colno == 0
+
+
+# ---- solving ----------------------------------------------------------------------------
+
+def pwl(xs, ys, t):
+    """f(t) of breakpoints xs, ys, continued along the end pieces."""
+    if t <= xs[0]:
+        k = 0
+    elif t >= xs[-1]:
+        k = len(xs) - 2
+    else:
+        k = max(i for i in range(len(xs) - 1) if xs[i] <= t)
+        while xs[k + 1] == xs[k]:
+            k += 1
+    return ys[k] + (ys[k + 1] - ys[k]) * (t - xs[k]) / (xs[k + 1] - xs[k])
+
+
+F = ([0, 2, 4, 6], [4, 1, 2, 6])         # convex
+G = ([0, 1, 3, 5], [0, 3, 4, 2])         # concave
+
+
+@pytest.mark.parametrize("pts, sense, lb, ub", [
+    (F, XRV.MINIMIZE, 0, 6),
+    (F, XRV.MINIMIZE, 3, 6),
+    (F, XRV.MINIMIZE, -XRV.INFINITY, XRV.INFINITY),
+    (G, XRV.MAXIMIZE, 0, 5),
+    (G, XRV.MAXIMIZE, 3.5, 10),
+])
+def test_convex_terms_solve_as_an_lp(m, pts, sense, lb, ub):
+    x = m.addVar(lb=lb, ub=ub)
+    m.update()
+    m.setPWLObj(x, *pts)
+    m.ModelSense = sense
+    m.optimize()
+    lo, hi = max(lb, -10), min(ub, 10)
+    cands = [lo, hi] + [p for p in pts[0] if lo <= p <= hi]
+    values = [pwl(*pts, c) for c in cands]
+    best = min(values) if sense == XRV.MINIMIZE else max(values)
+    assert m.Status == XRV.OPTIMAL and m.IsMIP == 0
+    assert m.ObjVal == pytest.approx(best)
+    assert pwl(*pts, x.X) == pytest.approx(best)
+
+
+def test_term_beside_linear_terms_and_rows(m):
+    # min f(x) + y + 0.5 x  s.t.  x + y >= 5: the candidates are the
+    # breakpoints of f and the kink of the row at x = 5
+    x = m.addVar(ub=6, obj=0.5)
+    y = m.addVar(obj=1.0)
+    c = m.addConstr(x + y >= 5)
+    m.update()
+    m.setPWLObj(x, *F)
+    m.optimize()
+    best = min(pwl(*F, t) + max(0.0, 5 - t) + 0.5 * t for t in [0, 2, 4, 5, 6])
+    assert m.ObjVal == pytest.approx(best)
+    assert pwl(*F, x.X) + y.X + 0.5 * x.X == pytest.approx(best)
+    assert x.X + y.X >= 5 - 1e-9
+    assert c.Pi == pytest.approx(1.0)           # y is the marginal way to meet the row
+    assert m.NumVars == 2
+
+
+def test_unbounded_convex_term(m):
+    x = m.addVar(lb=-XRV.INFINITY)
+    m.update()
+    m.setPWLObj(x, [0, 1], [0, -1])             # decreasing without end
+    m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+
+
+def test_term_of_a_priority_level(m):
+    # objective 0 = f(x) (convex, priority 1), objective 1 = -y (priority 2),
+    # x + y <= 4: y = 4 first would force x = 0 (f = 4); with abstol 2 on
+    # objective 1, y >= 2 and x in [0, 2] gives f(2) = 1
+    x = m.addVar(ub=6)
+    y = m.addVar(ub=4)
+    m.addConstr(x + y <= 4)
+    m.update()
+    m.setPWLObj(x, *F)
+    m.setObjectiveN(LinExpr(), 0, priority=1)
+    m.setObjectiveN(-y, 1, priority=2, abstol=2.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1.0)
+    assert (x.X, y.X) == pytest.approx((2.0, 2.0))
+
+
+H = ([-2, 0, 1, 3, 4], [3, -1, 2, 0, 1])          # neither convex nor concave
+J = ([0, 1, 1, 2, 3], [2, 1, -1, 0, 3])           # a jump at x = 1
+
+
+@pytest.mark.parametrize("pts, sense, lb, ub", [
+    (H, XRV.MINIMIZE, -3, 5),
+    (H, XRV.MAXIMIZE, -3, 5),
+    (G, XRV.MINIMIZE, 0, 5),                       # concave, minimized
+    (F, XRV.MAXIMIZE, 1, 5),                       # convex, maximized
+    (J, XRV.MINIMIZE, 0, 3),
+    (J, XRV.MAXIMIZE, 0.5, 1.5),
+    # no finite bound: the range comes from rows
+    (H, XRV.MINIMIZE, -XRV.INFINITY, XRV.INFINITY),
+    (H, XRV.MAXIMIZE, -XRV.INFINITY, XRV.INFINITY),
+])
+def test_nonconvex_terms_by_breakpoint_enumeration(m, pts, sense, lb, ub):
+    x = m.addVar(lb=lb, ub=ub)
+    m.addConstr(x >= -3)
+    m.addConstr(x <= 5)
+    m.update()
+    m.setPWLObj(x, *pts)
+    m.ModelSense = sense
+    m.optimize()
+    lo, hi = max(lb, -3), min(ub, 5)
+    cands = [lo, hi] + [p for p in pts[0] if lo <= p <= hi]
+    # at a jump f takes either of its two values
+    values = [pwl(*pts, c) for c in cands] + [y for p, y in zip(*pts) if lo <= p <= hi]
+    best = min(values) if sense == XRV.MINIMIZE else max(values)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert lo - 1e-6 <= x.X <= hi + 1e-6
+    assert m.NumVars == 1 and m.NumConstrs == 2 and m.NumGenConstrs == 0

@@ -95,3 +95,42 @@ def test_attributes_of_the_handle(m, xyz):
     assert s.IISSOSForce == 1
     with pytest.raises(AttributeError):
         s.IISSOS
+
+
+# ---- solving ----------------------------------------------------------------------------
+
+@pytest.mark.parametrize("sostype, expected", [(None, 6.0), (1, 3.0), (2, 4.0)])
+@pytest.mark.parametrize("ub", [1.0, XRV.INFINITY], ids=["finite", "infinite"])
+def test_sos_changes_the_optimum(m, sostype, expected, ub):
+    # max 3x + y + 3z,  x + y + z <= 2,  x, y, z <= 1 (by bound, or by rows):
+    # free 6 (x = z = 1); SOS1 3 (one member); SOS2 4 (two neighbours).
+    # Finite bounds go to the linear engine, infinite ones to the other; the
+    # optimum is the same.
+    v = [m.addVar(ub=ub) for _ in range(3)]
+    for var in v:
+        m.addConstr(var <= 1)
+    m.addConstr(v[0] + v[1] + v[2] <= 2)
+    m.setObjective(3 * v[0] + v[1] + 3 * v[2], XRV.MAXIMIZE)
+    m.update()
+    if sostype:
+        m.addSOS(sostype, v, [1, 2, 3])
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(expected)
+    x = [var.X for var in v]
+    nonzero = [i for i, val in enumerate(x) if abs(val) > 1e-6]
+    if sostype == 1:
+        assert len(nonzero) <= 1
+    elif sostype == 2:
+        assert len(nonzero) <= 2 and (len(nonzero) < 2 or nonzero[1] - nonzero[0] == 1)
+
+
+def test_sos2_order_follows_the_weights(m):
+    # weights put z between x and y: the neighbours are (x, z) and (z, y)
+    v = [m.addVar(ub=1) for _ in range(3)]
+    m.setObjective(3 * v[0] + 3 * v[1] + v[2], XRV.MAXIMIZE)
+    m.update()
+    m.addSOS(XRV.SOS_TYPE2, v, [1, 3, 2])
+    m.optimize()
+    assert m.ObjVal == pytest.approx(4.0)
+    assert v[0].X * v[1].X == pytest.approx(0.0)

@@ -399,10 +399,15 @@ int prepare_read(ReadCtx &c) {
     // Not produced by this library's solves.
     case AttrId::BarX: case AttrId::SAObjLow: case AttrId::SAObjUp: case AttrId::SALBLow:
     case AttrId::SALBUp: case AttrId::SAUBLow: case AttrId::SAUBUp: case AttrId::Kappa:
-    case AttrId::KappaExact: case AttrId::VarPreStat: case AttrId::ConcurrentWinMethod:
-    case AttrId::ScenNX: case AttrId::ScenNObjBound: case AttrId::ScenNObjVal:
+    case AttrId::KappaExact: case AttrId::VarPreStat:
       ok = false;
       break;
+    case AttrId::ConcurrentWinMethod: ok = r.concurrent_win >= 0; break;
+    // Multi-scenario results, of the scenario ScenarioNumber selects.
+    case AttrId::ScenNObjBound: case AttrId::ScenNObjVal:
+      ok = (size_t)c.sel < r.scen_objval.size() && (size_t)c.sel < r.scen_objbound.size();
+      break;
+    case AttrId::ScenNX: ok = (size_t)c.sel < r.scen_x.size() && sized(r.scen_x[(size_t)c.sel], nv); break;
     case AttrId::PreFixVal:
       reads_result = false;
       ok = sized(m->store.prefixval, nv);
@@ -449,6 +454,7 @@ double elem_num(const ReadCtx &c, int i) {
     case AttrId::Obj: return s.obj[i];
     case AttrId::VType: return s.vtype[i];
     case AttrId::X: case AttrId::Xn: return (*c.sol)[i];
+    case AttrId::ScenNX: return r.scen_x[(size_t)c.sel][(size_t)i];
     case AttrId::RC: return r.rc[i];
     case AttrId::Start: return opt(s.start, i, kUndef);
     case AttrId::VarHintVal: return opt(s.varhintval, i, kUndef);
@@ -793,6 +799,9 @@ int model_num(const ReadCtx &c, double *v) {
     case AttrId::ObjNVal: *v = objective_n_value(s, c.sel, c.sol->data(), nv); return 0;
     case AttrId::NumObj: *v = (double)s.objn.size(); return 0;
     case AttrId::NumScenarios: *v = (double)s.scenarios.size(); return 0;
+    case AttrId::ConcurrentWinMethod: *v = r.concurrent_win; return 0;
+    case AttrId::ScenNObjVal: *v = r.scen_objval[(size_t)c.sel]; return 0;
+    case AttrId::ScenNObjBound: *v = r.scen_objbound[(size_t)c.sel]; return 0;
     default:
       if (is_quality(c.d->id)) return quality(c, v);
       return unavailable(m, *c.d);

@@ -126,6 +126,7 @@ int XRVstartenv(XRVenv *env) {
 void XRVfreeenv(XRVenv *env) {
   if (!registry_alive(env, Kind::Env)) return;
   if (env->model) return;  // a model's own environment goes with the model
+  if (env->batch) return;  // and a batch's with the batch
   if (env->tune_owner) return;  // a tuning environment goes with its owner
   registry_remove(env);
   for (XRVenv *t : env->tuneenvs) {

@@ -1,5 +1,6 @@
 // Handle registry and error texts.
 #include "core/internal.h"
+#include "batch/batch_object.h"
 #include "store/model_store.h"
 
 #include <cstdlib>
@@ -84,7 +85,10 @@ int fail(XRVmodel *model, int code, const std::string &msg) {
 }
 
 int fail(XRVbatch *batch, int code, const std::string &msg) {
-  set_global_error(msg);
+  if (registry_alive(batch, Kind::Batch))
+    batch->env->errmsg = msg;
+  else
+    set_global_error(msg);
   return code;
 }
 

@@ -85,6 +85,7 @@ struct _XRVenv {
   xrv::ParamValues params;
   bool started = false;
   XRVmodel *model = nullptr;          // set for the environment of a model
+  XRVbatch *batch = nullptr;          // set for the environment of a batch
   std::string errmsg;
   XRVlogcallback logcb = nullptr;
   void *logdata = nullptr;

@@ -16,6 +16,7 @@
 //    the latter two when the library was built with bzip2 and liblzma.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,10 +48,25 @@ class FileWriter {
 
   // Returns 0, or XRV_ERROR_FILE_WRITE with a text in *err.
   int open(const std::string &path, std::string *err);
+  // Instead of a file: hands the text to `sink` in pieces of about 1 MiB
+  // as it is written (no compression), the rest at finish_pieces().  Batch
+  // requests compress model files so, while they are being written.
+  void open_pieces(std::function<void(std::string &&)> sink) { pieces_ = std::move(sink); }
+  void finish_pieces() {
+    if (!buf_.empty()) pieces_(std::move(buf_));
+    buf_.clear();
+  }
   // The buffer to append to; flushed when it grows large.
   std::string &buf() { return buf_; }
   void maybe_flush() {
-    if (buf_.size() >= kFlushAt) flush();
+    if (buf_.size() < kFlushAt) return;
+    if (pieces_) {
+      pieces_(std::move(buf_));
+      buf_.clear();
+      buf_.reserve(kFlushAt + 4096);
+    } else {
+      flush();
+    }
   }
   void write(const char *p, size_t n) {
     buf_.append(p, n);
@@ -69,6 +85,7 @@ class FileWriter {
   std::unique_ptr<Sink> sink_;
   std::string target_, tmp_, error_;
   bool failed_ = false;
+  std::function<void(std::string &&)> pieces_;
 };
 
 // Writes `text` as the whole file (through FileWriter).

@@ -144,6 +144,10 @@ int json_solution_text(XRVmodel *model, std::string &out) {
       for (size_t k = 0; k < s.objn.size(); ++k) vals.push_back(objective_n_value(s, (int)k, r.x.data(), nv));
       info.nums("ObjNVal", vals);
     }
+    if (!r.scen_objval.empty()) {
+      info.nums("ScenNObjVal", r.scen_objval);
+      info.nums("ScenNObjBound", r.scen_objbound);
+    }
     info.num("ModelSense", s.modelsense);
     info.num("IsMIP", r.is_mip ? 1 : 0);
     info.num("NumVars", nv);
@@ -182,6 +186,11 @@ int json_solution_text(XRVmodel *model, std::string &out) {
       e.nums("Xn", xn);
     }
     if (has_dual) e.num("RC", r.rc[j]);
+    if (!r.scen_x.empty()) {
+      xn.clear();
+      for (const auto &sx : r.scen_x) xn.push_back((int)sx.size() > j ? sx[j] : NAN);
+      e.nums("ScenNX", xn);
+    }
     e.close();
   }
   out += firstel ? "]" : "\n]";

@@ -16,6 +16,7 @@
 #include "files/model_formats.h"
 #include "files/solution_files.h"
 #include "params/param_files.h"
+#include "params/param_table.h"
 
 #include <cstring>
 
@@ -111,6 +112,26 @@ int XRVwrite(XRVmodel *model, const char *filename) {
   if (!filename) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No file name given");
   if (model->solving.load())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot write a file while the model is being solved");
+  return write_file(model, filename);
+}
+
+}  // extern "C"
+
+namespace xrv {
+
+int write_result_file(XRVmodel *model) {
+  const std::string name = model->env->gets(param_ids().ResultFile);
+  if (name.empty()) return 0;
+  const std::string saved = model->errmsg;
+  const int rc = write_file(model, name.c_str());
+  if (rc) {
+    env_logf(model->env, "Warning: unable to write the result file: %s\n", model->errmsg.c_str());
+    model->errmsg = saved;
+  }
+  return rc;
+}
+
+int write_file(XRVmodel *model, const char *filename) {
   const FileKind kind = kind_of(filename);
   if (kind == FileKind::Unknown)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
@@ -157,6 +178,10 @@ int XRVwrite(XRVmodel *model, const char *filename) {
   if (int rc2 = w.commit(&err)) return fail(model, rc2, err);
   return 0;
 }
+
+}  // namespace xrv
+
+extern "C" {
 
 int XRVread(XRVmodel *model, const char *filename) {
   if (int rc = check_model(model)) return rc;

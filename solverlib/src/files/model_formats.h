@@ -10,6 +10,13 @@
 
 namespace xrv {
 
+// XRVwrite without the entry checks (the model may be in a solve that
+// writes its result file).
+int write_file(XRVmodel *model, const char *filename);
+// Writes the file the parameter ResultFile names, if any, after a solve; a
+// failure is logged as a warning and returned, the model's error text kept.
+int write_result_file(XRVmodel *model);
+
 int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err);
 int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err);
 

@@ -18,6 +18,7 @@
 #include "files/text_io.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -26,21 +27,80 @@
 
 namespace xrv {
 
+namespace {
+
+// A set of texts for the uniqueness test of file names: open addressing
+// over string views, so that a million names cost no allocation each.
+class TextSet {
+ public:
+  explicit TextSet(size_t n) {
+    size_t cap = 16;
+    while (cap < 2 * n + 16) cap <<= 1;
+    slots_.assign(cap, Slot{});
+    mask_ = cap - 1;
+  }
+  // False when `t` was in the set already.  `t` must outlive the set.
+  bool insert(std::string_view t) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    return place(t, std::hash<std::string_view>()(t));
+  }
+  bool contains(std::string_view t) const {
+    const size_t h = std::hash<std::string_view>()(t);
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot &sl = slots_[i];
+      if (!sl.used) return false;
+      if (sl.hash == h && sl.text == t) return true;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view text;
+    size_t hash = 0;
+    bool used = false;
+  };
+  bool place(std::string_view t, size_t h) {
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot &sl = slots_[i];
+      if (!sl.used) {
+        sl = Slot{t, h, true};
+        ++count_;
+        return true;
+      }
+      if (sl.hash == h && sl.text == t) return false;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    count_ = 0;
+    for (const Slot &sl : old)
+      if (sl.used) place(sl.text, sl.hash);
+  }
+  std::vector<Slot> slots_;
+  size_t mask_ = 0, count_ = 0;
+};
+
+}  // namespace
+
 std::vector<std::string> file_names(const NameList &names, int count, const char *prefix,
                                     bool (*usable)(const std::string &)) {
   std::vector<std::string> out((size_t)count);
-  std::unordered_set<std::string> used;
-  used.reserve((size_t)count * 2);
+  TextSet used((size_t)count);
   std::vector<int> generated;
   for (int k = 0; k < count; ++k) {
     const std::string &n = names.names[(size_t)k];
-    if (!n.empty() && usable(n) && used.insert(n).second) out[(size_t)k] = n;
+    if (!n.empty() && usable(n) && used.insert(n)) out[(size_t)k] = n;
     else generated.push_back(k);
   }
+  // Generated names live in `out`, whose strings stay where they are.
   for (int k : generated) {
     std::string g = prefix + std::to_string(k);
-    while (!used.insert(g).second) g += '_';
+    while (used.contains(g)) g += '_';
     out[(size_t)k] = std::move(g);
+    used.insert(out[(size_t)k]);
   }
   return out;
 }
@@ -124,9 +184,10 @@ int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err) {
   s.flush_column_entries();
   const int n = s.numvars(), m = s.numconstrs(), nq = s.numqconstrs();
   const std::vector<std::string> cn = file_names(s.varnames, n, "C", mps_usable);
-  const std::vector<std::string> rn = file_names(s.constrnames, m, "R", mps_usable);
+  std::vector<std::string> rn;
   std::vector<std::string> qn;
-  {
+  if (nq == 0) rn = file_names(s.constrnames, m, "R", mps_usable);
+  if (nq > 0) {
     // Quadratic rows share the row name space with the linear ones.
     NameList all;
     all.names = s.constrnames.names;
@@ -135,6 +196,8 @@ int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err) {
       if (all.names[(size_t)(m + q)].empty()) all.names[(size_t)(m + q)] = "QC" + std::to_string(q);
     std::vector<std::string> both = file_names(all, m + nq, "R", mps_usable);
     qn.assign(both.begin() + m, both.end());
+    both.resize((size_t)m);
+    rn = std::move(both);
   }
   std::string objname = "OBJ";
   {
@@ -209,12 +272,24 @@ int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err) {
       in_int = integral;
     }
     bool any = false;
+    const std::string &cname = cn[j];
     auto entry = [&](const std::string &row, double v) {
-      o.b += "    ";
-      o.b += cn[j];
-      o.field(row);
-      o.num(v);
-      o.end();
+      // One line "    col row value", written straight into the buffer.
+      const size_t old = o.b.size();
+      o.b.resize(old + 4 + cname.size() + 1 + row.size() + 1 + 32 + 1);
+      char *p = o.b.data() + old;
+      std::memcpy(p, "    ", 4);
+      p += 4;
+      std::memcpy(p, cname.data(), cname.size());
+      p += cname.size();
+      *p++ = ' ';
+      std::memcpy(p, row.data(), row.size());
+      p += row.size();
+      *p++ = ' ';
+      p = std::to_chars(p, p + 32, v).ptr;
+      *p++ = '\n';
+      o.b.resize((size_t)(p - o.b.data()));
+      o.w.maybe_flush();
       any = true;
     };
     if (s.obj[j] != 0.0) entry(objname, s.obj[j]);
@@ -523,9 +598,8 @@ struct MpsReader {
         if (F.n == 0) continue;
         std::string_view h = F.f[0];
         if (upper_eq(h, "NAME")) {
-          size_t k = line.find_first_not_of(" \t", 4);
-          std::string_view rest = k == std::string_view::npos ? std::string_view() : line.substr(k);
-          while (!rest.empty() && is_blank(rest.back())) rest.remove_suffix(1);
+          // The name is the first word after NAME.
+          std::string_view rest = F.n >= 2 ? F.f[1] : std::string_view();
           if (int rc = check_name(rest)) return rc;
           s.modelname.assign(rest);
           sec = Sec::Name;

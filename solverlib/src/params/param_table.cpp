@@ -201,7 +201,8 @@ const ParamDef kParamDefs[] = {
     str("ZRAPISecret", "", OPAQUE, STORED),
     str("ZRAuthToken", "", OPAQUE, STORED),
     i("ZRBatchMode", 0, 1, 0, 0, STORED),
-    str("ZRManager", "", 0, STORED),
+    // A Redis URL may carry a password: the value is never written out.
+    str("ZRManager", "", OPAQUE, STORED),
     str("UserName", "", 0, STORED),
 
     // Other

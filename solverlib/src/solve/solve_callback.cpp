@@ -9,6 +9,7 @@
 
 #include "params/param_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -108,13 +109,18 @@ double SolveContext::elapsed() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+double SolveContext::time_left() const {
+  if (time_limit >= XRV_INFINITY) return XRV_INFINITY;
+  return std::max(0.0, time_limit - elapsed());
+}
+
 void SolveContext::request_stop(StopReason r) {
   int none = 0;
   stop.compare_exchange_strong(none, (int)r);
 }
 
 bool SolveContext::stopping() {
-  if (model->terminate_requested.load()) request_stop(StopReason::Terminate);
+  if (model->terminate_requested.load() || (cancel && cancel->load())) request_stop(StopReason::Terminate);
   if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
   return stop.load() != 0;
 }
@@ -183,6 +189,8 @@ void SolveContext::call_polling() {
 
 bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   stopping();
+  if (time_limit < XRV_INFINITY && elapsed() + info.stop_cost >= time_limit)
+    request_stop(StopReason::TimeLimit);
   if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);

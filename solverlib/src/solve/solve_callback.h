@@ -19,7 +19,7 @@
 
 namespace xrv {
 
-enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound };
+enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, TimeLimit };
 
 // What an engine knows at a callback.  A value the engine did not give is
 // NaN (doubles) or -1 (ints); the item then is "not available".
@@ -51,6 +51,9 @@ struct CbInfo {
   // IIS: bounds on the size of the subsystem, and an estimate
   int iis_constrmin = -1, iis_constrmax = -1, iis_constrguess = -1;
   int iis_boundmin = -1, iis_boundmax = -1, iis_boundguess = -1;
+  // Seconds the engine would still spend if it were stopped now (work after
+  // a stop that it does not interrupt); the time limit allows for it.
+  double stop_cost = 0.0;
 };
 
 struct CbData;
@@ -87,11 +90,16 @@ struct SolveContext {
   double bestbd_stop = 0.0;      // BestBdStop, when has_bestbd
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
+  // TimeLimit on the library's own clock (from t0): the engine is stopped at
+  // its next progress report once it has passed, whatever the engine's clock
+  // says.
+  double time_limit = XRV_INFINITY;
   bool iis = false;              // progress reports come from an IIS search
   CbInfo iis_info;               // what the IIS search knows so far (IIS items)
   size_t pool_cap = 10;
   int open_scenarios = 0;        // scenarios of the model not yet solved
   CbActions *actions = nullptr;  // set by an engine that serves them
+  const std::atomic<bool> *cancel = nullptr;  // a driver's stop for this solve alone
 
   // One callback point at a time: an engine calling back from several
   // threads waits here (the same thread may call back again from inside a
@@ -115,6 +123,8 @@ struct SolveContext {
   bool has_best = false;
 
   double elapsed() const;
+  // Seconds left of the time limit (never negative).
+  double time_left() const;
   void request_stop(StopReason r);
   // True once a stop was asked for; looks at terminate and Ctrl-C first.
   bool stopping();

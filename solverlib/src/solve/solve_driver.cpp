@@ -18,6 +18,8 @@
 #include "params/param_table.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
+#include "solve/subsolve.h"
+#include "files/model_formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -236,7 +238,7 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
   r.solcount = (int)keep;
 }
 
-int solve_once(const SolveJob &job) {
+int solve_single(const SolveJob &job) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -261,6 +263,7 @@ int solve_once(const SolveJob &job) {
   ctx.env = env;
   ctx.cb = model->cb;
   ctx.usrdata = model->cb_usrdata;
+  ctx.cancel = job.cancel;
   ctx.mip = r.is_mip || plan.engine == Engine::SCIP;  // SCIP always searches a tree
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
@@ -271,6 +274,7 @@ int solve_once(const SolveJob &job) {
   ctx.bestbd_stop = bestbd;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
+  ctx.time_limit = env->getd(P.TimeLimit);
 
   ctx.call_polling();
   if (job.log_frame) log_header(ctx, s, plan);
@@ -302,19 +306,24 @@ extern "C" {
 
 int XRVoptimize(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  SolveClaim claim(model);
-  if (!claim.claimed())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-  if (int rc = model_update(model)) return rc;
-  model->result.clear();
-  SolveJob job;
-  job.model = model;
-  job.store = &model->store;
-  job.env = model->env;
-  job.result = &model->result;
-  const int rc = solve_once(job);
-  // The request has been served (or came too late): it does not carry over.
-  model->terminate_requested.store(false);
+  int rc;
+  {
+    SolveClaim claim(model);
+    if (!claim.claimed())
+      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+    if (int urc = model_update(model)) return urc;
+    model->result.clear();
+    SolveJob job;
+    job.model = model;
+    job.store = &model->store;
+    job.env = model->env;
+    job.result = &model->result;
+    rc = solve_model(job);
+    // The request has been served (or came too late): it does not carry over.
+    model->terminate_requested.store(false);
+  }
+  // The result file, written once the solve is over (ResultFile).
+  if (rc == 0) write_result_file(model);
   return rc;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include "store/model_store.h"
 
+#include <atomic>
+
 namespace xrv {
 
 struct SolveJob {
@@ -10,6 +12,8 @@ struct SolveJob {
   XRVenv *env = nullptr;        // the parameters of the solve
   SolveResult *result = nullptr;
   bool log_frame = true;        // write the header and summary lines
+  // Set by a driver that runs several solves at once to stop this one.
+  const std::atomic<bool> *cancel = nullptr;
 };
 
 // Solves job.store once: the routing decision, one engine, the results in
@@ -19,6 +23,11 @@ struct SolveJob {
 // solve several times (several objectives, scenarios, concurrent solves,
 // feasibility relaxation) call this once per solve.
 int solve_once(const SolveJob &job);
+
+// The one engine solve behind solve_once, for a store with one objective and
+// no piecewise-linear objective terms; solve_once (objective_driver.cpp)
+// turns those into one or several such solves.
+int solve_single(const SolveJob &job);
 
 // Keeps the pool solutions within PoolGap / PoolGapAbs of the first one and
 // at most PoolSolutions of them (the pool is sorted best first).

@@ -15,6 +15,7 @@ namespace xrv {
 XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
   auto *c = new XRVmodel();
   c->env = env_copy_for_model(params_from ? params_from : src->env, c);
+  c->origin = params_from ? params_from : src->origin;
   c->store = src->store;
   c->vis_vars = src->vis_vars;
   c->vis_constrs = src->vis_constrs;
@@ -42,6 +43,7 @@ XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
 XRVmodel *model_from_store(XRVmodel *src, ModelStore &&store) {
   auto *c = new XRVmodel();
   c->env = env_copy_for_model(src->env, c);
+  c->origin = src->origin;
   c->store = std::move(store);
   registry_add(c, Kind::Model);
   model_update(c);

@@ -402,6 +402,7 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
   std::unique_ptr<XRVmodel> model(new XRVmodel());
   model->env = env_copy_for_model(env, model.get());
+  model->origin = env;
   registry_add(model.get(), Kind::Model);
   // The columns go in as XRVaddvars adds them (same checks); a failure,
   // an exception included, leaves no model and no environment copy behind.
@@ -434,6 +435,8 @@ int XRVfreemodel(XRVmodel *model) {
   if (model->solving.load())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot free a model while it is being solved");
   registry_remove(model);
+  for (XRVenv *e : model->concurrent_envs) env_free_model_copy(e);
+  for (XRVenv *e : model->multiobj_envs) env_free_model_copy(e);
   env_free_model_copy(model->env);
   delete model;
   return 0;

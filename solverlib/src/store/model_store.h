@@ -169,6 +169,12 @@ struct SolveResult {
   std::vector<int> iis_lb, iis_ub, iis_constr, iis_qconstr, iis_sos, iis_genconstr;
   // Kind of the last solve: a MIP has no duals or basis.
   bool is_mip = false;
+  // Concurrent solves: the Method of the run that won (-1: not concurrent).
+  int concurrent_win = -1;
+  // Multi-scenario solves: per scenario its objective value, its bound and
+  // its solution (empty when the scenario has none).
+  std::vector<double> scen_objval, scen_objbound;
+  std::vector<std::vector<double>> scen_x;
   void clear() { *this = SolveResult(); }
 };
 
@@ -254,6 +260,10 @@ struct ModelStore {
 
 struct _XRVmodel {
   XRVenv *env = nullptr;              // the model's own environment
+  // The environment the model was built in (only compared and written when
+  // the registry knows it alive): errors of operations that report to the
+  // user's environment (derived models) go there too.
+  XRVenv *origin = nullptr;
   std::string errmsg;
   xrv::ModelStore store;
 
@@ -284,6 +294,9 @@ struct _XRVmodel {
   int updatemode_cache = -1;
 
   xrv::SolveResult result;
+  // Environments of the concurrent runs and of the multi-objective passes,
+  // owned by the model (solve/subsolve_envs.cpp).
+  std::vector<XRVenv *> concurrent_envs, multiobj_envs;
   // Parameter sets found by the last tuning run, best first (tuning.cpp).
   std::vector<xrv::ParamValues> tune_results;
   XRVcallback cb = nullptr;

@@ -18,6 +18,25 @@
 
 namespace tvx {
 
+// A Python int (or an object with an integer conversion) as a C int.
+int to_c_int(PyObject *o) {
+  nb::object num;
+  if (!PyLong_Check(o)) {
+    PyNumberMethods *nm = Py_TYPE(o)->tp_as_number;
+    if (!nm || !nm->nb_int) raise_py(PyExc_TypeError, "an integer is required");
+    num = nb::steal(nm->nb_int(o));
+    if (!num.is_valid()) raise_pending();
+    if (!PyLong_Check(num.ptr())) raise_py(PyExc_TypeError, "an integer is required");
+    o = num.ptr();
+  }
+  int overflow = 0;
+  long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+  if (v == -1 && PyErr_Occurred()) raise_pending();
+  if (overflow || v < INT_MIN || v > INT_MAX)
+    raise_py(PyExc_OverflowError, "value too large to convert to int");
+  return (int)v;
+}
+
 namespace {
 
 // The utilities as first bound: while the module still holds them, calls
@@ -85,25 +104,6 @@ bool is_model(nb::handle obj) { return !native_handle(obj) && isinstance_of(obj,
 XRVmodel *model_ptr(nb::handle cmodel) { return static_cast<XRVmodel *>(ptr_of(cmodel)); }
 
 // ---- values ---------------------------------------------------------------------------
-
-// A Python int (or an object with an integer conversion) as a C int.
-int to_c_int(PyObject *o) {
-  nb::object num;
-  if (!PyLong_Check(o)) {
-    PyNumberMethods *nm = Py_TYPE(o)->tp_as_number;
-    if (!nm || !nm->nb_int) raise_py(PyExc_TypeError, "an integer is required");
-    num = nb::steal(nm->nb_int(o));
-    if (!num.is_valid()) raise_pending();
-    if (!PyLong_Check(num.ptr())) raise_py(PyExc_TypeError, "an integer is required");
-    o = num.ptr();
-  }
-  int overflow = 0;
-  long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
-  if (v == -1 && PyErr_Occurred()) raise_pending();
-  if (overflow || v < INT_MIN || v > INT_MAX)
-    raise_py(PyExc_OverflowError, "value too large to convert to int");
-  return (int)v;
-}
 
 // The infinity mapping of doubles read from the library.
 struct InfMap {

@@ -6,10 +6,12 @@
 // is 1; otherwise self is switched to the full form in place before the
 // operand is even looked at.  Each path then tests the operand's kind in a
 // fixed order and answers NotImplemented for kinds it does not take.
-// Products whose two operands both hold variables are quadratic: they belong
-// to MQuadExpr, which is not built yet, and raise NotImplementedError naming
-// it.
+// Products whose two operands both hold variables are quadratic and give an
+// MQuadExpr: in the compact form by sparse algebra on the operands' merged
+// parts when the product has at most one element, otherwise element by
+// element, split into quadratic terms and an affine part.
 #include "matrix/mlinexpr.h"
+#include "matrix/mquadexpr.h"
 
 #include "expr/scalar.h"
 
@@ -48,10 +50,6 @@ nb::object py_matmul(nb::handle a, nb::handle b) {
   PyObject *r = PyNumber_MatrixMultiply(a.ptr(), b.ptr());
   if (!r) raise_pending();
   return nb::steal(r);
-}
-
-[[noreturn]] void quad_pending() {
-  raise_py(PyExc_NotImplementedError, "MQuadExpr is not supported yet");
 }
 
 bool compact_path(nb::handle self) { return mle_compact(self) && keep_compact(); }
@@ -159,7 +157,7 @@ nb::object mle_add(nb::handle self, nb::handle other) {
       nb::object r = call(self, "copy");
       return py_iadd(r, other);
     }
-    if (is_quadexpr(other)) {
+    if (mx::is_quadexpr(other)) {
       nb::object r = field(state().MQuadExpr, "_from_mlinexpr")(self);
       return py_iadd(r, other);
     }
@@ -178,7 +176,7 @@ nb::object mle_add(nb::handle self, nb::handle other) {
   if (is_mvar(other)) return call(self, "_add_full_mlinexpr", mle_from_mvar(cls, other, true));
   if (is_ndarray(other)) return call(self, "_add_full_ndarray", other);
   if (is_sparse(other)) return call(self, "_add_full_ndarray", call(other, "toarray"));
-  if (is_quadexpr(other)) {
+  if (mx::is_quadexpr(other)) {
     nb::object r = field(state().MQuadExpr, "_from_mlinexpr")(self);
     return py_iadd(r, other);
   }
@@ -535,11 +533,24 @@ nb::object mul_ndarray_numpy(nb::handle self, nb::handle other) {
   return mle_full(out);
 }
 
+// The variable operand of an element-wise quadratic product as an MVar or an
+// MLinExpr that broadcasts against self, or an invalid object.
+nb::object variable_operand(nb::handle other) {
+  if (is_mvar(other) || is_mle(other)) return nb::borrow(other);
+  if (lx::is_var_obj(other.ptr())) return field(state().MVar, "fromlist")(other);
+  if (lx::is_lx(other)) return mle_from_linexpr(mle_cls(), other);
+  return nb::object();
+}
+
 nb::object mle_mul(nb::handle self, nb::handle other) {
   if (compact_path(self)) {
     if (is_ndarray(other)) return call(self, "_mul_compact_ndarray", other);
     if (is_sparse(other)) return call(self, "_mul_compact_ndarray", call(other, "toarray"));
-    if (is_mvar(other) || lx::is_var_obj(other.ptr()) || lx::is_lx(other) || is_mle(other)) quad_pending();
+    nb::object v = variable_operand(other);
+    if (v.is_valid()) {
+      nb::object tmp = mle_to_full(self);
+      return call(tmp, "_mul_full_mlinexpr_mvar", v);
+    }
     double d;
     if (try_float(other, &d)) {
       nb::object r = call(self, "copy");
@@ -550,7 +561,8 @@ nb::object mle_mul(nb::handle self, nb::handle other) {
   mle_convert_to_full(self);
   if (is_ndarray(other)) return call(self, "_mul_ndarray_numpy", other);
   if (is_sparse(other)) return call(self, "_mul_ndarray_numpy", call(other, "toarray"));
-  if (is_mvar(other) || lx::is_var_obj(other.ptr()) || lx::is_lx(other) || is_mle(other)) quad_pending();
+  nb::object v = variable_operand(other);
+  if (v.is_valid()) return call(self, "_mul_full_mlinexpr_mvar", v);
   double d;
   if (try_float(other, &d)) {
     nb::object r = call(self, "copy");
@@ -646,31 +658,205 @@ nb::object matmul_compact_const(nb::handle self, nb::handle M, bool self_left) {
 
 nb::object mle_matmul(nb::handle self, nb::handle other) {
   (void)np();
+  (void)sp();
   if (compact_path(self)) {
     if (is_sparse(other) || is_ndarray(other)) return call(self, "_matmul_compact_spmatrix_or_ndarray", other);
-    if (is_mvar(other) || is_mle(other)) quad_pending();
+    if (is_mvar(other)) return call(self, "_matmul_compact_mvar", other);
+    if (is_mle(other)) return call(self, "_matmul_compact_mlinexpr", other);
     return NI();
   }
   mle_convert_to_full(self);
   if (is_sparse(other) || is_ndarray(other)) return call(self, "_matmul_full_spmatrix_or_ndarray", other);
-  if (is_mvar(other) || is_mle(other)) quad_pending();
+  if (is_mvar(other)) return call(self, "_matmul_full_mvar", other);
+  if (is_mle(other)) return call(self, "_matmul_full_mlinexpr", other);
   return NI();
 }
 
 nb::object mle_rmatmul(nb::handle self, nb::handle other) {
   (void)np();
+  (void)sp();
   if (compact_path(self)) {
     if (is_sparse(other) || is_ndarray(other)) return call(self, "_rmatmul_compact_spmatrix_or_ndarray", other);
-    if (is_mvar(other)) quad_pending();
+    if (is_mvar(other)) return call(self, "_rmatmul_compact_mvar", other);
     return NI();
   }
   mle_convert_to_full(self);
   if (is_sparse(other) || is_ndarray(other)) return call(self, "_rmatmul_full_spmatrix_or_ndarray", other);
-  if (is_mvar(other)) quad_pending();
+  if (is_mvar(other)) return call(self, "_rmatmul_full_mvar", other);
   return NI();
 }
 
-nb::object quad_stub(nb::handle, nb::handle) { quad_pending(); }
+// ---- quadratic products ---------------------------------------------------------------------------
+// Splits an array of element products (QuadExpr or LinExpr) in place into
+// its quadratic terms and returns the array of its linear parts: every
+// element is normalised; a QuadExpr hands over its linear part object, a
+// LinExpr moves over whole and leaves an empty QuadExpr behind.
+nb::object split_lin_quad(nb::handle mixarr) {
+  nb::object numpy = np();
+  refuse_zero_size(mixarr);
+  nb::object learr = empty_obj(shape_of(mixarr));
+  bool contiguous = truthy(field(field(mixarr, "flags"), "c_contiguous"));
+  nb::object work = contiguous ? nb::borrow(mixarr) : numpy.attr("ascontiguousarray")(mixarr);
+  {
+    View mv, lv;
+    mv.open(work, 'O', true, true);
+    lv.open(learr, 'O', true, true);
+    PyObject **m = mv.data<PyObject *>(), **l = lv.data<PyObject *>();
+    for (Py_ssize_t i = 0; i < mv.size(); ++i) {
+      PyObject *o = m[i] ? m[i] : Py_None;
+      if (qx::is_qx(o)) {
+        qx::QuadExprObj &q = qx::data(o);
+        qx::normalize(q);
+        nb::object fresh = new_linexpr();
+        PyObject *old = q.lin;
+        q.lin = fresh.release().ptr();
+        Py_XDECREF(l[i]);
+        l[i] = old;  // the reference moves over
+        continue;
+      }
+      lx::LinExprObj &le = led(o);
+      lx::normalize(le);
+      Py_INCREF(o);
+      Py_XDECREF(l[i]);
+      l[i] = o;
+      nb::object q = new_quadexpr();
+      Py_XDECREF(m[i]);
+      m[i] = q.release().ptr();
+    }
+  }
+  if (!contiguous) mixarr[nb::ellipsis()] = work;
+  return learr;
+}
+
+nb::object quad_result(nb::object mixarr) {
+  nb::object learr = split_lin_quad(mixarr);
+  return mqe_make_full(mixarr, mle_full(learr));
+}
+
+// self * other element by element, for a full self and an MVar or MLinExpr
+// operand; both are broadcast.
+nb::object mul_full_mlinexpr_mvar(nb::handle self, nb::handle other) {
+  nb::object numpy = np();
+  nb::object arr;
+  if (is_mle(other)) {
+    nb::object o = mle_compact(other) ? mle_to_full(other) : nb::borrow(other);
+    arr = field(o, "_learr");
+  } else {
+    arr = mvar_arr(other);
+  }
+  nb::object left = field(self, "_learr");
+  nb::object prod = py_mul(left, arr);
+  if (!is_ndarray(prod)) {
+    // Two 0-d operands: numpy hands back the bare element product.
+    if (mx::is_quadexpr(prod)) return mqe_from_quad_expr(state().MQuadExpr, prod);
+    led(prod.ptr());
+    nb::object qearr = wrap0d(new_quadexpr());
+    return mqe_make_full(qearr, mle_full(wrap0d(prod)));
+  }
+  return quad_result(prod);
+}
+
+bool dim0(nb::handle shape, bool last) {
+  size_t n = nb::len(shape);
+  return nb::cast<Py_ssize_t>(nb::borrow(shape)[last ? n - 1 : 0]) == 0;
+}
+
+bool zero_product(nb::handle ls, nb::handle rs, nb::handle res) {
+  return dim0(ls, true) || dim0(rs, false) || has_zero(res);
+}
+
+nb::object as_array(nb::object prod) {
+  if (!is_ndarray(prod)) return wrap0d(prod);
+  return prod;
+}
+
+nb::object matmul_full_mvar(nb::handle self, nb::handle y, bool self_left) {
+  (void)np();
+  nb::tuple ss = mle_shape(self), ys = shape_of(y);
+  nb::tuple rs = self_left ? matmul_shape(ss, ys) : matmul_shape(ys, ss);
+  if (self_left ? zero_product(ss, ys, rs) : zero_product(ys, ss, rs)) return mqe_zeros(state().MQuadExpr, rs);
+  nb::object prod = self_left ? py_matmul(field(self, "_learr"), mvar_arr(y)) : py_matmul(mvar_arr(y), field(self, "_learr"));
+  return quad_result(as_array(prod));
+}
+
+nb::object matmul_compact_mvar(nb::handle self, nb::handle y, bool self_left) {
+  nb::tuple ss = mle_shape(self), ys = shape_of(y);
+  nb::tuple rs = self_left ? matmul_shape(ss, ys) : matmul_shape(ys, ss);
+  nb::object Q = state().MQuadExpr;
+  if (!truthy(field(Q, "_allows_compact")(rs))) {
+    nb::object tmp = mle_to_full(self);
+    return call(tmp, self_left ? "_matmul_full_mvar" : "_rmatmul_full_mvar", y);
+  }
+  // A product without elements holds no term.
+  if (has_zero(rs)) return mqe_zeros(Q, rs);
+  nb::tuple axb = mle_extract_axb(self);
+  nb::object A = axb[0], x = axb[1], b = axb[2];
+  nb::object ndle = self_left ? py_matmul(b, y) : py_matmul(y, b);
+  nb::list parts;
+  if (!A.is_none()) {
+    nb::object yv = mvar_new(mvar_arr(y).attr("reshape")(-1));
+    nb::object Qc = sp().attr("coo_matrix")(A, nb::arg("copy") = true);
+    parts.append(nb::make_tuple(yv, Qc, mvar_copy(x)));
+  }
+  return mqe_make_compact(parts, ndle);
+}
+
+nb::object matmul_full_mlinexpr(nb::handle self, nb::handle other) {
+  (void)np();
+  nb::tuple ss = mle_shape(self), os = mle_shape(other);
+  nb::tuple rs = matmul_shape(ss, os);
+  if (zero_product(ss, os, rs)) return mqe_zeros(state().MQuadExpr, rs);
+  bool big = false;
+  for (nb::handle shp : {nb::handle(ss), nb::handle(os)})
+    for (nb::handle d : shp)
+      if (nb::cast<Py_ssize_t>(d) > 25) big = true;
+  if (big)
+    nb::module_::import_("warnings").attr("warn")(
+        "Chained matrix multiplications of MVars is inefficient, collect numeric terms first when building expressions",
+        nb::handle(PyExc_RuntimeWarning));
+  mle_convert_to_full(other);
+  nb::object prod = as_array(py_matmul(field(self, "_learr"), field(other, "_learr")));
+  if (assertions_on()) massert(py_eq(shape_of(prod), rs));
+  return quad_result(prod);
+}
+
+nb::object matmul_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
+  nb::object numpy = np();
+  nb::tuple rs = matmul_shape(mle_shape(self), mle_shape(other));
+  nb::object Q = state().MQuadExpr;
+  // A product without elements holds no term.
+  if (has_zero(rs)) return mqe_zeros(Q, rs);
+  nb::tuple t1 = mle_extract_axb(self);
+  nb::tuple t2 = mle_extract_axb(other);
+  nb::object A = t1[0], x = t1[1], b = t1[2];
+  nb::object C = t2[0], y = t2[1], d = t2[2];
+  nb::object bout = numpy.attr("asarray")(py_matmul(b, d), nb::arg("dtype") = numpy.attr("float64"));
+  nb::object f64 = numpy.attr("float64");
+  auto row = [&](nb::object v) {
+    if (is_sparse(v)) v = call(v, "toarray");
+    v = numpy.attr("asarray")(v, nb::arg("dtype") = f64).attr("reshape")(1, -1);
+    return sp().attr("csr_matrix")(v, nb::arg("copy") = false);
+  };
+  nb::list mparts;
+  if (!C.is_none()) mparts.append(nb::make_tuple(row(py_matmul(b, C)), y));
+  if (!A.is_none()) mparts.append(nb::make_tuple(row(py_matmul(field(d, "T"), A)), x));
+  nb::object lin = mle_make_compact(mparts, bout);
+  nb::list qparts;
+  if (!A.is_none() && !C.is_none()) {
+    nb::object AtC = py_matmul(field(A, "T"), C);
+    qparts.append(nb::make_tuple(x, sp().attr("coo_matrix")(AtC, nb::arg("copy") = false), y));
+  }
+  return mqe_make_compact(qparts, lin);
+}
+
+nb::object matmul_compact_mlinexpr(nb::handle self, nb::handle other) {
+  nb::tuple rs = matmul_shape(mle_shape(self), mle_shape(other));
+  if (!mle_compact(other) || !truthy(field(state().MQuadExpr, "_allows_compact")(rs))) {
+    mle_convert_to_full(self);
+    return call(self, "_matmul_full_mlinexpr", other);
+  }
+  return call(self, "_matmul_compact_mlinexpr_compact", other);
+}
 
 nb::object compare(nb::handle self, const char *sense, nb::handle rhs) {
   return make_tempconstr(self, xrv_attr(sense), rhs);
@@ -711,24 +897,28 @@ void init_mlinexpr_ops(nb::handle cls) {
   method(cls, "__mul__", &mle_mul, na("other"));
   method(cls, "_mul_compact_ndarray", &mul_compact_ndarray, na("other"));
   method(cls, "_mul_ndarray_numpy", &mul_ndarray_numpy, na("other"));
-  method(cls, "_mul_full_mlinexpr_mvar", &quad_stub, na("other"));
+  method(cls, "_mul_full_mlinexpr_mvar", &mul_full_mlinexpr_mvar, na("other"));
   method(cls, "__rmul__", &mle_rmul, na("other"));
-  static_method(cls, "_split_lin_quad", [](nb::handle) -> nb::object { quad_pending(); }, na("mixarr"));
+  static_method(cls, "_split_lin_quad", &split_lin_quad, na("mixarr"));
   method(cls, "__matmul__", &mle_matmul, na("other"));
   method(cls, "_matmul_compact_spmatrix_or_ndarray",
          [](nb::handle self, nb::handle m) { return matmul_compact_const(self, m, true); }, na("spmat"));
   method(cls, "_matmul_full_spmatrix_or_ndarray", &matmul_full_const, na("other"));
-  method(cls, "_matmul_compact_mvar", &quad_stub, na("y"));
-  method(cls, "_matmul_full_mvar", &quad_stub, na("y"));
-  method(cls, "_matmul_compact_mlinexpr", &quad_stub, na("ndle"));
-  method(cls, "_matmul_compact_mlinexpr_compact", &quad_stub, na("ndle"));
-  method(cls, "_matmul_full_mlinexpr", &quad_stub, na("ndle"));
+  method(cls, "_matmul_compact_mvar", [](nb::handle self, nb::handle y) { return matmul_compact_mvar(self, y, true); },
+         na("y"));
+  method(cls, "_matmul_full_mvar", [](nb::handle self, nb::handle y) { return matmul_full_mvar(self, y, true); },
+         na("y"));
+  method(cls, "_matmul_compact_mlinexpr", &matmul_compact_mlinexpr, na("ndle"));
+  method(cls, "_matmul_compact_mlinexpr_compact", &matmul_compact_mlinexpr_compact, na("ndle"));
+  method(cls, "_matmul_full_mlinexpr", &matmul_full_mlinexpr, na("ndle"));
   method(cls, "__rmatmul__", &mle_rmatmul, na("other"));
   method(cls, "_rmatmul_compact_spmatrix_or_ndarray",
          [](nb::handle self, nb::handle m) { return matmul_compact_const(self, m, false); }, na("spmat"));
   method(cls, "_rmatmul_full_spmatrix_or_ndarray", &rmatmul_full_const, na("other"));
-  method(cls, "_rmatmul_full_mvar", &quad_stub, na("y"));
-  method(cls, "_rmatmul_compact_mvar", &quad_stub, na("y"));
+  method(cls, "_rmatmul_full_mvar", [](nb::handle self, nb::handle y) { return matmul_full_mvar(self, y, false); },
+         na("y"));
+  method(cls, "_rmatmul_compact_mvar", [](nb::handle self, nb::handle y) { return matmul_compact_mvar(self, y, false); },
+         na("y"));
   method(cls, "__pos__", [](nb::handle self) { return call(self, "copy"); });
   method(cls, "__neg__", [](nb::handle self) { return py_mul(self, nb::float_(-1.0)); });
   method(cls, "__le__", [](nb::handle self, nb::handle rhs) { return compare(self, "LESS_EQUAL", rhs); }, na("rhs"));

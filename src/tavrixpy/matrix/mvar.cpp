@@ -232,10 +232,19 @@ nb::object full_product(nb::handle self, nb::handle other, bool self_left) {
     arr = a;
   }
   nb::object k;
+  bool quad = false;
   for (PyObject *o : obj_items(arr, k)) {
     if (lx::is_lx(o)) continue;
-    if (is_quadexpr(o)) raise_py(PyExc_NotImplementedError, "MQuadExpr is not supported yet");
+    if (is_quadexpr(o)) {
+      quad = true;
+      continue;
+    }
     raise_py(PyExc_TypeError, std::string("unsupported operand type for MVar product: '") + Py_TYPE(o)->tp_name + "'");
+  }
+  // An array holding variables gives quadratic elements.
+  if (quad) {
+    nb::object learr = field(state().MLinExpr, "_split_lin_quad")(arr);
+    return state().MQuadExpr(nb::arg("qearr") = arr, nb::arg("ndle") = mle_full(learr));
   }
   return mle_full(arr);
 }

@@ -1,92 +1,286 @@
-// Batch: a batch optimization request.  Its behaviour belongs to the solve
-// drivers, which are not built yet: apart from allocation and the release of
-// an object that holds no request, every member raises NotImplementedError
-// until then.
-#include "core.h"
+// Batch: a handle on one batch optimization request, opened by its ID.
+//
+// The class keeps no attribute values of its own: every attribute read asks
+// the library, whose batch object holds the cached copy of the request's
+// data that update() refreshes.  State lives in the instance dictionary:
+// `_cbatch` (the library batch, None until opened and after dispose),
+// `_cenv` (the batch's own library environment, source of every error text)
+// and `_uenv` (the Env that opened it, kept alive while the batch is open).
+#include "model/model.h"
+
+#include <cstring>
+#include <deque>
 
 namespace tvx {
 
 namespace {
 
 const char *kBatchDoc =
-    "Tavrix batch object.  A batch is an optimization request submitted to a\n"
-    "Brastell (see Model.optimizeBatch()).  Commonly used methods:\n"
+    "Tavrix batch object.  A batch is an optimization request that\n"
+    "Model.optimizeBatch() submitted to the batch queue; Batch(batchID, env)\n"
+    "opens it again by its ID, from any process that reaches the same queue.\n"
     "\n"
-    "  update(): Query the current state of the batch\n"
+    "Commonly used methods:\n"
+    "\n"
     "  abort(): Abort the batch request\n"
-    "  retry(): Retry a failed or aborted batch request\n"
-    "  discard(): Remove the batch request from the server\n"
-    "  getJSONSolution(): Retrieve the solution as a JSON string\n"
-    "  writeJSONSolution(filename): Write the solution to a JSON file\n"
+    "  discard(): Remove the batch request and its solution from the queue\n"
     "  dispose(): Free the resources of this object\n"
+    "  getJSONSolution(): Retrieve the solution as a JSON string\n"
+    "  update(): Refresh the attributes from the queue\n"
     "\n"
-    "Attributes that can be queried:\n"
+    "Attributes:\n"
     "\n"
-    "  BatchErrorCode: Error code of the last failure\n"
-    "  BatchErrorMessage: Error message of the last failure\n"
-    "  BatchID: Unique identifier of the batch request\n"
-    "  BatchStatus: Current status of the batch request (help(XRV) gives a list\n"
-    "    of codes)\n";
+    "  BatchErrorCode: Last error code for the batch object.\n"
+    "  BatchErrorMessage: Last error string for the batch object.\n"
+    "  BatchID: ID of the associated batch request.\n"
+    "  BatchStatus: Batch object status.\n";
 
-bool holds_request(nb::handle self) {
-  PyObject *v = PyObject_GenericGetAttr(self.ptr(), nb::str("_cbatch").ptr());
-  if (!v) {
-    PyErr_Clear();
-    return false;
+const char *const kFreed = "Batch has already been freed";
+
+PyObject *dict_get(nb::handle self, const char *name) {
+  PyObject **dp = _PyObject_GetDictPtr(self.ptr());
+  if (!dp || !*dp) return nullptr;
+  return PyDict_GetItemWithError(*dp, ikey(name));  // borrowed
+}
+
+// The library batch of `self`, or nullptr when it holds none (never opened
+// or disposed).  A batch released elsewhere reads as none too.
+XRVbatch *batch_or_null(nb::handle self) {
+  PyObject *c = dict_get(self, "_cbatch");
+  if (!c || c == Py_None) {
+    if (PyErr_Occurred()) raise_pending();
+    return nullptr;
   }
-  bool held = v != Py_None;
-  Py_DECREF(v);
-  return held;
+  nb::handle h(c);
+  if (is_released(h)) return nullptr;
+  return static_cast<XRVbatch *>(ptr_of(h));
+}
+
+XRVbatch *open_batch(nb::handle self) {
+  XRVbatch *b = batch_or_null(self);
+  if (!b) raise_tavrix(0, kFreed);
+  return b;
+}
+
+XRVenv *batch_env_or_null(nb::handle self) {
+  PyObject *c = dict_get(self, "_cenv");
+  if (!c || c == Py_None) {
+    if (PyErr_Occurred()) raise_pending();
+    return nullptr;
+  }
+  nb::handle h(c);
+  if (is_released(h)) return nullptr;
+  return static_cast<XRVenv *>(ptr_of(h));
+}
+
+// `name` must be a literal: ikey caches by address.
+void set_field(nb::handle self, const char *name, nb::handle value) {
+  if (PyObject_GenericSetAttr(self.ptr(), ikey(name), value.ptr()) < 0) raise_pending();
 }
 
 bool underscore(nb::handle name) {
   return PyUnicode_GetLength(name.ptr()) > 0 && PyUnicode_ReadChar(name.ptr(), 0) == '_';
 }
 
+nb::bytes lower_name(nb::handle name) {
+  return to_bytes(name.attr("lower")());
+}
+
+// Flags of a batch attribute; AttributeError with the environment's text
+// when the library does not take the name.
+int attr_flags(nb::handle self, XRVbatch *b, const nb::bytes &uname) {
+  int flags = 0;
+  int rc = XRVgetbatchattrflags(b, uname.c_str(), &flags);
+  if (rc) raise_py(PyExc_AttributeError, pystr(env_errormsg(batch_env_or_null(self))));
+  return flags;
+}
+
+nb::object get_attr(nb::handle self, nb::str name) {
+  XRVbatch *b = open_batch(self);
+  nb::bytes uname = lower_name(name);
+  int flags = attr_flags(self, b, uname);
+  if ((flags & 15) == 1) {
+    int v = 0;
+    XRVgetbatchintattr(b, uname.c_str(), &v);
+    return nb::int_(v);
+  }
+  if ((flags & 15) == 3) {
+    char *s = nullptr;
+    XRVgetbatchstrattr(b, uname.c_str(), &s);
+    // The text stays the library's: it is copied, never freed.
+    return from_bytes(nb::bytes(s ? s : ""));
+  }
+  raise_tavrix(XRV_ERROR_INTERNAL, "Unexpected internal error");
+}
+
+void set_attr(nb::handle self, nb::str name, nb::handle value) {
+  if (underscore(name)) {
+    if (PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()) < 0) raise_pending();
+    return;
+  }
+  XRVbatch *b = open_batch(self);
+  nb::bytes uname = lower_name(name);
+  int flags = attr_flags(self, b, uname);
+  if (flags & 16) raise_py(PyExc_AttributeError, "Attribute '" + pystr(name) + "' cannot be set");
+  raise_tavrix(XRV_ERROR_INTERNAL, "Unexpected internal error");
+}
+
+void dispose(nb::handle self) {
+  nb::object cenv = nb::steal(PyObject_GenericGetAttr(self.ptr(), ikey("_cenv")));
+  if (!cenv.is_valid()) PyErr_Clear();
+  set_field(self, "_cenv", nb::none());
+  set_field(self, "_uenv", nb::none());
+  PyObject *c = PyObject_GenericGetAttr(self.ptr(), ikey("_cbatch"));
+  if (!c) {
+    PyErr_Clear();
+    return;
+  }
+  nb::object cbatch = nb::steal(c);
+  if (cbatch.is_none()) return;
+  XRVbatch *b = is_released(cbatch) ? nullptr : static_cast<XRVbatch *>(ptr_of(cbatch));
+  int rc = XRVfreebatch(b);
+  mark_released(cbatch, kFreed);
+  if (cenv.is_valid() && !cenv.is_none()) mark_released(cenv, kFreed);
+  set_field(self, "_cbatch", nb::none());
+  if (rc) raise_tavrix(rc, self);
+}
+
+// One request call on the batch; a failure raises TavrixError(status, self).
+template <class F>
+void request(nb::handle self, F fn) {
+  int rc = fn(batch_or_null(self));
+  if (rc) raise_tavrix(rc, self);
+}
+
+nb::object json_solution(nb::handle self) {
+  char *s = nullptr;
+  int rc = XRVgetbatchjsonsolution(batch_or_null(self), &s);
+  if (rc) raise_tavrix(rc, self);
+  PyObject *text = PyUnicode_DecodeUTF8(s ? s : "", s ? (Py_ssize_t)std::strlen(s) : 0, "strict");
+  XRVfree(s);
+  if (!text) raise_pending();
+  return nb::steal(text);
+}
+
+// A help text in the module's layout; kept for the life of the module.
+const char *doc(const char *routine, const char *purpose, const char *args, const char *ret,
+                const char *example, const char *notes = nullptr) {
+  static std::deque<std::string> texts;
+  std::string d = std::string("ROUTINE:\n  ") + routine + "\n\nPURPOSE:\n  " + purpose + "\n\nARGUMENTS:\n  " +
+                  args + "\n\nRETURN VALUE:\n  " + ret + "\n\nEXAMPLE:\n  " + example + "\n";
+  if (notes) d += std::string("\nNOTES:\n  ") + notes + "\n";
+  texts.push_back(std::move(d));
+  return texts.back().c_str();
+}
+
 }  // namespace
 
 void init_batch(nb::module_ &) {
-  nb::object cls = make_class("Batch", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyBaseObject_Type))), kBatchDoc);
+  nb::object cls = make_class("Batch", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyBaseObject_Type))),
+                              kBatchDoc);
   static_method(cls, "__new__", [](nb::handle c, nb::args, nb::kwargs) {
     nb::object self = object_new(c);
-    if (PyObject_GenericSetAttr(self.ptr(), nb::str("_cbatch").ptr(), Py_None) < 0) raise_pending();
+    set_field(self, "_cbatch", nb::none());
     return self;
   }, na("cls"), na("args"), na("kwargs"));
-  const StubMember first[] = {{"__init__", "self, batchID, env=None", StubKind::Method}};
-  define_stubs(cls, "Batch", first);
-  method(cls, "__getattr__", [](nb::handle, nb::str name) -> nb::object {
-    if (underscore(name))
-      raise_py(PyExc_AttributeError, "'Batch' object has no attribute '" + pystr(name) + "'");
-    raise_py(PyExc_NotImplementedError, "Batch.__getattr__ is not supported yet");
-  }, na("name"));
-  method(cls, "__setattr__", [](nb::handle self, nb::str name, nb::object value) {
-    if (!underscore(name)) raise_py(PyExc_NotImplementedError, "Batch.__setattr__ is not supported yet");
-    if (PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()) < 0) raise_pending();
-  }, na("name"), na("value"));
-  // An object that holds no request has nothing to release.
-  method(cls, "__del__", [](nb::handle self) {
-    if (holds_request(self)) raise_py(PyExc_NotImplementedError, "Batch.__del__ is not supported yet");
+
+  method(cls, "__init__", [](nb::handle self, nb::object batchID, nb::object env) {
+    nb::object sid = nb::str(batchID);
+    nb::bytes bid = to_bytes(sid);
+    if (env.is_none()) env = state().tavrix.attr("_getdefaultenv")();
+    nb::object cenv = env.attr("_cenv");
+    XRVenv *e = cenv.is_none() ? nullptr : static_cast<XRVenv *>(ptr_of(cenv));
+    XRVbatch *b = nullptr;
+    int rc = XRVgetbatch(e, bid.c_str(), &b);
+    if (rc) raise_tavrix(rc, env);
+    set_field(self, "_cbatch", wrap_ptr(b));
+    set_field(self, "_cenv", wrap_ptr(XRVgetbatchenv(b)));
+    set_field(self, "_uenv", env);
+  }, na("batchID"), na("env") = nb::none());
+
+  method(cls, "__getattr__", [](nb::handle self, nb::str name) { return get_attr(self, name); }, na("name"));
+  method(cls, "__setattr__", [](nb::handle self, nb::str name, nb::object value) { set_attr(self, name, value); },
+         na("name"), na("value"));
+  method(cls, "__del__", [](nb::handle self) { self.attr("dispose")(); });
+  method(cls, "dispose", [](nb::handle self) { dispose(self); },
+         doc("dispose()", "Free all resources associated with this Batch object.", "None", "None",
+             "batch.dispose()", "This Batch object must not be used after this call.")
+             );
+  method(cls, "close", [](nb::handle self) { return self.attr("dispose")(); },
+         doc("close()", "Synonymous to Batch.dispose()", "None", "None", "batch.close()"));
+  method(cls, "__enter__", [](nb::handle self) { return nb::borrow(self); });
+  method(cls, "__exit__", [](nb::handle self, nb::object, nb::object, nb::object) {
+    self.attr("close")();
+    return false;
+  }, na("exc_type"), na("exc_value"), na("traceback"));
+  method(cls, "__eq__", [](nb::handle self, nb::object other) -> nb::object {
+    if (!isinstance_of(other, state().Batch)) return nb::bool_(false);
+    nb::object a = self.attr("batchID"), b = other.attr("batchID");
+    return nb::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ));
+  }, na("other"));
+  method(cls, "__repr__", [](nb::handle self) -> nb::object {
+    PyObject *c = dict_get(self, "_cbatch");
+    if (!c || c == Py_None) {
+      if (PyErr_Occurred()) raise_pending();
+      return nb::str("<tavrixpy.Batch, invalid or closed state>");
+    }
+    return nb::str("<tavrixpy.Batch, ID {}>").attr("format")(self.attr("BatchID"));
   });
-  method(cls, "dispose", [](nb::handle self) {
-    if (holds_request(self)) raise_py(PyExc_NotImplementedError, "Batch.dispose is not supported yet");
-  }, "ROUTINE:\n  dispose()\n\nPURPOSE:\n  Free all resources associated with this Batch object.\n\n"
-     "ARGUMENTS:\n  None\n\nRETURN VALUE:\n  None\n\nEXAMPLE:\n  batch.dispose()\n\n"
-     "NOTES:\n  This Batch object must not be used after this call.\n");
-  const StubMember rest[] = {
-      {"close", "self", StubKind::Method},
-      {"__enter__", "self", StubKind::Method},
-      {"__exit__", "self, exc_type, exc_value, traceback", StubKind::Method},
-      {"__eq__", "self, other", StubKind::Method},
-      {"__repr__", "self", StubKind::Method},
-      {"__dir__", "self", StubKind::Method},
-      {"abort", "self", StubKind::Method},
-      {"retry", "self", StubKind::Method},
-      {"discard", "self", StubKind::Method},
-      {"update", "self", StubKind::Method},
-      {"getJSONSolution", "self", StubKind::Method},
-      {"writeJSONSolution", "self, filename", StubKind::Method},
-  };
-  define_stubs(cls, "Batch", rest);
+  method(cls, "__dir__", [](nb::handle self) {
+    XRVenv *e = batch_env_or_null(self);
+    nb::object names = nb::steal(PySet_New(nullptr));
+    nb::object base = nb::steal(PyObject_Dir(reinterpret_cast<PyObject *>(Py_TYPE(self.ptr()))));
+    if (!base.is_valid()) raise_pending();
+    names.attr("update")(base);
+    PyObject **dp = _PyObject_GetDictPtr(self.ptr());
+    if (dp && *dp) names.attr("update")(nb::steal(PyDict_Keys(*dp)));
+    int n = XRVgetnumbatchattributes(e);
+    for (int i = 0; i < n; ++i) {
+      char *s = nullptr;
+      XRVgetbatchattrname(e, i, &s);
+      if (s) names.attr("add")(from_bytes(nb::bytes(s)));
+    }
+    return nb::module_::import_("builtins").attr("sorted")(names);
+  });
+  method(cls, "abort", [](nb::handle self) { request(self, XRVabortbatch); },
+         doc("abort()", "Abort this batch request; its status becomes XRV.BATCH_ABORTED.", "None", "None",
+             "batch.abort()")
+             );
+  method(cls, "retry", [](nb::handle self) { request(self, XRVretrybatch); },
+         doc("retry()",
+             "Retry the optimization of a failed or aborted batch request; its status\n"
+             "  becomes XRV.BATCH_SUBMITTED.",
+             "None", "None", "batch.retry()")
+             );
+  method(cls, "discard", [](nb::handle self) { request(self, XRVdiscardbatch); },
+         doc("discard()",
+             "Remove this batch request and all its data, its solution included, from\n"
+             "  the batch queue.",
+             "None", "None", "batch.discard()",
+             "Later queries for the request fail with XRV.ERROR_DATA_NOT_AVAILABLE.")
+             );
+  method(cls, "update", [](nb::handle self) { request(self, XRVupdatebatch); },
+         doc("update()",
+             "Refresh the attributes of this Batch object from the batch queue.  Until\n"
+             "  then, attribute reads give the values of the last refresh.",
+             "None", "None", "batch.update()\n  print(batch.BatchStatus)")
+             );
+  method(cls, "getJSONSolution", [](nb::handle self) { return json_solution(self); },
+         doc("getJSONSolution()", "Retrieve the solution of a completed batch request as a JSON string.", "None",
+             "The JSON solution string.", "print(batch.getJSONSolution())",
+             "The solution reports the variables and constraints that carry a tag\n"
+             "  (VTag, CTag, QCTag).")
+             );
+  method(cls, "writeJSONSolution", [](nb::handle self, nb::object filename) {
+    nb::bytes name = to_bytes(filename);
+    int rc = XRVwritebatchjsonsolution(batch_or_null(self), name.c_str());
+    if (rc) raise_tavrix(rc, self);
+  }, na("filename"),
+         doc("writeJSONSolution(filename)",
+             "Write the solution of a completed batch request into a JSON file.",
+             "filename (string): Name of the file to write.", "None",
+             "batch.writeJSONSolution('solution.json')")
+             );
   // Equality without a hash: batches are unhashable.
   cls.attr("__hash__") = nb::none();
   state().Batch = cls;

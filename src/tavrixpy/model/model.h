@@ -51,6 +51,10 @@ int as_int32(nb::handle v);
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
                               nb::object upper, nb::object name);
 
+// Model.addConstr, and the function object that the class holds for it.
+nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name);
+nb::handle addconstr_function();
+
 // Element names of bulk building: name[key] (Model.__indexname).
 nb::str index_name(nb::handle name, nb::handle index);
 

@@ -8,6 +8,8 @@
 // the name in parentheses; the listing is made once per call.  A key is read
 // from the generator's frame right after it produced its element.
 #include "model/model.h"
+#include "model/genframe.h"
+#include "containers/containers.h"
 
 #include <memory>
 #include <string>
@@ -18,13 +20,27 @@ namespace tvx {
 namespace {
 
 struct GenKey {
-  nb::object frame;
+  nb::object gen, frame;
   std::vector<nb::object> names;  // the loop variables, in key order
+  std::vector<int> slots;         // their frame slots, when they can be read there
   bool single = false;            // one name: the key is its value, not a tuple
 };
 
+// Frame slots of the key's variables (all or none).
+void find_slots(GenKey &k) {
+  for (auto &n : k.names) {
+    int s = genframe_slot(k.gen.ptr(), n.ptr());
+    if (s < 0) {
+      k.slots.clear();
+      return;
+    }
+    k.slots.push_back(s);
+  }
+}
+
 GenKey genexpr_key_data(nb::handle x) {
   GenKey k;
+  k.gen = nb::borrow(x);
   k.frame = x.attr("gi_frame");
   nb::object code = k.frame.attr("f_code");
   std::vector<nb::object> cand;
@@ -34,6 +50,7 @@ GenKey genexpr_key_data(nb::handle x) {
   if (cand.size() < 2) {
     k.single = true;
     k.names = cand;  // none at all: reading a key fails (see read_key)
+    find_slots(k);
     return k;
   }
   // Patterns "\(name\)$" in candidate order; a matched name leaves the set.
@@ -75,20 +92,30 @@ GenKey genexpr_key_data(nb::handle x) {
       }
     }
   }
+  find_slots(k);
   return k;
 }
 
 nb::object read_key(const GenKey &k) {
-  nb::object locals = k.frame.attr("f_locals");
   if (k.names.empty()) raise_py(PyExc_KeyError, "Missing constraint index");
-  auto get = [&](const nb::object &name) {
-    PyObject *v = PyObject_GetItem(locals.ptr(), name.ptr());
+  nb::object locals;
+  auto get = [&](size_t i) {
+    PyObject *v;
+    if (!k.slots.empty() && genframe_read(k.gen.ptr(), k.slots[i], &v) == 0) {
+      if (!v) {
+        PyErr_SetObject(PyExc_KeyError, k.names[i].ptr());
+        raise_pending();
+      }
+      return nb::borrow(v);
+    }
+    if (!locals.is_valid()) locals = k.frame.attr("f_locals");
+    v = PyObject_GetItem(locals.ptr(), k.names[i].ptr());
     if (!v) raise_pending();
     return nb::steal(v);
   };
-  if (k.single) return get(k.names[0]);
+  if (k.single) return get(0);
   nb::object t = nb::steal(PyTuple_New((Py_ssize_t)k.names.size()));
-  for (size_t i = 0; i < k.names.size(); ++i) PyTuple_SET_ITEM(t.ptr(), i, get(k.names[i]).release().ptr());
+  for (size_t i = 0; i < k.names.size(); ++i) PyTuple_SET_ITEM(t.ptr(), i, get(i).release().ptr());
   return t;
 }
 
@@ -121,12 +148,17 @@ void note_pending(const std::string &text) {
 
 nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
   GenKey key = genexpr_key_or_missing(constrs);
-  nb::object result = global("tupledict")();
   nb::object add = self.attr("addConstr");
+  // Model.addConstr itself is called natively; an override through Python.
+  nb::object func = nb::getattr(add, "__func__", nb::none());
+  const bool native = func.ptr() == addconstr_function().ptr();
   const bool by_dict = PyDict_Check(name.ptr());
   const bool by_key = !by_dict && nb::str("_").equal(name);
+  const bool unnamed = !by_dict && !by_key && !PyObject_IsTrue(name.ptr());
+  if (PyErr_Occurred()) raise_pending();
+  nb::object empty = nb::str("");
   nb::object kwnames = nb::make_tuple(nb::str("name"));
-  size_t added = 0;
+  nb::list keys, values;
   try {
     for (;;) {
       nb::object c = nb::steal(PyIter_Next(constrs.ptr()));
@@ -135,25 +167,40 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
         break;
       }
       nb::object k = read_key(key);
+      if (PyObject_Hash(k.ptr()) == -1) raise_pending();  // the key must be usable, before the row goes in
       nb::object nm;
-      if (by_dict) nm = name.attr("get")(k, nb::str(""));
+      if (unnamed) nm = empty;
+      else if (by_dict) nm = name.attr("get")(k, empty);
       else if (by_key) nm = k;
       else nm = index_name(name, k);
-      PyObject *args[2] = {c.ptr(), nm.ptr()};
-      nb::object r = nb::steal(PyObject_Vectorcall(add.ptr(), args, 1, kwnames.ptr()));
-      if (!r.is_valid()) raise_pending();
-      ++added;
-      if (PyObject_SetItem(result.ptr(), k.ptr(), r.ptr()) < 0) raise_pending();
+      nb::object r;
+      if (native) {
+        r = add_constr(self, c, nb::none(), nb::none(), nm);
+      } else {
+        PyObject *args[2] = {c.ptr(), nm.ptr()};
+        r = nb::steal(PyObject_Vectorcall(add.ptr(), args, 1, kwnames.ptr()));
+        if (!r.is_valid()) raise_pending();
+      }
+      keys.append(k);
+      values.append(r);
     }
   } catch (nb::python_error &e) {
-    if (added > 0) {
+    if (nb::len(keys) > 0) {
       e.restore();
-      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(added) +
+      note_pending("Model.addConstrs: the constraints of the first " + std::to_string(nb::len(keys)) +
                    " element(s) of the generator were added before this error and stay in the model");
       throw nb::python_error();
     }
     throw;
   }
+  // The result is what assigning each constraint under its key, in order,
+  // gives: with distinct keys, the keys in that order; otherwise it is
+  // built by those assignments.
+  nb::object result = tupledict_from_ordered(keys, values);
+  if (result.is_valid()) return result;
+  result = global("tupledict")();
+  for (size_t i = 0; i < nb::len(keys); ++i)
+    if (PyObject_SetItem(result.ptr(), keys[i].ptr(), values[i].ptr()) < 0) raise_pending();
   return result;
 }
 

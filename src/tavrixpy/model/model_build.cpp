@@ -204,6 +204,8 @@ nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::obj
   }
 }
 
+}  // namespace
+
 nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
   auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
     return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), nm);
@@ -306,6 +308,8 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
   return backend(expr, sense, name);
 }
 
+namespace {
+
 // ---- objective -----------------------------------------------------------------------------
 void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   model_setup(self);
@@ -389,6 +393,13 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
 }  // namespace
 
 nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
+
+namespace {
+PyObject *g_addconstr = nullptr;  // the class's function object of addConstr (kept for good)
+}  // namespace
+
+nb::handle addconstr_function() { return g_addconstr; }
+
 void init_model_lconstr(nb::handle cls);
 void init_model_addconstrs(nb::handle cls);
 void init_model_sos(nb::handle cls);
@@ -432,6 +443,7 @@ void init_model_build(nb::handle cls) {
          "RETURN VALUE:\n  A tupledict mapping each key to its Var.\n\nEXAMPLE:\n"
          "  x = model.addVars(3, 4, ub=1.0, name=\"x\")\n");
   static_method(cls, "_Model__indexname", &index_name, na("name"), na("index"));
+  g_addconstr = nb::getattr(cls, "addConstr").release().ptr();
   method(cls, "addQConstr", &add_qconstr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
          na("name") = "",
          "ROUTINE:\n  addQConstr(lhs, sense=None, rhs=None, name=\"\")\n\n"

@@ -693,6 +693,8 @@ void init_model_build(nb::handle cls);
 void init_model_solve(nb::handle cls);
 void init_model_genconstr(nb::handle cls);
 void init_model_members(nb::handle cls);
+void init_model_derived(nb::handle cls);
+void init_model_reports(nb::handle cls);
 void init_model_matrix(nb::handle cls);
 nb::object reorder_model_class(nb::handle cls);
 
@@ -854,6 +856,8 @@ void init_model(nb::module_ &m) {
   init_model_build(cls);
   init_model_solve(cls);
   init_model_genconstr(cls);
+  init_model_derived(cls);
+  init_model_reports(cls);
   init_model_members(cls);
   init_model_matrix(cls);
   cls = reorder_model_class(cls);

@@ -16,6 +16,7 @@
 //    over as they are, explicit zeros included.
 #include "model/model.h"
 #include "matrix/mlinexpr.h"
+#include "matrix/mquadexpr.h"
 #include "expr/scalar.h"
 
 #include <climits>
@@ -572,6 +573,248 @@ void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object cons
   if (rc) raise_tavrix(rc, self);
 }
 
+// ---- quadratic constraints ---------------------------------------------------------------------
+// The sense as the one-byte code of a C char: a one-character str (its code
+// cut to eight bits) or a bytes / bytearray object of one byte.
+char sense_code(nb::handle sense) {
+  PyObject *o = sense.ptr();
+  if (PyUnicode_Check(o)) {
+    if (PyUnicode_GetLength(o) != 1) raise_py(PyExc_ValueError, "only single character unicode strings can be converted to Py_UCS4, got length " + std::to_string(PyUnicode_GetLength(o)));
+    return (char)(PyUnicode_ReadChar(o, 0) & 0xff);
+  }
+  if (PyBytes_Check(o) || PyByteArray_Check(o)) {
+    Py_ssize_t n = PyBytes_Check(o) ? PyBytes_GET_SIZE(o) : PyByteArray_GET_SIZE(o);
+    if (n != 1)
+      raise_py(PyExc_TypeError, "expected a bytes-like object of length 1, " + std::string(Py_TYPE(o)->tp_name) +
+                                    " of length " + std::to_string(n) + " found");
+    return PyBytes_Check(o) ? PyBytes_AS_STRING(o)[0] : PyByteArray_AS_STRING(o)[0];
+  }
+  raise_py(PyExc_TypeError, "expected bytes of length 1, " + std::string(Py_TYPE(o)->tp_name) + " found");
+}
+
+// The terms of one quadratic constraint or objective over library indices.
+struct QTerms {
+  std::vector<int> lind, qr, qc;
+  std::vector<double> lval, qv;
+};
+
+// The linear part c' xc: c a 1-D array, xc an MVar (or what _createX takes).
+void linear_terms(nb::handle self, nb::handle c, nb::object xc, QTerms &t) {
+  if (nb::len(field(c, "shape")) != 1) raise_tavrix(-1, "'c' argument must be a 1-D array");
+  xc = create_x(self, xc);
+  nb::object idx = require(field(xc, "_idxarr")(), np().attr("int32"));
+  View iv;
+  iv.open(idx, 'i');
+  int lnz = to_int32(shape_of(xc)[0]);
+  if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
+  check_owned(self, xc);
+  if (iv.size() < lnz) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+  t.lind.assign(iv.data<int>(), iv.data<int>() + lnz);
+  t.lval = coef_values(c, lnz);
+}
+
+// The quadratic part xQ_L' Q xQ_R; returns whether the index codes of both
+// vectors ascend strictly (then no two terms share a position unless Q
+// repeats one).
+bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, QTerms &t) {
+  nb::object numpy = np();
+  xl = create_x(self, xl);
+  xr = create_x(self, xr);
+  nb::object Q = sp().attr("coo_matrix")(Qin, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
+  nb::tuple qs = shape_of(Q);
+  if (!py_eq(qs[0], shape_of(xl)[0]) || !py_eq(qs[1], shape_of(xr)[0]))
+    raise_tavrix(-1, "Q and x dimensions do not match");
+  int qnz = to_int32(field(Q, "nnz"));
+  if (qnz == 0) return true;
+  nb::object i32 = numpy.attr("int32");
+  nb::object rr = require(field(Q, "row"), i32), cc = require(field(Q, "col"), i32);
+  nb::object dd = require(field(Q, "data"), numpy.attr("float64"));
+  nb::object li = require(field(xl, "_idxarr")(), i32), ri = require(field(xr, "_idxarr")(), i32);
+  View rv, cv, dv, lv, rvv;
+  rv.open(rr, 'i');
+  cv.open(cc, 'i');
+  dv.open(dd, 'd');
+  lv.open(li, 'i');
+  rvv.open(ri, 'i');
+  check_owned(self, xl);
+  check_owned(self, xr);
+  auto increasing = [](const View &v) {
+    for (Py_ssize_t k = 1; k < v.size(); ++k)
+      if (v.data<int>()[k] <= v.data<int>()[k - 1]) return false;
+    return true;
+  };
+  bool both = increasing(lv) && increasing(rvv);
+  if (rv.size() < qnz || cv.size() < qnz || dv.size() < qnz)
+    raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+  const int *r = rv.data<int>(), *c = cv.data<int>(), *L = lv.data<int>(), *R = rvv.data<int>();
+  const double *d = dv.data<double>();
+  const Py_ssize_t nl = lv.size(), nr = rvv.size();
+  t.qr.resize((size_t)qnz);
+  t.qc.resize((size_t)qnz);
+  t.qv.assign(d, d + qnz);
+  for (int k = 0; k < qnz; ++k) {
+    if (r[k] < 0 || r[k] >= nl || c[k] < 0 || c[k] >= nr)
+      raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+    t.qr[(size_t)k] = L[r[k]];
+    t.qc[(size_t)k] = R[c[k]];
+  }
+  return both;
+}
+
+void clean_linear(QTerms &t) {
+  int n = (int)t.lind.size();
+  XRVclean2(&n, t.lind.empty() ? nullptr : t.lind.data(), t.lval.empty() ? nullptr : t.lval.data());
+  t.lind.resize((size_t)n);
+  t.lval.resize((size_t)n);
+}
+
+void clean_quad(QTerms &t) {
+  int n = (int)t.qv.size();
+  XRVclean3(&n, t.qr.empty() ? nullptr : t.qr.data(), t.qc.empty() ? nullptr : t.qc.data(),
+            t.qv.empty() ? nullptr : t.qv.data());
+  t.qr.resize((size_t)n);
+  t.qc.resize((size_t)n);
+  t.qv.resize((size_t)n);
+}
+
+int add_qrow(XRVmodel *mp, QTerms &t, char sense, double rhs, const char *name) {
+  return XRVaddqconstr(mp, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
+                       t.lval.empty() ? nullptr : t.lval.data(), (int)t.qv.size(), t.qr.empty() ? nullptr : t.qr.data(),
+                       t.qc.empty() ? nullptr : t.qc.data(), t.qv.empty() ? nullptr : t.qv.data(), sense, rhs, name);
+}
+
+nb::object add_mqconstr(nb::handle self, nb::object Q, nb::object c, nb::object sense, nb::object rhs,
+                        nb::object xQ_L, nb::object xQ_R, nb::object xc, nb::object name) {
+  nb::object numpy = np();
+  (void)sp();
+  if (is_ndarray(rhs)) rhs = rhs.attr("item")();
+  double rv = to_float(rhs);
+  model_setup(self);
+  QTerms t;
+  if (!c.is_none()) {
+    linear_terms(self, c, xc, t);
+    clean_linear(t);
+  }
+  if (!Q.is_none()) {
+    quad_terms(self, Q, xQ_L, xQ_R, t);
+    if (!t.qv.empty()) clean_quad(t);
+  }
+  nb::bytes uname = to_bytes(name);
+  XRVmodel *mp = model_ptr(self);
+  char sc = sense_code(sense);
+  int rc = add_qrow(mp, t, sc, rv, uname.c_str());
+  if (rc) raise_tavrix(rc, self);
+  return model_append_handle(self, ELEM_QCONSTR);
+}
+
+// One quadratic constraint per element of a full-form expression: every
+// element's terms are gathered and checked (the variables' model, finite
+// coefficients) before the first constraint goes to the library.
+nb::object add_nd_qconstr_full(nb::handle self, nb::handle ndqe, nb::handle sense, nb::handle namelist) {
+  nb::object numpy = np();
+  nb::object ndle = field(ndqe, "_ndle");
+  mle_convert_to_full(ndle);
+  nb::tuple shape = mqe_shape(ndqe);
+  nb::object k1, k2;
+  std::vector<PyObject *> qs = obj_items(field(ndqe, "_qearr"), k1);
+  std::vector<PyObject *> ls = obj_items(field(ndle, "_learr"), k2);
+  model_setup(self);
+  nb::object cm = inst_get(self, "_cmodel");
+  char sc = 0;
+  {
+    nb::object st = nb::borrow(sense);
+    if (!PyUnicode_Check(st.ptr()) || PyUnicode_GetLength(st.ptr()) < 1)
+      raise_py(PyExc_TypeError, "expected a single character");
+    sc = (char)(PyUnicode_ReadChar(st.ptr(), 0) & 0xff);
+  }
+  const size_t m = qs.size();
+  std::vector<QTerms> rows(m);
+  std::vector<double> rhs(m);
+  auto bad = [](double v) { return !std::isfinite(v); };
+  for (size_t i = 0; i < m; ++i) {
+    qx::QuadExprObj &q = qed(qs[i]);
+    qx::flatten(q);
+    lx::LinExprObj &le = led(ls[i]);
+    lx::flatten(le);
+    lx::LinExprObj &ql = q.linear();
+    QTerms &t = rows[i];
+    for (const lx::LinExprObj *part : {&ql, &le}) {
+      for (size_t j = 0; j < part->size(); ++j) {
+        t.lind.push_back(checked_var_index_in(self, cm.ptr(), part->vars[j]));
+        if (bad(part->coeffs[j])) raise_invalid("Invalid coefficient: NaN or infinite");
+        t.lval.push_back(part->coeffs[j]);
+      }
+    }
+    for (size_t j = 0; j < q.size(); ++j) {
+      t.qr.push_back(checked_var_index_in(self, cm.ptr(), q.vars1[j]));
+      t.qc.push_back(checked_var_index_in(self, cm.ptr(), q.vars2[j]));
+      if (bad(q.coeffs[j])) raise_invalid("Invalid coefficient: NaN or infinite");
+      t.qv.push_back(q.coeffs[j]);
+    }
+    double cst = ql.constant + le.constant;
+    if (std::isnan(cst)) raise_invalid("Invalid right-hand side: NaN");
+    rhs[i] = 0.0 - cst;
+    clean_linear(t);
+    clean_quad(t);
+  }
+  std::vector<nb::bytes> names;
+  if (!namelist.is_none()) {
+    names.reserve(m);
+    for (size_t i = 0; i < m; ++i) names.push_back(to_bytes(nb::borrow(namelist)[nb::int_((Py_ssize_t)i)]));
+  }
+  nb::object constrs = empty_obj(shape);
+  View ov;
+  ov.open(constrs, 'O', true, true);
+  PyObject **p = ov.data<PyObject *>();
+  XRVmodel *mp = model_ptr(self);
+  for (size_t i = 0; i < m; ++i) {
+    int rc = add_qrow(mp, rows[i], sc, rhs[i], names.empty() ? "" : names[i].c_str());
+    if (rc) raise_tavrix(rc, self);
+    nb::object h = model_append_handle(self, ELEM_QCONSTR);
+    Py_XDECREF(p[i]);
+    p[i] = h.release().ptr();
+  }
+  return state().MQConstr(constrs);
+}
+
+nb::object add_nd_qconstr(nb::handle self, nb::object ndqe, nb::object sense, nb::object name) {
+  nb::object numpy = np();
+  nb::tuple shape = mqe_shape(ndqe);
+  if (mqe_size(ndqe) == 0) return state().MQConstr(empty_obj(shape));
+  nb::object namelist = nb::none();
+  if (truthy(name)) namelist = nd_indexed_names(nb::str(name), shape);
+  if (!mqe_compact(ndqe)) return add_nd_qconstr_full(self, ndqe, sense, namelist);
+  nb::tuple xqy = mqe_extract_xqy(ndqe);
+  nb::object xl = xqy[0], Q = xqy[1], xr = xqy[2];
+  nb::object ndle = field(ndqe, "_ndle");
+  if (assertions_on()) {
+    nb::object s = field(ndle, "shape");
+    massert(py_eq(s, nb::tuple()) || py_eq(s, nb::make_tuple(1)) || py_eq(s, nb::make_tuple(1, 1)));
+  }
+  nb::object c = nb::none(), xc = nb::none(), constant;
+  if (mle_compact(ndle)) {
+    nb::tuple axb = mle_extract_axb(ndle);
+    constant = nb::borrow(axb[2]).attr("item")();
+    if (!nb::object(axb[0]).is_none()) {
+      c = nb::borrow(axb[0]).attr("toarray")().attr("reshape")(-1);
+      xc = axb[1];
+    }
+  } else {
+    nb::object le = field(ndle, "_learr").attr("item")();
+    lx::LinExprObj &l = led(le.ptr());
+    lx::normalize(l);
+    c = numpy.attr("array")(field(le, "_coeffs"), nb::arg("dtype") = numpy.attr("float64"));
+    xc = state().MVar(numpy.attr("array")(field(le, "_vars"), nb::arg("dtype") = "O"));
+    constant = field(le, "_constant");
+  }
+  nb::object rhs = nb::float_(-to_float(constant));
+  nb::object qc = truthy(name) ? field(self, "addMQConstr")(Q, c, sense, rhs, xl, xr, xc, namelist[0])
+                               : field(self, "addMQConstr")(Q, c, sense, rhs, xl, xr, xc);
+  nb::object constrs = empty_obj(shape);
+  constrs[nb::ellipsis()] = qc;
+  return state().MQConstr(constrs);
+}
+
 // ---- matrices read back ------------------------------------------------------------------------
 nb::object get_a(nb::handle self) {
   nb::object numpy = np();
@@ -652,6 +895,20 @@ const char *kAddMConstrDoc =
     "  name: A prefix (c gives c[i]), or one name per row (default no names).\n\n"
     "RETURN VALUE:\n  An MConstr object.\n\nEXAMPLE:\n  c = model.addMConstr(A, x, XRV.LESS_EQUAL, b)\n";
 
+const char *kAddMQConstrDoc =
+    "ROUTINE:\n  addMQConstr(Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=\"\")\n\n"
+    "PURPOSE:\n  Add the quadratic constraint xQ_L' Q xQ_R + c' xc (sense) rhs.\n\n"
+    "ARGUMENTS:\n  Q: The quadratic matrix (NumPy array or SciPy sparse matrix), or None.\n"
+    "  c: The linear coefficients (one-dimensional array), or None.\n"
+    "  sense: XRV.LESS_EQUAL, XRV.GREATER_EQUAL or XRV.EQUAL.\n"
+    "  rhs: The right-hand side (a number).\n"
+    "  xQ_L, xQ_R, xc: Variable vectors (MVar or list of Var); None stands for\n"
+    "    all variables of the model.\n"
+    "  name: The constraint name (default no name).\n\n"
+    "RETURN VALUE:\n  The new QConstr object.\n\n"
+    "EXAMPLE:\n  x = model.addMVar(2)\n  y = model.addMVar(3)\n"
+    "  qc = model.addMQConstr(np.ones((2, 3)), None, XRV.LESS_EQUAL, 1.0, x, y)\n";
+
 const char *kSetMObjDoc =
     "ROUTINE:\n  setMObjective(Q, c, constant, xQ_L=None, xQ_R=None, xc=None, sense=None)\n\n"
     "PURPOSE:\n  Set the model objective to xQ_L' Q xQ_R + c' xc + constant.\n\n"
@@ -677,6 +934,9 @@ void init_model_matrix(nb::handle cls) {
   method(cls, "addMVar", &add_mvar, na("shape"), na("lb") = nb::none(), na("ub") = nb::none(),
          na("obj") = nb::none(), na("vtype") = nb::none(), na("name") = nb::none(), kAddMVarDoc);
   method(cls, "_addNDConstr", &add_nd_constr, na("ndle"), na("sense"), na("name"));
+  method(cls, "_addNDQConstr", &add_nd_qconstr, na("ndqe"), na("sense"), na("name"));
+  method(cls, "addMQConstr", &add_mqconstr, na("Q"), na("c"), na("sense"), na("rhs"), na("xQ_L") = nb::none(),
+         na("xQ_R") = nb::none(), na("xc") = nb::none(), na("name") = "", kAddMQConstrDoc);
   method(cls, "_createX", &create_x, na("x"));
   static_method(cls, "_nd_indexed_names", &nd_indexed_names, na("prefix"), na("shape"));
   method(cls, "addMConstr", &add_mconstr, na("A"), na("x"), na("sense"), na("b"), na("name") = "", kAddMConstrDoc);

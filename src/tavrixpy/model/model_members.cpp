@@ -1,6 +1,5 @@
-// The Model class as a whole: the members whose subsystems are not built yet
-// (they raise NotImplementedError), the nested index-set class, and the
-// member order of the class.
+// The Model class as a whole: the nested index-set class and the member
+// order of the class.
 #include "model/model.h"
 
 #include <string>
@@ -9,35 +8,6 @@
 namespace tvx {
 
 namespace {
-
-const StubMember kPending[] = {
-    {"display", "self, obj=None", StubKind::Method},
-    {"getConcurrentEnv", "self, num", StubKind::Method},
-    {"discardConcurrentEnvs", "self", StubKind::Method},
-    {"getMultiobjEnv", "self, num", StubKind::Method},
-    {"discardMultiobjEnvs", "self", StubKind::Method},
-    {"optimizeBatch", "self", StubKind::Method},
-    {"tune", "self", StubKind::Method},
-    {"getTuneResult", "self, i", StubKind::Method},
-    {"relax", "self", StubKind::Method},
-    {"fixed", "self", StubKind::Method},
-    {"convertToFixed", "self", StubKind::Method},
-    {"presolve", "self", StubKind::Method},
-    {"dualize", "self", StubKind::Method},
-    {"feasibility", "self", StubKind::Method},
-    {"linearize", "self", StubKind::Method},
-    {"singleScenarioModel", "self", StubKind::Method},
-    {"_Model__feasrelax", "self, relaxobjtype, minrelax, vlen, clen, vars, lbpen, ubpen, constrs, rhspen",
-     StubKind::Method},
-    {"feasRelaxS", "self, relaxobjtype, minrelax, vrelax, crelax", StubKind::Method},
-    {"feasRelax", "self, relaxobjtype, minrelax, vars, lbpen, ubpen, constrs, rhspen", StubKind::Method},
-    {"printAttr", "self, attrname, filter='*'", StubKind::Method},
-    {"_getConstrName", "self, index", StubKind::Method},
-    {"printQuality", "self", StubKind::Method},
-    {"printStats", "self", StubKind::Method},
-    {"_addNDQConstr", "self, ndqe, sense, name", StubKind::Method},
-    {"addMQConstr", "self, Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=''", StubKind::Method},
-};
 
 // The members of Model in their definition order.
 const char *const kOrder[] = {
@@ -97,7 +67,6 @@ nb::object make_listify_class(nb::handle scope) {
 }  // namespace
 
 void init_model_members(nb::handle cls) {
-  define_stubs(cls, "Model", kPending);
   nb::setattr(cls, "_Model__listify", make_listify_class(cls));
 }
 

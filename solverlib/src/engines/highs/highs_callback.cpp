@@ -187,9 +187,33 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, Highs *
   return in;
 }
 
-void on_check(SolveContext &ctx, int where, const HighsCallbackOutput *out,
+// When a MIP dive ends, stopped or not, HiGHS hands each of its open nodes
+// back to the node queue with the bound changes of its whole path
+// (HighsSearch::openNodesToQueue), at a cost that grows with the square of
+// the dive's depth and that no check interrupts: 20 s for a dive 70,000
+// nodes deep.  On unbounded integers it dives without end.  The depth is
+// counted as the interrupt checks seen while the node count stands still
+// (the count moves only between dives), and reported as the cost of a
+// stop, so that a time limit stops such a dive in time.  Seconds per
+// squared depth: 2e-10 to 5e-10 measured on an idle machine.
+constexpr double kDiveCleanupSeconds = 5e-10;
+
+struct DiveDepth {
+  int64_t nodes = -1, checks = 0;
+};
+
+void on_check(SolveContext &ctx, DiveDepth &dive, int where, const HighsCallbackOutput *out,
               HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h) {
-  if (ctx.on_progress(where, info_of(where, out, scan, h, ctx.sense), actions) && in) in->user_interrupt = true;
+  CbInfo info = info_of(where, out, scan, h, ctx.sense);
+  if (where == XRV_CB_MIP && out) {
+    if (out->mip_node_count != dive.nodes) {
+      dive.nodes = out->mip_node_count;
+      dive.checks = 0;
+    }
+    const double d = (double)++dive.checks;
+    info.stop_cost = kDiveCleanupSeconds * d * d;
+  }
+  if (ctx.on_progress(where, info, actions) && in) in->user_interrupt = true;
 }
 
 void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out, HighsActions *actions,
@@ -226,14 +250,15 @@ void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
 void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
   SolveContext *c = &ctx;
   Highs *h = &highs;
+  auto dive = std::make_shared<DiveDepth>();
   // With a solve callback the engine's log is read for what it reports
   // there only; its lines reach the library's log as OutputFlag says.
   const bool forward = ctx.env->geti(param_ids().OutputFlag) != 0;
   std::shared_ptr<LogScan> scan = ctx.cb ? std::make_shared<LogScan>() : nullptr;
   highs.setCallback(
-      [c, h, actions, scan, forward](int type, const std::string &msg,
-                                     const HighsCallbackOutput *out, HighsCallbackInput *in,
-                                     void *) {
+      [c, h, dive, actions, scan, forward](int type, const std::string &msg,
+                                           const HighsCallbackOutput *out,
+                                           HighsCallbackInput *in, void *) {
         switch (type) {
           case kCallbackLogging:
             if (scan && scan->read(msg)) {
@@ -248,13 +273,13 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
             if (forward) c->on_log(msg, out && out->log_type == HighsLogType::kError);
             break;
           case kCallbackSimplexInterrupt:
-            on_check(*c, XRV_CB_SIMPLEX, out, in, actions, scan.get(), c->iis ? nullptr : h);
+            on_check(*c, *dive, XRV_CB_SIMPLEX, out, in, actions, scan.get(), c->iis ? nullptr : h);
             break;
           case kCallbackIpmInterrupt:
-            on_check(*c, XRV_CB_BARRIER, out, in, actions, scan.get(), h);
+            on_check(*c, *dive, XRV_CB_BARRIER, out, in, actions, scan.get(), h);
             break;
           case kCallbackMipInterrupt:
-            on_check(*c, XRV_CB_MIP, out, in, actions, scan.get(), h);
+            on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h);
             break;
           case kCallbackMipImprovingSolution:
             on_incumbent(*c, out, actions, scan.get());

@@ -45,9 +45,7 @@ class HighsActions final : public CbActions {
 // Registers the engine callbacks on `highs`: log lines, interrupt checks
 // (SIMPLEX, BARRIER, MIP progress), improving MIP solutions and, with
 // `actions`, the engine's queries for user solutions.  With a solve
-// callback the log lines are read for what the engine reports only there
-// (the caller turns the engine's output on after setting its options:
-// the engine formats no lines otherwise).
+// callback the log lines are read for what the engine reports only there.
 void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions = nullptr);
 
 }  // namespace xrv

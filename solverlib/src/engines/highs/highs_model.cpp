@@ -316,7 +316,13 @@ void set_engine_infinity(Highs &h) {
 
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
   const ParamIds &P = param_ids();
-  h.setOptionValue("output_flag", env->geti(P.OutputFlag) != 0);
+  // The engine's output stays on whatever OutputFlag says: a few of its
+  // algorithmic choices are made inside its reporting code (the dual
+  // simplex's cost perturbation of an LP without costs, for one), so that
+  // turning its output off changes results.  Where its lines go is decided
+  // by the log callback (highs_callback.cpp), which only runs with
+  // OutputFlag on; with no receiver the engine formats nothing.
+  h.setOptionValue("output_flag", true);
   h.setOptionValue("log_to_console", false);
   set_engine_infinity(h);
   int short_of = 0;
@@ -338,7 +344,8 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
 
   h.setOptionValue("primal_feasibility_tolerance", env->getd(P.FeasibilityTol));
   h.setOptionValue("dual_feasibility_tolerance", env->getd(P.OptimalityTol));
-  h.setOptionValue("mip_feasibility_tolerance", env->getd(P.IntFeasTol));
+  // The engine holds MIP rows and integrality to this one tolerance.
+  h.setOptionValue("mip_feasibility_tolerance", std::min(env->getd(P.IntFeasTol), env->getd(P.FeasibilityTol)));
   h.setOptionValue("ipm_optimality_tolerance", std::max(env->getd(P.BarConvTol), 1e-12));
   h.setOptionValue("mip_rel_gap", env->getd(P.MIPGap));
   h.setOptionValue("mip_abs_gap", env->getd(P.MIPGapAbs));
@@ -352,6 +359,7 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
 
   const int presolve = env->geti(P.Presolve);
   h.setOptionValue("presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
+  if (kind.mip) h.setOptionValue("presolve_rule_off", mip_presolve_rules_off());
 
   if (!kind.mip && !kind.qp) {
     switch (env->geti(P.Method)) {

@@ -53,6 +53,7 @@ int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, boo
     }
     case HighsModelStatus::kInterrupt:
     case HighsModelStatus::kHighsInterrupt:
+      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
       return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
     case HighsModelStatus::kMemoryLimit: return XRV_MEM_LIMIT;
     default: return XRV_NUMERIC;
@@ -156,7 +157,6 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   } scope(ctx, h, kind.mip);
   attach_callbacks(ctx, h, ctx.cb ? &scope.actions : nullptr);
   apply_engine_options(env, kind, h);
-  if (ctx.cb) h.setOptionValue("output_flag", true);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
@@ -181,7 +181,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     return 0;
   }
   apply_warm_start(s, env, kind, ext, h);
-  h.run();
+  run_engine(h, ctx, kind);
   ctx.flush_log();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
@@ -196,10 +196,18 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   r.nodecount = kind.mip ? (double)std::max<int64_t>(info.mip_node_count, 0) : 0.0;
   r.objval = no_best;
   r.objbound = r.objboundc = -no_best;
+  bool polished = false;
   if (primal_ok && (int)sol.col_value.size() >= n) {
+    std::vector<double> x = sol.col_value;
+    double objval = info.objective_function_value, miss = 0.0;
+    if (kind.mip) {
+      const int p = polish_mip_solution(h.getModel(), env, ctx, x, objval, &miss);
+      polished = p == 1;
+      if (p < 0 && r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+    }
     r.solcount = 1;
-    r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
-    r.objval = info.objective_function_value;
+    r.x.assign(x.begin(), x.begin() + n);
+    r.objval = objval;
     const std::vector<double> act =
         (!kind.mip && (int)sol.row_value.size() == m) ? sol.row_value : activities(s, r.x);
     r.slack.resize((size_t)m);
@@ -208,6 +216,12 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   if (kind.mip) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);
     r.mipgap = r.solcount > 0 ? user_value(info.mip_gap) : XRV_INFINITY;
+    if (polished) {
+      // The bound cannot be better than a feasible solution.
+      if ((r.objbound - r.objval) * ctx.sense > 0) r.objbound = r.objboundc = r.objval;
+      const double a = std::fabs(r.objval);
+      r.mipgap = a > 0 ? std::fabs(r.objval - r.objbound) / a : (r.objbound == 0 ? 0.0 : XRV_INFINITY);
+    }
     if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;

@@ -1,0 +1,626 @@
+// The batch queue in a local directory, for one user's machine.
+//
+// Layout under the root (created 0700; a root owned by someone else or
+// writable by others is refused):
+//   lock                  flock held for every change of state
+//   spawn.lock            flock held while a submit checks for a live worker
+//                         (and starts one) and while an idle worker leaves
+//   seq                   counter that orders the queue
+//   requests/<id>/        state, model, solution.json
+//   requests/.new-<id>/   a request being written (CREATED); not yet visible
+//   queue/<seq>-<id>      waiting requests, oldest first by name
+//   running/<id>          taken request: worker name and its queue entry
+//   gone/<id>             tombstone of a discarded request
+//   workers/<wid>.lock    flock held by each live worker for its lifetime
+//   worker.log            log of the workers started by submits
+//
+// The kernel drops a dead process's flock, so a worker that was killed is
+// seen dead at once: its taken requests go back to the queue (epoch + 1) at
+// the next reap of any worker.  Files are replaced by rename, so a reader
+// without the lock sees either the old or the new content.  IDs are checked
+// to be 32 hex digits before any path is built from them.
+#include "batch/queue_store.h"
+#include "core/internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace xrv {
+
+namespace {
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  Fd(Fd &&o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd &operator=(Fd &&o) noexcept {
+    reset();
+    fd = o.fd;
+    o.fd = -1;
+    return *this;
+  }
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+int io_fail(const std::string &what, const std::string &path, std::string *err, int code = XRV_ERROR_ZRWORKER) {
+  *err = format("Batch queue: unable to %s '%s': %s", what.c_str(), path.c_str(), std::strerror(errno));
+  return code;
+}
+
+// An exclusive flock on `path` (created when missing), released when the
+// returned descriptor closes.
+int lock_path(const std::string &path, Fd *out, std::string *err) {
+  Fd f(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (f.fd < 0) return io_fail("open the lock", path, err);
+  while (flock(f.fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return io_fail("lock", path, err);
+  }
+  *out = std::move(f);
+  return 0;
+}
+
+bool read_file(const std::string &path, std::string *out) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return false;
+  out->clear();
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    out->append(buf, (size_t)n);
+  }
+}
+
+// Writes through a temporary file and renames it over `path`.
+int write_file(const std::string &path, const std::string &data, std::string *err) {
+  std::string tmp = path + ".tmp" + random_hex(4);
+  Fd f(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (f.fd < 0) return io_fail("create", tmp, err);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(f.fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int rc = io_fail("write", tmp, err);
+      ::unlink(tmp.c_str());
+      return rc;
+    }
+    done += (size_t)n;
+  }
+  f.reset();
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int rc = io_fail("rename", tmp, err);
+    ::unlink(tmp.c_str());
+    return rc;
+  }
+  return 0;
+}
+
+std::vector<std::string> list_dir(const std::string &dir) {
+  std::vector<std::string> names;
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (struct dirent *e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+void remove_tree(const std::string &dir) {
+  DIR *d = ::opendir(dir.c_str());
+  if (d) {
+    while (struct dirent *e = ::readdir(d)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      ::unlink((dir + "/" + e->d_name).c_str());
+    }
+    ::closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
+bool exists(const std::string &path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Worker names are made by the workers themselves; still, only names of
+// plain characters ever become part of a path.
+bool plain_name(const std::string &s) {
+  if (s.empty() || s.size() > 200) return false;
+  for (unsigned char c : s)
+    if (!(std::isalnum(c) || c == '-' || c == '_' || c == '.')) return false;
+  return s[0] != '.';
+}
+
+struct State {
+  int status = 0;
+  int64_t epoch = 0;
+  int attempts = 0;
+  int errcode = 0;
+  std::string worker;
+  std::string errmsg;
+};
+
+std::string escape(const std::string &s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string unescape(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    char c = s[++i];
+    out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+  }
+  return out;
+}
+
+std::string state_text(const State &st) {
+  return format("status %d\nepoch %lld\nattempts %d\nerrcode %d\nworker %s\nerrmsg %s\n", st.status,
+                (long long)st.epoch, st.attempts, st.errcode, st.worker.c_str(), escape(st.errmsg).c_str());
+}
+
+bool parse_state(const std::string &text, State *st) {
+  *st = State();
+  size_t pos = 0;
+  bool have_status = false;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    size_t sp = line.find(' ');
+    std::string key = line.substr(0, sp), val = sp == std::string::npos ? "" : line.substr(sp + 1);
+    if (key == "status") {
+      st->status = std::atoi(val.c_str());
+      have_status = st->status >= XRV_BATCH_CREATED && st->status <= XRV_BATCH_COMPLETED;
+    } else if (key == "epoch") {
+      st->epoch = std::atoll(val.c_str());
+    } else if (key == "attempts") {
+      st->attempts = std::atoi(val.c_str());
+    } else if (key == "errcode") {
+      st->errcode = std::atoi(val.c_str());
+    } else if (key == "worker") {
+      st->worker = val;
+    } else if (key == "errmsg") {
+      st->errmsg = unescape(val);
+    }
+  }
+  return have_status;
+}
+
+class DirStore : public QueueStore {
+ public:
+  DirStore(const Manager &m, const StoreOptions &opt) : root_(m.path), url_(m.display()), opt_(opt) {}
+
+  int open(std::string *err) {
+    if (int rc = make_root(err)) return rc;
+    for (const char *sub : {"requests", "queue", "running", "gone", "workers"}) {
+      std::string p = root_ + "/" + sub;
+      if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) return io_fail("create", p, err);
+    }
+    return 0;
+  }
+
+  int submit(const std::string &id, const std::string &model, std::string *err) override {
+    const std::string tmp = root_ + "/requests/.new-" + id;
+    if (::mkdir(tmp.c_str(), 0700) != 0) return io_fail("create", tmp, err);
+    State st;
+    st.status = XRV_BATCH_CREATED;
+    int rc = write_file(tmp + "/model", model, err);
+    if (!rc) rc = write_file(tmp + "/state", state_text(st), err);
+    Fd spawn;
+    if (!rc && opt_.start_worker) {
+      // Held until the request is queued: an idle worker that leaves takes
+      // the same lock to check the queue, so it cannot miss this request.
+      rc = lock_path(root_ + "/spawn.lock", &spawn, err);
+      if (!rc && !any_worker_alive())
+        rc = start_worker(url_, opt_.idle_timeout, root_ + "/worker.log", err);
+    }
+    if (!rc) {
+      Fd lock;
+      rc = lock_path(root_ + "/lock", &lock, err);
+      if (!rc) {
+        const std::string dir = root_ + "/requests/" + id;
+        if (::rename(tmp.c_str(), dir.c_str()) != 0) {
+          rc = io_fail("rename", tmp, err);
+        } else {
+          st.status = XRV_BATCH_SUBMITTED;
+          st.epoch = 1;
+          rc = write_file(dir + "/state", state_text(st), err);
+          std::string qname;
+          if (!rc) rc = next_queue_name(id, &qname, err);
+          if (!rc) rc = write_file(root_ + "/queue/" + qname, "", err);
+          if (rc) remove_tree(dir);
+        }
+      }
+    }
+    if (rc) remove_tree(tmp);
+    return rc;
+  }
+
+  int state(const std::string &id, RequestState *out, std::string *err) override {
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    out->status = st.status;
+    out->errcode = st.errcode;
+    out->errmsg = st.errmsg;
+    return 0;
+  }
+
+  int abort(const std::string &id, std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    if (st.status == XRV_BATCH_ABORTED) return 0;
+    if (st.status != XRV_BATCH_CREATED && st.status != XRV_BATCH_SUBMITTED) {
+      *err = format("Batch request %s has already finished (%s); it cannot be aborted", id.c_str(),
+                    batch_status_name(st.status));
+      return XRV_ERROR_INVALID_ARGUMENT;
+    }
+    remove_queue_entry(id);
+    st.status = XRV_BATCH_ABORTED;
+    st.epoch += 1;
+    st.errcode = 0;
+    st.errmsg.clear();
+    return write_state(id, st, err);
+  }
+
+  int retry(const std::string &id, std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    if (st.status != XRV_BATCH_ABORTED && st.status != XRV_BATCH_FAILED) {
+      *err = format("Batch request %s is %s; only a failed or aborted request can be retried", id.c_str(),
+                    batch_status_name(st.status));
+      return XRV_ERROR_INVALID_ARGUMENT;
+    }
+    st.status = XRV_BATCH_SUBMITTED;
+    st.epoch += 1;
+    st.attempts = 0;
+    st.errcode = 0;
+    st.errmsg.clear();
+    st.worker.clear();
+    if (int rc = write_state(id, st, err)) return rc;
+    std::string qname;
+    if (int rc = next_queue_name(id, &qname, err)) return rc;
+    return write_file(root_ + "/queue/" + qname, "", err);
+  }
+
+  int discard(const std::string &id, std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    remove_queue_entry(id);
+    if (int rc = write_file(root_ + "/gone/" + id, "", err)) return rc;
+    remove_tree(root_ + "/requests/" + id);
+    return 0;
+  }
+
+  int solution(const std::string &id, std::string *json, std::string *err) override {
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    if (st.status != XRV_BATCH_COMPLETED || !read_file(root_ + "/requests/" + id + "/solution.json", json)) {
+      *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(st.status));
+      return XRV_ERROR_DATA_NOT_AVAILABLE;
+    }
+    return 0;
+  }
+
+  int register_worker(const std::string &wid, std::string *err) override {
+    if (!plain_name(wid)) {
+      *err = "Invalid worker name";
+      return XRV_ERROR_INVALID_ARGUMENT;
+    }
+    // Locked before it gets its final name, so no one sees it unlocked.
+    const std::string tmp = root_ + "/workers/." + wid + ".new";
+    Fd f(::open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (f.fd < 0) return io_fail("create", tmp, err);
+    if (flock(f.fd, LOCK_EX | LOCK_NB) != 0) return io_fail("lock", tmp, err);
+    const std::string path = root_ + "/workers/" + wid + ".lock";
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return io_fail("rename", tmp, err);
+    worker_lock_ = std::move(f);
+    return 0;
+  }
+
+  int take(const std::string &wid, double wait_s, Job *job, bool *got, std::string *err) override {
+    *got = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_s);
+    for (;;) {
+      {
+        Fd lock;
+        if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+        std::vector<std::string> q = list_dir(root_ + "/queue");
+        std::sort(q.begin(), q.end());
+        for (const std::string &qname : q) {
+          std::string id;
+          if (!parse_queue_name(qname, &id)) {
+            ::unlink((root_ + "/queue/" + qname).c_str());
+            continue;
+          }
+          State st;
+          std::string e2;
+          if (read_state(id, &st, &e2) || st.status != XRV_BATCH_SUBMITTED) {
+            ::unlink((root_ + "/queue/" + qname).c_str());
+            continue;
+          }
+          if (++st.attempts > kMaxAttempts) {
+            st.status = XRV_BATCH_FAILED;
+            st.errcode = XRV_ERROR_ZRWORKER;
+            st.errmsg = kAbandonedText;
+            if (int rc = write_state(id, st, err)) return rc;
+            ::unlink((root_ + "/queue/" + qname).c_str());
+            continue;
+          }
+          const std::string dir = root_ + "/requests/" + id;
+          if (!read_file(dir + "/model", &job->model)) return io_fail("read", dir + "/model", err);
+          st.worker = wid;
+          if (int rc = write_file(root_ + "/running/" + id, wid + "\n" + qname + "\n", err)) return rc;
+          if (int rc = write_state(id, st, err)) return rc;
+          ::unlink((root_ + "/queue/" + qname).c_str());
+          job->id = id;
+          job->epoch = st.epoch;
+          *got = true;
+          return 0;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) override {
+    State st;
+    std::string e2;
+    *wanted = read_state(job.id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.epoch == job.epoch &&
+              st.worker == wid;
+    return 0;
+  }
+
+  int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
+             const std::string &json, std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    std::string owner;
+    if (running_owner(job.id, &owner) && owner == wid) ::unlink((root_ + "/running/" + job.id).c_str());
+    State st;
+    std::string e2;
+    if (read_state(job.id, &st, &e2) || st.status != XRV_BATCH_SUBMITTED || st.epoch != job.epoch ||
+        st.worker != wid)
+      return 0;  // aborted, discarded or requeued meanwhile: the result is dropped
+    if (status == XRV_BATCH_COMPLETED) {
+      if (int rc = write_file(root_ + "/requests/" + job.id + "/solution.json", json, err)) return rc;
+      st.errcode = 0;
+      st.errmsg.clear();
+    } else {
+      st.errcode = errcode;
+      st.errmsg = errmsg;
+    }
+    st.status = status;
+    return write_state(job.id, st, err);
+  }
+
+  int reap(const std::string &wid, std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    for (const std::string &id : list_dir(root_ + "/running")) {
+      std::string owner;
+      if (!running_owner(id, &owner) || owner == wid || !worker_dead(owner)) continue;
+      if (int rc = requeue(id, owner, err)) return rc;
+    }
+    for (const std::string &name : list_dir(root_ + "/workers")) {
+      if (name.size() < 6 || name.compare(name.size() - 5, 5, ".lock") != 0) continue;
+      std::string w = name.substr(0, name.size() - 5);
+      if (w != wid && worker_dead(w)) ::unlink((root_ + "/workers/" + name).c_str());
+    }
+    return 0;
+  }
+
+  int leave_if_idle(const std::string &wid, bool *left, std::string *err) override {
+    *left = false;
+    Fd spawn;
+    if (int rc = lock_path(root_ + "/spawn.lock", &spawn, err)) return rc;
+    {
+      Fd lock;
+      if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+      if (!list_dir(root_ + "/queue").empty()) return 0;
+    }
+    unregister_worker(wid);
+    *left = true;
+    return 0;
+  }
+
+  void unregister_worker(const std::string &wid) override {
+    if (worker_lock_.fd < 0) return;
+    {
+      Fd lock;
+      std::string err;
+      if (lock_path(root_ + "/lock", &lock, &err) == 0) {
+        // Requests this worker still holds go back to the queue.
+        for (const std::string &id : list_dir(root_ + "/running")) {
+          std::string owner;
+          if (running_owner(id, &owner) && owner == wid) requeue(id, wid, &err);
+        }
+      }
+      ::unlink((root_ + "/workers/" + wid + ".lock").c_str());
+    }
+    worker_lock_.reset();
+  }
+
+ private:
+  int make_root(std::string *err) {
+    // Parents as the user's umask makes them; the root itself private.
+    std::string path;
+    size_t pos = 1;
+    while ((pos = root_.find('/', pos)) != std::string::npos) {
+      path = root_.substr(0, pos);
+      if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return io_fail("create", path, err, XRV_ERROR_FILE_WRITE);
+      ++pos;
+    }
+    if (::mkdir(root_.c_str(), 0700) != 0 && errno != EEXIST) return io_fail("create", root_, err, XRV_ERROR_FILE_WRITE);
+    struct stat st;
+    if (::lstat(root_.c_str(), &st) != 0) return io_fail("inspect", root_, err, XRV_ERROR_FILE_WRITE);
+    if (!S_ISDIR(st.st_mode)) {
+      *err = format("Batch queue '%s' is not a directory", root_.c_str());
+      return XRV_ERROR_INVALID_ARGUMENT;
+    }
+    if (st.st_uid != geteuid() || (st.st_mode & 022)) {
+      *err = format("Refusing the batch queue directory '%s': it must belong to you and not be writable by others",
+                    root_.c_str());
+      return XRV_ERROR_SECURITY;
+    }
+    return 0;
+  }
+
+  // The worker named in running/<id>; false when there is no such entry.
+  bool running_owner(const std::string &id, std::string *owner) {
+    std::string run;
+    if (!valid_batch_id(id) || !read_file(root_ + "/running/" + id, &run)) return false;
+    *owner = run.substr(0, run.find('\n'));
+    return true;
+  }
+
+  // Under the lock: the request `owner` took goes back to the queue, at its
+  // old place, with epoch + 1 (unless it was aborted, discarded or finished
+  // meanwhile), and its running entry goes.
+  int requeue(const std::string &id, const std::string &owner, std::string *err) {
+    std::string run;
+    read_file(root_ + "/running/" + id, &run);
+    size_t nl = run.find('\n');
+    std::string qname = nl == std::string::npos ? "" : run.substr(nl + 1);
+    if (!qname.empty() && qname.back() == '\n') qname.pop_back();
+    State st;
+    std::string e2;
+    if (read_state(id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.worker == owner) {
+      st.epoch += 1;
+      st.worker.clear();
+      std::string back;
+      if (!parse_queue_name(qname, &back) || back != id) {
+        if (int rc = next_queue_name(id, &qname, err)) return rc;
+      }
+      if (int rc = write_state(id, st, err)) return rc;
+      if (int rc = write_file(root_ + "/queue/" + qname, "", err)) return rc;
+    }
+    ::unlink((root_ + "/running/" + id).c_str());
+    return 0;
+  }
+
+  int read_state(const std::string &id, State *st, std::string *err) {
+    if (!valid_batch_id(id)) {
+      *err = format("No batch request with ID %s", id.c_str());
+      return XRV_ERROR_DATA_NOT_AVAILABLE;
+    }
+    std::string text;
+    if (!read_file(root_ + "/requests/" + id + "/state", &text)) {
+      if (errno != ENOENT) return io_fail("read", root_ + "/requests/" + id + "/state", err);
+      *err = exists(root_ + "/gone/" + id)
+                 ? format("Batch request %s was discarded; its data is no longer available", id.c_str())
+                 : format("No batch request with ID %s", id.c_str());
+      return XRV_ERROR_DATA_NOT_AVAILABLE;
+    }
+    if (!parse_state(text, st)) {
+      *err = format("Batch request %s has a damaged state file", id.c_str());
+      return XRV_ERROR_ZRWORKER;
+    }
+    return 0;
+  }
+
+  int write_state(const std::string &id, const State &st, std::string *err) {
+    return write_file(root_ + "/requests/" + id + "/state", state_text(st), err);
+  }
+
+  // Under the lock: the next queue entry name for `id`.
+  int next_queue_name(const std::string &id, std::string *qname, std::string *err) {
+    std::string text;
+    long long seq = 0;
+    if (read_file(root_ + "/seq", &text)) seq = std::atoll(text.c_str());
+    ++seq;
+    if (int rc = write_file(root_ + "/seq", std::to_string(seq) + "\n", err)) return rc;
+    *qname = format("%020lld-%s", seq, id.c_str());
+    return 0;
+  }
+
+  static bool parse_queue_name(const std::string &qname, std::string *id) {
+    if (qname.size() != 20 + 1 + 32 || qname[20] != '-') return false;
+    for (int i = 0; i < 20; ++i)
+      if (qname[i] < '0' || qname[i] > '9') return false;
+    *id = qname.substr(21);
+    return valid_batch_id(*id);
+  }
+
+  void remove_queue_entry(const std::string &id) {
+    for (const std::string &qname : list_dir(root_ + "/queue")) {
+      std::string qid;
+      if (parse_queue_name(qname, &qid) && qid == id) ::unlink((root_ + "/queue/" + qname).c_str());
+    }
+  }
+
+  bool worker_dead(const std::string &wid) {
+    if (!plain_name(wid)) return true;
+    Fd f(::open((root_ + "/workers/" + wid + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0) return errno == ENOENT;
+    if (flock(f.fd, LOCK_EX | LOCK_NB) == 0) {
+      flock(f.fd, LOCK_UN);
+      return true;
+    }
+    return false;
+  }
+
+  bool any_worker_alive() {
+    for (const std::string &name : list_dir(root_ + "/workers")) {
+      if (name.size() < 6 || name.compare(name.size() - 5, 5, ".lock") != 0) continue;
+      if (!worker_dead(name.substr(0, name.size() - 5))) return true;
+    }
+    return false;
+  }
+
+  std::string root_;
+  std::string url_;
+  StoreOptions opt_;
+  Fd worker_lock_;
+};
+
+}  // namespace
+
+int open_dir_store(const Manager &m, const StoreOptions &opt, std::unique_ptr<QueueStore> *out, std::string *err) {
+  auto store = std::make_unique<DirStore>(m, opt);
+  if (int rc = store->open(err)) return rc;
+  *out = std::move(store);
+  return 0;
+}
+
+}  // namespace xrv

@@ -1,0 +1,151 @@
+// The batch queue: where requests wait, run and keep their results.
+//
+// Two stores implement one interface and one state machine:
+//   - RedisStore (redis_store.cpp): a Redis or Valkey server named by the
+//     parameter ZRManager (redis://[user:password@]host:port[/db]); workers on
+//     any machine that reaches it.
+//   - DirStore (dir_store.cpp): a local directory (ZRManager empty or
+//     file:///path); file locks make every change atomic; a worker process is
+//     started on the first submit when none is alive.
+//
+// The state machine (status values are XRV_BATCH_*):
+//
+//   CREATED --submit--> SUBMITTED --worker--> COMPLETED | FAILED
+//                         |  ^
+//                  abort  |  | retry (from ABORTED or FAILED)
+//                         v  |
+//                        ABORTED
+//
+// A request is written whole in CREATED and only then, in one atomic step,
+// made SUBMITTED and put in the pending queue: a submit that dies half-way
+// leaves nothing a worker would take.  SUBMITTED covers both waiting and
+// running.  Every request carries an epoch that abort, retry, discard and
+// the requeueing of a dead worker's request increase; a worker finishes a
+// request only while the epoch it took it with still holds, so a late
+// result of an aborted or requeued run is dropped, never stored over a newer
+// state.  Discarding deletes the request's model and solution and leaves a
+// tombstone, so later queries say the request was discarded.
+//
+// A request taken by workers that all died before they finished it (a model
+// that brings its worker down) is not handed out forever: the claim that
+// would make kMaxAttempts + 1 fails it instead (XRV_ERROR_ZRWORKER,
+// kAbandonedText).  Retry starts the count again.
+//
+// Every call answers 0 or an XRV_ERROR_* code with the text in *err.  Texts
+// never contain a password.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xrv {
+
+constexpr int kMaxAttempts = 3;
+constexpr const char *kAbandonedText =
+    "Batch request abandoned: the workers that took it stopped 3 times before it was solved";
+
+// Where the queue is, parsed from ZRManager (manager.cpp).
+struct Manager {
+  enum Kind { Dir, Redis } kind = Dir;
+  std::string path;               // Dir: the queue's root directory
+  std::string host;               // Redis
+  int port = 6379;
+  int db = 0;
+  std::string user, password;     // Redis; password is a secret
+  // The URL without credentials, for messages and for starting workers.
+  std::string display() const;
+  // The URL with the user but never the password.
+  std::string url_without_password() const;
+};
+
+// Parses `url` (ZRManager).  Empty: the default directory.  `access_id` and
+// `secret` (ZRAPIAccessID, ZRAPISecret) give the user and password when the
+// URL has none.
+int parse_manager(const std::string &url, const std::string &access_id, const std::string &secret,
+                  Manager *out, std::string *err);
+// The default queue directory: $XDG_CACHE_HOME/tavrixpy/batch, else
+// ~/.cache/tavrixpy/batch.
+std::string default_queue_dir();
+
+struct RequestState {
+  int status = 0;         // XRV_BATCH_*
+  int errcode = 0;        // the solve's error code (FAILED), else 0
+  std::string errmsg;     // its text
+};
+
+// A request as a worker takes it.
+struct Job {
+  std::string id;
+  int64_t epoch = 0;
+  std::string model;      // compressed model file (with its parameters)
+};
+
+class QueueStore {
+ public:
+  virtual ~QueueStore() = default;
+
+  // ---- the submitting and querying side
+  // Writes the request in CREATED, then makes it SUBMITTED and queues it in
+  // one atomic step.
+  virtual int submit(const std::string &id, const std::string &model, std::string *err) = 0;
+  virtual int state(const std::string &id, RequestState *st, std::string *err) = 0;
+  virtual int abort(const std::string &id, std::string *err) = 0;
+  virtual int retry(const std::string &id, std::string *err) = 0;
+  virtual int discard(const std::string &id, std::string *err) = 0;
+  // The JSON solution of a COMPLETED request.
+  virtual int solution(const std::string &id, std::string *json, std::string *err) = 0;
+
+  // ---- the worker side
+  // Registers the worker `wid` as alive (until unregister or death).
+  virtual int register_worker(const std::string &wid, std::string *err) = 0;
+  // Takes the oldest pending request, waiting up to `wait_s` seconds;
+  // *got false when none came.
+  virtual int take(const std::string &wid, double wait_s, Job *job, bool *got, std::string *err) = 0;
+  // Keeps the worker alive and tells whether the request it runs is still
+  // wanted (not aborted, discarded or requeued).  Called from the worker's
+  // watch thread, so a store serves it on a connection of its own.
+  virtual int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) = 0;
+  // Stores the result of a run: COMPLETED with `json`, or FAILED with
+  // errcode and errmsg.  A run whose epoch no longer holds is dropped.
+  virtual int finish(const std::string &wid, const Job &job, int status, int errcode,
+                     const std::string &errmsg, const std::string &json, std::string *err) = 0;
+  // Puts the requests of dead workers back in the queue.
+  virtual int reap(const std::string &wid, std::string *err) = 0;
+  // An idle worker leaves when no request is pending: it unregisters
+  // (*left true) atomically with that check, so a request submitted at the
+  // same moment either is seen here or sees the worker gone (and, in the
+  // directory store, starts a new one).
+  virtual int leave_if_idle(const std::string &wid, bool *left, std::string *err) = 0;
+  // Unregisters the worker; requests it still holds go back to the queue.
+  virtual void unregister_worker(const std::string &wid) = 0;
+};
+
+// What a directory store does when a submit finds no live worker.
+struct StoreOptions {
+  bool start_worker = false;    // start one (submitting side)
+  double idle_timeout = 60;     // seconds the started worker waits idle before it exits
+};
+
+// Opens the store `m` names; connects (Redis) or creates the directory.
+int open_store(const Manager &m, const StoreOptions &opt, std::unique_ptr<QueueStore> *out, std::string *err);
+int open_redis_store(const Manager &m, std::unique_ptr<QueueStore> *out, std::string *err);
+int open_dir_store(const Manager &m, const StoreOptions &opt, std::unique_ptr<QueueStore> *out, std::string *err);
+
+// Starts a worker process on the directory queue `url` (worker_spawn.cpp)
+// and waits until it has registered.
+int start_worker(const std::string &url, double idle_timeout, const std::string &log_path, std::string *err);
+
+// ---- batch IDs --------------------------------------------------------------
+// 128 random bits as 32 lower-case hexadecimal digits.
+int new_batch_id(std::string *id, std::string *err);
+// True for exactly 32 lower-case hexadecimal digits: the only form an ID
+// takes before it is used as a key or a file name.
+bool valid_batch_id(const std::string &id);
+// 64 random bits as hex, for worker names.
+std::string random_hex(int bytes);
+
+// Names of the statuses, for texts.
+const char *batch_status_name(int status);
+
+}  // namespace xrv

@@ -1,0 +1,520 @@
+// The batch queue on a Redis (or Valkey) server, through hiredis.
+//
+// Keys (all under the prefix "tavrix:batch:"):
+//   req:<id>      hash: status, epoch, attempts, errcode, errmsg, worker,
+//                 model, solution and times (seconds since the epoch)
+//   pending       list of waiting IDs; submit pushes left, workers take right
+//   proc:<wid>    list of the IDs worker <wid> has taken
+//   workers       hash: worker name -> its connection's client id
+//   hb:<wid>      the worker's heartbeat, expiring after kHeartbeatTtlMs
+//   gone:<id>     tombstone of a discarded request
+//
+// Every change of state is one Lua script, so it is atomic on the server.
+// A worker takes a request with BLMOVE pending -> proc:<wid> (atomic and
+// blocking), then claims it by script; if it dies in between, the ID is in
+// its proc list and goes back with the rest.  A worker counts as dead when
+// its heartbeat expired or, where the server lets us list clients, when its
+// connection is gone (a killed process is noticed at once).
+//
+// The submitter writes the record in CREATED and flips it to SUBMITTED and
+// into `pending` with a second command sent in the same round trip: the
+// queue never holds an ID whose record is incomplete.
+#include "batch/queue_store.h"
+#include "core/internal.h"
+
+#include "hiredis.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <set>
+
+namespace xrv {
+
+namespace {
+
+const std::string kPrefix = "tavrix:batch:";
+constexpr long kHeartbeatTtlMs = 10000;
+constexpr long kGoneTtlSec = 30L * 24 * 3600;
+
+std::string now_text() { return std::to_string((long long)std::time(nullptr)); }
+
+struct ReplyDeleter {
+  void operator()(redisReply *r) const {
+    if (r) freeReplyObject(r);
+  }
+};
+using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
+
+// Lua scripts (KEYS and ARGV as each comment says).
+// KEYS req, pending; ARGV id, now
+const char *kFlip = R"(
+if redis.call('HGET', KEYS[1], 'status') ~= '1' then return 0 end
+redis.call('HSET', KEYS[1], 'status', '2', 'epoch', '1', 'submitted', ARGV[2])
+redis.call('LPUSH', KEYS[2], ARGV[1])
+return 1)";
+// KEYS req, pending, gone; ARGV id.  Returns the status after the call,
+// -1 unknown, -2 discarded.
+const char *kAbort = R"(
+local st = redis.call('HGET', KEYS[1], 'status')
+if not st then if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end return -1 end
+if st == '1' or st == '2' then
+  redis.call('HSET', KEYS[1], 'status', '3', 'errcode', '0', 'errmsg', '')
+  redis.call('HINCRBY', KEYS[1], 'epoch', 1)
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return 3
+end
+return tonumber(st))";
+// KEYS req, pending, gone; ARGV id.  Returns 2 when re-queued, else the
+// status that forbids it, -1 unknown, -2 discarded.
+const char *kRetry = R"(
+local st = redis.call('HGET', KEYS[1], 'status')
+if not st then if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end return -1 end
+if st == '3' or st == '4' then
+  redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '', 'attempts', '0')
+  redis.call('HINCRBY', KEYS[1], 'epoch', 1)
+  redis.call('HDEL', KEYS[1], 'worker', 'solution')
+  redis.call('LPUSH', KEYS[2], ARGV[1])
+  return 2
+end
+return -10 - tonumber(st))";
+// KEYS req, pending, gone; ARGV id, ttl.  1 discarded now, -1 unknown,
+// -2 discarded before.
+const char *kDiscard = R"(
+if redis.call('EXISTS', KEYS[1]) == 0 then
+  if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
+  return -1
+end
+redis.call('DEL', KEYS[1])
+redis.call('LREM', KEYS[2], 0, ARGV[1])
+redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
+return 1)";
+// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text.
+// {epoch, model} or false.
+const char *kClaim = R"(
+if redis.call('HGET', KEYS[1], 'status') ~= '2' then
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return false
+end
+if redis.call('HINCRBY', KEYS[1], 'attempts', 1) > tonumber(ARGV[4]) then
+  redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[5], 'finished', ARGV[3])
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return false
+end
+redis.call('HSET', KEYS[1], 'worker', ARGV[2], 'started', ARGV[3])
+return redis.call('HMGET', KEYS[1], 'epoch', 'model'))";
+// KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, json, now.
+const char *kFinish = R"(
+redis.call('LREM', KEYS[2], 0, ARGV[1])
+local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'worker')
+if v[1] ~= '2' or v[2] ~= ARGV[3] or v[3] ~= ARGV[2] then return 0 end
+if ARGV[4] == '5' then
+  redis.call('HSET', KEYS[1], 'status', '5', 'errcode', '0', 'errmsg', '', 'solution', ARGV[7], 'finished', ARGV[8])
+else
+  redis.call('HSET', KEYS[1], 'status', ARGV[4], 'errcode', ARGV[5], 'errmsg', ARGV[6], 'finished', ARGV[8])
+end
+return 1)";
+// KEYS workers, hb; ARGV wid, client id, ttl ms.
+const char *kBeat = R"(
+redis.call('HSET', KEYS[1], ARGV[1], ARGV[2])
+redis.call('SET', KEYS[2], '1', 'PX', ARGV[3])
+return 1)";
+// KEYS proc, workers, hb, pending; ARGV wid, prefix.  Puts the worker's
+// running requests back at the head of the queue and forgets the worker.
+const char *kRequeue = R"(
+local ids = redis.call('LRANGE', KEYS[1], 0, -1)
+local n = 0
+for i = #ids, 1, -1 do
+  local k = ARGV[2] .. 'req:' .. ids[i]
+  if redis.call('HGET', k, 'status') == '2' then
+    redis.call('HINCRBY', k, 'epoch', 1)
+    redis.call('HDEL', k, 'worker')
+    redis.call('RPUSH', KEYS[4], ids[i])
+    n = n + 1
+  end
+end
+redis.call('DEL', KEYS[1], KEYS[3])
+redis.call('HDEL', KEYS[2], ARGV[1])
+return n)";
+
+class Conn {
+ public:
+  explicit Conn(const Manager &m) : m_(m) {}
+  ~Conn() { close(); }
+  void close() {
+    if (c_) redisFree(c_);
+    c_ = nullptr;
+  }
+  bool connected() const { return c_ && !c_->err; }
+
+  int connect(std::string *err) {
+    close();
+    struct timeval tv = {5, 0};
+    c_ = redisConnectWithTimeout(m_.host.c_str(), m_.port, tv);
+    if (!c_ || c_->err) {
+      *err = format("Unable to reach the batch manager %s: %s", m_.display().c_str(),
+                    c_ ? c_->errstr : "out of memory");
+      close();
+      return XRV_ERROR_NETWORK;
+    }
+    struct timeval cmd = {60, 0};
+    redisSetTimeout(c_, cmd);
+    redisEnableKeepAlive(c_);
+    if (!m_.password.empty()) {
+      std::vector<std::string> a = {"AUTH"};
+      if (!m_.user.empty()) a.push_back(m_.user);
+      a.push_back(m_.password);
+      Reply r;
+      int rc = raw(a, &r, err);
+      if (rc) return rc;
+      if (r->type == REDIS_REPLY_ERROR) {
+        *err = format("The batch manager %s refused the credentials: %s", m_.display().c_str(), r->str);
+        close();
+        return XRV_ERROR_SECURITY;
+      }
+    }
+    Reply r;
+    if (int rc = raw({"SELECT", std::to_string(m_.db)}, &r, err)) return rc;
+    if (r->type == REDIS_REPLY_ERROR) {
+      bool auth = std::strncmp(r->str, "NOAUTH", 6) == 0 || std::strncmp(r->str, "WRONGPASS", 9) == 0 ||
+                  std::strncmp(r->str, "NOPERM", 6) == 0;
+      *err = auth ? format("The batch manager %s requires credentials (ZRAPIAccessID and ZRAPISecret, or a "
+                           "user and password in ZRManager): %s",
+                           m_.display().c_str(), r->str)
+                  : format("The batch manager %s refused database %d: %s", m_.display().c_str(), m_.db, r->str);
+      close();
+      return auth ? XRV_ERROR_SECURITY : XRV_ERROR_ZRWORKER;
+    }
+    return 0;
+  }
+
+  // One command; an error reply comes back as a reply, I/O errors as a status.
+  int raw(const std::vector<std::string> &args, Reply *out, std::string *err) {
+    std::vector<const char *> argv(args.size());
+    std::vector<size_t> lens(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      argv[i] = args[i].data();
+      lens[i] = args[i].size();
+    }
+    out->reset(static_cast<redisReply *>(redisCommandArgv(c_, (int)args.size(), argv.data(), lens.data())));
+    if (!*out) return io_error(err);
+    return 0;
+  }
+
+  // Commands sent in one round trip; error replies are failures.
+  int run(const std::vector<std::vector<std::string>> &cmds, std::vector<Reply> *out, std::string *err) {
+    if (!connected())
+      if (int rc = connect(err)) return rc;
+    for (const auto &args : cmds) {
+      std::vector<const char *> argv(args.size());
+      std::vector<size_t> lens(args.size());
+      for (size_t i = 0; i < args.size(); ++i) {
+        argv[i] = args[i].data();
+        lens[i] = args[i].size();
+      }
+      if (redisAppendCommandArgv(c_, (int)args.size(), argv.data(), lens.data()) != REDIS_OK)
+        return io_error(err);
+    }
+    out->clear();
+    int rc = 0;
+    for (size_t i = 0; i < cmds.size(); ++i) {
+      void *r = nullptr;
+      if (redisGetReply(c_, &r) != REDIS_OK) return io_error(err);
+      Reply reply(static_cast<redisReply *>(r));
+      if (reply->type == REDIS_REPLY_ERROR && !rc) {
+        *err = format("The batch manager %s answered: %s", m_.display().c_str(), reply->str);
+        rc = XRV_ERROR_ZRWORKER;
+      }
+      out->push_back(std::move(reply));
+    }
+    return rc;
+  }
+
+  int one(const std::vector<std::string> &args, Reply *out, std::string *err) {
+    std::vector<Reply> r;
+    int rc = run({args}, &r, err);
+    if (!r.empty()) *out = std::move(r[0]);
+    return rc;
+  }
+
+ private:
+  int io_error(std::string *err) {
+    *err = format("Lost the connection to the batch manager %s: %s", m_.display().c_str(),
+                  c_ && c_->err ? c_->errstr : "no reply");
+    close();
+    return XRV_ERROR_NETWORK;
+  }
+
+  Manager m_;
+  redisContext *c_ = nullptr;
+};
+
+std::string str_of(const redisReply *r) {
+  if (!r || (r->type != REDIS_REPLY_STRING && r->type != REDIS_REPLY_STATUS)) return std::string();
+  return std::string(r->str, r->len);
+}
+
+bool is_nil(const redisReply *r) { return !r || r->type == REDIS_REPLY_NIL; }
+
+long long int_of(const redisReply *r) { return r && r->type == REDIS_REPLY_INTEGER ? r->integer : 0; }
+
+std::string req_key(const std::string &id) { return kPrefix + "req:" + id; }
+std::string gone_key(const std::string &id) { return kPrefix + "gone:" + id; }
+std::string proc_key(const std::string &wid) { return kPrefix + "proc:" + wid; }
+std::string hb_key(const std::string &wid) { return kPrefix + "hb:" + wid; }
+const std::string kPending = kPrefix + "pending";
+const std::string kWorkers = kPrefix + "workers";
+
+int missing(const std::string &id, long long code, std::string *err) {
+  *err = code == -2 ? format("Batch request %s was discarded; its data is no longer available", id.c_str())
+                    : format("No batch request with ID %s", id.c_str());
+  return XRV_ERROR_DATA_NOT_AVAILABLE;
+}
+
+class RedisStore : public QueueStore {
+ public:
+  explicit RedisStore(const Manager &m) : m_(m), main_(m), watch_(m) {}
+
+  int connect(std::string *err) { return main_.connect(err); }
+
+  int submit(const std::string &id, const std::string &model, std::string *err) override {
+    const std::string t = now_text();
+    std::vector<Reply> r;
+    int rc = main_.run({{"HSET", req_key(id), "status", "1", "epoch", "0", "errcode", "0", "errmsg", "", "model",
+                         model, "created", t},
+                        {"EVAL", kFlip, "2", req_key(id), kPending, id, t}},
+                       &r, err);
+    if (rc) return rc;
+    if (int_of(r[1].get()) != 1) {
+      *err = format("The batch manager %s did not take request %s", m_.display().c_str(), id.c_str());
+      return XRV_ERROR_ZRWORKER;
+    }
+    return 0;
+  }
+
+  int state(const std::string &id, RequestState *st, std::string *err) override {
+    std::vector<Reply> r;
+    int rc = main_.run({{"HMGET", req_key(id), "status", "errcode", "errmsg"}, {"EXISTS", gone_key(id)}}, &r, err);
+    if (rc) return rc;
+    const redisReply *v = r[0].get();
+    if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
+    if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
+    st->status = std::atoi(str_of(v->element[0]).c_str());
+    st->errcode = std::atoi(str_of(v->element[1]).c_str());
+    st->errmsg = str_of(v->element[2]);
+    return 0;
+  }
+
+  int abort(const std::string &id, std::string *err) override {
+    Reply r;
+    if (int rc = main_.one({"EVAL", kAbort, "3", req_key(id), kPending, gone_key(id), id}, &r, err)) return rc;
+    long long v = int_of(r.get());
+    if (v < 0) return missing(id, v, err);
+    if (v != XRV_BATCH_ABORTED) {
+      *err = format("Batch request %s has already finished (%s); it cannot be aborted", id.c_str(),
+                    batch_status_name((int)v));
+      return XRV_ERROR_INVALID_ARGUMENT;
+    }
+    return 0;
+  }
+
+  int retry(const std::string &id, std::string *err) override {
+    Reply r;
+    if (int rc = main_.one({"EVAL", kRetry, "3", req_key(id), kPending, gone_key(id), id}, &r, err)) return rc;
+    long long v = int_of(r.get());
+    if (v == -1 || v == -2) return missing(id, v, err);
+    if (v != XRV_BATCH_SUBMITTED) {
+      *err = format("Batch request %s is %s; only a failed or aborted request can be retried", id.c_str(),
+                    batch_status_name((int)(-10 - v)));
+      return XRV_ERROR_INVALID_ARGUMENT;
+    }
+    return 0;
+  }
+
+  int discard(const std::string &id, std::string *err) override {
+    Reply r;
+    if (int rc = main_.one({"EVAL", kDiscard, "3", req_key(id), kPending, gone_key(id), id,
+                            std::to_string(kGoneTtlSec)},
+                           &r, err))
+      return rc;
+    long long v = int_of(r.get());
+    if (v < 0) return missing(id, v, err);
+    return 0;
+  }
+
+  int solution(const std::string &id, std::string *json, std::string *err) override {
+    std::vector<Reply> r;
+    int rc = main_.run({{"HMGET", req_key(id), "status", "solution"}, {"EXISTS", gone_key(id)}}, &r, err);
+    if (rc) return rc;
+    const redisReply *v = r[0].get();
+    if (v->type != REDIS_REPLY_ARRAY || v->elements != 2) return bad_reply(err);
+    if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
+    int status = std::atoi(str_of(v->element[0]).c_str());
+    if (status != XRV_BATCH_COMPLETED || is_nil(v->element[1])) {
+      *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(status));
+      return XRV_ERROR_DATA_NOT_AVAILABLE;
+    }
+    *json = str_of(v->element[1]);
+    return 0;
+  }
+
+  int register_worker(const std::string &wid, std::string *err) override {
+    Reply r;
+    client_id_.clear();
+    if (main_.one({"CLIENT", "ID"}, &r, err) == 0 && r->type == REDIS_REPLY_INTEGER)
+      client_id_ = std::to_string(r->integer);
+    err->clear();
+    return beat(main_, wid, err);
+  }
+
+  int take(const std::string &wid, double wait_s, Job *job, bool *got, std::string *err) override {
+    *got = false;
+    auto now = std::chrono::steady_clock::now();
+    if (now - last_beat_ >= std::chrono::seconds(1)) {
+      if (int rc = beat(main_, wid, err)) return rc;
+      last_beat_ = now;
+    }
+    char secs[32];
+    std::snprintf(secs, sizeof secs, "%.3f", wait_s > 0.001 ? wait_s : 0.001);
+    Reply r;
+    if (int rc = main_.one({"BLMOVE", kPending, proc_key(wid), "RIGHT", "LEFT", secs}, &r, err)) return rc;
+    if (is_nil(r.get())) return 0;
+    const std::string id = str_of(r.get());
+    Reply c;
+    if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text(),
+                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER)},
+                           &c, err))
+      return rc;
+    if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
+    if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
+    job->id = id;
+    job->epoch = std::atoll(str_of(c->element[0]).c_str());
+    job->model = str_of(c->element[1]);
+    *got = true;
+    return 0;
+  }
+
+  int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) override {
+    std::lock_guard<std::mutex> lock(watch_mu_);
+    std::vector<Reply> r;
+    int rc = watch_.run({{"EVAL", kBeat, "2", kWorkers, hb_key(wid), wid, client_id_, std::to_string(kHeartbeatTtlMs)},
+                         {"HMGET", req_key(job.id), "status", "epoch", "worker"}},
+                        &r, err);
+    if (rc) return rc;
+    const redisReply *v = r[1].get();
+    if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
+    *wanted = str_of(v->element[0]) == "2" && str_of(v->element[1]) == std::to_string(job.epoch) &&
+              str_of(v->element[2]) == wid;
+    return 0;
+  }
+
+  int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
+             const std::string &json, std::string *err) override {
+    Reply r;
+    return main_.one({"EVAL", kFinish, "2", req_key(job.id), proc_key(wid), job.id, wid, std::to_string(job.epoch),
+                      std::to_string(status), std::to_string(errcode), errmsg, json, now_text()},
+                     &r, err);
+  }
+
+  int reap(const std::string &wid, std::string *err) override {
+    Reply all;
+    if (int rc = main_.one({"HGETALL", kWorkers}, &all, err)) return rc;
+    if (all->type != REDIS_REPLY_ARRAY) return bad_reply(err);
+    std::vector<std::pair<std::string, std::string>> others;
+    for (size_t i = 0; i + 1 < all->elements; i += 2) {
+      std::string w = str_of(all->element[i]);
+      if (w != wid) others.emplace_back(w, str_of(all->element[i + 1]));
+    }
+    if (others.empty()) return 0;
+    std::vector<std::vector<std::string>> cmds;
+    for (const auto &o : others) cmds.push_back({"EXISTS", hb_key(o.first)});
+    std::vector<Reply> hb;
+    if (int rc = main_.run(cmds, &hb, err)) return rc;
+    // Connections the server still has; empty when it will not tell us.
+    std::set<std::string> connected;
+    bool listed = false;
+    if (client_list_ok_) {
+      std::vector<std::string> args = {"CLIENT", "LIST", "ID"};
+      for (const auto &o : others)
+        if (!o.second.empty()) args.push_back(o.second);
+      if (args.size() > 3) {
+        Reply cl;
+        std::string e2;
+        if (main_.one(args, &cl, &e2) == 0 && cl->type != REDIS_REPLY_ERROR) {
+          listed = true;
+          std::string text = str_of(cl.get());
+          size_t pos = 0;
+          while ((pos = text.find("id=", pos)) != std::string::npos) {
+            if (pos == 0 || text[pos - 1] == '\n') {
+              size_t end = text.find(' ', pos);
+              connected.insert(text.substr(pos + 3, end - pos - 3));
+            }
+            pos += 3;
+          }
+        } else if (!main_.connected()) {
+          return main_.connect(err);
+        } else {
+          client_list_ok_ = false;  // not allowed here: heartbeats alone decide
+        }
+      }
+    }
+    for (size_t i = 0; i < others.size(); ++i) {
+      const auto &[w, cid] = others[i];
+      bool dead = int_of(hb[i].get()) == 0 || (listed && !cid.empty() && !connected.count(cid));
+      if (!dead) continue;
+      Reply r;
+      if (int rc = main_.one({"EVAL", kRequeue, "4", proc_key(w), kWorkers, hb_key(w), kPending, w, kPrefix}, &r,
+                             err))
+        return rc;
+    }
+    return 0;
+  }
+
+  int leave_if_idle(const std::string &wid, bool *left, std::string *err) override {
+    *left = false;
+    Reply r;
+    if (int rc = main_.one({"LLEN", kPending}, &r, err)) return rc;
+    if (int_of(r.get()) != 0) return 0;
+    unregister_worker(wid);
+    *left = true;
+    return 0;
+  }
+
+  void unregister_worker(const std::string &wid) override {
+    Reply r;
+    std::string err;
+    main_.one({"EVAL", kRequeue, "4", proc_key(wid), kWorkers, hb_key(wid), kPending, wid, kPrefix}, &r, &err);
+  }
+
+ private:
+  int beat(Conn &c, const std::string &wid, std::string *err) {
+    Reply r;
+    return c.one({"EVAL", kBeat, "2", kWorkers, hb_key(wid), wid, client_id_, std::to_string(kHeartbeatTtlMs)}, &r,
+                 err);
+  }
+
+  int bad_reply(std::string *err) {
+    *err = format("The batch manager %s sent an unexpected reply", m_.display().c_str());
+    return XRV_ERROR_ZRWORKER;
+  }
+
+  Manager m_;
+  Conn main_;
+  Conn watch_;
+  std::mutex watch_mu_;
+  std::string client_id_;
+  bool client_list_ok_ = true;
+  std::chrono::steady_clock::time_point last_beat_;
+};
+
+}  // namespace
+
+int open_redis_store(const Manager &m, std::unique_ptr<QueueStore> *out, std::string *err) {
+  auto store = std::make_unique<RedisStore>(m);
+  if (int rc = store->connect(err)) return rc;
+  *out = std::move(store);
+  return 0;
+}
+
+}  // namespace xrv

@@ -1,0 +1,46 @@
+// Running the engine, with the library's guards around faults of the
+// engine that would otherwise reach users as certain, wrong answers.
+//
+//  - MIP presolve: HiGHS 1.15's doubleton-equation reduction has been seen
+//    to turn a feasible MIP infeasible, and its aggregator to cut off the
+//    optimum of another (reported OPTIMAL with a matching bound).  The
+//    aggregator is switched off for MIPs (mip_presolve_rules_off); an
+//    INFEASIBLE or INF_OR_UNBD verdict of a MIP solve that used presolve is
+//    confirmed by solving again without presolve before it is reported.
+//    The second solve's answer is the answer.
+//  - Time limit: the library's clock runs from the start of XRVoptimize
+//    (hand-over included); the engine gets what is left of the limit for
+//    each run, and the interrupt checks stop it once the limit has passed
+//    on the library's clock (solve_callback.cpp).
+#include "engines/highs/highs_model.h"
+#include "solve/solve_callback.h"
+
+namespace xrv {
+
+HighsInt mip_presolve_rules_off() { return HighsInt(1) << kPresolveRuleAggregator; }
+
+namespace {
+void set_time_left(Highs &h, const SolveContext &ctx) {
+  const double left = ctx.time_left();
+  if (left < XRV_INFINITY) h.setOptionValue("time_limit", left);
+}
+}  // namespace
+
+void run_engine(Highs &h, SolveContext &ctx, const ModelKind &kind) {
+  set_time_left(h, ctx);
+  h.run();
+  if (!kind.mip || ctx.stop.load() != 0) return;
+  const HighsModelStatus ms = h.getModelStatus();
+  if (ms != HighsModelStatus::kInfeasible && ms != HighsModelStatus::kUnboundedOrInfeasible) return;
+  std::string presolve;
+  h.getOptionValue("presolve", presolve);
+  if (presolve == "off") return;
+  ctx.log("Confirming the infeasibility found with presolve: solving again without presolve\n");
+  h.clearSolver();
+  h.setOptionValue("presolve", "off");
+  set_time_left(h, ctx);
+  h.run();
+  h.setOptionValue("presolve", presolve);
+}
+
+}  // namespace xrv

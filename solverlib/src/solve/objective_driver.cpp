@@ -1,0 +1,293 @@
+// Objectives that no engine takes as they are: several objectives and
+// piecewise-linear objective terms.  solve_once sends a store holding either
+// here; everything else goes straight to solve_single.
+//
+// Rules a maintainer must know:
+//  - The work happens on one copy of the store (the derived store): its
+//    piecewise-linear terms become columns t_j (pwl_objective.h) and its
+//    objective is replaced before each solve.  Results are mapped back to
+//    the original columns and rows; added columns and rows never show.
+//  - Several objectives are solved by priority, highest first.  Objectives
+//    of one priority are blended: sum of weight_k * objective_k, in the
+//    model's sense.  After a priority level, each of its objectives with a
+//    nonzero weight is kept, in every later level, within
+//    max(ObjNAbsTol, ObjNRelTol * |value|) of the value it had at that
+//    level's solution (a row; a quadratic row for objective 0 with quadratic
+//    terms).  Objective 0 is the primary objective (linear, quadratic and
+//    piecewise-linear parts).
+//  - Each level is one engine solve (solve_single), warm-started from the
+//    previous level's solution: its values as a MIP start, its basis
+//    (added rows basic) for an LP.  TimeLimit covers all levels together.
+//  - The driver stops at the first level that does not end optimal; its
+//    status is the result's.  The result keeps that level's solution, or
+//    the previous level's when it has none, except after INFEASIBLE,
+//    INF_OR_UNBD and UNBOUNDED.  ObjVal is the value of objective 0 (with
+//    its quadratic and piecewise-linear terms); ObjNVal gives each
+//    objective's value.  A model with several objectives has no duals or
+//    basis in its result.
+#include "solve/pwl_objective.h"
+#include "solve/solve_job.h"
+#include "solve/subsolve.h"
+
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+namespace xrv {
+
+namespace {
+
+// Cuts the vectors of a derived solve's result to the original model.
+void map_back(SolveResult &r, int n, int m, int nq) {
+  auto cut = [](auto &v, int len) {
+    if ((int)v.size() > len) v.resize((size_t)len);
+  };
+  cut(r.x, n);
+  cut(r.rc, n);
+  cut(r.vbasis, n);
+  cut(r.unbdray, n);
+  for (auto &p : r.pool) cut(p, n);
+  cut(r.pi, m);
+  cut(r.slack, m);
+  cut(r.cbasis, m);
+  cut(r.farkasdual, m);
+  cut(r.qcpi, nq);
+  cut(r.qcslack, nq);
+  // An IIS of the derived store is not one of the model.
+  r.has_iis = false;
+}
+
+// A solve with a piecewise-linear objective and one objective.
+int solve_pwl(const SolveJob &job) {
+  const ModelStore &orig = *job.store;
+  ModelStore s = orig;
+  const int dir = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
+  for (int t : expand_pwl_objective(s, dir)) s.obj[t] = 1.0;
+  SolveJob sub = job;
+  sub.store = &s;
+  if (int rc = solve_single(sub)) return rc;
+  map_back(*job.result, orig.numvars(), orig.numconstrs(), orig.numqconstrs());
+  return 0;
+}
+
+struct Objective {
+  int index;
+  int priority;
+  double weight, abstol, reltol;
+};
+
+double dot(const std::vector<double> &c, const std::vector<double> &x) {
+  double v = 0.0;
+  const size_t n = std::min(c.size(), x.size());
+  for (size_t j = 0; j < n; ++j) v += c[j] * x[j];
+  return v;
+}
+
+double quad_value(const QuadTerms &q, const std::vector<double> &x) {
+  double v = 0.0;
+  for (size_t k = 0; k < q.size(); ++k) v += q.val[k] * x[q.row[k]] * x[q.col[k]];
+  return v;
+}
+
+bool ends_without_solution(int status) {
+  return status == XRV_INFEASIBLE || status == XRV_INF_OR_UNBD || status == XRV_UNBOUNDED;
+}
+
+// Sets TimeLimit for one level and puts the caller's value back at the end.
+struct TimeBudget {
+  XRVenv *env;
+  int idx;
+  double total;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  explicit TimeBudget(XRVenv *e) : env(e), idx(param_ids().TimeLimit), total(e->getd(idx)) {}
+  ~TimeBudget() { env->params.num[idx] = total; }
+  void next_level() {
+    if (total >= XRV_INFINITY) return;
+    const double used = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    env->params.num[idx] = std::max(0.0, total - used);
+  }
+};
+
+int solve_multiobjective(const SolveJob &job) {
+  XRVmodel *model = job.model;
+  XRVenv *env = job.env;
+  const ModelStore &orig = *job.store;
+  const int n0 = orig.numvars(), m0 = orig.numconstrs(), q0 = orig.numqconstrs();
+  const int sense = orig.modelsense == XRV_MAXIMIZE ? -1 : 1;
+
+  std::vector<Objective> objs;
+  for (int k = 0; k < (int)orig.objn.size(); ++k) {
+    const ObjectiveN &o = orig.objn[k];
+    objs.push_back({k, o.priority, o.weight, o.abstol, o.reltol});
+  }
+  std::map<int, std::vector<Objective>, std::greater<int>> levels;
+  for (const Objective &o : objs) levels[o.priority].push_back(o);
+
+  // The piecewise-linear terms of objective 0 are minimized or maximized as
+  // its weight says, in its level and in the rows that keep it later.
+  const int dir0 = !objs.empty() && objs[0].weight < 0 ? -sense : sense;
+
+  ModelStore s = orig;
+  s.objn.clear();
+  std::vector<int> tcols = expand_pwl_objective(s, dir0);
+  const int n = s.numvars();
+
+  // Dense coefficients and constants of every objective over the derived
+  // columns; objective 0 holds the piecewise-linear columns.
+  std::vector<std::vector<double>> coef(objs.size());
+  std::vector<double> constant(objs.size());
+  for (size_t k = 0; k < objs.size(); ++k) {
+    auto &c = coef[k];
+    c.assign((size_t)n, 0.0);
+    if (k == 0) {
+      std::copy(orig.obj.begin(), orig.obj.end(), c.begin());
+      for (int t : tcols) c[t] = 1.0;
+      constant[k] = orig.objcon;
+    } else {
+      const auto &src = orig.objn[k].coef;
+      std::copy(src.begin(), src.begin() + std::min(src.size(), (size_t)n0), c.begin());
+      constant[k] = orig.objn[k].constant;
+    }
+  }
+  const QuadTerms q = orig.qobj;
+
+  SolveResult &r = *job.result;
+  r.clear();
+  SolveResult level, kept;
+  bool have_kept = false;
+  double iters = 0, bariters = 0, nodes = 0;
+  bool mip = false;
+  TimeBudget budget(env);
+  const bool armed = model->sigint_armed.load();
+  int status = XRV_OPTIMAL;
+  size_t done = 0;
+  for (auto &lv : levels) {
+    const auto &members = lv.second;
+    // The level's blended objective.
+    std::fill(s.obj.begin(), s.obj.end(), 0.0);
+    s.objcon = 0.0;
+    s.qobj.clear();
+    std::string which;
+    for (const Objective &o : members) {
+      for (int j = 0; j < n; ++j) s.obj[j] += o.weight * coef[o.index][j];
+      s.objcon += o.weight * constant[o.index];
+      if (o.index == 0)
+        for (size_t t = 0; t < q.size(); ++t) {
+          s.qobj.row.push_back(q.row[t]);
+          s.qobj.col.push_back(q.col[t]);
+          s.qobj.val.push_back(o.weight * q.val[t]);
+        }
+      which += (which.empty() ? "" : ", ") + std::to_string(o.index);
+    }
+    env_log(env, format("\nMulti-objective: priority %d, objective%s %s (level %zu of %zu)\n", lv.first,
+                        members.size() > 1 ? "s" : "", which.c_str(), done + 1, levels.size()));
+    budget.next_level();
+    model->sigint_armed.store(armed);
+    SolveJob sub = job;
+    sub.store = &s;
+    sub.result = &level;
+    // A pass with an environment of its own (XRVgetmultiobjenv) runs with
+    // that environment's parameters.
+    if (XRVenv *pass_env = multiobj_pass_env(model, (int)done); pass_env != model->env) sub.env = pass_env;
+    if (int rc = solve_single(sub)) return rc;
+    iters += level.itercount;
+    bariters += level.baritercount;
+    nodes += level.nodecount;
+    mip = mip || level.is_mip;
+    ++done;
+    status = level.status;
+    if (level.solcount > 0) {
+      kept = level;
+      have_kept = true;
+    }
+    if (status != XRV_OPTIMAL) break;
+    if (done == levels.size()) break;
+
+    // Keep each objective of the level near its value, then warm-start the
+    // next level from this solution.
+    const std::vector<double> &x = level.x;
+    const int rows_before = s.numconstrs();
+    for (const Objective &o : members) {
+      if (o.weight == 0.0) continue;
+      const auto &c = coef[o.index];
+      const bool with_q = o.index == 0 && q.size() > 0;
+      const double z = dot(c, x) + constant[o.index] + (with_q ? quad_value(q, x) : 0.0);
+      const double tol = std::max(o.abstol, o.reltol * std::fabs(z));
+      const int d = o.weight > 0 ? sense : -sense;  // +1: minimized in this level
+      const char sn = d > 0 ? XRV_LESS_EQUAL : XRV_GREATER_EQUAL;
+      const double rhs = z - constant[o.index] + (d > 0 ? tol : -tol);
+      std::vector<int> ind;
+      std::vector<double> val;
+      for (int j = 0; j < n; ++j)
+        if (c[j] != 0.0) ind.push_back(j), val.push_back(c[j]);
+      if (with_q) {
+        QConstrData qc;
+        qc.lind = ind;
+        qc.lval = val;
+        qc.q = q;
+        qc.sense = sn;
+        qc.rhs = rhs;
+        s.qconstrs.push_back(std::move(qc));
+        s.qcnames.names.emplace_back();
+      } else {
+        s.append_row((int)ind.size(), ind.data(), val.data(), sn, rhs, nullptr);
+      }
+    }
+    s.start = x;
+    if (level.has_basis && (int)level.vbasis.size() == n && (int)level.cbasis.size() == rows_before) {
+      s.vbasis = level.vbasis;
+      s.cbasis = level.cbasis;
+      s.cbasis.resize((size_t)s.numconstrs(), XRV_BASIC);
+    } else {
+      s.vbasis.clear();
+      s.cbasis.clear();
+    }
+  }
+
+  if (have_kept && !ends_without_solution(status)) {
+    r = std::move(kept);
+  } else {
+    r = std::move(level);
+    r.clear();
+  }
+  r.status = status;
+  r.is_mip = mip;
+  r.itercount = iters;
+  r.baritercount = bariters;
+  r.nodecount = nodes;
+  map_back(r, n0, m0, q0);
+  // Duals and bases belong to the derived solves, not to the model.
+  r.has_dual = r.has_basis = r.has_ray = r.has_farkas = false;
+  r.pi.clear(), r.rc.clear(), r.qcpi.clear(), r.vbasis.clear(), r.cbasis.clear();
+  r.unbdray.clear(), r.farkasdual.clear();
+  // The objective of the result is objective 0.
+  for (size_t k = 0; k < r.pool.size(); ++k)
+    r.poolobj[k] = objective_n_value(orig, 0, r.pool[k].data(), n0);
+  if (r.solcount > 0 && !r.pool.empty()) {
+    r.x = r.pool[0];
+    r.objval = r.poolobj[0];
+  } else {
+    r.objval = sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  }
+  const bool optimal = status == XRV_OPTIMAL && r.solcount > 0;
+  r.objbound = r.objboundc = optimal ? r.objval : -r.objval;
+  if (r.solcount == 0) r.objbound = r.objboundc = sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+  r.mipgap = optimal ? 0.0 : XRV_INFINITY;
+  r.runtime = std::chrono::duration<double>(std::chrono::steady_clock::now() - budget.start).count();
+  r.work = r.runtime;
+  return 0;
+}
+
+}  // namespace
+
+int solve_once(const SolveJob &job) {
+  const ModelStore &s = *job.store;
+  if (s.objn.size() > 1) return solve_multiobjective(job);
+  if (!s.pwlobj.empty()) return solve_pwl(job);
+  return solve_single(job);
+}
+
+}  // namespace xrv

@@ -1,0 +1,25 @@
+// Solves made of several sub-solves: the concurrent optimiser, the
+// scenarios of a multi-scenario model, and the environments that give
+// concurrent runs and multi-objective passes their own parameters.
+#pragma once
+#include "solve/solve_job.h"
+
+namespace xrv {
+
+// Solves the model of `job` (its pending changes applied, its solve claim
+// held): every scenario of a multi-scenario model (scenarios.cpp), the
+// concurrent runs when they are asked for (concurrent.cpp), or one solve.
+int solve_model(const SolveJob &job);
+
+// The parameters of multi-objective pass `pass`: the environment made for
+// it by XRVgetmultiobjenv, or else the model's own.
+XRVenv *multiobj_pass_env(XRVmodel *model, int pass);
+
+// The drivers behind solve_model.
+int solve_scenarios(const SolveJob &job);
+// True when the model's parameters or concurrent environments ask for
+// concurrent runs.
+bool wants_concurrent(XRVmodel *model, const ModelStore &s);
+int solve_concurrent(const SolveJob &job);
+
+}  // namespace xrv

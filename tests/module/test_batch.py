@@ -1,0 +1,612 @@
+"""Batch optimisation over both queues: a local directory (with the worker
+that a submit starts) and a real Redis server started for the session.
+
+Every request is really solved by a worker process; results are checked
+against optima found by enumeration."""
+import itertools
+import json
+import os
+import random
+import signal
+import struct
+
+import pytest
+
+import tavrixpy
+from tavrixpy import XRV, TavrixError
+from batch_queue import RedisServer, Resp, Worker, free_port, stop_directory_workers, wait_for
+from conftest import run_python
+
+VALUES = [5, 4, 3, 2]
+WEIGHTS = [2, 3, 1, 4]
+
+
+def knapsack_optimum(cap):
+    best = None
+    for pick in itertools.product([0, 1], repeat=len(VALUES)):
+        if sum(w * p for w, p in zip(WEIGHTS, pick)) <= cap:
+            v = sum(v * p for v, p in zip(VALUES, pick))
+            if best is None or v > best[0]:
+                best = (v, pick)
+    return best
+
+
+def knapsack(env, cap, tags=True):
+    m = tavrixpy.Model("knapsack", env)
+    x = [m.addVar(vtype=XRV.BINARY, name=f"x{i}") for i in range(len(VALUES))]
+    m.setObjective(tavrixpy.quicksum(v * xi for v, xi in zip(VALUES, x)), XRV.MAXIMIZE)
+    c = m.addConstr(tavrixpy.quicksum(w * xi for w, xi in zip(WEIGHTS, x)) <= cap, name="cap")
+    m.update()
+    if tags:
+        for i, xi in enumerate(x):
+            xi.VTag = f"x{i}"
+        c.CTag = "cap"
+    return m
+
+
+def market_split(env, rows=4, cols=30, seed=1):
+    """A small binary model that takes the engine minutes to settle."""
+    rng = random.Random(seed)
+    m = tavrixpy.Model("market", env)
+    x = [m.addVar(vtype=XRV.BINARY) for _ in range(cols)]
+    for _ in range(rows):
+        a = [rng.randint(0, 99) for _ in range(cols)]
+        m.addConstr(tavrixpy.quicksum(ai * xi for ai, xi in zip(a, x)) == sum(a) // 2)
+    m.update()
+    x[0].VTag = "x0"
+    return m
+
+
+NONCONVEX_MPS = """NAME          nonconvex
+ROWS
+ N  obj
+ L  c1
+COLUMNS
+    x         obj       0              c1        1
+    y         obj       0              c1        1
+RHS
+    rhs       c1        1
+BOUNDS
+ LO BND       x         -1
+ UP BND       x         1
+ LO BND       y         -1
+ UP BND       y         1
+QUADOBJ
+    x         y         1
+ENDATA
+"""
+
+
+def values(solution):
+    data = json.loads(solution)
+    return data, {v["VTag"]: v.get("X") for v in data.get("Vars", [])}
+
+
+def wait_status(batch, statuses, timeout=20):
+    def settled():
+        batch.update()
+        return batch.BatchStatus in statuses
+    wait_for(settled, timeout=timeout, what=f"status in {statuses}")
+    return batch.BatchStatus
+
+
+class Queue:
+    """One queue for one test, and the workers the test started on it."""
+
+    def __init__(self, kind, tmp_path, server):
+        self.kind = kind
+        self.tmp = tmp_path
+        self.workers = []
+        if kind == "directory":
+            self.root = tmp_path / "queue"
+            self.manager = "file://" + str(self.root)
+        else:
+            self.db = server.new_db()
+            self.port = server.port
+            self.manager = f"redis://127.0.0.1:{server.port}/{self.db}"
+
+    def env(self, **params):
+        p = {"OutputFlag": 0, "ZRBatchMode": 1, "ZRManager": self.manager, "ZRIdleTimeout": 5}
+        p.update(params)
+        return tavrixpy.Env(params=p)
+
+    def worker(self, *args):
+        w = Worker(self.manager, self.tmp / f"worker{len(self.workers)}.log", *args)
+        self.workers.append(w)
+        return w
+
+    def ensure_worker(self):
+        """A directory queue starts its own worker on submit; a Redis queue
+        needs one started."""
+        if self.kind == "redis" and not self.workers:
+            self.worker()
+
+    def log(self):
+        text = "".join(w.text() for w in self.workers)
+        if self.kind == "directory" and (self.root / "worker.log").exists():
+            text += (self.root / "worker.log").read_text()
+        return text
+
+    def close(self):
+        for w in self.workers:
+            w.signal_stop()
+        for w in self.workers:
+            w.stop()
+        if self.kind == "directory":
+            stop_directory_workers(self.root)
+
+
+@pytest.fixture(scope="session")
+def redis_server():
+    server = RedisServer()
+    yield server
+    server.stop()
+
+
+@pytest.fixture(params=["directory", "redis"])
+def queue(request, tmp_path):
+    server = request.getfixturevalue("redis_server") if request.param == "redis" else None
+    q = Queue(request.param, tmp_path, server)
+    yield q
+    q.close()
+
+
+@pytest.fixture
+def directory_queue(tmp_path):
+    q = Queue("directory", tmp_path, None)
+    yield q
+    q.close()
+
+
+def test_submit_solve_and_read_back(queue):
+    queue.ensure_worker()
+    env = queue.env()
+    m = knapsack(env, cap=5)
+    # A change still pending at submit is part of the request.
+    m.getConstrs()[0].RHS = 6
+    bid = m.optimizeBatch()
+    assert isinstance(bid, str) and len(bid) == 32 and int(bid, 16) >= 0
+    with tavrixpy.Batch(bid, env) as b:
+        assert b.BatchID == bid
+        assert repr(b) == f"<tavrixpy.Batch, ID {bid}>"
+        assert b.BatchStatus in (XRV.BATCH_SUBMITTED, XRV.BATCH_COMPLETED)
+        assert wait_status(b, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+        assert (b.batchstatus, b.BATCHSTATUS, b.BatchErrorCode, b.BatchErrorMessage) == (5, 5, 0, "")
+        data, x = values(b.getJSONSolution())
+        best, pick = knapsack_optimum(6)
+        assert data["SolutionInfo"]["Status"] == XRV.OPTIMAL
+        assert data["SolutionInfo"]["ObjVal"] == pytest.approx(best)
+        assert x == {f"x{i}": pytest.approx(p) for i, p in enumerate(pick)}
+        assert data["Constrs"][0]["CTag"] == "cap"
+        out = queue.tmp / "sol.json"
+        assert b.writeJSONSolution(str(out)) is None
+        assert out.read_text() == b.getJSONSolution()
+        assert sorted({"BatchID", "BatchStatus", "abort", "_cbatch"} - set(dir(b))) == []
+    assert repr(b) == "<tavrixpy.Batch, invalid or closed state>"
+    # The log line follows the stored result.
+    assert wait_for(lambda: queue.log().count(f"solved {bid}")) == 1
+
+
+def test_second_process_opens_request_by_id(queue):
+    queue.ensure_worker()
+    env = queue.env()
+    bid = knapsack(env, cap=4).optimizeBatch()
+    code = f"""
+        import json, time, tavrixpy
+        env = tavrixpy.Env(params={{"OutputFlag": 0, "ZRManager": {queue.manager!r}}})
+        b = tavrixpy.Batch({bid!r}, env)
+        deadline = time.time() + 20
+        while b.BatchStatus != tavrixpy.XRV.BATCH_COMPLETED and time.time() < deadline:
+            time.sleep(0.02)
+            b.update()
+        print(b.BatchStatus, json.loads(b.getJSONSolution())["SolutionInfo"]["ObjVal"])
+    """
+    r = run_python(code)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split() == ["5", f"{knapsack_optimum(4)[0]:g}"]
+
+
+def test_abort_reaches_the_running_solve_retry_and_discard(queue):
+    """A long solve is terminated by abort; retry queues it again; discard
+    stops it and deletes it.  Meanwhile a request behind it is aborted while
+    it waits, retried, and solved once the worker is free."""
+    if queue.kind == "redis":
+        w = queue.worker()
+    env = queue.env()
+    hard = market_split(env).optimizeBatch()
+    wait_for(lambda: f"took {hard}" in queue.log(), what="the worker to take the long request")
+    small = knapsack(env, cap=3).optimizeBatch()
+    b = tavrixpy.Batch(hard, env)
+    s = tavrixpy.Batch(small, env)
+    s.abort()
+    assert s.BatchStatus == XRV.BATCH_ABORTED
+    s.retry()
+    assert s.BatchStatus == XRV.BATCH_SUBMITTED
+
+    assert b.BatchStatus == XRV.BATCH_SUBMITTED
+    b.abort()
+    assert b.BatchStatus == XRV.BATCH_ABORTED
+    wait_for(lambda: f"dropped {hard}" in queue.log(), what="the solve to stop")
+    # The worker is free again: the request behind it is solved.
+    assert wait_status(s, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+    assert values(s.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(3)[0])
+
+    with pytest.raises(TavrixError) as e:
+        b.getJSONSolution()
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE and "ABORTED" in e.value.message
+    b.retry()
+    assert b.BatchStatus == XRV.BATCH_SUBMITTED
+    wait_for(lambda: queue.log().count(f"took {hard}") == 2, what="the retried request to run")
+    with pytest.raises(TavrixError) as e:
+        s.retry()                                  # a completed request cannot be retried
+    assert e.value.errno == XRV.ERROR_INVALID_ARGUMENT and "COMPLETED" in e.value.message
+    b.discard()
+    wait_for(lambda: queue.log().count(f"dropped {hard}") == 2, what="the discarded solve to stop")
+    assert b.BatchStatus == XRV.BATCH_SUBMITTED     # cached until update
+    for call in (b.update, b.abort, b.retry, b.getJSONSolution, b.discard):
+        with pytest.raises(TavrixError) as e:
+            call()
+        assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+        assert e.value.message == f"Batch request {hard} was discarded; its data is no longer available"
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.Batch(hard, env)
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+
+
+def test_discard_after_reading_the_solution(queue):
+    queue.ensure_worker()
+    env = queue.env()
+    bid = knapsack(env, cap=7).optimizeBatch()
+    b = tavrixpy.Batch(bid, env)
+    wait_status(b, {XRV.BATCH_COMPLETED})
+    assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(7)[0])
+    with pytest.raises(TavrixError) as e:
+        b.abort()
+    assert e.value.errno == XRV.ERROR_INVALID_ARGUMENT
+    assert b.discard() is None
+    with pytest.raises(TavrixError) as e:
+        b.getJSONSolution()
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    if queue.kind == "directory":
+        assert not (queue.root / "requests" / bid).exists()
+    else:
+        c = Resp(queue.port, queue.db)
+        assert c.call("EXISTS", f"tavrix:batch:req:{bid}") == 0
+        c.close()
+
+
+RANGED_MPS = """NAME          ranged
+ROWS
+ N  obj
+ L  r
+ G  g
+ E  e
+COLUMNS
+    x         obj       1.5            r         1
+    x         g         1
+    y         obj       -1             r         1
+    y         g         -1             e         2
+    MARKER    'MARKER'  'INTORG'
+    z         obj       2              r         1
+    z         e         1
+    MARKER    'MARKER'  'INTEND'
+RHS
+    rhs       r         6.5            g         -3
+    rhs       e         5
+RANGES
+    rng       r         7.5
+BOUNDS
+ LO BND       x         -2
+ UP BND       x         3
+ MI BND       y
+ UP BND       y         4
+ UP BND       z         7
+ENDATA
+"""
+
+
+def test_same_optimum_as_a_local_solve(directory_queue):
+    """What a request carries is the whole model: ranges, bounds, integers,
+    the objective constant and sense, names and tags."""
+    env = directory_queue.env()
+    path = directory_queue.tmp / "ranged.mps"
+    path.write_text(RANGED_MPS)
+    m = tavrixpy.read(str(path), env)
+    m.ModelSense = XRV.MAXIMIZE
+    m.ObjCon = 10
+    m.update()
+    for v in m.getVars():
+        v.VTag = v.VarName
+    for c in m.getConstrs():
+        c.CTag = c.ConstrName
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    local = {v.VarName: v.X for v in m.getVars()}
+    b = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(b, {XRV.BATCH_COMPLETED})
+    data, x = values(b.getJSONSolution())
+    assert data["SolutionInfo"]["ObjVal"] == pytest.approx(m.ObjVal)
+    assert x == pytest.approx(local)
+    assert {c["CTag"] for c in data["Constrs"]} == {"r", "g", "e"}
+
+
+def test_quadratic_constraint_solved_by_the_worker(directory_queue):
+    """A model for the second engine: min x + y on the unit disk."""
+    env = directory_queue.env()
+    m = tavrixpy.Model("disk", env)
+    x = m.addVar(lb=-2, ub=2, name="x")
+    y = m.addVar(lb=-2, ub=2, name="y")
+    m.setObjective(x + y)
+    q = m.addQConstr(x * x + y * y <= 1, name="disk")
+    m.update()
+    x.VTag, y.VTag, q.QCTag = "x", "y", "disk"
+    b = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED})
+    assert (b.BatchStatus, b.BatchErrorMessage) == (XRV.BATCH_COMPLETED, "")
+    data, v = values(b.getJSONSolution())
+    assert data["SolutionInfo"]["ObjVal"] == pytest.approx(-2 ** 0.5, abs=1e-5)
+    assert v == pytest.approx({"x": -0.5 ** 0.5, "y": -0.5 ** 0.5}, abs=1e-4)
+    assert data["QConstrs"][0]["QCTag"] == "disk"
+
+
+def test_killed_worker_request_finished_by_another(queue):
+    first = queue.worker()
+    env = queue.env(TimeLimit=1)
+    bid = market_split(env).optimizeBatch()
+    wait_for(lambda: f"took {bid}" in first.text(), what="the first worker to take the request")
+    first.kill()                                   # mid-solve: the solve runs for a second
+    second = queue.worker()
+    b = tavrixpy.Batch(bid, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+    assert wait_for(lambda: second.count("solved", bid)) == 1 and first.count("solved", bid) == 0
+    data, _ = values(b.getJSONSolution())
+    assert data["SolutionInfo"]["Status"] == XRV.TIME_LIMIT
+
+
+def test_two_workers_drain_twenty_requests(queue):
+    workers = [queue.worker(), queue.worker()]
+    env = queue.env()
+    caps = [c % 11 for c in range(20)]
+    ids = [knapsack(env, cap).optimizeBatch() for cap in caps]
+    assert len(set(ids)) == 20
+    batches = [tavrixpy.Batch(i, env) for i in ids]
+    for b, cap in zip(batches, caps):
+        wait_status(b, {XRV.BATCH_COMPLETED})
+        assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(cap)[0])
+    for i in ids:
+        assert wait_for(lambda: sum(w.count("solved", i) for w in workers)) == 1
+        assert sum(w.count("took", i) for w in workers) == 1
+
+
+def test_failed_solve_reaches_failed_with_its_error(queue):
+    queue.ensure_worker()
+    env = queue.env(NonConvex=0)
+    # min x*y over a box: not convex, which NonConvex=0 refuses.
+    path = queue.tmp / "nonconvex.mps"
+    path.write_text(NONCONVEX_MPS)
+    m = tavrixpy.read(str(path), env)
+    m.getVars()[0].VTag = "x"
+    with pytest.raises(TavrixError) as local:
+        m.optimize()
+    bid = m.optimizeBatch()
+    b = tavrixpy.Batch(bid, env)
+    assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+    assert b.BatchErrorCode == local.value.errno
+    assert b.BatchErrorMessage == local.value.message
+    with pytest.raises(TavrixError) as e:
+        b.getJSONSolution()
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE and "FAILED" in e.value.message
+    b.retry()
+    assert wait_status(b, {XRV.BATCH_FAILED}) == XRV.BATCH_FAILED
+
+
+def test_submit_refusals(queue):
+    env = queue.env()
+    cases = [
+        (dict(ZRBatchMode=0), True, XRV.ERROR_INVALID_ARGUMENT, "ZRBatchMode"),
+        ({}, False, XRV.ERROR_INVALID_ARGUMENT, "no tags"),
+        (dict(ZRManager="http://127.0.0.1:1"), True, XRV.ERROR_INVALID_ARGUMENT, "ZRManager"),
+        (dict(ZRManager="file://relative/path"), True, XRV.ERROR_INVALID_ARGUMENT, "absolute"),
+        (dict(ZRManager=f"redis://127.0.0.1:{free_port()}"), True, XRV.ERROR_NETWORK, "Unable to reach"),
+    ]
+    for params, tags, errno, text in cases:
+        m = knapsack(env, 5, tags=tags)
+        for k, v in params.items():
+            m.setParam(k, v)
+        with pytest.raises(TavrixError) as e:
+            m.optimizeBatch()
+        assert e.value.errno == errno and text in e.value.message, (params, e.value.message)
+        m.dispose()
+
+
+def test_open_refusals(queue):
+    env = queue.env()
+    cases = [
+        ("0" * 32, XRV.ERROR_DATA_NOT_AVAILABLE, "No batch request with ID " + "0" * 32),
+        ("../../etc/passwd", XRV.ERROR_INVALID_ARGUMENT, "Invalid batch ID"),
+        ("A" * 32, XRV.ERROR_INVALID_ARGUMENT, "Invalid batch ID"),
+        (12345, XRV.ERROR_INVALID_ARGUMENT, "Invalid batch ID '12345'"),
+    ]
+    for bid, errno, text in cases:
+        with pytest.raises(TavrixError) as e:
+            tavrixpy.Batch(bid, env)
+        assert e.value.errno == errno and text in e.value.message
+
+
+def test_redis_credentials(redis_server, tmp_path):
+    """A server that wants a login: refused without or with a wrong secret,
+    accepted with the right one; the secret shows in no text."""
+    c = Resp(redis_server.port)
+    c.call("ACL", "SETUSER", "solver", "on", ">s3cr3t-pw", "~*", "&*", "+@all")
+    c.call("ACL", "SETUSER", "default", "off")
+    try:
+        db = redis_server.new_db()
+        manager = f"redis://127.0.0.1:{redis_server.port}/{db}"
+        base = {"OutputFlag": 0, "ZRBatchMode": 1}
+        for params in ({"ZRManager": manager},
+                       {"ZRManager": manager, "ZRAPIAccessID": "solver", "ZRAPISecret": "wrong-pw"},
+                       {"ZRManager": f"redis://solver:wrong-pw@127.0.0.1:{redis_server.port}/{db}"}):
+            env = tavrixpy.Env(params={**base, **params})
+            with pytest.raises(TavrixError) as e:
+                knapsack(env, 5).optimizeBatch()
+            assert e.value.errno == XRV.ERROR_SECURITY
+            assert "wrong-pw" not in e.value.message
+        env = tavrixpy.Env(params={**base, "ZRManager": manager, "ZRAPIAccessID": "solver",
+                                   "ZRAPISecret": "s3cr3t-pw"})
+        bid = knapsack(env, 5).optimizeBatch()
+        # The worker takes its password from the environment, not its command line.
+        os.environ["TAVRIX_ZRAPIACCESSID"], os.environ["TAVRIX_ZRAPISECRET"] = "solver", "s3cr3t-pw"
+        try:
+            w = Worker(manager, tmp_path / "w.log")
+        finally:
+            del os.environ["TAVRIX_ZRAPIACCESSID"], os.environ["TAVRIX_ZRAPISECRET"]
+        try:
+            b = tavrixpy.Batch(bid, env)
+            assert wait_status(b, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+        finally:
+            w.stop()
+        env.writeParams(str(tmp_path / "p.prm"))
+        assert "s3cr3t" not in (tmp_path / "p.prm").read_text() + w.text()
+    finally:
+        c.call("ACL", "SETUSER", "default", "on")
+        c.call("ACL", "DELUSER", "solver")
+        c.close()
+
+
+def test_half_written_request_is_never_taken(redis_server, tmp_path):
+    """A record left in CREATED (its submitter died before queueing it)
+    reads as CREATED and no worker takes it."""
+    q = Queue("redis", tmp_path, redis_server)
+    try:
+        c = Resp(redis_server.port, q.db)
+        half = "ab" * 16
+        c.call("HSET", f"tavrix:batch:req:{half}", "status", "1", "epoch", "0", "errcode", "0", "errmsg", "")
+        q.worker()
+        env = q.env()
+        b = tavrixpy.Batch(half, env)
+        assert b.BatchStatus == XRV.BATCH_CREATED
+        done = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        wait_status(done, {XRV.BATCH_COMPLETED})
+        b.update()
+        assert b.BatchStatus == XRV.BATCH_CREATED and f"took {half}" not in q.log()
+        b.abort()
+        assert b.BatchStatus == XRV.BATCH_ABORTED
+        c.close()
+    finally:
+        q.close()
+
+
+def stored(text):
+    """A request record holding `text` as the model file, uncompressed."""
+    chunks = [text[i:i + (1 << 20)] for i in range(0, len(text), 1 << 20)]
+    out = b"TXZ1" + struct.pack("<QI", len(text), len(chunks))
+    for c in chunks:
+        out += struct.pack("<IIB", len(c), len(c), 0) + c
+    return out
+
+
+def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
+    """Records are read from a shared server: a worker refuses damaged ones
+    with FAILED and a clear text, and keeps serving."""
+    q = Queue("redis", tmp_path, redis_server)
+    try:
+        env = q.env()
+        good = knapsack(env, 5).optimizeBatch()
+        c = Resp(redis_server.port, q.db)
+        model = c.call("HGET", f"tavrix:batch:req:{good}", "model")
+        forged = {"cd" * 16: model[: len(model) // 2],                 # truncated
+                  "ef" * 16: b"\x00" * 64,                              # not a model at all
+                  "34" * 16: model[:20] + b"\xff" * 16 + model[36:],   # lying sizes
+                  # well framed, but a row names a column that does not exist
+                  "56" * 16: stored(b'XRVMODEL 1\nVARS 1\n 0 1 1 C "x"\n'
+                                    b'CONSTRS 1\n < 1 1 5 1 "c"\nATTR VTag 1\n 0 "x"\nEND\n'),
+                  "78" * 16: stored(b'XRVMODEL 1\nVARS 3\n 0 1 1 C "x"\n')}
+        for bid, m in forged.items():
+            c.call("HSET", f"tavrix:batch:req:{bid}", "status", "2", "epoch", "1", "errcode", "0",
+                   "errmsg", "", "model", m)
+            c.call("LPUSH", "tavrix:batch:pending", bid)
+        # A sound model whose workers died three times already (say it
+        # brings them down): it is not handed out a fourth time.
+        deadly = "9a" * 16
+        c.call("HSET", f"tavrix:batch:req:{deadly}", "status", "2", "epoch", "4", "attempts", "3",
+               "errcode", "0", "errmsg", "", "model", model)
+        c.call("LPUSH", "tavrix:batch:pending", deadly)
+        q.worker()
+        for bid in forged:
+            b = tavrixpy.Batch(bid, env)
+            assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+            assert b.BatchErrorCode == XRV.ERROR_FILE_READ and "damaged" in b.BatchErrorMessage
+        assert wait_status(tavrixpy.Batch(good, env), {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+        b = tavrixpy.Batch(deadly, env)
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+        assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+            XRV.ERROR_ZRWORKER, "Batch request abandoned: the workers that took it stopped 3 times before it was solved")
+        assert f"took {deadly}" not in q.log()
+        b.retry()                                    # a retry starts the count again
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        c.close()
+    finally:
+        q.close()
+
+
+def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):
+    q = directory_queue
+    env = q.env(ZRIdleTimeout=0.3)
+    first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(first, {XRV.BATCH_COMPLETED})
+    wait_for(lambda: "idle; exiting" in q.log(), what="the idle worker to exit")
+    assert not list((q.root / "workers").glob("*.lock"))
+    second = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
+    assert wait_status(second, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+    assert q.log().count(" started on ") == 2
+    assert oct(q.root.stat().st_mode & 0o777) == "0o700"
+
+
+def test_directory_queue_refuses_a_foreign_or_open_directory(tmp_path):
+    root = tmp_path / "shared"
+    root.mkdir()
+    root.chmod(0o777)
+    env = tavrixpy.Env(params={"OutputFlag": 0, "ZRBatchMode": 1, "ZRManager": "file://" + str(root)})
+    with pytest.raises(TavrixError) as e:
+        knapsack(env, 5).optimizeBatch()
+    assert e.value.errno == XRV.ERROR_SECURITY and "writable by others" in e.value.message
+
+
+def test_batch_object_rules(queue):
+    queue.ensure_worker()
+    env = queue.env()
+    bid = knapsack(env, 5).optimizeBatch()
+    b = tavrixpy.Batch(bid, env)
+    other = tavrixpy.Batch(bid, env)
+    assert b == other and b == b and not (b != other)
+    assert b != bid and (b == bid) is False
+    with pytest.raises(TypeError):
+        hash(b)
+    with pytest.raises(AttributeError) as e:
+        b.BatchStatus = 3
+    assert str(e.value) == "Attribute 'BatchStatus' cannot be set"
+    with pytest.raises(AttributeError) as e:
+        b.NoSuchAttr = 1
+    assert str(e.value) == "Unknown batch attribute 'nosuchattr'"
+    assert not hasattr(b, "NoSuchAttr") and getattr(b, "nosuch", 7) == 7
+    b._mine = 1
+    assert b._mine == 1
+    other.dispose()
+    other.dispose()
+    assert repr(other) == "<tavrixpy.Batch, invalid or closed state>"
+    with pytest.raises(TavrixError) as e:
+        other.BatchStatus
+    assert (e.value.errno, e.value.message) == (0, "Batch has already been freed")
+    other._after = 2                                      # underscore names still store
+    with pytest.raises(TavrixError) as e:
+        other.update()                                    # a null batch reaches the library
+    assert e.value.message == "Failed to create batch request"
+    with pytest.raises(ZeroDivisionError):
+        with tavrixpy.Batch(bid, env) as inner:
+            1 / 0
+    assert repr(inner) == "<tavrixpy.Batch, invalid or closed state>"
+    half = tavrixpy.Batch.__new__(tavrixpy.Batch)
+    assert half._cbatch is None and repr(half) == "<tavrixpy.Batch, invalid or closed state>"
+    del half
+    wait_status(b, {XRV.BATCH_COMPLETED})
+    b.dispose()

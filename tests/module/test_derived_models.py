@@ -1,0 +1,211 @@
+"""Derived models, each checked by what it must equal: the relaxation bounds
+the MIP, the fixed model's LP objective is the MIP's, the dual's optimum is
+the primal's, the presolved and linearised models keep the optimum, the
+feasibility model has no objective; and convertToFixed keeps the handle
+lists in line."""
+import pathlib
+
+import pytest
+
+import tavrixpy
+from tavrixpy import TavrixError, XRV
+
+INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
+
+
+@pytest.fixture
+def knapsack(env):
+    """max 8a + 11b + 6c + 4d over 5a + 7b + 4c + 3d <= 14, binaries: the
+    MIP optimum is 21 (b, c, d); the relaxation's is 22 (a, b, half of c)."""
+    m = tavrixpy.Model("knap", env=env)
+    v = [m.addVar(vtype=XRV.BINARY, ub=1, name=n) for n in "abcd"]
+    m.addConstr(5 * v[0] + 7 * v[1] + 4 * v[2] + 3 * v[3] <= 14, name="cap")
+    m.setObjective(8 * v[0] + 11 * v[1] + 6 * v[2] + 4 * v[3], XRV.MAXIMIZE)
+    m.update()
+    yield m
+    m.dispose()
+
+
+def test_relaxation_bounds_the_mip(knapsack):
+    r = knapsack.relax()
+    assert r._uenv is knapsack._uenv
+    assert r.IsMIP == 0 and [v.VType for v in r.getVars()] == ["C"] * 4
+    r.optimize()
+    knapsack.optimize()
+    assert knapsack.ObjVal == pytest.approx(21.0)
+    assert r.ObjVal == pytest.approx(22.0)
+    assert [v.X for v in r.getVars()] == pytest.approx([1, 1, 0.5, 0])
+
+
+def test_fixed_model_is_the_lp_at_the_mip_solution(knapsack, env):
+    with pytest.raises(TavrixError) as e:
+        knapsack.fixed()                      # no solution yet
+    assert "solution" in str(e.value)
+    knapsack.optimize()
+    f = knapsack.fixed()
+    assert f.IsMIP == 0
+    f.optimize()
+    assert f.Status == XRV.OPTIMAL
+    assert f.ObjVal == pytest.approx(knapsack.ObjVal)
+    assert [v.X for v in f.getVars()] == pytest.approx([v.X for v in knapsack.getVars()])
+    # An LP: duals exist.
+    assert len(f.Pi) == 1
+
+
+def test_fixed_model_of_a_mixed_model_keeps_its_duals(env):
+    # min 3x + 2y + 4z, x + y + z >= 3.5, y integer <= 2: y = 2, x = 1.5;
+    # fixed at y = 2 the LP's dual of the row is 3 (x's cost).
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(name="x")
+    y = m.addVar(vtype=XRV.INTEGER, ub=2, name="y")
+    z = m.addVar(name="z")
+    m.addConstr(x + y + z >= 3.5, name="r")
+    m.setObjective(3 * x + 2 * y + 4 * z)
+    m.optimize()
+    assert m.ObjVal == pytest.approx(8.5)
+    f = m.fixed()
+    f.optimize()
+    assert f.ObjVal == pytest.approx(8.5)
+    assert f.getConstrs()[0].Pi == pytest.approx(3.0)
+
+
+def _lp(env, sense):
+    # Every kind of row and bound: x in [-1, 5], y >= 0, z free, w in
+    # [1, 1]; rows x + y >= 2, x - z = 1, -4 <= y + z <= 6 (a range),
+    # x + w <= 10.
+    m = tavrixpy.Model("lp", env=env)
+    x = m.addVar(lb=-1, ub=5, name="x")
+    y = m.addVar(name="y")
+    z = m.addVar(lb=-XRV.INFINITY, name="z")
+    w = m.addVar(lb=1, ub=1, name="w")
+    m.addConstr(x + y >= 2, name="c1")
+    m.addConstr(x - z == 1, name="c2")
+    m.addRange(y + z, -4, 6, name="c3")
+    m.addConstr(x + w <= 10, name="c4")
+    m.setObjective(2 * x + 3 * y + z + w + 0.5, sense)
+    return m
+
+
+@pytest.mark.parametrize("sense", [XRV.MINIMIZE, XRV.MAXIMIZE])
+def test_dual_optimum_equals_the_primal(env, sense):
+    m = _lp(env, sense)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    d = m.dualize()
+    assert d.ModelSense == -sense
+    d.optimize()
+    assert d.Status == XRV.OPTIMAL
+    assert d.ObjVal == pytest.approx(m.ObjVal, abs=1e-7)
+
+
+def test_dual_refuses_integer_models(knapsack):
+    with pytest.raises(TavrixError) as e:
+        knapsack.dualize()
+    assert e.value.errno == XRV.ERROR_NOT_FOR_MIP
+
+
+def test_presolved_model_keeps_the_optimum(env):
+    path = INSTANCES / "afiro.mps"
+    if not path.exists():
+        pytest.skip("instances not available")
+    m = tavrixpy.read(str(path), env)
+    p = m.presolve()
+    assert p.NumVars < m.NumVars and p.NumConstrs < m.NumConstrs
+    p.optimize()
+    assert p.ObjVal == pytest.approx(-464.7531428571, rel=1e-7)
+    # A model the presolve proves infeasible stays infeasible.
+    bad = tavrixpy.Model(env=env)
+    x = bad.addVar(ub=1)
+    bad.addConstr(x >= 2)
+    pb = bad.presolve()
+    pb.optimize()
+    assert pb.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+def test_feasibility_model_has_no_objective(knapsack):
+    f = knapsack.feasibility()
+    assert all(v.Obj == 0 for v in f.getVars()) and f.ObjCon == 0
+    f.optimize()
+    assert f.ObjVal == 0.0
+    x = [v.X for v in f.getVars()]
+    assert 5 * x[0] + 7 * x[1] + 4 * x[2] + 3 * x[3] <= 14 + 1e-9
+
+
+def test_linearized_miqp_is_a_milp_with_the_same_optimum(env):
+    # min x^2 - 5x + 3xb - 4b + 6.25 over integer x in [0, 5], binary b:
+    # b = 0 gives (x - 2.5)^2 with its least 0.25 at x = 2 or 3; b = 1 gives
+    # x^2 - 2x + 2.25 with its least 1.25 at x = 1.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(vtype=XRV.INTEGER, ub=5, name="x")
+    b = m.addVar(vtype=XRV.BINARY, ub=1, name="b")
+    m.setObjective(x * x - 5 * x + 3 * x * b - 4 * b + 6.25)
+    lin = m.linearize()
+    assert lin.NumQNZs == 0 and lin.IsMIP == 1
+    lin.optimize()
+    assert lin.ObjVal == pytest.approx(0.25)
+    m.optimize()
+    assert m.ObjVal == pytest.approx(0.25)
+
+
+def test_linearize_keeps_what_has_no_exact_form(env):
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(lb=-1, ub=1, name="x")
+    y = m.addVar(lb=-1, ub=1, name="y")
+    m.setObjective(x * x + y * y)
+    lin = m.linearize()
+    assert lin.NumQNZs == 2
+
+
+def test_convert_to_fixed_drops_sos_and_keeps_handles(env):
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    y = m.addVar(ub=10, name="y")
+    z = m.addVar(ub=10, name="z")
+    rows = [m.addConstr(x + y + z <= 12, name=f"r{i}") for i in range(3)]
+    sos = m.addSOS(XRV.SOS_TYPE1, [y, z], [1, 2])
+    m.setObjective(x + y + 2 * z, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.ObjVal == pytest.approx(2 + 20)     # z = 10, x = 2, y = 0
+    m.convertToFixed()
+    assert m.getConstrs() == rows and all(a is c for a, c in zip(m.getConstrs(), rows))
+    assert m.getSOSs() == [] and sos._sosno == -2 and m.NumSOS == 0
+    assert y.UB == 0 and y.LB == 0                 # zero in the solution, so fixed at zero
+    m.optimize()
+    assert m.ObjVal == pytest.approx(22.0)
+
+
+def test_convert_to_fixed_adds_the_rows_of_active_indicators(env):
+    # Three rows; an indicator (b = 1 -> x + y <= 3) that becomes a fourth
+    # row since b is 1 at the optimum.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    y = m.addVar(ub=10, name="y")
+    b = m.addVar(vtype=XRV.BINARY, ub=1, name="b")
+    rows = [m.addConstr(x + y <= 12 + i, name=f"r{i}") for i in range(3)]
+    m.addGenConstrIndicator(b, True, x + y <= 3)
+    m.setObjective(x + 2 * y + 20 * b, XRV.MAXIMIZE)
+    try:
+        m.optimize()
+    except TavrixError as e:
+        if e.errno == XRV.ERROR_NOT_SUPPORTED:
+            pytest.skip("general constraints are not solved yet")
+        raise
+    # b = 1: y = 3, 6 + 20 = 26; b = 0: y = 10, x = 2, 22.
+    assert m.ObjVal == pytest.approx(26.0)
+    m.convertToFixed()
+    after = m.getConstrs()
+    assert len(after) == 4 and all(a is c for a, c in zip(after, rows))
+    assert m.getGenConstrs() == [] and after[3].RHS == 3 and m.IsMIP == 0
+    m.optimize()
+    assert m.ObjVal == pytest.approx(26.0)
+
+
+def test_derived_model_errors_carry_the_environment_text(env):
+    m = tavrixpy.Model(env=env)
+    m.addVar()
+    with pytest.raises(TavrixError) as e:
+        m.singleScenarioModel()
+    assert "no scenarios" in str(e.value)
+    m.dispose()
+    with pytest.raises(TavrixError):
+        m.relax()

@@ -1,0 +1,198 @@
+"""Quadratic matrix models: objectives x'Qx and least squares in matrix form
+solved to the optima of their scalar forms, getQ round trips, quadratic
+matrix constraints (compact and element-wise, convex and non-convex) with
+their known optima, addMQConstr, and the refusals that leave the model as it
+was."""
+import numpy as np
+import pytest
+import scipy.sparse as sp
+
+import tavrixpy as tp
+from tavrixpy import XRV
+
+
+@pytest.fixture
+def m(env):
+    model = tp.Model(env=env)
+    yield model
+    model.dispose()
+
+
+def portfolio_data(n=6, seed=3):
+    rng = np.random.default_rng(seed)
+    F = rng.normal(size=(n, n))
+    return F @ F.T / n + 0.1 * np.eye(n), rng.uniform(0.05, 0.2, size=n)
+
+
+def test_markowitz_matches_scalar_form(env):
+    Sigma, mu = portfolio_data()
+    n, r = len(mu), 0.12
+    a = tp.Model(env=env)
+    x = a.addMVar(n, lb=0.0)
+    a.addConstr(x.sum() == 1)
+    a.addConstr(mu @ x >= r)
+    a.setObjective(x @ Sigma @ x)
+    a.optimize()
+    b = tp.Model(env=env)
+    y = b.addVars(n, lb=0.0)
+    b.addConstr(tp.quicksum(y[i] for i in range(n)) == 1)
+    b.addConstr(tp.quicksum(mu[i] * y[i] for i in range(n)) >= r)
+    b.setObjective(tp.quicksum(Sigma[i, j] * y[i] * y[j] for i in range(n) for j in range(n)))
+    b.optimize()
+    assert a.Status == b.Status == XRV.OPTIMAL
+    assert a.ObjVal == pytest.approx(b.ObjVal, rel=1e-6, abs=1e-9)
+    X = x.X
+    assert X.sum() == pytest.approx(1.0, abs=1e-6) and mu @ X >= r - 1e-6 and (X >= -1e-9).all()
+    assert (x @ Sigma @ x).getValue() == pytest.approx(X @ Sigma @ X) == pytest.approx(a.ObjVal, rel=1e-6)
+    a.dispose()
+    b.dispose()
+
+
+def test_least_squares_reaches_lstsq_optimum(m):
+    rng = np.random.default_rng(5)
+    A = sp.random(30, 8, density=0.4, random_state=7, format="csr") + sp.eye(30, 8)
+    b = rng.normal(size=30)
+    x = m.addMVar(8, lb=-np.inf)
+    r = A @ x - b
+    obj = r @ r
+    assert obj._is_compact
+    m.setObjective(obj)
+    m.optimize()
+    sol, *_ = np.linalg.lstsq(A.toarray(), b, rcond=None)
+    best = np.sum((A @ sol - b) ** 2)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(best, rel=1e-6)
+    assert np.allclose(x.X, sol, atol=1e-5)
+    assert obj.getValue() == pytest.approx(best, rel=1e-6)
+
+
+def test_objective_value_and_getQ_round_trip(m):
+    rng = np.random.default_rng(11)
+    n = 4
+    x = m.addMVar(n, lb=-5, ub=5)
+    Q = rng.normal(size=(n, n))  # not symmetric
+    Q = Q @ Q.T + np.triu(rng.normal(size=(n, n)), 1)  # convex value, asymmetric matrix
+    c = rng.normal(size=n)
+    e = x @ Q @ x + c @ x + 2.5
+    m.setObjective(e)
+    m.update()
+    G = m.getQ()
+    assert G.shape == (n, n)
+    for _ in range(5):
+        v = rng.normal(size=n)
+        assert v @ G.toarray() @ v == pytest.approx(v @ Q @ v)
+    m.optimize()
+    X = x.X
+    assert m.Status == XRV.OPTIMAL
+    assert e.getValue() == pytest.approx(X @ Q @ X + c @ X + 2.5) == pytest.approx(m.ObjVal, rel=1e-6)
+    # a constant-free compact objective with several parts, and the model sense
+    y = m.addMVar(2, lb=-1, ub=1)
+    f = y @ y
+    f += x[0:1] @ x[0:1]
+    m.setObjective(-f, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.ObjVal == pytest.approx(0.0, abs=1e-6)
+
+
+def test_convex_quadratic_matrix_constraint(m):
+    c = np.array([3.0, 4.0, 12.0])
+    x = m.addMVar(3, lb=-np.inf)
+    qc = m.addConstr(x @ x <= 1, name="ball")
+    assert isinstance(qc, tp.MQConstr) and qc.shape == ()
+    m.setObjective(c @ x, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(13.0, rel=1e-5)
+    assert np.allclose(x.X, c / 13.0, atol=1e-4)
+    assert m.NumQConstrs == 1 and qc.item().QCName == "ball"
+
+
+def test_nonconvex_quadratic_matrix_constraint(m):
+    x = m.addMVar(3, lb=0.0, ub=1.0)
+    m.addConstr(x @ x >= 1)
+    m.setObjective(x.sum())
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1.0, abs=1e-5)
+    X = x.X
+    assert X @ X >= 1 - 1e-5
+
+
+def test_elementwise_quadratic_constraints(m):
+    b = np.array([1.0, 4.0, 9.0])
+    x = m.addMVar(3, lb=-10, ub=10)
+    z = m.addMVar(3, lb=0)
+    qcs = m.addConstr(x * x + 0.0 * z <= b, name="sq")
+    assert isinstance(qcs, tp.MQConstr) and qcs.shape == (3,)
+    m.setObjective(x.sum(), XRV.MAXIMIZE)
+    m.optimize()
+    assert m.ObjVal == pytest.approx(6.0, rel=1e-5) and np.allclose(x.X, [1, 2, 3], atol=1e-4)
+    assert list(qcs.QCName) == ["sq[0]", "sq[1]", "sq[2]"]
+    assert m.NumQConstrs == 3
+    row = m.getQCRow(qcs[1].item())
+    assert row.size() == 1 and row.getVar1(0).sameAs(x[1].item())
+    empty = m.addConstr(x[0:0] * x[0:0] <= 1)
+    assert isinstance(empty, tp.MQConstr) and empty.shape == (0,)
+    m.update()
+    assert m.NumQConstrs == 3
+
+
+def test_addMQConstr_terms_and_solve(m):
+    xl, xr = m.addMVar(2, ub=1.0), m.addMVar(3, ub=1.0)
+    qc = m.addMQConstr(np.ones((2, 3)), None, XRV.LESS_EQUAL, 1.0, xl, xr, name="prod")
+    assert isinstance(qc, tp.QConstr)
+    m.update()
+    row = m.getQCRow(qc)
+    assert row.size() == 6 and row.getLinExpr().size() == 0
+    c = np.array([1.0, 2.0])
+    qc2 = m.addMQConstr(sp.csr_matrix(np.eye(2)), c, ">", np.array([0.5]), xl, xl, xl)
+    m.update()
+    r2 = m.getQCRow(qc2)
+    assert r2.size() == 2 and r2.getLinExpr().size() == 2 and qc2.QCRHS == 0.5
+    # (xl0 + xl1)(xr0 + xr1 + xr2) <= 1 with every variable in [0, 1]: at most 1
+    m.setObjective(xl.sum() + xr.sum(), XRV.MAXIMIZE)
+    m.optimize()
+    X, Y = xl.X, xr.X
+    assert X.sum() * Y.sum() <= 1 + 1e-5 and X @ X + c @ X >= 0.5 - 1e-5
+    # s = xl0 + xl1 in [0, 2], t = the sum of xr in [0, 3], s t <= 1: best s = 1/3, t = 3
+    assert m.ObjVal == pytest.approx(10.0 / 3.0, rel=1e-4)
+    none = m.addMQConstr(None, None, "<", 1.0)
+    m.update()
+    assert m.getQCRow(none).size() == 0 and m.NumQConstrs == 3
+
+
+def test_refusals_leave_the_model_unchanged(m, env):
+    x = m.addMVar(3)
+    m.update()
+    cases = [
+        (lambda: m.addMQConstr(np.ones((2, 3)), None, "<", 1.0, x, x), tp.TavrixError, "Q and x dimensions do not match"),
+        (lambda: m.addMQConstr(None, np.ones((3, 1)), "<", 1.0, xc=x), tp.TavrixError, "'c' argument must be a 1-D array"),
+        (lambda: m.addMQConstr(None, np.ones(2), "<", 1.0, xc=x), tp.TavrixError, "Incompatible 'c' argument length"),
+        (lambda: m.addMQConstr(np.array([["a"] * 3] * 3), None, "<", 1.0, x, x), ValueError, None),
+        (lambda: m.addMQConstr(np.eye(3), None, "<=", 1.0, x, x), ValueError, None),
+        (lambda: m.addMQConstr(np.full((3, 3), np.nan), None, "<", 1.0, x, x), tp.TavrixError, "NaN"),
+        (lambda: m.setMObjective(np.ones((3, 2)), None, 0.0, x, x), tp.TavrixError, "Q and x dimensions do not match"),
+        (lambda: x @ np.ones((3, 2)) @ x, ValueError, "Mismatching inner dimensions 2 vs. 3"),
+        (lambda: m.addConstr(x * x <= np.ones(4)), ValueError, None),
+    ]
+    for call, exc, text in cases:
+        with pytest.raises(exc) as info:
+            call()
+        if text:
+            assert text in str(info.value)
+    other = tp.Model(env=env)
+    y = other.addMVar(3)
+    other.update()
+    for call in (lambda: m.addMQConstr(np.eye(3), None, "<", 1.0, y, y),
+                 lambda: m.addConstr(y @ y <= 1),
+                 lambda: m.addConstr(x * x + y * y <= 1),   # element-wise: one constraint per element
+                 lambda: m.setObjective(y @ np.eye(3) @ y)):
+        with pytest.raises(tp.TavrixError) as info:
+            call()
+        assert info.value.errno == tp.XRV.ERROR_NOT_IN_MODEL
+    m.update()
+    assert m.NumQConstrs == 0 and m.getQConstrs() == [] and m.NumQNZs == 0
+    other.dispose()
+    q = x @ x
+    m.dispose()
+    with pytest.raises(tp.TavrixError, match="Model has already been freed"):
+        m.addMQConstr(np.eye(3), None, "<", 1.0, x, x)
+    with pytest.raises(tp.TavrixError):
+        m.addConstr(q <= 1)

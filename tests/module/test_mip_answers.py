@@ -1,0 +1,106 @@
+"""MIP answers the engine's presolve once got wrong with certainty: a
+maximisation reported OPTIMAL below its optimum (with a matching bound), and
+a feasible MIP reported INFEASIBLE.  Each returned point is checked against
+the model; a truly infeasible MIP stays INFEASIBLE."""
+
+import pytest
+
+import tavrixpy as tx
+from tavrixpy import XRV
+
+from random_models import build_model, random_mip
+
+INF = float("inf")
+
+
+def check_point(m, tol=1e-6):
+    """Every bound, integrality and row of `m` holds at the solution."""
+    for v in m.getVars():
+        assert v.LB - tol <= v.X <= v.UB + tol, v.VarName
+        if v.VType in "IB":
+            assert abs(v.X - round(v.X)) <= 1e-5, v.VarName
+    for c in m.getConstrs():
+        row = m.getRow(c)
+        act = sum(row.getCoeff(k) * row.getVar(k).X for k in range(row.size()))
+        assert {"<": act <= c.RHS + tol, ">": act >= c.RHS - tol,
+                "=": abs(act - c.RHS) <= tol}[c.Sense], c.ConstrName
+
+
+def wrong_optimum_model(env):
+    m = tx.Model("r", env=env)
+    m.Params.MIPGap = 0
+    x = [m.addVar(lb=-2.0, ub=INF, vtype="C"), m.addVar(lb=0.0, ub=1.0, vtype="B"),
+         m.addVar(lb=-INF, ub=2.0, vtype="I"), m.addVar(lb=-4.0, ub=INF, vtype="C"),
+         m.addVar(lb=0.0, ub=3.0, vtype="I"), m.addVar(lb=-INF, ub=-3.0, vtype="C"),
+         m.addVar(lb=0.0, ub=0.0, vtype="C"), m.addVar(lb=0.0, ub=1.0, vtype="B"),
+         m.addVar(lb=-INF, ub=INF, vtype="C")]
+    m.addConstr(3.0 * x[2] + 4.0 * x[3] >= 4.726646026965525)
+    m.addConstr(-2.0 * x[1] + 0.7287674602546617 * x[4] + -5.0 * x[6] == 0.18630238076398498)
+    m.addConstr(2.0 * x[0] + 2.0 * x[1] + 5.0 * x[2] + 3.469417438539378 * x[7] + 4.0 * x[8]
+                == 20.723576373074128)
+    m.addConstr(-1.6030416104279113 * x[0] + 4.0 * x[1] + 2.0 * x[2] + 1.0 * x[3] + -5.0 * x[4]
+                + 4.0 * x[5] == -17.407191340015626)
+    m.addConstr(1.0 * x[1] + 1.571553815846729 * x[5] + -2.0 * x[8] == -11.605332989609273)
+    m.addConstr(-4.0 * x[2] + -5.0 * x[3] + 3.0 * x[4] + 1.4748397249561835 * x[5] + -3.0 * x[8]
+                == -37.6159103411471)
+    m.setObjective(4.0443017223960736 * x[2] + 2.0 * x[3] + 5.0 * x[5] + -4.0 * x[7] + 5.0 * x[8],
+                   XRV.MAXIMIZE)
+    return m
+
+
+def wrong_infeasible_model(env):
+    m = tx.Model("r", env=env)
+    m.Params.MIPGap = 0
+    x = [m.addVar(lb=-INF, ub=INF, vtype="C"), m.addVar(lb=0.0, ub=1.0, vtype="B"),
+         m.addVar(lb=0.0, ub=1.0, vtype="B"), m.addVar(lb=0.0, ub=0.0, vtype="I"),
+         m.addVar(lb=0.0, ub=1.0, vtype="B"), m.addVar(lb=-1.0, ub=-1.0, vtype="I"),
+         m.addVar(lb=-INF, ub=4.0, vtype="I"), m.addVar(lb=-INF, ub=4.0, vtype="C"),
+         m.addVar(lb=2.0, ub=2.0, vtype="C")]
+    m.addConstr(-4.0 * x[0] + -3.0 * x[8] <= 1.30345751324562)
+    m.addConstr(2.0 * x[0] + 4.0 * x[1] + 3.0 * x[4] + -1.3491782502380734 * x[5] + 5.0 * x[7]
+                == 5.870211371118273)
+    m.addConstr(3.0 * x[5] + -3.0 * x[7] <= -2.967973971178648)
+    m.addConstr(-4.0 * x[0] + 2.0 * x[6] == -4.395302874703063)
+    m.addConstr(-1.0 * x[1] + -4.0 * x[2] + -0.2039163264990389 * x[5] + -1.0 * x[7]
+                == -0.6607600102066948)
+    m.setObjective(tx.LinExpr(0), XRV.MAXIMIZE)
+    return m
+
+
+def test_optimum_that_presolve_cut_off(env):
+    m = wrong_optimum_model(env)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    # A feasible point with objective 14.8140 exists (found without presolve).
+    assert m.ObjVal == pytest.approx(14.813959722, abs=1e-6)
+    assert m.ObjBound == pytest.approx(m.ObjVal, abs=1e-6)
+    check_point(m)
+
+
+def test_feasible_mip_that_presolve_called_infeasible(env):
+    m = wrong_infeasible_model(env)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    check_point(m)
+
+
+@pytest.mark.parametrize("presolve", [-1, 0, 1])
+def test_infeasible_mip_stays_infeasible(env, presolve):
+    m = tx.Model(env=env)
+    m.Params.Presolve = presolve
+    x = m.addVar(vtype="I", lb=-5, ub=5)
+    y = m.addVar(vtype="I", lb=-5, ub=5)
+    m.addConstr(2 * x + 2 * y == 1)
+    m.setObjective(x + y, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE
+
+
+# Seeds whose optimal solution missed a row by 1.7e-6 to 7.5e-6 (more than
+# FeasibilityTol 1e-6) before solutions were held to the user's tolerances.
+@pytest.mark.parametrize("seed", [20, 1351, 1389, 1764, 2749, 2927])
+def test_mip_solution_meets_the_feasibility_tolerance(env, seed):
+    m = build_model(env, random_mip(seed))
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    check_point(m, tol=1e-6)
