@@ -33,7 +33,3 @@ void clear_out(T **p) {
 /* ---- derived models (a new model in *resultP, NULL when none) ---------- */
 
 /* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
-                                            int objnum) {
-  return xrv::unsupported(model, "XRVcbstoponemultiobj");
-}

@@ -6,6 +6,7 @@
 // caller's own locks.  Callback data is valid only during one call; a
 // registry tells live callback data from stale or foreign pointers.
 #include "solve/solve_callback.h"
+#include "solve/solve_job.h"
 
 #include "params/param_table.h"
 
@@ -120,7 +121,9 @@ void SolveContext::request_stop(StopReason r) {
 }
 
 bool SolveContext::stopping() {
-  if (model->terminate_requested.load() || (cancel && cancel->load())) request_stop(StopReason::Terminate);
+  if (model->terminate_requested.load() || (cancel && cancel->load()) ||
+      (stop_pass && stop_pass->load()))
+    request_stop(StopReason::Terminate);
   if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
   return stop.load() != 0;
 }
@@ -580,6 +583,27 @@ int XRVcbsolution(void *cbdata, double *solution, double *objvalP) {
   double obj = ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   if (int rc = ctx->actions->solution(*d, x.data(), &obj, &err)) return fail_cb(cbdata, rc, err);
   if (objvalP) *objvalP = obj;
+  return 0;
+}
+
+// Stops the pass of objective `objnum` (-1: the pass running) of the
+// model's multi-objective solve; the solve goes on with the next pass.
+int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata, int objnum) {
+  if (int rc = check_model(model)) return rc;
+  CbData *d = live(cbdata);
+  if (!d) return bad_cbdata();
+  if (d->ctx->model != model)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT, "The callback data belongs to another model");
+  MultiObjRun *run = model->mo_run.load();
+  if (!run)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                "No multi-objective solve is running (the model has one objective)");
+  const int nobj = (int)run->level_of.size();
+  if (objnum < -1 || objnum >= nobj)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Objective %d does not exist (the model has %d objectives)", objnum, nobj));
+  const int pass = objnum < 0 ? run->current.load() : run->level_of[(size_t)objnum];
+  run->stop[pass].store(true);
   return 0;
 }
 

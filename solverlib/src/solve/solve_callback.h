@@ -100,6 +100,7 @@ struct SolveContext {
   int open_scenarios = 0;        // scenarios of the model not yet solved
   CbActions *actions = nullptr;  // set by an engine that serves them
   const std::atomic<bool> *cancel = nullptr;  // a driver's stop for this solve alone
+  const std::atomic<bool> *stop_pass = nullptr;  // the callback's stop of a multi-objective pass
 
   // One callback point at a time: an engine calling back from several
   // threads waits here (the same thread may call back again from inside a

@@ -264,6 +264,7 @@ int solve_single(const SolveJob &job) {
   ctx.cb = model->cb;
   ctx.usrdata = model->cb_usrdata;
   ctx.cancel = job.cancel;
+  ctx.stop_pass = job.stop_pass;
   ctx.mip = r.is_mip || plan.engine == Engine::SCIP;  // SCIP always searches a tree
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
