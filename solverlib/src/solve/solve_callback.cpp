@@ -197,7 +197,7 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
-  if (stop.load() == 0 && cb) {
+  if (stop.load() == 0 && cb && info.report) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now() - t0)
                             .count();
@@ -610,8 +610,9 @@ int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata, int objnum) {
 int XRVcbproceed(void *cbdata) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
-  if (!d->ctx->actions)
-    return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED, "The engine running this solve has no phases to skip");
+  // Outside an engine's search (POLLING before it starts, a driver between
+  // solves) there is no phase to move on from.
+  if (!d->ctx->actions) return 0;
   std::string err;
   if (int rc = d->ctx->actions->proceed(*d, &err)) return fail_cb(cbdata, rc, err);
   return 0;

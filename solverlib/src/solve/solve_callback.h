@@ -54,6 +54,8 @@ struct CbInfo {
   // Seconds the engine would still spend if it were stopped now (work after
   // a stop that it does not interrupt); the time limit allows for it.
   double stop_cost = 0.0;
+  // False for an engine check with nothing to report: stop checks only.
+  bool report = true;
 };
 
 struct CbData;

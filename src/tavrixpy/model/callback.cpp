@@ -177,10 +177,9 @@ nb::object cb_solnow(nb::handle self) {
   std::vector<double> x((size_t)n);
   for (Py_ssize_t i = 0; i < n; ++i) {
     nb::object v = pending[nb::int_(i)];
-    PyObject *f = PyNumber_Float(v.ptr());
-    if (!f) raise_pending();
-    x[(size_t)i] = PyFloat_AS_DOUBLE(f);
-    Py_DECREF(f);
+    const double d = PyFloat_AsDouble(v.ptr());
+    if (d == -1.0 && PyErr_Occurred()) raise_pending();
+    x[(size_t)i] = d;
   }
   self.attr("_setsol") = nb::none();
   void *cbdata = ptr_of(self.attr("_cbdata"));

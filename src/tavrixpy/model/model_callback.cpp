@@ -223,13 +223,11 @@ const char *const kSolWhere = "where != XRV.Callback.MIP, XRV.Callback.MIPNODE, 
 // A value NaN is refused when it is given; one that is not a number is kept
 // and fails when the solution is handed over.
 void check_value(nb::handle v) {
-  PyObject *f = PyNumber_Float(v.ptr());
-  if (!f) {
+  const double x = PyFloat_AsDouble(v.ptr());
+  if (x == -1.0 && PyErr_Occurred()) {
     PyErr_Clear();
     return;
   }
-  const double x = PyFloat_AS_DOUBLE(f);
-  Py_DECREF(f);
   if (std::isnan(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is NaN");
 }
 

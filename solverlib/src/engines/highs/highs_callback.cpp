@@ -35,8 +35,8 @@ namespace {
 // summary (rows and columns removed).
 struct LogScan {
   std::mutex mu;
-  double nodlft = CbInfo::kNone;
-  int cutcnt = -1;
+  double nodlft = 0.0;  // none before the search's first line
+  int cutcnt = 0;
   double pres = CbInfo::kNone, dres = CbInfo::kNone, pobj = CbInfo::kNone, dobj = CbInfo::kNone,
          mu_ = CbInfo::kNone;
   bool presolved = false;
@@ -164,6 +164,9 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, Highs *
           scan->ipm_iter = in.bar_itrcnt;
         else
           in.bar_itrcnt = scan->ipm_iter;
+        // Checks before the first iterate (while the starting point is
+        // computed) have nothing to report.
+        in.report = in.bar_itrcnt >= 0 && !std::isnan(scan->pobj);
         in.priminf = scan->pres;
         in.dualinf = scan->dres;
         // The interior point solver minimizes: a maximization's objective

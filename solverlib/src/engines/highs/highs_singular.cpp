@@ -44,6 +44,11 @@ int XRVsingularvectors(XRVmodel *model, double *left, double *right) {
   const ModelStore &s = model->store;
   const SolveResult &r = model->result;
   const int n = s.numvars(), m = s.numconstrs();
+  // The caller sizes the arrays by NumConstrs, the count of the last
+  // update: additions since then make the store larger than that.
+  if (m != model->vis_constrs || n != model->vis_vars)
+    return fail(model, XRV_ERROR_DATA_NOT_AVAILABLE,
+                "The model has additions not yet applied (update and optimize it first)");
   if (m > 0 && (!left || !right))
     return fail(model, XRV_ERROR_NULL_ARGUMENT, "No array given for a singular vector");
   if (!r.has_basis || (int)r.vbasis.size() != n || (int)r.cbasis.size() != m)

@@ -181,6 +181,10 @@ SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_
   site.x = &x;
   r->ctx.on_node(in, &site);
   if (r->ctx.stop.load() != 0) a->SCIPinterruptSolve(scip);
+  // Solutions handed in here are tried at once: the node's LP solution may
+  // otherwise be taken first.
+  int tried = 0;
+  r->try_injected(&tried);
   int more = 0;
   r->flush_lazy(nullptr, &more);
   if (site.cutoff)
@@ -196,41 +200,51 @@ SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_
 
 // ---- the heuristic: solutions from the callback ------------------------------
 
-SCIP_RETCODE heur_exec(SCIP *scip, SCIP_HEUR *heur, unsigned int, SCIP_Bool, SCIP_RESULT *result) {
+SCIP_RETCODE heur_exec(SCIP *, SCIP_HEUR *heur, unsigned int, SCIP_Bool, SCIP_RESULT *result) {
   const Api *a = api_once();
   Run *r = reinterpret_cast<Run *>(a->SCIPheurGetData(heur));
-  std::vector<std::vector<double>> todo;
-  {
-    std::lock_guard<std::mutex> lock(r->lazy_mu);
-    todo.swap(r->injected);
-  }
-  *result = todo.empty() ? SCIP_DIDNOTRUN : SCIP_DIDNOTFIND;
-  std::vector<double> lp;
-  for (std::vector<double> &x : todo) {
-    SCIP_SOL *sol = nullptr;
-    if (a->SCIPcreateSol(scip, &sol, heur) != SCIP_OKAY) continue;
-    for (int j = 0; j < r->n; ++j) {
-      double v = x[j];
-      if (v >= XRV_UNDEFINED) {
-        // An open entry takes the node relaxation's value (rounded for
-        // integer columns) within the column's bounds.
-        if (lp.empty()) r->values(nullptr, lp);
-        v = lp.empty() ? 0.0 : lp[j];
-        const char t = r->job.store->vtype[j];
-        if (t != XRV_CONTINUOUS && t != XRV_SEMICONT) v = std::round(v);
-        v = std::min(std::max(v, r->col_lb(j)), r->col_ub(j));
-      }
-      a->SCIPsetSolVal(scip, sol, r->tvars.empty() ? r->vars[j] : r->tvars[j], v);
-    }
-    SCIP_Bool stored = 0;
-    a->SCIPtrySol(scip, sol, 0u, 0u, 1u, 1u, 1u, &stored);
-    a->SCIPfreeSol(scip, &sol);
-    if (stored) *result = SCIP_FOUNDSOL;
-  }
+  int tried = 0;
+  const bool found = r->try_injected(&tried);
+  *result = tried == 0 ? SCIP_DIDNOTRUN : found ? SCIP_FOUNDSOL : SCIP_DIDNOTFIND;
   return SCIP_OKAY;
 }
 
 }  // namespace
+
+bool Run::try_injected(int *tried) {
+  std::vector<std::vector<double>> todo;
+  {
+    std::lock_guard<std::mutex> lock(lazy_mu);
+    todo.swap(injected);
+  }
+  *tried = (int)todo.size();
+  if (todo.empty() || !heur_) return false;
+  ensure_tvars();
+  bool found = false;
+  std::vector<double> lp;
+  for (std::vector<double> &x : todo) {
+    SCIP_SOL *sol = nullptr;
+    if (a->SCIPcreateSol(scip, &sol, heur_) != SCIP_OKAY) continue;
+    for (int j = 0; j < n; ++j) {
+      double v = x[j];
+      if (v >= XRV_UNDEFINED) {
+        // An open entry takes the node relaxation's value (rounded for
+        // integer columns) within the column's bounds.
+        if (lp.empty()) values(nullptr, lp);
+        v = lp.empty() ? 0.0 : lp[j];
+        const char t = job.store->vtype[j];
+        if (t != XRV_CONTINUOUS && t != XRV_SEMICONT) v = std::round(v);
+        v = std::min(std::max(v, col_lb(j)), col_ub(j));
+      }
+      a->SCIPsetSolVal(scip, sol, tvars.empty() ? vars[j] : tvars[j], v);
+    }
+    SCIP_Bool stored = 0;
+    a->SCIPtrySol(scip, sol, 0u, 0u, 1u, 1u, 1u, &stored);
+    a->SCIPfreeSol(scip, &sol);
+    if (stored) found = true;
+  }
+  return found;
+}
 
 int Run::include_plugins() {
   SCIP_MESSAGEHDLR *h = nullptr;
@@ -258,6 +272,7 @@ int Run::include_plugins() {
                                      SCIP_HEURTIMING_AFTERLPNODE | SCIP_HEURTIMING_AFTERPSEUDONODE,
                                  0u, heur_exec, reinterpret_cast<SCIP_HEURDATA *>(this)),
          "SCIPincludeHeurBasic");
+    heur_ = heur;
   }
   if (plan.lazy && ctx.cb) {
     SCIP_CONSHDLR *ch = nullptr;

@@ -109,6 +109,9 @@ class Run final : public GlobalTarget, public CbActions {
   void presolve_info(CbInfo &in);
   // The store column branched on to make the current node, or -1.
   int branched_column();
+  // Tries the solutions the callback handed in (open entries from the
+  // current relaxation); true when one was stored.  *tried: how many.
+  bool try_injected(int *tried);
   // Looks the transformed variables up once the problem is transformed.
   void ensure_tvars();
   int include_plugins();
@@ -116,6 +119,7 @@ class Run final : public GlobalTarget, public CbActions {
  private:
   double inf_ = 1e20;
   std::unordered_map<SCIP_VAR *, int> column_of_;  // transformed variable -> column
+  SCIP_HEUR *heur_ = nullptr;                       // the heuristic of the callback's solutions
   std::vector<double> lbs_, ubs_;
   SCIP_VAR *epigraph_ = nullptr;
   void add_cons(SCIP_CONS *c);
