@@ -22,14 +22,3 @@ void clear_out(T **p) {
 }  // namespace
 
 
-/* ---- tuning ------------------------------------------------------------ */
-
-/* ---- models: life cycle, files and copies ------------------------------ */
-
-/* ---- attributes: information ------------------------------------------- */
-
-/* ---- sub-solve environments (owned by the model; NULL when none) ------- */
-
-/* ---- derived models (a new model in *resultP, NULL when none) ---------- */
-
-/* ---- inside a solve callback (cbdata as the callback received it) ------ */
