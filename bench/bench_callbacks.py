@@ -1,9 +1,10 @@
-"""Callback overhead: a MIP of a few seconds solved without a callback and
-with one that only returns (the fastest of 5 solves each: the least disturbed by other work on the machine).
+"""Callback overhead: a MIP of a few seconds solved without a callback, with one that only returns, and with one that reads items.
 
-The callback is called at every progress report of the search (at most
-every 50 ms), at every new incumbent and for every log line; the solve with
-it should take no more than 1.1 times the solve without it.
+The three solves alternate, 5 times each, and each figure is the fastest of
+its runs (the one least disturbed by other work on the machine).  The
+callback is called at every progress report of the search (at most every
+50 ms), at every new incumbent and, with the log on, at every log line; the
+solve with it should take no more than 1.1 times the solve without it.
 """
 import random
 import time
@@ -11,8 +12,7 @@ import time
 import tavrixpy as tx
 from tavrixpy import XRV
 
-CASES = ["no callback", "returning callback", "callback reading items", "no callback, log on",
-         "returning callback, log on"]
+CASES = ["log off", "log on"]
 REPEATS = 5
 N, K = 28, 5
 
@@ -47,32 +47,35 @@ def reading(model, where):
         model.cbGetSolution(model.getVars())
 
 
+def solve(log, cb):
+    m = build(log)
+    counted = [0]
+
+    def counting(model, where):
+        counted[0] += 1
+        cb(model, where)
+
+    t0 = time.perf_counter()
+    m.optimize(counting if cb else None)
+    t = time.perf_counter() - t0
+    assert m.Status == XRV.OPTIMAL
+    out = (t, counted[0], m.NodeCount, m.ObjVal)
+    m.dispose()
+    return out
+
+
 def run_case(name):
-    cb = {"no callback": None, "returning callback": returning, "callback reading items": reading,
-          "no callback, log on": None, "returning callback, log on": returning}[name]
-    log = name.endswith("log on")
-    times, calls, obj, nodes = [], 0, None, None
+    # The three solves alternate, so that load from elsewhere on the machine
+    # falls on all of them alike; each figure is the fastest of its runs.
+    log = name == "log on"
+    runs = {"none": [], "returning": [], "reading": []}
     for _ in range(REPEATS):
-        m = build(log)
-        counted = [0]
-
-        def counting(model, where, f=cb):
-            counted[0] += 1
-            f(model, where)
-
-        t0 = time.perf_counter()
-        m.optimize(counting if cb else None)
-        times.append(time.perf_counter() - t0)
-        calls, obj, nodes = counted[0], m.ObjVal, m.NodeCount
-        assert m.Status == XRV.OPTIMAL
-        m.dispose()
-    return {"solve_s": min(times), "callbacks": calls, "nodes": nodes, "objective": obj}
-
-
-def ratios(results):
-    base = results["no callback"]["solve_s"]
-    logged = results["no callback, log on"]["solve_s"]
-    return [("returning callback / no callback", results["returning callback"]["solve_s"] / base),
-            ("callback reading items / no callback", results["callback reading items"]["solve_s"] / base),
-            ("returning callback / no callback, log on (a MESSAGE callback per line)",
-             results["returning callback, log on"]["solve_s"] / logged)]
+        runs["none"].append(solve(log, None))
+        runs["returning"].append(solve(log, returning))
+        runs["reading"].append(solve(log, reading))
+    best = {k: min(r[0] for r in v) for k, v in runs.items()}
+    nodes = {r[2] for v in runs.values() for r in v}
+    return {"no_cb_s": best["none"], "returning_cb_s": best["returning"], "reading_cb_s": best["reading"],
+            "ratio_returning": best["returning"] / best["none"], "ratio_reading": best["reading"] / best["none"],
+            "callbacks": runs["returning"][0][1], "nodes": nodes.pop() if len(nodes) == 1 else -1,
+            "objective": runs["none"][0][3]}
