@@ -87,28 +87,35 @@ def submit_case(kind):
             # submit that finds it running.
             warm = knapsack(tp, env, 0)
             warm.optimizeBatch()
-        t0 = time.perf_counter()
-        bid = m.optimizeBatch()
-        r["submit_s"] = time.perf_counter() - t0
-        b = tp.Batch(bid, env)
-        b.discard()                      # the worker need not solve it
+        # Best of five of each timing: the machine may be shared.
+        times = []
+        for _ in range(5):
+            t0 = time.perf_counter()
+            bid = m.optimizeBatch()
+            times.append(time.perf_counter() - t0)
+            tp.Batch(bid, env).discard()   # the worker need not solve it
+        r["submit_s"] = min(times)
         if kind == "redis":
             c = Resp(q.server.port, 1)
-            size = None
             # The request's size: submit the same model again and read it back.
             bid2 = m.optimizeBatch()
             size = c.call("HSTRLEN", f"tavrix:batch:req:{bid2}", "model")
             payload = os.urandom(size)
-            t0 = time.perf_counter()
-            c.call("SET", "bench:payload", payload)
-            r["roundtrip_s"] = time.perf_counter() - t0
+            times = []
+            for _ in range(5):
+                t0 = time.perf_counter()
+                c.call("SET", "bench:payload", payload)
+                times.append(time.perf_counter() - t0)
+            r["roundtrip_s"] = min(times)
             c.close()
             r["request_mb"] = size / 1e6
         for key, name in (("write_xrv_s", "model.xrv"), ("write_xrv_gz_s", "model.xrv.gz")):
-            path = q.tmp / name
-            t0 = time.perf_counter()
-            m.write(str(path))
-            r[key] = time.perf_counter() - t0
+            times = []
+            for _ in range(5):
+                t0 = time.perf_counter()
+                m.write(str(q.tmp / name))
+                times.append(time.perf_counter() - t0)
+            r[key] = min(times)
         return r
     finally:
         q.close()

@@ -240,3 +240,17 @@ def test_statuses_of_multiobjective_solves(m):
     m.addConstr(x <= -1)
     m.optimize()
     assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD) and m.SolCount == 0
+
+
+def test_time_limit_covers_all_levels(m, box):
+    x, y = box
+    m.update()
+    m.setObjectiveN(x + y, 0, priority=2)
+    m.setObjectiveN(y - x, 1, priority=1)
+    m.setParam("TimeLimit", 0)
+    m.optimize()
+    assert m.Status == XRV.TIME_LIMIT and m.SolCount == 0
+    assert m.Params.TimeLimit == 0                # the caller's value is kept
+    m.setParam("TimeLimit", 100)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.Params.TimeLimit == 100

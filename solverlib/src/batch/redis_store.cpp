@@ -28,7 +28,10 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <climits>
 #include <set>
+#include <string_view>
+#include <sys/uio.h>
 
 namespace xrv {
 
@@ -162,7 +165,7 @@ class Conn {
     redisSetTimeout(c_, cmd);
     redisEnableKeepAlive(c_);
     if (!m_.password.empty()) {
-      std::vector<std::string> a = {"AUTH"};
+      std::vector<std::string_view> a = {"AUTH"};
       if (!m_.user.empty()) a.push_back(m_.user);
       a.push_back(m_.password);
       Reply r;
@@ -190,7 +193,7 @@ class Conn {
   }
 
   // One command; an error reply comes back as a reply, I/O errors as a status.
-  int raw(const std::vector<std::string> &args, Reply *out, std::string *err) {
+  int raw(const std::vector<std::string_view> &args, Reply *out, std::string *err) {
     std::vector<const char *> argv(args.size());
     std::vector<size_t> lens(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
@@ -202,19 +205,17 @@ class Conn {
     return 0;
   }
 
-  // Commands sent in one round trip; error replies are failures.
-  int run(const std::vector<std::vector<std::string>> &cmds, std::vector<Reply> *out, std::string *err) {
+  // Commands sent in one round trip; error replies are failures.  Arguments
+  // are views: a temporary passed in lives until the call returns.
+  using Command = std::vector<std::string_view>;
+  int run(const std::vector<Command> &cmds, std::vector<Reply> *out, std::string *err) {
     if (!connected())
       if (int rc = connect(err)) return rc;
-    for (const auto &args : cmds) {
-      std::vector<const char *> argv(args.size());
-      std::vector<size_t> lens(args.size());
-      for (size_t i = 0; i < args.size(); ++i) {
-        argv[i] = args[i].data();
-        lens[i] = args[i].size();
-      }
-      if (redisAppendCommandArgv(c_, (int)args.size(), argv.data(), lens.data()) != REDIS_OK)
-        return io_error(err);
+    for (const Command &args : cmds) {
+      size_t biggest = 0;
+      for (auto a : args) biggest = std::max(biggest, a.size());
+      int rc = biggest >= kDirectWrite ? send_direct(args, err) : append(args, err);
+      if (rc) return rc;
     }
     out->clear();
     int rc = 0;
@@ -231,7 +232,7 @@ class Conn {
     return rc;
   }
 
-  int one(const std::vector<std::string> &args, Reply *out, std::string *err) {
+  int one(const Command &args, Reply *out, std::string *err) {
     std::vector<Reply> r;
     int rc = run({args}, &r, err);
     if (!r.empty()) *out = std::move(r[0]);
@@ -239,6 +240,63 @@ class Conn {
   }
 
  private:
+  // Arguments this large go straight to the socket: hiredis would copy the
+  // whole command into its output buffer first (a model of many megabytes).
+  static constexpr size_t kDirectWrite = size_t(1) << 16;
+
+  int append(const Command &args, std::string *err) {
+    std::vector<const char *> argv(args.size());
+    std::vector<size_t> lens(args.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+      argv[i] = args[i].data();
+      lens[i] = args[i].size();
+    }
+    if (redisAppendCommandArgv(c_, (int)args.size(), argv.data(), lens.data()) != REDIS_OK) return io_error(err);
+    return 0;
+  }
+
+  // Writes the command in the protocol's own form, after whatever hiredis
+  // still holds for earlier commands, so the order stays.
+  int send_direct(const Command &args, std::string *err) {
+    for (int done = 0; !done;)
+      if (redisBufferWrite(c_, &done) != REDIS_OK) return io_error(err);
+    std::vector<struct iovec> iov;
+    std::vector<std::string> heads;
+    heads.reserve(args.size() + 1);
+    heads.push_back(format("*%zu\r\n", args.size()));
+    iov.push_back({heads.back().data(), heads.back().size()});
+    static const char crlf[] = "\r\n";
+    for (auto a : args) {
+      heads.push_back(format("$%zu\r\n", a.size()));
+      iov.push_back({heads.back().data(), heads.back().size()});
+      iov.push_back({const_cast<char *>(a.data()), a.size()});
+      iov.push_back({const_cast<char *>(crlf), 2});
+    }
+    size_t k = 0;
+    while (k < iov.size()) {
+      ssize_t n = ::writev(c_->fd, iov.data() + k, (int)std::min<size_t>(iov.size() - k, IOV_MAX));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *err = format("Lost the connection to the batch manager %s: %s", m_.display().c_str(),
+                      errno == EAGAIN ? "timed out" : std::strerror(errno));
+        close();
+        return XRV_ERROR_NETWORK;
+      }
+      for (size_t left = (size_t)n; left > 0 && k < iov.size();) {
+        if (left >= iov[k].iov_len) {
+          left -= iov[k].iov_len;
+          ++k;
+        } else {
+          iov[k].iov_base = static_cast<char *>(iov[k].iov_base) + left;
+          iov[k].iov_len -= left;
+          left = 0;
+        }
+      }
+      while (k < iov.size() && iov[k].iov_len == 0) ++k;
+    }
+    return 0;
+  }
+
   int io_error(std::string *err) {
     *err = format("Lost the connection to the batch manager %s: %s", m_.display().c_str(),
                   c_ && c_->err ? c_->errstr : "no reply");
@@ -427,15 +485,17 @@ class RedisStore : public QueueStore {
       if (w != wid) others.emplace_back(w, str_of(all->element[i + 1]));
     }
     if (others.empty()) return 0;
-    std::vector<std::vector<std::string>> cmds;
-    for (const auto &o : others) cmds.push_back({"EXISTS", hb_key(o.first)});
+    std::vector<std::string> hbkeys;
+    for (const auto &o : others) hbkeys.push_back(hb_key(o.first));
+    std::vector<Conn::Command> cmds;
+    for (const auto &k : hbkeys) cmds.push_back({"EXISTS", k});
     std::vector<Reply> hb;
     if (int rc = main_.run(cmds, &hb, err)) return rc;
     // Connections the server still has; empty when it will not tell us.
     std::set<std::string> connected;
     bool listed = false;
     if (client_list_ok_) {
-      std::vector<std::string> args = {"CLIENT", "LIST", "ID"};
+      Conn::Command args = {"CLIENT", "LIST", "ID"};
       for (const auto &o : others)
         if (!o.second.empty()) args.push_back(o.second);
       if (args.size() > 3) {

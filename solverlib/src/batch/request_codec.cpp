@@ -29,12 +29,14 @@ constexpr uint32_t kMaxPiece = uint32_t(16) << 20;
 
 struct Piece {
   std::string raw;
+  size_t raw_size = 0;
   std::string out;
   bool packed = false;
   bool failed = false;   // out of memory
 };
 
 void compress_piece(Piece &c) {
+  c.raw_size = c.raw.size();
   c.out.resize(ZSTD_compressBound(c.raw.size()));
   size_t got = ZSTD_compress(c.out.data(), c.out.size(), c.raw.data(), c.raw.size(), 1);
   c.failed = ZSTD_isError(got) && ZSTD_getErrorCode(got) == ZSTD_error_memory_allocation;
@@ -76,6 +78,7 @@ struct BlobWriter::Impl {
   std::condition_variable cv;
   std::deque<Piece> pieces;   // stable addresses while more are appended
   size_t next = 0;            // first piece no thread has taken
+  std::vector<std::string> spare;  // raw buffers of compressed pieces
   bool closing = false;
   std::vector<std::thread> threads;
 
@@ -88,7 +91,16 @@ struct BlobWriter::Impl {
       lock.unlock();
       compress_piece(p);
       lock.lock();
+      recycle(p);
     }
+  }
+
+  // Under the lock: a compressed piece's raw text is no longer needed.
+  void recycle(Piece &p) {
+    if (!p.packed || spare.size() >= 4) return;
+    p.raw.clear();
+    spare.push_back(std::move(p.raw));
+    p.raw = std::string();
   }
 };
 
@@ -104,12 +116,16 @@ BlobWriter::~BlobWriter() {
   for (auto &t : impl_->threads) t.join();
 }
 
-void BlobWriter::add(std::string &&piece) {
+void BlobWriter::add(std::string &piece) {
   Impl &m = *impl_;
   {
     std::lock_guard<std::mutex> lock(m.mu);
     m.pieces.emplace_back();
-    m.pieces.back().raw = std::move(piece);
+    m.pieces.back().raw.swap(piece);
+    if (!m.spare.empty()) {
+      piece.swap(m.spare.back());
+      m.spare.pop_back();
+    }
     if (m.threads.size() < pool_size() && m.threads.size() < m.pieces.size()) {
       try {
         m.threads.emplace_back([&m] { m.work(); });
@@ -137,6 +153,8 @@ int BlobWriter::finish(std::string *out, std::string *err) {
     }
     if (!p) break;
     compress_piece(*p);
+    std::lock_guard<std::mutex> lock(m.mu);
+    m.recycle(*p);
   }
   for (auto &t : m.threads) t.join();
   m.threads.clear();
@@ -147,7 +165,7 @@ int BlobWriter::finish(std::string *out, std::string *err) {
       *err = "Out of memory";
       return XRV_ERROR_OUT_OF_MEMORY;
     }
-    raw_size += c.raw.size();
+    raw_size += c.raw_size;
     total += 9 + (c.packed ? c.out.size() : c.raw.size());
   }
   WireWriter w;
@@ -156,7 +174,7 @@ int BlobWriter::finish(std::string *out, std::string *err) {
   w.put<uint64_t>(raw_size);
   w.put<uint32_t>((uint32_t)m.pieces.size());
   for (const Piece &c : m.pieces) {
-    w.put<uint32_t>((uint32_t)c.raw.size());
+    w.put<uint32_t>((uint32_t)c.raw_size);
     w.put<uint32_t>((uint32_t)(c.packed ? c.out.size() : c.raw.size()));
     w.put<uint8_t>(c.packed ? 1 : 0);
     w.data().append(c.packed ? c.out : c.raw);

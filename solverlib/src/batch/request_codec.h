@@ -20,14 +20,16 @@ bool model_has_tags(XRVmodel *model);
 
 // Compression of request records: pieces handed to add() are compressed on
 // other threads while the caller goes on producing the next ones; finish()
-// frames them into one record.
+// frames them into one record.  add() takes the piece out of `piece` and
+// leaves it empty, with the buffer of an earlier piece when one is free (so
+// the writer keeps reusing warm memory).
 class BlobWriter {
  public:
   BlobWriter();
   ~BlobWriter();
   BlobWriter(const BlobWriter &) = delete;
   BlobWriter &operator=(const BlobWriter &) = delete;
-  void add(std::string &&piece);
+  void add(std::string &piece);
   int finish(std::string *out, std::string *err);
 
  private:

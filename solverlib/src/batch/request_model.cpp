@@ -29,7 +29,7 @@ bool model_has_tags(XRVmodel *model) {
 int encode_request_model(XRVmodel *model, std::string *blob, std::string *err) {
   BlobWriter z;
   FileWriter w;
-  w.open_pieces([&z](std::string &&piece) { z.add(std::move(piece)); });
+  w.open_pieces([&z](std::string &piece) { z.add(piece); });
   if (int rc = write_xrv_model(model, w, err)) return rc;
   w.finish_pieces();
   return z.finish(blob, err);

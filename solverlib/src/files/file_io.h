@@ -49,11 +49,13 @@ class FileWriter {
   // Returns 0, or XRV_ERROR_FILE_WRITE with a text in *err.
   int open(const std::string &path, std::string *err);
   // Instead of a file: hands the text to `sink` in pieces of about 1 MiB
-  // as it is written (no compression), the rest at finish_pieces().  Batch
-  // requests compress model files so, while they are being written.
-  void open_pieces(std::function<void(std::string &&)> sink) { pieces_ = std::move(sink); }
+  // as it is written (no compression), the rest at finish_pieces().  The
+  // sink takes the piece out of the string it is given and leaves it empty
+  // (it may leave a buffer to reuse).  Batch requests compress model files
+  // so, while they are being written.
+  void open_pieces(std::function<void(std::string &)> sink) { pieces_ = std::move(sink); }
   void finish_pieces() {
-    if (!buf_.empty()) pieces_(std::move(buf_));
+    if (!buf_.empty()) pieces_(buf_);
     buf_.clear();
   }
   // The buffer to append to; flushed when it grows large.
@@ -61,9 +63,8 @@ class FileWriter {
   void maybe_flush() {
     if (buf_.size() < kFlushAt) return;
     if (pieces_) {
-      pieces_(std::move(buf_));
+      pieces_(buf_);
       buf_.clear();
-      buf_.reserve(kFlushAt + 4096);
     } else {
       flush();
     }
@@ -85,7 +86,7 @@ class FileWriter {
   std::unique_ptr<Sink> sink_;
   std::string target_, tmp_, error_;
   bool failed_ = false;
-  std::function<void(std::string &&)> pieces_;
+  std::function<void(std::string &)> pieces_;
 };
 
 // Writes `text` as the whole file (through FileWriter).

@@ -13,11 +13,11 @@ namespace tvx {
 // lengths differ and TypeError for an unhashable key.
 nb::object tupledict_from(nb::handle keys, nb::handle values);
 
-// tupledict_from followed by tupledict_setord(td, keys) in one faster pass,
-// for lists of distinct keys: the tupledict that assigning values[i] under
-// keys[i] one by one, in order, gives.  When a key repeats, returns an
-// invalid object (and makes nothing).
-nb::object tupledict_from_ordered(nb::handle keys, nb::handle values);
+// A new tupledict holding the entries of the dict `items`, with the dict
+// `pos` as its order map: the caller built both as item assignments build
+// them (pos[key] = the map's size before the assignment), so that the
+// result is the tupledict those assignments give.
+nb::object tupledict_adopt(nb::handle items, nb::handle pos);
 
 // `td.setord(ord)` without the Python call: the order map of `td` becomes
 // ord[i] -> i.  `ord` is a list or tuple (any sequence with len and integer

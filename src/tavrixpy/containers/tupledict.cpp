@@ -579,25 +579,11 @@ nb::object tupledict_from(nb::handle keys, nb::handle values) {
   return td;
 }
 
-nb::object tupledict_from_ordered(nb::handle keys, nb::handle values) {
-  if (!PyList_Check(keys.ptr()) || !PyList_Check(values.ptr()) ||
-      PyList_GET_SIZE(keys.ptr()) != PyList_GET_SIZE(values.ptr()))
-    raise_py(PyExc_ValueError, "keys and values must be lists of one length");
-  const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
-  // Both dictionaries are sized once and each key is hashed once; the
-  // tupledict then takes the finished table as a whole.
-  nb::object items = cont::steal_or_raise(_PyDict_NewPresized(n));
-  nb::object pos = cont::steal_or_raise(_PyDict_NewPresized(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject *k = PyList_GET_ITEM(keys.ptr(), i);
-    const Py_hash_t h = PyObject_Hash(k);
-    if (h == -1) raise_pending();
-    if (_PyDict_SetItem_KnownHash(items.ptr(), k, PyList_GET_ITEM(values.ptr(), i), h) < 0) raise_pending();
-    nb::object idx = cont::steal_or_raise(PyLong_FromSsize_t(i));
-    if (_PyDict_SetItem_KnownHash(pos.ptr(), k, idx.ptr(), h) < 0) raise_pending();
-  }
-  if (PyDict_GET_SIZE(items.ptr()) != n) return nb::object();  // a key repeats
+nb::object tupledict_adopt(nb::handle items, nb::handle pos) {
+  if (!PyDict_CheckExact(items.ptr()) || !PyDict_CheckExact(pos.ptr()))
+    raise_py(PyExc_TypeError, "tupledict_adopt takes two dicts");
   nb::object td = state().tupledict();
+  // An empty target takes the other dict's finished table as it is.
   if (PyDict_Update(td.ptr(), items.ptr()) < 0) raise_pending();
   cont::setf(td, cont::names().td_pos, pos);
   return td;

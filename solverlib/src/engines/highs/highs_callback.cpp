@@ -41,7 +41,6 @@ struct LogScan {
          mu_ = CbInfo::kNone;
   bool presolved = false;
   int rows = -1, cols = -1;
-  int ipm_iter = -1;  // the latest iteration count the interrupt checks gave
   bool ipm_lines = false;
 
   static bool number(const std::string &t, double *v) {
@@ -158,15 +157,10 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, Highs *
     case XRV_CB_BARRIER:
       in.bar_itrcnt = (int)out->ipm_iteration_count;
       if (scan) {
-        // Checks outside the iterations (the crossover) give no count.
         std::lock_guard<std::mutex> lock(scan->mu);
-        if (in.bar_itrcnt >= 0)
-          scan->ipm_iter = in.bar_itrcnt;
-        else
-          in.bar_itrcnt = scan->ipm_iter;
-        // Checks before the first iterate (while the starting point is
-        // computed) have nothing to report.
-        in.report = in.bar_itrcnt >= 0 && !std::isnan(scan->pobj);
+        // A check without a count before the first iterate (while the
+        // starting point is computed) has nothing to report.
+        in.report = in.bar_itrcnt >= 0 || !std::isnan(scan->pobj);
         in.priminf = scan->pres;
         in.dualinf = scan->dres;
         // The interior point solver minimizes: a maximization's objective
@@ -201,13 +195,21 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, Highs *
 // squared depth: 2e-10 to 5e-10 measured on an idle machine.
 constexpr double kDiveCleanupSeconds = 5e-10;
 
-struct DiveDepth {
-  int64_t nodes = -1, checks = 0;
+// What the checks of one solve remember between calls.
+struct Track {
+  int64_t nodes = -1, checks = 0;  // the current dive (see above)
+  int ipm_iter = 0;                // last barrier iteration count reported
 };
 
-void on_check(SolveContext &ctx, DiveDepth &dive, int where, const HighsCallbackOutput *out,
+void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutput *out,
               HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h) {
   CbInfo info = info_of(where, out, scan, h, ctx.sense);
+  if (where == XRV_CB_BARRIER) {
+    // Checks outside the iterations proper (basis set-up, crossover) carry
+    // no count: they report the last one.
+    if (info.bar_itrcnt >= 0) dive.ipm_iter = info.bar_itrcnt;
+    info.bar_itrcnt = dive.ipm_iter;
+  }
   if (where == XRV_CB_MIP && out) {
     if (out->mip_node_count != dive.nodes) {
       dive.nodes = out->mip_node_count;
@@ -253,7 +255,7 @@ void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
 void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
   SolveContext *c = &ctx;
   Highs *h = &highs;
-  auto dive = std::make_shared<DiveDepth>();
+  auto dive = std::make_shared<Track>();
   // With a solve callback the engine's log is read for what it reports
   // there only; its lines reach the library's log as OutputFlag says.
   const bool forward = ctx.env->geti(param_ids().OutputFlag) != 0;

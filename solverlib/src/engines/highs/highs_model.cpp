@@ -196,38 +196,57 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   // symmetric; the engine takes Q's lower triangle, column-wise, each
   // column's diagonal first.
   if (kind.qp) {
-    struct Entry {
-      int col, row;
-      double val;
-    };
-    std::vector<Entry> e;
-    e.reserve(s.qobj.size());
-    for (size_t k = 0; k < s.qobj.size(); ++k) {
-      const int r = s.qobj.row[k], c = s.qobj.col[k];
-      const double v = s.qobj.val[k];
+    // The entries as (column, row) of the lower triangle, ordered by column
+    // and then row with two counting sorts (rows first, then a stable pass by
+    // column), so that repeated positions lie side by side.
+    const QuadTerms &q = s.qobj;
+    const size_t nq = q.size();
+    std::vector<HighsInt> ccol(nq), crow(nq);
+    std::vector<double> cval(nq);
+    size_t m = 0;
+    for (size_t k = 0; k < nq; ++k) {
+      const int r = q.row[k], c = q.col[k];
+      const double v = q.val[k];
       if (v == 0.0) continue;
-      if (r == c)
-        e.push_back({r, r, 2 * v});
-      else
-        e.push_back({std::min(r, c), std::max(r, c), v});
+      ccol[m] = std::min(r, c);
+      crow[m] = std::max(r, c);
+      cval[m] = r == c ? 2 * v : v;
+      ++m;
     }
-    std::sort(e.begin(), e.end(), [](const Entry &x, const Entry &y) {
-      return x.col != y.col ? x.col < y.col : x.row < y.row;
-    });
+    std::vector<size_t> cnt((size_t)n + 1);
+    std::vector<HighsInt> tcol(m), trow(m);
+    std::vector<double> tval(m);
+    auto pass = [&](const std::vector<HighsInt> &key, const std::vector<HighsInt> &a,
+                    const std::vector<HighsInt> &b, const std::vector<double> &v, std::vector<HighsInt> &oa,
+                    std::vector<HighsInt> &ob, std::vector<double> &ov) {
+      std::fill(cnt.begin(), cnt.end(), 0);
+      for (size_t k = 0; k < m; ++k) ++cnt[(size_t)key[k] + 1];
+      for (int j = 0; j < n; ++j) cnt[j + 1] += cnt[j];
+      for (size_t k = 0; k < m; ++k) {
+        const size_t p = cnt[key[k]]++;
+        oa[p] = a[k];
+        ob[p] = b[k];
+        ov[p] = v[k];
+      }
+    };
+    pass(crow, ccol, crow, cval, tcol, trow, tval);  // by row
+    pass(tcol, tcol, trow, tval, ccol, crow, cval);  // then by column, stable
     HighsHessian &h = out.hessian_;
     h.dim_ = n;  // extra columns have no quadratic terms
     h.format_ = HessianFormat::kTriangular;
     h.start_.assign((size_t)n + 1, 0);
     h.index_.clear();
     h.value_.clear();
-    for (size_t k = 0; k < e.size();) {
+    h.index_.reserve(m);
+    h.value_.reserve(m);
+    for (size_t k = 0; k < m;) {
       size_t k2 = k;
       double v = 0;
-      while (k2 < e.size() && e[k2].col == e[k].col && e[k2].row == e[k].row) v += e[k2++].val;
+      while (k2 < m && ccol[k2] == ccol[k] && crow[k2] == crow[k]) v += cval[k2++];
       if (v != 0.0) {
-        h.index_.push_back(e[k].row);
+        h.index_.push_back(crow[k]);
         h.value_.push_back(v);
-        ++h.start_[(size_t)e[k].col + 1];
+        ++h.start_[(size_t)ccol[k] + 1];
       }
       k = k2;
     }

@@ -130,6 +130,7 @@ constexpr SCIP_EVENTTYPE SCIP_EVENTTYPE_BESTSOLFOUND = 0x0010000000ULL;
 // ---- callback signatures ----------------------------------------------------
 using MessageFn = void (*)(SCIP_MESSAGEHDLR *, FILE *, const char *);
 using MessageFreeFn = SCIP_RETCODE (*)(SCIP_MESSAGEHDLR *);
+using ErrorPrintingFn = void (*)(void *, FILE *, const char *);
 using ExprOwnerCreateFn = void *;  // always passed as NULL
 using EventExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *, SCIP_EVENT *, SCIP_EVENTDATA *);
 using EventInitFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *);
@@ -217,6 +218,8 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_RETCODE, SCIPmessagehdlrRelease, (SCIP_MESSAGEHDLR **))                                  \
   X(SCIP_MESSAGEHDLRDATA *, SCIPmessagehdlrGetData, (SCIP_MESSAGEHDLR *))                         \
   X(void, SCIPsetMessagehdlrQuiet, (SCIP *, SCIP_Bool))                                           \
+  X(void, SCIPmessageSetErrorPrinting, (ErrorPrintingFn, void *))                                 \
+  X(void, SCIPmessageSetErrorPrintingDefault, (void))                                             \
   X(SCIP_RETCODE, SCIPsolve, (SCIP *))                                                            \
   X(SCIP_RETCODE, SCIPinterruptSolve, (SCIP *))                                                   \
   X(SCIP_STATUS, SCIPgetStatus, (SCIP *))                                                         \
