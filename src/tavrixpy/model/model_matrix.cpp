@@ -152,7 +152,7 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
     Py_XDECREF(p[k]);
     p[k] = h.release().ptr();
   }
-  return state().MVar(result);
+  return mvar_wrap(result);  // the array is new: MVar(result) would copy it once more
 }
 
 nb::object create_x(nb::handle self, nb::handle x) {
