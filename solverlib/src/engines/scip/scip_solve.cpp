@@ -107,6 +107,10 @@ int Run::set_params() {
     call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_FAST, 1u), "heuristics fast");
   else if (heur > 0.05)
     call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_AGGRESSIVE, 1u), "heuristics aggressive");
+  // The heuristic that tries the callback's solutions is not one of SCIP's
+  // own: the setting above must not turn it off.
+  if (ctx.cb && heur != 0.05)
+    call(a->SCIPsetIntParam(scip, "heuristics/xrv_solutions/freq", 1), "heuristics/xrv_solutions/freq");
   const int presolve = env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
