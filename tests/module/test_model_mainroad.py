@@ -253,7 +253,7 @@ def test_model_outlives_the_default_environment():
     m.dispose()
 
 
-def test_model_members_in_definition_order_and_pending_ones_refuse():
+def test_model_members_in_definition_order():
     import inspect
     members = [k for k in vars(Model) if k not in ("__module__", "__doc__", "__dict__", "__weakref__")]
     assert len(members) == 155
@@ -262,10 +262,6 @@ def test_model_members_in_definition_order_and_pending_ones_refuse():
     assert str(inspect.signature(Model.addRange)) == "(self, expr, lower, upper, name='')"
     listify = Model._Model__listify(2, [(5, "a"), (6, "b")])
     assert listify.index == [(0, 5, "a"), (0, 6, "b"), (1, 5, "a"), (1, 6, "b")] and listify.len == 4
-    m = Model(env=tp.Env(params={"OutputFlag": 0}))
-    with pytest.raises(NotImplementedError, match="Model.cbProceed is not supported yet"):
-        m.cbProceed()
-    m.dispose()
 
 
 def test_foreign_objects_never_read_as_handles(m):

@@ -254,40 +254,39 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
     return local[j];
   };
   std::vector<double> diag;
-  // Off-diagonal terms as (min, max) pairs, grouped by their first index.
-  std::vector<int> pa, pb;
-  std::vector<double> pv;
+  // Local numbers and the diagonal in a first pass over the terms, while
+  // counting the off-diagonal terms of each (min, max) pair's first index.
+  std::vector<size_t> start(1, 0);
   for (size_t k = 0; k < q.size(); ++k) {
     const double v = sign * q.val[k];
     if (v == 0.0) continue;
     const int a = idx(q.row[k]), b = idx(q.col[k]);
-    if (diag.size() < (size_t)n) diag.resize((size_t)n, 0.0);
-    if (a == b) {
-      diag[a] += 2 * v;
-    } else {
-      pa.push_back(std::min(a, b));
-      pb.push_back(std::max(a, b));
-      pv.push_back(v);
+    if (diag.size() < (size_t)n) {
+      diag.resize((size_t)n, 0.0);
+      start.resize((size_t)n + 1, 0);
     }
+    if (a == b) diag[a] += 2 * v;
+    else ++start[(size_t)std::min(a, b) + 1];
   }
   diag.resize((size_t)n, 0.0);
-  // Row-wise lists of the merged off-diagonal entries (i < j).
-  std::vector<size_t> start((size_t)n + 1, 0);
-  for (int a : pa) ++start[(size_t)a + 1];
+  start.resize((size_t)n + 1, 0);
   for (int i = 0; i < n; ++i) start[i + 1] += start[i];
-  std::vector<int> oj(pa.size());
-  std::vector<double> ov(pa.size());
+  // Row-wise lists of the off-diagonal entries (i < j), filled in a second
+  // pass in the terms' order.
+  std::vector<int> oj(start[n]);
+  std::vector<double> ov(start[n]);
   {
     std::vector<size_t> pos(start.begin(), start.end() - 1);
-    for (size_t k = 0; k < pa.size(); ++k) {
-      const size_t p = pos[pa[k]]++;
-      oj[p] = pb[k];
-      ov[p] = pv[k];
+    for (size_t k = 0; k < q.size(); ++k) {
+      const double v = sign * q.val[k];
+      if (v == 0.0) continue;
+      const int a = local[q.row[k]], b = local[q.col[k]];
+      if (a == b) continue;
+      const size_t p = pos[std::min(a, b)]++;
+      oj[p] = std::max(a, b);
+      ov[p] = v;
     }
   }
-  std::vector<int>().swap(pa);
-  std::vector<int>().swap(pb);
-  std::vector<double>().swap(pv);
   {
     // Sum repeated pairs into their first occurrence and drop zero sums.
     std::vector<long> seen((size_t)n, -1);

@@ -42,6 +42,9 @@ void set_engine_infinity(Highs &highs);
 // threads are started for it.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs, bool runs = true);
 
+// The engine's basis for the basis statuses of the store's columns and rows
+// (XRV_BASIC, ...), as a warm start takes them.
+HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
 // Runs the engine with the library's guards around its known faults
 // (highs_run.cpp): the time left on the library's clock, and an
 // infeasibility verdict of a MIP presolve confirmed.
