@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "model/genframe.h"
 #include "containers/containers.h"
+#include "containers/dict_positions.h"
 
 #include <memory>
 #include <string>
@@ -208,16 +209,27 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
   }
   // The tupledict that assigning each constraint under its key in turn
   // gives: its entries, and the order map key -> the map's size before the
-  // assignment.
+  // assignment (with distinct keys: each key's position).
   const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
-  nb::object items = nb::steal(_PyDict_NewPresized(n)), order = nb::steal(_PyDict_NewPresized(n));
-  if (!items.is_valid() || !order.is_valid()) raise_pending();
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject *k = PyList_GET_ITEM(keys.ptr(), i);
-    nb::object place = nb::steal(PyLong_FromSsize_t(PyDict_GET_SIZE(order.ptr())));
-    if (!place.is_valid() || _PyDict_SetItem_KnownHash(order.ptr(), k, place.ptr(), hashes[(size_t)i]) < 0 ||
-        _PyDict_SetItem_KnownHash(items.ptr(), k, PyList_GET_ITEM(values.ptr(), i), hashes[(size_t)i]) < 0)
+  nb::object items = nb::steal(_PyDict_NewPresized(n));
+  if (!items.is_valid()) raise_pending();
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (_PyDict_SetItem_KnownHash(items.ptr(), PyList_GET_ITEM(keys.ptr(), i), PyList_GET_ITEM(values.ptr(), i),
+                                  hashes[(size_t)i]) < 0)
       raise_pending();
+  nb::object order;
+  if (PyDict_GET_SIZE(items.ptr()) == n) {
+    order = nb::steal(dict_position_map(items.ptr()));
+    if (!order.is_valid()) raise_pending();
+  } else {
+    order = nb::steal(_PyDict_NewPresized(n));
+    if (!order.is_valid()) raise_pending();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      nb::object place = nb::steal(PyLong_FromSsize_t(PyDict_GET_SIZE(order.ptr())));
+      if (!place.is_valid() ||
+          _PyDict_SetItem_KnownHash(order.ptr(), PyList_GET_ITEM(keys.ptr(), i), place.ptr(), hashes[(size_t)i]) < 0)
+        raise_pending();
+    }
   }
   return tupledict_adopt(items, order);
 }
