@@ -79,7 +79,8 @@ def main():
     errors, leaks = [], []
     for log in sorted(logs.iterdir()):
         text = log.read_text(errors="replace")
-        if "ERROR: AddressSanitizer" in text or "runtime error:" in text:
+        if ("ERROR: AddressSanitizer" in text or "AddressSanitizer: hard rss limit" in text
+                or "runtime error:" in text):
             errors.append((log.name, text))
         for block in leak_blocks(text):
             if any(o in line for line in block for o in OURS):

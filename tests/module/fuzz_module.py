@@ -240,6 +240,14 @@ class Fuzzer:
         elif k in (9, 10):
             m.update()
         elif k == 11:
+            if self.trace:
+                # Left behind for a look when the process dies in the solve.
+                try:
+                    m.write(str(self.work / "last_solved.xrv"))
+                    print(f"  params {m.Params.TimeLimit} {m.Params.ConcurrentMIP} "
+                          f"{m.NumVars} vars {m.NumIntVars} int {m.NumConstrs} rows", flush=True)
+                except Exception:
+                    pass
             m.optimize(self.callback if rng.random() < 0.4 else None)
         elif k == 12:
             m.remove(self.value())
@@ -290,7 +298,10 @@ class Fuzzer:
             e = self.expr()
             op = self.pick(["+", "-", "*", "/", "<=", ">=", "=="])
             other = self.value()
-            self.exprs.append(eval(f"e {op} other", {}, {"e": e, "other": other}))
+            r = eval(f"e {op} other", {}, {"e": e, "other": other})
+            # Sums of sums double in size: the pool keeps small ones only.
+            if isinstance(r, (tx.LinExpr, tx.QuadExpr)) and r.size() <= 200:
+                self.exprs.append(r)
 
     def run(self, calls, seconds):
         deadline = time.monotonic() + seconds if seconds else None
