@@ -175,6 +175,24 @@ def test_pwl_with_a_jump(new, infinite, obj, sense, want, at):
     assert (x.X, y.X) == pytest.approx(at)
 
 
+@pytest.mark.parametrize("xs, ys, at, lo, hi", [
+    ([-1, 4, 4], [2, 1, 4], 4, 1, 4),   # a jump at the last point
+    ([0, 0, 3], [1, 5, 2], 0, 1, 5),    # and at the first
+])
+@pytest.mark.parametrize("fixed", [True, False], ids=["by-bounds", "by-row"])
+def test_pwl_jump_at_an_end_point(new, xs, ys, at, lo, hi, fixed):
+    # x held at the end point with the jump: y takes either value there,
+    # whether the bounds or a row hold x.
+    m = new()
+    x = m.addVar(lb=at, ub=at) if fixed else m.addVar(lb=-INF, ub=INF)
+    if not fixed:
+        m.addConstr(x == at)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPWL(x, y, xs, ys)
+    assert solve(m, y + 0) == pytest.approx(lo)
+    assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(hi)
+
+
 def test_reformulation_uses_derived_bounds(new):
     # z = max(x, y) has no bounds of its own; those of x and y bound it, so
     # the indicator over z is reformulated exactly.
