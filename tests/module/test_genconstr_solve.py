@@ -126,6 +126,19 @@ def test_norm(new, infinite, which, lo, hi):
 
 
 @PATHS
+@pytest.mark.parametrize("value, count", [(0.0, 0), (3e-5, 1), (-1.0, 1)])
+def test_norm0_counts_a_continuous_zero_as_zero(new, infinite, value, count):
+    # Maximising the count must not turn x = 0 into a nonzero operand.
+    m = new()
+    x = bounded(m, -1, 1, infinite)
+    m.addConstr(x == value)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrNorm(z, [x], 0)
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(count)
+    assert solve(m, z) == pytest.approx(count)
+
+
+@PATHS
 def test_indicator_flips_the_optimum(new, infinite):
     m = new()
     x = bounded(m, 0, 8, infinite)

@@ -158,13 +158,15 @@ void write_andor(int type, GenSink &sink) {
 
 namespace {
 
-// z = number of nonzero operands.
+// z = number of nonzero operands.  A continuous operand counts as nonzero
+// from 10 FeasibilityTol on: at FeasibilityTol itself an engine would take
+// x = 0 as meeting x >= eps (within its tolerance) and count a zero.
 void state_count(GenSink &sink, int z, const std::vector<int> &ops) {
   const double tol = sink.env->getd(param_ids().FeasibilityTol);
   std::vector<int> ind{z};
   std::vector<double> val{1.0};
   for (int x : ops) {
-    const double eps = sink.is_integer(x) ? 1.0 : tol;
+    const double eps = sink.is_integer(x) ? 1.0 : 10 * tol;
     const double L = sink.lb(x), U = sink.ub(x);
     const bool pos = U >= eps, neg = L <= -eps;
     if (!pos && !neg) continue;  // within (-eps, eps): zero
