@@ -138,6 +138,37 @@ def test_norm0_counts_a_continuous_zero_as_zero(new, infinite, value, count):
     assert solve(m, z) == pytest.approx(count)
 
 
+@pytest.mark.parametrize("build", ["row", "quadratic"])
+def test_two_norm_of_integers(new, build):
+    # z = |x1| with x1 in {2, 3, 4}: the best is x0 = -2, x1 = 4, b = 1,
+    # z = 4: -8 - 8 - 1 + 12 + 1 = -4 (z + x0 + b >= 3 holds with equality).
+    m = new()
+    x0 = m.addVar(lb=-2, ub=-1, vtype=XRV.INTEGER)
+    x1 = m.addVar(lb=2, ub=4, vtype=XRV.INTEGER)
+    b = m.addVar(vtype=XRV.BINARY)
+    z = m.addVar(ub=5)
+    m.addConstr(z + x0 + b >= 3)
+    m.addGenConstrNorm(z, [x1], 2)
+    if build == "quadratic":
+        m.addQConstr(2 * z * z <= 32)
+    assert solve(m, 4 * x0 - 2 * x1 - b + 3 * z + 1) == pytest.approx(-4)
+    assert z.X == pytest.approx(4) and x1.X == pytest.approx(4)
+
+
+def test_two_norm_near_zero_is_exact(new):
+    # z = ||(u, v)|| with u + v = 1e-3 and u = v: z = 1e-3 / sqrt(2), not a
+    # value off by the square root of the tolerance.
+    m = new()
+    u = m.addVar(lb=-1, ub=1)
+    v = m.addVar(lb=-1, ub=1)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addConstr(u + v == 1e-3)
+    m.addConstr(u == v)
+    m.addGenConstrNorm(z, [u, v], 2)
+    assert solve(m, z) == pytest.approx(1e-3 / math.sqrt(2), rel=1e-5)
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(1e-3 / math.sqrt(2), rel=1e-5)
+
+
 @PATHS
 def test_indicator_flips_the_optimum(new, infinite):
     m = new()
