@@ -168,7 +168,15 @@ def _errors(m, x, other):
         (lambda: m.addGenConstrPWL(x0, x1, [0, float("nan")], [1, 2]), TavrixError, 10003, None),
         (lambda: m.addGenConstrPWL(x0, x1, [0, 2, 1], [1, 2, 3]), TavrixError, 10003, None),
         (lambda: m.addGenConstrPWL(x0, x1, [1, 1, 1], [1, 2, 3]), TavrixError, 10003, None),
-        (lambda: m.addGenConstrPWL(x0, x1, [0, "a"], [1, 2]), ValueError, None, None),
+        (lambda: m.addGenConstrPWL(x0, x1, [0, "a"], [1, 2]), TypeError, None, None),
+        # Breakpoints, coefficients and `a` are numbers: a numeric string is
+        # not converted (unlike the scalars folded into a max or min).
+        (lambda: m.addGenConstrPWL(x0, x1, ["0", "1"], [1, 2]), TypeError, None, None),
+        (lambda: m.addGenConstrPWL(x0, x1, [0, 1], [1, "2"]), TypeError, None, None),
+        (lambda: m.addGenConstrPoly(x0, x1, [1, "0.5"]), TypeError, None, None),
+        (lambda: m.addGenConstrExpA(x0, x1, "2"), TypeError, None, None),
+        (lambda: m.addGenConstrLogA(x0, x1, "10"), TypeError, None, None),
+        (lambda: m.addGenConstrPow(x0, x1, "2"), TypeError, None, None),
         (lambda: m.addGenConstrPoly(x0, x1, []), TavrixError, -1, "Error: empty polynomial function"),
         (lambda: m.addGenConstrExp(x0, x1, options="FuncPieces=1 Bogus=3"), TavrixError, 10003, None),
         (lambda: m.addGenConstrExp(x0, x1, options="FuncPieces"), TavrixError, 10003, None),

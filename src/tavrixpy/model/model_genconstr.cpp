@@ -324,9 +324,11 @@ nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, 
 
 // ---- piecewise-linear, polynomial, functions ------------------------------------------------
 
+// Breakpoints, coefficients and the parameter `a` take numbers only (a float
+// conversion, never the parsing of a numeric string).
 std::vector<double> number_list(nb::handle seq, Py_ssize_t n) {
   std::vector<double> out((size_t)n);
-  for (Py_ssize_t i = 0; i < n; ++i) out[(size_t)i] = to_float(seq[nb::int_(i)]);
+  for (Py_ssize_t i = 0; i < n; ++i) out[(size_t)i] = number_to_double(seq[nb::int_(i)]);
   return out;
 }
 
@@ -345,8 +347,8 @@ nb::object add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object
   if (nx < 2) raise_invalid("Less than 2 points for PWL constraint");
   std::vector<double> cxp((size_t)nx), cyp((size_t)nx);
   for (Py_ssize_t i = 0; i < nx; ++i) {
-    cxp[(size_t)i] = to_float(xpts[nb::int_(i)]);
-    cyp[(size_t)i] = to_float(ypts[nb::int_(i)]);
+    cxp[(size_t)i] = number_to_double(xpts[nb::int_(i)]);
+    cyp[(size_t)i] = number_to_double(ypts[nb::int_(i)]);
   }
   Text nm = text_of(name);
   check(XRVaddgenconstrPWL(model_ptr_or_null(self), nm.c, cx, cy, (int)nx, cxp.data(), cyp.data()),
@@ -390,7 +392,7 @@ nb::object add_func2(nb::handle self, nb::object xvar, nb::object yvar, nb::obje
   model_setup(self);
   const int cx = var_index(self, xvar);
   const int cy = var_index(self, yvar);
-  const double ca = to_float(a);
+  const double ca = number_to_double(a);
   Text nm = text_of(name);
   Text op = text_of(options);
   check(F(model_ptr_or_null(self), nm.c, cx, cy, ca, op.c), self);
