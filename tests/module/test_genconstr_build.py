@@ -152,6 +152,7 @@ def _errors(m, x, other):
          "Invalid sense argument for general constraint of indicator type"),
         (lambda: m.addGenConstrIndicator(b, 1, x1, XRV.LESS_EQUAL), TavrixError, 10003,
          "Invalid rhs argument for general constraint of indicator type"),
+        (lambda: m.addGenConstrIndicator(b, 1, x1, XRV.LESS_EQUAL, "3"), TypeError, None, None),
         (lambda: m.addGenConstrIndicator(b, 1, x1 <= 2, "c"), TavrixError, 10003,
          "Additional sense argument provided for general constraint of indicator type"),
         (lambda: m.addGenConstrIndicator(b, 1, x1 <= 2, None, 3), TavrixError, 10003,

@@ -26,6 +26,12 @@ int as_int32(nb::handle v) {
   return (int)x;
 }
 
+double as_double(nb::handle v) {
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) raise_pending();
+  return d;
+}
+
 namespace {
 
 char first_char(nb::handle s) {
@@ -36,12 +42,6 @@ char first_char(nb::handle s) {
   Py_ssize_t n = PyUnicode_Check(c.ptr()) ? PyUnicode_GetLength(c.ptr()) : -1;
   if (n != 1) raise_py(PyExc_TypeError, "expected a single character");
   return (char)(PyUnicode_ReadChar(c.ptr(), 0) & 0xff);
-}
-
-double as_double(nb::handle v) {
-  double d = PyFloat_AsDouble(v.ptr());
-  if (d == -1.0 && PyErr_Occurred()) raise_pending();
-  return d;
 }
 
 // ---- addVar ----------------------------------------------------------------------------
