@@ -156,7 +156,9 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     ~ActionsScope() { ctx.actions = nullptr; }
   } scope(ctx, h, kind.mip);
   attach_callbacks(ctx, h, ctx.cb ? &scope.actions : nullptr);
-  apply_engine_options(env, kind, h);
+  // No time at all: the engine does not start (see below).
+  const bool no_time = env->getd(P.TimeLimit) <= 0.0;
+  apply_engine_options(env, kind, h, !no_time);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
@@ -171,7 +173,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     r.objbound = r.objboundc = -no_best;
     return 0;
   }
-  if (env->getd(P.TimeLimit) <= 0.0) {
+  if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
     // before the engine can start.
     r.status = XRV_TIME_LIMIT;
