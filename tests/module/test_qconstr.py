@@ -127,3 +127,20 @@ def test_duals_of_a_convex_qcp(m, xy):
     m.optimize()
     with pytest.raises(AttributeError):
         q.QCPi
+
+
+@pytest.mark.parametrize("start", [None, [1, 2, 3, 1], [5, 5, 5, 5], [2.0, None, 1.0, None]])
+def test_mip_start_of_a_scip_solve(m, start):
+    # max x0 + 2 x1 + 3 x2 + x3 over integers 0..5 with sum of squares <= 30:
+    # 21 at (2, 3, 4, 1); a start (feasible, infeasible or partial) only
+    # helps the search
+    x = m.addVars(4, vtype=XRV.INTEGER, ub=5)
+    m.addQConstr(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3] <= 30)
+    m.setObjective(x[0] + 2 * x[1] + 3 * x[2] + x[3], XRV.MAXIMIZE)
+    m.update()
+    if start:
+        for j, v in enumerate(start):
+            if v is not None:
+                x[j].Start = v
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(21.0)
