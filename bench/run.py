@@ -9,10 +9,17 @@ optional ``ratios(results)`` function.
 
     python bench/run.py                 # every benchmark
     python bench/run.py mainroad        # only bench_mainroad.py
+    python bench/run.py scalar/N=100    # its cases whose names hold "N=100"
+
+A module may set ``REPEAT`` (each case then runs that many times, each in a
+fresh interpreter, and every figure is the median of the runs) and define
+``finish(result)`` to derive figures once the runner has added the peak
+memory.
 """
 import importlib
 import json
 import os
+import statistics
 import subprocess
 import sys
 
@@ -36,6 +43,19 @@ def run_one(module, case):
     raise SystemExit(f"{module} {case}: no result")
 
 
+def run_median(mod, case, repeat):
+    finish = getattr(mod, "finish", lambda r: r)
+    runs = [finish(run_one(mod.__name__, case)) for _ in range(repeat)]
+    r = {}
+    for k in runs[0]:
+        vals = [x.get(k) for x in runs]
+        if all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in vals):
+            r[k] = statistics.median(vals)
+        else:
+            r[k] = vals[0]
+    return r
+
+
 def fmt(v):
     if isinstance(v, float):
         return f"{v:.3f}"
@@ -44,15 +64,23 @@ def fmt(v):
 
 def main(argv):
     names = sorted(f[6:-3] for f in os.listdir(HERE) if f.startswith("bench_") and f.endswith(".py"))
-    if len(argv) > 1:
-        names = [n for n in names if n in argv[1:]]
+    filters = {}
+    for a in argv[1:]:
+        mod, _, part = a.partition("/")
+        filters.setdefault(mod, []).append(part)
+    if filters:
+        names = [n for n in names if n in filters]
     sys.path.insert(0, HERE)
     for name in names:
         mod = importlib.import_module("bench_" + name)
         print(f"== {name}: {mod.__doc__.strip().splitlines()[0]}")
         results = {}
+        repeat = getattr(mod, "REPEAT", 1)
+        parts = [p for p in filters.get(name, []) if p]
         for case in mod.CASES:
-            results[case] = run_one("bench_" + name, case)
+            if parts and not any(p in case for p in parts):
+                continue
+            results[case] = run_median(mod, case, repeat)
         keys = []
         for r in results.values():
             for k in r:

@@ -186,6 +186,11 @@ typedef int (*XRVlogcallback)(char *msg, void *logdata);
 #define XRV_CB_MULTIOBJ 8
 #define XRV_CB_IIS      9
 
+/* MIP solution phases (items MIP_PHASE, MIPSOL_PHASE, MIPNODE_PHASE). */
+#define XRV_PHASE_MIP_NOREL   0
+#define XRV_PHASE_MIP_SEARCH  1
+#define XRV_PHASE_MIP_IMPROVE 2
+
 /* ---- callback what codes ----------------------------------------------- */
 #define XRV_CB_PRE_COLDEL 1000
 #define XRV_CB_PRE_ROWDEL 1001

@@ -94,7 +94,7 @@ def test_header_parsed():
 
 
 def test_stubs_are_declared():
-    assert STUB_NAMES, "no stub found in unsupported.cpp"
+    # Every stub left (none once all functions are built) is a declared function.
     assert [n for n in STUB_NAMES if n not in DECLS] == []
 
 

@@ -177,6 +177,46 @@ def test_clean3_merges_both_orientations(clib):
     assert clib.XRVclean2(None, None, None) == ERR_NULL
 
 
+def _clean_reference(keys, vals):
+    first, out = {}, []
+    for k, v in zip(keys, vals):
+        if k in first:
+            out[first[k]][1] += v
+        else:
+            first[k] = len(out)
+            out.append([k, v])
+    return [(k, v) for k, v in out if v != 0.0]
+
+
+def test_clean_long_lists_match_the_rule(clib):
+    # Long lists take the hashed path; consecutive calls must not see each
+    # other's indices.
+    import random
+    rng = random.Random(3)
+    for n, span in ((17, 5), (400, 60), (3000, 2000), (40, 1000)):
+        idx = [rng.randrange(-3, span) for _ in range(n)]
+        val = [float(rng.choice([-2, -1, 1, 2, 0.5])) for _ in range(n)]
+        cnt = ctypes.c_int(n)
+        ind, v = ints(idx), dbls(val)
+        assert clib.XRVclean2(ctypes.byref(cnt), ind, v) == 0
+        assert list(zip(ind[:cnt.value], v[:cnt.value])) == _clean_reference(idx, val)
+
+        rows = [rng.randrange(span) for _ in range(n)]
+        cols = [rng.randrange(span) for _ in range(n)]
+        cnt = ctypes.c_int(n)
+        r, c, v = ints(rows), ints(cols), dbls(val)
+        assert clib.XRVclean3(ctypes.byref(cnt), r, c, v) == 0
+        pairs = [(min(a, b), max(a, b)) for a, b in zip(rows, cols)]
+        ref = _clean_reference(pairs, val)
+        got = list(zip(r[:cnt.value], c[:cnt.value], v[:cnt.value]))
+        assert [((min(a, b), max(a, b)), x) for a, b, x in got] == ref
+        # Each survivor keeps the orientation of its first occurrence.
+        firsts = {}
+        for a, b in zip(rows, cols):
+            firsts.setdefault((min(a, b), max(a, b)), (a, b))
+        assert all((a, b) == firsts[(min(a, b), max(a, b))] for a, b, _ in got)
+
+
 NAN = float("nan")
 
 

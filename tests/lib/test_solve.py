@@ -178,6 +178,32 @@ def test_quadratic_objective_convexity(newmodel, quad, sense, optimum):
     assert m.dblattr("ObjVal") == pytest.approx(optimum, abs=1e-5)
 
 
+@pytest.mark.parametrize("kind", ["definite", "semidefinite", "indefinite"])
+def test_convexity_of_large_dense_blocks(newmodel, kind):
+    """Dense blocks of a few hundred variables (past the factorization's
+    panels and its threaded updates): positive definite and rank-deficient
+    semidefinite Hessians are convex, one negative eigenvalue is not."""
+    import numpy as np
+    n = 300
+    rng = np.random.default_rng(7)
+    B = rng.normal(size=(n, 20 if kind == "semidefinite" else n))
+    Q = B @ B.T
+    if kind == "indefinite":
+        w, V = np.linalg.eigh(Q)
+        Q = Q - (w[0] + 1.0) * np.outer(V[:, 0], V[:, 0])  # lowest eigenvalue -1
+        assert np.linalg.eigvalsh(Q)[0] == pytest.approx(-1.0)
+    m = newmodel(NonConvex=0, TimeLimit=0.0)
+    m.addvars(n, lb=[-1.0] * n, ub=[1.0] * n)
+    iu = np.triu_indices(n)
+    vals = np.where(iu[0] == iu[1], 0.5, 1.0) * Q[iu]
+    m.setobj([], quad=list(zip(iu[0].tolist(), iu[1].tolist(), vals.tolist())))
+    rc = m.lib.XRVoptimize(m.ptr)
+    if kind == "indefinite":
+        assert rc == ERR_Q_NOT_PSD and "not PSD" in m.error()
+    else:
+        assert rc == 0
+
+
 def test_infeasible_and_unbounded(newmodel):
     m = newmodel(DualReductions=0)
     m.addvar()

@@ -45,6 +45,19 @@ def test_name_forms(m):
     assert names(m, unnamed) == {"u": "", "v": ""}
 
 
+@pytest.mark.parametrize("keys", [[(0, "a"), (1, "b"), (2, "c")], ["u", "v", "w"], [1, 2, 1, 3, 2]])
+def test_result_is_what_item_assignment_gives(m, keys):
+    x = m.addVar()
+    td = m.addConstrs(x <= 1 for k in keys)
+    built = tupledict()
+    for k in keys:
+        built[k] = None
+    assert list(td) == list(built)
+    assert td._tupledict__pos == built._tupledict__pos
+    td["later"] = None                             # a later key comes last
+    assert list(td.keys())[-1] == "later"
+
+
 def test_repeated_keys_and_empty_sums(m):
     x = m.addVars(3)
     rep = m.addConstrs(x[i] <= 1 for i in [1, 1])

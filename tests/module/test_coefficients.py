@@ -40,6 +40,12 @@ def test_get_and_change_coefficient_between_solves(m, lp):
     m.update()
     assert [m.getCoeff(c2, z), m.getCoeff(c1, y)] == [1.0, 0.0]
     assert m.getRow(c1).size() == 1
+    # a column numbered under UpdateMode 1 but not counted by an update yet
+    w = m.addVar()
+    m.chgCoeff(c1, w, 5.0)
+    m.chgCoeff(c1, w, 6.0)                   # the last change counts
+    m.update()
+    assert m.getCoeff(c1, w) == 6.0
 
 
 def test_change_refusals_change_nothing(env, m, lp):

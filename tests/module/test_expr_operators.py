@@ -356,3 +356,73 @@ def test_tempconstr_single_variable_matrix_with_general_expression(xyz, monkeypa
     g = FakeGen()
     tc = TempConstr(mv, "=", g)
     assert terms(tc._lhs) == [(1.0, x)] and tc._rhs is g
+
+
+# ---- exact Var handles take the same roads as subclasses ------------------------------------
+def _shape(r):
+    """What an operator result is made of, with variables by index code."""
+    if isinstance(r, TempConstr):
+        return ("tc", r._sense, _shape(r._lhs), _shape(r._rhs))
+    if isinstance(r, LinExpr):
+        return ("lin", r.getConstant(), [(c, v._colno) for c, v in terms(r)])
+    if isinstance(r, QuadExpr):
+        return ("quad", _shape(r.getLinExpr()), [(c, a._colno, b._colno) for c, a, b in qterms(r)])
+    if isinstance(r, Var):
+        return ("var", r._colno)
+    return ("other", r)
+
+
+@pytest.mark.parametrize("op", [
+    lambda x, y, e: x + y, lambda x, y, e: x + 2, lambda x, y, e: 2 + x, lambda x, y, e: x + 1.5,
+    lambda x, y, e: x + e, lambda x, y, e: e + x, lambda x, y, e: x - y, lambda x, y, e: x - 3,
+    lambda x, y, e: 3 - x, lambda x, y, e: x - e, lambda x, y, e: 2.5 - x, lambda x, y, e: x * 3,
+    lambda x, y, e: 3 * x, lambda x, y, e: 0.5 * x, lambda x, y, e: x * y, lambda x, y, e: x * e,
+    lambda x, y, e: -x, lambda x, y, e: x <= 1, lambda x, y, e: 1 <= x, lambda x, y, e: x >= y,
+    lambda x, y, e: x == 2, lambda x, y, e: x == e, lambda x, y, e: x == None,  # noqa: E711
+    lambda x, y, e: x <= e, lambda x, y, e: x * True, lambda x, y, e: True + x,
+])
+def test_exact_variables_match_subclass_results(op):
+    exact = Var(None, 0), Var(None, 1)
+    sub = NVar(0, "x"), NVar(1, "y")
+    r1 = op(*exact, LinExpr([2.0], [exact[1]]) + 1)
+    r2 = op(*sub, LinExpr([2.0], [sub[1]]) + 1)
+    assert _shape(r1) == _shape(r2)
+
+
+def test_exact_variable_errors_match():
+    x, s = Var(None, 0), NVar(0, "x")
+    for f in (lambda v: v + None, lambda v: None - v, lambda v: v * "a", lambda v: v < 1, lambda v: v != 2,
+              lambda v: v * [1], lambda v: v / 0, lambda v: v * NAN / NAN):
+        errors = []
+        for v in (x, s):
+            try:
+                f(v)
+                errors.append(None)
+            except Exception as exc:  # noqa: BLE001 - the type and text are compared
+                errors.append((type(exc), str(exc).replace("'NVar'", "'tavrixpy.Var'")))
+        assert errors[0] == errors[1]
+
+
+def test_operator_overrides_of_subclasses_and_other_operands_come_first():
+    class Mine(Var):
+        def __add__(self, other):
+            return "mine"
+
+        def __rmul__(self, other):
+            return "rmul"
+
+    class Right:
+        def __radd__(self, other):
+            return "right"
+
+        def __rsub__(self, other):
+            return "rsub"
+
+    x = Var(None, 0)
+    m = Mine(None, 1)
+    assert m + 1 == "mine" and 2 * m == "rmul" and x * m == "rmul"
+    # The subclass comes first with its reflected method: Var.__radd__ here.
+    assert _shape(x + m) == ("lin", 0.0, [(1.0, 1), (1.0, 0)])
+    assert x + Right() == "right" and x - Right() == "rsub"
+    with pytest.raises(TypeError):
+        Right() + x

@@ -48,17 +48,9 @@ def by_hand(env, kind, integer=False):
     return m.ObjVal
 
 
-# HiGHS 1.15.1's MIP presolve declares the integer cardinality model (rows
-# v <= 1e6 z with integer x, y) infeasible under the IntFeasTol 1e-5 the
-# library hands it; with presolve off, or a big-M of 1e5, it is solved.  The
-# hand-built model fails the same way: an engine fault, reported.
-ENGINE_FAULT = pytest.mark.xfail(reason="HiGHS MIP presolve: feasible big-M model reported infeasible",
-                                 strict=False)
-
-
 @pytest.mark.parametrize("kind, expected, integer", [
     (0, 3.0, False), (1, 54.0 / 11.0, False), (2, 1.0, False),
-    (0, 3.0, True), (1, 6.0, True), pytest.param(2, 1.0, True, marks=ENGINE_FAULT),
+    (0, 3.0, True), (1, 6.0, True), (2, 1.0, True),
 ], ids=["lp-linear", "lp-quadratic", "lp-cardinality", "mip-linear", "mip-quadratic", "mip-cardinality"])
 def test_penalty_optimum_matches_the_hand_built_model(env, kind, expected, integer):
     # mip-quadratic: x and y integral make v2 and vu integral; the least is 6

@@ -1,6 +1,7 @@
 """Numbers below the library's infinity (1e100) are finite: bounds, right-hand
 sides and objective coefficients of 1e20 or 1e30 are solved as the numbers
-they are, not as the engine's default infinity."""
+they are, not as an engine's default infinity (1e20 in both engines), by
+either engine."""
 import pytest
 
 import tavrixpy as tx
@@ -48,11 +49,20 @@ def m_range(m):
     return -6e21
 
 
+def to_scip(m):
+    """A convex quadratic row on a column of its own: the model goes to SCIP."""
+    z = m.addVar(lb=-1, ub=1)
+    m.addConstr(z * z <= 1)
+
+
+@pytest.mark.parametrize("engine", ["highs", "scip"])
 @pytest.mark.parametrize("build", [m_ub, m_row, m_cost, m_lb, m_int, m_range],
                          ids=lambda f: f.__name__)
-def test_large_finite_values_solve_to_their_optimum(env, build):
+def test_large_finite_values_solve_to_their_optimum(env, build, engine):
     m = tx.Model(env=env)
     expected = build(m)
+    if engine == "scip":
+        to_scip(m)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(expected, rel=1e-9)

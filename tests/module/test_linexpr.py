@@ -512,3 +512,21 @@ def test_user_code_that_changes_its_arguments_midway(xyz):
 
     e.add(f, Emptying())
     assert terms(e)[2:] == [(3.0, y), (6.0, z)] and f.size() == 0
+
+
+@pytest.mark.parametrize("make", [lambda i: Var(None, i), lambda i: NVar(i, "v%d" % i)])
+def test_temporaries_are_reused_without_mixing_terms(make):
+    x, y, z = make(0), make(1), make(2)
+    base = sys.getrefcount(x), sys.getrefcount(z)
+    kept = []
+    for k in range(3000):
+        e = (k % 7 + 1) * x + (k % 3) * y
+        if k % 500 == 0:
+            kept.append((k, e))
+    for k, e in kept:
+        assert terms(e) == [(float(k % 7 + 1), x), (float(k % 3), y)] and e.getConstant() == 0.0
+    s = tavrixpy.quicksum((k % 5) * z + 1 for k in range(1000))
+    assert terms(s) == [(float(k % 5), z) for k in range(1000)] and s.getConstant() == 1000.0
+    del kept, e, s
+    gc.collect()
+    assert (sys.getrefcount(x), sys.getrefcount(z)) == base

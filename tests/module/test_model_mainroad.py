@@ -253,7 +253,7 @@ def test_model_outlives_the_default_environment():
     m.dispose()
 
 
-def test_model_members_in_definition_order_and_pending_ones_refuse():
+def test_model_members_in_definition_order():
     import inspect
     members = [k for k in vars(Model) if k not in ("__module__", "__doc__", "__dict__", "__weakref__")]
     assert len(members) == 155
@@ -262,10 +262,6 @@ def test_model_members_in_definition_order_and_pending_ones_refuse():
     assert str(inspect.signature(Model.addRange)) == "(self, expr, lower, upper, name='')"
     listify = Model._Model__listify(2, [(5, "a"), (6, "b")])
     assert listify.index == [(0, 5, "a"), (0, 6, "b"), (1, 5, "a"), (1, 6, "b")] and listify.len == 4
-    m = Model(env=tp.Env(params={"OutputFlag": 0}))
-    with pytest.raises(NotImplementedError, match="Model.cbProceed is not supported yet"):
-        m.cbProceed()
-    m.dispose()
 
 
 def test_foreign_objects_never_read_as_handles(m):
@@ -281,3 +277,28 @@ def test_foreign_objects_never_read_as_handles(m):
     m._Model__livevars = -5  # out of range: clamped, nothing read outside the list
     m.update()
     assert m.NumVars == 1
+
+
+def test_long_rows_with_repeats_and_variable_subclasses(m, env):
+    class Tagged(tp.Var):
+        pass
+
+    xs = list(m.addVars(30, ub=1.0).values())
+    m.update()
+    alias = Tagged(m._cmodel, xs[0]._colno)  # another handle of column 0
+    c = m.addConstr(quicksum(xs) + quicksum(2 * v for v in xs) + alias - 1.0 * xs[5] <= 10)
+    other = Model(env=env)
+    foreign = other.addVar()
+    other.update()
+    with pytest.raises(TavrixError, match="Variable not in model"):
+        m.addConstr(xs[1] + foreign <= 1)
+    m.update()
+    assert m.NumConstrs == 1 and len(m.getConstrs()) == 1
+    row = m.getRow(c)
+    coef = {row.getVar(i).index: row.getCoeff(i) for i in range(row.size())}
+    assert coef == {**{j: 3.0 for j in range(30)}, 0: 4.0, 5: 2.0}
+    # max sum x with 3 x_j (j != 0, 5) + 4 x0 + 2 x5 <= 10: x5 = 1, then 8/3 of the others
+    m.setObjective(quicksum(xs), XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1 + 8 / 3)
+    other.dispose()

@@ -88,8 +88,12 @@ def test_variables_and_arguments_checked(env, m):
             m.setObjectiveN(x, **kwargs)
     with pytest.raises(AttributeError):
         m.setObjectiveN(x, 1, name=None)
-    with pytest.raises(TypeError):
-        m.setObjectiveN(x, 1.5)
+    # Index and priority are ints; weight and tolerances numbers (a numeric
+    # string is not one).
+    for kwargs in [dict(index=1.5), dict(index=1, priority=1.5), dict(index=1, weight="2"),
+                   dict(index=1, abstol="0.1"), dict(index=1, reltol=None)]:
+        with pytest.raises(TypeError):
+            m.setObjectiveN(x, **kwargs)
     m.update()
     assert m.NumObj == 2
 
@@ -240,3 +244,17 @@ def test_statuses_of_multiobjective_solves(m):
     m.addConstr(x <= -1)
     m.optimize()
     assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD) and m.SolCount == 0
+
+
+def test_time_limit_covers_all_levels(m, box):
+    x, y = box
+    m.update()
+    m.setObjectiveN(x + y, 0, priority=2)
+    m.setObjectiveN(y - x, 1, priority=1)
+    m.setParam("TimeLimit", 0)
+    m.optimize()
+    assert m.Status == XRV.TIME_LIMIT and m.SolCount == 0
+    assert m.Params.TimeLimit == 0                # the caller's value is kept
+    m.setParam("TimeLimit", 100)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.Params.TimeLimit == 100

@@ -107,3 +107,40 @@ def test_nonconvex(m, build, sense, expect):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(expect, abs=1e-4)
     assert m.MaxVio <= 1e-5
+
+
+def test_duals_of_a_convex_qcp(m, xy):
+    # min -x - y  s.t.  x^2 + y^2 <= 2, x <= 0.5: x = 0.5, y = sqrt(1.75);
+    # KKT: -1 + 2 mu y = 0 and -1 + 2 mu x + nu = 0 give mu = 1 / (2 y),
+    # nu = 1 - mu; the duals are the objective's change per unit of
+    # right-hand side: -mu and -nu
+    x, y = xy
+    q = m.addQConstr(x * x + y * y <= 2)
+    c = m.addConstr(x <= 0.5)
+    m.setObjective(-x - y)
+    m.setParam("QCPDual", 1)
+    m.optimize()
+    mu = 1 / (2 * math.sqrt(1.75))
+    assert (x.X, y.X) == pytest.approx((0.5, math.sqrt(1.75)), abs=1e-5)
+    assert (q.QCPi, c.Pi) == pytest.approx((-mu, -(1 - mu)), abs=1e-5)
+    m.setParam("QCPDual", 0)
+    m.optimize()
+    with pytest.raises(AttributeError):
+        q.QCPi
+
+
+@pytest.mark.parametrize("start", [None, [1, 2, 3, 1], [5, 5, 5, 5], [2.0, None, 1.0, None]])
+def test_mip_start_of_a_scip_solve(m, start):
+    # max x0 + 2 x1 + 3 x2 + x3 over integers 0..5 with sum of squares <= 30:
+    # 21 at (2, 3, 4, 1); a start (feasible, infeasible or partial) only
+    # helps the search
+    x = m.addVars(4, vtype=XRV.INTEGER, ub=5)
+    m.addQConstr(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3] <= 30)
+    m.setObjective(x[0] + 2 * x[1] + 3 * x[2] + x[3], XRV.MAXIMIZE)
+    m.update()
+    if start:
+        for j, v in enumerate(start):
+            if v is not None:
+                x[j].Start = v
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(21.0)

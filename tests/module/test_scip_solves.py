@@ -108,9 +108,9 @@ def test_system_exit_in_the_callback_of_a_scip_solve(m):
     assert len(calls) == 1 and m.Status == XRV.INTERRUPTED
 
 
-def test_a_raising_callback_does_not_change_the_answer(m, monkeypatch, capsys):
-    """As under HiGHS, an exception in the callback is reported and the solve
-    goes on to the same optimum."""
+def test_a_raising_callback_stops_the_solve_and_reaches_optimize(m, monkeypatch):
+    """As under HiGHS, an exception in the callback stops the solve and is
+    raised from optimize; the model solves normally afterwards."""
     x = m.addVar(ub=2)
     y = m.addVar(ub=2)
     m.addQConstr(x * x + y * y <= 2)
@@ -121,7 +121,8 @@ def test_a_raising_callback_does_not_change_the_answer(m, monkeypatch, capsys):
 
     reported = []
     monkeypatch.setattr(sys, "unraisablehook", lambda u: reported.append(u.exc_type))
-    m.optimize(cb)
+    with pytest.raises(ValueError, match="from the callback"):
+        m.optimize(cb)
+    assert m.Status == XRV.INTERRUPTED and not reported
+    m.optimize()
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1.0, abs=1e-5)
-    assert reported and set(reported) == {ValueError}
-    assert "from the callback" in capsys.readouterr().err

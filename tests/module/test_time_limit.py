@@ -10,7 +10,7 @@ from tavrixpy import XRV
 from random_models import build_model, random_mip
 
 
-def test_time_limit_holds_on_a_mip_with_unbounded_integers(env):
+def test_time_limit_holds_on_a_mip_with_unbounded_integers_highs(env):
     # A few columns, unbounded integers: the search never ends on its own
     # (before: 5.4 s for a limit of 4 s, 96 s for 20 s).
     m = build_model(env, random_mip(5014))
@@ -21,3 +21,13 @@ def test_time_limit_holds_on_a_mip_with_unbounded_integers(env):
     assert m.Status == XRV.TIME_LIMIT
     assert m.Runtime < 5.0
     assert wall < 5.2
+
+
+def test_time_limit_holds_in_scip(env):
+    m = build_model(env, random_mip(7377))
+    z = m.addVar(lb=-1, ub=1)
+    m.addConstr(z * z <= 1)      # a quadratic row: the model goes to SCIP
+    m.Params.TimeLimit = 2
+    m.optimize()
+    assert m.Status == XRV.TIME_LIMIT
+    assert m.Runtime < 2.5

@@ -487,3 +487,42 @@ def test_signatures_and_docstrings():
     assert all(getattr(tupledict, name).__doc__ is None
                for name in ("select", "sum", "prod", "subset", "setord", "keys", "update"))
     assert tupledict.select.__qualname__ == "tupledict.select"
+
+
+# ---- lookups in the results of addVars ------------------------------------------------------
+def test_addvars_grid_lookups_follow_the_dictionary(m):
+    x = m.addVars(3, 4)
+    plain = dict(x)
+    assert all(x[k] is v for k, v in plain.items())
+    assert x[True, 2] is plain[1, 2] and x[1.0, 2] is plain[1, 2]
+    for bad in [(3, 0), (-1, 0), (0, 4), (1,), (1, 2, 3), 1, "a", (1, "2")]:
+        with pytest.raises(KeyError):
+            x[bad]
+    x[1, 2] = "new"
+    del x[0, 0]
+    assert x[1, 2] == "new" and x[2, 3] is plain[2, 3]
+    with pytest.raises(KeyError):
+        x[0, 0]
+    x.update({(0, 0): 5})
+    assert x[0, 0] == 5
+    x.clear()
+    with pytest.raises(KeyError):
+        x[2, 3]
+
+    y = m.addVars(5)
+    assert y[4] is list(y.values())[4] and y[True] is y[1]
+    with pytest.raises(KeyError):
+        y[5]
+
+
+def test_many_grids_and_reused_addresses(m):
+    grids = [m.addVars(2, 3) for _ in range(12)]
+    for g in grids:
+        assert all(g[k] is v for k, v in dict(g).items())
+    for _ in range(30):
+        g = m.addVars(2, 3)
+        del g
+        t = tupledict({(0, 0): "a"})  # may take the freed grid's place
+        assert t[0, 0] == "a"
+        with pytest.raises(KeyError):
+            t[0, 1]

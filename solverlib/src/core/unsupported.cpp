@@ -22,22 +22,3 @@ void clear_out(T **p) {
 }  // namespace
 
 
-/* ---- tuning ------------------------------------------------------------ */
-
-/* ---- models: life cycle, files and copies ------------------------------ */
-
-/* ---- attributes: information ------------------------------------------- */
-
-/* ---- sub-solve environments (owned by the model; NULL when none) ------- */
-
-/* ---- derived models (a new model in *resultP, NULL when none) ---------- */
-extern "C" XRV_API int XRVsingularvectors(XRVmodel *model, double *left,
-                                          double *right) {
-  return xrv::unsupported(model, "XRVsingularvectors");
-}
-
-/* ---- inside a solve callback (cbdata as the callback received it) ------ */
-extern "C" XRV_API int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata,
-                                            int objnum) {
-  return xrv::unsupported(model, "XRVcbstoponemultiobj");
-}

@@ -127,7 +127,7 @@ const ParamDef kParamDefs[] = {
     i("RINS", -1, MAXINT, -1, 0, ENGINE),                // mip_heuristic_run_rins (0 -> false)
     str("SolFiles", "", 0, STORED),
     i("SolutionNumber", 0, MAXINT, 0, SILENT, LIBRARY),
-    i("SubMIPNodes", -1, MAXINT, 500, 0, STORED),
+    i("SubMIPNodes", -1, MAXINT, 500, 0, LIBRARY),  // nodes to complete a solution from a callback
     i("Symmetry", -1, 2, -1, 0, ENGINE),                 // mip_detect_symmetry (0 -> false)
     i("VarBranch", -1, 3, -1, 0, STORED),
     i("ZeroObjNodes", -1, MAXINT, -1, 0, STORED),
@@ -368,6 +368,7 @@ const ParamIds &param_ids() {
     p.TuneTrials = at("TuneTrials");
     p.PreCrush = at("PreCrush");
     p.QCPDual = at("QCPDual");
+    p.SubMIPNodes = at("SubMIPNodes");
     // The manager of remote optimization is called ZRManager.
     p.CSManager = at("ZRManager");
     return p;

@@ -45,7 +45,7 @@ struct ParamIds {
   int Crossover, ScaleFlag, SimplexPricing, Symmetry, RINS, LPWarmStart, PSDTol,
       PoolGap, PoolGapAbs, FuncMaxVal, FuncNonlinear, FuncPieceError,
       FuncPieceLength, FuncPieceRatio, FuncPieces, TuneOutput, TuneResults,
-      TuneTimeLimit, TuneTrials, PreCrush, QCPDual;
+      TuneTimeLimit, TuneTrials, PreCrush, QCPDual, SubMIPNodes;
 };
 const ParamIds &param_ids();
 

@@ -1,11 +1,14 @@
 // Model analysis for routing: counts of the kinds of variables and
-// elements, and the convexity test of quadratic terms (dense LDL' per
-// connected block, diagonal dominance first).
+// elements, and the convexity test of quadratic terms (diagonal dominance
+// first, then a blocked dense LDL' per connected block of variables).
 #include "solve/model_kind.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <cmath>
-#include <unordered_map>
+#include <thread>
+#include <vector>
 
 namespace xrv {
 
@@ -40,25 +43,195 @@ struct UnionFind {
   void join(int a, int b) { p[find(a)] = find(b); }
 };
 
-// Dense LDL' without pivoting on a symmetric matrix: positive semidefinite
-// when no pivot is clearly negative and every column under a zero pivot is
-// zero.
+// The largest block factored densely.  The factorization costs n^3/6
+// multiply-adds (about 3e11 at the limit: seconds on the threads below) and
+// n^2/2 doubles (0.6 GB); larger non-dominant blocks are not verified.
+constexpr int kDenseLimit = 12000;
+constexpr int kPanel = 64;
+
+// Packed lower triangle, row by row: row i holds columns 0..i.
+inline size_t tri(size_t i) { return i * (i + 1) / 2; }
+
+inline double dot(const double *a, const double *b, int n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int p = 0;
+  for (; p + 4 <= n; p += 4) {
+    s0 += a[p] * b[p];
+    s1 += a[p + 1] * b[p + 1];
+    s2 += a[p + 2] * b[p + 2];
+    s3 += a[p + 3] * b[p + 3];
+  }
+  for (; p < n; ++p) s0 += a[p] * b[p];
+  return (s0 + s1) + (s2 + s3);
+}
+
+typedef double v4 __attribute__((vector_size(32)));
+
+inline v4 load4(const double *p) {
+  v4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// The update of trailing rows [lo, hi) by one panel: row(i)[j] -= <L(i), W(j)>
+// over the panel's nb columns for k1 <= j <= i.  L(i) is row i's panel part
+// (packed storage), W(j) row j - k0 of the panel buffer.  Columns go by
+// tiles small enough to stay in cache while every row of the range uses
+// them, and two rows times four columns at a time, so that each load feeds
+// several products.
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+void trailing_update(double *a, const double *w, int k0, int k1, int nb, int lo, int hi) {
+  auto L = [&](int i) { return a + tri((size_t)i) + k0; };
+  auto W = [&](int j) { return w + (size_t)(j - k0) * nb; };
+  const int nb4 = nb & ~3;
+  constexpr int kTile = 96;
+  for (int jt = k1; jt < hi; jt += kTile) {
+    const int je = jt + kTile;  // columns [jt, je), each row up to its diagonal
+    int i = std::max(lo, jt);
+    for (; i + 1 < hi; i += 2) {
+      const double *l0 = L(i), *l1 = L(i + 1);
+      double *r0 = a + tri((size_t)i), *r1 = a + tri((size_t)i + 1);
+      const int jend = std::min(i + 1, je);  // row i: j < jend; row i + 1 one more
+      int j = jt;
+      for (; j + 4 <= jend; j += 4) {
+        const double *w0 = W(j), *w1 = W(j + 1), *w2 = W(j + 2), *w3 = W(j + 3);
+        v4 c00 = {0, 0, 0, 0}, c01 = c00, c02 = c00, c03 = c00, c10 = c00, c11 = c00, c12 = c00, c13 = c00;
+        for (int p = 0; p < nb4; p += 4) {
+          const v4 x0 = load4(l0 + p), x1 = load4(l1 + p);
+          const v4 y0 = load4(w0 + p), y1 = load4(w1 + p), y2 = load4(w2 + p), y3 = load4(w3 + p);
+          c00 += x0 * y0;
+          c01 += x0 * y1;
+          c02 += x0 * y2;
+          c03 += x0 * y3;
+          c10 += x1 * y0;
+          c11 += x1 * y1;
+          c12 += x1 * y2;
+          c13 += x1 * y3;
+        }
+        double s00 = hsum(c00), s01 = hsum(c01), s02 = hsum(c02), s03 = hsum(c03);
+        double s10 = hsum(c10), s11 = hsum(c11), s12 = hsum(c12), s13 = hsum(c13);
+        for (int p = nb4; p < nb; ++p) {
+          s00 += l0[p] * w0[p];
+          s01 += l0[p] * w1[p];
+          s02 += l0[p] * w2[p];
+          s03 += l0[p] * w3[p];
+          s10 += l1[p] * w0[p];
+          s11 += l1[p] * w1[p];
+          s12 += l1[p] * w2[p];
+          s13 += l1[p] * w3[p];
+        }
+        r0[j] -= s00;
+        r0[j + 1] -= s01;
+        r0[j + 2] -= s02;
+        r0[j + 3] -= s03;
+        r1[j] -= s10;
+        r1[j + 1] -= s11;
+        r1[j + 2] -= s12;
+        r1[j + 3] -= s13;
+      }
+      for (int jj = j; jj < jend; ++jj) r0[jj] -= dot(l0, W(jj), nb);
+      for (int jj = j; jj < std::min(i + 2, je); ++jj) r1[jj] -= dot(l1, W(jj), nb);
+    }
+    for (; i < hi; ++i) {
+      const double *l0 = L(i);
+      double *r0 = a + tri((size_t)i);
+      for (int j = jt; j < std::min(i + 1, je); ++j) r0[j] -= dot(l0, W(j), nb);
+    }
+  }
+}
+
+// Runs body(lo, hi) over [begin, end) split into parts of about equal work
+// when row i costs (i - begin + 1): on several threads for large ranges.
+template <class F>
+void parallel_rows(int begin, int end, double work, F &&body) {
+  static const int kThreads = [] {
+    unsigned h = std::thread::hardware_concurrency();
+    return (int)std::max(1u, std::min(8u, h));
+  }();
+  const int rows = end - begin;
+  int t = work < 2e6 ? 1 : std::min(kThreads, rows);
+  if (t <= 1) {
+    body(begin, end);
+    return;
+  }
+  // Cut points at equal shares of the triangle's area.
+  std::vector<int> cut((size_t)t + 1);
+  cut[0] = begin;
+  for (int k = 1; k < t; ++k)
+    cut[k] = begin + (int)std::lround(rows * std::sqrt((double)k / t));
+  cut[t] = end;
+  std::vector<std::thread> pool;
+  int started = 1;  // parts 1 .. started - 1 have their thread
+  try {
+    for (; started < t; ++started)
+      if (cut[started] < cut[started + 1]) pool.emplace_back(body, cut[started], cut[started + 1]);
+  } catch (...) {
+    // No thread to be had: the parts left run here.
+  }
+  body(begin, cut[1]);
+  if (started < t) body(cut[started], end);
+  for (auto &th : pool) th.join();
+}
+
+// LDL' without pivoting of the symmetric matrix whose lower triangle `a`
+// holds (packed, overwritten): positive semidefinite when no pivot is
+// clearly negative and every column under a zero pivot is zero.  Blocked by
+// panels of kPanel columns: the panel's diagonal block is factored column by
+// column, the rows below it each on their own, and the trailing rows are
+// updated by the whole panel at once; the last two steps, which carry
+// nearly all the work, run on several threads.  Every entry receives the
+// same updates as in the column-by-column elimination.
 bool dense_psd(std::vector<double> &a, int n, double tol) {
   double scale = 1.0;
-  for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(a[(size_t)i * n + i]));
-  const double eps = tol * scale;
-  for (int k = 0; k < n; ++k) {
-    const double piv = a[(size_t)k * n + k];
-    if (piv < -eps) return false;
-    if (piv <= eps) {
-      for (int i = k + 1; i < n; ++i)
-        if (std::fabs(a[(size_t)i * n + k]) > std::sqrt(eps * scale)) return false;
-      continue;
+  for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(a[tri(i) + i]));
+  const double eps = tol * scale, zero_col = std::sqrt(eps * scale);
+  // W(j, p) = L(j, p) D(p) for the columns p of the current panel; D(p) 0
+  // for a zero pivot, whose column takes part in no update.
+  std::vector<double> w, d;
+  for (int k0 = 0; k0 < n; k0 += kPanel) {
+    const int k1 = std::min(n, k0 + kPanel), nb = k1 - k0;
+    w.assign((size_t)(n - k0) * nb, 0.0);
+    d.assign((size_t)nb, 0.0);
+    auto W = [&](int j) { return &w[(size_t)(j - k0) * nb]; };
+    // Row i's panel columns: each gets the updates of the panel's earlier
+    // columns, then is scaled by its pivot.
+    auto finish_row = [&](int i, int kend) {
+      double *li = &a[tri(i) + k0];
+      double *wi = W(i);
+      for (int k = k0; k < kend; ++k) {
+        const int t = k - k0;
+        double v = li[t] - dot(li, W(k), t);
+        if (d[t] == 0.0) {
+          if (std::fabs(v) > zero_col) return false;
+          v = 0.0;
+          wi[t] = 0.0;
+        } else {
+          wi[t] = v;
+          v /= d[t];
+        }
+        li[t] = v;
+      }
+      return true;
+    };
+    // The diagonal block.
+    for (int k = k0; k < k1; ++k) {
+      if (!finish_row(k, k)) return false;
+      const double piv = a[tri(k) + k] - dot(&a[tri(k) + k0], W(k), k - k0);
+      if (piv < -eps) return false;
+      a[tri(k) + k] = piv;
+      d[k - k0] = piv <= eps ? 0.0 : piv;
     }
-    for (int i = k + 1; i < n; ++i) {
-      const double l = a[(size_t)i * n + k] / piv;
-      if (l == 0.0) continue;
-      for (int j = k + 1; j <= i; ++j) a[(size_t)i * n + j] -= l * a[(size_t)j * n + k];
+    // The rows below it (the zero-pivot columns are checked there too).
+    if (k1 < n) {
+      std::atomic<bool> ok{true};
+      parallel_rows(k1, n, (double)(n - k1) * nb * nb, [&](int lo, int hi) {
+        for (int i = lo; i < hi && ok.load(std::memory_order_relaxed); ++i)
+          if (!finish_row(i, k1)) ok = false;
+      });
+      if (!ok) return false;
+      const double work = (double)(n - k1) * (n - k1) / 2 * nb;
+      parallel_rows(k1, n, work, [&](int lo, int hi) { trailing_update(a.data(), w.data(), k0, k1, nb, lo, hi); });
     }
   }
   return true;
@@ -68,53 +241,109 @@ bool dense_psd(std::vector<double> &a, int n, double tol) {
 
 int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why) {
   const char *sense_word = sign > 0 ? "minimization" : "maximization";
-  // The Hessian of sum v x_r x_c over the variables that occur in it.
-  std::unordered_map<int, int> local;
-  std::vector<int> vars;
+  // The Hessian of sum v x_r x_c over the variables that occur in it, with
+  // local numbers in order of first occurrence.
+  int maxv = -1;
+  for (size_t k = 0; k < q.size(); ++k) maxv = std::max(maxv, std::max(q.row[k], q.col[k]));
+  std::vector<int> local((size_t)maxv + 1, -1);
+  int n = 0;
   auto idx = [&](int j) {
-    auto it = local.find(j);
-    if (it != local.end()) return it->second;
-    local.emplace(j, (int)vars.size());
-    vars.push_back(j);
-    return (int)vars.size() - 1;
+    if (local[j] < 0) local[j] = n++;
+    return local[j];
   };
-  std::unordered_map<uint64_t, double> off;
   std::vector<double> diag;
+  // Local numbers and the diagonal in a first pass over the terms, while
+  // counting the off-diagonal terms of each (min, max) pair's first index.
+  std::vector<size_t> start(1, 0);
   for (size_t k = 0; k < q.size(); ++k) {
     const double v = sign * q.val[k];
     if (v == 0.0) continue;
     const int a = idx(q.row[k]), b = idx(q.col[k]);
-    if (diag.size() < vars.size()) diag.resize(vars.size(), 0.0);
-    if (a == b) {
-      diag[a] += 2 * v;
-    } else {
-      const uint64_t key = ((uint64_t)std::min(a, b) << 32) | (uint32_t)std::max(a, b);
-      off[key] += v;
+    if (diag.size() < (size_t)n) {
+      diag.resize((size_t)n, 0.0);
+      start.resize((size_t)n + 1, 0);
+    }
+    if (a == b) diag[a] += 2 * v;
+    else ++start[(size_t)std::min(a, b) + 1];
+  }
+  diag.resize((size_t)n, 0.0);
+  start.resize((size_t)n + 1, 0);
+  for (int i = 0; i < n; ++i) start[i + 1] += start[i];
+  // Row-wise lists of the off-diagonal entries (i < j), filled in a second
+  // pass in the terms' order.
+  std::vector<int> oj(start[n]);
+  std::vector<double> ov(start[n]);
+  {
+    std::vector<size_t> pos(start.begin(), start.end() - 1);
+    for (size_t k = 0; k < q.size(); ++k) {
+      const double v = sign * q.val[k];
+      if (v == 0.0) continue;
+      const int a = local[q.row[k]], b = local[q.col[k]];
+      if (a == b) continue;
+      const size_t p = pos[std::min(a, b)]++;
+      oj[p] = std::max(a, b);
+      ov[p] = v;
     }
   }
-  const int n = (int)vars.size();
-  diag.resize(n, 0.0);
-  UnionFind uf(n);
-  std::vector<double> rowsum(n, 0.0);
-  for (auto &kv : off) {
-    if (kv.second == 0.0) continue;
-    const int a = (int)(kv.first >> 32), b = (int)(kv.first & 0xffffffffu);
-    uf.join(a, b);
-    rowsum[a] += std::fabs(kv.second);
-    rowsum[b] += std::fabs(kv.second);
+  {
+    // Sum repeated pairs into their first occurrence and drop zero sums.
+    std::vector<long> seen((size_t)n, -1);
+    size_t out = 0;
+    for (int i = 0; i < n; ++i) {
+      const size_t b = start[i], e = start[i + 1];
+      start[i] = out;
+      const size_t first = out;
+      for (size_t p = b; p < e; ++p) {
+        const int j = oj[p];
+        if (seen[j] >= (long)first) {
+          ov[seen[j]] += ov[p];
+        } else {
+          seen[j] = (long)out;
+          oj[out] = j;
+          ov[out] = ov[p];
+          ++out;
+        }
+      }
+      size_t kept = first;
+      for (size_t p = first; p < out; ++p)
+        if (ov[p] != 0.0) {
+          oj[kept] = oj[p];
+          ov[kept] = ov[p];
+          ++kept;
+        }
+      out = kept;
+    }
+    start[n] = out;
   }
+  UnionFind uf(n);
+  std::vector<double> rowsum((size_t)n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (size_t p = start[i]; p < start[i + 1]; ++p) {
+      uf.join(i, oj[p]);
+      rowsum[i] += std::fabs(ov[p]);
+      rowsum[oj[p]] += std::fabs(ov[p]);
+    }
   for (int i = 0; i < n; ++i)
     if (diag[i] < -tol * std::max(1.0, std::fabs(diag[i]))) {
       *why = format("a negative diagonal entry for %s", sense_word);
       return 1;
     }
   // Components: a diagonally dominant one is PSD; others are factored.
-  std::unordered_map<int, std::vector<int>> comps;
-  for (int i = 0; i < n; ++i) comps[uf.find(i)].push_back(i);
-  constexpr int kDenseLimit = 2000;
+  std::vector<std::vector<int>> comps;
+  {
+    std::vector<int> slot((size_t)n, -1);
+    for (int i = 0; i < n; ++i) {
+      const int r = uf.find(i);
+      if (slot[r] < 0) {
+        slot[r] = (int)comps.size();
+        comps.emplace_back();
+      }
+      comps[slot[r]].push_back(i);
+    }
+  }
   bool unverified = false;
-  for (auto &c : comps) {
-    const auto &members = c.second;
+  std::vector<int> posin((size_t)n, -1);
+  for (auto &members : comps) {
     if (members.size() == 1) continue;
     bool dominant = true;
     for (int i : members)
@@ -128,16 +357,21 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
       continue;
     }
     const int k = (int)members.size();
-    std::unordered_map<int, int> pos;
-    for (int t = 0; t < k; ++t) pos.emplace(members[t], t);
-    std::vector<double> a((size_t)k * k, 0.0);
-    for (int t = 0; t < k; ++t) a[(size_t)t * k + t] = diag[members[t]];
-    for (auto &kv : off) {
-      const int x = (int)(kv.first >> 32), y = (int)(kv.first & 0xffffffffu);
-      auto ix = pos.find(x);
-      if (ix == pos.end()) continue;
-      const int px = ix->second, py = pos.at(y);
-      a[(size_t)std::max(px, py) * k + std::min(px, py)] += kv.second;
+    for (int t = 0; t < k; ++t) posin[members[t]] = t;
+    std::vector<double> a;
+    try {
+      a.assign(tri((size_t)k), 0.0);
+    } catch (const std::bad_alloc &) {
+      unverified = true;  // no room to factor it here
+      continue;
+    }
+    for (int t = 0; t < k; ++t) {
+      const int i = members[t];
+      a[tri(t) + t] = diag[i];
+      for (size_t p = start[i]; p < start[i + 1]; ++p) {
+        const int u = t, v = posin[oj[p]];
+        a[tri(std::max(u, v)) + std::min(u, v)] += ov[p];
+      }
     }
     if (!dense_psd(a, k, tol)) {
       *why = format("the quadratic terms are not convex for %s", sense_word);

@@ -19,13 +19,17 @@
 //    previous level's solution: its values as a MIP start, its basis
 //    (added rows basic) for an LP.  TimeLimit covers all levels together.
 //  - The driver stops at the first level that does not end optimal; its
-//    status is the result's.  The result keeps that level's solution, or
+//    status is the result's.  A level the callback stopped
+//    (XRVcbstoponemultiobj) ends as it stands and the next one starts from
+//    its solution; a callback that asks the whole solve to stop ends it.
+//    After each level the callback is called at MULTIOBJ.  The result keeps that level's solution, or
 //    the previous level's when it has none, except after INFEASIBLE,
 //    INF_OR_UNBD and UNBOUNDED.  ObjVal is the value of objective 0 (with
 //    its quadratic and piecewise-linear terms); ObjNVal gives each
 //    objective's value.  A model with several objectives has no duals or
 //    basis in its result.
 #include "solve/pwl_objective.h"
+#include "solve/solve_callback.h"
 #include "solve/solve_job.h"
 #include "solve/subsolve.h"
 
@@ -164,6 +168,34 @@ int solve_multiobjective(const SolveJob &job) {
   const bool armed = model->sigint_armed.load();
   int status = XRV_OPTIMAL;
   size_t done = 0;
+  // What the callback sees of the passes (MULTIOBJ) and may stop
+  // (XRVcbstoponemultiobj).
+  MultiObjRun run;
+  run.passes = (int)levels.size();
+  run.stop.reset(new std::atomic<bool>[levels.size()]);
+  run.level_of.assign(objs.size(), 0);
+  {
+    int k = 0;
+    for (auto &lv : levels) {
+      run.stop[k] = false;
+      for (const Objective &o : lv.second) run.level_of[(size_t)o.index] = k;
+      ++k;
+    }
+  }
+  struct RunScope {
+    XRVmodel *m;
+    ~RunScope() { m->mo_run.store(nullptr); }
+  } run_scope{model};
+  model->mo_run.store(&run);
+  SolveContext mctx;
+  mctx.model = model;
+  mctx.store = &orig;
+  mctx.env = env;
+  mctx.cb = model->cb;
+  mctx.usrdata = model->cb_usrdata;
+  mctx.sense = sense;
+  mctx.numvars = mctx.cbvars = std::min(n0, model->vis_vars);
+  int objs_done = 0, sols_found = 0;
   for (auto &lv : levels) {
     const auto &members = lv.second;
     // The level's blended objective.
@@ -192,19 +224,38 @@ int solve_multiobjective(const SolveJob &job) {
     // A pass with an environment of its own (XRVgetmultiobjenv) runs with
     // that environment's parameters.
     if (XRVenv *pass_env = multiobj_pass_env(model, (int)done); pass_env != model->env) sub.env = pass_env;
+    run.current.store((int)done);
+    sub.stop_pass = &run.stop[done];
     if (int rc = solve_single(sub)) return rc;
     iters += level.itercount;
     bariters += level.baritercount;
     nodes += level.nodecount;
     mip = mip || level.is_mip;
+    // A pass the callback stopped ends as it stands: the next one starts
+    // from its solution (if it found one).
+    const bool stopped_by_callback = run.stop[done].load();
     ++done;
     status = level.status;
+    objs_done += (int)members.size();
+    sols_found += level.solcount;
     if (level.solcount > 0) {
       kept = level;
       have_kept = true;
     }
-    if (status != XRV_OPTIMAL) break;
+    if (mctx.cb) {
+      CbInfo in;
+      in.mo_objcnt = objs_done;
+      in.mo_solcnt = sols_found;
+      if (have_kept && (int)kept.x.size() >= mctx.cbvars) in.mo_sol = kept.x.data();
+      mctx.on_report(XRV_CB_MULTIOBJ, in);
+      if (mctx.stop.load() != 0) {
+        status = XRV_INTERRUPTED;
+        break;
+      }
+    }
+    if (status != XRV_OPTIMAL && !stopped_by_callback) break;
     if (done == levels.size()) break;
+    if (level.solcount == 0) continue;
 
     // Keep each objective of the level near its value, then warm-start the
     // next level from this solution.

@@ -6,6 +6,7 @@
 // caller's own locks.  Callback data is valid only during one call; a
 // registry tells live callback data from stale or foreign pointers.
 #include "solve/solve_callback.h"
+#include "solve/solve_job.h"
 
 #include "params/param_table.h"
 
@@ -47,6 +48,7 @@ CbData *live(void *cbdata) {
 
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
+  std::lock_guard<std::recursive_mutex> serial(ctx->cb_mu);
   {
     std::lock_guard<std::mutex> lock(g_cb_mu);
     live_cbdata().insert(&d);
@@ -119,7 +121,9 @@ void SolveContext::request_stop(StopReason r) {
 }
 
 bool SolveContext::stopping() {
-  if (model->terminate_requested.load() || (cancel && cancel->load())) request_stop(StopReason::Terminate);
+  if (model->terminate_requested.load() || (cancel && cancel->load()) ||
+      (stop_pass && stop_pass->load()))
+    request_stop(StopReason::Terminate);
   if (sigint && SignalGuard::tripped()) request_stop(StopReason::Signal);
   return stop.load() != 0;
 }
@@ -193,7 +197,7 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
-  if (stop.load() == 0 && cb) {
+  if (stop.load() == 0 && cb && info.report) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now() - t0)
                             .count();
@@ -204,8 +208,8 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
     if (due && last_tick_ns.compare_exchange_strong(last, now)) {
       CbData d;
       d.ctx = this;
-      d.where = iis ? XRV_CB_POLLING : where;
-      d.info = info;
+      d.where = iis ? XRV_CB_IIS : where;
+      d.info = iis ? iis_info : info;
       d.engine = engine;
       d.solcount = solcount.load();
       call_user(this, d);
@@ -260,6 +264,17 @@ void SolveContext::on_candidate(const std::vector<double> &x, double o, const Cb
   d.info = info;
   d.sol = &x;
   d.solobj = o;
+  d.engine = engine;
+  call_user(this, d);
+}
+
+void SolveContext::on_report(int where, const CbInfo &info, void *engine) {
+  stopping();
+  if (!cb || stop.load() != 0) return;
+  CbData d;
+  d.ctx = this;
+  d.where = where;
+  d.info = info;
   d.engine = engine;
   call_user(this, d);
 }
@@ -380,6 +395,9 @@ int XRVgetcbwhatinfo(void *cbdata, int what, int *typeP, int *sizeP) {
   return 0;
 }
 
+// Each item is served at the where code of its group (the thousands of its
+// code); RUNTIME and WORK at every where code.  An item the engine did not report at this callback point is
+// "not available" (XRV_ERROR_DATA_NOT_AVAILABLE).
 int XRVcbget(void *cbdata, int where, int what, void *resultP) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
@@ -388,6 +406,14 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT,
                    format("Callback where code %d given, but the callback is at %d", where,
                           d->where));
+  int type = 0, size = 0;
+  if (!what_info(what, &type, &size))
+    return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Unknown callback item %d", what));
+  const bool general = what == XRV_CB_RUNTIME || what == XRV_CB_WORK;
+  if (!general && what / 1000 != d->where)
+    return fail_cb(cbdata, XRV_ERROR_DATA_NOT_AVAILABLE,
+                   format("Callback item %d belongs to where %d; this callback is at where %d", what,
+                          what / 1000, d->where));
   SolveContext *ctx = d->ctx;
   const CbInfo &in = d->info;
   auto dbl = [&](double v) {
@@ -400,85 +426,85 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     *static_cast<int *>(resultP) = v;
     return 0;
   };
+  auto vec = [&](const double *v) {
+    if (!v) return -1;
+    std::memcpy(resultP, v, (size_t)ctx->cbvars * sizeof(double));
+    return 0;
+  };
   auto best = [&]() {
     std::lock_guard<std::mutex> lock(ctx->sol_mu);
     return ctx->has_best ? ctx->best : (ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY);
   };
+  const int phase = in.phase >= 0 ? in.phase : XRV_PHASE_MIP_SEARCH;
   int rc = -1;
   switch (what) {
-    case XRV_CB_RUNTIME:
-    case XRV_CB_WORK:
-      return dbl(ctx->elapsed());
-    default:
+    case XRV_CB_RUNTIME: case XRV_CB_WORK: rc = dbl(ctx->elapsed()); break;
+    case XRV_CB_MSG_STRING:
+      *static_cast<const char **>(resultP) = d->msg ? d->msg : "";
+      rc = 0;
       break;
-  }
-  switch (d->where) {
-    case XRV_CB_MESSAGE:
-      if (what == XRV_CB_MSG_STRING) {
-        *static_cast<const char **>(resultP) = d->msg ? d->msg : "";
-        return 0;
+    case XRV_CB_PRE_COLDEL: rc = integer(in.pre_coldel); break;
+    case XRV_CB_PRE_ROWDEL: rc = integer(in.pre_rowdel); break;
+    case XRV_CB_PRE_SENCHG: rc = integer(in.pre_senchg); break;
+    case XRV_CB_PRE_BNDCHG: rc = integer(in.pre_bndchg); break;
+    case XRV_CB_PRE_COECHG: rc = integer(in.pre_coechg); break;
+    case XRV_CB_SPX_ITRCNT: rc = dbl(in.itrcnt); break;
+    case XRV_CB_SPX_OBJVAL: rc = dbl(in.objval); break;
+    case XRV_CB_SPX_PRIMINF: rc = dbl(in.priminf); break;
+    case XRV_CB_SPX_DUALINF: rc = dbl(in.dualinf); break;
+    case XRV_CB_SPX_ISPERT: rc = integer(in.ispert); break;
+    case XRV_CB_BARRIER_ITRCNT: rc = integer(in.bar_itrcnt); break;
+    case XRV_CB_BARRIER_PRIMOBJ: rc = dbl(in.bar_primobj); break;
+    case XRV_CB_BARRIER_DUALOBJ: rc = dbl(in.bar_dualobj); break;
+    case XRV_CB_BARRIER_PRIMINF: rc = dbl(in.priminf); break;
+    case XRV_CB_BARRIER_DUALINF: rc = dbl(in.dualinf); break;
+    case XRV_CB_BARRIER_COMPL: rc = dbl(in.bar_compl); break;
+    case XRV_CB_MIP_OBJBST: case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
+    case XRV_CB_MIP_OBJBND: case XRV_CB_MIPSOL_OBJBND: case XRV_CB_MIPNODE_OBJBND:
+      rc = dbl(in.objbnd);
+      break;
+    case XRV_CB_MIP_NODCNT: case XRV_CB_MIPSOL_NODCNT: case XRV_CB_MIPNODE_NODCNT:
+      rc = dbl(in.nodcnt);
+      break;
+    case XRV_CB_MIP_SOLCNT: case XRV_CB_MIPNODE_SOLCNT: rc = integer(ctx->solcount.load()); break;
+    case XRV_CB_MIP_CUTCNT: rc = integer(in.cutcnt); break;
+    case XRV_CB_MIP_NODLFT: rc = dbl(in.nodlft); break;
+    case XRV_CB_MIP_ITRCNT: rc = dbl(in.itrcnt); break;
+    case XRV_CB_MIP_OPENSCENARIOS: case XRV_CB_MIPSOL_OPENSCENARIOS:
+    case XRV_CB_MIPNODE_OPENSCENARIOS:
+      rc = integer(ctx->open_scenarios);
+      break;
+    case XRV_CB_MIP_PHASE: case XRV_CB_MIPSOL_PHASE: case XRV_CB_MIPNODE_PHASE:
+      rc = integer(phase);
+      break;
+    case XRV_CB_MIPSOL_SOL: rc = vec(d->sol ? d->sol->data() : nullptr); break;
+    case XRV_CB_MIPSOL_OBJ: rc = d->sol ? dbl(d->solobj) : -1; break;
+    case XRV_CB_MIPSOL_OBJBST: rc = d->sol ? dbl(d->best) : -1; break;
+    case XRV_CB_MIPSOL_SOLCNT: rc = d->sol ? integer(d->solcount) : -1; break;
+    case XRV_CB_MIPNODE_STATUS: rc = integer(in.node_status); break;
+    case XRV_CB_MIPNODE_REL: rc = vec(in.rel); break;
+    case XRV_CB_MIPNODE_BRVAR:
+      if (in.brvar >= -1) {
+        *static_cast<int *>(resultP) = in.brvar;
+        rc = 0;
       }
       break;
-    case XRV_CB_SIMPLEX:
-      if (what == XRV_CB_SPX_ITRCNT) rc = dbl(in.itrcnt);
-      else if (what == XRV_CB_SPX_OBJVAL) rc = dbl(in.objval);
-      break;
-    case XRV_CB_BARRIER:
-      if (what == XRV_CB_BARRIER_ITRCNT) rc = integer(in.bar_itrcnt);
-      break;
-    case XRV_CB_MIP:
-      switch (what) {
-        case XRV_CB_MIP_OBJBST: rc = dbl(best()); break;
-        case XRV_CB_MIP_OBJBND: rc = dbl(in.objbnd); break;
-        case XRV_CB_MIP_NODCNT: rc = dbl(in.nodcnt); break;
-        case XRV_CB_MIP_NODLFT: rc = dbl(in.nodlft); break;
-        case XRV_CB_MIP_SOLCNT: rc = integer(ctx->solcount.load()); break;
-        case XRV_CB_MIP_CUTCNT: rc = integer(in.cutcnt); break;
-        case XRV_CB_MIP_ITRCNT: rc = dbl(in.itrcnt); break;
-        default: break;
-      }
-      break;
-    case XRV_CB_MIPSOL:
-      switch (what) {
-        case XRV_CB_MIPSOL_SOL:
-          if (d->sol) {
-            std::memcpy(resultP, d->sol->data(), d->sol->size() * sizeof(double));
-            rc = 0;
-          }
-          break;
-        case XRV_CB_MIPSOL_OBJ: rc = dbl(d->solobj); break;
-        case XRV_CB_MIPSOL_OBJBST: rc = dbl(d->best); break;
-        case XRV_CB_MIPSOL_OBJBND: rc = dbl(in.objbnd); break;
-        case XRV_CB_MIPSOL_NODCNT: rc = dbl(in.nodcnt); break;
-        case XRV_CB_MIPSOL_SOLCNT: rc = integer(d->solcount); break;
-        default: break;
-      }
-      break;
-    case XRV_CB_MIPNODE:
-      switch (what) {
-        case XRV_CB_MIPNODE_STATUS: rc = integer(in.node_status); break;
-        case XRV_CB_MIPNODE_REL:
-          if (in.rel) {
-            std::memcpy(resultP, in.rel, (size_t)ctx->numvars * sizeof(double));
-            rc = 0;
-          }
-          break;
-        case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
-        case XRV_CB_MIPNODE_OBJBND: rc = dbl(in.objbnd); break;
-        case XRV_CB_MIPNODE_NODCNT: rc = dbl(in.nodcnt); break;
-        case XRV_CB_MIPNODE_SOLCNT: rc = integer(ctx->solcount.load()); break;
-        default: break;
-      }
-      break;
-    default:
-      break;
+    case XRV_CB_MULTIOBJ_OBJCNT: rc = integer(in.mo_objcnt); break;
+    case XRV_CB_MULTIOBJ_SOLCNT: rc = integer(in.mo_solcnt); break;
+    case XRV_CB_MULTIOBJ_SOL: rc = vec(in.mo_sol); break;
+    case XRV_CB_IIS_CONSTRMIN: rc = integer(in.iis_constrmin); break;
+    case XRV_CB_IIS_CONSTRMAX: rc = integer(in.iis_constrmax); break;
+    case XRV_CB_IIS_CONSTRGUESS: rc = integer(in.iis_constrguess); break;
+    case XRV_CB_IIS_BOUNDMIN: rc = integer(in.iis_boundmin); break;
+    case XRV_CB_IIS_BOUNDMAX: rc = integer(in.iis_boundmax); break;
+    case XRV_CB_IIS_BOUNDGUESS: rc = integer(in.iis_boundguess); break;
+    default: break;
   }
   if (rc == 0) return 0;
-  int type = 0, size = 0;
-  if (!what_info(what, &type, &size))
-    return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Unknown callback item %d", what));
   return fail_cb(cbdata, XRV_ERROR_DATA_NOT_AVAILABLE,
-                 format("Callback item %d is not available at where %d", what, d->where));
+                 format("Callback item %d is not available at this callback point (the engine "
+                        "running the solve does not report it here)",
+                        what));
 }
 
 // Lazy constraints, cuts and solutions go to the engine running the solve,
@@ -491,7 +517,7 @@ int check_row(void *cbdata, CbData *d, int n, const int *ind, const double *val,
   if (n > 0 && (!ind || !val))
     return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No index or value array given");
   for (int k = 0; k < n; ++k) {
-    if (ind[k] < 0 || ind[k] >= d->ctx->numvars)
+    if (ind[k] < 0 || ind[k] >= d->ctx->cbvars)
       return fail_cb(cbdata, XRV_ERROR_INDEX_OUT_OF_RANGE,
                      format("Variable index %d out of range", ind[k]));
     if (!std::isfinite(val[k]))
@@ -539,26 +565,54 @@ int XRVcbsolution(void *cbdata, double *solution, double *objvalP) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
   if (!solution) return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No solution given");
-  for (int j = 0; j < d->ctx->numvars; ++j)
+  SolveContext *ctx = d->ctx;
+  if (d->where != XRV_CB_MIP && d->where != XRV_CB_MIPSOL && d->where != XRV_CB_MIPNODE)
+    return fail_cb(cbdata, XRV_ERROR_CALLBACK,
+                   "Solutions can be handed in at MIP, MIPSOL and MIPNODE only");
+  // The model's columns as given; further columns of the solve open.
+  std::vector<double> x((size_t)ctx->numvars, XRV_UNDEFINED);
+  for (int j = 0; j < ctx->cbvars; ++j) {
     if (std::isnan(solution[j]))
-      return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT,
-                     format("Value of variable %d is NaN", j));
-  if (!d->ctx->actions) {
+      return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Value of variable %d is NaN", j));
+    x[(size_t)j] = solution[j] >= XRV_UNDEFINED ? XRV_UNDEFINED : solution[j];
+  }
+  if (!ctx->actions)
     return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED,
                    "Solutions cannot be handed to the engine running this solve");
-  }
   std::string err;
-  double obj = d->ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
-  if (int rc = d->ctx->actions->solution(*d, solution, &obj, &err)) return fail_cb(cbdata, rc, err);
+  double obj = ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  if (int rc = ctx->actions->solution(*d, x.data(), &obj, &err)) return fail_cb(cbdata, rc, err);
   if (objvalP) *objvalP = obj;
+  return 0;
+}
+
+// Stops the pass of objective `objnum` (-1: the pass running) of the
+// model's multi-objective solve; the solve goes on with the next pass.
+int XRVcbstoponemultiobj(XRVmodel *model, void *cbdata, int objnum) {
+  if (int rc = check_model(model)) return rc;
+  CbData *d = live(cbdata);
+  if (!d) return bad_cbdata();
+  if (d->ctx->model != model)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT, "The callback data belongs to another model");
+  MultiObjRun *run = model->mo_run.load();
+  if (!run)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                "No multi-objective solve is running (the model has one objective)");
+  const int nobj = (int)run->level_of.size();
+  if (objnum < -1 || objnum >= nobj)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Objective %d does not exist (the model has %d objectives)", objnum, nobj));
+  const int pass = objnum < 0 ? run->current.load() : run->level_of[(size_t)objnum];
+  run->stop[pass].store(true);
   return 0;
 }
 
 int XRVcbproceed(void *cbdata) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
-  if (!d->ctx->actions)
-    return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED, "The engine running this solve has no phases to skip");
+  // Outside an engine's search (POLLING before it starts, a driver between
+  // solves) there is no phase to move on from.
+  if (!d->ctx->actions) return 0;
   std::string err;
   if (int rc = d->ctx->actions->proceed(*d, &err)) return fail_cb(cbdata, rc, err);
   return 0;

@@ -25,18 +25,37 @@ enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, 
 // NaN (doubles) or -1 (ints); the item then is "not available".
 struct CbInfo {
   static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  // PRESOLVE: what presolve removed or changed.
+  int pre_coldel = -1, pre_rowdel = -1, pre_senchg = -1, pre_bndchg = -1, pre_coechg = -1;
+  // SIMPLEX
   double itrcnt = kNone;        // SIMPLEX: simplex iterations; MIP: LP iterations
   double objval = kNone;        // SIMPLEX: objective of the current iterate
-  double objbnd = kNone;        // MIP, MIPSOL, MIPNODE: best bound, user sense
+  double priminf = kNone;       // SIMPLEX, BARRIER: primal infeasibility of the iterate
+  double dualinf = kNone;       // SIMPLEX, BARRIER: dual infeasibility of the iterate
+  int ispert = -1;              // SIMPLEX: 1 when costs or bounds are perturbed
+  // BARRIER
+  int bar_itrcnt = -1;
+  double bar_primobj = kNone, bar_dualobj = kNone, bar_compl = kNone;
+  // MIP, MIPSOL, MIPNODE
+  double objbnd = kNone;        // best bound, user sense
   double nodcnt = kNone;        // nodes explored
   double nodlft = kNone;        // nodes left
-  int bar_itrcnt = -1;          // BARRIER: iterations
   int cutcnt = -1;              // cuts applied
+  int phase = -1;               // PHASE_MIP_*; the search phase when not given
   int node_status = -1;         // MIPNODE: status of the node relaxation
+  int brvar = -2;               // MIPNODE: the column branched on to make the node (-1 at the root)
   const double *rel = nullptr;  // MIPNODE: relaxation values, one per column
+  // MULTIOBJ
+  int mo_objcnt = -1, mo_solcnt = -1;
+  const double *mo_sol = nullptr;  // the current solution, one value per column
+  // IIS: bounds on the size of the subsystem, and an estimate
+  int iis_constrmin = -1, iis_constrmax = -1, iis_constrguess = -1;
+  int iis_boundmin = -1, iis_boundmax = -1, iis_boundguess = -1;
   // Seconds the engine would still spend if it were stopped now (work after
   // a stop that it does not interrupt); the time limit allows for it.
   double stop_cost = 0.0;
+  // False for an engine check with nothing to report: stop checks only.
+  bool report = true;
 };
 
 struct CbData;
@@ -66,6 +85,10 @@ struct SolveContext {
   bool mip = false;
   int sense = 1;                 // 1 minimize, -1 maximize
   int numvars = 0;
+  // The model's variable count (NumVars): the length of the vectors a
+  // callback reads and hands in.  A derived store may have more columns;
+  // its first `cbvars` are the model's.
+  int cbvars = 0;
   double bestbd_stop = 0.0;      // BestBdStop, when has_bestbd
   bool has_bestbd = false;
   bool sigint = false;           // Ctrl-C stops this solve
@@ -74,9 +97,17 @@ struct SolveContext {
   // says.
   double time_limit = XRV_INFINITY;
   bool iis = false;              // progress reports come from an IIS search
+  CbInfo iis_info;               // what the IIS search knows so far (IIS items)
   size_t pool_cap = 10;
+  int open_scenarios = 0;        // scenarios of the model not yet solved
   CbActions *actions = nullptr;  // set by an engine that serves them
   const std::atomic<bool> *cancel = nullptr;  // a driver's stop for this solve alone
+  const std::atomic<bool> *stop_pass = nullptr;  // the callback's stop of a multi-objective pass
+
+  // One callback point at a time: an engine calling back from several
+  // threads waits here (the same thread may call back again from inside a
+  // callback, e.g. with a log line).
+  std::recursive_mutex cb_mu;
 
   std::atomic<int> stop{0};      // a StopReason once a stop is asked for
   std::atomic<bool> ticked{false};
@@ -121,6 +152,12 @@ struct SolveContext {
   // A candidate solution that the callback may still reject (with lazy
   // constraints): the callback at MIPSOL, nothing kept.
   void on_candidate(const std::vector<double> &x, double obj, const CbInfo &info, void *engine);
+  // A report the callback gets each time (no throttle): PRESOLVE rounds,
+  // the IIS search's result.
+  void on_report(int where, const CbInfo &info, void *engine = nullptr);
+  void on_presolve(const CbInfo &info, void *engine = nullptr) {
+    on_report(XRV_CB_PRESOLVE, info, engine);
+  }
   // A solved node relaxation: the callback at MIPNODE.
   void on_node(const CbInfo &info, void *engine = nullptr);
   // The objective of `x` under the store's objective (linear and quadratic).

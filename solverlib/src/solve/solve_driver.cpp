@@ -264,9 +264,11 @@ int solve_single(const SolveJob &job) {
   ctx.cb = model->cb;
   ctx.usrdata = model->cb_usrdata;
   ctx.cancel = job.cancel;
+  ctx.stop_pass = job.stop_pass;
   ctx.mip = r.is_mip || plan.engine == Engine::SCIP;  // SCIP always searches a tree
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
+  ctx.cbvars = std::min(model->vis_vars, ctx.numvars);
   ctx.pool_cap = (size_t)std::max(1, env->geti(P.PoolSolutions));
   const double bestbd = env->getd(P.BestBdStop);
   ctx.has_bestbd = ctx.mip && bestbd > -XRV_INFINITY && bestbd < XRV_INFINITY;

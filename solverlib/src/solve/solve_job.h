@@ -3,6 +3,8 @@
 #include "store/model_store.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 namespace xrv {
 
@@ -14,6 +16,18 @@ struct SolveJob {
   bool log_frame = true;        // write the header and summary lines
   // Set by a driver that runs several solves at once to stop this one.
   const std::atomic<bool> *cancel = nullptr;
+  // Set by the callback (XRVcbstoponemultiobj) to stop this pass of a
+  // multi-objective solve.
+  const std::atomic<bool> *stop_pass = nullptr;
+};
+
+// A multi-objective solve while it runs: which pass each objective belongs
+// to, and the passes the callback asked to stop (objective_driver.cpp).
+struct MultiObjRun {
+  std::vector<int> level_of;                  // objective index -> pass
+  std::unique_ptr<std::atomic<bool>[]> stop;  // one per pass
+  std::atomic<int> current{0};                // the pass running
+  int passes = 0;
 };
 
 // Solves job.store once: the routing decision, one engine, the results in

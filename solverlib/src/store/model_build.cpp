@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 namespace xrv {
@@ -573,6 +574,162 @@ int XRVdelgenconstrs(XRVmodel *model, int numdel, int *ind) {
 }
 
 // ---- term list cleaning ---------------------------------------------------
+}  // extern "C"
+
+namespace {
+
+// First occurrences of keys in one term list: an open-addressing table kept
+// by the calling thread between calls, so that cleaning a row allocates
+// nothing.  Only the slots a call filled are emptied again; a table grown
+// for an unusually long list is given back afterwards.
+template <class Key>
+class FirstSeen {
+ public:
+  // Position of the first occurrence of `k` in the output, or -1 after
+  // recording `pos` for it.
+  int find_or_add(Key k, int pos) {
+    size_t i = slot_of(k);
+    while (true) {
+      Slot &s = slots_[i];
+      if (s.pos < 0) {
+        s.key = k;
+        s.pos = pos;
+        used_.push_back((uint32_t)i);
+        return -1;
+      }
+      if (s.key == k) return s.pos;
+      i = (i + 1) & mask_;
+    }
+  }
+  void begin(size_t n) {
+    size_t cap = 64;
+    while (cap < 2 * n) cap *= 2;
+    if (slots_.size() < cap) {
+      slots_.assign(cap, Slot{});
+      mask_ = cap - 1;
+    }
+    used_.reserve(n);
+  }
+  void end() {
+    for (uint32_t i : used_) slots_[i].pos = -1;
+    used_.clear();
+    if (slots_.size() > kKeep) {
+      std::vector<Slot>().swap(slots_);
+      std::vector<uint32_t>().swap(used_);
+    }
+  }
+
+ private:
+  struct Slot {
+    Key key{};
+    int pos = -1;
+  };
+  static constexpr size_t kKeep = size_t(1) << 16;
+  size_t slot_of(Key k) const {
+    uint64_t h = (uint64_t)k * 0x9E3779B97F4A7C15ull;
+    return (size_t)(h >> 32) & mask_;
+  }
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> used_;
+  size_t mask_ = 0;
+};
+
+// First occurrences of small non-negative keys: a position per key, valid
+// where the key's stamp is the current call's.  Kept by the calling thread.
+class FirstSeenDense {
+ public:
+  // Whether keys up to `max_key` are taken.
+  static bool fits(uint32_t max_key, int n) { return max_key < 4 * (uint64_t)n + 65536; }
+  void begin(uint32_t max_key) {
+    if (stamp_.size() <= max_key) {
+      stamp_.resize((size_t)max_key + 1, 0);
+      pos_.resize((size_t)max_key + 1);
+    }
+    if (++gen_ == 0) {  // wrapped: old stamps could match again
+      std::fill(stamp_.begin(), stamp_.end(), 0);
+      gen_ = 1;
+    }
+  }
+  // Tables grown for unusually large keys are given back.
+  void end() {
+    if (stamp_.size() > (size_t(1) << 20)) {
+      std::vector<uint32_t>().swap(stamp_);
+      std::vector<int>().swap(pos_);
+      gen_ = 0;
+    }
+  }
+  int find_or_add(uint32_t k, int pos) {
+    if (stamp_[k] == gen_) return pos_[k];
+    stamp_[k] = gen_;
+    pos_[k] = pos;
+    return -1;
+  }
+
+ private:
+  std::vector<uint32_t> stamp_;
+  std::vector<int> pos_;
+  uint32_t gen_ = 0;
+};
+
+// Lists this short are searched directly.
+constexpr int kShortList = 16;
+
+template <class Key, class KeyOf, class Move>
+int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
+  int out = 0;
+  if (n <= kShortList) {
+    Key keys[kShortList];
+    for (int k = 0; k < n; ++k) {
+      const Key kk = key_of(k);
+      int j = 0;
+      while (j < out && keys[j] != kk) ++j;
+      if (j < out) {
+        val[j] += val[k];
+        continue;
+      }
+      keys[out] = kk;
+      move(out, k);
+      ++out;
+    }
+    return out;
+  }
+  if constexpr (std::is_same_v<Key, uint32_t>) {
+    Key max_key = 0;
+    for (int k = 0; k < n; ++k) max_key = std::max(max_key, key_of(k));
+    if (FirstSeenDense::fits(max_key, n)) {
+      thread_local FirstSeenDense dense;
+      dense.begin(max_key);
+      for (int k = 0; k < n; ++k) {
+        const int j = dense.find_or_add(key_of(k), out);
+        if (j >= 0) {
+          val[j] += val[k];
+          continue;
+        }
+        move(out, k);
+        ++out;
+      }
+      dense.end();
+      return out;
+    }
+  }
+  thread_local FirstSeen<Key> seen;
+  seen.begin((size_t)n);
+  for (int k = 0; k < n; ++k) {
+    const int j = seen.find_or_add(key_of(k), out);
+    if (j >= 0) {
+      val[j] += val[k];
+      continue;
+    }
+    move(out, k);
+    ++out;
+  }
+  seen.end();
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
 
 // Repeated indices are summed into their first occurrence, then entries whose
 // value is exactly zero are dropped; the survivors keep their order.
@@ -590,20 +747,12 @@ int XRVclean2(int *lenP, int *ind, double *val) {
     set_global_error("No term arrays given (NULL)");
     return XRV_ERROR_NULL_ARGUMENT;
   }
-  std::unordered_map<int, int> first;
-  first.reserve((size_t)n * 2);
-  int out = 0;
-  for (int k = 0; k < n; ++k) {
-    auto it = first.find(ind[k]);
-    if (it != first.end()) {
-      val[it->second] += val[k];
-      continue;
-    }
-    first.emplace(ind[k], out);
-    ind[out] = ind[k];
-    val[out] = val[k];
-    ++out;
-  }
+  const int out = merge_repeats<uint32_t>(
+      n, [&](int k) { return (uint32_t)ind[k]; }, val,
+      [&](int to, int from) {
+        ind[to] = ind[from];
+        val[to] = val[from];
+      });
   int kept = 0;
   for (int k = 0; k < out; ++k) {
     if (val[k] == 0.0) continue;
@@ -631,26 +780,16 @@ int XRVclean3(int *lenP, int *ind0, int *ind1, double *val) {
     set_global_error("No term arrays given (NULL)");
     return XRV_ERROR_NULL_ARGUMENT;
   }
-  auto key = [](int a, int b) {
+  auto key = [&](int k) {
+    const int a = ind0[k], b = ind1[k];
     const uint32_t lo = (uint32_t)std::min(a, b), hi = (uint32_t)std::max(a, b);
     return ((uint64_t)lo << 32) | hi;
   };
-  std::unordered_map<uint64_t, int> first;
-  first.reserve((size_t)n * 2);
-  int out = 0;
-  for (int k = 0; k < n; ++k) {
-    const uint64_t kk = key(ind0[k], ind1[k]);
-    auto it = first.find(kk);
-    if (it != first.end()) {
-      val[it->second] += val[k];
-      continue;
-    }
-    first.emplace(kk, out);
-    ind0[out] = ind0[k];
-    ind1[out] = ind1[k];
-    val[out] = val[k];
-    ++out;
-  }
+  const int out = merge_repeats<uint64_t>(n, key, val, [&](int to, int from) {
+    ind0[to] = ind0[from];
+    ind1[to] = ind1[from];
+    val[to] = val[from];
+  });
   int kept = 0;
   for (int k = 0; k < out; ++k) {
     if (val[k] == 0.0) continue;

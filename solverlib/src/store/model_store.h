@@ -256,6 +256,8 @@ struct ModelStore {
   void ensure_column_cache();
 };
 
+struct MultiObjRun;
+
 }  // namespace xrv
 
 struct _XRVmodel {
@@ -301,6 +303,9 @@ struct _XRVmodel {
   std::vector<xrv::ParamValues> tune_results;
   XRVcallback cb = nullptr;
   void *cb_usrdata = nullptr;
+  // The multi-objective solve running on the model, for its callback
+  // (XRVcbstoponemultiobj); NULL otherwise.
+  std::atomic<xrv::MultiObjRun *> mo_run{nullptr};
   // A terminate request stays pending until a solve consumes it, so that one
   // made just before the solve starts is not lost.
   std::atomic<bool> terminate_requested{false};

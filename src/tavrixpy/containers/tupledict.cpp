@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "containers/impl.h"
+#include "containers/dict_values.h"
 
 namespace tvx::cont {
 
@@ -163,7 +164,9 @@ nb::object selected(nb::handle self, nb::handle vals) { return tl_select(call_ke
 void setord(nb::handle self, nb::handle ord) {
   Py_ssize_t n = PyObject_Size(ord.ptr());
   if (n < 0) raise_pending();
-  nb::dict map;
+  PyObject *presized = _PyDict_NewPresized(n);
+  if (!presized) raise_pending();
+  nb::dict map = nb::steal<nb::dict>(presized);
   const bool seq = PyList_Check(ord.ptr()) || PyTuple_Check(ord.ptr());
   for (Py_ssize_t i = 0; i < n; ++i) {
     nb::object idx = pylong(i);
@@ -561,6 +564,80 @@ const char *kClassDoc =
 
 PyTypeObject *tupledict_type() { return g_tupledict; }
 
+// ---- lookups in grids -----------------------------------------------------------------------
+// `x[i, j]` on the tupledict that addVars(n, m) returns: the value of key
+// (i, j) sits at position i * m + j of the insertion order.  A marked
+// tupledict is remembered with the dictionary's version tag, which every
+// change of the dictionary replaces by a new, never reused one; while the
+// tag is the same, the dictionary holds exactly the marked keys and values
+// (so the values, borrowed here, are alive), and a key of ints in range is
+// answered from its position.  Anything else is the dictionary's own lookup.
+namespace {
+
+struct Grid {
+  PyObject *td = nullptr;  // borrowed; only compared with a live tupledict
+  uint64_t version = 0;
+  std::vector<Py_ssize_t> dims;
+  std::vector<PyObject *> values;  // borrowed: the dictionary holds them
+};
+constexpr int kGrids = 8;
+Grid g_grids[kGrids];
+int g_next_grid = 0;
+binaryfunc g_dict_subscript = nullptr;
+
+#if PY_VERSION_HEX < 0x030C0000
+inline uint64_t dict_version(PyObject *d) { return reinterpret_cast<PyDictObject *>(d)->ma_version_tag; }
+constexpr bool kGridLookups = true;
+#else
+inline uint64_t dict_version(PyObject *) { return 0; }
+constexpr bool kGridLookups = false;
+#endif
+
+// The position of `key` in the grid, or -1.
+Py_ssize_t grid_position(const Grid &g, PyObject *key) {
+  const size_t nd = g.dims.size();
+  auto coord = [](PyObject *o, Py_ssize_t dim) -> Py_ssize_t {
+    if (!PyLong_CheckExact(o)) return -1;
+    int overflow = 0;
+    long v = PyLong_AsLongAndOverflow(o, &overflow);
+    if (overflow || v < 0 || v >= dim) return -1;
+    return (Py_ssize_t)v;
+  };
+  if (nd == 1) return coord(key, g.dims[0]);
+  if (!PyTuple_CheckExact(key) || PyTuple_GET_SIZE(key) != (Py_ssize_t)nd) return -1;
+  Py_ssize_t pos = 0;
+  for (size_t d = 0; d < nd; ++d) {
+    Py_ssize_t c = coord(PyTuple_GET_ITEM(key, (Py_ssize_t)d), g.dims[d]);
+    if (c < 0) return -1;
+    pos = pos * g.dims[d] + c;
+  }
+  return pos;
+}
+
+PyObject *td_subscript(PyObject *self, PyObject *key) {
+  for (const Grid &g : g_grids) {
+    if (g.td != self || g.version != dict_version(self)) continue;
+    Py_ssize_t pos = grid_position(g, key);
+    if (pos < 0) break;
+    PyObject *v = g.values[(size_t)pos];
+    Py_INCREF(v);
+    return v;
+  }
+  return g_dict_subscript(self, key);
+}
+
+}  // namespace
+
+void install_grid_lookup(PyTypeObject *tp) {
+  // tupledict defines no __getitem__: its lookup is the dictionary's own,
+  // reached by CPython through a generic slot.  Assigning __getitem__ on the
+  // class later puts a generic slot back, as usual.
+  if (!kGridLookups || !tp->tp_as_mapping || !PyDict_Type.tp_as_mapping) return;
+  g_dict_subscript = PyDict_Type.tp_as_mapping->mp_subscript;
+  tp->tp_as_mapping->mp_subscript = td_subscript;
+  PyType_Modified(tp);
+}
+
 }  // namespace tvx::cont
 
 namespace tvx {
@@ -571,36 +648,77 @@ nb::object tupledict_from(nb::handle keys, nb::handle values) {
   if (PySequence_Fast_GET_SIZE(ks.ptr()) != PySequence_Fast_GET_SIZE(vs.ptr()))
     raise_py(PyExc_ValueError, "keys and values differ in length");
   nb::object td = state().tupledict();
+  // Filled in a dictionary sized for all keys at once, whose table the
+  // empty tupledict then takes over whole (no growing, no second hashing).
+  const Py_ssize_t n = PySequence_Fast_GET_SIZE(ks.ptr());
+  nb::object items = cont::steal_or_raise(_PyDict_NewPresized(n));
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(ks.ptr()) && i < PySequence_Fast_GET_SIZE(vs.ptr()); ++i) {
     nb::object k = nb::borrow(PySequence_Fast_GET_ITEM(ks.ptr(), i));
     nb::object v = nb::borrow(PySequence_Fast_GET_ITEM(vs.ptr(), i));
-    if (PyDict_SetItem(td.ptr(), k.ptr(), v.ptr()) < 0) raise_pending();
+    if (PyDict_SetItem(items.ptr(), k.ptr(), v.ptr()) < 0) raise_pending();
   }
+  if (PyDict_Update(td.ptr(), items.ptr()) < 0) raise_pending();
   return td;
 }
 
 nb::object tupledict_from_ordered(nb::handle keys, nb::handle values) {
   if (!PyList_Check(keys.ptr()) || !PyList_Check(values.ptr()) ||
-      PyList_GET_SIZE(keys.ptr()) != PyList_GET_SIZE(values.ptr()))
-    raise_py(PyExc_ValueError, "keys and values must be lists of one length");
-  const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
-  // Both dictionaries are sized once and each key is hashed once; the
-  // tupledict then takes the finished table as a whole.
-  nb::object items = cont::steal_or_raise(_PyDict_NewPresized(n));
-  nb::object pos = cont::steal_or_raise(_PyDict_NewPresized(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    PyObject *k = PyList_GET_ITEM(keys.ptr(), i);
-    const Py_hash_t h = PyObject_Hash(k);
-    if (h == -1) raise_pending();
-    if (_PyDict_SetItem_KnownHash(items.ptr(), k, PyList_GET_ITEM(values.ptr(), i), h) < 0) raise_pending();
-    nb::object idx = cont::steal_or_raise(PyLong_FromSsize_t(i));
-    if (_PyDict_SetItem_KnownHash(pos.ptr(), k, idx.ptr(), h) < 0) raise_pending();
+      PyList_GET_SIZE(keys.ptr()) != PyList_GET_SIZE(values.ptr())) {
+    nb::object td = tupledict_from(keys, values);
+    tupledict_setord(td, keys);
+    return td;
   }
-  if (PyDict_GET_SIZE(items.ptr()) != n) return nb::object();  // a key repeats
+  const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
+  nb::object items = cont::steal_or_raise(_PyDict_NewPresized(n));
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (PyDict_SetItem(items.ptr(), PyList_GET_ITEM(keys.ptr(), i), PyList_GET_ITEM(values.ptr(), i)) < 0)
+      raise_pending();
   nb::object td = state().tupledict();
+  if (PyDict_Update(td.ptr(), items.ptr()) < 0) raise_pending();
+  if (PyDict_GET_SIZE(items.ptr()) != n) {
+    // A repeated key: the order map as setord writes it.
+    tupledict_setord(td, keys);
+    return td;
+  }
+  // Distinct keys: the order map has the same keys in the same order, with
+  // their positions as values.
+  nb::object pos = cont::steal_or_raise(PyDict_Copy(items.ptr()));
+  items = nb::object();
+  std::vector<nb::object> ints((size_t)n);
+  std::vector<PyObject *> raw((size_t)n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    ints[(size_t)i] = cont::pylong(i);
+    raw[(size_t)i] = ints[(size_t)i].ptr();
+  }
+  cont::replace_values_in_order(pos.ptr(), raw.data(), n);
+  cont::setf(td, cont::names().td_pos, pos);
+  return td;
+}
+
+nb::object tupledict_adopt(nb::handle items, nb::handle pos) {
+  if (!PyDict_CheckExact(items.ptr()) || !PyDict_CheckExact(pos.ptr()))
+    raise_py(PyExc_TypeError, "tupledict_adopt takes two dicts");
+  nb::object td = state().tupledict();
+  // An empty target takes the other dict's finished table as it is.
   if (PyDict_Update(td.ptr(), items.ptr()) < 0) raise_pending();
   cont::setf(td, cont::names().td_pos, pos);
   return td;
+}
+
+void tupledict_mark_grid(nb::handle td, const std::vector<Py_ssize_t> &dims, nb::handle values) {
+  if (!cont::kGridLookups || Py_TYPE(td.ptr()) != cont::tupledict_type() || !PyList_Check(values.ptr()) ||
+      dims.empty())
+    return;
+  size_t total = 1;
+  for (Py_ssize_t d : dims) total *= (size_t)d;
+  if (total != (size_t)PyList_GET_SIZE(values.ptr()) || total != (size_t)PyDict_GET_SIZE(td.ptr())) return;
+  cont::Grid &g = cont::g_grids[cont::g_next_grid];
+  cont::g_next_grid = (cont::g_next_grid + 1) % cont::kGrids;
+  g.td = td.ptr();
+  g.version = cont::dict_version(td.ptr());
+  g.dims = dims;
+  PyObject **items = PySequence_Fast_ITEMS(values.ptr());
+  g.values.assign(items, items + total);
 }
 
 void tupledict_setord(nb::handle td, nb::handle ord) {
@@ -621,6 +739,7 @@ void init_tupledict(nb::module_ &m) {
   nb::object cls = make_class("tupledict", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyDict_Type))),
                               kClassDoc);
   g_tupledict = reinterpret_cast<PyTypeObject *>(cls.ptr());
+  install_grid_lookup(g_tupledict);
   nb::object dt = nb::borrow(reinterpret_cast<PyObject *>(&PyDict_Type));
   g_dict.keys = nb::object(dt.attr("keys")).release().ptr();
   g_dict.values = nb::object(dt.attr("values")).release().ptr();

@@ -420,10 +420,10 @@ bool same_as(nb::handle self, nb::handle other) {
 
 nb::object make_handle(int elemtype, nb::handle cmodel, int index) {
   PyTypeObject *tp = type_for(elemtype);
-  PyObject *self = tp->tp_alloc(tp, 0);
-  if (!self) raise_pending();
-  PyObject_GC_UnTrack(self);
-  HandleObject *o = reinterpret_cast<HandleObject *>(self);
+  // Made untracked (see HandleObject).
+  HandleObject *o = PyObject_GC_New(HandleObject, tp);
+  if (!o) raise_pending();
+  PyObject *self = reinterpret_cast<PyObject *>(o);
   new (&o->h) Handle{nb::borrow(cmodel), index};
   o->dict = nullptr;
   return nb::steal(self);

@@ -158,41 +158,102 @@ void LinExprObj::reset() noexcept {
   release_chain(c);
 }
 
-void LinExprObj::push(double c, PyObject *var) {
-  coeffs.push_back(c);
-  try {
-    vars.push_back(var);
-  } catch (...) {
-    coeffs.pop_back();
-    throw;
-  }
-  Py_INCREF(var);
-}
-
 void LinExprObj::reserve_more(size_t n) {
   // Geometric growth: appending term by term must stay amortised O(1).
   size_t need = size() + n;
   if (need <= coeffs.capacity() && need <= vars.capacity()) return;
-  size_t cap = std::max(need, 2 * coeffs.capacity());
+  size_t cap = std::max({need, 2 * coeffs.capacity(), size_t(4)});
   coeffs.reserve(cap);
   vars.reserve(cap);
 }
 
-void release_chain(PyObject *link) noexcept { release_links<LinExprObj>(link); }
+void release_chain(PyObject *link) noexcept {
+  while (link) {
+    if (Py_REFCNT(link) == 1) {
+      LinExprObj &d = reinterpret_cast<LinExprPy *>(link)->d;
+      PyObject *next = d.cont;
+      d.cont = nullptr;
+      Py_DECREF(link);
+      link = next;
+    } else {
+      Py_DECREF(link);
+      return;
+    }
+  }
+}
 
 namespace {
 PyTypeObject *g_type = nullptr;
+
+// The free list of LinExpr objects of the exact type.  A listed object is
+// untracked, holds no references and keeps its term vectors' capacity when
+// they are short.
+constexpr int kFreeMax = 256;
+constexpr size_t kKeepCapacity = 256;
+PyObject *g_free[kFreeMax];
+int g_nfree = 0;
+
+// Drops the terms, the constant and the chain; short vectors keep their
+// capacity.
+void empty_out(LinExprObj &d) noexcept {
+  PyObject *c = d.cont;
+  d.cont = nullptr;
+  d.constant = 0.0;
+  if (d.coeffs.capacity() > kKeepCapacity || d.vars.capacity() > kKeepCapacity) {
+    d.reset();
+  } else {
+    // Not reachable from Python any more: the references go in place.
+    for (PyObject *v : d.vars) Py_DECREF(v);
+    d.vars.clear();
+    d.coeffs.clear();
+  }
+  release_chain(c);
 }
+}  // namespace
+
 void set_linexpr_type(PyTypeObject *t) { g_type = t; }
 PyTypeObject *linexpr_type() { return g_type; }
 
-LinExprObj &data(PyObject *o) {
-  if (!nb::inst_ready(o)) {
-    // Allocated without the constructor (LinExpr.__new__): an empty expression.
-    new (nb::inst_ptr<LinExprObj>(o)) LinExprObj();
-    nb::inst_mark_ready(o);
+PyObject *linexpr_tp_new(PyTypeObject *type, PyObject *, PyObject *) {
+  PyObject *o = type->tp_alloc(type, 0);
+  if (!o) return nullptr;
+  LinExprPy *p = reinterpret_cast<LinExprPy *>(o);
+  new (&p->d) LinExprObj();
+  p->ready = false;
+  return o;
+}
+
+void linexpr_tp_dealloc(PyObject *o) {
+  PyTypeObject *tp = Py_TYPE(o);
+  PyObject_GC_UnTrack(o);
+  LinExprPy *p = reinterpret_cast<LinExprPy *>(o);
+  if (tp == g_type && g_nfree < kFreeMax) {
+    empty_out(p->d);
+    // Whatever ran while the terms were released may have filled the list.
+    if (g_nfree < kFreeMax) {
+      g_free[g_nfree++] = o;
+      Py_DECREF(tp);
+      return;
+    }
   }
-  return *nb::inst_ptr<LinExprObj>(o);
+  p->d.~LinExprObj();
+  tp->tp_free(o);
+  Py_DECREF(tp);
+}
+
+nb::object new_empty() {
+  PyObject *o;
+  if (g_nfree > 0) {
+    o = g_free[--g_nfree];
+    PyObject_Init(o, g_type);
+    PyObject_GC_Track(o);
+  } else {
+    o = g_type->tp_alloc(g_type, 0);
+    if (!o) raise_pending();
+    new (&reinterpret_cast<LinExprPy *>(o)->d) LinExprObj();
+  }
+  reinterpret_cast<LinExprPy *>(o)->ready = true;
+  return nb::steal(o);
 }
 
 LinExprObj &checked(nb::handle o) {
@@ -204,10 +265,26 @@ LinExprObj &checked(nb::handle o) {
 }
 
 nb::object wrap(LinExprObj &&d) {
-  nb::object o = nb::inst_alloc(nb::handle(reinterpret_cast<PyObject *>(g_type)));
-  new (nb::inst_ptr<LinExprObj>(o)) LinExprObj(std::move(d));
-  nb::inst_mark_ready(o);
+  nb::object o = new_empty();
+  LinExprObj &t = reinterpret_cast<LinExprPy *>(o.ptr())->d;
+  if (d.coeffs.capacity() == 0 && d.size() == 0) {
+    // Nothing to take over: the recycled vectors stay.
+    t.constant = d.constant;
+    t.cont = d.cont;
+    d.cont = nullptr;
+  } else {
+    t = std::move(d);
+  }
   return o;
+}
+
+void copy_into(LinExprObj &dst, const LinExprObj &src) {
+  dst.coeffs.assign(src.coeffs.begin(), src.coeffs.end());
+  dst.vars.assign(src.vars.begin(), src.vars.end());
+  for (PyObject *v : dst.vars) Py_INCREF(v);
+  dst.constant = src.constant;
+  dst.cont = src.cont;
+  Py_XINCREF(dst.cont);
 }
 
 LinExprObj copy_of(const LinExprObj &src) {

@@ -64,5 +64,7 @@ nb::object tempconstr_rhs(nb::handle tc);
 // The sense as one character: '<', '>', '=', 'I' (indicator), or 0 when the
 // sense is not a one-character str.
 char tempconstr_sense_char(nb::handle tc);
+// The same for a sense already read.
+char sense_char(nb::handle sense);
 
 }  // namespace tvx

@@ -103,36 +103,45 @@ const char *kAddTermsDoc =
 
 // Type set-up: the LinExpr type with its fixed fields, slots and constructor.
 void init_linexpr_type(nb::module_ &m) {
-  nb::class_<LinExprObj> cls(m, "LinExpr", nb::type_slots(lx::kNumberSlots));
-  lx::set_linexpr_type(reinterpret_cast<PyTypeObject *>(cls.ptr()));
-  cls.def(
-      "__init__",
-      [](LinExprObj *self, nb::handle arg1, nb::handle arg2) {
+  static PyType_Spec spec = {"tavrixpy.LinExpr", (int)sizeof(lx::LinExprPy), 0,
+                             Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC, lx::kNumberSlots};
+  PyObject *tp = PyType_FromModuleAndSpec(m.ptr(), &spec, nullptr);
+  if (!tp) raise_pending();
+  nb::object cls = nb::steal(tp);
+  // Messages name the type by its bare name ("'LinExpr' object ..."); setting
+  // the name makes it the type's own.
+  nb::setattr(cls, "__name__", nb::str("LinExpr"));
+  lx::set_linexpr_type(reinterpret_cast<PyTypeObject *>(tp));
+  method(
+      cls, "__init__",
+      [](nb::handle self, nb::handle arg1, nb::handle arg2) {
+        LinExprObj &e = lx::checked(self);
         LinExprObj d = lx::construct(arg1, arg2);
-        new (self) LinExprObj(std::move(d));
+        e = std::move(d);
       },
       na("arg1") = 0.0, na("arg2") = nb::none());
-  cls.def_prop_ro("_constant", [](nb::handle self) -> nb::object {
+  ro_property(cls, "_constant", [](nb::handle self) -> nb::object {
     return nb::float_(lx::checked(self).constant);
   });
-  cls.def_prop_ro("_coeffs", [](nb::handle self) -> nb::object {
+  ro_property(cls, "_coeffs", [](nb::handle self) -> nb::object {
     const LinExprObj &e = lx::checked(self);
     nb::list out;
     for (double c : e.coeffs) out.append(nb::float_(c));
     return out;
   });
-  cls.def_prop_ro("_vars", [](nb::handle self) -> nb::object {
+  ro_property(cls, "_vars", [](nb::handle self) -> nb::object {
     const LinExprObj &e = lx::checked(self);
     nb::list out;
     for (PyObject *v : e.vars) out.append(nb::handle(v));
     return out;
   });
   // A copy of the link: links must never change, so they are not handed out.
-  cls.def_prop_ro("_continue", [](nb::handle self) -> nb::object {
+  ro_property(cls, "_continue", [](nb::handle self) -> nb::object {
     const LinExprObj &e = lx::checked(self);
     if (!e.cont) return nb::none();
     return lx::wrap(lx::copy_of(lx::data(e.cont)));
   });
+  nb::setattr(m, "LinExpr", cls);
   state().LinExpr = cls;
 }
 

@@ -46,14 +46,21 @@ struct LinExprObj {
   // Makes room for n more terms without giving up geometric growth.
   void reserve_more(size_t n);
   // Appends one term (a new reference to `var` is taken).
-  void push(double c, PyObject *var);
+  void push(double c, PyObject *var) {
+    if (coeffs.size() == coeffs.capacity() || vars.size() == vars.capacity()) reserve_more(1);
+    // Both have room now: neither can fail.
+    coeffs.push_back(c);
+    vars.push_back(var);
+    Py_INCREF(var);
+  }
 };
 
 // Releases a chain link without recursing through a long chain.
 void release_chain(PyObject *link) noexcept;
-// The same for any expression type T whose data has a `cont` link: a link
-// held only by the chain is detached from its successor before it goes, so
-// that n links are released in a loop, not by n nested deallocations.
+// The same for a QuadExpr chain (nanobind instances of T, whose data has a
+// `cont` link): a link held only by the chain is detached from its successor
+// before it goes, so that n links are released in a loop, not by n nested
+// deallocations.
 template <class T>
 void release_links(PyObject *link) noexcept {
   while (link) {
@@ -70,6 +77,16 @@ void release_links(PyObject *link) noexcept {
   }
 }
 
+// The Python object of a LinExpr: a plain extension object holding the data.
+// Objects of the exact type are recycled through a small free list that
+// keeps their (short) term vectors, so that the many one-term expressions of
+// `c * x` cost no allocation.
+struct LinExprPy {
+  PyObject_HEAD
+  LinExprObj d;
+  bool ready;  // false while only allocated (LinExpr.__new__ without __init__)
+};
+
 // The LinExpr type, set when the type is created.
 PyTypeObject *linexpr_type();
 inline bool is_lx(PyObject *o) {
@@ -78,16 +95,28 @@ inline bool is_lx(PyObject *o) {
 }
 inline bool is_lx(nb::handle o) { return is_lx(o.ptr()); }
 // The data of an object known to be a LinExpr.  An instance that was
-// allocated but never initialised is made an empty expression first.
-LinExprObj &data(PyObject *o);
+// allocated but never initialised becomes an empty expression.
+inline LinExprObj &data(PyObject *o) {
+  LinExprPy *p = reinterpret_cast<LinExprPy *>(o);
+  p->ready = true;
+  return p->d;
+}
 inline LinExprObj &data(nb::handle o) { return data(o.ptr()); }
+// Whether the object was initialised (or used) as an expression.
+inline bool is_ready(PyObject *o) { return reinterpret_cast<LinExprPy *>(o)->ready; }
 // The same after checking the type (TypeError otherwise).
 LinExprObj &checked(nb::handle o);
 
 // A new LinExpr object owning `d`.
 nb::object wrap(LinExprObj &&d);
+// A new empty LinExpr object, to be filled through data(); its vectors may
+// keep capacity from a recycled object.
+nb::object new_empty();
 // Copy of the head (own lists copied, chain shared).
 LinExprObj copy_of(const LinExprObj &src);
+// The same into `dst`, an empty expression (from new_empty(): its vectors'
+// capacity is used).
+void copy_into(LinExprObj &dst, const LinExprObj &src);
 // Folds the chain into the head.
 void flatten(LinExprObj &e);
 
@@ -126,6 +155,8 @@ nb::object op_imul(nb::handle self, nb::handle other);
 nb::object richcompare(nb::handle self, nb::handle other, int op);
 // Type slots installed on LinExpr at creation.
 extern PyType_Slot kNumberSlots[];
+PyObject *linexpr_tp_new(PyTypeObject *type, PyObject *args, PyObject *kwds);
+void linexpr_tp_dealloc(PyObject *o);
 
 // Runs `f` (returning nb::object) for a C slot: C++ exceptions become the
 // pending Python error and a null result.

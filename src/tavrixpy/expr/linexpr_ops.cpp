@@ -23,15 +23,16 @@ nb::object quad_product(nb::handle self, nb::handle other) { return qx::product(
 
 nb::object op_add(nb::handle self, nb::handle other) {
   if (!lin_operand(other)) return not_implemented();
-  LinExprObj e = copy_of(data(self));
+  nb::object r = new_empty();
+  LinExprObj &e = data(r);
+  copy_into(e, data(self));
   add(e, other, names().one_float);
-  if (e.size() < kChainThreshold) return wrap(std::move(e));
+  if (e.size() < kChainThreshold) return r;
   // The filled head goes behind a fresh empty one, so that the next `+`
   // copies a short head only.
-  nb::object link = wrap(std::move(e));
-  LinExprObj head;
-  head.cont = link.release().ptr();
-  return wrap(std::move(head));
+  nb::object head = new_empty();
+  data(head).cont = r.release().ptr();
+  return head;
 }
 
 nb::object op_sub(nb::handle self, nb::handle other) {
@@ -61,15 +62,17 @@ nb::object op_mul(nb::handle self, nb::handle other) {
     LinExprObj &o = data(other);
     flatten(o);
     if (o.size() == 0) {
-      LinExprObj r = copy_of(s);
-      mul(r, nb::float_(o.constant));
-      return wrap(std::move(r));
+      nb::object r = new_empty();
+      copy_into(data(r), s);
+      mul(data(r), nb::float_(o.constant));
+      return r;
     }
   }
   if (other_lx || is_var_obj(other.ptr())) return quad_product(self, other);
-  LinExprObj r = copy_of(s);
-  mul(r, other);
-  return wrap(std::move(r));
+  nb::object r = new_empty();
+  copy_into(data(r), s);
+  mul(data(r), other);
+  return r;
 }
 
 nb::object op_truediv(nb::handle self, nb::handle other) {
@@ -174,15 +177,14 @@ PyObject *slot_str(PyObject *a) {
 // Cyclic garbage collection: the terms' variables and the chain link.
 int slot_traverse(PyObject *self, visitproc visit, void *arg) {
   Py_VISIT(Py_TYPE(self));
-  if (!nb::inst_ready(self)) return 0;
-  LinExprObj &d = *nb::inst_ptr<LinExprObj>(self);
+  LinExprObj &d = reinterpret_cast<LinExprPy *>(self)->d;
   for (PyObject *v : d.vars) Py_VISIT(v);
   Py_VISIT(d.cont);
   return 0;
 }
 
 int slot_clear(PyObject *self) {
-  if (nb::inst_ready(self)) nb::inst_ptr<LinExprObj>(self)->reset();
+  reinterpret_cast<LinExprPy *>(self)->d.reset();
   return 0;
 }
 
@@ -203,6 +205,8 @@ PyType_Slot kNumberSlots[] = {
     {Py_tp_str, (void *)slot_str},
     {Py_tp_traverse, (void *)slot_traverse},
     {Py_tp_clear, (void *)slot_clear},
+    {Py_tp_new, (void *)linexpr_tp_new},
+    {Py_tp_dealloc, (void *)linexpr_tp_dealloc},
     {0, nullptr},
 };
 

@@ -160,7 +160,7 @@ void check_type(nb::handle self, bool quad) {
 
 nb::object lin_reduce(nb::handle self) {
   check_type(self, false);
-  if (!nb::inst_ready(self.ptr())) {
+  if (!lx::is_ready(self.ptr())) {
     nb::tuple st = nb::make_tuple(nb::none(), 0.0, nb::none(), nb::none());
     return reduce(self, st, false, "_unpickle_LinExpr", kLinSums[0]);
   }

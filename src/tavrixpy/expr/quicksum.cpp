@@ -44,10 +44,30 @@ nb::object quicksum(nb::handle list) {
     acc->coeffs.reserve((size_t)hint);
     acc->vars.reserve((size_t)hint);
   }
-  PyTypeObject *vartype = handle_types().var;
+  PyTypeObject *vartype = handle_types().var, *lxtype = lx::linexpr_type();
   while (PyObject *raw = PyIter_Next(it.ptr())) {
     nb::object term = nb::steal(raw);
     if (mode == LIN) {
+      if (Py_TYPE(raw) == lxtype && raw != result.ptr()) {
+        // A plain expression without a chain: its terms and constant are
+        // appended as `add` would (multiplier 1.0).
+        const lx::LinExprObj &src = lx::data(raw);
+        if (!src.cont) {
+          size_t n = src.size();
+          if (n == 1) {
+            acc->push(src.coeffs[0], src.vars[0]);
+          } else if (n > 1) {
+            acc->reserve_more(n);
+            acc->coeffs.insert(acc->coeffs.end(), src.coeffs.begin(), src.coeffs.end());
+            for (PyObject *v : src.vars) {
+              Py_INCREF(v);
+              acc->vars.push_back(v);
+            }
+          }
+          acc->constant = acc->constant + src.constant;
+          continue;
+        }
+      }
       if (Py_TYPE(raw) == vartype || is_var(term)) {
         acc->push(1.0, raw);
         continue;

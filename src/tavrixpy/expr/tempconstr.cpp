@@ -92,12 +92,13 @@ nb::object tempconstr_lhs(nb::handle tc) { return tc.attr(lx::names().s_lhs); }
 nb::object tempconstr_sense(nb::handle tc) { return tc.attr(lx::names().s_sense); }
 nb::object tempconstr_rhs(nb::handle tc) { return tc.attr(lx::names().s_rhs); }
 
-char tempconstr_sense_char(nb::handle tc) {
-  nb::object s = tempconstr_sense(tc);
+char sense_char(nb::handle s) {
   if (!PyUnicode_Check(s.ptr()) || PyUnicode_GetLength(s.ptr()) != 1) return 0;
   Py_UCS4 c = PyUnicode_ReadChar(s.ptr(), 0);
   return c < 128 ? (char)c : 0;
 }
+
+char tempconstr_sense_char(nb::handle tc) { return sense_char(tempconstr_sense(tc)); }
 
 void init_tempconstr(nb::module_ &m) {
   nb::object cls = make_class("TempConstr", nb::make_tuple(nb::handle(reinterpret_cast<PyObject *>(&PyBaseObject_Type))),

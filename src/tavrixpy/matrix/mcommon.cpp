@@ -87,6 +87,32 @@ nb::object mvar_arr(nb::handle mv) { return field(mv, "_vararr"); }
 nb::object mvar_new(nb::handle arr) { return state().MVar(arr); }
 nb::object mvar_copy(nb::handle mv) { return mvar_new(mvar_arr(mv)); }
 
+nb::object mvar_wrap(nb::handle fresh) {
+  if (!is_ndarray(fresh)) return mvar_new(fresh);
+  nb::object mv = object_new(state().MVar);
+  nb::object cmodel = nb::none();
+  if (size_of(fresh) > 0) cmodel = field(field(fresh, "flat")[nb::int_(0)], "_cmodel");
+  for (auto [name, value] : {std::pair<const char *, nb::handle>{"_vararr", fresh}, {"_cmodel", cmodel}})
+    if (PyObject_GenericSetAttr(mv.ptr(), ikey(name), value.ptr()) < 0) raise_pending();
+  return mv;
+}
+
+void IndexArray::open(nb::handle arr) {
+  nb::object a = nb::borrow(arr);
+  std::string kind = pystr(field(field(a, "dtype"), "kind"));
+  Py_ssize_t isz = nb::cast<Py_ssize_t>(field(field(a, "dtype"), "itemsize"));
+  if (!((kind == "i") && (isz == 4 || isz == 8))) a = require(a, np().attr("int64"));
+  keep = a;
+  if (PyObject_GetBuffer(keep.ptr(), &v, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) < 0) {
+    PyErr_Clear();
+    keep = require(keep, field(keep, "dtype"));
+    if (PyObject_GetBuffer(keep.ptr(), &v, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) < 0) raise_pending();
+  }
+  ok = true;
+  if (v.ndim != 1) raise_py(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 1, got " + std::to_string(v.ndim) + ")");
+  wide = v.itemsize == 8;
+}
+
 nb::object mle_cls() { return state().MLinExpr; }
 bool keep_compact() { return py_eq(field(state().MLinExpr, "_keep_compact"), nb::int_(1)); }
 bool mle_compact(nb::handle e) {
@@ -168,10 +194,11 @@ namespace tvx::mx {
 
 nb::object csr_hstack(const std::vector<nb::object> &mats) {
   nb::object numpy = np();
-  nb::object i64 = numpy.attr("int64"), f64 = numpy.attr("float64");
+  nb::object f64 = numpy.attr("float64");
   size_t k = mats.size();
-  std::vector<nb::object> ptrs(k), inds(k), vals(k);
-  std::vector<View> pv(k), iv(k), dv(k);
+  std::vector<nb::object> vals(k);
+  std::vector<IndexArray> pv(k), iv(k);
+  std::vector<View> dv(k);
   int64_t m = -1, ncols = 0, nnz = 0;
   std::vector<int64_t> offs(k);
   for (size_t j = 0; j < k; ++j) {
@@ -182,20 +209,18 @@ nb::object csr_hstack(const std::vector<nb::object> &mats) {
     m = rows;
     offs[j] = ncols;
     ncols += nb::cast<int64_t>(shp[1]);
-    ptrs[j] = require(field(A, "indptr"), i64);
-    inds[j] = require(field(A, "indices"), i64);
+    pv[j].open(field(A, "indptr"));
+    iv[j].open(field(A, "indices"));
     vals[j] = require(field(A, "data"), f64);
-    pv[j].open(ptrs[j], 'q');
-    iv[j].open(inds[j], 'q');
     dv[j].open(vals[j], 'd');
     if (pv[j].size() < rows + 1) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
-    int64_t nz = pv[j].data<int64_t>()[rows];
+    int64_t nz = pv[j][rows];
     if (nz > iv[j].size() || nz > dv[j].size()) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
     nnz += nz;
   }
   if (m < 0) m = 0;
   bool small = nnz <= INT32_MAX && ncols <= INT32_MAX;
-  nb::object idt = small ? numpy.attr("int32") : i64;
+  nb::object idt = small ? numpy.attr("int32") : numpy.attr("int64");
   nb::object indptr = numpy.attr("empty")(m + 1, nb::arg("dtype") = idt);
   nb::object indices = numpy.attr("empty")(nnz, nb::arg("dtype") = idt);
   nb::object data = numpy.attr("empty")(nnz, nb::arg("dtype") = f64);
@@ -209,21 +234,73 @@ nb::object csr_hstack(const std::vector<nb::object> &mats) {
     if (small) ov.data<int32_t>()[r] = (int32_t)pos;
     else ov.data<int64_t>()[r] = pos;
     for (size_t j = 0; j < k; ++j) {
-      const int64_t *p = pv[j].data<int64_t>();
-      const int64_t *ind = iv[j].data<int64_t>();
+      const IndexArray &p = pv[j], &ind = iv[j];
       const double *val = dv[j].data<double>();
       int64_t b = p[r], e = p[r + 1];
       if (b < 0 || b > e) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
-      for (int64_t q = b; q < e; ++q, ++pos) {
-        if (small) oi.data<int32_t>()[pos] = (int32_t)(ind[q] + offs[j]);
-        else oi.data<int64_t>()[pos] = ind[q] + offs[j];
-        dd[pos] = val[q];
+      const int64_t off = offs[j];
+      if (small) {
+        int32_t *o = oi.data<int32_t>() + pos;
+        for (int64_t q = b; q < e; ++q) *o++ = (int32_t)(ind[q] + off);
+      } else {
+        int64_t *o = oi.data<int64_t>() + pos;
+        for (int64_t q = b; q < e; ++q) *o++ = ind[q] + off;
       }
+      std::copy(val + b, val + e, dd + pos);
+      pos += e - b;
     }
   }
   if (small) ov.data<int32_t>()[m] = (int32_t)pos;
   else ov.data<int64_t>()[m] = pos;
   return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(m, ncols),
+                                 nb::arg("copy") = false);
+}
+
+nb::object dense_csr(nb::handle arr, bool transpose) {
+  nb::object numpy = np();
+  if (!is_ndarray(arr)) return nb::object();
+  std::string kind = pystr(field(field(arr, "dtype"), "kind"));
+  if (kind != "f" && kind != "i" && kind != "u" && kind != "b") return nb::object();
+  Py_ssize_t nd = nb::cast<Py_ssize_t>(field(arr, "ndim"));
+  if (nd != 1 && nd != 2) return nb::object();
+  nb::object a = nb::borrow(arr);
+  if (nd == 1) a = a.attr("reshape")(1, -1);
+  else if (transpose) a = field(a, "T");
+  a = numpy.attr("ascontiguousarray")(a, nb::arg("dtype") = numpy.attr("float64"));
+  nb::tuple shp = shape_of(a);
+  const int64_t m = nb::cast<int64_t>(shp[0]), n = nb::cast<int64_t>(shp[1]);
+  View av;
+  av.open(a, 'd', false, true);
+  const double *d = av.data<double>();
+  int64_t nnz = 0;
+  for (int64_t k = 0; k < m * n; ++k) nnz += d[k] != 0.0;
+  const bool small = nnz <= INT32_MAX && n <= INT32_MAX;
+  nb::object idt = small ? numpy.attr("int32") : numpy.attr("int64");
+  nb::object indptr = numpy.attr("empty")(m + 1, nb::arg("dtype") = idt);
+  nb::object indices = numpy.attr("empty")(nnz, nb::arg("dtype") = idt);
+  nb::object data = numpy.attr("empty")(nnz, nb::arg("dtype") = numpy.attr("float64"));
+  {
+    View pv, iv, dv;
+    pv.open(indptr, small ? 'i' : 'q', true);
+    iv.open(indices, small ? 'i' : 'q', true);
+    dv.open(data, 'd', true);
+    double *out = dv.data<double>();
+    int64_t pos = 0;
+    for (int64_t i = 0; i < m; ++i) {
+      if (small) pv.data<int32_t>()[i] = (int32_t)pos;
+      else pv.data<int64_t>()[i] = pos;
+      const double *row = d + i * n;
+      for (int64_t j = 0; j < n; ++j)
+        if (row[j] != 0.0) {
+          if (small) iv.data<int32_t>()[pos] = (int32_t)j;
+          else iv.data<int64_t>()[pos] = j;
+          out[pos++] = row[j];
+        }
+    }
+    if (small) pv.data<int32_t>()[m] = (int32_t)pos;
+    else pv.data<int64_t>()[m] = pos;
+  }
+  return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(m, n),
                                  nb::arg("copy") = false);
 }
 

@@ -61,6 +61,9 @@ bool allows_compact(nb::handle shape);               // MLinExpr._allows_compact
 nb::object mvar_arr(nb::handle mv);   // `_vararr`
 nb::object mvar_new(nb::handle arr);  // MVar(arr): copies the array
 nb::object mvar_copy(nb::handle mv);  // MVar(mv._vararr)
+// An MVar over `fresh`, a new object array of Var handles that nothing else
+// holds: what MVar(fresh) makes, without copying the array once more.
+nb::object mvar_wrap(nb::handle fresh);
 
 // ---- MLinExpr -------------------------------------------------------------------------
 nb::object mle_cls();
@@ -73,6 +76,25 @@ nb::tuple mle_shape(nb::handle e);
 Py_ssize_t mle_size(nb::handle e);
 
 // ---- buffers --------------------------------------------------------------------------------
+// An integer index array (int32 or int64) read in place; other integer
+// dtypes are converted to int64 first.
+struct IndexArray {
+  nb::object keep;
+  Py_buffer v{};
+  bool ok = false, wide = false;
+  IndexArray() = default;
+  IndexArray(const IndexArray &) = delete;
+  IndexArray &operator=(const IndexArray &) = delete;
+  ~IndexArray() {
+    if (ok) PyBuffer_Release(&v);
+  }
+  void open(nb::handle arr);
+  Py_ssize_t size() const { return v.itemsize ? v.len / v.itemsize : 0; }
+  int64_t operator[](Py_ssize_t k) const {
+    return wide ? static_cast<const int64_t *>(v.buf)[k] : static_cast<const int32_t *>(v.buf)[k];
+  }
+};
+
 // A C-contiguous numpy array viewed as a flat buffer of one element type.
 struct View {
   Py_buffer v{};
@@ -102,6 +124,11 @@ std::vector<PyObject *> obj_items(nb::handle arr, nb::object &keep);
 // A new CSR matrix (float64) of the given CSR-convertible blocks side by
 // side, in one O(nonzeros) pass; every row keeps its blocks' stored order.
 nb::object csr_hstack(const std::vector<nb::object> &mats);
+// The new canonical CSR matrix (float64) of the entries other than zero of
+// a numeric ndarray of one or two dimensions (one row for one dimension), or
+// of its transpose, read in one pass; an invalid object for an array that
+// is no such ndarray (object arrays included), which scipy then converts.
+nb::object dense_csr(nb::handle arr, bool transpose);
 
 // ---- LinExpr --------------------------------------------------------------------------------
 inline lx::LinExprObj &led(PyObject *o) {

@@ -147,7 +147,7 @@ void mle_concat_parts(nb::handle self) {
     xs.append(mvar_arr(nb::borrow(part)[1]));
   }
   nb::object A = csr_hstack(As);
-  nb::object x = mvar_new(np().attr("concatenate")(xs));
+  nb::object x = mvar_wrap(np().attr("concatenate")(xs));
   nb::list single;
   single.append(nb::make_tuple(A, x));
   set_field(self, "_matmulparts", single);
@@ -270,8 +270,10 @@ nb::object mle_from_compact_affine(nb::handle cls, nb::handle x_left, nb::handle
       raise_py(PyExc_ValueError, std::string(right ? "Right" : "Left") + " variable's shape " +
                                      shape_text(xs) + " is not compact");
     nb::object v = mvar_new(mvar_arr(X).attr("reshape")(-1));
-    nb::object Ap;
-    if (right) {
+    nb::object Ap = dense_csr(A, !right);
+    if (Ap.is_valid()) {
+      // made in one pass, already canonical
+    } else if (right) {
       Ap = csr(A, true);
     } else {
       Ap = csr(field(A, "T"), true);
@@ -499,6 +501,14 @@ nb::object from_mvar_compact(nb::handle cls, nb::handle x) {
     nb::object x1 = mvar_copy(x);
     set_field(x1, "_vararr", np().attr("reshape")(mvar_arr(x1), nb::make_tuple(1)));
     return f(nb::arg("A") = A, nb::arg("x_right") = x1);
+  }
+  if (nd == 1 && py_eq(field(cls, "_from_compact_affine_expr"), field(state().MLinExpr, "_from_compact_affine_expr"))) {
+    // What _from_compact_affine_expr makes of the identity, without copying
+    // the identity it was just given.
+    nb::list parts;
+    parts.append(nb::make_tuple(identity(shp[0]), mvar_new(mvar_arr(x).attr("reshape")(-1))));
+    return nb::borrow(cls)(nb::arg("matmulparts") = parts,
+                           nb::arg("b") = np().attr("zeros")(shp, nb::arg("dtype") = np().attr("float64")));
   }
   if (nd == 1) return f(nb::arg("A") = identity(shp[0]), nb::arg("x_right") = x);
   if (nd == 2 && nb::cast<Py_ssize_t>(shp[0]) <= 1)

@@ -123,7 +123,7 @@ nb::object add_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
     parts.append(nb::make_tuple(Aparts[0].attr("copy")(), mvar_new(xparts[0])));
   } else if (!Aparts.empty()) {
     nb::object A = csr_hstack(Aparts);
-    nb::object x = mvar_new(numpy.attr("concatenate")(xparts));
+    nb::object x = mvar_wrap(numpy.attr("concatenate")(xparts));
     parts.append(nb::make_tuple(A, x));
   }
   return mle_make_compact(parts, b);

@@ -317,8 +317,8 @@ void mqe_concat_parts(nb::handle self) {
     Qs.push_back(coo(t[1], false));
     ys.append(mvar_arr(t[2]));
   }
-  nb::object x_all = mvar_new(numpy.attr("concatenate")(xs));
-  nb::object y_all = mvar_new(numpy.attr("concatenate")(ys));
+  nb::object x_all = mvar_wrap(numpy.attr("concatenate")(xs));
+  nb::object y_all = mvar_wrap(numpy.attr("concatenate")(ys));
   // The block-diagonal matrix of the parts, their entries part by part in
   // stored order, the indices shifted by the preceding blocks.
   int64_t M = 0, N = 0, nnz = 0;

@@ -95,10 +95,11 @@ nb::object mvar_getitem(nb::handle self, nb::handle obj) {
 nb::object mvar_idxarr(nb::handle self) {
   nb::object numpy = np();
   nb::object arr = arr_of(self);
-  nb::object out = numpy.attr("empty_like")(arr, nb::arg("dtype") = numpy.attr("int32"));
+  nb::object out = numpy.attr("empty")(field(arr, "shape"), nb::arg("dtype") = numpy.attr("int32"));
   nb::object k;
   std::vector<PyObject *> items = obj_items(arr, k);
-  nb::object flat = numpy.attr("empty")((Py_ssize_t)items.size(), nb::arg("dtype") = numpy.attr("int32"));
+  // Written straight into the C-ordered result.
+  nb::object flat = out.attr("reshape")(-1);
   {
     View fv;
     fv.open(flat, 'i', true);
@@ -117,7 +118,6 @@ nb::object mvar_idxarr(nb::handle self) {
       }
     }
   }
-  field(out, "flat")[nb::slice(nb::none(), nb::none(), nb::none())] = flat;
   return out;
 }
 

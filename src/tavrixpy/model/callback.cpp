@@ -1,8 +1,22 @@
 // CallbackClass: the callback where and what codes, and the dispatcher
 // between the library's callback trampoline and the user's function.
-#include "core.h"
+#include "model/callback.h"
+#include "model/model.h"
+
+#include <vector>
 
 namespace tvx {
+
+std::vector<ActiveDispatch> &active_dispatches() {
+  thread_local std::vector<ActiveDispatch> stack;
+  return stack;
+}
+
+PyObject *active_model(PyObject *dispatcher) {
+  for (const ActiveDispatch &a : active_dispatches())
+    if (a.dispatcher == dispatcher) return a.model;
+  return nullptr;
+}
 
 namespace {
 struct CbCode {
@@ -122,11 +136,62 @@ void cb_init(nb::handle self, nb::object model, nb::object function) {
   nb::object Model = global("Model");
   if (isinstance_of(model, Model)) self.attr("_n") = model.attr("getAttr")("NumVars");
 }
+
+// Marks the dispatcher as running the user's function on this thread for
+// the lifetime of the object, and the callback data as dead afterwards.
+struct ActiveScope {
+  nb::handle cbdata;
+  ActiveScope(nb::handle dispatcher, nb::handle model, nb::handle data) : cbdata(data) {
+    active_dispatches().push_back({dispatcher.ptr(), model.ptr()});
+  }
+  ~ActiveScope() {
+    active_dispatches().pop_back();
+    // The library's data of the point is gone once it returns: a capsule
+    // kept by the user must not reach the library again.
+    if (!cbdata.is_none())
+      mark_released(cbdata, "Callback data is valid only during the callback that received it");
+  }
+};
+
 void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::object where) {
+  nb::object none = nb::none();
   self.attr("_cbdata") = cbdata;
   self.attr("_where") = where;
+  self.attr("_sol") = none;
+  self.attr("_noderel") = none;
+  self.attr("_setsol") = none;
+  ActiveScope scope(self, model, cbdata);
   nb::object fn = self.attr("_CallbackClass__cbfunc");
-  if (!fn.is_none()) fn(model, where);
+  fn(model, where);
+  self.attr("_sol") = none;
+  self.attr("_noderel") = none;
+  self.attr("_solnow")();
+}
+
+// Hands the pending heuristic solution to the library; its objective value,
+// or None when nothing is pending.
+nb::object cb_solnow(nb::handle self) {
+  nb::object pending = self.attr("_setsol");
+  if (pending.is_none()) return nb::none();
+  const Py_ssize_t n = nb::cast<Py_ssize_t>(self.attr("_n"));
+  std::vector<double> x((size_t)n);
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    nb::object v = pending[nb::int_(i)];
+    const double d = PyFloat_AsDouble(v.ptr());
+    if (d == -1.0 && PyErr_Occurred()) raise_pending();
+    x[(size_t)i] = d;
+  }
+  self.attr("_setsol") = nb::none();
+  void *cbdata = ptr_of(self.attr("_cbdata"));
+  double obj = 0.0;
+  const int rc = XRVcbsolution(cbdata, x.data(), &obj);
+  if (rc) {
+    // The library keeps the text on the model being solved.
+    XRVmodel *mp = nullptr;
+    if (PyObject *model = active_model(self.ptr())) mp = model_ptr_or_null(model);
+    raise_tavrix(rc, mp ? nb::object(model_errormsg(mp)) : nb::object(nb::str(XRVgetmerrormsg(nullptr))));
+  }
+  return nb::float_(obj);
 }
 }  // namespace
 
@@ -135,6 +200,7 @@ void init_callback(nb::module_ &m) {
   for (const CbCode &c : kWhere) nb::setattr(cls, c.name, nb::int_(c.value));
   for (const CbCode &c : kWhat) nb::setattr(cls, c.name, nb::int_(c.value));
   method(cls, "__init__", &cb_init, na("model"), na("function"));
+  method(cls, "_solnow", &cb_solnow);
   method(cls, "callback", &cb_callback, na("model"), na("cbdata"), na("where"));
   bind("CallbackClass", cls);
   (void)m;

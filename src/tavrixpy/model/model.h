@@ -3,6 +3,8 @@
 #include "core.h"
 #include "elements/handles.h"
 
+#include <vector>
+
 namespace tvx {
 
 // ---- instance dictionary access -----------------------------------------------
@@ -11,6 +13,11 @@ namespace tvx {
 // that a missing entry never falls through to the attribute routing.
 nb::dict inst_dict(nb::handle self);
 nb::object inst_get(nb::handle self, const char *name);  // None when missing
+// The instance dictionary itself, borrowed (made when missing), and one of its
+// entries, borrowed (nullptr when missing): for hot paths that read several
+// entries.  Any Python code that runs may replace both.
+PyObject *idict(nb::handle self);
+PyObject *dict_entry(PyObject *dict, const char *name);
 void inst_set(nb::handle self, const char *name, nb::handle value);
 
 // The library model of a Model; raises TavrixError(0, "Model has already
@@ -46,6 +53,9 @@ int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
 bool is_instance_global(nb::handle obj, const char *cls);
 // A Python int (by its __index__) as a C int; OverflowError beyond it.
 int as_int32(nb::handle v);
+// A number as a C double through its float conversion; anything else, a
+// numeric string included, raises TypeError.
+double as_double(nb::handle v);
 
 // The common row back end (`Model.__addConstr`) and `Model.addConstr`.
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,
@@ -65,7 +75,7 @@ nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object bi
 
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.
-nb::list make_keys(nb::args indexes);
+nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges = nullptr);
 nb::object listify_obj(nb::handle keys, nb::handle kwargs, nb::handle arg, nb::handle dflt);
 nb::object flatten(nb::object x);
 

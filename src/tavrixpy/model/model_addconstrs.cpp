@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "model/genframe.h"
 #include "containers/containers.h"
+#include "containers/dict_positions.h"
 
 #include <memory>
 #include <string>
@@ -115,7 +116,16 @@ nb::object read_key(const GenKey &k) {
   };
   if (k.single) return get(0);
   nb::object t = nb::steal(PyTuple_New((Py_ssize_t)k.names.size()));
-  for (size_t i = 0; i < k.names.size(); ++i) PyTuple_SET_ITEM(t.ptr(), i, get(i).release().ptr());
+  bool atomic = true;
+  for (size_t i = 0; i < k.names.size(); ++i) {
+    PyObject *v = get(i).release().ptr();
+    atomic = atomic && !PyObject_GC_IsTracked(v);
+    PyTuple_SET_ITEM(t.ptr(), i, v);
+  }
+  // A tuple of untracked members (numbers, strings) can hold no cycle: the
+  // collector would untrack it at its next pass anyway; a million keys kept
+  // in the result need not be traversed until then.
+  if (atomic) PyObject_GC_UnTrack(t.ptr());
   return t;
 }
 
@@ -158,7 +168,10 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
   if (PyErr_Occurred()) raise_pending();
   nb::object empty = nb::str("");
   nb::object kwnames = nb::make_tuple(nb::str("name"));
+  // Keys, their hashes and the constraints, in order; the result is built
+  // from them at the end, in one pass.
   nb::list keys, values;
+  std::vector<Py_hash_t> hashes;
   try {
     for (;;) {
       nb::object c = nb::steal(PyIter_Next(constrs.ptr()));
@@ -167,7 +180,8 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
         break;
       }
       nb::object k = read_key(key);
-      if (PyObject_Hash(k.ptr()) == -1) raise_pending();  // the key must be usable, before the row goes in
+      const Py_hash_t h = PyObject_Hash(k.ptr());  // a usable key, before the row goes in
+      if (h == -1) raise_pending();
       nb::object nm;
       if (unnamed) nm = empty;
       else if (by_dict) nm = name.attr("get")(k, empty);
@@ -181,8 +195,8 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
         r = nb::steal(PyObject_Vectorcall(add.ptr(), args, 1, kwnames.ptr()));
         if (!r.is_valid()) raise_pending();
       }
-      keys.append(k);
-      values.append(r);
+      if (PyList_Append(keys.ptr(), k.ptr()) < 0 || PyList_Append(values.ptr(), r.ptr()) < 0) raise_pending();
+      hashes.push_back(h);
     }
   } catch (nb::python_error &e) {
     if (nb::len(keys) > 0) {
@@ -193,15 +207,31 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
     }
     throw;
   }
-  // The result is what assigning each constraint under its key, in order,
-  // gives: with distinct keys, the keys in that order; otherwise it is
-  // built by those assignments.
-  nb::object result = tupledict_from_ordered(keys, values);
-  if (result.is_valid()) return result;
-  result = global("tupledict")();
-  for (size_t i = 0; i < nb::len(keys); ++i)
-    if (PyObject_SetItem(result.ptr(), keys[i].ptr(), values[i].ptr()) < 0) raise_pending();
-  return result;
+  // The tupledict that assigning each constraint under its key in turn
+  // gives: its entries, and the order map key -> the map's size before the
+  // assignment (with distinct keys: each key's position).
+  const Py_ssize_t n = PyList_GET_SIZE(keys.ptr());
+  nb::object items = nb::steal(_PyDict_NewPresized(n));
+  if (!items.is_valid()) raise_pending();
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (_PyDict_SetItem_KnownHash(items.ptr(), PyList_GET_ITEM(keys.ptr(), i), PyList_GET_ITEM(values.ptr(), i),
+                                  hashes[(size_t)i]) < 0)
+      raise_pending();
+  nb::object order;
+  if (PyDict_GET_SIZE(items.ptr()) == n) {
+    order = nb::steal(dict_position_map(items.ptr()));
+    if (!order.is_valid()) raise_pending();
+  } else {
+    order = nb::steal(_PyDict_NewPresized(n));
+    if (!order.is_valid()) raise_pending();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      nb::object place = nb::steal(PyLong_FromSsize_t(PyDict_GET_SIZE(order.ptr())));
+      if (!place.is_valid() ||
+          _PyDict_SetItem_KnownHash(order.ptr(), PyList_GET_ITEM(keys.ptr(), i), place.ptr(), hashes[(size_t)i]) < 0)
+        raise_pending();
+    }
+  }
+  return tupledict_adopt(items, order);
 }
 
 }  // namespace

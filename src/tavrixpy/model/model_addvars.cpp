@@ -9,40 +9,75 @@
 namespace tvx {
 
 // The keys of the index sets: one set gives its members, several the
-// product, with exact tuples spliced into the key.
-nb::list make_keys(nb::args indexes) {
+// product, with exact tuples spliced into the key.  `ranges`, when given,
+// receives the sizes of the sets when every set was an int (a range: the
+// keys are then distinct ints, or tuples of ints in row-major order), and is
+// left empty otherwise.
+nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges) {
   if (nb::len(indexes) == 0) raise_py(PyExc_IndexError, "list index out of range");
   std::vector<nb::list> sets;
+  bool all_ranges = true;
   for (nb::handle s : indexes) {
     nb::object it = nb::borrow(s);
     if (Py_TYPE(s.ptr()) == &PyLong_Type) it = nb::module_::import_("builtins").attr("range")(s);
+    else all_ranges = false;
     nb::object lst = nb::steal(PySequence_List(it.ptr()));
     if (!lst.is_valid()) raise_pending();
     sets.push_back(nb::borrow<nb::list>(lst));
   }
+  if (ranges) {
+    ranges->clear();
+    if (all_ranges)
+      for (auto &st : sets) ranges->push_back(PyList_GET_SIZE(st.ptr()));
+  }
   if (sets.size() == 1) return sets[0];
+  // The sets are lists of our own: their sizes and members stay put.
+  const size_t nd = sets.size();
+  std::vector<Py_ssize_t> len(nd);
+  std::vector<PyObject **> members(nd);
   size_t total = 1;
-  for (auto &s : sets) total *= nb::len(s);
+  bool spliced = false;
+  for (size_t d = 0; d < nd; ++d) {
+    len[d] = PyList_GET_SIZE(sets[d].ptr());
+    members[d] = PySequence_Fast_ITEMS(sets[d].ptr());
+    total *= (size_t)len[d];
+    for (Py_ssize_t t = 0; t < len[d] && !spliced; ++t)
+      if (Py_TYPE(members[d][t]) == &PyTuple_Type) spliced = true;
+  }
   nb::list keys = nb::steal<nb::list>(PyList_New((Py_ssize_t)total));
-  std::vector<size_t> pos(sets.size(), 0);
+  if (!keys.is_valid()) raise_pending();
+  std::vector<size_t> pos(nd, 0);
+  std::vector<PyObject *> items;
   for (size_t k = 0; k < total; ++k) {
-    std::vector<PyObject *> items;
-    for (size_t d = 0; d < sets.size(); ++d) {
-      PyObject *m = PyList_GET_ITEM(sets[d].ptr(), (Py_ssize_t)pos[d]);
-      if (Py_TYPE(m) == &PyTuple_Type) {
-        for (Py_ssize_t t = 0; t < PyTuple_GET_SIZE(m); ++t) items.push_back(PyTuple_GET_ITEM(m, t));
-      } else {
-        items.push_back(m);
+    PyObject *key;
+    if (!spliced) {
+      key = PyTuple_New((Py_ssize_t)nd);
+      if (!key) raise_pending();
+      for (size_t d = 0; d < nd; ++d) {
+        PyObject *m = members[d][pos[d]];
+        Py_INCREF(m);
+        PyTuple_SET_ITEM(key, (Py_ssize_t)d, m);
+      }
+    } else {
+      items.clear();
+      for (size_t d = 0; d < nd; ++d) {
+        PyObject *m = members[d][pos[d]];
+        if (Py_TYPE(m) == &PyTuple_Type) {
+          for (Py_ssize_t t = 0; t < PyTuple_GET_SIZE(m); ++t) items.push_back(PyTuple_GET_ITEM(m, t));
+        } else {
+          items.push_back(m);
+        }
+      }
+      key = PyTuple_New((Py_ssize_t)items.size());
+      if (!key) raise_pending();
+      for (size_t t = 0; t < items.size(); ++t) {
+        Py_INCREF(items[t]);
+        PyTuple_SET_ITEM(key, (Py_ssize_t)t, items[t]);
       }
     }
-    PyObject *key = PyTuple_New((Py_ssize_t)items.size());
-    for (size_t t = 0; t < items.size(); ++t) {
-      Py_INCREF(items[t]);
-      PyTuple_SET_ITEM(key, (Py_ssize_t)t, items[t]);
-    }
     PyList_SET_ITEM(keys.ptr(), (Py_ssize_t)k, key);
-    for (size_t d = sets.size(); d-- > 0;) {
-      if (++pos[d] < nb::len(sets[d])) break;
+    for (size_t d = nd; d-- > 0;) {
+      if (++pos[d] < (size_t)len[d]) break;
       pos[d] = 0;
     }
   }
@@ -201,14 +236,16 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
   }
   if (nb::len(bad))
     raise_py(PyExc_TypeError, "addVars() got unexpected keyword argument(s) " + pystr(bad));
-  nb::list keys = make_keys(indexes);
+  std::vector<Py_ssize_t> ranges;
+  nb::list keys = make_keys(indexes, &ranges);
   size_t num = nb::len(keys);
   if (num == 0) return global("tupledict")();
   model_setup(self);
 
   // Keys become the result's keys: refuse unhashable and repeated keys before
   // anything reaches the library, so no column is left without its handle.
-  {
+  // Keys made from ranges alone are distinct ints or tuples of ints.
+  if (ranges.empty()) {
     nb::set seen;
     for (nb::handle k : keys) {
       if (PySet_Add(seen.ptr(), k.ptr()) < 0) raise_pending();
@@ -294,9 +331,9 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
   for (size_t i = 0; i < num; ++i)
     PyList_SET_ITEM(handles.ptr(), (Py_ssize_t)i,
                     make_var(cm, col >= 0 ? col + (int)i : -1).release().ptr());
-  nb::object result = tupledict_from(keys, handles);
+  nb::object result = tupledict_from_ordered(keys, handles);
   if (PyList_SetSlice(vars.ptr(), PY_SSIZE_T_MAX, PY_SSIZE_T_MAX, handles.ptr()) < 0) raise_pending();
-  tupledict_setord(result, keys);
+  if (!ranges.empty()) tupledict_mark_grid(result, ranges, handles);
   return result;
 }
 

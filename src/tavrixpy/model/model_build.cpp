@@ -26,6 +26,12 @@ int as_int32(nb::handle v) {
   return (int)x;
 }
 
+double as_double(nb::handle v) {
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) raise_pending();
+  return d;
+}
+
 namespace {
 
 char first_char(nb::handle s) {
@@ -38,19 +44,13 @@ char first_char(nb::handle s) {
   return (char)(PyUnicode_ReadChar(c.ptr(), 0) & 0xff);
 }
 
-double as_double(nb::handle v) {
-  double d = PyFloat_AsDouble(v.ptr());
-  if (d == -1.0 && PyErr_Occurred()) raise_pending();
-  return d;
-}
-
 // ---- addVar ----------------------------------------------------------------------------
 nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
                    nb::object name, nb::object column) {
   model_setup(self);
-  double clb = as_double(lb), cub = as_double(ub), cobj = as_double(obj);
-  char vt = first_char(vtype);
-  nb::bytes bname = to_bytes(name);
+  // Arguments are taken in a fixed order (column, type, name, numbers), so
+  // the column is normalised and its constraints checked before anything
+  // else can be refused.
   std::vector<int> ind;
   std::vector<double> val;
   if (!column.is_none()) {
@@ -66,6 +66,9 @@ nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj
       val.push_back(as_double(coeffs[nb::int_(i)]));
     }
   }
+  char vt = first_char(vtype);
+  nb::bytes bname = to_bytes(name);
+  double cobj = as_double(obj), clb = as_double(lb), cub = as_double(ub);
   const char *cname = PyBytes_GET_SIZE(bname.ptr()) == 0 ? nullptr : bname.c_str();
   int rc = XRVaddvar(model_ptr(self), (int)ind.size(), ind.empty() ? nullptr : ind.data(),
                      val.empty() ? nullptr : val.data(), cobj, clb, cub, vt, cname);
@@ -74,17 +77,64 @@ nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj
 }
 
 // ---- rows -----------------------------------------------------------------------------
+// Term buffers of the row path, kept between calls.  A call takes them out
+// while it works, so that a call made by Python code run inside it (a
+// variable of a subclass can run any) gets buffers of its own.
+struct RowBuffers {
+  std::vector<int> ind;
+  std::vector<double> val;
+};
+RowBuffers g_spare_row;
+
+struct BorrowedRow {
+  RowBuffers b;
+  BorrowedRow() {
+    b.ind.swap(g_spare_row.ind);
+    b.val.swap(g_spare_row.val);
+  }
+  ~BorrowedRow() {
+    constexpr size_t kKeep = 1 << 16;
+    if (b.ind.capacity() > kKeep || g_spare_row.ind.capacity() > 0) return;
+    b.ind.swap(g_spare_row.ind);
+    b.val.swap(g_spare_row.val);
+  }
+};
+
 // One linear or range row from term arrays: the common end of every linear
-// constraint written as an expression.
+// constraint written as an expression.  `inf` is XRV.INFINITY as read by
+// the caller.
 nb::object add_linear_row(nb::handle self, const double *coef, PyObject *const *vars, size_t n,
-                          double constant, char sense, double lower, double upper, nb::handle name) {
-  nb::object cm = inst_get(self, "_cmodel");
-  std::vector<int> ind(n);
-  std::vector<double> val(coef, coef + n);
-  // Copy what the library needs before any Python code could run.
-  for (size_t i = 0; i < n; ++i) ind[i] = checked_var_index_in(self, cm.ptr(), vars[i]);
+                          double constant, char sense, double lower, double upper, nb::handle name,
+                          double inf) {
+  BorrowedRow row;
+  std::vector<int> &ind = row.b.ind;
+  std::vector<double> &val = row.b.val;
+  // Copy what the library needs before any Python code could run: `coef`
+  // and `vars` point into the expression, which such code could change.
+  val.assign(coef, coef + n);
+  ind.resize(n);
+  PyObject *cmp = dict_entry(idict(self), "_cmodel");
+  nb::object cm = nb::borrow(cmp ? cmp : Py_None);
+  PyTypeObject *vartype = handle_types().var;
+  size_t i = 0;
+  for (; i < n; ++i) {
+    // A variable of this model, by its capsule: no Python code runs.
+    PyObject *v = vars[i];
+    if (Py_TYPE(v) != vartype) break;
+    const Handle *h = handle_of(v);
+    const int idx = cindex_of(h->index);
+    if (h->cmodel.ptr() != cm.ptr() || idx < 0) break;
+    ind[i] = idx;
+  }
+  if (i < n) {
+    // The general test may run Python code: the remaining variables are held
+    // first.
+    std::vector<nb::object> rest;
+    rest.reserve(n - i);
+    for (size_t k = i; k < n; ++k) rest.push_back(nb::borrow(vars[k]));
+    for (size_t k = i; k < n; ++k) ind[k] = checked_var_index_in(self, cm.ptr(), rest[k - i].ptr());
+  }
   double rhs = upper - constant;
-  double inf = xrv_double("INFINITY");
   double lo = lower;
   if (lo > -inf) lo = lo - constant;
   int nz = (int)n;
@@ -108,8 +158,9 @@ nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense
     LinTerms t = linexpr_terms(expr);
     char s = first_char(sense);
     double up = as_double(upper), lo = as_double(lower);
+    double inf = xrv_double("INFINITY");
     t = linexpr_terms(expr);  // conversions above may have run Python code
-    return add_linear_row(self, t.coef, t.vars, t.n, t.constant, s, lo, up, name);
+    return add_linear_row(self, t.coef, t.vars, t.n, t.constant, s, lo, up, name, inf);
   }
   if (is_instance_global(expr, "QuadExpr")) {
     nb::object lin = expr.attr("getLinExpr")();
@@ -210,21 +261,21 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
   auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
     return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), nm);
   };
-  if (is_tempconstr(lhs)) {
+  if (Py_TYPE(lhs.ptr()) == reinterpret_cast<PyTypeObject *>(state().TempConstr.ptr()) || is_tempconstr(lhs)) {
     nb::object l = tempconstr_lhs(lhs), r = tempconstr_rhs(lhs), s = tempconstr_sense(lhs);
     // The common case, a linear comparison with a number on the right: the
     // row comes straight from the left side's terms.
     if (Py_TYPE(l.ptr()) == reinterpret_cast<PyTypeObject *>(state().LinExpr.ptr()) &&
         (PyFloat_CheckExact(r.ptr()) || PyLong_CheckExact(r.ptr()))) {
-      char sc = tempconstr_sense_char(lhs);
+      char sc = sense_char(s);
+      double rv = sc == '<' || sc == '>' || sc == '=' ? as_double(r) : 0.0;
       // A NaN takes the general path, where the subtraction refuses it.
-      if ((sc == '<' || sc == '>' || sc == '=') && !std::isnan(as_double(r))) {
+      if ((sc == '<' || sc == '>' || sc == '=') && !std::isnan(rv)) {
         model_setup(self);
-        double rv = as_double(r);
         nb::object nm = sense.is_none() ? name : sense;
+        double inf = xrv_double("INFINITY");
         LinTerms t = linexpr_terms(l);
-        return add_linear_row(self, t.coef, t.vars, t.n, t.constant - rv, sc,
-                              -xrv_double("INFINITY"), 0.0, nm);
+        return add_linear_row(self, t.coef, t.vars, t.n, t.constant - rv, sc, -inf, 0.0, nm, inf);
       }
     }
     if (is_instance_global(l, "MLinExpr")) return self.attr("_addNDConstr")(l, s, name);

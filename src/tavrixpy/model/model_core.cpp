@@ -18,7 +18,6 @@ nb::dict inst_dict(nb::handle self) {
   return nb::steal<nb::dict>(d);
 }
 
-namespace {
 // The instance dictionary, borrowed (created when missing).
 PyObject *idict(nb::handle self) {
   PyObject **dp = _PyObject_GetDictPtr(self.ptr());
@@ -28,11 +27,15 @@ PyObject *idict(nb::handle self) {
   Py_DECREF(d);  // the instance holds it
   return d;
 }
-}  // namespace
+
+PyObject *dict_entry(PyObject *dict, const char *name) {
+  PyObject *v = PyDict_GetItemWithError(dict, ikey(name));
+  if (!v && PyErr_Occurred()) raise_pending();
+  return v;
+}
 
 nb::object inst_get(nb::handle self, const char *name) {
-  PyObject *v = PyDict_GetItemWithError(idict(self), ikey(name));
-  if (!v && PyErr_Occurred()) raise_pending();
+  PyObject *v = dict_entry(idict(self), name);
   return v ? nb::borrow(v) : nb::none();
 }
 
@@ -234,10 +237,17 @@ nb::object model_append_handle(nb::handle self, int elemtype) {
   int k = elemtype - 1;
   nb::list lst = model_list(self, kListNames[k]);
   int index = -1;
-  if ((elemtype == ELEM_VAR || elemtype == ELEM_CONSTR) && model_updatemode(self) == 1)
-    index = (int)nb::len(lst);
-  nb::object h = make_handle(elemtype, inst_get(self, "_cmodel"), index);
-  lst.append(h);
+  if (elemtype == ELEM_VAR || elemtype == ELEM_CONSTR) {
+    // The update mode cached for this batch of additions, when it is read.
+    PyObject *um = dict_entry(idict(self), "_Model__updatemode");
+    long mode = um && PyLong_CheckExact(um) ? PyLong_AsLong(um) : -1;
+    if (mode == -1 && PyErr_Occurred()) PyErr_Clear();
+    if (mode != 0 && mode != 1) mode = model_updatemode(self);
+    if (mode == 1) index = (int)PyList_GET_SIZE(lst.ptr());
+  }
+  PyObject *cm = dict_entry(idict(self), "_cmodel");
+  nb::object h = make_handle(elemtype, cm ? nb::handle(cm) : nb::handle(Py_None), index);
+  if (PyList_Append(lst.ptr(), h.ptr()) < 0) raise_pending();
   return h;
 }
 
@@ -248,16 +258,34 @@ typedef int (*DelFn)(XRVmodel *, int, int *);
 // Numbers new entries, then runs the deletion pass, for variables and
 // linear constraints.
 // The handle lists are the model's own, but they are reachable from Python:
-// check what is in them before reading it as handles.
-PyObject *checked_list(nb::handle self, const char *listname, PyTypeObject *tp) {
+// check what is in them before reading it as handles.  The list, or None.
+PyObject *model_handle_list(nb::handle self, const char *listname) {
   nb::object lo = inst_get(self, listname);
   if (lo.is_none()) return nullptr;
   if (!PyList_Check(lo.ptr())) raise_py(PyExc_TypeError, std::string(listname) + " is not a list");
-  Py_ssize_t m = PyList_GET_SIZE(lo.ptr());
-  for (Py_ssize_t j = 0; j < m; ++j)
-    if (!is_type_or_sub(PyList_GET_ITEM(lo.ptr(), j), tp))
-      raise_py(PyExc_TypeError, std::string(listname) + " holds an object of the wrong type");
   return lo.ptr();
+}
+
+// Checks the entries from `from` on (an update reads only those); returns
+// whether any of them has an index code other than its position that
+// numbering would change (-1 or a number).
+bool check_entries(PyObject *lst, const char *listname, PyTypeObject *tp, Py_ssize_t from = 0) {
+  Py_ssize_t m = PyList_GET_SIZE(lst);
+  bool renumber = false;
+  for (Py_ssize_t j = from; j < m; ++j) {
+    PyObject *o = PyList_GET_ITEM(lst, j);
+    if (!is_type_or_sub(o, tp))
+      raise_py(PyExc_TypeError, std::string(listname) + " holds an object of the wrong type");
+    const int code = handle_of(o)->index;
+    renumber |= code >= -1 && code != (int)j;
+  }
+  return renumber;
+}
+
+PyObject *checked_list(nb::handle self, const char *listname, PyTypeObject *tp) {
+  PyObject *lst = model_handle_list(self, listname);
+  if (lst) check_entries(lst, listname, tp);
+  return lst;
 }
 
 // Deletes the elements whose removal is pending, one library call each, and
@@ -284,16 +312,27 @@ nb::list deletion_pass(nb::handle self, PyObject *lst, DelFn del, bool renumber)
 
 void update_numbered(nb::handle self, const char *listname, const char *livename,
                      const char *delname, DelFn del, PyTypeObject *tp) {
-  PyObject *lst = checked_list(self, listname, tp);
+  PyObject *lst = model_handle_list(self, listname);
   if (!lst) return;
+  nb::object keep = nb::borrow(lst);
+  // What can run Python code comes first: the list's size is read after it.
+  const int removals = PyObject_IsTrue(inst_get(self, delname).ptr());
+  if (removals < 0) raise_pending();
+  const Py_ssize_t live_count = nb::cast<Py_ssize_t>(inst_get(self, livename));
   Py_ssize_t m = PyList_GET_SIZE(lst);
-  Py_ssize_t live = std::clamp(nb::cast<Py_ssize_t>(inst_get(self, livename)), (Py_ssize_t)0, m);
-  for (Py_ssize_t j = live; j < m; ++j) {
+  Py_ssize_t live = std::clamp(live_count, (Py_ssize_t)0, m);
+  // Without removals only the entries added since the last update are read:
+  // checking the whole list at every update would make a loop of additions
+  // and updates quadratic.
+  // Handles added under UpdateMode 1 carry their position already: then the
+  // check is the only pass over them.
+  const bool renumber = check_entries(lst, listname, tp, removals ? 0 : live);
+  for (Py_ssize_t j = live; j < m && renumber; ++j) {
     Handle *h = handle_of(PyList_GET_ITEM(lst, j));
     // A handle dropped by an earlier failed pass (-2) keeps its code.
     if (h->index >= -1) h->index = (int)j;
   }
-  if (PyObject_IsTrue(inst_get(self, delname).ptr())) {
+  if (removals) {
     nb::list newlist = deletion_pass(self, lst, del, true);
     inst_set(self, listname, newlist);
     inst_set(self, delname, nb::bool_(false));

@@ -152,7 +152,7 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
     Py_XDECREF(p[k]);
     p[k] = h.release().ptr();
   }
-  return state().MVar(result);
+  return mvar_wrap(result);  // the array is new: MVar(result) would copy it once more
 }
 
 nb::object create_x(nb::handle self, nb::handle x) {
@@ -166,7 +166,51 @@ nb::object create_x(nb::handle self, nb::handle x) {
   return field(state().MVar, "fromlist")(x);
 }
 
+// The index codes of a one-dimensional MVar's variables, which must belong
+// to this model (read in one pass over the handles).
+std::vector<int> owned_codes(nb::handle self, nb::handle mv) {
+  nb::object cm = inst_get(self, "_cmodel");
+  nb::object arr = mvar_arr(mv);
+  if (nb::cast<Py_ssize_t>(field(arr, "ndim")) != 1)
+    raise_py(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 1, got " +
+                                   pystr(field(arr, "ndim")) + ")");
+  nb::object k;
+  std::vector<PyObject *> items = obj_items(arr, k);
+  std::vector<int> codes(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    PyObject *v = items[i];
+    if (!is_var(nb::handle(v)) || handle_of(nb::handle(v))->cmodel.ptr() != cm.ptr())
+      raise_tavrix(XRV_ERROR_NOT_IN_MODEL, "Variable not in model");
+    codes[i] = handle_of(nb::handle(v))->index;
+  }
+  return codes;
+}
+
 // The variables of `x` must belong to this model.
+void check_owned(nb::handle self, nb::handle mv);
+
+// The index codes of the variables of a one-dimensional `mv` for the
+// library: ValueError for another number of dimensions, then
+// `length_check(len)`, then the ownership test (TavrixError).
+template <class F>
+std::vector<int> model_codes(nb::handle self, nb::handle mv, F &&length_check) {
+  if (Py_TYPE(mv.ptr()) == reinterpret_cast<PyTypeObject *>(state().MVar.ptr())) {
+    nb::object nd = field(mvar_arr(mv), "ndim");
+    if (nb::cast<Py_ssize_t>(nd) != 1)
+      raise_py(PyExc_ValueError, "Buffer has wrong number of dimensions (expected 1, got " + pystr(nd) + ")");
+    length_check(to_int32(shape_of(mv)[0]));
+    return owned_codes(self, mv);
+  }
+  nb::object idx = require(field(mv, "_idxarr")(), np().attr("int32"));
+  View iv;
+  iv.open(idx, 'i');
+  int n = to_int32(shape_of(mv)[0]);
+  length_check(n);
+  check_owned(self, mv);
+  if (iv.size() < n) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+  return std::vector<int>(iv.data<int>(), iv.data<int>() + n);
+}
+
 void check_owned(nb::handle self, nb::handle mv) {
   nb::object cm = inst_get(self, "_cmodel");
   nb::object k;
@@ -315,23 +359,28 @@ nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object s
   if ((Py_ssize_t)nb::len(sense) != m) raise_tavrix(-1, "Incompatible 'sense' argument length");
   if ((Py_ssize_t)nb::len(b) != m) raise_tavrix(-1, "Incompatible 'rhs' argument length");
   nb::object Ac = s.attr("csr_matrix")(A, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
-  nb::object i32 = numpy.attr("int32");
-  nb::object pbeg = require(field(Ac, "indptr"), numpy.attr("int64"));
-  nb::object pind = require(field(Ac, "indices"), i32);
   nb::object pval = require(field(Ac, "data"), numpy.attr("float64"));
-  nb::object idxarr = field(x, "_idxarr")();
-  nb::object xind = require(idxarr, i32);
-  View begv, indv, valv, xv;
-  begv.open(pbeg, 'q');
-  indv.open(pind, 'i');
+  IndexArray bp, ip;
+  bp.open(field(Ac, "indptr"));
+  ip.open(field(Ac, "indices"));
+  View valv;
   valv.open(pval, 'd');
-  xv.open(xind, 'i');
-  check_owned(self, x);
-  const int64_t *bp = begv.data<int64_t>();
-  const int *ip = indv.data<int>(), *xp = xv.data<int>();
+  // The variables' codes: natively from the handles of a plain MVar (which
+  // also checks their model), otherwise through its _idxarr.
+  std::vector<int> xcodes;
+  if (Py_TYPE(x.ptr()) == reinterpret_cast<PyTypeObject *>(state().MVar.ptr())) {
+    xcodes = owned_codes(self, x);
+  } else {
+    nb::object xind = require(field(x, "_idxarr")(), numpy.attr("int32"));
+    View xv;
+    xv.open(xind, 'i');
+    check_owned(self, x);
+    xcodes.assign(xv.data<int>(), xv.data<int>() + xv.size());
+  }
+  const int *xp = xcodes.data();
   const double *vp = valv.data<double>();
-  const Py_ssize_t nnz_all = valv.size(), nx = xv.size();
-  if (begv.size() < (Py_ssize_t)m + 1) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+  const Py_ssize_t nnz_all = valv.size(), nx = (Py_ssize_t)xcodes.size();
+  if (bp.size() < (Py_ssize_t)m + 1) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
   bool clean = !truthy(field(Ac, "has_canonical_format"));
   for (Py_ssize_t k = 1; k < nx && !clean; ++k)
     if (xp[k] <= xp[k - 1]) clean = true;
@@ -351,7 +400,7 @@ nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object s
   for (int i = 0; i < m; ++i) {
     r.beg[(size_t)i] = out;
     for (int64_t q = bp[i]; q < bp[i + 1]; ++q) {
-      int col = ip[q];
+      int64_t col = q < ip.size() ? ip[q] : -1;
       if (col < 0 || col >= nx) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
       r.ind[out] = xp[col];
       r.val[out] = vp[q];
@@ -489,13 +538,10 @@ void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object cons
   if (!c.is_none()) {
     if (nb::len(field(c, "shape")) != 1) raise_tavrix(-1, "'c' argument must be a 1-D array");
     xc = create_x(self, xc);
-    nb::object idx = require(field(xc, "_idxarr")(), numpy.attr("int32"));
-    View iv;
-    iv.open(idx, 'i');
-    int lnz = to_int32(shape_of(xc)[0]);
-    if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
-    check_owned(self, xc);
-    lind.assign(iv.data<int>(), iv.data<int>() + lnz);
+    lind = model_codes(self, xc, [&](int lnz) {
+      if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
+    });
+    int lnz = (int)lind.size();
     lval = coef_values(c, lnz);
     // Ascending indices hold no repeat: the clean step only drops zeros then.
     bool ascending = true;
@@ -602,14 +648,10 @@ struct QTerms {
 void linear_terms(nb::handle self, nb::handle c, nb::object xc, QTerms &t) {
   if (nb::len(field(c, "shape")) != 1) raise_tavrix(-1, "'c' argument must be a 1-D array");
   xc = create_x(self, xc);
-  nb::object idx = require(field(xc, "_idxarr")(), np().attr("int32"));
-  View iv;
-  iv.open(idx, 'i');
-  int lnz = to_int32(shape_of(xc)[0]);
-  if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
-  check_owned(self, xc);
-  if (iv.size() < lnz) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
-  t.lind.assign(iv.data<int>(), iv.data<int>() + lnz);
+  t.lind = model_codes(self, xc, [&](int lnz) {
+    if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
+  });
+  int lnz = (int)t.lind.size();
   t.lval = coef_values(c, lnz);
 }
 

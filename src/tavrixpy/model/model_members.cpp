@@ -1,6 +1,5 @@
-// The Model class as a whole: the members whose subsystems are not built yet
-// (they raise NotImplementedError), the nested index-set class, and the
-// member order of the class.
+// The Model class as a whole: the nested index-set class and the member
+// order of the class.
 #include "model/model.h"
 
 #include <string>
@@ -9,21 +8,6 @@
 namespace tvx {
 
 namespace {
-
-const StubMember kPending[] = {
-    {"singularVectors", "self", StubKind::Method},
-    {"cbProceed", "self", StubKind::Method},
-    {"cbStopOneMultiObj", "self, objnum", StubKind::Method},
-    {"cbGet", "self, what", StubKind::Method},
-    {"_map_coldata_to_vars", "coldata, v, dtype=None", StubKind::Static},
-    {"cbGetNodeRel", "self, vars", StubKind::Method},
-    {"cbGetSolution", "self, vars", StubKind::Method},
-    {"cbSetSolution", "self, vars, solution", StubKind::Method},
-    {"cbUseSolution", "self", StubKind::Method},
-    {"cbCut", "self, lhs, sense=None, rhs=None", StubKind::Method},
-    {"cbLazy", "self, lhs, sense=None, rhs=None", StubKind::Method},
-    {"_cbCutOrLazy", "self, lhs, sense, isCut", StubKind::Method},
-};
 
 // The members of Model in their definition order.
 const char *const kOrder[] = {
@@ -83,7 +67,6 @@ nb::object make_listify_class(nb::handle scope) {
 }  // namespace
 
 void init_model_members(nb::handle cls) {
-  define_stubs(cls, "Model", kPending);
   nb::setattr(cls, "_Model__listify", make_listify_class(cls));
 }
 

@@ -10,9 +10,11 @@ namespace tvx {
 
 // Models disposed of while their solve ran: the library refuses to free a
 // model it is solving, so the solve's driver frees it once the engine has
-// returned.  SystemExit raised by a callback: kept per model (the Model
-// object) and raised from optimize once the engine has returned; the solve
-// is stopped meanwhile.  Both tables are used with the interpreter lock held.
+// returned.  Exceptions raised by a callback (its user function or the
+// dispatcher): kept per model (the Model object) and raised from optimize
+// once the engine has returned; the solve is stopped meanwhile, so that no
+// answer is reported as if the callback had done its work.  Both tables are
+// used with the interpreter lock held.
 std::unordered_set<XRVmodel *> &deferred_frees() {
   static auto *s = new std::unordered_set<XRVmodel *>();
   return *s;
@@ -24,12 +26,27 @@ std::unordered_map<PyObject *, nb::object> &pending_exits() {
 
 void defer_model_free(XRVmodel *mp) { deferred_frees().insert(mp); }
 
+namespace {
+
+// Keeps the pending Python exception for the model's optimize and clears it.
+void keep_exception(PyObject *model) {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (tb && value) PyException_SetTraceback(value, tb);
+  Py_XDECREF(type);
+  Py_XDECREF(tb);
+  if (value) pending_exits()[model] = nb::steal(value);
+}
+
+}  // namespace
+
 extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrdata) {
   (void)model;
   int stop = 0;
   PyGILState_STATE g = PyGILState_Ensure();
   if (usrdata && pending_exits().count(static_cast<PyObject *>(usrdata))) {
-    stop = 1;  // exiting: the user's callback is not called again
+    stop = 1;  // stopping: the user's callback is not called again
   } else if (usrdata) {
     nb::object m = nb::borrow(static_cast<PyObject *>(usrdata));
     try {
@@ -37,25 +54,13 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
       nb::object dispatcher = m.attr("_callback");
       dispatcher.attr("callback")(m, data, nb::int_(where));
     } catch (nb::python_error &e) {
-      if (e.matches(PyExc_SystemExit)) {
-        // Not printed and swallowed as other errors are: it stops the solve
-        // and leaves through optimize.
-        e.restore();
-        PyObject *type, *value, *tb;
-        PyErr_Fetch(&type, &value, &tb);
-        PyErr_NormalizeException(&type, &value, &tb);
-        if (tb && value) PyException_SetTraceback(value, tb);
-        Py_XDECREF(type);
-        Py_XDECREF(tb);
-        pending_exits()[m.ptr()] = nb::steal(value);
-        stop = 1;
-      } else {
-        e.restore();
-        report_unraisable("tavrixpy.callbackstub", true);
-      }
+      e.restore();
+      keep_exception(m.ptr());
+      stop = 1;
     } catch (std::exception &e) {
       PyErr_SetString(PyExc_RuntimeError, e.what());
-      report_unraisable("tavrixpy.callbackstub", true);
+      keep_exception(m.ptr());
+      stop = 1;
     }
   }
   PyGILState_Release(g);
@@ -130,7 +135,10 @@ void run_solve(nb::handle self, nb::object callback, SolveFn fn) {
 
 }  // namespace
 
+void init_model_callbacks(nb::handle cls);
+
 void init_model_solve(nb::handle cls) {
+  init_model_callbacks(cls);
   method(cls, "optimize", [](nb::handle self, nb::object callback) { run_solve(self, callback, &XRVoptimize); },
          na("callback") = nb::none(),
          "ROUTINE:\n  optimize()\n\nPURPOSE:\n  Optimize the model.\n\n"

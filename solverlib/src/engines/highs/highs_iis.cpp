@@ -69,6 +69,7 @@ int XRVcomputeIIS(XRVmodel *model) {
   ctx.iis = true;
   ctx.sense = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   ctx.numvars = s.numvars();
+  ctx.cbvars = ctx.numvars;
   SignalGuard sigint(model->sigint_armed.exchange(false));
   ctx.sigint = sigint.active();
   ctx.log(format("zuduroviv110 %d.%d.%d: computing an IIS: %d rows, %d columns, %lld nonzeros\n",
@@ -116,6 +117,17 @@ int XRVcomputeIIS(XRVmodel *model) {
                 ctx.last_error.empty() ? std::string("The engine refused the model data")
                                        : "The engine refused the model data: " + ctx.last_error);
   }
+  // What the callback learns during the search (IIS): the subsystem has
+  // between 0 and all of the rows and finite bounds.
+  {
+    int bounds = 0;
+    for (int j = 0; j < s.numvars(); ++j)
+      bounds += (s.lb[j] > -XRV_INFINITY) + (s.ub[j] < XRV_INFINITY);
+    CbInfo &in = ctx.iis_info;
+    in.iis_constrmin = in.iis_boundmin = 0;
+    in.iis_constrmax = s.numconstrs();
+    in.iis_boundmax = bounds;
+  }
   HighsIis iis;
   const HighsStatus st = h.getIis(iis);
   ctx.flush_log();
@@ -157,6 +169,18 @@ int XRVcomputeIIS(XRVmodel *model) {
   }
   r.has_iis = true;
   r.iisminimal = (iis.status_ == kIisModelStatusIrreducible && !kind.mip) ? 1 : 0;
+  {
+    CbInfo &in = ctx.iis_info;
+    in.iis_constrguess = nrows;
+    in.iis_boundguess = nbounds;
+    in.iis_constrmax = nrows;
+    in.iis_boundmax = nbounds;
+    if (r.iisminimal) {
+      in.iis_constrmin = nrows;
+      in.iis_boundmin = nbounds;
+    }
+    ctx.on_report(XRV_CB_IIS, in);
+  }
   r.status = XRV_INFEASIBLE;
   r.runtime = ctx.elapsed();
   ctx.log(format("IIS found: %d constraint%s, %d bound%s%s\n", nrows, nrows == 1 ? "" : "s",

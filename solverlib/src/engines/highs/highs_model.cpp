@@ -85,14 +85,22 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   lp.model_name_ = s.modelname;
   lp.col_cost_.assign(s.obj.begin(), s.obj.end());
   lp.col_cost_.resize(n, 0.0);
-  lp.col_lower_.resize(n);
-  lp.col_upper_.resize(n);
+  // Bounds are appended as they are worked out: no array is written twice.
+  lp.col_lower_.clear();
+  lp.col_upper_.clear();
+  lp.col_lower_.reserve(n);
+  lp.col_upper_.reserve(n);
   const bool integral = (kind.mip || (ext && ext->num_cols() > 0)) && !relax;
   if (integral) lp.integrality_.assign(n, HighsVarType::kContinuous);
-  // Columns the units retype or rebound.
-  std::vector<char> vtype(s.vtype.begin(), s.vtype.end());
-  std::vector<double> lbv(s.lb.begin(), s.lb.end()), ubv(s.ub.begin(), s.ub.end());
+  // Columns the units retype or rebound (copies only when there are such).
+  std::vector<char> vtype;
+  std::vector<double> lbv, ubv;
+  const char *vtp = s.vtype.data();
+  const double *lbp = s.lb.data(), *ubp = s.ub.data();
   if (ext) {
+    vtype.assign(s.vtype.begin(), s.vtype.end());
+    lbv.assign(s.lb.begin(), s.lb.end());
+    ubv.assign(s.ub.begin(), s.ub.end());
     for (auto &rt : ext->retype) vtype[rt.first] = rt.second;
     for (auto &rb : ext->rebound) {
       lbv[rb.first] = rb.second.first;
@@ -101,10 +109,13 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
     vtype.insert(vtype.end(), ext->vtype.begin(), ext->vtype.end());
     lbv.insert(lbv.end(), ext->lb.begin(), ext->lb.end());
     ubv.insert(ubv.end(), ext->ub.begin(), ext->ub.end());
+    vtp = vtype.data();
+    lbp = lbv.data();
+    ubp = ubv.data();
   }
   for (int j = 0; j < n; ++j) {
-    double lo = engine_bound(lbv[j]), up = engine_bound(ubv[j]);
-    const char t = vtype[j];
+    double lo = engine_bound(lbp[j]), up = engine_bound(ubp[j]);
+    const char t = vtp[j];
     if (t == XRV_BINARY) {
       lo = std::max(lo, 0.0);
       up = std::min(up, 1.0);
@@ -113,8 +124,14 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       lo = 1;
       up = 0;
     }
-    lp.col_lower_[j] = lo;
-    lp.col_upper_[j] = up;
+    if (relax && (t == XRV_SEMICONT || t == XRV_SEMIINT)) {
+      // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
+      lp.col_lower_.push_back(std::min(lo, 0.0));
+      lp.col_upper_.push_back(std::max(up, 0.0));
+    } else {
+      lp.col_lower_.push_back(lo);
+      lp.col_upper_.push_back(up);
+    }
     if (integral) {
       switch (t) {
         case XRV_BINARY:
@@ -123,18 +140,21 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
         case XRV_SEMIINT: lp.integrality_[j] = HighsVarType::kSemiInteger; break;
         default: break;
       }
-    } else if (relax && (t == XRV_SEMICONT || t == XRV_SEMIINT)) {
-      // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
-      lp.col_lower_[j] = std::min(lo, 0.0);
-      lp.col_upper_[j] = std::max(up, 0.0);
     }
   }
-  lp.row_lower_.resize(m);
-  lp.row_upper_.resize(m);
-  for (int i = 0; i < m0; ++i) row_bounds(s, i, lp.row_lower_[i], lp.row_upper_[i]);
+  lp.row_lower_.clear();
+  lp.row_upper_.clear();
+  lp.row_lower_.reserve(m);
+  lp.row_upper_.reserve(m);
+  for (int i = 0; i < m0; ++i) {
+    double lo, up;
+    row_bounds(s, i, lo, up);
+    lp.row_lower_.push_back(lo);
+    lp.row_upper_.push_back(up);
+  }
   for (int i = m0; i < m; ++i) {
-    lp.row_lower_[i] = engine_bound(ext->rlo[i - m0]);
-    lp.row_upper_[i] = engine_bound(ext->rup[i - m0]);
+    lp.row_lower_.push_back(engine_bound(ext->rlo[i - m0]));
+    lp.row_upper_.push_back(engine_bound(ext->rup[i - m0]));
   }
 
   // Column-wise matrix from the rows: count, place (rows arrive in order, so
@@ -145,36 +165,46 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   a.num_col_ = n;
   a.num_row_ = m;
   a.start_.assign((size_t)n + 1, 0);
-  for (int64_t k = 0; k < s.numnzs(); ++k)
-    if (s.rval[k] != 0.0) ++a.start_[(size_t)s.rind[k] + 1];
+  HighsInt *start = a.start_.data();
+  {
+    const int *ind = s.rind.data();
+    const double *val = s.rval.data();
+    const int64_t nz = s.numnzs();
+    for (int64_t k = 0; k < nz; ++k) start[ind[k] + 1] += val[k] != 0.0;
+  }
   if (ext)
     for (size_t k = 0; k < ext->rind.size(); ++k)
-      if (ext->rval[k] != 0.0) ++a.start_[(size_t)ext->rind[k] + 1];
-  for (int j = 0; j < n; ++j) a.start_[j + 1] += a.start_[j];
-  const HighsInt nnz = a.start_[n];
+      if (ext->rval[k] != 0.0) ++start[(size_t)ext->rind[k] + 1];
+  for (int j = 0; j < n; ++j) start[j + 1] += start[j];
+  const HighsInt nnz = start[n];
   a.index_.resize(nnz);
   a.value_.resize(nnz);
+  // `next[j]` is where column j's next entry goes.  Rows arrive in order,
+  // so an entry of row i whose column's last entry is also row i's repeats
+  // that column in the row: it is summed into it.
   std::vector<HighsInt> next(a.start_.begin(), a.start_.end() - 1);
+  HighsInt *nx = next.data(), *aind = a.index_.data();
+  double *aval = a.value_.data();
   bool gaps = false;
-  for (int i = 0; i < m; ++i) {
-    const bool own = i < m0;
-    const int64_t kb = own ? s.rbeg[i] : ext->rbeg[i - m0];
-    const int64_t ke = own ? s.rbeg[i + 1] : ext->rbeg[i - m0 + 1];
+  auto place = [&](int i, const int *ind, const double *val, int64_t kb, int64_t ke) {
     for (int64_t k = kb; k < ke; ++k) {
-      const double v = own ? s.rval[k] : ext->rval[k];
+      const double v = val[k];
       if (v == 0.0) continue;
-      const int j = own ? s.rind[k] : ext->rind[k];
-      HighsInt &p = next[j];
-      if (p > a.start_[j] && a.index_[p - 1] == i) {
-        a.value_[p - 1] += v;
+      const int j = ind[k];
+      const HighsInt p = nx[j];
+      if (p > start[j] && aind[p - 1] == i) {
+        aval[p - 1] += v;
         gaps = true;
         continue;
       }
-      a.index_[p] = i;
-      a.value_[p] = v;
-      ++p;
+      aind[p] = i;
+      aval[p] = v;
+      nx[j] = p + 1;
     }
-  }
+  };
+  for (int i = 0; i < m0; ++i) place(i, s.rind.data(), s.rval.data(), s.rbeg[i], s.rbeg[i + 1]);
+  for (int i = m0; i < m; ++i)
+    place(i, ext->rind.data(), ext->rval.data(), ext->rbeg[i - m0], ext->rbeg[i - m0 + 1]);
   if (gaps) {
     HighsInt out_pos = 0;
     for (int j = 0; j < n; ++j) {
@@ -196,38 +226,57 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   // symmetric; the engine takes Q's lower triangle, column-wise, each
   // column's diagonal first.
   if (kind.qp) {
-    struct Entry {
-      int col, row;
-      double val;
-    };
-    std::vector<Entry> e;
-    e.reserve(s.qobj.size());
-    for (size_t k = 0; k < s.qobj.size(); ++k) {
-      const int r = s.qobj.row[k], c = s.qobj.col[k];
-      const double v = s.qobj.val[k];
+    // The entries as (column, row) of the lower triangle, ordered by column
+    // and then row with two counting sorts (rows first, then a stable pass by
+    // column), so that repeated positions lie side by side.
+    const QuadTerms &q = s.qobj;
+    const size_t nq = q.size();
+    std::vector<HighsInt> ccol(nq), crow(nq);
+    std::vector<double> cval(nq);
+    size_t m = 0;
+    for (size_t k = 0; k < nq; ++k) {
+      const int r = q.row[k], c = q.col[k];
+      const double v = q.val[k];
       if (v == 0.0) continue;
-      if (r == c)
-        e.push_back({r, r, 2 * v});
-      else
-        e.push_back({std::min(r, c), std::max(r, c), v});
+      ccol[m] = std::min(r, c);
+      crow[m] = std::max(r, c);
+      cval[m] = r == c ? 2 * v : v;
+      ++m;
     }
-    std::sort(e.begin(), e.end(), [](const Entry &x, const Entry &y) {
-      return x.col != y.col ? x.col < y.col : x.row < y.row;
-    });
+    std::vector<size_t> cnt((size_t)n + 1);
+    std::vector<HighsInt> tcol(m), trow(m);
+    std::vector<double> tval(m);
+    auto pass = [&](const std::vector<HighsInt> &key, const std::vector<HighsInt> &a,
+                    const std::vector<HighsInt> &b, const std::vector<double> &v, std::vector<HighsInt> &oa,
+                    std::vector<HighsInt> &ob, std::vector<double> &ov) {
+      std::fill(cnt.begin(), cnt.end(), 0);
+      for (size_t k = 0; k < m; ++k) ++cnt[(size_t)key[k] + 1];
+      for (int j = 0; j < n; ++j) cnt[j + 1] += cnt[j];
+      for (size_t k = 0; k < m; ++k) {
+        const size_t p = cnt[key[k]]++;
+        oa[p] = a[k];
+        ob[p] = b[k];
+        ov[p] = v[k];
+      }
+    };
+    pass(crow, ccol, crow, cval, tcol, trow, tval);  // by row
+    pass(tcol, tcol, trow, tval, ccol, crow, cval);  // then by column, stable
     HighsHessian &h = out.hessian_;
     h.dim_ = n;  // extra columns have no quadratic terms
     h.format_ = HessianFormat::kTriangular;
     h.start_.assign((size_t)n + 1, 0);
     h.index_.clear();
     h.value_.clear();
-    for (size_t k = 0; k < e.size();) {
+    h.index_.reserve(m);
+    h.value_.reserve(m);
+    for (size_t k = 0; k < m;) {
       size_t k2 = k;
       double v = 0;
-      while (k2 < e.size() && e[k2].col == e[k].col && e[k2].row == e[k].row) v += e[k2++].val;
+      while (k2 < m && ccol[k2] == ccol[k] && crow[k2] == crow[k]) v += cval[k2++];
       if (v != 0.0) {
-        h.index_.push_back(e[k].row);
+        h.index_.push_back(crow[k]);
         h.value_.push_back(v);
-        ++h.start_[(size_t)e[k].col + 1];
+        ++h.start_[(size_t)ccol[k] + 1];
       }
       k = k2;
     }
@@ -314,7 +363,7 @@ void set_engine_infinity(Highs &h) {
   h.setOptionValue("infinite_cost", kHighsInf);
 }
 
-void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
+void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {
   const ParamIds &P = param_ids();
   // The engine's output stays on whatever OutputFlag says: a few of its
   // algorithmic choices are made inside its reporting code (the dual
@@ -325,12 +374,14 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h) {
   h.setOptionValue("output_flag", true);
   h.setOptionValue("log_to_console", false);
   set_engine_infinity(h);
-  int short_of = 0;
-  const int threads = engine_threads(env->geti(P.Threads), &short_of);
-  h.setOptionValue("threads", threads);
-  if (short_of > 0)
-    env_logf(const_cast<XRVenv *>(env), "Not enough resources to start %d threads: solving with %d\n", short_of,
-             threads);
+  if (runs) {
+    int short_of = 0;
+    const int threads = engine_threads(env->geti(P.Threads), &short_of);
+    h.setOptionValue("threads", threads);
+    if (short_of > 0)
+      env_logf(const_cast<XRVenv *>(env), "Not enough resources to start %d threads: solving with %d\n",
+               short_of, threads);
+  }
 
   const double tl = env->getd(P.TimeLimit);
   if (tl < XRV_INFINITY) h.setOptionValue("time_limit", tl);

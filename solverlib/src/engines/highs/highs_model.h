@@ -37,9 +37,14 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up);
 // default takes 1e20 and beyond as infinite.
 void set_engine_infinity(Highs &highs);
 
-// Sets the engine options that the parameters of `env` ask for.
-void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs);
+// Sets the engine options that the parameters of `env` ask for.  Without
+// `runs` (the model is only handed over, the engine does not start) no
+// threads are started for it.
+void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs, bool runs = true);
 
+// The engine's basis for the basis statuses of the store's columns and rows
+// (XRV_BASIC, ...), as a warm start takes them.
+HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
 // Runs the engine with the library's guards around its known faults
 // (highs_run.cpp): the time left on the library's clock, and an
 // infeasibility verdict of a MIP presolve confirmed.

@@ -146,8 +146,19 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
   Highs h;
   h.setOptionValue("output_flag", false);
-  attach_callbacks(ctx, h);
-  apply_engine_options(env, kind, h);
+  // What the callback may ask of this solve; gone when the solve returns.
+  struct ActionsScope {
+    SolveContext &ctx;
+    HighsActions actions;
+    ActionsScope(SolveContext &c, Highs &h, bool mip) : ctx(c), actions(c, h, mip) {
+      if (ctx.cb) ctx.actions = &actions;
+    }
+    ~ActionsScope() { ctx.actions = nullptr; }
+  } scope(ctx, h, kind.mip);
+  attach_callbacks(ctx, h, ctx.cb ? &scope.actions : nullptr);
+  // No time at all: the engine does not start (see below).
+  const bool no_time = env->getd(P.TimeLimit) <= 0.0;
+  apply_engine_options(env, kind, h, !no_time);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
@@ -162,7 +173,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     r.objbound = r.objboundc = -no_best;
     return 0;
   }
-  if (env->getd(P.TimeLimit) <= 0.0) {
+  if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
     // before the engine can start.
     r.status = XRV_TIME_LIMIT;

@@ -16,6 +16,39 @@
 
 namespace xrv {
 
+HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis) {
+  const int n = s.numvars(), m = s.numconstrs();
+  HighsBasis b;
+  b.col_status.resize((size_t)n);
+  b.row_status.resize((size_t)m);
+  for (int j = 0; j < n; ++j) {
+    const bool lo = s.lb[j] > -XRV_INFINITY, up = s.ub[j] < XRV_INFINITY;
+    HighsBasisStatus st;
+    switch (vbasis[(size_t)j]) {
+      case XRV_BASIC: st = HighsBasisStatus::kBasic; break;
+      case XRV_NONBASIC_UPPER: st = up ? HighsBasisStatus::kUpper : lo ? HighsBasisStatus::kLower : HighsBasisStatus::kZero; break;
+      case XRV_SUPERBASIC: st = HighsBasisStatus::kZero; break;
+      default: st = lo ? HighsBasisStatus::kLower : up ? HighsBasisStatus::kUpper : HighsBasisStatus::kZero; break;
+    }
+    b.col_status[(size_t)j] = st;
+  }
+  for (int i = 0; i < m; ++i) {
+    const int c = cbasis[(size_t)i];
+    HighsBasisStatus st;
+    if (c == XRV_BASIC) st = HighsBasisStatus::kBasic;
+    else if (s.sense[i] == XRV_LESS_EQUAL) {
+      const bool ranged = !s.range_lo.empty() && s.range_lo.count(i);
+      st = ranged && c != XRV_NONBASIC_UPPER ? HighsBasisStatus::kLower : HighsBasisStatus::kUpper;
+    } else {
+      st = HighsBasisStatus::kLower;
+    }
+    b.row_status[(size_t)i] = st;
+  }
+  b.alien = true;
+  b.useful = true;
+  return b;
+}
+
 void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
                       Highs &h) {
   const int n = s.numvars(), m = s.numconstrs();
@@ -34,34 +67,7 @@ void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, c
   }
   if (env->geti(param_ids().LPWarmStart) == 0 || ext.num_cols() > 0 || ext.num_rows() > 0) return;
   if ((int)s.vbasis.size() != n || (int)s.cbasis.size() != m || n == 0) return;
-  HighsBasis b;
-  b.col_status.resize((size_t)n);
-  b.row_status.resize((size_t)m);
-  for (int j = 0; j < n; ++j) {
-    const bool lo = s.lb[j] > -XRV_INFINITY, up = s.ub[j] < XRV_INFINITY;
-    HighsBasisStatus st;
-    switch (s.vbasis[(size_t)j]) {
-      case XRV_BASIC: st = HighsBasisStatus::kBasic; break;
-      case XRV_NONBASIC_UPPER: st = up ? HighsBasisStatus::kUpper : lo ? HighsBasisStatus::kLower : HighsBasisStatus::kZero; break;
-      case XRV_SUPERBASIC: st = HighsBasisStatus::kZero; break;
-      default: st = lo ? HighsBasisStatus::kLower : up ? HighsBasisStatus::kUpper : HighsBasisStatus::kZero; break;
-    }
-    b.col_status[(size_t)j] = st;
-  }
-  for (int i = 0; i < m; ++i) {
-    const int c = s.cbasis[(size_t)i];
-    HighsBasisStatus st;
-    if (c == XRV_BASIC) st = HighsBasisStatus::kBasic;
-    else if (s.sense[i] == XRV_LESS_EQUAL) {
-      const bool ranged = !s.range_lo.empty() && s.range_lo.count(i);
-      st = ranged && c != XRV_NONBASIC_UPPER ? HighsBasisStatus::kLower : HighsBasisStatus::kUpper;
-    } else {
-      st = HighsBasisStatus::kLower;
-    }
-    b.row_status[(size_t)i] = st;
-  }
-  b.alien = true;
-  b.useful = true;
+  HighsBasis b = engine_basis(s, s.vbasis, s.cbasis);
   if (h.setBasis(b, "warm start") == HighsStatus::kError)
     env_log(env, "Warning: the warm-start basis was not accepted by the engine\n");
 }

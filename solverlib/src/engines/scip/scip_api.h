@@ -37,6 +37,8 @@ struct SCIP_ROW;
 struct SCIP_HEUR;
 struct SCIP_NODE;
 struct SCIP_HEURDATA;
+struct SCIP_PRESOL;
+struct SCIP_PROP;
 
 using SCIP_RETCODE = int;
 using SCIP_Bool = unsigned int;
@@ -51,6 +53,7 @@ using SCIP_OBJSENSE = int;
 using SCIP_LOCKTYPE = int;
 using SCIP_PARAMSETTING = int;
 using SCIP_LPSOLSTAT = int;
+using SCIP_BOUNDTYPE = int;
 
 // ---- values from SCIP's headers -------------------------------------------
 constexpr SCIP_RETCODE SCIP_OKAY = 1;
@@ -113,6 +116,7 @@ constexpr SCIP_STATUS SCIP_STATUS_SOLLIMIT = 28;
 constexpr SCIP_STATUS SCIP_STATUS_BESTSOLLIMIT = 29;
 constexpr SCIP_STATUS SCIP_STATUS_RESTARTLIMIT = 30;
 
+constexpr SCIP_EVENTTYPE SCIP_EVENTTYPE_PRESOLVEROUND = 0x0000040000ULL;
 constexpr SCIP_EVENTTYPE SCIP_EVENTTYPE_NODEFEASIBLE = 0x0000100000ULL;
 constexpr SCIP_EVENTTYPE SCIP_EVENTTYPE_NODEINFEASIBLE = 0x0000200000ULL;
 constexpr SCIP_EVENTTYPE SCIP_EVENTTYPE_NODEBRANCHED = 0x0000400000ULL;
@@ -126,6 +130,7 @@ constexpr SCIP_EVENTTYPE SCIP_EVENTTYPE_BESTSOLFOUND = 0x0010000000ULL;
 // ---- callback signatures ----------------------------------------------------
 using MessageFn = void (*)(SCIP_MESSAGEHDLR *, FILE *, const char *);
 using MessageFreeFn = SCIP_RETCODE (*)(SCIP_MESSAGEHDLR *);
+using ErrorPrintingFn = void (*)(void *, FILE *, const char *);
 using ExprOwnerCreateFn = void *;  // always passed as NULL
 using EventExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *, SCIP_EVENT *, SCIP_EVENTDATA *);
 using EventInitFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *);
@@ -213,6 +218,8 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_RETCODE, SCIPmessagehdlrRelease, (SCIP_MESSAGEHDLR **))                                  \
   X(SCIP_MESSAGEHDLRDATA *, SCIPmessagehdlrGetData, (SCIP_MESSAGEHDLR *))                         \
   X(void, SCIPsetMessagehdlrQuiet, (SCIP *, SCIP_Bool))                                           \
+  X(void, SCIPmessageSetErrorPrinting, (ErrorPrintingFn, void *))                                 \
+  X(void, SCIPmessageSetErrorPrintingDefault, (void))                                             \
   X(SCIP_RETCODE, SCIPsolve, (SCIP *))                                                            \
   X(SCIP_RETCODE, SCIPinterruptSolve, (SCIP *))                                                   \
   X(SCIP_STATUS, SCIPgetStatus, (SCIP *))                                                         \
@@ -267,7 +274,29 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_RETCODE, SCIPincludeHeurBasic,                                                           \
     (SCIP *, SCIP_HEUR **, const char *, const char *, char, int, int, int, int, unsigned int,    \
      SCIP_Bool, HeurExecFn, SCIP_HEURDATA *))                                                     \
-  X(SCIP_HEURDATA *, SCIPheurGetData, (SCIP_HEUR *))
+  X(SCIP_HEURDATA *, SCIPheurGetData, (SCIP_HEUR *))                                             \
+  X(SCIP_NODE *, SCIPgetCurrentNode, (SCIP *))                                                    \
+  X(void, SCIPnodeGetParentBranchings,                                                            \
+    (SCIP_NODE *, SCIP_VAR **, SCIP_Real *, SCIP_BOUNDTYPE *, int *, int))                        \
+  X(SCIP_PRESOL **, SCIPgetPresols, (SCIP *))                                                     \
+  X(int, SCIPgetNPresols, (SCIP *))                                                               \
+  X(SCIP_CONSHDLR **, SCIPgetConshdlrs, (SCIP *))                                                 \
+  X(int, SCIPgetNConshdlrs, (SCIP *))                                                             \
+  X(SCIP_PROP **, SCIPgetProps, (SCIP *))                                                         \
+  X(int, SCIPgetNProps, (SCIP *))                                                                 \
+  XRV_SCIP_PRESOLVE_COUNTS(X, presol, SCIP_PRESOL)                                               \
+  XRV_SCIP_PRESOLVE_COUNTS(X, conshdlr, SCIP_CONSHDLR)                                           \
+  XRV_SCIP_PRESOLVE_COUNTS(X, prop, SCIP_PROP)
+
+// What presolve did, as each presolver, constraint handler and propagator
+// counts it: SCIP<kind>GetN<count>.
+#define XRV_SCIP_PRESOLVE_COUNTS(X, kind, T)  \
+  X(int, SCIP##kind##GetNFixedVars, (T *))    \
+  X(int, SCIP##kind##GetNAggrVars, (T *))     \
+  X(int, SCIP##kind##GetNChgBds, (T *))       \
+  X(int, SCIP##kind##GetNDelConss, (T *))     \
+  X(int, SCIP##kind##GetNChgSides, (T *))     \
+  X(int, SCIP##kind##GetNChgCoefs, (T *))
 
 // The loaded library: one pointer per function of the list.
 struct Api {

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <numeric>
 
 namespace xrv::scip {
@@ -30,6 +32,32 @@ bool Run::call(SCIP_RETCODE rc, const char *what) {
   if (rc == SCIP_OKAY) return true;
   if (error.empty()) error = format("SCIP failed in %s (return code %d)", what, rc);
   return false;
+}
+
+// The largest value SCIP takes for its infinity (numerics/infinity).
+constexpr double kScipLargestInfinity = 1e98;
+
+// SCIP's error output, as SCIP prints it (standard error), but for one
+// message: SCIP's thread-safe build keeps the infinity of its exact
+// arithmetic (which the library does not use) when numerics/infinity
+// changes, and says so at every change, sub-solves of heuristics included.
+// The text comes in pieces (header, then message): lines are put together
+// per thread first.
+void scip_error_printer(void *, FILE *file, const char *msg) {
+  thread_local std::string line;
+  FILE *out = file ? file : stderr;
+  if (!msg) {
+    std::fflush(out);
+    return;
+  }
+  line += msg;
+  size_t nl;
+  while ((nl = line.find('\n')) != std::string::npos) {
+    const std::string one = line.substr(0, nl + 1);
+    line.erase(0, nl + 1);
+    if (one.find("SCIPrationalChgInfinity() not thread safe") == std::string::npos)
+      std::fputs(one.c_str(), out);
+  }
 }
 
 double Run::to_engine(double v) {
@@ -82,6 +110,12 @@ int Run::build() {
   call(a->SCIPsetBoolParam(scip, "misc/usevartable", 0u), "misc/usevartable");
   call(a->SCIPsetBoolParam(scip, "misc/useconstable", 0u), "misc/useconstable");
   if (int rc = include_plugins()) return rc;
+  // Values below the library's infinity are finite numbers: SCIP's own
+  // infinity (1e20 by default) goes as high as SCIP allows (1e98); only
+  // values beyond that are refused, with a text (to_engine).
+  static std::once_flag printer_once;
+  std::call_once(printer_once, [this] { a->SCIPmessageSetErrorPrinting(&scip_error_printer, nullptr); });
+  call(a->SCIPsetRealParam(scip, "numerics/infinity", kScipLargestInfinity), "numerics/infinity");
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
   const bool maximize = s.modelsense == XRV_MAXIMIZE;

@@ -16,6 +16,7 @@
 // check) wait in `lazy_rows` and are checked there until the next
 // enforcement or separation round adds them.
 #include "engines/scip/scip_run.h"
+#include "solve/callback_solutions.h"
 
 #include <cmath>
 
@@ -44,8 +45,8 @@ void on_warning(SCIP_MESSAGEHDLR *h, FILE *, const char *msg) {
 
 // ---- events ------------------------------------------------------------------
 
-constexpr SCIP_EVENTTYPE kEvents =
-    SCIP_EVENTTYPE_NODESOLVED | SCIP_EVENTTYPE_BESTSOLFOUND | SCIP_EVENTTYPE_LPSOLVED;
+constexpr SCIP_EVENTTYPE kEvents = SCIP_EVENTTYPE_NODESOLVED | SCIP_EVENTTYPE_BESTSOLFOUND |
+                                   SCIP_EVENTTYPE_LPSOLVED | SCIP_EVENTTYPE_PRESOLVEROUND;
 
 SCIP_RETCODE event_init(SCIP *scip, SCIP_EVENTHDLR *h) {
   const Api *a = api_once();
@@ -59,7 +60,11 @@ SCIP_RETCODE event_exec(SCIP *scip, SCIP_EVENTHDLR *h, SCIP_EVENT *ev, SCIP_EVEN
   CbInfo in;
   r->fill_info(in);
   CallSite site;
-  if (t & SCIP_EVENTTYPE_BESTSOLFOUND) {
+  if (t & SCIP_EVENTTYPE_PRESOLVEROUND) {
+    r->presolve_info(in);
+    site.where = XRV_CB_PRESOLVE;
+    r->ctx.on_presolve(in, &site);
+  } else if (t & SCIP_EVENTTYPE_BESTSOLFOUND) {
     std::vector<double> x;
     r->values(a->SCIPgetBestSol(scip), x);
     site.where = XRV_CB_MIPSOL;
@@ -169,12 +174,17 @@ SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_
   r->fill_info(in);
   in.node_status = XRV_OPTIMAL;
   in.rel = x.data();
+  in.brvar = r->branched_column();
   CallSite site;
   site.where = XRV_CB_MIPNODE;
   site.sepa = sepa;
   site.x = &x;
   r->ctx.on_node(in, &site);
   if (r->ctx.stop.load() != 0) a->SCIPinterruptSolve(scip);
+  // Solutions handed in here are tried at once: the node's LP solution may
+  // otherwise be taken first.
+  int tried = 0;
+  r->try_injected(&tried);
   int more = 0;
   r->flush_lazy(nullptr, &more);
   if (site.cutoff)
@@ -190,41 +200,51 @@ SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_
 
 // ---- the heuristic: solutions from the callback ------------------------------
 
-SCIP_RETCODE heur_exec(SCIP *scip, SCIP_HEUR *heur, unsigned int, SCIP_Bool, SCIP_RESULT *result) {
+SCIP_RETCODE heur_exec(SCIP *, SCIP_HEUR *heur, unsigned int, SCIP_Bool, SCIP_RESULT *result) {
   const Api *a = api_once();
   Run *r = reinterpret_cast<Run *>(a->SCIPheurGetData(heur));
-  std::vector<std::vector<double>> todo;
-  {
-    std::lock_guard<std::mutex> lock(r->lazy_mu);
-    todo.swap(r->injected);
-  }
-  *result = todo.empty() ? SCIP_DIDNOTRUN : SCIP_DIDNOTFIND;
-  std::vector<double> lp;
-  for (std::vector<double> &x : todo) {
-    SCIP_SOL *sol = nullptr;
-    if (a->SCIPcreateSol(scip, &sol, heur) != SCIP_OKAY) continue;
-    for (int j = 0; j < r->n; ++j) {
-      double v = x[j];
-      if (v >= XRV_UNDEFINED) {
-        // An open entry takes the node relaxation's value (rounded for
-        // integer columns) within the column's bounds.
-        if (lp.empty()) r->values(nullptr, lp);
-        v = lp.empty() ? 0.0 : lp[j];
-        const char t = r->job.store->vtype[j];
-        if (t != XRV_CONTINUOUS && t != XRV_SEMICONT) v = std::round(v);
-        v = std::min(std::max(v, r->col_lb(j)), r->col_ub(j));
-      }
-      a->SCIPsetSolVal(scip, sol, r->tvars.empty() ? r->vars[j] : r->tvars[j], v);
-    }
-    SCIP_Bool stored = 0;
-    a->SCIPtrySol(scip, sol, 0u, 0u, 1u, 1u, 1u, &stored);
-    a->SCIPfreeSol(scip, &sol);
-    if (stored) *result = SCIP_FOUNDSOL;
-  }
+  int tried = 0;
+  const bool found = r->try_injected(&tried);
+  *result = tried == 0 ? SCIP_DIDNOTRUN : found ? SCIP_FOUNDSOL : SCIP_DIDNOTFIND;
   return SCIP_OKAY;
 }
 
 }  // namespace
+
+bool Run::try_injected(int *tried) {
+  std::vector<std::vector<double>> todo;
+  {
+    std::lock_guard<std::mutex> lock(lazy_mu);
+    todo.swap(injected);
+  }
+  *tried = (int)todo.size();
+  if (todo.empty() || !heur_) return false;
+  ensure_tvars();
+  bool found = false;
+  std::vector<double> lp;
+  for (std::vector<double> &x : todo) {
+    SCIP_SOL *sol = nullptr;
+    if (a->SCIPcreateSol(scip, &sol, heur_) != SCIP_OKAY) continue;
+    for (int j = 0; j < n; ++j) {
+      double v = x[j];
+      if (v >= XRV_UNDEFINED) {
+        // An open entry takes the node relaxation's value (rounded for
+        // integer columns) within the column's bounds.
+        if (lp.empty()) values(nullptr, lp);
+        v = lp.empty() ? 0.0 : lp[j];
+        const char t = job.store->vtype[j];
+        if (t != XRV_CONTINUOUS && t != XRV_SEMICONT) v = std::round(v);
+        v = std::min(std::max(v, col_lb(j)), col_ub(j));
+      }
+      a->SCIPsetSolVal(scip, sol, tvars.empty() ? vars[j] : tvars[j], v);
+    }
+    SCIP_Bool stored = 0;
+    a->SCIPtrySol(scip, sol, 0u, 0u, 1u, 1u, 1u, &stored);
+    a->SCIPfreeSol(scip, &sol);
+    if (stored) found = true;
+  }
+  return found;
+}
 
 int Run::include_plugins() {
   SCIP_MESSAGEHDLR *h = nullptr;
@@ -252,6 +272,7 @@ int Run::include_plugins() {
                                      SCIP_HEURTIMING_AFTERLPNODE | SCIP_HEURTIMING_AFTERPSEUDONODE,
                                  0u, heur_exec, reinterpret_cast<SCIP_HEURDATA *>(this)),
          "SCIPincludeHeurBasic");
+    heur_ = heur;
   }
   if (plan.lazy && ctx.cb) {
     SCIP_CONSHDLR *ch = nullptr;
@@ -273,6 +294,54 @@ void Run::fill_info(CbInfo &in) {
   in.nodlft = (double)a->SCIPgetNNodesLeft(scip);
   in.itrcnt = (double)a->SCIPgetNLPIterations(scip);
   in.cutcnt = a->SCIPgetNCutsApplied(scip);
+}
+
+void Run::presolve_info(CbInfo &in) {
+  int fixed = 0, aggr = 0, bds = 0, dels = 0, sides = 0, coefs = 0;
+#define XRV_SUM_COUNTS(kind, list, count)                  \
+  {                                                        \
+    auto **items = a->list(scip);                          \
+    for (int k = 0, cnt = a->count(scip); k < cnt; ++k) {  \
+      fixed += a->SCIP##kind##GetNFixedVars(items[k]);     \
+      aggr += a->SCIP##kind##GetNAggrVars(items[k]);       \
+      bds += a->SCIP##kind##GetNChgBds(items[k]);          \
+      dels += a->SCIP##kind##GetNDelConss(items[k]);       \
+      sides += a->SCIP##kind##GetNChgSides(items[k]);      \
+      coefs += a->SCIP##kind##GetNChgCoefs(items[k]);      \
+    }                                                      \
+  }
+  XRV_SUM_COUNTS(presol, SCIPgetPresols, SCIPgetNPresols)
+  XRV_SUM_COUNTS(conshdlr, SCIPgetConshdlrs, SCIPgetNConshdlrs)
+  XRV_SUM_COUNTS(prop, SCIPgetProps, SCIPgetNProps)
+#undef XRV_SUM_COUNTS
+  in.pre_coldel = fixed + aggr;
+  in.pre_rowdel = dels;
+  in.pre_senchg = sides;
+  in.pre_bndchg = bds;
+  in.pre_coechg = coefs;
+}
+
+int Run::branched_column() {
+  SCIP_NODE *node = a->SCIPgetCurrentNode(scip);
+  if (!node) return -2;
+  std::vector<SCIP_VAR *> bv(4, nullptr);
+  std::vector<SCIP_Real> bd(4);
+  std::vector<SCIP_BOUNDTYPE> bt(4);
+  int nb = 0;
+  a->SCIPnodeGetParentBranchings(node, bv.data(), bd.data(), bt.data(), &nb, 4);
+  if (nb > 4) {
+    bv.assign((size_t)nb, nullptr);
+    bd.resize((size_t)nb);
+    bt.resize((size_t)nb);
+    a->SCIPnodeGetParentBranchings(node, bv.data(), bd.data(), bt.data(), &nb, nb);
+  }
+  if (nb < 1 || !bv[0]) return -1;  // the root, or no branching on a variable
+  ensure_tvars();
+  if (column_of_.empty())
+    for (int j = 0; j < n; ++j)
+      if (tvars[(size_t)j]) column_of_[tvars[(size_t)j]] = j;
+  auto it = column_of_.find(bv[0]);
+  return it == column_of_.end() ? -1 : it->second;
 }
 
 bool Run::violates_pending(const std::vector<double> &x) {
@@ -398,12 +467,14 @@ int Run::solution(CbData &d, const double *x, double *objP, std::string *err) {
   const int w = site ? site->where : d.where;
   if (w != XRV_CB_MIP && w != XRV_CB_MIPSOL && w != XRV_CB_MIPNODE) {
     *err = "Solutions can be handed in at MIP, MIPSOL and MIPNODE only";
-    return XRV_ERROR_INVALID_ARGUMENT;
+    return XRV_ERROR_CALLBACK;
   }
+  // Settled against the model first: an infeasible one goes no further; a
+  // feasible one is tried by the heuristic at the next safe point, where
+  // SCIP checks it against every constraint (and the lazy ones through the
+  // callback).  Open entries left by the settling are filled there.
   std::vector<double> v(x, x + n);
-  bool complete = true;
-  for (double t : v) complete = complete && t < XRV_UNDEFINED;
-  if (complete) *objP = ctx.objective_of(v.data());
+  if (settle_solution(job, ctx, v, objP) == Settled::Infeasible) return 0;
   std::lock_guard<std::mutex> lock(lazy_mu);
   injected.push_back(std::move(v));
   return 0;

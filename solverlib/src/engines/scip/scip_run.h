@@ -18,6 +18,7 @@
 #include "solve/solve_job.h"
 
 #include <mutex>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,10 @@ class Run final : public GlobalTarget, public CbActions {
   int set_params();
   // Solves and copies the results into the job's SolveResult.
   int solve();
+  // Hands the store's MIP start (its defined values) to SCIP as a partial
+  // solution, which SCIP completes and checks; a start SCIP refuses is
+  // left out with a log line.
+  void give_start();
 
   // ---- GlobalTarget
   int add_col(double lb, double ub, char vtype) override;
@@ -106,12 +111,21 @@ class Run final : public GlobalTarget, public CbActions {
   bool violates_pending(const std::vector<double> &x);
   bool was_accepted(const std::vector<double> &x) const;
   void fill_info(CbInfo &in);
+  // What presolve has done so far (PRESOLVE items).
+  void presolve_info(CbInfo &in);
+  // The store column branched on to make the current node, or -1.
+  int branched_column();
+  // Tries the solutions the callback handed in (open entries from the
+  // current relaxation); true when one was stored.  *tried: how many.
+  bool try_injected(int *tried);
   // Looks the transformed variables up once the problem is transformed.
   void ensure_tvars();
   int include_plugins();
 
  private:
   double inf_ = 1e20;
+  std::unordered_map<SCIP_VAR *, int> column_of_;  // transformed variable -> column
+  SCIP_HEUR *heur_ = nullptr;                       // the heuristic of the callback's solutions
   std::vector<double> lbs_, ubs_;
   SCIP_VAR *epigraph_ = nullptr;
   void add_cons(SCIP_CONS *c);

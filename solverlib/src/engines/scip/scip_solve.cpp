@@ -107,6 +107,10 @@ int Run::set_params() {
     call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_FAST, 1u), "heuristics fast");
   else if (heur > 0.05)
     call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_AGGRESSIVE, 1u), "heuristics aggressive");
+  // The heuristic that tries the callback's solutions is not one of SCIP's
+  // own: the setting above must not turn it off.
+  if (ctx.cb && heur != 0.05)
+    call(a->SCIPsetIntParam(scip, "heuristics/xrv_solutions/freq", 1), "heuristics/xrv_solutions/freq");
   const int presolve = presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
@@ -116,6 +120,25 @@ int Run::set_params() {
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_AGGRESSIVE, 1u), "presolving aggressive");
   if (!error.empty()) return fail(job.model, XRV_ERROR_INTERNAL, error);
   return 0;
+}
+
+void Run::give_start() {
+  const ModelStore &s = *job.store;
+  const int n = std::min((int)s.start.size(), (int)vars.size());
+  bool any = false;
+  for (int j = 0; j < n && !any; ++j) any = s.start[(size_t)j] != XRV_UNDEFINED && !std::isnan(s.start[(size_t)j]);
+  if (!any) return;
+  SCIP_SOL *sol = nullptr;
+  bool ok = a->SCIPcreatePartialSol(scip, &sol, nullptr) == SCIP_OKAY;
+  for (int j = 0; j < n && ok; ++j) {
+    const double v = s.start[(size_t)j];
+    if (v == XRV_UNDEFINED || std::isnan(v)) continue;
+    ok = a->SCIPsetSolVal(scip, sol, vars[(size_t)j], v) == SCIP_OKAY;
+  }
+  SCIP_Bool stored = 0;
+  if (ok) ok = a->SCIPaddSol(scip, sol, &stored) == SCIP_OKAY;
+  if (sol) a->SCIPfreeSol(scip, &sol);
+  if (!ok) env_log(job.env, "Warning: the MIP start was not accepted by the engine\n");
 }
 
 int Run::solve() {
@@ -134,6 +157,8 @@ int Run::solve() {
     r.status = XRV_TIME_LIMIT;  // no time to start the engine
     return 0;
   }
+
+  give_start();
 
   // SCIP clears its interrupt flag when the solve starts, and checks it
   // only between its steps: the watchdog keeps asking while a stop is due.

@@ -1,0 +1,432 @@
+"""Callbacks that change what a solve finds, checked against answers known
+independently: lazy subtour constraints on a TSP (against a dynamic
+program), cover cuts on a knapsack (the optimum unchanged), a known good
+solution handed in, node relaxations, stopping one objective of a
+hierarchical solve; the information items of each where code on both
+engines; the singular vectors of the final basis."""
+import itertools
+import math
+import os
+import random
+import runpy
+import sys
+
+import numpy as np
+import pytest
+
+import tavrixpy as tx
+from tavrixpy import XRV
+
+C = XRV.Callback
+EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
+
+
+# ---- TSP with lazy subtour constraints ----------------------------------------------------------
+
+def held_karp(d, n):
+    """Length of the shortest tour through cities 0..n-1 (exact)."""
+    best = {(1 << k, k): d[0][k] for k in range(1, n)}
+    for size in range(2, n):
+        for subset in itertools.combinations(range(1, n), size):
+            bits = sum(1 << k for k in subset)
+            for k in subset:
+                prev = bits & ~(1 << k)
+                best[bits, k] = min(best[prev, j] + d[j][k] for j in subset if j != k)
+    full = (1 << n) - 2
+    return min(best[full, k] + d[k][0] for k in range(1, n))
+
+
+def test_tsp_with_lazy_subtour_constraints():
+    sys.path.insert(0, EXAMPLES)
+    try:
+        tsp = runpy.run_path(os.path.join(EXAMPLES, "tsp_lazy.py"))
+    finally:
+        sys.path.remove(EXAMPLES)
+    rng = random.Random(7)
+    n = 12
+    points = [(rng.uniform(0, 100), rng.uniform(0, 100)) for _ in range(n)]
+    m, used, lazy = tsp["solve"](points)
+    assert m.Status == XRV.OPTIMAL and lazy            # subtours were cut off
+    # One tour through every city.
+    assert len(used) == n and len(tsp["subtours"](used, n)) == 1
+    d = [[math.dist(p, q) for q in points] for p in points]
+    assert m.ObjVal == pytest.approx(held_karp(d, n), rel=1e-9)
+    assert sum(d[i][j] for i, j in used) == pytest.approx(m.ObjVal)
+
+
+def test_lazy_constraints_hold_for_solutions_found_by_heuristics(env):
+    """Every solution the solve accepts meets the lazy rows, the pool included."""
+    m = tx.Model(env=env)
+    x = m.addVars(8, vtype=XRV.BINARY)
+    m.setObjective(x.sum(), XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    m.Params.PoolSolutions = 20
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            vals = model.cbGetSolution(x)
+            for i in range(7):
+                if vals[i] + vals[i + 1] > 1.5:
+                    model.cbLazy(x[i] + x[i + 1] <= 1)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(4)
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        xn = [x[i].Xn for i in range(8)]
+        assert all(xn[i] + xn[i + 1] <= 1 + 1e-6 for i in range(7))
+
+
+# ---- knapsack with cover cuts ------------------------------------------------------------------------
+
+def knapsack_data(n=30, seed=3):
+    rng = random.Random(seed)
+    w = [rng.randint(10, 40) for _ in range(n)]
+    v = [wi + rng.randint(-5, 10) for wi in w]
+    return w, v, sum(w) // 2
+
+
+def knapsack_dp(w, v, cap):
+    best = [0] * (cap + 1)
+    for wi, vi in zip(w, v):
+        for c in range(cap, wi - 1, -1):
+            best[c] = max(best[c], best[c - wi] + vi)
+    return best[cap]
+
+
+def test_cover_cuts_leave_the_optimum(env):
+    w, v, cap = knapsack_data()
+    n = len(w)
+    m = tx.Model(env=env)
+    x = m.addVars(n, vtype=XRV.BINARY)
+    m.addConstr(tx.quicksum(w[i] * x[i] for i in range(n)) <= cap)
+    m.setObjective(tx.quicksum(v[i] * x[i] for i in range(n)), XRV.MAXIMIZE)
+    m.Params.PreCrush = 1
+    m.Params.Presolve = 0                  # presolve alone would solve a knapsack
+    cuts, rels = [], []
+
+    def cb(model, where):
+        if where != C.MIPNODE or model.cbGet(C.MIPNODE_STATUS) != XRV.OPTIMAL:
+            return
+        rel = model.cbGetNodeRel(x)
+        rels.append(rel)
+        # A cover: items taken by decreasing relaxation value until they
+        # no longer fit; at most |cover| - 1 of them fit together.
+        cover, weight = [], 0
+        for i in sorted(range(n), key=lambda i: -rel[i]):
+            cover.append(i)
+            weight += w[i]
+            if weight > cap:
+                break
+        if weight > cap and sum(rel[i] for i in cover) > len(cover) - 1 + 1e-6:
+            model.cbCut(tx.quicksum(x[i] for i in cover) <= len(cover) - 1)
+            cuts.append(cover)
+
+    m.optimize(cb)
+    assert cuts, "no cover cut was violated"
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(knapsack_dp(w, v, cap))
+    assert all(0 - 1e-6 <= r[i] <= 1 + 1e-6 for r in rels for i in range(n))
+
+
+def test_node_relaxations_lie_within_bounds(env):
+    rng = random.Random(11)
+    m = tx.Model(env=env)
+    lb = [rng.randint(-5, 0) for _ in range(10)]
+    ub = [rng.randint(1, 6) for _ in range(10)]
+    x = m.addVars(10, lb=lb, ub=ub, vtype=XRV.INTEGER)
+    y = m.addMVar(3, lb=-2, ub=2.5)
+    for k in range(6):
+        m.addConstr(tx.quicksum(rng.randint(-4, 7) * x[i] for i in range(10)) + y[k % 3] <= rng.randint(3, 15))
+    m.setObjective(tx.quicksum(rng.randint(1, 9) * x[i] for i in range(10)) + y.sum(), XRV.MAXIMIZE)
+    m.Params.PreCrush = 1
+    seen = []
+
+    def cb(model, where):
+        if where == C.MIPNODE:
+            seen.append((model.cbGetNodeRel(x), model.cbGetNodeRel(y), model.cbGet(C.MIPNODE_OBJBND),
+                         model.cbGet(C.MIPNODE_BRVAR)))
+
+    m.optimize(cb)
+    assert seen and m.Status == XRV.OPTIMAL
+    for xr, yr, bound, brvar in seen:
+        assert all(lb[i] - 1e-6 <= xr[i] <= ub[i] + 1e-6 for i in range(10))
+        assert isinstance(yr, np.ndarray) and np.all((yr >= -2 - 1e-6) & (yr <= 2.5 + 1e-6))
+        assert bound >= m.ObjVal - 1e-6                # a bound of a maximization
+        assert -1 <= brvar < m.NumVars
+    assert seen[0][3] == -1                            # the root: no branching yet
+
+
+# ---- a known good solution handed in ------------------------------------------------------------------
+
+@pytest.mark.parametrize("scip", [False, True], ids=["highs", "scip"])
+def test_known_solution_is_the_first_incumbent(env, scip):
+    w, v, cap = knapsack_data(n=40, seed=5)
+    n = len(w)
+    opt = knapsack_dp(w, v, cap)
+    # The optimal selection, from the dynamic program's table.
+    best = [[0] * (cap + 1) for _ in range(n + 1)]
+    for i in range(n):
+        for c in range(cap + 1):
+            best[i + 1][c] = best[i][c]
+            if w[i] <= c:
+                best[i + 1][c] = max(best[i + 1][c], best[i][c - w[i]] + v[i])
+    take, c = [0] * n, cap
+    for i in range(n - 1, -1, -1):
+        if best[i + 1][c] != best[i][c]:
+            take[i], c = 1, c - w[i]
+    m = tx.Model(env=env)
+    x = m.addVars(n, vtype=XRV.BINARY)
+    m.addConstr(tx.quicksum(w[i] * x[i] for i in range(n)) <= cap)
+    m.setObjective(tx.quicksum(v[i] * x[i] for i in range(n)), XRV.MAXIMIZE)
+    m.Params.Heuristics = 0
+    if scip:
+        m.Params.PreCrush = 1
+        m.Params.Presolve = 0              # presolve alone would solve a knapsack
+    got = {}
+
+    def cb(model, where):
+        if where in (C.MIP, C.MIPNODE) and "handed" not in got:
+            model.cbSetSolution(x, dict(enumerate(take)))
+            got["handed"] = model.cbUseSolution()
+        elif where == C.MIPSOL and "first" not in got:
+            got["first"] = (model.cbGet(C.MIPSOL_OBJ), model.cbGet(C.MIPSOL_SOLCNT))
+            model.terminate()
+
+    m.optimize(cb)
+    assert got["handed"] == pytest.approx(opt)
+    assert got["first"][0] == pytest.approx(opt) and got["first"][1] >= 1
+    assert m.SolCount >= 1 and m.ObjVal == pytest.approx(opt)
+
+
+# ---- stopping one objective of a hierarchical solve -------------------------------------------------
+
+def test_stop_one_objective_moves_on_to_the_next(env):
+    rng = random.Random(4)
+    n = 80
+    w = [rng.randint(5, 30) for _ in range(n)]
+    v = [rng.randint(5, 30) for _ in range(n)]
+    u = [rng.randint(0, 9) for _ in range(n)]
+
+    def build():
+        m = tx.Model(env=env)
+        x = m.addVars(n, vtype=XRV.BINARY)
+        m.addConstr(tx.quicksum(w[i] * x[i] for i in range(n)) <= 400)
+        m.ModelSense = XRV.MAXIMIZE
+        m.setObjectiveN(tx.quicksum(v[i] * x[i] for i in range(n)), 0, priority=2)
+        m.setObjectiveN(tx.quicksum(u[i] * x[i] for i in range(n)), 1, priority=1)
+        return m, x
+
+    plain, _ = build()
+    plain.optimize()
+    m, x = build()
+    passes = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not passes:
+            model.cbStopOneMultiObj(0)
+        elif where == C.MULTIOBJ:
+            sol = model.cbGetSolution(x)
+            passes.append((model.cbGet(C.MULTIOBJ_OBJCNT), model.cbGet(C.MULTIOBJ_SOLCNT),
+                           sum(v[i] * sol[i] for i in range(n))))
+
+    m.optimize(cb)
+    assert [p[0] for p in passes] == [1, 2] and passes[1][1] >= passes[0][1] >= 1
+    first = passes[0][2]
+    assert first < plain.ObjVal                        # objective 0 was stopped short
+    assert m.Status == XRV.OPTIMAL
+    xs = [x[i].X for i in range(n)]
+    assert sum(v[i] * xs[i] for i in range(n)) >= first - 1e-6
+    # The second pass is optimal given the first one's value.
+    ref = tx.Model(env=env)
+    y = ref.addVars(n, vtype=XRV.BINARY)
+    ref.addConstr(tx.quicksum(w[i] * y[i] for i in range(n)) <= 400)
+    ref.addConstr(tx.quicksum(v[i] * y[i] for i in range(n)) >= first - 1e-6)
+    ref.setObjective(tx.quicksum(u[i] * y[i] for i in range(n)), XRV.MAXIMIZE)
+    ref.optimize()
+    assert sum(u[i] * xs[i] for i in range(n)) == pytest.approx(ref.ObjVal)
+
+
+# ---- information items ------------------------------------------------------------------------------------
+
+GROUPS = {w: [n for n in dir(C) if n.isupper() and n not in ("RUNTIME", "WORK") and getattr(C, n) >= 1000
+              and getattr(C, n) // 1000 == w and n not in ("MIPSOL_SOL", "MIPNODE_REL", "MULTIOBJ_SOL")]
+          for w in range(10)}
+INT_ITEMS = {"PRE_COLDEL", "PRE_ROWDEL", "PRE_SENCHG", "PRE_BNDCHG", "PRE_COECHG", "SPX_ISPERT",
+             "MIP_SOLCNT", "MIP_CUTCNT", "MIP_OPENSCENARIOS", "MIP_PHASE", "MIPSOL_SOLCNT",
+             "MIPSOL_OPENSCENARIOS", "MIPSOL_PHASE", "MIPNODE_STATUS", "MIPNODE_SOLCNT", "MIPNODE_BRVAR",
+             "MIPNODE_OPENSCENARIOS", "MIPNODE_PHASE", "BARRIER_ITRCNT", "MULTIOBJ_OBJCNT", "MULTIOBJ_SOLCNT",
+             "IIS_CONSTRMIN", "IIS_CONSTRMAX", "IIS_CONSTRGUESS", "IIS_BOUNDMIN", "IIS_BOUNDMAX", "IIS_BOUNDGUESS"}
+
+
+def collect(m):
+    """Every item of every where code at the callback points of a solve:
+    {where: {name: value or the TavrixError's errno}}, and whether items of
+    other where codes were refused."""
+    got, foreign = {}, []
+
+    def cb(model, where):
+        d = got.setdefault(where, {})
+        for name in GROUPS[where] + ["RUNTIME", "WORK"]:
+            if isinstance(d.get(name), (int, float)) and not isinstance(d.get(name), bool) and name in d \
+                    and not (isinstance(d[name], int) and d[name] == XRV.ERROR_DATA_NOT_AVAILABLE):
+                continue
+            try:
+                value = model.cbGet(getattr(C, name))
+                kind = str if name == "MSG_STRING" else int if name in INT_ITEMS else float
+                assert isinstance(value, kind), name
+                d[name] = value
+            except tx.TavrixError as e:
+                d.setdefault(name, e.errno)
+        other = next(w for w in GROUPS if w != where and GROUPS[w])
+        try:
+            model.cbGet(getattr(C, GROUPS[other][0]))
+            foreign.append(where)
+        except tx.TavrixError as e:
+            assert e.errno == XRV.ERROR_DATA_NOT_AVAILABLE and str(e) == "Callback error"
+
+    m.optimize(cb)
+    assert not foreign
+    return got
+
+
+def mip(env, scip):
+    rng = random.Random(1)
+    m = tx.Model(env=env)
+    x = m.addVars(40, vtype=XRV.INTEGER, ub=5)
+    for k in range(15):
+        m.addConstr(tx.quicksum(rng.randint(1, 9) * x[i] for i in rng.sample(range(40), 10)) <= rng.randint(20, 60))
+    m.addConstr(x[0] + x[1] == 3)
+    m.setObjective(tx.quicksum(rng.randint(1, 9) * x[i] for i in range(40)), XRV.MAXIMIZE)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    if scip:
+        m.Params.PreCrush = 1
+    return m
+
+
+@pytest.mark.parametrize("scip", [False, True], ids=["highs", "scip"])
+def test_mip_items(env, scip):
+    m = mip(env, scip)
+    got = collect(m)
+    na = XRV.ERROR_DATA_NOT_AVAILABLE
+    # HiGHS reports no bound, sense or coefficient changes of its presolve.
+    highs_missing = {"PRE_SENCHG", "PRE_BNDCHG", "PRE_COECHG"}
+    for where in (C.PRESOLVE, C.MIP, C.MIPSOL) + ((C.MIPNODE,) if scip else ()):
+        for name in GROUPS[where]:
+            if not scip and name in highs_missing:
+                assert got[where][name] == na
+            else:
+                assert got[where][name] != na, name
+    assert C.MIPNODE not in got or scip                # HiGHS has no node callbacks
+    assert got[C.MIP]["MIP_PHASE"] == XRV.PHASE_MIP_SEARCH and got[C.MIP]["MIP_OPENSCENARIOS"] == 0
+    assert got[C.PRESOLVE]["PRE_COLDEL"] >= 1         # x0 + x1 == 3 lets presolve remove a column
+    assert got[C.MESSAGE]["MSG_STRING"] != na and got[C.POLLING]["RUNTIME"] >= 0
+
+
+@pytest.mark.parametrize("method", [1, 2], ids=["simplex", "barrier"])
+def test_lp_items(env, method):
+    rng = random.Random(5)
+    m = tx.Model(env=env)
+    x = m.addVars(300, ub=10)
+    for k in range(250):
+        m.addConstr(tx.quicksum(rng.randint(1, 9) * x[i] for i in rng.sample(range(300), 30)) <= rng.randint(50, 200))
+    m.setObjective(tx.quicksum(rng.randint(-9, 9) * x[i] for i in range(300)), XRV.MAXIMIZE)
+    m.Params.Method = method
+    m.Params.Presolve = 0
+    got = collect(m)
+    where = C.SIMPLEX if method == 1 else C.BARRIER
+    items = got[where]
+    assert all(v != XRV.ERROR_DATA_NOT_AVAILABLE for v in items.values()), items
+    if method == 1:
+        assert items["SPX_ITRCNT"] >= 0 and items["SPX_PRIMINF"] >= 0 and items["SPX_DUALINF"] >= 0
+        assert items["SPX_ISPERT"] in (0, 1)
+    else:
+        # The barrier objectives approach the optimum from both sides.
+        assert items["BARRIER_ITRCNT"] >= 0 and items["BARRIER_COMPL"] >= 0
+        assert items["BARRIER_PRIMINF"] >= 0 and items["BARRIER_DUALINF"] >= 0
+
+
+def test_simplex_objective_reaches_the_optimum(env):
+    rng = random.Random(8)
+    for sense in (XRV.MINIMIZE, XRV.MAXIMIZE):
+        m = tx.Model(env=env)
+        x = m.addVars(1500, ub=10)
+        for k in range(1200):
+            m.addConstr(tx.quicksum(rng.randint(1, 9) * x[i] for i in rng.sample(range(1500), 20))
+                        <= rng.randint(50, 200))
+        m.setObjective(tx.quicksum(rng.randint(-9, 9) * x[i] for i in range(1500)), sense)
+        m.Params.Method = 1
+        m.Params.Presolve = 0
+        last = []
+        m.optimize(lambda model, where: where == C.SIMPLEX and last.append(model.cbGet(C.SPX_OBJVAL)))
+        assert last and m.Status == XRV.OPTIMAL
+        # The objective of the last iterate seen is close to the optimum, on its side.
+        assert abs(last[-1] - m.ObjVal) <= 0.05 * abs(m.ObjVal)
+
+
+def test_iis_items(env):
+    m = tx.Model(env=env)
+    x = m.addVars(4, ub=10)
+    m.addConstr(x[0] + x[1] >= 30)          # with the bounds: 0 + 1 can reach 20 only
+    m.addConstr(x[2] + x[3] <= 5)
+    m.addConstr(x[0] - x[2] <= 100)
+    got = []
+    m.computeIIS(lambda model, where: where == C.IIS and got.append(
+        [model.cbGet(getattr(C, n)) for n in ("IIS_CONSTRMIN", "IIS_CONSTRMAX", "IIS_CONSTRGUESS",
+                                                "IIS_BOUNDMIN", "IIS_BOUNDMAX", "IIS_BOUNDGUESS")]))
+    assert got
+    cmin, cmax, cguess, bmin, bmax, bguess = got[-1]
+    rows = sum(c.IISConstr for c in m.getConstrs())
+    bounds = sum(v.IISLB + v.IISUB for v in m.getVars())
+    assert (cmin, cmax, cguess, bmin, bmax, bguess) == (rows, rows, rows, bounds, bounds, bounds)
+    assert (rows, bounds) == (1, 2)
+
+
+# ---- singular vectors ------------------------------------------------------------------------------------
+
+def test_singular_vectors_of_the_final_basis(env):
+    rng = np.random.default_rng(2)
+    m = tx.Model(env=env)
+    A = rng.integers(-5, 9, size=(6, 8)).astype(float)
+    b = rng.integers(5, 20, size=6).astype(float)
+    x = m.addMVar(8, ub=10)
+    m.addConstr(A @ x <= b)
+    m.setObjective(rng.integers(1, 9, size=8) @ x, XRV.MAXIMIZE)
+    m.update()
+    with pytest.raises(tx.TavrixError) as info:
+        m.singularVectors()                        # nothing solved yet
+    assert info.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE and "basis" in str(info.value)
+    m.optimize()
+    left, right = m.singularVectors()
+    assert len(left) == len(right) == 6 and all(isinstance(v, float) for v in left + right)
+    vb = m.getAttr("VBasis", m.getVars())
+    cb = m.getAttr("CBasis", m.getConstrs())
+    B = np.column_stack([A[:, j] for j in range(8) if vb[j] == XRV.BASIC] +
+                        [np.eye(6)[:, i] for i in range(6) if cb[i] == XRV.BASIC])
+    sigma = np.linalg.svd(B, compute_uv=False)[-1]
+    u, v = np.array(left), np.array(right)
+    assert np.linalg.norm(u) == pytest.approx(1) and np.linalg.norm(v) == pytest.approx(1)
+    assert np.allclose(B @ v, sigma * u, atol=1e-8) and np.allclose(B.T @ u, sigma * v, atol=1e-8)
+    assert v[np.argmax(np.abs(v))] > 0
+    # A row added since: refused, nothing is written beyond NumConstrs.
+    m.addConstr(x[0] <= 5)
+    assert m.NumConstrs == 6
+    with pytest.raises(tx.TavrixError) as info:
+        m.singularVectors()
+    assert info.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+
+
+def test_singular_vectors_refused_without_a_simplex_basis(env):
+    m = tx.Model(env=env)
+    x = m.addVars(3, vtype=XRV.INTEGER, ub=4)
+    m.addConstr(x[0] + 2 * x[1] + 3 * x[2] <= 7)
+    m.setObjective(x.sum(), XRV.MAXIMIZE)
+    m.optimize()
+    with pytest.raises(tx.TavrixError) as info:
+        m.singularVectors()
+    assert info.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    empty = tx.Model(env=env)
+    y = empty.addVar(ub=1)
+    empty.setObjective(y, XRV.MAXIMIZE)
+    empty.optimize()
+    assert empty.singularVectors() == ([], [])
