@@ -94,7 +94,10 @@ class Fuzzer:
             # Mostly of live models; some of disposed or other models, or pending.
             live = [v for v in vs if v._cmodel is not None]
             return self.pick(live if live and self.rng.random() < 0.8 else vs)
-        return self.value()
+        v = self.value()
+        # Not a list or text: times a huge number, the interpreter itself would
+        # allocate without end.
+        return v if not isinstance(v, (list, str, bytes)) else None
 
     def number(self):
         return self.pick(NUMBERS) if self.rng.random() < 0.4 else self.rng.uniform(-10, 10)
