@@ -692,9 +692,9 @@ nb::object tupledict_from_ordered(nb::handle keys, nb::handle values) {
     return td;
   }
   // Distinct keys: the order map has the same keys in the same order, with
-  // their positions as values.
-  nb::object pos = cont::steal_or_raise(PyDict_Copy(items.ptr()));
-  items = nb::object();
+  // their positions as values.  The tupledict took a copy of the table, so
+  // `items` itself becomes the map.
+  nb::object pos = std::move(items);
   std::vector<nb::object> ints((size_t)n);
   std::vector<PyObject *> raw((size_t)n);
   for (Py_ssize_t i = 0; i < n; ++i) {

@@ -53,11 +53,16 @@ nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges) {
     if (!spliced) {
       key = PyTuple_New((Py_ssize_t)nd);
       if (!key) raise_pending();
+      bool atomic = true;
       for (size_t d = 0; d < nd; ++d) {
         PyObject *m = members[d][pos[d]];
         Py_INCREF(m);
         PyTuple_SET_ITEM(key, (Py_ssize_t)d, m);
+        atomic = atomic && !PyObject_IS_GC(m);
       }
+      // A tuple of ints or strings can be in no cycle: the collector would
+      // stop tracking it at its first pass anyway.
+      if (atomic) PyObject_GC_UnTrack(key);
     } else {
       items.clear();
       for (size_t d = 0; d < nd; ++d) {
