@@ -49,9 +49,9 @@ int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
                          const char *msg = "Variable not in model");
 
 // A new list of n empty places that the cyclic collector does not look at
-// until `done()`: a collection set off while millions of new objects are
-// put into it would otherwise walk the part already filled, every time.
-// The places must all be filled before done() (or the list released).
+// until `done()`: collections set off while millions of new objects are put
+// into it need not walk the part already filled.  The places must all be
+// filled before done() (or the list released).
 struct FillingList {
   nb::list list;
   explicit FillingList(Py_ssize_t n) {
