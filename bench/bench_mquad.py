@@ -17,8 +17,9 @@ the engine and the solve stops), peak RSS of the case's own process.  The
 C++ program (bench/highs_passmodel.cpp) fills HiGHS's arrays, forming the
 Hessian 2 Sigma or 2 A'A itself, and calls passModel.  PyOptInterface gets
 its quadratic function from arrays (for lsq, A'A formed by scipy);
-linopy's from xarray products.  The ratios compare build + hand-over with
-the C++ program's.
+linopy's from xarray products (for lsq through residual variables r = Ax - b
+and r'r, since linopy multiplies linear expressions only by variables).
+The ratios compare build + hand-over with the C++ program's.
 """
 import json
 import os
@@ -36,7 +37,9 @@ LS_M, LS_N, LS_K = 10**5, 10**4, 10
 
 LAYERS = ["tavrixpy", "cpp", "linopy", "poi"]
 MODELS = ["markowitz", "lsq"]
-CASES = [f"{layer} {model}" for model in MODELS for layer in LAYERS]
+# lsq_resid: the same least squares written as linopy must write it
+# (residual variables r = A x - b, minimise r'r), through this module.
+CASES = [f"{layer} {model}" for model in MODELS for layer in LAYERS] + ["tavrixpy lsq_resid"]
 
 
 # ---- data -------------------------------------------------------------------------------------
@@ -92,7 +95,7 @@ def run_tavrixpy(model):
         m.addConstr(x.sum() == 1)
         m.addConstr(mu @ x >= MK_R)
         m.setObjective(x @ sigma @ x)
-    else:
+    elif model == "lsq":
         rows, cols, vals, b = lsq_data()
         t0 = time.perf_counter()
         A = sp.csr_matrix((vals, (rows, cols)), shape=(LS_M, LS_N))
@@ -100,6 +103,16 @@ def run_tavrixpy(model):
         m.setParam("OutputFlag", 0)
         x = m.addMVar(LS_N, lb=-np.inf)
         r = A @ x - b
+        m.setObjective(r @ r)
+    else:
+        rows, cols, vals, b = lsq_data()
+        t0 = time.perf_counter()
+        A = sp.csr_matrix((vals, (rows, cols)), shape=(LS_M, LS_N))
+        m = tp.Model("lsq_resid")
+        m.setParam("OutputFlag", 0)
+        x = m.addMVar(LS_N, lb=-np.inf)
+        r = m.addMVar(LS_M, lb=-np.inf)
+        m.addConstr(r == A @ x - b)
         m.setObjective(r @ r)
     t_build = time.perf_counter() - t0
     m.setParam("TimeLimit", 0)
@@ -144,10 +157,13 @@ def run_linopy(model):
         t0 = time.perf_counter()
         m = linopy.Model()
         x = m.add_variables(lower=-np.inf, coords=[np.arange(LS_N)], dims=["i"], name="x")
+        # linopy multiplies a linear expression only by a variable: the
+        # residuals become variables r = A x - b, the objective r'r.
+        r = m.add_variables(lower=-np.inf, coords=[np.arange(LS_M)], dims=["r"], name="r")
         colidx = xr.DataArray(cols.reshape(LS_M, LS_K), dims=("r", "t"))
         coeff = xr.DataArray(vals.reshape(LS_M, LS_K), dims=("r", "t"))
-        res = (coeff * x.isel(i=colidx)).sum("t") - xr.DataArray(b, dims="r")
-        m.add_objective((res * res).sum())
+        m.add_constraints(r - (coeff * x.isel(i=colidx)).sum("t") == -xr.DataArray(b, dims="r"))
+        m.add_objective((r * r).sum())
     t_build = time.perf_counter() - t0
     t0 = time.perf_counter()
     try:
@@ -195,6 +211,11 @@ def run_poi(model):
         m.set_objective(poi.ScalarQuadraticFunction(Q.data, idx[Q.row], idx[Q.col], aff))
         nv = len(x)
     t_build = time.perf_counter() - t0
+    if model == "lsq":
+        # PyOptInterface hands the model over inside optimize, and HiGHS's QP
+        # solver does not stop at a zero time limit on this model (it had not
+        # returned after 290 s): the hand-over cannot be timed apart.
+        return {"vars": nv, "build_s": t_build, "handover": "not separable (optimize > 290 s)"}
     m.set_model_attribute(poi.ModelAttribute.TimeLimitSec, 0.0)
     t0 = time.perf_counter()
     m.optimize()
@@ -218,6 +239,6 @@ def ratios(results):
         base = cpp["build_s"] + cpp["handover_s"]
         for layer in ("tavrixpy", "linopy", "poi"):
             r = results.get(f"{layer} {model}", {})
-            if "build_s" in r:
+            if "build_s" in r and "handover_s" in r:
                 out.append((f"{model}: {layer} build+handover / C++", (r["build_s"] + r["handover_s"]) / base))
     return out

@@ -122,3 +122,31 @@ def test_column_given_to_add_var_is_normalised_and_solved(m):
     # c1 slack (8 <= 9): the optimum is 12 at (0, 0, 4).
     assert m.ObjVal == pytest.approx(12.0)
     assert (x.X, y.X, z.X) == (pytest.approx(0.0), pytest.approx(0.0), pytest.approx(4.0))
+
+
+@pytest.mark.parametrize("kwargs, exc", [
+    # The column comes first: its constraint awaiting the update is reported
+    # whatever else is wrong.
+    (dict(pending=True, vtype=""), TavrixError),
+    (dict(pending=True, name=None), TavrixError),
+    (dict(pending=True, lb="x"), TavrixError),
+    # Then the type, the name and the numbers, in this order.
+    (dict(vtype="", name=None), IndexError),
+    (dict(name=None, lb="x"), AttributeError),
+    (dict(obj=None), TypeError),
+])
+def test_add_var_takes_its_arguments_in_order(m, kwargs, exc):
+    x = m.addVar(name="x")
+    c0 = m.addConstr(x <= 1, name="c0")
+    m.update()
+    m.setParam("UpdateMode", 0)
+    later = m.addConstr(x <= 2, name="later")
+    col = Column([1.0, 2.0, 5.0], [c0, c0, later if kwargs.pop("pending", False) else c0])
+    with pytest.raises(exc) as info:
+        m.addVar(column=col, **kwargs)
+    if exc is TavrixError:
+        assert (info.value.errno, info.value.message) == (XRV.ERROR_NOT_IN_MODEL, "Constraint not in model")
+    # The caller's column is normalised before anything is refused.
+    assert pairs(col)[0] == ((3.0, c0) if exc is TavrixError else (8.0, c0))
+    m.update()
+    assert m.NumVars == 1

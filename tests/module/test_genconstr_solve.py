@@ -126,6 +126,50 @@ def test_norm(new, infinite, which, lo, hi):
 
 
 @PATHS
+@pytest.mark.parametrize("value, count", [(0.0, 0), (3e-5, 1), (-1.0, 1)])
+def test_norm0_counts_a_continuous_zero_as_zero(new, infinite, value, count):
+    # Maximising the count must not turn x = 0 into a nonzero operand.
+    m = new()
+    x = bounded(m, -1, 1, infinite)
+    m.addConstr(x == value)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrNorm(z, [x], 0)
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(count)
+    assert solve(m, z) == pytest.approx(count)
+
+
+@pytest.mark.parametrize("build", ["row", "quadratic"])
+def test_two_norm_of_integers(new, build):
+    # z = |x1| with x1 in {2, 3, 4}: the best is x0 = -2, x1 = 4, b = 1,
+    # z = 4: -8 - 8 - 1 + 12 + 1 = -4 (z + x0 + b >= 3 holds with equality).
+    m = new()
+    x0 = m.addVar(lb=-2, ub=-1, vtype=XRV.INTEGER)
+    x1 = m.addVar(lb=2, ub=4, vtype=XRV.INTEGER)
+    b = m.addVar(vtype=XRV.BINARY)
+    z = m.addVar(ub=5)
+    m.addConstr(z + x0 + b >= 3)
+    m.addGenConstrNorm(z, [x1], 2)
+    if build == "quadratic":
+        m.addQConstr(2 * z * z <= 32)
+    assert solve(m, 4 * x0 - 2 * x1 - b + 3 * z + 1) == pytest.approx(-4)
+    assert z.X == pytest.approx(4) and x1.X == pytest.approx(4)
+
+
+def test_two_norm_near_zero_is_exact(new):
+    # z = ||(u, v)|| with u + v = 1e-3 and u = v: z = 1e-3 / sqrt(2), not a
+    # value off by the square root of the tolerance.
+    m = new()
+    u = m.addVar(lb=-1, ub=1)
+    v = m.addVar(lb=-1, ub=1)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addConstr(u + v == 1e-3)
+    m.addConstr(u == v)
+    m.addGenConstrNorm(z, [u, v], 2)
+    assert solve(m, z) == pytest.approx(1e-3 / math.sqrt(2), rel=1e-5)
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(1e-3 / math.sqrt(2), rel=1e-5)
+
+
+@PATHS
 def test_indicator_flips_the_optimum(new, infinite):
     m = new()
     x = bounded(m, 0, 8, infinite)
@@ -173,6 +217,24 @@ def test_pwl_with_a_jump(new, infinite, obj, sense, want, at):
     m.addGenConstrPWL(x, y, [0, 1, 1, 2], [0, 1, 3, 4])
     assert solve(m, eval(obj), sense) == pytest.approx(want)
     assert (x.X, y.X) == pytest.approx(at)
+
+
+@pytest.mark.parametrize("xs, ys, at, lo, hi", [
+    ([-1, 4, 4], [2, 1, 4], 4, 1, 4),   # a jump at the last point
+    ([0, 0, 3], [1, 5, 2], 0, 1, 5),    # and at the first
+])
+@pytest.mark.parametrize("fixed", [True, False], ids=["by-bounds", "by-row"])
+def test_pwl_jump_at_an_end_point(new, xs, ys, at, lo, hi, fixed):
+    # x held at the end point with the jump: y takes either value there,
+    # whether the bounds or a row hold x.
+    m = new()
+    x = m.addVar(lb=at, ub=at) if fixed else m.addVar(lb=-INF, ub=INF)
+    if not fixed:
+        m.addConstr(x == at)
+    y = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrPWL(x, y, xs, ys)
+    assert solve(m, y + 0) == pytest.approx(lo)
+    assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(hi)
 
 
 def test_reformulation_uses_derived_bounds(new):

@@ -88,8 +88,12 @@ def test_variables_and_arguments_checked(env, m):
             m.setObjectiveN(x, **kwargs)
     with pytest.raises(AttributeError):
         m.setObjectiveN(x, 1, name=None)
-    with pytest.raises(TypeError):
-        m.setObjectiveN(x, 1.5)
+    # Index and priority are ints; weight and tolerances numbers (a numeric
+    # string is not one).
+    for kwargs in [dict(index=1.5), dict(index=1, priority=1.5), dict(index=1, weight="2"),
+                   dict(index=1, abstol="0.1"), dict(index=1, reltol=None)]:
+        with pytest.raises(TypeError):
+            m.setObjectiveN(x, **kwargs)
     m.update()
     assert m.NumObj == 2
 

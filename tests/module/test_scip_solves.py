@@ -51,6 +51,30 @@ def test_sos2_through_add_sos(m, bound):
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(5.0)
 
 
+def test_a_failing_presolve_is_solved_without_it(m, tmp_path):
+    """SCIP's SOS2 presolve fails on this model ("cannot fix a multiple
+    aggregated variable"); the library solves it again without presolve.
+    Enumerated: x0 = -3 and every other variable 0 gives -6."""
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    x0 = m.addVar(lb=-3, ub=0, vtype=XRV.INTEGER)
+    x1 = m.addVar(lb=1, ub=4, vtype=XRV.SEMIINT)
+    x3 = m.addVar(ub=1, vtype=XRV.INTEGER)
+    x4 = m.addVar(lb=-XRV.INFINITY)
+    x5 = m.addVar(vtype=XRV.INTEGER)
+    m.addConstr(x5 <= 2)
+    m.addSOS(XRV.SOS_TYPE2, [x0, x5, x3, x1], [9, 7, 6, 4])
+    m.addGenConstrMin(x4, [x1, x3], constant=2)
+    m.addGenConstrNorm(x5, [x1, x3], 0)
+    m.setObjective(x0 - 3 * x1 + 4 * x4 - 3)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-6.0)
+    assert "solving again without presolve" in log.read_text()
+
+
 def hard_box_qp(m, n=20):
     x = m.addVars(n, lb=-1, ub=1)
     m.setObjective(tx.quicksum(((i * 7 + j * 3) % 5 - 2) * x[i] * x[j]

@@ -125,12 +125,38 @@ def test_sos_changes_the_optimum(m, sostype, expected, ub):
         assert len(nonzero) <= 2 and (len(nonzero) < 2 or nonzero[1] - nonzero[0] == 1)
 
 
-def test_sos2_order_follows_the_weights(m):
-    # weights put z between x and y: the neighbours are (x, z) and (z, y)
-    v = [m.addVar(ub=1) for _ in range(3)]
+@pytest.mark.parametrize("ub", [1.0, XRV.INFINITY], ids=["finite", "infinite"])
+def test_sos2_order_follows_the_weights(m, ub):
+    # weights put z between x and y: the neighbours are (x, z) and (z, y),
+    # on both engines (an infinite bound sends the set to the global one)
+    v = [m.addVar(ub=ub) for _ in range(3)]
+    for var in v:
+        m.addConstr(var <= 1)
     m.setObjective(3 * v[0] + 3 * v[1] + v[2], XRV.MAXIMIZE)
     m.update()
     m.addSOS(XRV.SOS_TYPE2, v, [1, 3, 2])
     m.optimize()
     assert m.ObjVal == pytest.approx(4.0)
     assert v[0].X * v[1].X == pytest.approx(0.0)
+
+
+def test_sets_that_constrain_nothing(m):
+    # An SOS1 of one member and an SOS2 of two allow every point; the
+    # one-member set's variable is fixed at 1 by the norm constraint, which
+    # used to bring the global engine's SOS heuristics down.
+    x0 = m.addVar(lb=1, ub=4, vtype=XRV.SEMIINT)
+    x1 = m.addVar(lb=-2, ub=0, vtype=XRV.INTEGER)
+    x2 = m.addVar(lb=-1, ub=3, vtype=XRV.INTEGER)
+    x3 = m.addVar(vtype=XRV.INTEGER)
+    m.addConstr(-3 * x0 <= -1)
+    m.addSOS(XRV.SOS_TYPE1, [x2], [5])
+    m.addSOS(XRV.SOS_TYPE2, [x1, x0], [1, 2])
+    m.addGenConstrNorm(x2, [x0], 0)
+    m.addGenConstrNorm(x3, [x0, x1, x2], XRV.INFINITY)
+    m.setObjective(-4 * x0 - 2 * x1 * x3 - x0 * x1 - 3, XRV.MAXIMIZE)
+    for _ in range(3):
+        m.reset()
+        m.optimize()
+        # x0 = 4, x1 = -2, so x2 = 1 and x3 = 4: -16 + 16 + 8 - 3
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(5.0)

@@ -162,17 +162,15 @@ void parallel_rows(int begin, int end, double work, F &&body) {
     cut[k] = begin + (int)std::lround(rows * std::sqrt((double)k / t));
   cut[t] = end;
   std::vector<std::thread> pool;
+  int started = 1;  // parts 1 .. started - 1 have their thread
   try {
-    for (int k = 1; k < t; ++k)
-      if (cut[k] < cut[k + 1]) pool.emplace_back(body, cut[k], cut[k + 1]);
+    for (; started < t; ++started)
+      if (cut[started] < cut[started + 1]) pool.emplace_back(body, cut[started], cut[started + 1]);
   } catch (...) {
-    // No thread to be had: the rest runs here.
-    for (auto &th : pool) th.join();
-    body(cut[1 + pool.size()], end);
-    body(begin, cut[1]);
-    return;
+    // No thread to be had: the parts left run here.
   }
   body(begin, cut[1]);
+  if (started < t) body(cut[started], end);
   for (auto &th : pool) th.join();
 }
 

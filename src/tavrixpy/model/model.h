@@ -71,6 +71,9 @@ struct FillingList {
 bool is_instance_global(nb::handle obj, const char *cls);
 // A Python int (by its __index__) as a C int; OverflowError beyond it.
 int as_int32(nb::handle v);
+// A number as a C double through its float conversion; anything else, a
+// numeric string included, raises TypeError.
+double as_double(nb::handle v);
 
 // The common row back end (`Model.__addConstr`) and `Model.addConstr`.
 nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense, nb::object lower,

@@ -26,6 +26,12 @@ int as_int32(nb::handle v) {
   return (int)x;
 }
 
+double as_double(nb::handle v) {
+  double d = PyFloat_AsDouble(v.ptr());
+  if (d == -1.0 && PyErr_Occurred()) raise_pending();
+  return d;
+}
+
 namespace {
 
 char first_char(nb::handle s) {
@@ -38,19 +44,13 @@ char first_char(nb::handle s) {
   return (char)(PyUnicode_ReadChar(c.ptr(), 0) & 0xff);
 }
 
-double as_double(nb::handle v) {
-  double d = PyFloat_AsDouble(v.ptr());
-  if (d == -1.0 && PyErr_Occurred()) raise_pending();
-  return d;
-}
-
 // ---- addVar ----------------------------------------------------------------------------
 nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
                    nb::object name, nb::object column) {
   model_setup(self);
-  double clb = as_double(lb), cub = as_double(ub), cobj = as_double(obj);
-  char vt = first_char(vtype);
-  nb::bytes bname = to_bytes(name);
+  // Arguments are taken in a fixed order (column, type, name, numbers), so
+  // the column is normalised and its constraints checked before anything
+  // else can be refused.
   std::vector<int> ind;
   std::vector<double> val;
   if (!column.is_none()) {
@@ -66,6 +66,9 @@ nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj
       val.push_back(as_double(coeffs[nb::int_(i)]));
     }
   }
+  char vt = first_char(vtype);
+  nb::bytes bname = to_bytes(name);
+  double cobj = as_double(obj), clb = as_double(lb), cub = as_double(ub);
   const char *cname = PyBytes_GET_SIZE(bname.ptr()) == 0 ? nullptr : bname.c_str();
   int rc = XRVaddvar(model_ptr(self), (int)ind.size(), ind.empty() ? nullptr : ind.data(),
                      val.empty() ? nullptr : val.data(), cobj, clb, cub, vt, cname);

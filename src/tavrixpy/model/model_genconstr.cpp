@@ -52,12 +52,6 @@ Text text_of(nb::handle s) {
   return t;
 }
 
-double number_to_double(nb::handle v) {
-  double d = PyFloat_AsDouble(v.ptr());
-  if (d == -1.0 && PyErr_Occurred()) raise_pending();
-  return d;
-}
-
 // `vars` of the list builders: a tupledict gives its values.
 nb::object values_if_tupledict(nb::object vars) {
   if (isinstance_of(vars, state().tupledict)) return nb::list(vars.attr("values")());
@@ -96,7 +90,7 @@ nb::object add_maxmin(bool is_max, nb::handle self, nb::object resvar, nb::objec
   model_setup(self);
   const int res = var_index(self, resvar);
   const double inf = xrv_double("INFINITY");
-  double c = constant.is_none() ? (is_max ? -inf : inf) : number_to_double(constant);
+  double c = constant.is_none() ? (is_max ? -inf : inf) : as_double(constant);
   vars = values_if_tupledict(vars);
   Py_ssize_t n = PyObject_Length(vars.ptr());
   if (n < 0) raise_pending();
@@ -156,7 +150,7 @@ nb::object add_norm(nb::handle self, nb::object resvar, nb::object vars, nb::obj
   }
   std::vector<int> ind = var_list(self, vars);
   Text nm = text_of(name);
-  const double w = number_to_double(which);
+  const double w = as_double(which);
   check(XRVaddgenconstrNorm(model_ptr_or_null(self), nm.c, res, (int)ind.size(), data_or_null(ind), w),
         self);
   return new_genconstr(self);
@@ -220,7 +214,7 @@ nb::object add_indicator_call(nb::handle self, int bv, int bval, std::vector<int
                               std::vector<double> &val, nb::handle sense, nb::handle rhs,
                               double rhs_shift, nb::handle name) {
   const char s = sense_byte(sense);
-  const double r = to_float(rhs) + rhs_shift;
+  const double r = as_double(rhs) + rhs_shift;
   nb::object keep;
   const char *cname = name_text(name, keep);
   int cnt = (int)ind.size();
@@ -251,7 +245,7 @@ nb::object add_single_indicator(nb::handle self, nb::object binvar, nb::object b
       v = myvars[nb::int_(i)];
       c = mycoeffs[nb::int_(i)];
     }
-    val[(size_t)i] = to_float(c);
+    val[(size_t)i] = as_double(c);
     ind[(size_t)i] = owned_index(self, cm, v);
   }
   return add_indicator_call(self, bv, bval, ind, val, sense, rhs, 0.0, name);
@@ -324,9 +318,11 @@ nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, 
 
 // ---- piecewise-linear, polynomial, functions ------------------------------------------------
 
+// Breakpoints, coefficients and the parameter `a` take numbers only (a float
+// conversion, never the parsing of a numeric string).
 std::vector<double> number_list(nb::handle seq, Py_ssize_t n) {
   std::vector<double> out((size_t)n);
-  for (Py_ssize_t i = 0; i < n; ++i) out[(size_t)i] = to_float(seq[nb::int_(i)]);
+  for (Py_ssize_t i = 0; i < n; ++i) out[(size_t)i] = as_double(seq[nb::int_(i)]);
   return out;
 }
 
@@ -345,8 +341,8 @@ nb::object add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object
   if (nx < 2) raise_invalid("Less than 2 points for PWL constraint");
   std::vector<double> cxp((size_t)nx), cyp((size_t)nx);
   for (Py_ssize_t i = 0; i < nx; ++i) {
-    cxp[(size_t)i] = to_float(xpts[nb::int_(i)]);
-    cyp[(size_t)i] = to_float(ypts[nb::int_(i)]);
+    cxp[(size_t)i] = as_double(xpts[nb::int_(i)]);
+    cyp[(size_t)i] = as_double(ypts[nb::int_(i)]);
   }
   Text nm = text_of(name);
   check(XRVaddgenconstrPWL(model_ptr_or_null(self), nm.c, cx, cy, (int)nx, cxp.data(), cyp.data()),
@@ -390,7 +386,7 @@ nb::object add_func2(nb::handle self, nb::object xvar, nb::object yvar, nb::obje
   model_setup(self);
   const int cx = var_index(self, xvar);
   const int cy = var_index(self, yvar);
-  const double ca = to_float(a);
+  const double ca = as_double(a);
   Text nm = text_of(name);
   Text op = text_of(options);
   check(F(model_ptr_or_null(self), nm.c, cx, cy, ca, op.c), self);

@@ -33,7 +33,7 @@ void set_objective_n(nb::handle self, nb::object expr, nb::handle index, nb::han
   nb::object keep;
   const char *cname = name_text(name, keep);
   int cindex = as_int32(index), cprio = as_int32(priority);
-  double w = to_float(weight), at = to_float(abstol), rt = to_float(reltol);
+  double w = as_double(weight), at = as_double(abstol), rt = as_double(reltol);
   int rc = XRVsetobjectiven(model_ptr(self), cindex, cprio, w, at, rt, cname, constant, (int)ind.size(),
                             ind.data(), val.data());
   if (rc) raise_tavrix(rc, self);

@@ -331,14 +331,17 @@ int startable_threads(int wanted, size_t per_thread, size_t headroom) {
 // can start (address-space or process limits), half of those that did, so
 // that the solve itself keeps room.  Returns the size and, in *short_of,
 // the number asked for when it was cut (0 otherwise).
+// A solve started while another runs on the same thread (from its callback)
+// shares the pool: it is never replaced while a run uses it.
 thread_local int t_pool_wanted = 0, t_pool_size = 0;
+thread_local int t_engine_depth = 0;
 
 int engine_threads(int wanted, int *short_of) {
   const int hw = (int)std::thread::hardware_concurrency();
   const int threads = wanted > 0 ? wanted : std::max(1, (hw + 1) / 2);
   *short_of = 0;
-  if (t_pool_wanted == threads && t_pool_size > 0) {
-    if (t_pool_size < threads) *short_of = threads;
+  if (t_pool_size > 0 && (t_pool_wanted == threads || t_engine_depth > 0)) {
+    if (t_pool_wanted == threads && t_pool_size < threads) *short_of = threads;
     return t_pool_size;
   }
   // Whatever pool this thread had goes (a no-op without one).
@@ -357,6 +360,14 @@ int engine_threads(int wanted, int *short_of) {
 }
 
 }  // namespace
+
+EngineInUse::EngineInUse() { ++t_engine_depth; }
+EngineInUse::~EngineInUse() { --t_engine_depth; }
+
+void set_engine_threads(const XRVenv *env, Highs &h) {
+  int short_of = 0;
+  h.setOptionValue("threads", engine_threads(env->geti(param_ids().Threads), &short_of));
+}
 
 void set_engine_infinity(Highs &h) {
   h.setOptionValue("infinite_bound", kHighsInf);

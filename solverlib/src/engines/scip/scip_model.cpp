@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <numeric>
 
 namespace xrv::scip {
 
@@ -290,10 +291,20 @@ void Run::linear(int cnt, const int *ind, const double *val, double lo, double u
 }
 
 void Run::sos(int type, int cnt, const int *ind, const double *weight) {
+  // Members go to SCIP in the order of their weights (the given order among
+  // equals): SCIP takes the order of its arrays as the set's order and does
+  // not sort them, which for type 2 decides which members are adjacent.
+  std::vector<int> order((size_t)cnt);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int p, int q) { return weight[p] < weight[q]; });
   std::vector<SCIP_VAR *> v((size_t)cnt);
-  for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
+  std::vector<double> w((size_t)cnt);
+  for (int k = 0; k < cnt; ++k) {
+    v[k] = vars[ind[order[k]]];
+    w[k] = weight[order[k]];
+  }
   // SCIP wants distinct weights; equal weights keep the given order.
-  std::vector<double> w(weight, weight + cnt);
   for (int k = 1; k < cnt; ++k)
     if (w[k] <= w[k - 1]) w[k] = std::nextafter(w[k - 1], INFINITY);
   SCIP_CONS *c = nullptr;

@@ -86,6 +86,8 @@ class Run final : public GlobalTarget, public CbActions {
   std::vector<SCIP_VAR *> tvars;     // transformed variables of the store's columns
   int n = 0;                         // the store's column count
   std::string error;
+  bool presolve_off = false;         // set before set_params: no presolve whatever Presolve says
+  bool solve_failed = false;         // SCIPsolve itself returned an error
 
   std::mutex lazy_mu;
   std::vector<LazyRow> lazy_rows;    // from the callback; [lazy_added, end) not yet in SCIP

@@ -111,7 +111,7 @@ int Run::set_params() {
   // own: the setting above must not turn it off.
   if (ctx.cb && heur != 0.05)
     call(a->SCIPsetIntParam(scip, "heuristics/xrv_solutions/freq", 1), "heuristics/xrv_solutions/freq");
-  const int presolve = env->geti(P.Presolve);
+  const int presolve = presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
   else if (presolve == 1)
@@ -177,7 +177,10 @@ int Run::solve() {
   done.store(true);
   watchdog.join();
   ctx.flush_log();
-  if (!call(rc, "SCIPsolve")) return fail(job.model, XRV_ERROR_NUMERIC, error);
+  if (!call(rc, "SCIPsolve")) {
+    solve_failed = true;
+    return fail(job.model, XRV_ERROR_NUMERIC, error);
+  }
 
   // SCIP answers each statistic in some stages only; a solve stopped early
   // may end in another.
@@ -255,12 +258,25 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   if (!a)
     return fail(job.model, XRV_ERROR_NOT_SUPPORTED,
                 "This model needs the SCIP engine, which could not be loaded: " + why);
-  scip::Run run(a, job, ctx, plan);
-  ctx.actions = &run;
-  int rc = run.build();
-  if (!rc) rc = run.set_params();
-  if (!rc) rc = run.solve();
-  ctx.actions = nullptr;
+  auto attempt = [&](bool presolve_off, bool *solve_failed) {
+    scip::Run run(a, job, ctx, plan);
+    run.presolve_off = presolve_off;
+    ctx.actions = &run;
+    int rc = run.build();
+    if (!rc) rc = run.set_params();
+    if (!rc) rc = run.solve();
+    ctx.actions = nullptr;
+    *solve_failed = run.solve_failed;
+    return rc;
+  };
+  bool solve_failed = false;
+  int rc = attempt(false, &solve_failed);
+  // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
+  // fixing an aggregated variable); without presolve the model still solves.
+  if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
+    ctx.log("SCIP failed in its solve: solving again without presolve\n");
+    rc = attempt(true, &solve_failed);
+  }
   return rc;
 }
 

@@ -158,13 +158,15 @@ void write_andor(int type, GenSink &sink) {
 
 namespace {
 
-// z = number of nonzero operands.
+// z = number of nonzero operands.  A continuous operand counts as nonzero
+// from 10 FeasibilityTol on: at FeasibilityTol itself an engine would take
+// x = 0 as meeting x >= eps (within its tolerance) and count a zero.
 void state_count(GenSink &sink, int z, const std::vector<int> &ops) {
   const double tol = sink.env->getd(param_ids().FeasibilityTol);
   std::vector<int> ind{z};
   std::vector<double> val{1.0};
   for (int x : ops) {
-    const double eps = sink.is_integer(x) ? 1.0 : tol;
+    const double eps = sink.is_integer(x) ? 1.0 : 10 * tol;
     const double L = sink.lb(x), U = sink.ub(x);
     const bool pos = U >= eps, neg = L <= -eps;
     if (!pos && !neg) continue;  // within (-eps, eps): zero
@@ -202,16 +204,13 @@ void write_norm(int type, GenSink &sink) {
       continue;
     }
     if (which == 2) {
-      // z >= 0 and z^2 - sum x^2 = 0.
+      // z >= 0 and z - sqrt(sum x^2) = 0.
       sink.row({z}, {1.0}, 0, HUGE_VAL);
       NlExpr e;
-      std::vector<int> kids{e.pow(e.var(z), 2.0)};
-      std::vector<double> coefs{1.0};
-      for (int x : gc.vars) {
-        kids.push_back(e.pow(e.var(x), 2.0));
-        coefs.push_back(-1.0);
-      }
-      e.sum(kids, coefs);
+      std::vector<int> sq;
+      for (int x : gc.vars) sq.push_back(e.pow(e.var(x), 2.0));
+      const int root = e.pow(e.sum(sq, std::vector<double>(sq.size(), 1.0)), 0.5);
+      e.sum({e.var(z), root}, {1.0, -1.0});
       sink.nonlinear(e, 0, 0);
       continue;
     }

@@ -186,8 +186,10 @@ GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env) {
             if ((slope > 0) == left) lo = -kInf;
             else up = kInf;
           };
-          if (L < xs[0]) ray(s0, xs[0], ys[0], L, true);
-          if (U > xs[np - 1]) ray(s1, xs[np - 1], ys[np - 1], U, false);
+          // A ray includes its end point: with a jump at the first or last
+          // point, that point's value is reached only through the ray.
+          if (L <= xs[0]) ray(s0, xs[0], ys[0], L, true);
+          if (U >= xs[np - 1]) ray(s1, xs[np - 1], ys[np - 1], U, false);
           if (lo > up) continue;  // x's range meets no piece: infeasible, nothing to derive
           break;
         }

@@ -19,13 +19,20 @@ namespace {
 
 bool present(const ModelStore &s) { return s.numsos() > 0; }
 
+// A set of type 1 with one member, or of type 2 with two, constrains
+// nothing.  Such sets are left out of both engines' forms (SCIP's SOS1
+// heuristics fail on a one-member set whose member is fixed nonzero).
+bool trivial(const SOSData &c) { return c.ind.size() <= (size_t)c.type; }
+
 bool linear_ok(const ModelStore &s, const XRVenv *, std::string *why) {
-  for (int k = 0; k < s.numsos(); ++k)
+  for (int k = 0; k < s.numsos(); ++k) {
+    if (trivial(s.sos[k])) continue;
     for (int j : s.sos[k].ind)
       if (!finite_bound(s.lb[j]) || !finite_bound(s.ub[j])) {
         *why = format("SOS constraint %d has a member (variable %d) without finite bounds", k, j);
         return false;
       }
+  }
   return true;
 }
 
@@ -57,6 +64,7 @@ void bound_rows(const ModelStore &s, int j, const std::vector<int> &sel, LinearE
 
 void linearize(const ModelStore &s, const XRVenv *, LinearExtension &ext) {
   for (const SOSData &c : s.sos) {
+    if (trivial(c)) continue;
     const std::vector<int> m = members_by_weight(c);
     const int n = (int)m.size();
     if (n == 0) continue;
@@ -79,7 +87,7 @@ void linearize(const ModelStore &s, const XRVenv *, LinearExtension &ext) {
 
 void hand_over(const ModelStore &s, const XRVenv *, GlobalTarget &t) {
   for (const SOSData &c : s.sos)
-    t.sos(c.type, (int)c.ind.size(), c.ind.data(), c.weight.data());
+    if (!trivial(c)) t.sos(c.type, (int)c.ind.size(), c.ind.data(), c.weight.data());
 }
 
 }  // namespace
