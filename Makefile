@@ -9,7 +9,7 @@ HIREDIS := build/hiredis-source.txt
 ZSTD   := build/zstd-source.txt
 export PATH := $(abspath $(VENV)/bin):$(PATH)
 
-.PHONY: all build test demo bench clean distclean redis-server
+.PHONY: all build test demo bench clean distclean redis-server asan-build test-asan
 
 all: build
 
@@ -45,6 +45,26 @@ redis-server:
 
 test: build redis-server
 	$(VPY) -m pytest tests
+
+# The library and the module built with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build/asan-site (apart from the ordinary
+# build), and the whole suite run against them (tools/run_sanitized.py).
+ASAN_SITE  := build/asan-site
+ASAN_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g
+
+asan-build: $(DEPS) $(HIGHS) $(HIREDIS) $(ZSTD)
+	$(VPY) -m pip install --disable-pip-version-check -q --no-build-isolation --no-deps \
+	    --upgrade --target $(ASAN_SITE) -Cbuild-dir=build/asan-{wheel_tag} -Cinstall.strip=false \
+	    -Ccmake.define.CMAKE_C_FLAGS="$(ASAN_FLAGS)" -Ccmake.define.CMAKE_CXX_FLAGS="$(ASAN_FLAGS)" \
+	    -Ccmake.define.CMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+	    -Ccmake.define.CMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
+	    -Ccmake.define.CMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+	    -Ccmake.define.HIGHS_PREFIX="$$(cat $(HIGHS))" \
+	    -Ccmake.define.HIREDIS_SOURCE="$$(cat $(HIREDIS))" \
+	    -Ccmake.define.ZSTD_SOURCE="$$(cat $(ZSTD))" .
+
+test-asan: asan-build redis-server
+	$(VPY) tools/run_sanitized.py $(ASAN_SITE) tests
 
 demo: build
 	$(VPY) examples/demo.py

@@ -11,7 +11,10 @@ Models:
   before the clock starts), and `row` is zip() of the two.
 
 Figures per case, medians of REPEAT fresh processes: build_s (from an empty
-model to the complete model, objective included), handover_s (optimize with
+model to the complete model, objective included), build_cpu_s (the
+process's CPU time over the same span: on a shared machine the wall clock
+also counts the time spent waiting for a core, which grows with the length
+of a run), handover_s (optimize with
 a time limit of 0: everything until the engine holds the model and stops),
 peak RSS of the process and over_input_mb (the peak less the RSS once the
 input data exist).  PyOptInterface 0.6.1 builds the same model through its
@@ -94,15 +97,15 @@ def run_tavrixpy(model):
 
     data = row_data(nrows(model)) if model.startswith("rows") else None
     base = rss_mb()
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.process_time()
     m = tavrixpy_rows(tp, data) if data else tavrixpy_basic(tp, nrows(model))
-    t_build = time.perf_counter() - t0
+    t_build, c_build = time.perf_counter() - t0, time.process_time() - c0
     m.setParam("TimeLimit", 0)
     t0 = time.perf_counter()
     m.optimize()
     t_hand = time.perf_counter() - t0
-    r = {"vars": m.NumVars, "constrs": m.NumConstrs, "build_s": t_build, "handover_s": t_hand,
-         "base_mb": base}
+    r = {"vars": m.NumVars, "constrs": m.NumConstrs, "build_s": t_build, "build_cpu_s": c_build,
+         "handover_s": t_hand, "base_mb": base}
     if model == "N=100":
         # The model is really solved: the optimum is x = i, y = 0.
         m.setParam("TimeLimit", float("inf"))
@@ -124,7 +127,7 @@ def run_poi(model):
         return {"skipped": "no HiGHS library for pyoptinterface (highsbox)"}
     data = row_data(nrows(model)) if model.startswith("rows") else None
     base = rss_mb()
-    t0 = time.perf_counter()
+    t0, c0 = time.perf_counter(), time.process_time()
     m = highs.Model()
     m.set_model_attribute(poi.ModelAttribute.Silent, True)
     if data:
@@ -143,13 +146,13 @@ def run_poi(model):
                 m.add_linear_constraint(x[i, j] + y[i, j], poi.Geq, 0)
         m.set_objective(poi.quicksum(2 * x[i, j] + y[i, j] for i in range(n) for j in range(n)),
                         poi.ObjectiveSense.Minimize)
-    t_build = time.perf_counter() - t0
+    t_build, c_build = time.perf_counter() - t0, time.process_time() - c0
     m.set_model_attribute(poi.ModelAttribute.TimeLimitSec, 0.0)
     t0 = time.perf_counter()
     m.optimize()
     t_hand = time.perf_counter() - t0
     return {"vars": m.number_of_variables(), "constrs": m.number_of_constraints(poi.ConstraintType.Linear),
-            "build_s": t_build, "handover_s": t_hand, "base_mb": base}
+            "build_s": t_build, "build_cpu_s": c_build, "handover_s": t_hand, "base_mb": base}
 
 
 # ---- the C++ program -------------------------------------------------------------------------------
@@ -202,19 +205,20 @@ def ratios(results):
     out = []
     get = lambda layer, model, key: results.get(f"{layer} {model}", {}).get(key)
     for model in MODELS:
-        for key, label in (("build_s", "build"), ("peak_rss_mb", "peak memory"),
+        for key, label in (("build_s", "build"), ("build_cpu_s", "build CPU time"), ("peak_rss_mb", "peak memory"),
                            ("over_input_mb", "memory over the input")):
             ours, theirs = get("tavrixpy", model, key), get("poi", model, key)
             if ours and theirs:
-                out.append((f"{label} tavrixpy / PyOptInterface, {model} (goal <= {0.5 if key == 'build_s' else 1.0})",
-                            ours / theirs))
+                goal = 0.5 if key.startswith("build") else 1.0
+                out.append((f"{label} tavrixpy / PyOptInterface, {model} (goal <= {goal})", ours / theirs))
         ours = get("tavrixpy", model, "handover_s")
         fill, passed = get("cpp", model, "build_s"), get("cpp", model, "handover_s")
         if ours and fill is not None and passed:
             out.append((f"hand-over tavrixpy / C++ program (fill + passModel), {model} (goal <= 1.5)",
                         ours / (fill + passed)))
             out.append((f"hand-over tavrixpy / passModel alone, {model}", ours / passed))
-    b100, b1000 = get("tavrixpy", "N=100", "build_s"), get("tavrixpy", "N=1000", "build_s")
-    if b100 and b1000:
-        out.append(("build time N=1000 / N=100, 100x the elements (goal <= 110)", b1000 / b100))
+    for key, label in (("build_s", "build time"), ("build_cpu_s", "build CPU time")):
+        b100, b1000 = get("tavrixpy", "N=100", key), get("tavrixpy", "N=1000", key)
+        if b100 and b1000:
+            out.append((f"{label} N=1000 / N=100, 100x the elements (goal <= 110)", b1000 / b100))
     return out

@@ -1,13 +1,17 @@
 """Shared fixtures of the solver library's own tests (called through ctypes)."""
 import ctypes
+import importlib.util
 import pathlib
 import sysconfig
 
 import pytest
 
-# The library is installed beside the module, in .libs under site-packages.
-LIBRARY_PATH = (pathlib.Path(sysconfig.get_paths()["platlib"]) / ".libs"
-                / "libzuduroviv110.so")
+# The library is installed beside the module, in .libs (found where the
+# module would be imported from, without importing it).
+_spec = importlib.util.find_spec("tavrixpy")
+LIBRARY_PATH = ((pathlib.Path(_spec.origin).parent if _spec and _spec.origin
+                 else pathlib.Path(sysconfig.get_paths()["platlib"]))
+                / ".libs" / "libzuduroviv110.so")
 
 
 @pytest.fixture(scope="session")

@@ -101,3 +101,29 @@ def test_dispose_during_solve_frees_the_model_when_the_solve_ends(env, dispose):
     assert not library_model_alive(ptr)
     with pytest.raises(tx.TavrixError, match="freed"):
         m.NumVars
+
+
+def test_solve_from_a_callback_with_another_thread_count(env):
+    # The inner solve runs on the thread of the outer one, while the outer
+    # engine uses that thread's worker pool: the pool must stay.
+    outer = tx.Model(env=env)
+    outer.Params.Threads = 3
+    x = outer.addVars(40, vtype=XRV.INTEGER, ub=5)
+    outer.addConstr(tx.quicksum((i % 7 + 2) * x[i] for i in range(40)) <= 173)
+    outer.setObjective(tx.quicksum((i % 5 + 1) * x[i] for i in range(40)), XRV.MAXIMIZE)
+    inner_status = []
+
+    def cb(model, where):
+        if len(inner_status) < 3:
+            inner = tx.Model(env=env)
+            inner.Params.Threads = 1 + len(inner_status)
+            y = inner.addVars(5, vtype=XRV.INTEGER, ub=3)
+            inner.addConstr(y.sum() <= 7)
+            inner.setObjective(y.sum(), XRV.MAXIMIZE)
+            inner.optimize()
+            inner_status.append((inner.Status, inner.ObjVal))
+            inner.dispose()
+
+    outer.optimize(cb)
+    assert inner_status and all(s == (XRV.OPTIMAL, 7.0) for s in inner_status)
+    assert outer.Status == XRV.OPTIMAL

@@ -31,3 +31,13 @@ def test_time_limit_holds_in_scip(env):
     m.optimize()
     assert m.Status == XRV.TIME_LIMIT
     assert m.Runtime < 2.5
+
+
+def test_tuning_keeps_its_time_limit(env):
+    # Each trial runs within what is left of TuneTimeLimit: a trial of this
+    # endless search used to run without any limit.
+    m = build_model(env, random_mip(5014))
+    m.Params.TuneTimeLimit = 1
+    start = time.monotonic()
+    m.tune()
+    assert time.monotonic() - start < 8

@@ -6,6 +6,7 @@ import warnings
 import pytest
 
 import tavrixpy
+from conftest import run_python
 from tavrixpy import tupledict, tuplelist
 
 LEGACY = "Python2 legacy behaviour for tupledict is deprecated."
@@ -526,3 +527,21 @@ def test_many_grids_and_reused_addresses(m):
         assert t[0, 0] == "a"
         with pytest.raises(KeyError):
             t[0, 1]
+
+
+def test_interpreter_exits_cleanly_with_grids_and_recycled_expressions():
+    # Tables kept between calls (grids, free lists) must not outlive the
+    # interpreter badly: a fresh process ends with status 0.
+    r = run_python("""
+        import tavrixpy as tp
+        m = tp.Model()
+        x = m.addVars(20, 30)
+        y = m.addVars(40)
+        gone = m.addVars(3, 3)
+        del gone
+        e = tp.quicksum(2 * x[i, j] + y[i] for i in range(20) for j in range(30))
+        m.addConstr(e <= 1)
+        print("done")
+    """)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.strip() == "done"

@@ -70,6 +70,21 @@ void env_logf(XRVenv *env, const char *fmt, ...) {
   env_log(env, s);
 }
 
+void env_free(XRVenv *env) {
+  if (env->busy > 0) {
+    // In use by a running operation (from whose callback this came): it
+    // goes when that ends.
+    env->free_when_idle = true;
+    return;
+  }
+  registry_remove(env);
+  for (XRVenv *t : env->tuneenvs) {
+    registry_remove(t);
+    delete t;
+  }
+  delete env;  // models built on it keep their own copy and the shared log file
+}
+
 XRVenv *env_copy_for_model(XRVenv *src, XRVmodel *model) {
   auto *env = new XRVenv();
   env->params = src->params;
@@ -128,12 +143,7 @@ void XRVfreeenv(XRVenv *env) {
   if (env->model) return;  // a model's own environment goes with the model
   if (env->batch) return;  // and a batch's with the batch
   if (env->tune_owner) return;  // a tuning environment goes with its owner
-  registry_remove(env);
-  for (XRVenv *t : env->tuneenvs) {
-    registry_remove(t);
-    delete t;
-  }
-  delete env;  // models built on it keep their own copy and the shared log file
+  env_free(env);
 }
 
 int XRVmsg(XRVenv *env, const char *message) {

@@ -93,6 +93,10 @@ struct _XRVenv {
   std::vector<XRVenv *> tuneenvs;     // tuning environments (tuning.cpp)
   XRVenv *tune_owner = nullptr;       // set for a tuning environment: its owner frees it
   std::vector<XRVenv *> subenvs;      // concurrent and multi-objective envs
+  // Operations under way that use this environment (a tuning run): a free
+  // asked for meanwhile happens when the last of them ends.
+  int busy = 0;
+  bool free_when_idle = false;
 
   int geti(int idx) const { return (int)params.num[idx]; }
   double getd(int idx) const { return params.num[idx]; }
@@ -109,6 +113,24 @@ void env_logf(XRVenv *env, const char *fmt, ...) __attribute__((format(printf, 2
 // where it can and returns the status to pass on.
 int check_env(XRVenv *env);
 int check_model(XRVmodel *model);
+
+// Frees a user environment (XRVfreeenv's work), or marks it to be freed when
+// the operations using it end.
+void env_free(XRVenv *env);
+// Holds `env` for an operation; the destructor frees it when that was asked
+// for meanwhile.
+class EnvHold {
+ public:
+  explicit EnvHold(XRVenv *env) : env_(env) { ++env_->busy; }
+  ~EnvHold() {
+    if (--env_->busy == 0 && env_->free_when_idle) env_free(env_);
+  }
+  EnvHold(const EnvHold &) = delete;
+  EnvHold &operator=(const EnvHold &) = delete;
+
+ private:
+  XRVenv *env_;
+};
 
 // Creates a copy of `src` for a model (parameters, log file, not the
 // callback), or frees such a copy.

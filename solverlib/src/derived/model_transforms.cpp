@@ -351,8 +351,12 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
     *err = "The engine refused the model data";
     return XRV_ERROR_INVALID_ARGUMENT;
   }
-  (void)env;
-  h.presolve();
+  // The thread's worker pool as every engine run here makes it.
+  set_engine_threads(env, h);
+  {
+    EngineInUse in_use;
+    h.presolve();
+  }
   const HighsPresolveStatus ps = h.getModelPresolveStatus();
   out = ModelStore();
   out.modelname = s.modelname.empty() ? std::string("presolved") : s.modelname + "_presolved";

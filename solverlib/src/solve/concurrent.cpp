@@ -183,37 +183,62 @@ int solve_concurrent(const SolveJob &job) {
   std::condition_variable cv;
   int winner = -1;
   size_t finished = 0;
+  auto body = [&](size_t k) {
+    Run &r = *runs[k];
+    SolveJob rj;
+    rj.model = r.shadow;
+    rj.store = &r.shadow->store;
+    rj.env = r.shadow->env;
+    rj.result = &r.result;
+    rj.log_frame = false;
+    rj.cancel = &r.cancel;
+    try {
+      r.rc = solve_once(rj);
+    } catch (const std::bad_alloc &) {
+      r.rc = XRV_ERROR_OUT_OF_MEMORY;
+      r.shadow->errmsg = "Out of memory in a concurrent run";
+    } catch (...) {
+      r.rc = XRV_ERROR_INTERNAL;
+      r.shadow->errmsg = "Internal error in a concurrent run";
+    }
+    r.error = r.shadow->errmsg;
+    std::lock_guard<std::mutex> lock(mu);
+    r.done = true;
+    r.finished = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++finished;
+    const bool cancelled = r.cancel.load();
+    if (!deterministic && winner < 0 && r.rc == 0 && !cancelled) {
+      winner = (int)k;
+      for (auto &o : runs)
+        if (o.get() != &r) o->cancel.store(true);
+    }
+    cv.notify_all();
+  };
+  // A run whose thread cannot start (out of threads or memory) is left
+  // out; when none can, the first run is made here, in the caller's thread.
   std::vector<std::thread> threads;
+  threads.reserve(runs.size());
   for (size_t k = 0; k < runs.size(); ++k) {
-    threads.emplace_back([&, k]() {
-      Run &r = *runs[k];
-      SolveJob rj;
-      rj.model = r.shadow;
-      rj.store = &r.shadow->store;
-      rj.env = r.shadow->env;
-      rj.result = &r.result;
-      rj.log_frame = false;
-      rj.cancel = &r.cancel;
-      try {
-        r.rc = solve_once(rj);
-      } catch (...) {
-        r.rc = XRV_ERROR_INTERNAL;
-        r.shadow->errmsg = "Internal error in a concurrent run";
-      }
-      r.error = r.shadow->errmsg;
-      std::lock_guard<std::mutex> lock(mu);
-      r.done = true;
-      r.finished = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      ++finished;
-      const bool cancelled = r.cancel.load();
-      if (!deterministic && winner < 0 && r.rc == 0 && !cancelled) {
-        winner = (int)k;
-        for (auto &o : runs)
-          if (o.get() != &r) o->cancel.store(true);
-      }
-      cv.notify_all();
-    });
+    try {
+      threads.emplace_back([&body, k] { body(k); });
+    } catch (const std::exception &) {
+      break;
+    }
   }
+  const size_t started = threads.size();
+  if (started < runs.size()) {
+    env_logf(job.env, "Concurrent optimizer: only %zu of %zu runs could be started\n",
+             std::max<size_t>(started, 1), runs.size());
+    std::lock_guard<std::mutex> lock(mu);
+    for (size_t k = std::max<size_t>(started, 1); k < runs.size(); ++k) {
+      runs[k]->rc = XRV_ERROR_OUT_OF_MEMORY;
+      runs[k]->error = "Not enough resources to start this concurrent run";
+      runs[k]->cancel.store(true);
+      runs[k]->done = true;
+      ++finished;
+    }
+  }
+  if (started == 0) body(0);
   {
     // Terminate and Ctrl-C of the model stop every run.
     std::unique_lock<std::mutex> lock(mu);

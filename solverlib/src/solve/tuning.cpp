@@ -105,17 +105,33 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
 
   bool mip = false;
   for (XRVmodel *m : models) mip = mip || model_is_mip(m);
+  // The candidates are copied: a callback of a trial may discard the tuning
+  // environments.
   std::vector<std::vector<Change>> changes;
+  std::vector<ParamValues> start_params;
+  for (XRVenv *t : startenvs) start_params.push_back(t->params);
   std::vector<const ParamValues *> froms;
-  if (!startenvs.empty()) {
-    for (XRVenv *t : startenvs) {
+  if (!start_params.empty()) {
+    for (const ParamValues &pv : start_params) {
       changes.push_back({});
-      froms.push_back(&t->params);
+      froms.push_back(&pv);
     }
   } else {
     changes = builtin_candidates(mip);
     froms.assign(changes.size(), nullptr);
   }
+  // The models count as being solved for the whole run, so that a callback
+  // cannot free or change one between its trials; each trial's solve claims
+  // its model in turn.
+  struct Hold {
+    const std::vector<XRVmodel *> &ms;
+    explicit Hold(const std::vector<XRVmodel *> &m) : ms(m) {
+      for (XRVmodel *x : ms) x->solving.store(true);
+    }
+    ~Hold() {
+      for (XRVmodel *x : ms) x->solving.store(false);
+    }
+  } hold(models);
 
   std::vector<Saved> saved;
   for (XRVmodel *m : models) saved.push_back({m->env->params, m->result});
@@ -128,14 +144,18 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
     Outcome o;
     for (size_t k = 0; k < models.size() && rc == 0; ++k) {
       XRVmodel *m = models[k];
-      // A trial that cannot beat the best so far need not run much longer.
-      const double limit = best_time < 1e99 ? 2.0 * best_time + 1.0 : 1e100;
+      // A trial that cannot beat the best so far need not run much longer,
+      // and none runs past the tuning time limit.
+      double limit = best_time < 1e99 ? 2.0 * best_time + 1.0 : 1e100;
+      if (tunelimit < 1e100) limit = std::min(limit, std::max(0.0, tunelimit - (now() - start)));
       double t_best = 1e100;
       bool solved = false;
       for (int t = 0; t < trials; ++t) {
         apply_candidate(m, saved[k].params, froms[c], changes[c], limit);
         const double t0 = now();
+        m->solving.store(false);
         rc = XRVoptimize(m);
+        m->solving.store(true);
         const double dt = now() - t0;
         if (rc) break;
         t_best = std::min(t_best, dt);
@@ -230,11 +250,17 @@ int XRVtunemodels(XRVenv *env, int nummodels, XRVmodel **models) {
   for (int i = 0; i < nummodels; ++i)
     for (int j = 0; j < i; ++j)
       if (list[i] == list[j]) return fail(env, XRV_ERROR_DUPLICATES, "A model appears twice in the list");
+  for (XRVmodel *m : list)
+    if (m->solving.load())
+      return fail(env, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "A model of the list is being solved");
+  EnvHold hold(env);
   return tune(env, list, env->tuneenvs);
 }
 
 int XRVtunemodel(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
+  if (model->solving.load())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved");
   std::vector<XRVmodel *> list{model};
   int rc = tune(model->env, list, {});
   if (rc) return fail(model, rc, model->env->errmsg);

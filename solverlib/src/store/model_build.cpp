@@ -288,6 +288,8 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
   if (int rc = check_not_solving(model)) return rc;
   if (int rc = check_count(model, numvars, "variables")) return rc;
   if (int rc = check_count(model, numnz, "coefficients")) return rc;
+  if (too_many(model->store.lb.size(), (size_t)numvars))
+    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
   if (numnz > 0) {
     if (int rc = check_array(model, numvars, vbeg, "column start array")) return rc;
     if (int rc = check_array(model, numnz, vind, "constraint index array")) return rc;
@@ -305,7 +307,7 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
       if (int rc = check_coef(model, vval[k], "coefficient")) return rc;
     }
   }
-  for (int j = 0; j < numvars; ++j) {
+  for (int j = 0; j < numvars && (obj || lb || ub || vtype || varnames); ++j) {
     if (obj)
       if (int rc = check_coef(model, obj[j], "objective coefficient")) return rc;
     if (lb)
@@ -318,8 +320,6 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
       if (int rc = check_name(model, varnames[j])) return rc;
   }
   ModelStore &s = model->store;
-  if (too_many(s.lb.size(), (size_t)numvars))
-    return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
   update_mode(model);
   const int first = s.numvars();
   const size_t n = s.lb.size() + (size_t)numvars;

@@ -579,10 +579,21 @@ struct Grid {
   uint64_t version = 0;
   std::vector<Py_ssize_t> dims;
   std::vector<PyObject *> values;  // borrowed: the dictionary holds them
+  uint64_t serial = 0;             // which marking the slot holds
+  // Weak reference to td that forgets it when it goes (a raw pointer: the
+  // table lives as long as the process, past the interpreter).
+  PyObject *watch = nullptr;
 };
 constexpr int kGrids = 8;
 Grid g_grids[kGrids];
 int g_next_grid = 0;
+uint64_t g_grid_serial = 0;
+
+void forget_grid(Grid &g) {
+  g.td = nullptr;
+  std::vector<Py_ssize_t>().swap(g.dims);
+  std::vector<PyObject *>().swap(g.values);
+}
 binaryfunc g_dict_subscript = nullptr;
 
 #if PY_VERSION_HEX < 0x030C0000
@@ -681,9 +692,9 @@ nb::object tupledict_from_ordered(nb::handle keys, nb::handle values) {
     return td;
   }
   // Distinct keys: the order map has the same keys in the same order, with
-  // their positions as values.
-  nb::object pos = cont::steal_or_raise(PyDict_Copy(items.ptr()));
-  items = nb::object();
+  // their positions as values.  The tupledict took a copy of the table, so
+  // `items` itself becomes the map.
+  nb::object pos = std::move(items);
   std::vector<nb::object> ints((size_t)n);
   std::vector<PyObject *> raw((size_t)n);
   for (Py_ssize_t i = 0; i < n; ++i) {
@@ -712,8 +723,26 @@ void tupledict_mark_grid(nb::handle td, const std::vector<Py_ssize_t> &dims, nb:
   size_t total = 1;
   for (Py_ssize_t d : dims) total *= (size_t)d;
   if (total != (size_t)PyList_GET_SIZE(values.ptr()) || total != (size_t)PyDict_GET_SIZE(td.ptr())) return;
-  cont::Grid &g = cont::g_grids[cont::g_next_grid];
+  const int slot = cont::g_next_grid;
+  cont::Grid &g = cont::g_grids[slot];
   cont::g_next_grid = (cont::g_next_grid + 1) % cont::kGrids;
+  cont::forget_grid(g);
+  Py_CLEAR(g.watch);
+  const uint64_t serial = ++cont::g_grid_serial;
+  // The positions of a tupledict that is gone are given back at once.  (The
+  // weak reference stays in the slot until the slot is reused: it may not
+  // be released from its own callback.)
+  nb::object on_gone = nb::cpp_function([slot, serial](nb::handle) {
+    cont::Grid &gg = cont::g_grids[slot];
+    if (gg.serial == serial) cont::forget_grid(gg);
+  });
+  PyObject *ref = PyWeakref_NewRef(td.ptr(), on_gone.ptr());
+  if (!ref) {
+    PyErr_Clear();
+    return;
+  }
+  g.watch = ref;
+  g.serial = serial;
   g.td = td.ptr();
   g.version = cont::dict_version(td.ptr());
   g.dims = dims;

@@ -48,6 +48,24 @@ int checked_var_index(nb::handle self, nb::handle var, const char *msg = "Variab
 int checked_var_index_in(nb::handle self, PyObject *cmodel, PyObject *var,
                          const char *msg = "Variable not in model");
 
+// A new list of n empty places that the cyclic collector does not look at
+// until `done()`: collections set off while millions of new objects are put
+// into it need not walk the part already filled.  The places must all be
+// filled before done() (or the list released).
+struct FillingList {
+  nb::list list;
+  explicit FillingList(Py_ssize_t n) {
+    PyObject *l = PyList_New(n);
+    if (!l) raise_pending();
+    PyObject_GC_UnTrack(l);
+    list = nb::steal<nb::list>(l);
+  }
+  nb::list done() {
+    PyObject_GC_Track(list.ptr());
+    return list;
+  }
+};
+
 // isinstance(obj, <the module's class `cls`>); false when the module has no
 // such class.
 bool is_instance_global(nb::handle obj, const char *cls);

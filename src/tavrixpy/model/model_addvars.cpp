@@ -44,8 +44,8 @@ nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges) {
     for (Py_ssize_t t = 0; t < len[d] && !spliced; ++t)
       if (Py_TYPE(members[d][t]) == &PyTuple_Type) spliced = true;
   }
-  nb::list keys = nb::steal<nb::list>(PyList_New((Py_ssize_t)total));
-  if (!keys.is_valid()) raise_pending();
+  FillingList filling((Py_ssize_t)total);
+  PyObject *keys = filling.list.ptr();
   std::vector<size_t> pos(nd, 0);
   std::vector<PyObject *> items;
   for (size_t k = 0; k < total; ++k) {
@@ -53,11 +53,16 @@ nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges) {
     if (!spliced) {
       key = PyTuple_New((Py_ssize_t)nd);
       if (!key) raise_pending();
+      bool atomic = true;
       for (size_t d = 0; d < nd; ++d) {
         PyObject *m = members[d][pos[d]];
         Py_INCREF(m);
         PyTuple_SET_ITEM(key, (Py_ssize_t)d, m);
+        atomic = atomic && !PyObject_IS_GC(m);
       }
+      // A tuple of ints or strings can be in no cycle: the collector would
+      // stop tracking it at its first pass anyway.
+      if (atomic) PyObject_GC_UnTrack(key);
     } else {
       items.clear();
       for (size_t d = 0; d < nd; ++d) {
@@ -75,13 +80,13 @@ nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges) {
         PyTuple_SET_ITEM(key, (Py_ssize_t)t, items[t]);
       }
     }
-    PyList_SET_ITEM(keys.ptr(), (Py_ssize_t)k, key);
+    PyList_SET_ITEM(keys, (Py_ssize_t)k, key);
     for (size_t d = nd; d-- > 0;) {
       if (++pos[d] < (size_t)len[d]) break;
       pos[d] = 0;
     }
   }
-  return keys;
+  return filling.done();
 }
 
 nb::object flatten(nb::object x) {
@@ -327,10 +332,10 @@ nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
   nb::list vars = model_list(self, "_Model__vars");
   nb::object cm = inst_get(self, "_cmodel");
   int col = model_updatemode(self) == 1 ? (int)nb::len(vars) : -1;
-  nb::list handles = nb::steal<nb::list>(PyList_New((Py_ssize_t)num));
+  FillingList filling((Py_ssize_t)num);
   for (size_t i = 0; i < num; ++i)
-    PyList_SET_ITEM(handles.ptr(), (Py_ssize_t)i,
-                    make_var(cm, col >= 0 ? col + (int)i : -1).release().ptr());
+    PyList_SET_ITEM(filling.list.ptr(), (Py_ssize_t)i, make_var(cm, col >= 0 ? col + (int)i : -1).release().ptr());
+  nb::list handles = filling.done();
   nb::object result = tupledict_from_ordered(keys, handles);
   if (PyList_SetSlice(vars.ptr(), PY_SSIZE_T_MAX, PY_SSIZE_T_MAX, handles.ptr()) < 0) raise_pending();
   if (!ranges.empty()) tupledict_mark_grid(result, ranges, handles);

@@ -544,7 +544,11 @@ void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1,
   if (PyDict_Check(arg1.ptr())) {
     nb::list keys = nb::steal<nb::list>(PySequence_List(arg1.attr("keys")().ptr()));
     nb::list el;
-    for (nb::handle k : keys) el.append(arg1[k]);
+    // Looked up before they are appended: a lookup that fails raises here.
+    for (nb::handle k : keys) {
+      nb::object e = arg1[k];
+      el.append(e);
+    }
     elements = el;
     n = (Py_ssize_t)nb::len(el);
     if (scalarish(arg2)) {
@@ -554,7 +558,10 @@ void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1,
     } else if (PyDict_Check(arg2.ptr()) ||
                isinstance_of(arg2, nb::module_::import_("collections.abc").attr("Iterable"))) {
       nb::list v;
-      for (nb::handle k : keys) v.append(arg2[k]);
+      for (nb::handle k : keys) {
+        nb::object e = arg2[k];
+        v.append(e);
+      }
       values = v;
     } else {
       raise_py(PyExc_AttributeError, "Attribute '" + an + "' argument types do not match");

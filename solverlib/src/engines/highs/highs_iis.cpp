@@ -33,6 +33,7 @@ bool mip_feasible(XRVmodel *model, const ModelKind &kind, SolveContext &ctx) {
   apply_engine_options(model->env, kind, h);
   h.setOptionValue("mip_max_improving_sols", (HighsInt)1);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) return false;
+  EngineInUse in_use;
   h.run();
   ctx.flush_log();
   return h.getInfo().primal_solution_status == kSolutionStatusFeasible;
@@ -129,7 +130,11 @@ int XRVcomputeIIS(XRVmodel *model) {
     in.iis_boundmax = bounds;
   }
   HighsIis iis;
-  const HighsStatus st = h.getIis(iis);
+  HighsStatus st;
+  {
+    EngineInUse in_use;
+    st = h.getIis(iis);
+  }
   ctx.flush_log();
 
   if (iis.valid_ && iis.status_ == kIisModelStatusFeasible) {

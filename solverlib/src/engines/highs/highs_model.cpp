@@ -291,11 +291,13 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
 namespace {
 
 // How many threads can be started now, up to `wanted` (the caller's own
-// counts as one), each with the memory a worker of the engine's pool takes,
-// while `headroom` bytes stay free for the solve: each is started and left
-// waiting until all are, then released.  The engine's pool aborts the
-// process when it cannot start a worker, so its size is first tried here,
-// where a failure is caught.  The memory is only reserved, never touched.
+// counts as one), each taking the memory a worker of the engine's pool takes
+// (an allocation of `per_thread` bytes, which also gives the thread the
+// allocator arena a worker gets), while `headroom` bytes stay free for the
+// solve: each is started and left waiting until all are, then released.
+// The engine's pool aborts the process when it cannot start a worker, so
+// its size is first tried here, where a failure is caught.  The memory is
+// only reserved, never touched.
 int startable_threads(int wanted, size_t per_thread, size_t headroom) {
   std::unique_ptr<char[]> room(new (std::nothrow) char[headroom]);
   if (!room) return 1;
@@ -331,23 +333,36 @@ int startable_threads(int wanted, size_t per_thread, size_t headroom) {
 // can start (address-space or process limits), half of those that did, so
 // that the solve itself keeps room.  Returns the size and, in *short_of,
 // the number asked for when it was cut (0 otherwise).
+// A solve started while another runs on the same thread (from its callback)
+// shares the pool: it is never replaced while a run uses it.
 thread_local int t_pool_wanted = 0, t_pool_size = 0;
+thread_local int t_engine_depth = 0;
 
 int engine_threads(int wanted, int *short_of) {
   const int hw = (int)std::thread::hardware_concurrency();
   const int threads = wanted > 0 ? wanted : std::max(1, (hw + 1) / 2);
   *short_of = 0;
-  if (t_pool_wanted == threads && t_pool_size > 0) {
-    if (t_pool_size < threads) *short_of = threads;
+  if (t_pool_size > 0 && (t_pool_wanted == threads || t_engine_depth > 0)) {
+    if (t_pool_wanted == threads && t_pool_size < threads) *short_of = threads;
     return t_pool_size;
   }
   // Whatever pool this thread had goes (a no-op without one).
   Highs::resetGlobalScheduler(true);
   t_pool_wanted = t_pool_size = 0;
   constexpr size_t kHeadroom = size_t(256) << 20;
-  int size = threads == 1 ? 1 : startable_threads(threads, 2 * sizeof(HighsSplitDeque), kHeadroom);
-  if (size < threads) {
-    size = std::max(1, size / 2);
+  // The trial asks for a quarter more than the pool will take: the pool is
+  // made afterwards, when the room may have shrunk a little.
+  const int trial = threads == 1 ? 1 : std::min(threads + threads / 4 + 2, 1280);
+  // Per worker: its task deque, and the address space its own allocator
+  // arena may take (64 MB; the worker makes one at its first allocation).
+  // Under an address-space limit the arenas are what runs out first, and a
+  // thread that then cannot get its thread-local data ends the process.
+  constexpr size_t kArena = size_t(64) << 20;
+  int size = threads == 1 ? 1 : startable_threads(trial, 2 * sizeof(HighsSplitDeque) + kArena, kHeadroom);
+  if (size >= trial) {
+    size = threads;
+  } else {
+    size = std::max(1, std::min(threads, size / 2));
     *short_of = threads;
   }
   highs::parallel::initialize_scheduler(size);
@@ -357,6 +372,14 @@ int engine_threads(int wanted, int *short_of) {
 }
 
 }  // namespace
+
+EngineInUse::EngineInUse() { ++t_engine_depth; }
+EngineInUse::~EngineInUse() { --t_engine_depth; }
+
+void set_engine_threads(const XRVenv *env, Highs &h) {
+  int short_of = 0;
+  h.setOptionValue("threads", engine_threads(env->geti(param_ids().Threads), &short_of));
+}
 
 void set_engine_infinity(Highs &h) {
   h.setOptionValue("infinite_bound", kHighsInf);

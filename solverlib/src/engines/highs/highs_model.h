@@ -33,6 +33,20 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
 
+// Held while the engine runs on this thread (Highs::run, presolve, IIS):
+// the thread's worker pool is not replaced meanwhile, by a solve started
+// from a callback of this one.
+struct EngineInUse {
+  EngineInUse();
+  ~EngineInUse();
+  EngineInUse(const EngineInUse &) = delete;
+  EngineInUse &operator=(const EngineInUse &) = delete;
+};
+
+// Sets the engine's thread count from the Threads parameter of `env` (the
+// thread's worker pool made to fit; apply_engine_options does it too).
+void set_engine_threads(const XRVenv *env, Highs &highs);
+
 // Only true infinity is infinite for `highs` (bounds and costs); the engine's
 // default takes 1e20 and beyond as infinite.
 void set_engine_infinity(Highs &highs);

@@ -85,6 +85,7 @@ int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext
   if (h.passModel(std::move(fixed)) != HighsStatus::kError) {
     const double left = ctx.time_left();
     if (left < XRV_INFINITY) h.setOptionValue("time_limit", std::max(left, 1.0));
+    EngineInUse in_use;
     h.run();
     const HighsSolution &sol = h.getSolution();
     double newint = 0.0;

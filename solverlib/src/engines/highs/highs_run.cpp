@@ -27,6 +27,7 @@ void set_time_left(Highs &h, const SolveContext &ctx) {
 }  // namespace
 
 void run_engine(Highs &h, SolveContext &ctx, const ModelKind &kind) {
+  EngineInUse in_use;
   set_time_left(h, ctx);
   h.run();
   if (!kind.mip || ctx.stop.load() != 0) return;
