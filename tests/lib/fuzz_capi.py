@@ -20,21 +20,21 @@ The test (test_fuzz_capi.py) runs it in a child process, a few thousand
 calls by default; TAVRIX_FUZZ_CALLS, TAVRIX_FUZZ_SECONDS and TAVRIX_FUZZ_SEED
 change that.
 """
-import argparse
 import ctypes
 import gzip
 import os
 import pathlib
 import random
 import sys
-import tempfile
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+sys.path.insert(0, str(HERE.parent))
 
 from capi import CALLBACK, DECLS, LOGCALLBACK, typed  # noqa: E402
 from conftest import LIBRARY_PATH  # noqa: E402
+from fuzzing import fuzz_main  # noqa: E402
 
 BUF = 4096                   # elements of every array handed over
 MAX_COUNT = 64               # counts that come with a real array
@@ -513,25 +513,7 @@ class Fuzzer:
 
 
 def main(argv=None):
-    import faulthandler
-    faulthandler.enable()     # a crash shows the call that made it
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--calls", type=int, default=3000)
-    ap.add_argument("--seconds", type=float, default=0)
-    ap.add_argument("--memory-gb", type=float, default=8,
-                    help="address-space limit: a runaway allocation fails instead of "
-                         "exhausting the machine (0: none)")
-    args = ap.parse_args(argv)
-    if args.memory_gb and os.environ.get("TAVRIX_SANITIZED") != "1":
-        import resource
-        lim = int(args.memory_gb * (1 << 30))
-        resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
-    with tempfile.TemporaryDirectory(prefix="tavrix-fuzz-") as work:
-        os.chdir(work)
-        fz = Fuzzer(args.seed, work)
-        n = fz.run(args.calls, args.seconds)
-        print(f"fuzz_capi seed {args.seed}: {n} calls", flush=True)
+    fuzz_main("fuzz_capi", __doc__.split("\n\n")[0], Fuzzer, calls=3000, memory_gb=8, argv=argv)
 
 
 if __name__ == "__main__":

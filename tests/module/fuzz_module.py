@@ -16,18 +16,19 @@ The test (test_fuzz_module.py) runs it in a child process, a few thousand
 calls by default; TAVRIX_FUZZ_CALLS, TAVRIX_FUZZ_SECONDS and TAVRIX_FUZZ_SEED
 change that.
 """
-import argparse
 import gzip
 import math
 import os
 import pathlib
 import random
 import sys
-import tempfile
 import time
 
 import tavrixpy as tx
 from tavrixpy import XRV
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+from fuzzing import fuzz_main  # noqa: E402
 
 ATTRS = ["X", "LB", "UB", "Obj", "VType", "VarName", "RHS", "Sense", "ConstrName", "Pi", "Slack",
          "RC", "Start", "VBasis", "CBasis", "NumVars", "NumConstrs", "ObjVal", "Status", "ModelName",
@@ -93,7 +94,10 @@ class Fuzzer:
             # Mostly of live models; some of disposed or other models, or pending.
             live = [v for v in vs if v._cmodel is not None]
             return self.pick(live if live and self.rng.random() < 0.8 else vs)
-        return self.value()
+        v = self.value()
+        # Not a list or text: times a huge number, the interpreter itself would
+        # allocate without end.
+        return v if not isinstance(v, (list, str, bytes)) else None
 
     def number(self):
         return self.pick(NUMBERS) if self.rng.random() < 0.4 else self.rng.uniform(-10, 10)
@@ -323,24 +327,7 @@ class Fuzzer:
 
 
 def main(argv=None):
-    import faulthandler
-    faulthandler.enable()
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--calls", type=int, default=2000)
-    ap.add_argument("--seconds", type=float, default=0)
-    ap.add_argument("--memory-gb", type=float, default=4,
-                    help="address-space limit: a runaway allocation fails instead of "
-                         "exhausting the machine (0: none)")
-    args = ap.parse_args(argv)
-    if args.memory_gb and os.environ.get("TAVRIX_SANITIZED") != "1":
-        import resource
-        lim = int(args.memory_gb * (1 << 30))
-        resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
-    with tempfile.TemporaryDirectory(prefix="tavrix-fuzz-") as work:
-        os.chdir(work)
-        n = Fuzzer(args.seed, work).run(args.calls, args.seconds)
-        print(f"fuzz_module seed {args.seed}: {n} calls", flush=True)
+    fuzz_main("fuzz_module", __doc__.split("\n\n")[0], Fuzzer, calls=2000, memory_gb=4, argv=argv)
 
 
 if __name__ == "__main__":

@@ -4,32 +4,18 @@ handles, with extreme arguments, callbacks that dispose, terminate or raise,
 and damaged files.  Any Python exception is fine; a crash, an abort, a
 sanitizer report or a hang is not.
 
-A few thousand calls by default.  TAVRIX_FUZZ_CALLS (calls per seed),
-TAVRIX_FUZZ_SECONDS (run each seed this long instead) and TAVRIX_FUZZ_SEED
-(one seed instead of the default ones) make it run for hours."""
-import os
+A few thousand calls by default; the knobs of tests/fuzzing.py make it run
+for hours."""
 import pathlib
-import subprocess
 import sys
 
 import pytest
 
 HERE = pathlib.Path(__file__).resolve().parent
-SEEDS = [int(os.environ["TAVRIX_FUZZ_SEED"])] if os.environ.get("TAVRIX_FUZZ_SEED") else [1, 2]
-CALLS = int(os.environ.get("TAVRIX_FUZZ_CALLS", "2000"))
-SECONDS = float(os.environ.get("TAVRIX_FUZZ_SECONDS", "0"))
+sys.path.insert(0, str(HERE.parent))
+from fuzzing import check_fuzzer, seeds  # noqa: E402
 
 
-@pytest.mark.parametrize("seed", SEEDS)
+@pytest.mark.parametrize("seed", seeds([1, 2]))
 def test_module_survives_random_calls(seed):
-    cmd = [sys.executable, str(HERE / "fuzz_module.py"), "--seed", str(seed), "--calls", str(CALLS)]
-    if SECONDS:
-        cmd += ["--seconds", str(SECONDS)]
-    env = dict(os.environ, TAVRIX_FUZZ_TRACE="1", MALLOC_ARENA_MAX="4")
-    proc = subprocess.run(cmd, capture_output=True, text=True, errors="replace", env=env,
-                          timeout=SECONDS + 600)
-    tail = "\n".join(proc.stdout.splitlines()[-15:])
-    assert proc.returncode == 0, (
-        f"seed {seed}: the fuzzer died (status {proc.returncode}); last calls:\n{tail}\n"
-        f"{proc.stderr[-3000:]}")
-    assert f"fuzz_module seed {seed}:" in proc.stdout
+    check_fuzzer(HERE / "fuzz_module.py", "fuzz_module", seed, calls=2000)

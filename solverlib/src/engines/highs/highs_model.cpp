@@ -291,11 +291,13 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
 namespace {
 
 // How many threads can be started now, up to `wanted` (the caller's own
-// counts as one), each with the memory a worker of the engine's pool takes,
-// while `headroom` bytes stay free for the solve: each is started and left
-// waiting until all are, then released.  The engine's pool aborts the
-// process when it cannot start a worker, so its size is first tried here,
-// where a failure is caught.  The memory is only reserved, never touched.
+// counts as one), each taking the memory a worker of the engine's pool takes
+// (an allocation of `per_thread` bytes, which also gives the thread the
+// allocator arena a worker gets), while `headroom` bytes stay free for the
+// solve: each is started and left waiting until all are, then released.
+// The engine's pool aborts the process when it cannot start a worker, so
+// its size is first tried here, where a failure is caught.  The memory is
+// only reserved, never touched.
 int startable_threads(int wanted, size_t per_thread, size_t headroom) {
   std::unique_ptr<char[]> room(new (std::nothrow) char[headroom]);
   if (!room) return 1;
@@ -348,9 +350,19 @@ int engine_threads(int wanted, int *short_of) {
   Highs::resetGlobalScheduler(true);
   t_pool_wanted = t_pool_size = 0;
   constexpr size_t kHeadroom = size_t(256) << 20;
-  int size = threads == 1 ? 1 : startable_threads(threads, 2 * sizeof(HighsSplitDeque), kHeadroom);
-  if (size < threads) {
-    size = std::max(1, size / 2);
+  // The trial asks for a quarter more than the pool will take: the pool is
+  // made afterwards, when the room may have shrunk a little.
+  const int trial = threads == 1 ? 1 : std::min(threads + threads / 4 + 2, 1280);
+  // Per worker: its task deque, and the address space its own allocator
+  // arena may take (64 MB; the worker makes one at its first allocation).
+  // Under an address-space limit the arenas are what runs out first, and a
+  // thread that then cannot get its thread-local data ends the process.
+  constexpr size_t kArena = size_t(64) << 20;
+  int size = threads == 1 ? 1 : startable_threads(trial, 2 * sizeof(HighsSplitDeque) + kArena, kHeadroom);
+  if (size >= trial) {
+    size = threads;
+  } else {
+    size = std::max(1, std::min(threads, size / 2));
     *short_of = threads;
   }
   highs::parallel::initialize_scheduler(size);
