@@ -274,6 +274,22 @@ FUNCS = [
 ]
 
 
+@pytest.mark.parametrize("options", ["", "FuncNonlinear=0 FuncPieces=-1 FuncPieceError=1e-3"],
+                         ids=["exact", "approximated"])
+@pytest.mark.parametrize("builder, args, f", [
+    ("addGenConstrLog", (), math.log),
+    ("addGenConstrLogA", (2,), math.log2),
+])
+def test_function_domain_keeps_a_positive_lower_bound(new, options, builder, args, f):
+    # x >= 1e-8 keeps x off 0 already: the least of log x - x is at 1e-8,
+    # not at the 1e-6 a bound of 0 would be raised to.
+    m = new()
+    x = m.addVar(lb=1e-8, ub=1)
+    y = m.addVar(lb=-INF, ub=INF)
+    getattr(m, builder)(x, y, *args, options=options)
+    assert solve(m, y - x) == pytest.approx(f(1e-8) - 1e-8, rel=1e-6)
+
+
 @pytest.mark.parametrize("builder, args, xr, obj, sense, want", FUNCS,
                          ids=[f[0][12:] + str(f[1]) for f in FUNCS])
 def test_function_approximated_within_error(new, builder, args, xr, obj, sense, want):

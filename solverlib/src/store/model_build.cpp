@@ -26,6 +26,13 @@ constexpr double kRangeInf = 1e25 * (1 - 1e-12);
 
 bool too_many(size_t have, size_t more) { return have + more > (size_t)XRV_MAXINT; }
 
+// Room for n elements in all, growing geometrically: calls that each add a
+// few elements must not copy the whole array every time.
+template <class V>
+void reserve_total(V &v, size_t n) {
+  if (n > v.capacity()) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 std::string slack_name(const char *rowname) {
   if (!rowname || !*rowname) return std::string();
   std::string s = std::string("Rg") + rowname;
@@ -228,7 +235,7 @@ int add_rows(XRVmodel *model, int m, size_t nz, const Beg *beg, const int *ind, 
   const int64_t base = (int64_t)s.rind.size() - (int64_t)first;
   s.rind.insert(s.rind.end(), ind + first, ind + nz);
   s.rval.insert(s.rval.end(), val + first, val + nz);
-  s.rbeg.reserve(s.rbeg.size() + (size_t)m);
+  reserve_total(s.rbeg, s.rbeg.size() + (size_t)m);
   for (int i = 1; i < m; ++i) s.rbeg.push_back(base + (int64_t)beg[i]);
   s.rbeg.push_back(base + (int64_t)nz);
   s.sense.insert(s.sense.end(), sense, sense + m);
@@ -324,18 +331,18 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
   const int first = s.numvars();
   const size_t n = s.lb.size() + (size_t)numvars;
   ColumnAppend append(s);
-  s.lb.reserve(n);
-  s.ub.reserve(n);
-  s.obj.reserve(n);
-  s.vtype.reserve(n);
-  s.varnames.names.reserve(n);
+  reserve_total(s.lb, n);
+  reserve_total(s.ub, n);
+  reserve_total(s.obj, n);
+  reserve_total(s.vtype, n);
+  reserve_total(s.varnames.names, n);
   for (int j = 0; j < numvars; ++j)
     s.append_var(lb ? lb[j] : 0.0, ub ? ub[j] : XRV_INFINITY, obj ? obj[j] : 0.0,
                  vtype ? vtype[j] : XRV_CONTINUOUS, varnames ? varnames[j] : nullptr);
   if (numnz > 0) {
-    s.xrow.reserve(s.xrow.size() + numnz);
-    s.xcol.reserve(s.xcol.size() + numnz);
-    s.xval.reserve(s.xval.size() + numnz);
+    reserve_total(s.xrow, s.xrow.size() + numnz);
+    reserve_total(s.xcol, s.xcol.size() + numnz);
+    reserve_total(s.xval, s.xval.size() + numnz);
     for (int j = 0; j < numvars; ++j) {
       const int end = (j + 1 < numvars) ? vbeg[j + 1] : numnz;
       for (int k = vbeg[j]; k < end; ++k) {

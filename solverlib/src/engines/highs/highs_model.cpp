@@ -85,11 +85,9 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   lp.model_name_ = s.modelname;
   lp.col_cost_.assign(s.obj.begin(), s.obj.end());
   lp.col_cost_.resize(n, 0.0);
-  // Bounds are appended as they are worked out: no array is written twice.
-  lp.col_lower_.clear();
-  lp.col_upper_.clear();
-  lp.col_lower_.reserve(n);
-  lp.col_upper_.reserve(n);
+  lp.col_lower_.resize(n);
+  lp.col_upper_.resize(n);
+  double *clo = lp.col_lower_.data(), *cup = lp.col_upper_.data();
   const bool integral = (kind.mip || (ext && ext->num_cols() > 0)) && !relax;
   if (integral) lp.integrality_.assign(n, HighsVarType::kContinuous);
   // Columns the units retype or rebound (copies only when there are such).
@@ -126,12 +124,11 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
     }
     if (relax && (t == XRV_SEMICONT || t == XRV_SEMIINT)) {
       // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
-      lp.col_lower_.push_back(std::min(lo, 0.0));
-      lp.col_upper_.push_back(std::max(up, 0.0));
-    } else {
-      lp.col_lower_.push_back(lo);
-      lp.col_upper_.push_back(up);
+      lo = std::min(lo, 0.0);
+      up = std::max(up, 0.0);
     }
+    clo[j] = lo;
+    cup[j] = up;
     if (integral) {
       switch (t) {
         case XRV_BINARY:
@@ -142,19 +139,31 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       }
     }
   }
-  lp.row_lower_.clear();
-  lp.row_upper_.clear();
-  lp.row_lower_.reserve(m);
-  lp.row_upper_.reserve(m);
-  for (int i = 0; i < m0; ++i) {
-    double lo, up;
-    row_bounds(s, i, lo, up);
-    lp.row_lower_.push_back(lo);
-    lp.row_upper_.push_back(up);
+  lp.row_lower_.resize(m);
+  lp.row_upper_.resize(m);
+  double *rlo = lp.row_lower_.data(), *rup = lp.row_upper_.data();
+  if (s.range_lo.empty()) {
+    // The common case inline: one side from the sense, no range to look up.
+    const char *sense = s.sense.data();
+    const double *rhs = s.rhs.data();
+    for (int i = 0; i < m0; ++i) {
+      const double b = engine_bound(rhs[i]);
+      double lo = b, up = b;
+      if (sense[i] == XRV_LESS_EQUAL) lo = -kHighsInf;
+      else if (sense[i] == XRV_GREATER_EQUAL) up = kHighsInf;
+      if (lo == kHighsInf || up == -kHighsInf) {
+        lo = 1;
+        up = 0;
+      }
+      rlo[i] = lo;
+      rup[i] = up;
+    }
+  } else {
+    for (int i = 0; i < m0; ++i) row_bounds(s, i, rlo[i], rup[i]);
   }
   for (int i = m0; i < m; ++i) {
-    lp.row_lower_.push_back(engine_bound(ext->rlo[i - m0]));
-    lp.row_upper_.push_back(engine_bound(ext->rup[i - m0]));
+    rlo[i] = engine_bound(ext->rlo[i - m0]);
+    rup[i] = engine_bound(ext->rup[i - m0]);
   }
 
   // Column-wise matrix from the rows: count, place (rows arrive in order, so

@@ -8,7 +8,7 @@
 // solves.
 //
 // Domains.  Where f is undefined or infinite, x keeps a distance of kGap
-// (1e-6) from it:
+// (1e-6) from it, unless x's bounds already keep it off that point:
 //   log, log to base a   x >= 1e-6
 //   power, a not integer x >= 0 (a > 0) or x >= 1e-6 (a < 0)
 //   power, a negative integer   x <= -1e-6 or x >= 1e-6 (a binary picks the side)
@@ -70,21 +70,24 @@ double fvalue(const GenConstrData &gc, double x) {
 std::vector<Interval> domain(const GenConstrData &gc, double L, double U) {
   std::vector<Interval> d;
   const double a = gc.constant;
+  // The gap keeps x off a singular point at 0 only where x's own bounds do
+  // not already do so.
+  const double pos = L > 0 ? L : kGap, neg = U < 0 ? U : -kGap;
   switch (gc.type) {
     case XRV_GENCONSTR_LOG:
     case XRV_GENCONSTR_LOGA:
-      d.push_back({kGap, HUGE_VAL});
+      d.push_back({pos, HUGE_VAL});
       break;
     case XRV_GENCONSTR_POW:
       if (a == std::floor(a)) {
         if (a >= 0) {
           d.push_back({-HUGE_VAL, HUGE_VAL});
         } else {
-          d.push_back({-HUGE_VAL, -kGap});
-          d.push_back({kGap, HUGE_VAL});
+          d.push_back({-HUGE_VAL, neg});
+          d.push_back({pos, HUGE_VAL});
         }
       } else {
-        d.push_back({a > 0 ? 0.0 : kGap, HUGE_VAL});
+        d.push_back({a > 0 ? 0.0 : pos, HUGE_VAL});
       }
       break;
     case XRV_GENCONSTR_TAN: {
