@@ -16,7 +16,8 @@ INF = float("inf")
 def check_point(m, tol=1e-6):
     """Every bound, integrality and row of `m` holds at the solution."""
     for v in m.getVars():
-        assert v.LB - tol <= v.X <= v.UB + tol, v.VarName
+        if not (v.VType in "SN" and v.X == 0):  # semi-continuous/-integer: 0 is allowed
+            assert v.LB - tol <= v.X <= v.UB + tol, v.VarName
         if v.VType in "IB":
             assert abs(v.X - round(v.X)) <= 1e-5, v.VarName
     for c in m.getConstrs():
@@ -104,3 +105,54 @@ def test_mip_solution_meets_the_feasibility_tolerance(env, seed):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     check_point(m, tol=1e-6)
+
+
+# Integer columns with fractional bounds: the engine once returned a point
+# off the integers (lb 0.5) and the solve ended NUMERIC.
+@pytest.mark.parametrize("lb, x0, obj", [(-0.5, 0.0, 9.525), (0.3, 1.0, 8.451), (0.0, 0.0, 9.525)])
+def test_integer_column_with_a_fractional_lower_bound(env, lb, x0, obj):
+    m = tx.Model(env=env)
+    x = m.addVar(lb=lb, ub=7, vtype="I")
+    y = m.addVar(lb=-5)
+    m.addConstr(1.338 * x <= 6)
+    m.setObjective(-1.074 * x - 1.905 * y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == pytest.approx((x0, -5.0), abs=1e-9)
+    assert m.ObjVal == pytest.approx(obj, abs=1e-9)
+    check_point(m)
+
+
+# (type, lb, ub, sense): the optimum of sense * x over the integers (and,
+# semi-integer, 0) that the bounds allow, or None when there is none.
+@pytest.mark.parametrize("vtype, lb, ub, sense, best", [
+    ("I", 0.3, 0.7, XRV.MAXIMIZE, None),
+    ("B", 0.3, 0.7, XRV.MAXIMIZE, None),
+    ("I", 0.3, 1.7, XRV.MAXIMIZE, 1.0),
+    ("I", 0.3, 1.7, XRV.MINIMIZE, 1.0),
+    ("I", -INF, 2.5, XRV.MAXIMIZE, 2.0),
+    ("I", -3.7, INF, XRV.MINIMIZE, -3.0),
+    ("B", -0.5, 0.7, XRV.MAXIMIZE, 0.0),
+    ("N", 0.3, 0.7, XRV.MAXIMIZE, 0.0),
+    ("N", 2.3, 4.7, XRV.MAXIMIZE, 4.0),
+    ("N", 2.3, 4.7, XRV.MINIMIZE, 0.0),
+    ("N", -4.7, -2.3, XRV.MINIMIZE, -4.0),
+    # Within the integrality tolerance of an integer: that integer.
+    ("I", 1.0000001, 2.9999999, XRV.MAXIMIZE, 3.0),
+    ("I", 1.0000001, 2.9999999, XRV.MINIMIZE, 1.0),
+])
+def test_fractional_bounds_of_integer_columns(env, vtype, lb, ub, sense, best):
+    m = tx.Model(env=env)
+    x = m.addVar(lb=lb, ub=ub, vtype=vtype)
+    y = m.addVar(ub=10, vtype="I")
+    m.addConstr(x + y <= 20)
+    m.setObjective(x + 0.1 * y, sense)
+    m.optimize()
+    if best is None:
+        assert m.Status == XRV.INFEASIBLE
+        return
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == best
+    assert m.ObjVal == pytest.approx(best + (1.0 if sense == XRV.MAXIMIZE else 0.0), abs=1e-9)
+    assert (x.LB, x.UB) == (lb, ub)  # the user's bounds stay as they were
+    check_point(m)

@@ -69,7 +69,7 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up) {
 }
 
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, HighsModel &out) {
+                       const LinearExtension *ext, double inttol, HighsModel &out) {
   s.flush_column_entries();
   if (ext && ext->empty()) ext = nullptr;
   const int n0 = s.numvars(), m0 = s.numconstrs();
@@ -113,7 +113,7 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   }
   for (int j = 0; j < n; ++j) {
     double lo = engine_bound(lbp[j]), up = engine_bound(ubp[j]);
-    const char t = vtp[j];
+    char t = vtp[j];
     if (t == XRV_BINARY) {
       lo = std::max(lo, 0.0);
       up = std::min(up, 1.0);
@@ -126,6 +126,18 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
       lo = std::min(lo, 0.0);
       up = std::max(up, 0.0);
+    }
+    if (integral && (t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT)) {
+      // Integer columns get integer bounds: the engine's MIP solver has
+      // returned points off the integers for a fractional bound (lb 0.5).
+      // A bound within `inttol` of an integer becomes that integer.
+      lo = std::ceil(lo - inttol) + 0.0;  // + 0.0: no -0 from ceil(-0.5)
+      up = std::floor(up + inttol) + 0.0;
+      if (lo > up && t == XRV_SEMIINT) {
+        // No integer in [l, u]: the column can only be off.
+        lo = up = 0.0;
+        t = XRV_CONTINUOUS;
+      }
     }
     clo[j] = lo;
     cup[j] = up;
@@ -399,6 +411,11 @@ void set_engine_infinity(Highs &h) {
   h.setOptionValue("infinite_cost", kHighsInf);
 }
 
+double engine_mip_tol(const XRVenv *env) {
+  const ParamIds &P = param_ids();
+  return std::min(env->getd(P.IntFeasTol), env->getd(P.FeasibilityTol));
+}
+
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {
   const ParamIds &P = param_ids();
   // The engine's output stays on whatever OutputFlag says: a few of its
@@ -431,8 +448,7 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bo
 
   h.setOptionValue("primal_feasibility_tolerance", env->getd(P.FeasibilityTol));
   h.setOptionValue("dual_feasibility_tolerance", env->getd(P.OptimalityTol));
-  // The engine holds MIP rows and integrality to this one tolerance.
-  h.setOptionValue("mip_feasibility_tolerance", std::min(env->getd(P.IntFeasTol), env->getd(P.FeasibilityTol)));
+  h.setOptionValue("mip_feasibility_tolerance", engine_mip_tol(env));
   h.setOptionValue("ipm_optimality_tolerance", std::max(env->getd(P.BarConvTol), 1e-12));
   h.setOptionValue("mip_rel_gap", env->getd(P.MIPGap));
   h.setOptionValue("mip_abs_gap", env->getd(P.MIPGapAbs));

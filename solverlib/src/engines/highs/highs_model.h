@@ -25,10 +25,12 @@ int check_iis_support(XRVmodel *model, const ModelStore &s);
 
 // Builds the engine's model from the store in one pass over the rows, with
 // the extra columns and rows of `ext` (units' reformulations) appended.
-// With `relax` the integrality is dropped (an LP relaxation).  Fails with
+// With `relax` the integrality is dropped (an LP relaxation); otherwise
+// integer columns get their bounds rounded inwards to integers (a bound
+// within `inttol` of an integer to that integer).  Fails with
 // XRV_ERROR_EXCEED_2B_NONZEROS when the matrix is too large for the engine.
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, HighsModel &out);
+                       const LinearExtension *ext, double inttol, HighsModel &out);
 
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
@@ -50,6 +52,10 @@ void set_engine_threads(const XRVenv *env, Highs &highs);
 // Only true infinity is infinite for `highs` (bounds and costs); the engine's
 // default takes 1e20 and beyond as infinite.
 void set_engine_infinity(Highs &highs);
+
+// The one tolerance to which the engine holds MIP rows and integrality
+// (the smaller of IntFeasTol and FeasibilityTol).
+double engine_mip_tol(const XRVenv *env);
 
 // Sets the engine options that the parameters of `env` ask for.  Without
 // `runs` (the model is only handed over, the engine does not start) no

@@ -143,7 +143,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   kind.mip = kind.mip || ext.num_cols() > 0;
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, false, &ext, engine_mip_tol(env), hm)) return rc;
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
