@@ -20,37 +20,7 @@ using namespace mx;
 
 namespace {
 
-nb::object NI() { return nb::borrow(Py_NotImplemented); }
-bool is_ni(nb::handle o) { return o.ptr() == Py_NotImplemented; }
 
-nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
-nb::object call(nb::handle self, const char *name, nb::handle a) { return field(self, name)(a); }
-
-nb::object py_add(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_Add(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_mul(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_Multiply(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_iadd(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_InPlaceAdd(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_imul(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_InPlaceMultiply(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_matmul(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_MatrixMultiply(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
 
 bool compact_path(nb::handle self) { return mle_compact(self) && keep_compact(); }
 

@@ -19,21 +19,7 @@ using namespace mx;
 
 namespace {
 
-nb::object NI() { return nb::borrow(Py_NotImplemented); }
-bool is_ni(nb::handle o) { return o.ptr() == Py_NotImplemented; }
 
-nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
-nb::object call(nb::handle self, const char *name, nb::handle a) { return field(self, name)(a); }
-
-nb::object checked(PyObject *r) {
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_add(nb::handle a, nb::handle b) { return checked(PyNumber_Add(a.ptr(), b.ptr())); }
-nb::object py_mul(nb::handle a, nb::handle b) { return checked(PyNumber_Multiply(a.ptr(), b.ptr())); }
-nb::object py_iadd(nb::handle a, nb::handle b) { return checked(PyNumber_InPlaceAdd(a.ptr(), b.ptr())); }
-nb::object py_imul(nb::handle a, nb::handle b) { return checked(PyNumber_InPlaceMultiply(a.ptr(), b.ptr())); }
-nb::object py_matmul(nb::handle a, nb::handle b) { return checked(PyNumber_MatrixMultiply(a.ptr(), b.ptr())); }
 
 // The compact gate: self compact and the class flag 1.
 bool gate_open(nb::handle self) { return mqe_compact(self) && mqe_keep_compact(); }
