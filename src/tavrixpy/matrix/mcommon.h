@@ -61,8 +61,8 @@ nb::tuple matmul_shape(nb::handle l, nb::handle r);  // raises ValueError
 bool allows_compact(nb::handle shape);               // MLinExpr._allows_compact
 
 // ---- Python's operators --------------------------------------------------------------
-inline nb::object NI() { return nb::borrow(Py_NotImplemented); }
-inline bool is_ni(nb::handle o) { return o.ptr() == Py_NotImplemented; }
+using lx::is_not_implemented;
+using lx::not_implemented;
 // A new reference from the C API, or the pending Python error raised.
 inline nb::object checked(PyObject *r) {
   if (!r) raise_pending();

@@ -266,7 +266,7 @@ nb::object mvar_matmul(nb::handle self, nb::handle other) {
     return field(state().MLinExpr, "_from_matmul_left")(nb::arg("x") = self, nb::arg("A") = other);
   if (is_mvar(other)) return py_binop(PyNumber_MatrixMultiply, toexpr(self), other);
   if (isscalar(other)) raise_py(PyExc_ValueError, "Input operand does not have enough dimensions");
-  return nb::borrow(Py_NotImplemented);
+  return not_implemented();
 }
 
 nb::object mvar_rmatmul(nb::handle self, nb::handle other) {
@@ -275,7 +275,7 @@ nb::object mvar_rmatmul(nb::handle self, nb::handle other) {
   if (is_ndarray(other) || is_sparse(other))
     return field(state().MLinExpr, "_from_matmul_right")(nb::arg("A") = other, nb::arg("x") = self);
   if (isscalar(other)) raise_py(PyExc_ValueError, "Input operand does not have enough dimensions");
-  return nb::borrow(Py_NotImplemented);
+  return not_implemented();
 }
 
 nb::object mvar_pow(nb::handle self, nb::handle other) {
@@ -284,7 +284,7 @@ nb::object mvar_pow(nb::handle self, nb::handle other) {
   double d;
   if (!float_or_error(o.ptr(), &d)) {
     PyErr_Clear();
-    return nb::borrow(Py_NotImplemented);
+    return not_implemented();
   }
   if (d == 2.0) return py_binop(PyNumber_Multiply, self, self);
   raise_tavrix(0, "MVar can only be raised to a power of two");
