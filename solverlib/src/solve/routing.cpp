@@ -3,6 +3,8 @@
 
 #include "params/param_table.h"
 
+#include <cmath>
+
 namespace xrv {
 
 const char *engine_name(Engine e) { return e == Engine::SCIP ? "SCIP" : "HiGHS"; }
@@ -77,6 +79,18 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
       linearized = true;
   }
   if (linearized && kind.qp) to_scip("a quadratic objective with integer variables");
+
+  // HiGHS's MIP solver breaks down (it has crashed) on objective
+  // coefficients beyond the size it takes as infinite by default; SCIP
+  // takes them up to its own infinity.
+  if (plan.kind.mip || linearized) {
+    constexpr double kHighsMipLargestCost = 1e20;
+    for (double c : s.obj)
+      if (std::fabs(c) > kHighsMipLargestCost) {
+        to_scip("objective coefficients beyond 1e20 in a MIP");
+        break;
+      }
+  }
 
   // Callbacks that add lazy constraints or cuts.
   if (model->cb) {

@@ -355,6 +355,10 @@ int engine_threads(int wanted, int *short_of) {
     if (t_pool_wanted == threads && t_pool_size < threads) *short_of = threads;
     return t_pool_size;
   }
+  // One thread at a time tries and makes its pool: a trial in another
+  // thread (concurrent runs) would otherwise take the room this one found.
+  static std::mutex making;
+  std::lock_guard<std::mutex> lock(making);
   // Whatever pool this thread had goes (a no-op without one).
   Highs::resetGlobalScheduler(true);
   t_pool_wanted = t_pool_size = 0;

@@ -154,6 +154,11 @@ int Run::build() {
     double elb = to_engine(lb), eub = to_engine(ub);
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
+    if (std::fabs(s.obj[j]) >= inf_ && error.empty())
+      error = format("The model holds the objective coefficient %g, which SCIP would take as "
+                     "infinite (it takes values up to %g)",
+                     s.obj[j], inf_);
+    if (!error.empty()) break;
     if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, s.obj[j], vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
