@@ -28,3 +28,25 @@ def test_mip_with_huge_objective_coefficients_is_solved_without_crash(env, cost)
     m.addConstr(tx.LinExpr(0) >= 1)                       # no point meets it
     m.optimize()
     assert m.Status in (tx.XRV.INFEASIBLE, tx.XRV.INF_OR_UNBD)
+
+
+def test_objective_coefficient_of_two_to_the_63_does_not_hang_scip():
+    # SCIP's scaling of an integral objective (a greatest common divisor in
+    # 64-bit integers) looped for ever on 2**63; it runs in a child process
+    # so that a hang fails the test instead of stopping the suite.
+    from conftest import run_python
+    proc = run_python("""
+        import tavrixpy as tx
+        env = tx.Env(params={"OutputFlag": 0, "TimeLimit": 5})
+        m = tx.Model(env=env)
+        m.addVar(lb=0, ub=3, obj=2.0**63, vtype="I")
+        x = m.addVar(lb=0, ub=10, obj=1, vtype="I")
+        m.ModelSense = -1
+        m.addConstr(x * x <= 4)          # a quadratic row: the model goes to SCIP
+        m.optimize()
+        print(m.Status, m.ObjVal)
+    """)
+    assert proc.returncode == 0, proc.stderr
+    status, obj = proc.stdout.split()
+    assert int(status) == tx.XRV.OPTIMAL
+    assert float(obj) == pytest.approx(3 * 2.0**63 + 2, rel=1e-12)

@@ -165,6 +165,15 @@ int Run::build() {
     vars.push_back(v);
   }
   if (!error.empty()) return build_failed();
+  // SCIP scales an objective whose coefficients are integral to integers
+  // with their greatest common divisor, computed in 64-bit integers: a
+  // coefficient of 2^63 sent that into an endless loop.  Coefficients beyond
+  // what a double holds exactly (2^53) are not scaled.
+  for (int j = 0; j < n; ++j)
+    if (std::fabs(s.obj[j]) >= 9007199254740992.0) {
+      call(a->SCIPsetBoolParam(scip, "misc/scaleobj", 0u), "misc/scaleobj");
+      break;
+    }
 
   // Linear rows, from the row store.
   ModelStore &ms = *job.store;
