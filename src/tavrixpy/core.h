@@ -157,22 +157,3 @@ namespace tvx {
 std::string pystr(nb::handle obj);
 }  // namespace tvx
 
-namespace tvx {
-// Members whose behaviour belongs to a part of the module that is not built
-// yet: each raises NotImplementedError("<Class>.<member> is not supported
-// yet") when called (or read, for a property), and shows the signature given
-// in `args` (the text between the parentheses, `self` or `cls` included).
-enum class StubKind { Method, Property, Static, Class };
-struct StubMember {
-  const char *name;
-  const char *args;
-  StubKind kind;
-};
-void define_stubs(nb::handle cls, const char *clsname, const StubMember *members, size_t count);
-template <size_t N>
-void define_stubs(nb::handle cls, const char *clsname, const StubMember (&members)[N]) {
-  define_stubs(cls, clsname, members, N);
-}
-// A module function of that kind: "<name> is not supported yet".
-void define_stub_function(const char *name, const char *args);
-}  // namespace tvx

@@ -99,27 +99,6 @@ int fail_cb(void *cbdata, int code, const std::string &msg) {
   return code;
 }
 
-static std::string unsupported_text(const char *function) {
-  return std::string(function) + " is not supported yet";
-}
-
-int unsupported(XRVenv *env, const char *function) {
-  return fail(env, XRV_ERROR_NOT_SUPPORTED, unsupported_text(function));
-}
-int unsupported(XRVmodel *model, const char *function) {
-  return fail(model, XRV_ERROR_NOT_SUPPORTED, unsupported_text(function));
-}
-int unsupported(XRVbatch *batch, const char *function) {
-  return fail(batch, XRV_ERROR_NOT_SUPPORTED, unsupported_text(function));
-}
-int unsupported_cb(void *cbdata, const char *function) {
-  return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED, unsupported_text(function));
-}
-int unsupported_none(const char *function) {
-  set_global_error(unsupported_text(function));
-  return XRV_ERROR_NOT_SUPPORTED;
-}
-
 int check_env(XRVenv *env) {
   if (!env) {
     set_global_error("No environment given (NULL)");

@@ -35,14 +35,6 @@ int fail(XRVbatch *batch, int code, const std::string &msg);
 // For calls made with the callback data of a running solve.
 int fail_cb(void *cbdata, int code, const std::string &msg);
 
-// Every entry point that has no implementation yet answers through these:
-// status XRV_ERROR_NOT_SUPPORTED and the text "<function> is not supported yet".
-int unsupported(XRVenv *env, const char *function);
-int unsupported(XRVmodel *model, const char *function);
-int unsupported(XRVbatch *batch, const char *function);
-int unsupported_cb(void *cbdata, const char *function);
-int unsupported_none(const char *function);
-
 // ---- texts -----------------------------------------------------------------
 // Whether `text` is well-formed UTF-8 (names are read back as text).
 bool valid_utf8(const char *text, size_t len);

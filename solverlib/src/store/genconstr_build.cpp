@@ -49,13 +49,6 @@ int check_vars(XRVmodel *model, int nvars, const int *vars) {
   return 0;
 }
 
-int check_value(XRVmodel *model, double v, const char *what) {
-  if (std::isnan(v)) return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid %s: NaN", what));
-  if (std::isinf(v))
-    return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid %s: infinite", what));
-  return 0;
-}
-
 int add_maxmin(XRVmodel *model, int type, const char *name, int resvar, int nvars, int *vars,
                double constant) {
   if (int rc = check_start(model, name)) return rc;
@@ -110,25 +103,25 @@ int add_function(XRVmodel *model, int type, const char *name, int xvar, int yvar
         return fail(model, XRV_ERROR_INVALID_ARGUMENT, "A polynomial needs at least one coefficient");
       if (int rc = check_array(model, plen, p, "coefficient array")) return rc;
       for (int k = 0; k < plen; ++k)
-        if (int rc = check_value(model, p[k], "polynomial coefficient")) return rc;
+        if (int rc = check_coef(model, p[k], "polynomial coefficient")) return rc;
       gc.vals.assign(p, p + plen);
       break;
     case XRV_GENCONSTR_EXPA:
-      if (int rc = check_value(model, a, "base of EXPA constraint")) return rc;
+      if (int rc = check_coef(model, a, "base of EXPA constraint")) return rc;
       if (a <= 0)
         return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                     format("Invalid base %g of EXPA constraint (a positive base is needed)", a));
       gc.constant = a;
       break;
     case XRV_GENCONSTR_LOGA:
-      if (int rc = check_value(model, a, "base of LOGA constraint")) return rc;
+      if (int rc = check_coef(model, a, "base of LOGA constraint")) return rc;
       if (a <= 0 || a == 1)
         return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                     format("Invalid base %g of LOGA constraint (a positive base other than 1 is needed)", a));
       gc.constant = a;
       break;
     case XRV_GENCONSTR_POW:
-      if (int rc = check_value(model, a, "exponent of POW constraint")) return rc;
+      if (int rc = check_coef(model, a, "exponent of POW constraint")) return rc;
       gc.constant = a;
       break;
     default:
@@ -314,8 +307,8 @@ int XRVaddgenconstrPWL(XRVmodel *model, const char *name, int xvar, int yvar, in
   if (int rc = check_array(model, npts, xpts, "x point array")) return rc;
   if (int rc = check_array(model, npts, ypts, "y point array")) return rc;
   for (int k = 0; k < npts; ++k) {
-    if (int rc = check_value(model, xpts[k], "x coordinate of a breakpoint")) return rc;
-    if (int rc = check_value(model, ypts[k], "y coordinate of a breakpoint")) return rc;
+    if (int rc = check_coef(model, xpts[k], "x coordinate of a breakpoint")) return rc;
+    if (int rc = check_coef(model, ypts[k], "y coordinate of a breakpoint")) return rc;
     if (k > 0 && xpts[k] < xpts[k - 1])
       return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                   format("Breakpoints not sorted in x: point %d (x = %g) follows x = %g", k,

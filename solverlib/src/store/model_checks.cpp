@@ -1,6 +1,7 @@
 // Argument checks shared by the model building and query calls.
 #include "store/model_checks.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace xrv {

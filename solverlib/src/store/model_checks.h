@@ -3,7 +3,6 @@
 #pragma once
 #include "store/model_store.h"
 
-#include <cmath>
 
 namespace xrv {
 
@@ -37,9 +36,7 @@ int check_vtype(XRVmodel *model, char vtype);
 // A bound or right-hand side: anything but NaN (infinite values stand for
 // "no bound").
 int check_bound(XRVmodel *model, double v, const char *what);
-// A coefficient: a finite number.
+// A coefficient (or another value that must be a number): finite.
 int check_coef(XRVmodel *model, double v, const char *what);
-
-inline bool is_nan(double v) { return std::isnan(v); }
 
 }  // namespace xrv

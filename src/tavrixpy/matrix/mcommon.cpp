@@ -1,5 +1,6 @@
 // Shared services of the matrix classes (see mcommon.h).
 #include "matrix/mcommon.h"
+#include "expr/scalar.h"
 
 #include <cstring>
 
@@ -35,6 +36,74 @@ bool is_mqe(nb::handle o) { return isinstance_of(o, state().MQuadExpr); }
 bool is_quadexpr(nb::handle o) {
   PyObject *c = PyDict_GetItem(state().globals.ptr(), ikey("QuadExpr"));
   return c && isinstance_of(o, c);
+}
+
+std::string array_body(nb::handle arr, bool spaced) {
+  nb::object text;
+  if (!spaced) {
+    text = checked(PyObject_Repr(arr.ptr()));
+  } else {
+    nb::dict fmt;
+    fmt["object"] = nb::cpp_function([](nb::handle e) { return nb::str(" ") + nb::str(e); });
+    nb::object ctx = np().attr("printoptions")(nb::arg("formatter") = fmt);
+    ctx.attr("__enter__")();
+    try {
+      text = checked(PyObject_Repr(arr.ptr()));
+    } catch (...) {
+      ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
+      throw;
+    }
+    ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
+  }
+  std::string t = pystr(text);
+  size_t cut = t.rfind(',');
+  if (cut != std::string::npos) t = t.substr(0, cut) + ")";
+  return t;
+}
+
+AxisSum axis_sum(nb::handle shape, nb::handle axis) {
+  nb::tuple shp = nb::borrow<nb::tuple>(shape);
+  const size_t nd = nb::len(shp);
+  nb::object axes;
+  try {
+    axes = global("_axis_to_axeslist")(axis, nd);
+  } catch (nb::python_error &e) {
+    if (!e.matches(PyExc_IndexError)) throw;
+    e.restore();
+    nb::object ctx = take_error();
+    nb::object txt = checked(PyObject_Format(axis.ptr(), nb::str("").ptr()));
+    nb::object exc = state().TavrixError(-1, nb::str("Invalid axis specifications: ") + nb::str(txt));
+    PyErr_SetObject(state().TavrixError.ptr(), exc.ptr());
+    chain_pending(ctx);
+    throw nb::python_error();
+  }
+  std::vector<Py_ssize_t> dims(nd), stride(nd, 0);
+  nb::list kept;
+  for (size_t i = 0; i < nd; ++i) {
+    dims[i] = nb::cast<Py_ssize_t>(shp[i]);
+    if (nb::cast<long>(axes[i]) != -1) kept.append(shp[i]);
+  }
+  Py_ssize_t st = 1, total = 1;
+  for (size_t i = nd; i-- > 0;) {
+    total *= dims[i];
+    if (nb::cast<long>(axes[i]) != -1) {
+      stride[i] = st;
+      st *= dims[i];
+    }
+  }
+  AxisSum out{nb::tuple(kept), {}};
+  out.target.resize((size_t)total);
+  std::vector<Py_ssize_t> idx(nd, 0);
+  for (Py_ssize_t f = 0; f < total; ++f) {
+    Py_ssize_t r = 0;
+    for (size_t i = 0; i < nd; ++i) r += idx[i] * stride[i];
+    out.target[(size_t)f] = r;
+    for (size_t i = nd; i-- > 0;) {
+      if (++idx[i] < dims[i]) break;
+      idx[i] = 0;
+    }
+  }
+  return out;
 }
 
 nb::object field(nb::handle o, const char *name) {

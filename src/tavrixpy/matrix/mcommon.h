@@ -46,6 +46,9 @@ void set_field(nb::handle o, const char *name, nb::handle v);
 bool truthy(nb::handle o);
 // Python ==, as a bool.
 bool py_eq(nb::handle a, nb::handle b);
+// obj.name() and obj.name(a), through field().
+inline nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
+inline nb::object call(nb::handle self, const char *name, nb::handle a) { return field(self, name)(a); }
 // The shape tuple of an array-like (its `shape`).
 nb::tuple shape_of(nb::handle o);
 Py_ssize_t size_of(nb::handle o);  // `size`
@@ -56,6 +59,23 @@ std::string shape_text(nb::handle shape);
 nb::tuple broadcast_shapes(nb::handle a, nb::handle b);
 nb::tuple matmul_shape(nb::handle l, nb::handle r);  // raises ValueError
 bool allows_compact(nb::handle shape);               // MLinExpr._allows_compact
+
+// ---- Python's operators --------------------------------------------------------------
+using lx::is_not_implemented;
+using lx::not_implemented;
+// A new reference from the C API, or the pending Python error raised.
+inline nb::object checked(PyObject *r) {
+  if (!r) raise_pending();
+  return nb::steal(r);
+}
+inline nb::object py_binop(PyObject *(*op)(PyObject *, PyObject *), nb::handle a, nb::handle b) {
+  return checked(op(a.ptr(), b.ptr()));
+}
+inline nb::object py_add(nb::handle a, nb::handle b) { return py_binop(PyNumber_Add, a, b); }
+inline nb::object py_mul(nb::handle a, nb::handle b) { return py_binop(PyNumber_Multiply, a, b); }
+inline nb::object py_iadd(nb::handle a, nb::handle b) { return py_binop(PyNumber_InPlaceAdd, a, b); }
+inline nb::object py_imul(nb::handle a, nb::handle b) { return py_binop(PyNumber_InPlaceMultiply, a, b); }
+inline nb::object py_matmul(nb::handle a, nb::handle b) { return py_binop(PyNumber_MatrixMultiply, a, b); }
 
 // ---- MVar --------------------------------------------------------------------------------
 nb::object mvar_arr(nb::handle mv);   // `_vararr`
@@ -74,6 +94,23 @@ nb::object mle_make_compact(nb::handle parts, nb::handle b);  // MLinExpr(matmul
 // The shapes of either form.
 nb::tuple mle_shape(nb::handle e);
 Py_ssize_t mle_size(nb::handle e);
+
+// ---- printing -----------------------------------------------------------------------------
+// numpy's repr of an object array without its closing ", dtype=object": the
+// body of the reprs of MVar, MLinExpr and MQuadExpr.  With `spaced`, every
+// element is printed as " " + str(element).
+std::string array_body(nb::handle arr, bool spaced);
+
+// ---- sums over axes ----------------------------------------------------------------------
+// The sum of an array of shape `shape` over the axes `axis` names (None:
+// all of them): the shape of the result, and for every element of the
+// source in C order the flat position of the result element it adds to.
+// An axis out of range raises TavrixError "Invalid axis specifications: ...".
+struct AxisSum {
+  nb::tuple shape;
+  std::vector<Py_ssize_t> target;
+};
+AxisSum axis_sum(nb::handle shape, nb::handle axis);
 
 // ---- buffers --------------------------------------------------------------------------------
 // An integer index array (int32 or int64) read in place; other integer

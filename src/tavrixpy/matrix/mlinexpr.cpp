@@ -570,7 +570,7 @@ nb::object from_linexprs(nb::handle cls, nb::handle les) {
 
 // ---- display and shape --------------------------------------------------------------------------
 nb::object mle_repr(nb::handle self) {
-  nb::object numpy = np();
+  (void)np();
   std::string aux;
   nb::object target = nb::borrow(self);
   if (mle_compact(self)) {
@@ -579,22 +579,7 @@ nb::object mle_repr(nb::handle self) {
     target = mle_to_full(self);
   }
   nb::object learr = field(target, "_learr");
-  nb::dict fmt;
-  fmt["object"] = nb::cpp_function([](nb::handle e) { return nb::str(" ") + nb::str(e); });
-  nb::object ctx = numpy.attr("printoptions")(nb::arg("formatter") = fmt);
-  ctx.attr("__enter__")();
-  nb::object text;
-  try {
-    text = nb::steal(PyObject_Repr(learr.ptr()));
-    if (!text.is_valid()) raise_pending();
-  } catch (...) {
-    ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
-    throw;
-  }
-  ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
-  std::string t = pystr(text);
-  size_t cut = t.rfind(',');
-  if (cut != std::string::npos) t = t.substr(0, cut) + ")";
+  std::string t = array_body(learr, true);
   return nb::str(("<MLinExpr " + shape_text(shape_of(learr)) + aux + ">\n" + t).c_str());
 }
 

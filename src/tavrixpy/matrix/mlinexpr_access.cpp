@@ -21,8 +21,6 @@ nb::object zero_d(nb::handle item) {
   return a;
 }
 
-nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
-nb::object call(nb::handle self, const char *name, nb::handle a) { return field(self, name)(a); }
 
 // The selected region of `learr` as an array over the same LinExpr objects.
 nb::object region(nb::handle learr, nb::handle obj) {
@@ -226,57 +224,19 @@ nb::object normalize_all(nb::handle self) {
 nb::object mle_sum(nb::handle self, nb::handle axis) {
   mle_convert_to_full(self);
   nb::object src = field(self, "_learr");
-  nb::tuple shp = shape_of(src);
-  size_t nd = nb::len(shp);
-  nb::object axes;
-  try {
-    axes = global("_axis_to_axeslist")(axis, nd);
-  } catch (nb::python_error &e) {
-    if (!e.matches(PyExc_IndexError)) throw;
-    e.restore();
-    nb::object ctx = take_error();
-    nb::object txt = nb::steal(PyObject_Format(axis.ptr(), nb::str("").ptr()));
-    if (!txt.is_valid()) raise_pending();
-    nb::object exc = state().TavrixError(-1, nb::str("Invalid axis specifications: ") + nb::str(txt));
-    PyErr_SetObject(state().TavrixError.ptr(), exc.ptr());
-    chain_pending(ctx);
-    throw nb::python_error();
-  }
-  // Result index of every source element, from the kept axes.
-  std::vector<Py_ssize_t> dims(nd), keep(nd);
-  nb::list rshape;
-  for (size_t i = 0; i < nd; ++i) {
-    dims[i] = nb::cast<Py_ssize_t>(shp[i]);
-    keep[i] = nb::cast<long>(nb::borrow(axes)[i]) != -1;
-    if (keep[i]) rshape.append(shp[i]);
-  }
-  nb::object out = field(mle_cls(), "_zeros_full")(nb::tuple(rshape));
+  AxisSum red = axis_sum(shape_of(src), axis);
+  nb::object out = field(mle_cls(), "_zeros_full")(red.shape);
   flatten_all(self);
   nb::object k1, k2;
   std::vector<PyObject *> items = obj_items(src, k1);
   std::vector<PyObject *> sums = obj_items(field(out, "_learr"), k2);
-  // Strides of the result over the kept axes (C order).
-  std::vector<Py_ssize_t> rstride(nd, 0);
-  Py_ssize_t st = 1;
-  for (size_t i = nd; i-- > 0;)
-    if (keep[i]) {
-      rstride[i] = st;
-      st *= dims[i];
-    }
-  std::vector<Py_ssize_t> idx(nd, 0);
   for (size_t f = 0; f < items.size(); ++f) {
-    Py_ssize_t r = 0;
-    for (size_t i = 0; i < nd; ++i) r += idx[i] * rstride[i];
-    lx::LinExprObj &s = led(sums[(size_t)r]);
+    lx::LinExprObj &s = led(sums[(size_t)red.target[f]]);
     lx::LinExprObj &e = led(items[f]);
     s.constant += e.constant;
     if (&s != &e) {
       s.reserve_more(e.size());
       for (size_t t = 0; t < e.size(); ++t) s.push(e.coeffs[t], e.vars[t]);
-    }
-    for (size_t i = nd; i-- > 0;) {
-      if (++idx[i] < dims[i]) break;
-      idx[i] = 0;
     }
   }
   return out;

@@ -20,37 +20,7 @@ using namespace mx;
 
 namespace {
 
-nb::object NI() { return nb::borrow(Py_NotImplemented); }
-bool is_ni(nb::handle o) { return o.ptr() == Py_NotImplemented; }
 
-nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
-nb::object call(nb::handle self, const char *name, nb::handle a) { return field(self, name)(a); }
-
-nb::object py_add(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_Add(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_mul(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_Multiply(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_iadd(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_InPlaceAdd(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_imul(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_InPlaceMultiply(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_matmul(nb::handle a, nb::handle b) {
-  PyObject *r = PyNumber_MatrixMultiply(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
 
 bool compact_path(nb::handle self) { return mle_compact(self) && keep_compact(); }
 
@@ -166,7 +136,7 @@ nb::object mle_add(nb::handle self, nb::handle other) {
       nb::object r = call(self, "copy");
       return py_iadd(r, nb::float_(d));
     }
-    return NI();
+    return not_implemented();
   }
   mle_convert_to_full(self);
   if (is_mle(other)) {
@@ -184,7 +154,7 @@ nb::object mle_add(nb::handle self, nb::handle other) {
     nb::object r = call(self, "copy");
     return py_iadd(r, other);
   }
-  return NI();
+  return not_implemented();
 }
 
 nb::object mle_sub(nb::handle self, nb::handle other) {
@@ -343,7 +313,7 @@ nb::object mle_iadd(nb::handle self, nb::handle other) {
       field_iadd(self, "_const", other);
       return nb::borrow(self);
     }
-    return NI();
+    return not_implemented();
   }
   mle_convert_to_full(self);
   if (is_mle(other)) {
@@ -356,7 +326,7 @@ nb::object mle_iadd(nb::handle self, nb::handle other) {
   if (is_ndarray(other)) return call(self, "_iadd_full_ndarray", other);
   if (is_sparse(other)) return call(self, "_iadd_full_ndarray", call(other, "toarray"));
   if (isscalar(other)) return call(self, "_iadd_full_scalar", other);
-  return NI();
+  return not_implemented();
 }
 
 nb::object mle_isub(nb::handle self, nb::handle other) {
@@ -439,13 +409,13 @@ nb::object mle_imul(nb::handle self, nb::handle other) {
     if (is_sparse(other)) return call(self, "_imul_compact_spmatrix", other);
     double d;
     if (try_float(other, &d)) return call(self, "_imul_compact_scalar", nb::float_(d));
-    return NI();
+    return not_implemented();
   }
   mle_convert_to_full(self);
   if (is_ndarray(other)) return call(self, "_imul_ndarray", other);
   if (is_sparse(other)) return call(self, "_imul_full_spmatrix", other);
   if (isscalar(other)) return call(self, "_imul_scalar", other);
-  return NI();
+  return not_implemented();
 }
 
 // The reciprocal of a divisor, or null for a kind division does not take.
@@ -469,7 +439,7 @@ nb::object mle_itruediv(nb::handle self, nb::handle other) {
   nb::object r = reciprocal(other);
   if (!r.is_valid()) {
     if (PyErr_Occurred()) raise_pending();
-    return NI();
+    return not_implemented();
   }
   return py_imul(self, r);
 }
@@ -478,7 +448,7 @@ nb::object mle_truediv(nb::handle self, nb::handle other) {
   nb::object r = reciprocal(other);
   if (!r.is_valid()) {
     if (PyErr_Occurred()) raise_pending();
-    return NI();
+    return not_implemented();
   }
   return py_mul(self, r);
 }
@@ -556,7 +526,7 @@ nb::object mle_mul(nb::handle self, nb::handle other) {
       nb::object r = call(self, "copy");
       return py_imul(r, nb::float_(d));
     }
-    return NI();
+    return not_implemented();
   }
   mle_convert_to_full(self);
   if (is_ndarray(other)) return call(self, "_mul_ndarray_numpy", other);
@@ -568,14 +538,14 @@ nb::object mle_mul(nb::handle self, nb::handle other) {
     nb::object r = call(self, "copy");
     return py_imul(r, nb::float_(d));
   }
-  return NI();
+  return not_implemented();
 }
 
 nb::object mle_rmul(nb::handle self, nb::handle other) {
   if (lx::is_var_obj(other.ptr()) || lx::is_lx(other) || is_mvar(other) || is_mle(other) ||
       is_ndarray(other) || is_sparse(other) || isscalar(other))
     return py_mul(self, other);
-  return NI();
+  return not_implemented();
 }
 
 // ---- matrix products with constant matrices --------------------------------------------------
@@ -663,13 +633,13 @@ nb::object mle_matmul(nb::handle self, nb::handle other) {
     if (is_sparse(other) || is_ndarray(other)) return call(self, "_matmul_compact_spmatrix_or_ndarray", other);
     if (is_mvar(other)) return call(self, "_matmul_compact_mvar", other);
     if (is_mle(other)) return call(self, "_matmul_compact_mlinexpr", other);
-    return NI();
+    return not_implemented();
   }
   mle_convert_to_full(self);
   if (is_sparse(other) || is_ndarray(other)) return call(self, "_matmul_full_spmatrix_or_ndarray", other);
   if (is_mvar(other)) return call(self, "_matmul_full_mvar", other);
   if (is_mle(other)) return call(self, "_matmul_full_mlinexpr", other);
-  return NI();
+  return not_implemented();
 }
 
 nb::object mle_rmatmul(nb::handle self, nb::handle other) {
@@ -678,12 +648,12 @@ nb::object mle_rmatmul(nb::handle self, nb::handle other) {
   if (compact_path(self)) {
     if (is_sparse(other) || is_ndarray(other)) return call(self, "_rmatmul_compact_spmatrix_or_ndarray", other);
     if (is_mvar(other)) return call(self, "_rmatmul_compact_mvar", other);
-    return NI();
+    return not_implemented();
   }
   mle_convert_to_full(self);
   if (is_sparse(other) || is_ndarray(other)) return call(self, "_rmatmul_full_spmatrix_or_ndarray", other);
   if (is_mvar(other)) return call(self, "_rmatmul_full_mvar", other);
-  return NI();
+  return not_implemented();
 }
 
 // ---- quadratic products ---------------------------------------------------------------------------

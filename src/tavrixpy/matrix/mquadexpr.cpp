@@ -175,7 +175,7 @@ void mqe_init(nb::handle self, nb::object qearr, nb::object quadparts, nb::objec
 }
 
 nb::object mqe_repr(nb::handle self) {
-  nb::object numpy = np();
+  (void)np();
   std::string aux;
   nb::object target = nb::borrow(self);
   if (mqe_compact(self)) {
@@ -201,22 +201,7 @@ nb::object mqe_repr(nb::handle self) {
       p[i] = r;
     }
   }
-  nb::dict fmt;
-  fmt["object"] = nb::cpp_function([](nb::handle e) { return nb::str(" ") + nb::str(e); });
-  nb::object ctx = numpy.attr("printoptions")(nb::arg("formatter") = fmt);
-  ctx.attr("__enter__")();
-  nb::object text;
-  try {
-    text = nb::steal(PyObject_Repr(E.ptr()));
-    if (!text.is_valid()) raise_pending();
-  } catch (...) {
-    ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
-    throw;
-  }
-  ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
-  std::string t = pystr(text);
-  size_t cut = t.rfind(',');
-  if (cut != std::string::npos) t = t.substr(0, cut) + ")";
+  std::string t = array_body(E, true);
   return nb::str(("<MQuadExpr " + shape_text(mqe_shape(target)) + aux + ">\n" + t).c_str());
 }
 
@@ -505,12 +490,6 @@ nb::object mqe_from_mvar_times_mvar(nb::handle cls, nb::handle left, nb::handle 
 namespace {
 
 // ---- quadratic forms from matrices ------------------------------------------------------------
-nb::object py_binop(PyObject *(*op)(PyObject *, PyObject *), nb::handle a, nb::handle b) {
-  PyObject *r = op(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-
 nb::object from_quadfun_compact(nb::handle cls, nb::handle x, nb::handle Q, nb::handle y, nb::handle ndle) {
   nb::object numpy = np();
   (void)sp();

@@ -17,7 +17,6 @@ using namespace mx;
 
 namespace {
 
-nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
 
 // dst's quadratic terms become a copy of src's; its linear part stays.  A
 // chain of dst is folded first, so that nothing it held is lost.
@@ -145,54 +144,20 @@ nb::object mqe_sum(nb::handle self, nb::handle axis) {
   (void)np();
   mqe_convert_to_full(self);
   nb::object qearr = field(self, "_qearr");
-  nb::tuple shp = shape_of(qearr);
-  size_t nd = nb::len(shp);
-  nb::object axes;
-  try {
-    axes = global("_axis_to_axeslist")(axis, nd);
-  } catch (nb::python_error &e) {
-    if (!e.matches(PyExc_IndexError)) throw;
-    e.restore();
-    nb::object ctx = take_error();
-    nb::object exc = state().TavrixError(-1, nb::str("Invalid axis specifications: ") + nb::str(axis));
-    PyErr_SetObject(state().TavrixError.ptr(), exc.ptr());
-    chain_pending(ctx);
-    throw nb::python_error();
-  }
-  std::vector<Py_ssize_t> dims(nd), keep(nd);
-  nb::list rshape;
-  for (size_t i = 0; i < nd; ++i) {
-    dims[i] = nb::cast<Py_ssize_t>(shp[i]);
-    keep[i] = nb::cast<long>(nb::borrow(axes)[i]) != -1;
-    if (keep[i]) rshape.append(shp[i]);
-  }
+  AxisSum red = axis_sum(shape_of(qearr), axis);
   nb::object ndle_sum = field(field(self, "_ndle"), "sum")(axis);
-  massert(py_eq(field(ndle_sum, "shape"), nb::tuple(rshape)));
+  massert(py_eq(field(ndle_sum, "shape"), red.shape));
   nb::object out = mqe_from_mlinexpr(state().MQuadExpr, ndle_sum, true);
   mqe_flatten(self);
   nb::object k1, k2;
   std::vector<PyObject *> items = obj_items(qearr, k1);
   std::vector<PyObject *> sums = obj_items(field(out, "_qearr"), k2);
-  std::vector<Py_ssize_t> rstride(nd, 0);
-  Py_ssize_t st = 1;
-  for (size_t i = nd; i-- > 0;)
-    if (keep[i]) {
-      rstride[i] = st;
-      st *= dims[i];
-    }
-  std::vector<Py_ssize_t> idx(nd, 0);
   for (size_t f = 0; f < items.size(); ++f) {
-    Py_ssize_t r = 0;
-    for (size_t i = 0; i < nd; ++i) r += idx[i] * rstride[i];
-    qx::QuadExprObj &s = qed(sums[(size_t)r]);
+    qx::QuadExprObj &s = qed(sums[(size_t)red.target[f]]);
     qx::QuadExprObj &e = qed(items[f]);
     if (&s != &e) {
       s.reserve_more(e.size());
       for (size_t t = 0; t < e.size(); ++t) s.push(e.coeffs[t], e.vars1[t], e.vars2[t]);
-    }
-    for (size_t i = nd; i-- > 0;) {
-      if (++idx[i] < dims[i]) break;
-      idx[i] = 0;
     }
   }
   return out;

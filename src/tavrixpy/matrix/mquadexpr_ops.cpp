@@ -19,21 +19,7 @@ using namespace mx;
 
 namespace {
 
-nb::object NI() { return nb::borrow(Py_NotImplemented); }
-bool is_ni(nb::handle o) { return o.ptr() == Py_NotImplemented; }
 
-nb::object call(nb::handle self, const char *name) { return field(self, name)(); }
-nb::object call(nb::handle self, const char *name, nb::handle a) { return field(self, name)(a); }
-
-nb::object checked(PyObject *r) {
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-nb::object py_add(nb::handle a, nb::handle b) { return checked(PyNumber_Add(a.ptr(), b.ptr())); }
-nb::object py_mul(nb::handle a, nb::handle b) { return checked(PyNumber_Multiply(a.ptr(), b.ptr())); }
-nb::object py_iadd(nb::handle a, nb::handle b) { return checked(PyNumber_InPlaceAdd(a.ptr(), b.ptr())); }
-nb::object py_imul(nb::handle a, nb::handle b) { return checked(PyNumber_InPlaceMultiply(a.ptr(), b.ptr())); }
-nb::object py_matmul(nb::handle a, nb::handle b) { return checked(PyNumber_MatrixMultiply(a.ptr(), b.ptr())); }
 
 // The compact gate: self compact and the class flag 1.
 bool gate_open(nb::handle self) { return mqe_compact(self) && mqe_keep_compact(); }
@@ -124,7 +110,7 @@ nb::object mqe_iadd(nb::handle self, nb::handle other) {
     ndle_iadd(self, other);
     return nb::borrow(self);
   }
-  return NI();
+  return not_implemented();
 }
 
 // ---- addition and subtraction -----------------------------------------------------------------------
@@ -169,7 +155,7 @@ nb::object add_full_mquadexpr(nb::handle self, nb::handle other_in) {
   for (size_t i = 0; i < a.size(); ++i) {
     qed(a[i]);
     nb::object r = qx::op_add(nb::handle(a[i]), nb::handle(b[i]));
-    if (is_ni(r)) r = py_add(nb::handle(a[i]), nb::handle(b[i]));
+    if (is_not_implemented(r)) r = py_add(nb::handle(a[i]), nb::handle(b[i]));
     Py_XDECREF(p[i]);
     p[i] = r.release().ptr();
   }
@@ -235,7 +221,7 @@ nb::object mqe_add(nb::handle self, nb::handle other) {
   }
   if (is_mqe(other))
     return open ? call(self, "_add_compact_mquadexpr", other) : call(self, "_add_full_mquadexpr", other);
-  return NI();
+  return not_implemented();
 }
 
 nb::object minus(nb::handle o) { return py_mul(nb::float_(-1.0), o); }
@@ -296,7 +282,7 @@ nb::object mqe_imul(nb::handle self, nb::handle other) {
   if (is_ndarray(o)) return open ? call(self, "_imul_compact_ndarray", o) : call(self, "_imul_full_ndarray", o);
   if (!is_var_or_expr(o) && isscalar(o))
     return open ? call(self, "_imul_compact_scalar", o) : call(self, "_imul_full_scalar", o);
-  return NI();
+  return not_implemented();
 }
 
 nb::object mul_full_ndarray(nb::handle self, nb::handle other) {
@@ -345,14 +331,14 @@ nb::object mqe_mul(nb::handle self, nb::handle other) {
     nb::object ret = mqe_copy(self);
     return py_imul(ret, nb::float_(d));
   }
-  return NI();
+  return not_implemented();
 }
 
 nb::object mqe_rmul(nb::handle self, nb::handle other) {
   (void)sp();
   if (is_ndarray(other) || is_sparse(other) || (!is_var_or_expr(other) && isscalar(other)))
     return mqe_mul(self, other);
-  return NI();
+  return not_implemented();
 }
 
 // ---- division ----------------------------------------------------------------------------------------
@@ -376,13 +362,13 @@ nb::object reciprocal(nb::handle other) {
 
 nb::object mqe_itruediv(nb::handle self, nb::handle other) {
   nb::object r = reciprocal(other);
-  if (!r.is_valid()) return NI();
+  if (!r.is_valid()) return not_implemented();
   return mqe_imul(self, r);
 }
 
 nb::object mqe_truediv(nb::handle self, nb::handle other) {
   nb::object r = reciprocal(other);
-  if (!r.is_valid()) return NI();
+  if (!r.is_valid()) return not_implemented();
   return mqe_mul(self, r);
 }
 
@@ -456,12 +442,12 @@ nb::object mqe_matmul(nb::handle self, nb::handle other, bool self_left) {
     if (is_ndarray(other) || is_sparse(other))
       return call(self, self_left ? "_matmul_compact_ndarray_or_spmatrix" : "_rmatmul_compact_ndarray_or_spmatrix",
                   other);
-    return NI();
+    return not_implemented();
   }
   mqe_convert_to_full(self);
   if (is_ndarray(other) || is_sparse(other))
     return call(self, self_left ? "_matmul_full_ndarray_or_spmatrix" : "_rmatmul_full_ndarray_or_spmatrix", other);
-  return NI();
+  return not_implemented();
 }
 
 nb::object compare(nb::handle self, const char *sense, nb::handle rhs) {

@@ -136,9 +136,7 @@ nb::object mvar_repr(nb::handle self) {
     if (c == -1) pending = true;
     if (c <= -2) removed = true;
   }
-  std::string body = pystr(nb::steal(PyObject_Repr(arr.ptr())));
-  size_t cut = body.rfind(',');
-  if (cut != std::string::npos) body = body.substr(0, cut) + ")";
+  std::string body = array_body(arr, false);
   return nb::str(("<" + head + (pending ? " *awaiting update*" : "") + (removed ? " (some removed)" : "") +
                   ">\n" + body).c_str());
 }
@@ -215,17 +213,11 @@ nb::object mvar_indexed_data(nb::handle self, nb::handle a, nb::handle dtype) {
 // ---- operators -----------------------------------------------------------------------------------
 nb::object toexpr(nb::handle self) { return mle_from_mvar(state().MLinExpr, self, false); }
 
-nb::object binop(PyObject *(*op)(PyObject *, PyObject *), nb::handle a, nb::handle b) {
-  PyObject *r = op(a.ptr(), b.ptr());
-  if (!r) raise_pending();
-  return nb::steal(r);
-}
-
 // x * a or a * x for a numeric array whose broadcast shape the compact form
 // does not take: numpy's product over the handles, one LinExpr per element.
 nb::object full_product(nb::handle self, nb::handle other, bool self_left) {
-  nb::object arr = self_left ? binop(PyNumber_Multiply, arr_of(self), other)
-                             : binop(PyNumber_Multiply, other, arr_of(self));
+  nb::object arr = self_left ? py_binop(PyNumber_Multiply, arr_of(self), other)
+                             : py_binop(PyNumber_Multiply, other, arr_of(self));
   if (!is_ndarray(arr)) {
     nb::object a = empty_obj(nb::tuple());
     a[nb::tuple()] = arr;
@@ -257,14 +249,14 @@ nb::object mvar_mul(nb::handle self, nb::handle other, bool self_left) {
     nb::tuple rs = self_left ? broadcast_shapes(field(arr_of(self), "shape"), shape_of(other))
                              : broadcast_shapes(shape_of(other), field(arr_of(self), "shape"));
     if (allows_compact(rs))
-      return self_left ? binop(PyNumber_Multiply, toexpr(self), other) : binop(PyNumber_Multiply, other, toexpr(self));
+      return self_left ? py_binop(PyNumber_Multiply, toexpr(self), other) : py_binop(PyNumber_Multiply, other, toexpr(self));
     return full_product(self, other, self_left);
   }
   if (isscalar(other)) {
     nb::object ret = toexpr(self);
-    return binop(PyNumber_InPlaceMultiply, ret, other);
+    return py_binop(PyNumber_InPlaceMultiply, ret, other);
   }
-  return self_left ? binop(PyNumber_Multiply, toexpr(self), other) : binop(PyNumber_Multiply, other, toexpr(self));
+  return self_left ? py_binop(PyNumber_Multiply, toexpr(self), other) : py_binop(PyNumber_Multiply, other, toexpr(self));
 }
 
 nb::object mvar_matmul(nb::handle self, nb::handle other) {
@@ -272,9 +264,9 @@ nb::object mvar_matmul(nb::handle self, nb::handle other) {
   (void)sp();
   if (is_ndarray(other) || is_sparse(other))
     return field(state().MLinExpr, "_from_matmul_left")(nb::arg("x") = self, nb::arg("A") = other);
-  if (is_mvar(other)) return binop(PyNumber_MatrixMultiply, toexpr(self), other);
+  if (is_mvar(other)) return py_binop(PyNumber_MatrixMultiply, toexpr(self), other);
   if (isscalar(other)) raise_py(PyExc_ValueError, "Input operand does not have enough dimensions");
-  return nb::borrow(Py_NotImplemented);
+  return not_implemented();
 }
 
 nb::object mvar_rmatmul(nb::handle self, nb::handle other) {
@@ -283,7 +275,7 @@ nb::object mvar_rmatmul(nb::handle self, nb::handle other) {
   if (is_ndarray(other) || is_sparse(other))
     return field(state().MLinExpr, "_from_matmul_right")(nb::arg("A") = other, nb::arg("x") = self);
   if (isscalar(other)) raise_py(PyExc_ValueError, "Input operand does not have enough dimensions");
-  return nb::borrow(Py_NotImplemented);
+  return not_implemented();
 }
 
 nb::object mvar_pow(nb::handle self, nb::handle other) {
@@ -292,9 +284,9 @@ nb::object mvar_pow(nb::handle self, nb::handle other) {
   double d;
   if (!float_or_error(o.ptr(), &d)) {
     PyErr_Clear();
-    return nb::borrow(Py_NotImplemented);
+    return not_implemented();
   }
-  if (d == 2.0) return binop(PyNumber_Multiply, self, self);
+  if (d == 2.0) return py_binop(PyNumber_Multiply, self, self);
   raise_tavrix(0, "MVar can only be raised to a power of two");
 }
 
@@ -306,48 +298,12 @@ nb::object mvar_compare(nb::handle self, const char *sense, nb::handle rhs) {
 nb::object mvar_sum(nb::handle self, nb::handle axis) {
   (void)np();
   nb::object arr = arr_of(self);
-  nb::tuple shp = shape_of(arr);
-  size_t nd = nb::len(shp);
-  nb::object axes;
-  try {
-    axes = global("_axis_to_axeslist")(axis, nd);
-  } catch (nb::python_error &e) {
-    if (!e.matches(PyExc_IndexError)) throw;
-    e.restore();
-    nb::object ctx = take_error();
-    nb::object txt = nb::steal(PyObject_Format(axis.ptr(), nb::str("").ptr()));
-    if (!txt.is_valid()) raise_pending();
-    nb::object exc = state().TavrixError(-1, nb::str("Invalid axis specifications: ") + nb::str(txt));
-    PyErr_SetObject(state().TavrixError.ptr(), exc.ptr());
-    chain_pending(ctx);
-    throw nb::python_error();
-  }
-  std::vector<Py_ssize_t> dims(nd), stride(nd, 0);
-  nb::list rshape;
-  for (size_t i = 0; i < nd; ++i) {
-    dims[i] = nb::cast<Py_ssize_t>(shp[i]);
-    if (nb::cast<long>(nb::borrow(axes)[i]) != -1) rshape.append(shp[i]);
-  }
-  Py_ssize_t st = 1;
-  for (size_t i = nd; i-- > 0;)
-    if (nb::cast<long>(nb::borrow(axes)[i]) != -1) {
-      stride[i] = st;
-      st *= dims[i];
-    }
-  nb::object out = field(state().MLinExpr, "_zeros_full")(nb::tuple(rshape));
+  AxisSum red = axis_sum(shape_of(arr), axis);
+  nb::object out = field(state().MLinExpr, "_zeros_full")(red.shape);
   nb::object k1, k2;
   std::vector<PyObject *> vars = obj_items(arr, k1);
   std::vector<PyObject *> sums = obj_items(field(out, "_learr"), k2);
-  std::vector<Py_ssize_t> idx(nd, 0);
-  for (size_t f = 0; f < vars.size(); ++f) {
-    Py_ssize_t r = 0;
-    for (size_t i = 0; i < nd; ++i) r += idx[i] * stride[i];
-    led(sums[(size_t)r]).push(1.0, vars[f]);
-    for (size_t i = nd; i-- > 0;) {
-      if (++idx[i] < dims[i]) break;
-      idx[i] = 0;
-    }
-  }
+  for (size_t f = 0; f < vars.size(); ++f) led(sums[(size_t)red.target[f]]).push(1.0, vars[f]);
   return out;
 }
 
@@ -397,15 +353,15 @@ void init_mvar(nb::module_ &) {
   method(cls, "__mul__", [](nb::handle s, nb::handle o) { return mvar_mul(s, o, true); }, na("other"));
   method(cls, "__pow__", &mvar_pow, na("other"));
   method(cls, "__matmul__", &mvar_matmul, na("other"));
-  method(cls, "__add__", [](nb::handle s, nb::handle o) { return binop(PyNumber_Add, toexpr(s), o); }, na("other"));
-  method(cls, "__radd__", [](nb::handle s, nb::handle o) { return binop(PyNumber_Add, o, toexpr(s)); }, na("other"));
-  method(cls, "__sub__", [](nb::handle s, nb::handle o) { return binop(PyNumber_Subtract, toexpr(s), o); }, na("other"));
-  method(cls, "__rsub__", [](nb::handle s, nb::handle o) { return binop(PyNumber_Subtract, o, toexpr(s)); }, na("other"));
+  method(cls, "__add__", [](nb::handle s, nb::handle o) { return py_binop(PyNumber_Add, toexpr(s), o); }, na("other"));
+  method(cls, "__radd__", [](nb::handle s, nb::handle o) { return py_binop(PyNumber_Add, o, toexpr(s)); }, na("other"));
+  method(cls, "__sub__", [](nb::handle s, nb::handle o) { return py_binop(PyNumber_Subtract, toexpr(s), o); }, na("other"));
+  method(cls, "__rsub__", [](nb::handle s, nb::handle o) { return py_binop(PyNumber_Subtract, o, toexpr(s)); }, na("other"));
   method(cls, "__rmul__", [](nb::handle s, nb::handle o) { return mvar_mul(s, o, false); }, na("other"));
   method(cls, "__rmatmul__", &mvar_rmatmul, na("other"));
-  method(cls, "__neg__", [](nb::handle s) { return binop(PyNumber_Multiply, s, nb::int_(-1)); });
+  method(cls, "__neg__", [](nb::handle s) { return py_binop(PyNumber_Multiply, s, nb::int_(-1)); });
   method(cls, "__pos__", [](nb::handle s) { return nb::borrow(s); });
-  method(cls, "__truediv__", [](nb::handle s, nb::handle o) { return binop(PyNumber_TrueDivide, toexpr(s), o); },
+  method(cls, "__truediv__", [](nb::handle s, nb::handle o) { return py_binop(PyNumber_TrueDivide, toexpr(s), o); },
          na("other"));
   method(cls, "_squeeze", [](nb::handle self, nb::object axis) {
     return make(arr_of(self).attr("squeeze")(nb::arg("axis") = axis));

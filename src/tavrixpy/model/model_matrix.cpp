@@ -522,103 +522,6 @@ std::vector<double> coef_values(nb::handle c, Py_ssize_t n) {
   return out;
 }
 
-void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
-                    nb::object xQ_R, nb::object xc, nb::object sense) {
-  nb::object numpy = np();
-  (void)sp();
-  model_setup(self);
-  int objsense = 0;
-  if (!sense.is_none()) {
-    nb::object iv = nb::steal(PyNumber_Long(sense.ptr()));
-    if (!iv.is_valid()) raise_pending();
-    objsense = to_int32(iv);
-  }
-  std::vector<int> lind;
-  std::vector<double> lval;
-  if (!c.is_none()) {
-    if (nb::len(field(c, "shape")) != 1) raise_tavrix(-1, "'c' argument must be a 1-D array");
-    xc = create_x(self, xc);
-    lind = model_codes(self, xc, [&](int lnz) {
-      if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
-    });
-    int lnz = (int)lind.size();
-    lval = coef_values(c, lnz);
-    // Ascending indices hold no repeat: the clean step only drops zeros then.
-    bool ascending = true;
-    for (size_t k = 1; k < lind.size() && ascending; ++k) ascending = lind[k] > lind[k - 1];
-    int n2 = lnz;
-    if (ascending) {
-      size_t kept = 0;
-      for (size_t k = 0; k < lind.size(); ++k)
-        if (lval[k] != 0.0) {
-          lind[kept] = lind[k];
-          lval[kept] = lval[k];
-          ++kept;
-        }
-      n2 = (int)kept;
-    } else {
-      XRVclean2(&n2, lind.data(), lval.data());
-    }
-    lind.resize((size_t)n2);
-    lval.resize((size_t)n2);
-  }
-  std::vector<int> qr, qc;
-  std::vector<double> qv;
-  if (!Q.is_none()) {
-    xQ_L = create_x(self, xQ_L);
-    xQ_R = create_x(self, xQ_R);
-    nb::object Qc = sp().attr("coo_matrix")(Q, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
-    nb::tuple qs = shape_of(Qc);
-    if (!py_eq(qs[0], shape_of(xQ_L)[0]) || !py_eq(qs[1], shape_of(xQ_R)[0]))
-      raise_tavrix(-1, "Q and x dimensions do not match");
-    int qnz = to_int32(field(Qc, "nnz"));
-    if (qnz > 0) {
-      nb::object i32 = numpy.attr("int32");
-      nb::object rr = require(field(Qc, "row"), i32), cc = require(field(Qc, "col"), i32);
-      nb::object dd = require(field(Qc, "data"), numpy.attr("float64"));
-      nb::object xl = require(field(xQ_L, "_idxarr")(), i32), xr = require(field(xQ_R, "_idxarr")(), i32);
-      View rv, cv, dv, lv, rvv;
-      rv.open(rr, 'i');
-      cv.open(cc, 'i');
-      dv.open(dd, 'd');
-      lv.open(xl, 'i');
-      rvv.open(xr, 'i');
-      check_owned(self, xQ_L);
-      check_owned(self, xQ_R);
-      auto increasing = [](const View &v) {
-        for (Py_ssize_t k = 1; k < v.size(); ++k)
-          if (v.data<int>()[k] <= v.data<int>()[k - 1]) return false;
-        return true;
-      };
-      bool both = increasing(lv) && increasing(rvv);
-      if (rv.size() < qnz || cv.size() < qnz || dv.size() < qnz) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
-      qr.resize((size_t)qnz);
-      qc.resize((size_t)qnz);
-      qv.resize((size_t)qnz);
-      for (int k = 0; k < qnz; ++k) {
-        int a = rv.data<int>()[k], bcol = cv.data<int>()[k];
-        if (a < 0 || a >= lv.size() || bcol < 0 || bcol >= rvv.size())
-          raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
-        qr[(size_t)k] = lv.data<int>()[a];
-        qc[(size_t)k] = rvv.data<int>()[bcol];
-        qv[(size_t)k] = dv.data<double>()[k];
-      }
-      if (!both) {
-        XRVclean3(&qnz, qr.data(), qc.data(), qv.data());
-        qr.resize((size_t)qnz);
-        qc.resize((size_t)qnz);
-        qv.resize((size_t)qnz);
-      }
-    }
-  }
-  XRVmodel *mp = model_ptr(self);
-  double cst = real_number(constant);
-  int rc = XRVsetobjective(mp, objsense, (int)lind.size(), lind.empty() ? nullptr : lind.data(),
-                           lval.empty() ? nullptr : lval.data(), (int)qv.size(), qr.empty() ? nullptr : qr.data(),
-                           qc.empty() ? nullptr : qc.data(), qv.empty() ? nullptr : qv.data(), cst);
-  if (rc) raise_tavrix(rc, self);
-}
-
 // ---- quadratic constraints ---------------------------------------------------------------------
 // The sense as the one-byte code of a C char: a one-character str (its code
 // cut to eight bits) or a bytes / bytearray object of one byte.
@@ -704,8 +607,21 @@ bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, Q
 }
 
 void clean_linear(QTerms &t) {
-  int n = (int)t.lind.size();
-  XRVclean2(&n, t.lind.empty() ? nullptr : t.lind.data(), t.lval.empty() ? nullptr : t.lval.data());
+  // Ascending indices hold no repeat: only zeros need dropping then.
+  bool ascending = true;
+  for (size_t k = 1; k < t.lind.size() && ascending; ++k) ascending = t.lind[k] > t.lind[k - 1];
+  int n = 0;
+  if (ascending) {
+    for (size_t k = 0; k < t.lind.size(); ++k)
+      if (t.lval[k] != 0.0) {
+        t.lind[(size_t)n] = t.lind[k];
+        t.lval[(size_t)n] = t.lval[k];
+        ++n;
+      }
+  } else {
+    n = (int)t.lind.size();
+    XRVclean2(&n, t.lind.data(), t.lval.data());
+  }
   t.lind.resize((size_t)n);
   t.lval.resize((size_t)n);
 }
@@ -717,6 +633,28 @@ void clean_quad(QTerms &t) {
   t.qr.resize((size_t)n);
   t.qc.resize((size_t)n);
   t.qv.resize((size_t)n);
+}
+
+void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                    nb::object xQ_R, nb::object xc, nb::object sense) {
+  (void)np();
+  (void)sp();
+  model_setup(self);
+  int objsense = 0;
+  if (!sense.is_none()) objsense = to_int32(checked(PyNumber_Long(sense.ptr())));
+  QTerms t;
+  if (!c.is_none()) {
+    linear_terms(self, c, xc, t);
+    clean_linear(t);
+  }
+  if (!Q.is_none() && !quad_terms(self, Q, xQ_L, xQ_R, t)) clean_quad(t);
+  XRVmodel *mp = model_ptr(self);
+  double cst = real_number(constant);
+  int rc = XRVsetobjective(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
+                           t.lval.empty() ? nullptr : t.lval.data(), (int)t.qv.size(),
+                           t.qr.empty() ? nullptr : t.qr.data(), t.qc.empty() ? nullptr : t.qc.data(),
+                           t.qv.empty() ? nullptr : t.qv.data(), cst);
+  if (rc) raise_tavrix(rc, self);
 }
 
 int add_qrow(XRVmodel *mp, QTerms &t, char sense, double rhs, const char *name) {
