@@ -141,6 +141,11 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   for (const KindUnit *u : plan.units) u->linearize(s, env, ext);
   ModelKind kind = plan.kind;
   kind.mip = kind.mip || ext.num_cols() > 0;
+  // The engine's QP solver, given a QP without rows, has reported its
+  // starting point optimal and bounded QPs unbounded; with one free row it
+  // answers them right.  The row's results are not reported.
+  if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
+    ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
 
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, engine_mip_tol(env), hm)) return rc;
@@ -228,14 +233,15 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
   }
-  if (!kind.mip && r.solcount > 0 && sol.dual_valid) {
+  // Rows of the units' linear forms (after the store's) are not reported.
+  if (!kind.mip && r.solcount > 0 && sol.dual_valid && (int)sol.row_dual.size() >= m) {
     r.has_dual = true;
-    r.pi = sol.row_dual;
-    r.rc = sol.col_dual;
+    r.pi.assign(sol.row_dual.begin(), sol.row_dual.begin() + m);
+    r.rc.assign(sol.col_dual.begin(), sol.col_dual.begin() + n);
   }
   const HighsBasis &basis = h.getBasis();
-  if (!kind.mip && basis.valid && (int)basis.col_status.size() == n &&
-      (int)basis.row_status.size() == m) {
+  if (!kind.mip && basis.valid && (int)basis.col_status.size() == n + ext.num_cols() &&
+      (int)basis.row_status.size() == m + ext.num_rows()) {
     r.has_basis = true;
     r.vbasis.resize((size_t)n);
     r.cbasis.resize((size_t)m);

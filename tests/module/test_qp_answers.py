@@ -1,0 +1,44 @@
+"""Convex QP answers the engine once got wrong: without linear rows its QP
+solver reported its starting point optimal (0.0), or a bounded QP
+unbounded.  Each optimum is checked against the known one, and the point
+against the bounds and the objective."""
+
+import numpy as np
+import pytest
+
+import tavrixpy as tx
+from tavrixpy import XRV
+
+INF = float("inf")
+
+# (Q, c, lb, ub, optimum of 1/2 x'Qx + c'x over the box)
+ROWLESS_QPS = [
+    # Q positive definite: one optimum.
+    ([[3, -3, 1, 0, -5], [-3, 9, -9, 6, 6], [1, -9, 14, -10, 0], [0, 6, -10, 9, -2],
+      [-5, 6, 0, -2, 13]],
+     [-1, -4, 1, -3, -3], [-4, -1, -5, -5, -INF], [5, 3, INF, 4, 2], -7.726148409893945),
+    ([[9, 2, -4, 2, 2, 6], [2, 2, 0, 1, -3, 3], [-4, 0, 9, 4, -6, 0], [2, 1, 4, 14, -4, 11],
+      [2, -3, -6, -4, 10, -4], [6, 3, 0, 11, -4, 13]],
+     [-1, 3, 3, 4, -2, 1], [-INF, -INF, -INF, -3, -INF, -5], [INF, INF, 5, INF, 4, 2], -542 / 9),
+    # Q of rank 3 with free columns, yet no descent direction: bounded.
+    ([[5, 0, -4, -7, 3, 2], [0, 1, -2, -1, 3, 2], [-4, -2, 9, 10, -9, -8], [-7, -1, 10, 14, -8, -8],
+      [3, 3, -9, -8, 11, 8], [2, 2, -8, -8, 8, 8]],
+     [4, -2, -4, -5, 5, 3], [-2, -INF, -2, -4, -4, -INF], [4, INF, INF, INF, 2, 2], -60.0),
+]
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+@pytest.mark.parametrize("Q, c, lb, ub, best", ROWLESS_QPS)
+def test_convex_qp_without_rows(env, presolve, Q, c, lb, ub, best):
+    Q, c = np.array(Q, dtype=float), np.array(c, dtype=float)
+    m = tx.Model(env=env)
+    m.Params.Presolve = presolve
+    x = m.addMVar(len(c), lb=lb, ub=ub)
+    m.setObjective(0.5 * (x @ Q @ x) + c @ x)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    X = x.X
+    assert np.all(X >= np.array(lb) - 1e-9) and np.all(X <= np.array(ub) + 1e-9)
+    assert 0.5 * X @ Q @ X + c @ X == pytest.approx(m.ObjVal, abs=1e-6)
+    assert m.NumConstrs == 0 and m.getAttr("Pi", m.getConstrs()) == []
