@@ -2,6 +2,8 @@
 sides and objective coefficients of 1e20 or 1e30 are solved as the numbers
 they are, not as an engine's default infinity (1e20 in both engines), by
 either engine."""
+import re
+
 import pytest
 
 import tavrixpy as tx
@@ -74,3 +76,41 @@ def test_values_at_infinity_stay_infinite(env):
     m.setObjective(x + 0, XRV.MAXIMIZE)
     m.optimize()
     assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+
+
+@pytest.mark.parametrize("engine", ["highs", "scip"])
+@pytest.mark.parametrize("coef", [1e15, -1e20, 1e300])
+@pytest.mark.parametrize("by_column", [False, True])
+def test_huge_matrix_coefficients_are_refused_with_a_text(env, engine, coef, by_column):
+    # Neither engine solves such rows reliably (SCIP's presolve answered
+    # min x + y, x + 1e16 y >= 1, with 11 at x = 10, y = 1).
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    if by_column:
+        c = m.addConstr(x >= 1, name="c")
+        y = m.addVar(ub=1, name="y", column=tx.Column(coef, c))
+    else:
+        y = m.addVar(ub=1, name="y")
+        m.addConstr(x + coef * y >= 1, name="c")
+    if engine == "scip":
+        to_scip(m)
+    m.setObjective(x + y)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == ("Constraint 0 ('c') has the coefficient %g for variable 1 ('y'): matrix "
+                               "coefficients of magnitude 1e+15 or more cannot be solved reliably" % coef)
+    if engine == "highs":
+        with pytest.raises(tx.TavrixError, match=re.escape("(coefficient %g of column 1 in row 0)" % coef)):
+            m.computeIIS()
+
+
+def test_matrix_coefficients_below_the_limit_solve(env):
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10)
+    y = m.addVar(ub=1)
+    m.addConstr(x + 1e14 * y >= 1)
+    m.setObjective(x + y)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1e-14, abs=1e-12)

@@ -12,6 +12,26 @@
 
 namespace xrv {
 
+bool find_large_coefficient(const ModelStore &s, double limit, int *row, int *col, double *val) {
+  const int64_t nz = s.numnzs();
+  const double *v = s.rval.data();
+  for (int64_t k = 0; k < nz; ++k) {
+    if (std::fabs(v[k]) < limit) continue;
+    *row = (int)(std::upper_bound(s.rbeg.begin(), s.rbeg.end(), k) - s.rbeg.begin()) - 1;
+    *col = s.rind[k];
+    *val = v[k];
+    return true;
+  }
+  for (size_t k = 0; k < s.xval.size(); ++k) {
+    if (std::fabs(s.xval[k]) < limit) continue;
+    *row = s.xrow[k];
+    *col = s.xcol[k];
+    *val = s.xval[k];
+    return true;
+  }
+  return false;
+}
+
 ModelKind model_kind(const ModelStore &s) {
   ModelKind k;
   for (char t : s.vtype) {

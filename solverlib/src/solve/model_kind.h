@@ -16,6 +16,11 @@ struct ModelKind {
 
 ModelKind model_kind(const ModelStore &s);
 
+// The first linear coefficient of magnitude `limit` or more (its row, column
+// and value), including those of columns added to existing rows.  Returns
+// false when there is none.
+bool find_large_coefficient(const ModelStore &s, double limit, int *row, int *col, double *val);
+
 // Convexity of sign * (sum v x_r x_c) as a function to be minimized (sign 1)
 // or of its negation: 0 convex, 1 not convex (text in *why), 2 not verified
 // (too large to check densely).

@@ -32,6 +32,26 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 "Optimization of models with piecewise-linear objectives is not supported");
 
+  // Matrix coefficients from 1e15 on: HiGHS refuses them (its
+  // large_matrix_value), and SCIP's presolve has answered such rows wrongly
+  // (x + 1e16 y >= 1 with x, y >= 0: min x + y reported as 11 at x = 10,
+  // y = 1).  They are refused with a text that names the coefficient.
+  {
+    int row, col;
+    double val;
+    if (find_large_coefficient(s, kLargestCoefficient, &row, &col, &val)) {
+      auto label = [](const NameList &l, int i) {
+        const bool named = (size_t)i < l.names.size() && !l.names[i].empty();
+        return named ? format("%d ('%s')", i, l.names[i].c_str()) : format("%d", i);
+      };
+      return fail(model, XRV_ERROR_NUMERIC,
+                  format("Constraint %s has the coefficient %g for variable %s: matrix coefficients "
+                         "of magnitude %g or more cannot be solved reliably",
+                         label(s.constrnames, row).c_str(), val, label(s.varnames, col).c_str(),
+                         kLargestCoefficient));
+    }
+  }
+
   // Quadratic parts, and what NonConvex says about the non-convex ones.
   const int nonconvex = env->geti(P.NonConvex);
   const bool refuse_nonconvex = nonconvex == 0 || nonconvex == 1;

@@ -7,6 +7,7 @@
 //    quadratics (NonConvex -1 or 2; 0 and 1 refuse them), elements without
 //    an exact linear form, and solves whose callback adds lazy constraints
 //    (LazyConstraints 1) or cuts (PreCrush 1).
+//  - Neither: matrix coefficients of magnitude 1e15 or more.
 // A model the chosen engine cannot take is refused with a status and a
 // text; no model is ever answered by an engine that would get it wrong.
 #pragma once
@@ -19,6 +20,10 @@
 namespace xrv {
 
 enum class Engine { HiGHS, SCIP };
+
+// Matrix coefficients of this magnitude and more are refused (HiGHS refuses
+// them, SCIP's presolve has answered them wrongly).
+constexpr double kLargestCoefficient = 1e15;
 
 struct Plan {
   Engine engine = Engine::HiGHS;

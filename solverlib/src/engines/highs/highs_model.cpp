@@ -4,6 +4,7 @@
 #include "engines/highs/highs_model.h"
 
 #include "params/param_table.h"
+#include "solve/routing.h"
 #include "parallel/HighsParallel.h"
 
 #include <algorithm>
@@ -39,6 +40,13 @@ int check_iis_support(XRVmodel *model, const ModelStore &s) {
   if (!s.pwlobj.empty())
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with piecewise-linear objectives is not supported", op));
+  int row, col;
+  double val;
+  if (find_large_coefficient(s, kLargestCoefficient, &row, &col, &val))
+    return fail(model, XRV_ERROR_NOT_SUPPORTED,
+                format("%s of models with matrix coefficients of magnitude %g or more is not "
+                       "supported (coefficient %g of column %d in row %d)",
+                       op, kLargestCoefficient, val, col, row));
   return 0;
 }
 
