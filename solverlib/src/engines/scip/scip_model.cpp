@@ -12,13 +12,68 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <streambuf>
 #include <numeric>
 
 namespace xrv::scip {
 
+namespace {
+
+// The run on this thread: what SCIP prints past its message handler (its
+// error lines) and what its LP solver prints to the standard streams
+// (SoPlex's warnings) while a run is on the thread belong to that run.
+thread_local Run *t_run = nullptr;
+
+// Takes a line printed on this thread: into the run's log when its output
+// is on, nowhere when it is off.  False when no run is on the thread (the
+// caller prints it as before).
+bool to_run(const std::string &line) {
+  Run *r = t_run;
+  if (!r) return false;
+  if (r->output) r->ctx.on_log(line, true);
+  return true;
+}
+
+// A standard stream's buffer that hands lines printed on a thread with a
+// run to that run (to_run) and passes everything else to the stream's own
+// buffer.  It keeps no put area, so every write reaches it at once.
+class RunStreambuf final : public std::streambuf {
+ public:
+  explicit RunStreambuf(std::streambuf *orig) : orig_(orig) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char *text, std::streamsize n) override {
+    Run *r = t_run;
+    if (!r) return orig_->sputn(text, n);
+    std::string &line = r->stream_line;
+    line.append(text, (size_t)n);
+    size_t nl;
+    while ((nl = line.find('\n')) != std::string::npos) {
+      to_run(line.substr(0, nl + 1));
+      line.erase(0, nl + 1);
+    }
+    return n;
+  }
+  int sync() override { return t_run ? 0 : orig_->pubsync(); }
+
+ private:
+  std::streambuf *orig_;
+};
+
+}  // namespace
+
 Run::Run(const Api *api, const SolveJob &j, SolveContext &c, const Plan &p)
-    : a(api), job(j), ctx(c), plan(p) {}
+    : a(api), job(j), ctx(c), plan(p), output(j.env->geti(param_ids().OutputFlag) != 0),
+      outer_(t_run) {
+  t_run = this;
+}
 
 Run::~Run() {
   if (scip) {
@@ -26,6 +81,8 @@ Run::~Run() {
       if (v) a->SCIPreleaseVar(scip, &v);
     a->SCIPfree(&scip);
   }
+  if (!stream_line.empty()) to_run(stream_line + "\n");
+  t_run = outer_;
 }
 
 bool Run::call(SCIP_RETCODE rc, const char *what) {
@@ -37,7 +94,8 @@ bool Run::call(SCIP_RETCODE rc, const char *what) {
 // The largest value SCIP takes for its infinity (numerics/infinity).
 constexpr double kScipLargestInfinity = 1e98;
 
-// SCIP's error output, as SCIP prints it (standard error), but for one
+// SCIP's error output: into the log of the run on the thread (nowhere with
+// OutputFlag 0), else as SCIP prints it (standard error); but for one
 // message: SCIP's thread-safe build keeps the infinity of its exact
 // arithmetic (which the library does not use) when numerics/infinity
 // changes, and says so at every change, sub-solves of heuristics included.
@@ -55,7 +113,7 @@ void scip_error_printer(void *, FILE *file, const char *msg) {
   while ((nl = line.find('\n')) != std::string::npos) {
     const std::string one = line.substr(0, nl + 1);
     line.erase(0, nl + 1);
-    if (one.find("SCIPrationalChgInfinity() not thread safe") == std::string::npos)
+    if (one.find("SCIPrationalChgInfinity() not thread safe") == std::string::npos && !to_run(one))
       std::fputs(one.c_str(), out);
   }
 }
@@ -114,7 +172,13 @@ int Run::build() {
   // infinity (1e20 by default) goes as high as SCIP allows (1e98); only
   // values beyond that are refused, with a text (to_engine).
   static std::once_flag printer_once;
-  std::call_once(printer_once, [this] { a->SCIPmessageSetErrorPrinting(&scip_error_printer, nullptr); });
+  std::call_once(printer_once, [this] {
+    a->SCIPmessageSetErrorPrinting(&scip_error_printer, nullptr);
+    // The LP solver inside SCIP prints its warnings to the standard streams
+    // (kept for the life of the process: other threads' output passes through).
+    std::cerr.rdbuf(new RunStreambuf(std::cerr.rdbuf()));
+    std::cout.rdbuf(new RunStreambuf(std::cout.rdbuf()));
+  });
   call(a->SCIPsetRealParam(scip, "numerics/infinity", kScipLargestInfinity), "numerics/infinity");
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);

@@ -10,6 +10,8 @@
 //  - The plug-ins' data is this object, which outlives SCIPfree (the
 //    destructor frees the instance first).
 //  - Inside plug-in callbacks use transformed variables (`tvars`).
+//  - A run belongs to the thread that made it: what SCIP and its LP solver
+//    print on that thread past the message handler goes to its log.
 #pragma once
 #include "engines/scip/scip_api.h"
 #include "solve/kind_units.h"
@@ -88,6 +90,8 @@ class Run final : public GlobalTarget, public CbActions {
   std::string error;
   bool presolve_off = false;         // set before set_params: no presolve whatever Presolve says
   bool solve_failed = false;         // SCIPsolve itself returned an error
+  const bool output;                 // OutputFlag: engine text printed past the handler is logged
+  std::string stream_line;           // a line begun on a standard stream during the run
 
   std::mutex lazy_mu;
   std::vector<LazyRow> lazy_rows;    // from the callback; [lazy_added, end) not yet in SCIP
@@ -124,6 +128,7 @@ class Run final : public GlobalTarget, public CbActions {
 
  private:
   double inf_ = 1e20;
+  Run *outer_;                                      // the run this one was started inside, if any
   std::unordered_map<SCIP_VAR *, int> column_of_;  // transformed variable -> column
   SCIP_HEUR *heur_ = nullptr;                       // the heuristic of the callback's solutions
   std::vector<double> lbs_, ubs_;
