@@ -42,3 +42,57 @@ def test_convex_qp_without_rows(env, presolve, Q, c, lb, ub, best):
     assert np.all(X >= np.array(lb) - 1e-9) and np.all(X <= np.array(ub) + 1e-9)
     assert 0.5 * X @ Q @ X + c @ X == pytest.approx(m.ObjVal, abs=1e-6)
     assert m.NumConstrs == 0 and m.getAttr("Pi", m.getConstrs()) == []
+
+
+def solve_qp(env, Q, c, lb, ub, rows=()):
+    Q, c = np.array(Q, dtype=float), np.array(c, dtype=float)
+    m = tx.Model(env=env)
+    m.Params.TimeLimit = 60  # a guard: these once ran for minutes
+    x = m.addMVar(len(c), lb=lb, ub=ub)
+    for a, sense, rhs in rows:
+        e = np.array(a, dtype=float) @ x
+        m.addConstr(e <= rhs if sense == "<" else e >= rhs)
+    m.setObjective(0.5 * (x @ Q @ x) + c @ x)
+    m.optimize()
+    return m, x
+
+
+def test_qp_with_columns_without_curvature_finishes(env):
+    # The engine's QP solver ran 338 million iterations (200 s) on this one.
+    m = tx.Model(env=env)
+    m.Params.TimeLimit = 60
+    x = m.addVars(3, lb=-100)
+    m.addConstr(x[0] + x[1] + x[2] <= 5)
+    m.setObjective((x[0] - 3) * (x[0] - 3))
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.0, abs=1e-6)
+    assert x[0].X == pytest.approx(3.0, abs=1e-3)
+    assert all(v.X >= -100 for v in x.values()) and sum(v.X for v in x.values()) <= 5 + 1e-6
+
+
+def test_qp_the_engine_failed_on_is_solved(env):
+    # Q positive definite, one row: the engine's QP solver ended without an answer.
+    Q = [[27, 9, -9, 0, -15], [9, 31, -25, 0, -15], [-9, -25, 29, 0, 6], [0, 0, 0, 3, -2],
+         [-15, -15, 6, -2, 20]]
+    c = [0, 0, 4, 5, 5]
+    lb, ub = [0, -2, -INF, -5, -2], [INF, 4, INF, 1, INF]
+    row = ([-2, -2, 1, 1, 0], "<", -3)
+    m, x = solve_qp(env, Q, c, lb, ub, [row])
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-7.1828949, abs=1e-5)
+    X = x.X
+    assert np.array(row[0]) @ X <= row[2] + 1e-6
+    assert np.all(X >= np.array(lb) - 1e-6) and np.all(X <= np.array(ub) + 1e-6)
+
+
+@pytest.mark.parametrize("Q, c, lb, ub, rows", [
+    # x1 has no curvature and a falling cost: unbounded.
+    ([[1, 0], [0, 0]], [5, -3], [-5, -4], [INF, INF], []),
+    ([[0, 0], [0, 4]], [-4, -4], [-5, -5], [INF, 4], [([3, -2], ">", 7), ([3, -1], ">", -1)]),
+])
+def test_unbounded_qp_is_not_reported_optimal(env, Q, c, lb, ub, rows):
+    # The engine's QP solver reported the far-away optimum of its regularized
+    # QP (x1 = 3e7, objective -9e7) as optimal.
+    m, _ = solve_qp(env, Q, c, lb, ub, rows)
+    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)

@@ -8,6 +8,8 @@
 //    an exact linear form, and solves whose callback adds lazy constraints
 //    (LazyConstraints 1) or cuts (PreCrush 1).
 //  - Neither: matrix coefficients of magnitude 1e15 or more.
+// A convex QP that HiGHS gives up on is solved again by SCIP (the driver,
+// SolveContext::gave_up).
 // A model the chosen engine cannot take is refused with a status and a
 // text; no model is ever answered by an engine that would get it wrong.
 #pragma once

@@ -287,6 +287,18 @@ int solve_single(const SolveJob &job) {
     rc = scip_solve(job, ctx, plan);
   } else {
     rc = highs_solve(job, ctx, plan);
+    std::string why;
+    if (rc == 0 && !ctx.gave_up.empty() && scip_available(&why)) {
+      ctx.flush_log();
+      ctx.log("HiGHS " + ctx.gave_up + ": solving with SCIP\n");
+      const bool is_mip = r.is_mip;
+      r.clear();
+      r.is_mip = is_mip;
+      plan.engine = Engine::SCIP;
+      plan.why = ctx.gave_up;
+      ctx.mip = true;  // SCIP searches a tree
+      rc = scip_solve(job, ctx, plan);
+    }
   }
   ctx.flush_log();
   if (rc) return rc;

@@ -120,6 +120,17 @@ bool farkas_certificate(const HighsLp &lp, const std::vector<double> &ray, std::
   return false;
 }
 
+// Iterations the engine's QP solver gets: its active-set method changes one
+// active constraint per iteration, so a solve that ends needs a few times
+// the columns and rows.
+// Relative gap of the primal and dual objectives above which the QP
+// solver's optimum is not taken.
+constexpr double kQpObjectiveGap = 1e-3;
+
+HighsInt qp_iteration_cap(int n, int m) {
+  return (HighsInt)std::min<int64_t>(kHighsIInf, std::max<int64_t>(10000, 50 * ((int64_t)n + m)));
+}
+
 }  // namespace
 
 std::string highs_version() {
@@ -187,6 +198,12 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     r.mipgap = XRV_INFINITY;
     return 0;
   }
+  // The engine's QP solver has run without end on small convex QPs (columns
+  // without curvature: millions of iterations a second for minutes) and
+  // failed on others that SCIP solves: it gets an iteration cap, and a QP it
+  // does not finish within it, or fails on, goes to SCIP (solve_driver.cpp).
+  const bool continuous_qp = kind.qp && !kind.mip;
+  if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
   apply_warm_start(s, env, kind, ext, h);
   run_engine(h, ctx, kind);
   ctx.flush_log();
@@ -195,6 +212,30 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
+  if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
+    if (r.status == XRV_ITERATION_LIMIT) {
+      ctx.gave_up = format("did not finish the QP in %d iterations", (int)qp_iteration_cap(n, m));
+      return 0;
+    }
+    if (r.status == XRV_NUMERIC) {
+      ctx.gave_up = "failed on the QP";
+      return 0;
+    }
+    // It has also called QPs over bounded columns unbounded.
+    if (r.status == XRV_UNBOUNDED) {
+      ctx.gave_up = "called the QP unbounded";
+      return 0;
+    }
+    // The QP solver adds a small multiple of the identity to the Hessian
+    // (regularization): an unbounded QP then has a far-away optimum, which
+    // it reports optimal.  The primal and dual objectives of the QP as given
+    // differ there, as they never do at a true optimum.
+    if (r.status == XRV_OPTIMAL && info.primal_dual_objective_error > kQpObjectiveGap) {
+      ctx.gave_up = format("found primal and dual objectives of the QP apart (%.1e)",
+                           info.primal_dual_objective_error);
+      return 0;
+    }
+  }
   // The engine reports -1 for a count it did not keep.
   auto count = [](HighsInt c) { return c > 0 ? (double)c : 0.0; };
   r.itercount = count(info.simplex_iteration_count) + count(info.crossover_iteration_count) +
