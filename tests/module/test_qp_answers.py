@@ -71,18 +71,25 @@ def test_qp_with_columns_without_curvature_finishes(env):
     assert all(v.X >= -100 for v in x.values()) and sum(v.X for v in x.values()) <= 5 + 1e-6
 
 
-def test_qp_the_engine_failed_on_is_solved(env):
-    # Q positive definite, one row: the engine's QP solver ended without an answer.
-    Q = [[27, 9, -9, 0, -15], [9, 31, -25, 0, -15], [-9, -25, 29, 0, 6], [0, 0, 0, 3, -2],
-         [-15, -15, 6, -2, 20]]
-    c = [0, 0, 4, 5, 5]
-    lb, ub = [0, -2, -INF, -5, -2], [INF, 4, INF, 1, INF]
-    row = ([-2, -2, 1, 1, 0], "<", -3)
+@pytest.mark.parametrize("Q, c, lb, ub, row, best", [
+    # The engine's QP solver ended without an answer.
+    ([[27, 9, -9, 0, -15], [9, 31, -25, 0, -15], [-9, -25, 29, 0, 6], [0, 0, 0, 3, -2],
+      [-15, -15, 6, -2, 20]],
+     [0, 0, 4, 5, 5], [0, -2, -INF, -5, -2], [INF, 4, INF, 1, INF], ([-2, -2, 1, 1, 0], "<", -3),
+     -7.1828949),
+    # It called this one, over bounded columns, unbounded.
+    ([[11, -6, 6, -8, 13], [-6, 19, -17, 0, -7], [6, -17, 26, 2, 14], [-8, 0, 2, 16, -7],
+      [13, -7, 14, -7, 21]],
+     [0, 1, 2, 1, -2], [-5, -4, -3, -1, -3], [5, 2, 4, 4, 4], ([-1, -2, 3, 0, 1], ">", 7), -6.8249163),
+])
+def test_qp_the_engine_failed_on_is_solved(env, Q, c, lb, ub, row, best):
+    # Q positive definite, one row.
     m, x = solve_qp(env, Q, c, lb, ub, [row])
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(-7.1828949, abs=1e-5)
+    assert m.ObjVal == pytest.approx(best, abs=1e-5)
     X = x.X
-    assert np.array(row[0]) @ X <= row[2] + 1e-6
+    act = np.array(row[0]) @ X
+    assert act <= row[2] + 1e-6 if row[1] == "<" else act >= row[2] - 1e-6
     assert np.all(X >= np.array(lb) - 1e-6) and np.all(X <= np.array(ub) + 1e-6)
 
 
@@ -90,6 +97,10 @@ def test_qp_the_engine_failed_on_is_solved(env):
     # x1 has no curvature and a falling cost: unbounded.
     ([[1, 0], [0, 0]], [5, -3], [-5, -4], [INF, INF], []),
     ([[0, 0], [0, 4]], [-4, -4], [-5, -5], [INF, 4], [([3, -2], ">", 7), ([3, -1], ">", -1)]),
+    # Q of rank 2 over free columns (SCIP, too, runs to any time limit on it).
+    ([[8, -4, 10, -4, -4], [-4, 10, -3, -6, 2], [10, -3, 13, -7, -5], [-4, -6, -7, 10, 2],
+      [-4, 2, -5, 2, 2]],
+     [-4, 0, 0, 5, -3], [-INF, -INF, -INF, -2, -3], [4, 5, INF, 3, INF], [([-1, 3, -1, 2, 1], ">", -4)]),
 ])
 def test_unbounded_qp_is_not_reported_optimal(env, Q, c, lb, ub, rows):
     # The engine's QP solver reported the far-away optimum of its regularized

@@ -81,6 +81,15 @@ HighsInt mip_presolve_rules_off();
 int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext &ctx,
                         std::vector<double> &x, double &objval, double *miss);
 
+// For a continuous convex QP (highs_qp_ray.cpp): a direction d of the
+// recession cone of its rows and bounds with Qd = 0 along which its
+// objective falls, found with an LP and checked; false when there is none
+// (or it was not found).  With a feasible point such a d proves the QP
+// unbounded.
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d);
+// Whether the rows and bounds of the continuous model `s` have a point (an LP).
+bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env);
+
 // Hands the MIP start (MIPs) or the warm-start basis (LPs) of `s` to the
 // engine; a basis only when the units added no columns or rows.
 void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,

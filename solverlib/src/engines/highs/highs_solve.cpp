@@ -213,26 +213,32 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
-    if (r.status == XRV_ITERATION_LIMIT) {
-      ctx.gave_up = format("did not finish the QP in %d iterations", (int)qp_iteration_cap(n, m));
-      return 0;
-    }
-    if (r.status == XRV_NUMERIC) {
-      ctx.gave_up = "failed on the QP";
-      return 0;
-    }
-    // It has also called QPs over bounded columns unbounded.
-    if (r.status == XRV_UNBOUNDED) {
-      ctx.gave_up = "called the QP unbounded";
-      return 0;
-    }
     // The QP solver adds a small multiple of the identity to the Hessian
     // (regularization): an unbounded QP then has a far-away optimum, which
     // it reports optimal.  The primal and dual objectives of the QP as given
-    // differ there, as they never do at a true optimum.
-    if (r.status == XRV_OPTIMAL && info.primal_dual_objective_error > kQpObjectiveGap) {
-      ctx.gave_up = format("found primal and dual objectives of the QP apart (%.1e)",
-                           info.primal_dual_objective_error);
+    // differ there, as they never do at a true optimum.  It has also called
+    // QPs over bounded columns unbounded.  An unbounded QP is reported with
+    // a proof (a feasible point and a direction of descent without end);
+    // any other QP it gives up on goes to SCIP.
+    const bool apart = r.status == XRV_OPTIMAL && info.primal_dual_objective_error > kQpObjectiveGap;
+    std::string why;
+    if (apart)
+      why = format("found primal and dual objectives of the QP apart (%.1e)", info.primal_dual_objective_error);
+    else if (r.status == XRV_UNBOUNDED)
+      why = "called the QP unbounded without a direction of descent";
+    else if (r.status == XRV_ITERATION_LIMIT)
+      why = format("did not finish the QP in %d iterations", (int)qp_iteration_cap(n, m));
+    else if (r.status == XRV_NUMERIC)
+      why = "failed on the QP";
+    if (!why.empty()) {
+      std::vector<double> ray;
+      if ((apart || has_feasible_point(model, s, env)) && qp_descent_ray(s, env, ray)) {
+        r.status = XRV_UNBOUNDED;
+        r.objval = no_best;
+        r.objbound = r.objboundc = -no_best;
+        return 0;
+      }
+      ctx.gave_up = why;
       return 0;
     }
   }

@@ -1,0 +1,168 @@
+// Unboundedness of a convex QP, proved with an LP.
+//
+// A convex QP min c'x + 1/2 x'Qx over a polyhedron P with a feasible point
+// is unbounded exactly when a direction d of P's recession cone has Qd = 0
+// and c'd < 0: along x + t d the objective is f(x) + t c'd.  The LP asks for
+// such a d with c'd <= -1 (the sense's sign applied); the d it returns is
+// checked in the store's own numbers before it is taken.
+#include "engines/highs/highs_model.h"
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace xrv {
+
+namespace {
+
+// Relative tolerance of the check of d: rows, Qd = 0 and bounds.
+constexpr double kRayTol = 1e-9;
+
+struct SparseRows {
+  std::vector<std::map<int, double>> rows;
+  std::vector<double> lo, up;
+  void add(std::map<int, double> row, double l, double u) {
+    rows.push_back(std::move(row));
+    lo.push_back(l);
+    up.push_back(u);
+  }
+};
+
+// Q's rows (Qd)_k, from the objective's terms v x_r x_c.
+std::vector<std::map<int, double>> hessian_rows(const ModelStore &s) {
+  std::vector<std::map<int, double>> q((size_t)s.numvars());
+  const QuadTerms &t = s.qobj;
+  for (size_t k = 0; k < t.size(); ++k) {
+    const int r = t.row[k], c = t.col[k];
+    const double v = t.val[k];
+    if (r == c) {
+      q[r][r] += 2 * v;
+    } else {
+      q[r][c] += v;
+      q[c][r] += v;
+    }
+  }
+  return q;
+}
+
+}  // namespace
+
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d) {
+  const int n = s.numvars(), m = s.numconstrs();
+  const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
+  HighsLp lp;
+  lp.num_col_ = n;
+  lp.col_cost_.assign((size_t)n, 0.0);
+  lp.col_lower_.resize((size_t)n);
+  lp.col_upper_.resize((size_t)n);
+  for (int j = 0; j < n; ++j) {
+    lp.col_lower_[j] = s.lb[j] > -XRV_INFINITY ? 0.0 : -kHighsInf;
+    lp.col_upper_[j] = s.ub[j] < XRV_INFINITY ? 0.0 : kHighsInf;
+  }
+  // The rows' recession cone: a finite side stays a side at 0.
+  SparseRows rows;
+  for (int i = 0; i < m; ++i) {
+    double lo, up;
+    row_bounds(s, i, lo, up);
+    std::map<int, double> row;
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) row[s.rind[k]] += s.rval[k];
+    rows.add(std::move(row), std::isinf(lo) ? -kHighsInf : 0.0, std::isinf(up) ? kHighsInf : 0.0);
+  }
+  for (size_t k = 0; k < s.xval.size(); ++k) rows.rows[(size_t)s.xrow[k]][s.xcol[k]] += s.xval[k];
+  const std::vector<std::map<int, double>> q = hessian_rows(s);
+  double qmax = 0.0;
+  for (const auto &row : q)
+    for (const auto &e : row) qmax = std::max(qmax, std::fabs(e.second));
+  const size_t first_q = rows.rows.size();
+  for (const auto &row : q)
+    if (!row.empty()) rows.add(row, 0.0, 0.0);
+  std::map<int, double> cost;
+  for (int j = 0; j < n; ++j)
+    if (s.obj[j] != 0.0) cost[j] = sense * s.obj[j];
+  if (cost.empty()) return false;  // no linear term: nothing falls along a direction with Qd = 0
+  rows.add(cost, -kHighsInf, -1.0);
+
+  lp.num_row_ = (HighsInt)rows.rows.size();
+  lp.row_lower_ = rows.lo;
+  lp.row_upper_ = rows.up;
+  HighsSparseMatrix &a = lp.a_matrix_;
+  a.format_ = MatrixFormat::kRowwise;
+  a.num_col_ = n;
+  a.num_row_ = lp.num_row_;
+  a.start_.assign(1, 0);
+  for (const auto &row : rows.rows) {
+    for (const auto &e : row)
+      if (e.second != 0.0) {
+        a.index_.push_back(e.first);
+        a.value_.push_back(e.second);
+      }
+    a.start_.push_back((HighsInt)a.index_.size());
+  }
+
+  Highs h;
+  h.setOptionValue("output_flag", false);
+  set_engine_threads(env, h);
+  set_engine_infinity(h);
+  h.setOptionValue("primal_feasibility_tolerance", kRayTol);
+  const double tl = env->getd(param_ids().TimeLimit);
+  if (tl < XRV_INFINITY) h.setOptionValue("time_limit", tl);
+  if (h.passModel(std::move(lp)) == HighsStatus::kError) return false;
+  {
+    EngineInUse in_use;
+    h.run();
+  }
+  if (h.getModelStatus() != HighsModelStatus::kOptimal) return false;
+  d = h.getSolution().col_value;
+  if ((int)d.size() != n) return false;
+
+  // The check, in the store's numbers: d on the bounds' side, rows in their
+  // cone, Qd = 0 and a falling objective, each to kRayTol relative to d.
+  double dmax = 0.0;
+  for (int j = 0; j < n; ++j) {
+    if (s.lb[j] > -XRV_INFINITY) d[j] = std::max(d[j], 0.0);
+    if (s.ub[j] < XRV_INFINITY) d[j] = std::min(d[j], 0.0);
+    dmax = std::max(dmax, std::fabs(d[j]));
+  }
+  if (dmax == 0.0) return false;
+  for (size_t i = 0; i < rows.rows.size(); ++i) {
+    double act = 0.0, amax = 0.0;
+    for (const auto &e : rows.rows[i]) {
+      act += e.second * d[e.first];
+      amax = std::max(amax, std::fabs(e.second));
+    }
+    const double tol = kRayTol * std::max(amax, i >= first_q ? qmax : 0.0) * dmax;
+    if (i + 1 == rows.rows.size()) {
+      if (act > -0.5) return false;  // c'd <= -1 asked for
+    } else if (act < rows.lo[i] - tol || act > rows.up[i] + tol) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace xrv
+
+namespace xrv {
+
+bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env) {
+  ModelKind kind = model_kind(s);
+  kind.qp = kind.mip = false;
+  HighsModel hm;
+  if (build_engine_model(model, s, kind, true, nullptr, 0.0, hm)) return false;
+  hm.hessian_.clear();
+  std::fill(hm.lp_.col_cost_.begin(), hm.lp_.col_cost_.end(), 0.0);
+  hm.lp_.offset_ = 0.0;
+  Highs h;
+  h.setOptionValue("output_flag", false);
+  set_engine_threads(env, h);
+  set_engine_infinity(h);
+  const double tl = env->getd(param_ids().TimeLimit);
+  if (tl < XRV_INFINITY) h.setOptionValue("time_limit", tl);
+  if (h.passModel(std::move(hm)) == HighsStatus::kError) return false;
+  EngineInUse in_use;
+  h.run();
+  return h.getModelStatus() == HighsModelStatus::kOptimal;
+}
+
+}  // namespace xrv
