@@ -126,3 +126,30 @@ def test_a_raising_callback_stops_the_solve_and_reaches_optimize(m, monkeypatch)
     assert m.Status == XRV.INTERRUPTED and not reported
     m.optimize()
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1.0, abs=1e-5)
+
+
+def test_unbounded_sos_model_reports_points_not_rays(m, tmp_path):
+    """max x + y, w = 1 - y, SOS1(x, w), x without upper bound: unbounded.
+    SCIP's "solutions" at its infinity are rays, not points: none of them
+    is reported, and the log does not print an infinite gap as a number."""
+    log = tmp_path / "solve.log"
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    m.Params.OutputFlag = 1
+    x = m.addVar()
+    y = m.addVar(ub=1)
+    w = m.addVar()
+    m.addConstr(w == 1 - y)
+    m.addSOS(XRV.SOS_TYPE1, [x, w])
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        xv, yv, wv = x.Xn, y.Xn, w.Xn
+        assert max(abs(xv), abs(yv), abs(wv)) < 1e20
+        assert wv == pytest.approx(1 - yv, abs=1e-6)
+        assert min(abs(xv), abs(wv)) <= 1e-6
+    text = log.read_text()
+    assert "gap infinite" in text or m.SolCount == 0
+    assert not any(len(tok) > 30 and tok[0].isdigit() for tok in text.split())

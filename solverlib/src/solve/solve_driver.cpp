@@ -109,7 +109,9 @@ void log_summary(SolveContext &ctx, const SolveResult &r) {
   if (r.solcount > 0) {
     text += format(": objective %.10e", r.objval);
     if (r.is_mip)
-      text += format(", bound %.10e, gap %.4f%%", r.objbound, 100.0 * std::min(r.mipgap, 1e98));
+      text += r.mipgap < XRV_INFINITY
+                  ? format(", bound %.10e, gap %.4f%%", r.objbound, 100.0 * r.mipgap)
+                  : format(", bound %.10e, gap infinite", r.objbound);
   }
   text += "\n";
   ctx.log(text);

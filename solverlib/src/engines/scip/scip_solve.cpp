@@ -202,6 +202,11 @@ int Run::solve() {
   for (int k = 0; k < nsols; ++k) {
     std::vector<double> x;
     values(sols[k], x);
+    // An unbounded model's "solutions" may hold SCIP's infinity: a ray, not
+    // a point of the model.
+    bool at_infinity = false;
+    for (int j = 0; j < n && !at_infinity; ++j) at_infinity = std::fabs(x[j]) >= inf_;
+    if (at_infinity) continue;
     bool repeat = false;
     for (const auto &y : r.pool) {
       bool same = true;
