@@ -156,3 +156,50 @@ def test_fractional_bounds_of_integer_columns(env, vtype, lb, ub, sense, best):
     assert m.ObjVal == pytest.approx(best + (1.0 if sense == XRV.MAXIMIZE else 0.0), abs=1e-9)
     assert (x.LB, x.UB) == (lb, ub)  # the user's bounds stay as they were
     check_point(m)
+
+
+def _unbounded_mip(m):
+    """Six columns, one binary held at 0 by an equality; x4 can fall and x5
+    rise without end (x4 - 1, x5 + 0.877 keeps every row and raises the
+    objective by 3.79).  The engine's presolve once reduced it to nothing and
+    reported 476.46 optimal."""
+    lb = [0, -INF, -3, -INF, -INF, -INF]
+    ub = [1, 4, 7.100097279843836, 0.02585745774130732, 7.848502860585135, INF]
+    vt = ["B", "C", "C", "C", "C", "C"]
+    x = [m.addVar(lb=l, ub=u, vtype=t) for l, u, t in zip(lb, ub, vt)]
+    A = [[-1.658, -2.839, -3, -2.165, 5, 0],
+         [-1.347, 4, -5, -4.223, -4.447, 4],
+         [3.529, 4.473, 2.663, -0.642, -4, -4.777],
+         [4.683, 0, 0, 0, 0, 0],
+         [1, -0.654, -3, 1, 3, 3.419]]
+    rhs = [1.5322399805073381, -7, 2, 0, -5]
+    for row, sense, b in zip(A, "<><=<", rhs):
+        e = tx.quicksum(a * v for a, v in zip(row, x))
+        m.addConstr(e <= b if sense == "<" else e >= b if sense == ">" else e == b)
+    m.setObjective(tx.quicksum(c * v for c, v in zip([1, 0, -2, 0.446, -3.608, 0.205], x)), XRV.MAXIMIZE)
+    return x
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_unbounded_mip_reduced_by_presolve_is_unbounded(m, presolve):
+    _unbounded_mip(m)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+
+
+def test_bounded_mip_with_free_columns_keeps_its_optimum(m):
+    """A MIP with free continuous columns and a finite optimum: the check for
+    a direction of unbounded improvement finds none."""
+    x = m.addVar(vtype="I", lb=0, ub=5)
+    y = m.addVar(lb=-INF)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addConstr(y - z <= 1.5)
+    m.addConstr(y + z <= 2.5 + x)
+    m.addConstr(x + y <= 6.2)
+    m.setObjective(y + 2 * x, XRV.MAXIMIZE)
+    m.optimize()
+    # y <= 2 + x/2 (first two rows) and y <= 6.2 - x: best at x = 5, y = 1.2
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(11.2)
+    check_point(m)

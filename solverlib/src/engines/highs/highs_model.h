@@ -86,7 +86,10 @@ int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext
 // objective falls, found with an LP and checked; false when there is none
 // (or it was not found).  With a feasible point such a d proves the QP
 // unbounded.
-bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d);
+// With `integers_fixed`, d is 0 on every column that is not continuous (for
+// a MIP: with a feasible point, such a d proves the MIP unbounded).
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d,
+                    bool integers_fixed = false);
 // Whether the rows and bounds of the continuous model `s` have a point (an LP).
 bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env);
 

@@ -138,6 +138,13 @@ std::string highs_version() {
                 (int)highsVersionPatch());
 }
 
+// Whether a continuous column of `s` lacks a finite bound on some side.
+static bool has_unbounded_continuous(const ModelStore &s) {
+  for (int j = 0; j < s.numvars(); ++j)
+    if (s.vtype[j] == XRV_CONTINUOUS && (s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY)) return true;
+  return false;
+}
+
 int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
@@ -277,6 +284,25 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
       r.mipgap = a > 0 ? std::fabs(r.objval - r.objbound) / a : (r.objbound == 0 ? 0.0 : XRV_INFINITY);
     }
     if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
+    // The engine's MIP presolve has reduced unbounded MIPs to nothing and
+    // called them optimal.  A feasible solution and a direction of the
+    // continuous columns that keeps the rows and lowers the objective
+    // without end prove the MIP unbounded.
+    if (r.solcount > 0 && (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL) && !kind.qp &&
+        ext.num_cols() == 0 && ext.num_rows() == 0 && kind.num_semi == 0 && s.numqconstrs() == 0 &&
+        has_unbounded_continuous(s)) {
+      std::vector<double> ray;
+      if (qp_descent_ray(s, env, ray, true)) {
+        ctx.log("The MIP has a solution and a direction of unbounded improvement: it is unbounded\n");
+        r.status = XRV_UNBOUNDED;
+        r.solcount = 0;
+        r.x.clear();
+        r.slack.clear();
+        r.objval = no_best;
+        r.objbound = r.objboundc = -no_best;
+        r.mipgap = XRV_INFINITY;
+      }
+    }
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
   }
