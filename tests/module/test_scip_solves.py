@@ -153,3 +153,26 @@ def test_unbounded_sos_model_reports_points_not_rays(m, tmp_path):
     text = log.read_text()
     assert "gap infinite" in text or m.SolCount == 0
     assert not any(len(tok) > 30 and tok[0].isdigit() for tok in text.split())
+
+
+def test_model_that_crashed_symmetry_detection(m):
+    """SCIP's symmetry detection divided by zero (the process ended with
+    SIGFPE) on this small model of SOS2 sets, a quadratic row and norm/abs
+    constraints.  Enumerated: x0 > 0 makes x2 = x0, x3 = 2 x0 and x0 three
+    nonzeros of the second SOS2 set, so x0 = x2 = x3 = 0 and the optimum is
+    the constant 1."""
+    x0 = m.addVar(ub=3, vtype=XRV.INTEGER)
+    x1 = m.addVar(vtype=XRV.BINARY)
+    x2 = m.addVar(vtype=XRV.INTEGER)
+    x3 = m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(x3 - 3 * x1 <= 6)
+    m.addQConstr(0.5 * x0 * x1 <= 7)
+    m.addSOS(XRV.SOS_TYPE2, [x2, x1], [1, 3])
+    m.addSOS(XRV.SOS_TYPE2, [x2, x1, x0, x3], [1, 8, 9, 7])
+    m.addGenConstrAbs(x2, x0)
+    m.addGenConstrNorm(x3, [x2, x0], 1)
+    m.setObjective(-3 * x0 + 2 * x2 + x3 - x1 * x3 + 1, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1.0, abs=1e-6)
+    assert x0.X == pytest.approx(0.0, abs=1e-6)

@@ -111,6 +111,9 @@ int Run::set_params() {
   // own: the setting above must not turn it off.
   if (ctx.cb && heur != 0.05)
     call(a->SCIPsetIntParam(scip, "heuristics/xrv_solutions/freq", 1), "heuristics/xrv_solutions/freq");
+  // SCIP's symmetry detection has ended the process (an integer division
+  // by zero in its graph code) on a small model: it is not used.
+  call(a->SCIPsetIntParam(scip, "misc/usesymmetry", 0), "misc/usesymmetry");
   const int presolve = presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
