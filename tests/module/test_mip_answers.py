@@ -203,3 +203,20 @@ def test_bounded_mip_with_free_columns_keeps_its_optimum(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(11.2)
     check_point(m)
+
+
+@pytest.mark.parametrize("method", [-1, 0, 1, 2])
+def test_feasible_unbounded_lp_is_not_called_infeasible(m, method):
+    """The engine's LP presolve called this LP infeasible; x3 = 6.5,
+    x1 = 1.8 and the rest 0 is a feasible point, and x0 falling with x4 and
+    x2 rising improves the objective without end."""
+    lb = [-INF, 1.7924391408707319, -1.1165123128440797, 0, 0]
+    ub = [INF, INF, INF, 7, INF]
+    x = [m.addVar(lb=l, ub=u) for l, u in zip(lb, ub)]
+    A = [[0, 0, 0, -0.155, 0], [-0.025, 4, 4, -4, -3], [3, 0, 0, 1, 4.757]]
+    for row, b in zip(A, [-1, 14, 13]):
+        m.addConstr(tx.quicksum(a * v for a, v in zip(row, x)) <= b)
+    m.setObjective(tx.quicksum(c * v for c, v in zip([-3.866, 0, 3, 2.269, 0], x)), XRV.MAXIMIZE)
+    m.Params.Method = method
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED

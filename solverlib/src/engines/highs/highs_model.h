@@ -68,9 +68,9 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs
 HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
 // Runs the engine with the library's guards around its known faults
 // (highs_run.cpp): the time left on the library's clock, and an
-// infeasibility verdict of a MIP presolve confirmed.
+// infeasibility verdict reached with presolve confirmed without it.
 struct SolveContext;
-void run_engine(Highs &highs, SolveContext &ctx, const ModelKind &kind);
+void run_engine(Highs &highs, SolveContext &ctx);
 // Presolve rules (engine bit mask) that stay off in MIP solves.
 HighsInt mip_presolve_rules_off();
 // Checks a MIP solution `x` (every column of the engine's model, objective

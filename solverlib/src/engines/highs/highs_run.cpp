@@ -4,10 +4,11 @@
 //  - MIP presolve: HiGHS 1.15's doubleton-equation reduction has been seen
 //    to turn a feasible MIP infeasible, and its aggregator to cut off the
 //    optimum of another (reported OPTIMAL with a matching bound).  The
-//    aggregator is switched off for MIPs (mip_presolve_rules_off); an
-//    INFEASIBLE or INF_OR_UNBD verdict of a MIP solve that used presolve is
-//    confirmed by solving again without presolve before it is reported.
-//    The second solve's answer is the answer.
+//    aggregator is switched off for MIPs (mip_presolve_rules_off).
+//  - LP presolve has called a feasible, unbounded LP infeasible.
+//  So an INFEASIBLE or INF_OR_UNBD verdict of any solve that used presolve
+//  is confirmed by solving again without presolve before it is reported;
+//  the second solve's answer is the answer.
 //  - Time limit: the library's clock runs from the start of XRVoptimize
 //    (hand-over included); the engine gets what is left of the limit for
 //    each run, and the interrupt checks stop it once the limit has passed
@@ -26,11 +27,11 @@ void set_time_left(Highs &h, const SolveContext &ctx) {
 }
 }  // namespace
 
-void run_engine(Highs &h, SolveContext &ctx, const ModelKind &kind) {
+void run_engine(Highs &h, SolveContext &ctx) {
   EngineInUse in_use;
   set_time_left(h, ctx);
   h.run();
-  if (!kind.mip || ctx.stop.load() != 0) return;
+  if (ctx.stop.load() != 0) return;
   const HighsModelStatus ms = h.getModelStatus();
   if (ms != HighsModelStatus::kInfeasible && ms != HighsModelStatus::kUnboundedOrInfeasible) return;
   std::string presolve;

@@ -212,7 +212,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
   apply_warm_start(s, env, kind, ext, h);
-  run_engine(h, ctx, kind);
+  run_engine(h, ctx);
   ctx.flush_log();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
