@@ -105,7 +105,7 @@ std::string array_body(nb::handle arr, bool spaced);
 // The sum of an array of shape `shape` over the axes `axis` names (None:
 // all of them): the shape of the result, and for every element of the
 // source in C order the flat position of the result element it adds to.
-// An axis out of range raises TavrixError "Invalid axis specifications: ...".
+// An axis out of range raises TavrixError with errno -1, naming the axis.
 struct AxisSum {
   nb::tuple shape;
   std::vector<Py_ssize_t> target;
