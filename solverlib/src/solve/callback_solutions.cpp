@@ -93,20 +93,8 @@ Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vecto
   Plan plan;
   if (decide_route(job.model, d, &quiet, plan) || plan.engine != Engine::HiGHS) return Settled::Open;
   SolveResult r;
-  SolveJob sub = job;
-  sub.store = &d;
-  sub.env = &quiet;
-  sub.result = &r;
-  sub.log_frame = false;
-  SolveContext sctx;
-  sctx.model = job.model;
-  sctx.store = &d;
-  sctx.env = &quiet;
-  sctx.sense = ctx.sense;
-  sctx.numvars = d.numvars();
-  sctx.cbvars = sctx.numvars;
-  sctx.mip = plan.kind.mip;
-  if (highs_solve(sub, sctx, plan) != 0 || r.solcount == 0 || (int)r.x.size() != s.numvars())
+  if (highs_solve_derived(job, d, quiet, plan, ctx.sense, r) != 0 || r.solcount == 0 ||
+      (int)r.x.size() != s.numvars())
     return Settled::Infeasible;
   x = r.x;
   *objP = ctx.objective_of(x.data());

@@ -195,20 +195,10 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
   XRVenv quiet = *job.env;
   quiet.params.num[P.OutputFlag] = 0;
   SolveResult dr;
-  SolveJob dj = job;
-  dj.store = &d;
-  dj.env = &quiet;
-  dj.result = &dr;
-  dj.log_frame = false;
   Plan dp;
   dp.kind = model_kind(d);
-  SolveContext dctx;
-  dctx.model = job.model;
-  dctx.store = &d;
-  dctx.env = &quiet;
-  dctx.sense = sense;
-  dctx.numvars = d.numvars();
-  if (highs_solve(dj, dctx, dp) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual) return;
+  if (highs_solve_derived(job, d, quiet, dp, sense, dr) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
+    return;
   const int m = s.numconstrs();
   r.has_dual = true;
   r.pi.assign(dr.pi.begin(), dr.pi.begin() + m);

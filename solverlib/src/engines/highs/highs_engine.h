@@ -12,6 +12,11 @@ namespace xrv {
 // fills *job.result.
 int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan);
 
+// Solves `d`, a store derived from the job's model, with HiGHS under `env`
+// into `r`: no callback, no log frame, the objective sense `sense`.
+int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
+                        SolveResult &r);
+
 std::string highs_version();
 
 }  // namespace xrv

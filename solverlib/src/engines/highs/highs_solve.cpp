@@ -369,4 +369,21 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   return 0;
 }
 
+int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
+                        SolveResult &r) {
+  SolveJob sub = job;
+  sub.store = &d;
+  sub.env = &env;
+  sub.result = &r;
+  sub.log_frame = false;
+  SolveContext ctx;
+  ctx.model = job.model;
+  ctx.store = &d;
+  ctx.env = &env;
+  ctx.sense = sense;
+  ctx.numvars = ctx.cbvars = d.numvars();
+  ctx.mip = plan.kind.mip;
+  return highs_solve(sub, ctx, plan);
+}
+
 }  // namespace xrv
