@@ -261,6 +261,37 @@ double real_number(nb::handle o) {
 
 namespace tvx::mx {
 
+namespace {
+
+// The arrays of a new CSR matrix (float64) of m rows, n columns and nnz
+// stored entries, with 32-bit indices when they fit.
+struct CsrOut {
+  const int64_t m, n;
+  const bool small;
+  nb::object indptr, indices, data;
+  View pv, iv, dv;
+  CsrOut(int64_t m_, int64_t n_, int64_t nnz) : m(m_), n(n_), small(nnz <= INT32_MAX && n_ <= INT32_MAX) {
+    nb::object numpy = np();
+    nb::object idt = small ? numpy.attr("int32") : numpy.attr("int64");
+    indptr = numpy.attr("empty")(m + 1, nb::arg("dtype") = idt);
+    indices = numpy.attr("empty")(nnz, nb::arg("dtype") = idt);
+    data = numpy.attr("empty")(nnz, nb::arg("dtype") = numpy.attr("float64"));
+    pv.open(indptr, small ? 'i' : 'q', true);
+    iv.open(indices, small ? 'i' : 'q', true);
+    dv.open(data, 'd', true);
+  }
+  void row_start(int64_t r, int64_t pos) {
+    if (small) pv.data<int32_t>()[r] = (int32_t)pos;
+    else pv.data<int64_t>()[r] = pos;
+  }
+  nb::object matrix() {
+    return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(m, n),
+                                   nb::arg("copy") = false);
+  }
+};
+
+}  // namespace
+
 nb::object csr_hstack(const std::vector<nb::object> &mats) {
   nb::object numpy = np();
   nb::object f64 = numpy.attr("float64");
@@ -288,20 +319,12 @@ nb::object csr_hstack(const std::vector<nb::object> &mats) {
     nnz += nz;
   }
   if (m < 0) m = 0;
-  bool small = nnz <= INT32_MAX && ncols <= INT32_MAX;
-  nb::object idt = small ? numpy.attr("int32") : numpy.attr("int64");
-  nb::object indptr = numpy.attr("empty")(m + 1, nb::arg("dtype") = idt);
-  nb::object indices = numpy.attr("empty")(nnz, nb::arg("dtype") = idt);
-  nb::object data = numpy.attr("empty")(nnz, nb::arg("dtype") = f64);
-  View ov, oi, od;
-  ov.open(indptr, small ? 'i' : 'q', true);
-  oi.open(indices, small ? 'i' : 'q', true);
-  od.open(data, 'd', true);
-  double *dd = od.data<double>();
+  CsrOut out(m, ncols, nnz);
+  const bool small = out.small;
+  double *dd = out.dv.data<double>();
   int64_t pos = 0;
   for (int64_t r = 0; r < m; ++r) {
-    if (small) ov.data<int32_t>()[r] = (int32_t)pos;
-    else ov.data<int64_t>()[r] = pos;
+    out.row_start(r, pos);
     for (size_t j = 0; j < k; ++j) {
       const IndexArray &p = pv[j], &ind = iv[j];
       const double *val = dv[j].data<double>();
@@ -309,20 +332,18 @@ nb::object csr_hstack(const std::vector<nb::object> &mats) {
       if (b < 0 || b > e) raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
       const int64_t off = offs[j];
       if (small) {
-        int32_t *o = oi.data<int32_t>() + pos;
+        int32_t *o = out.iv.data<int32_t>() + pos;
         for (int64_t q = b; q < e; ++q) *o++ = (int32_t)(ind[q] + off);
       } else {
-        int64_t *o = oi.data<int64_t>() + pos;
+        int64_t *o = out.iv.data<int64_t>() + pos;
         for (int64_t q = b; q < e; ++q) *o++ = ind[q] + off;
       }
       std::copy(val + b, val + e, dd + pos);
       pos += e - b;
     }
   }
-  if (small) ov.data<int32_t>()[m] = (int32_t)pos;
-  else ov.data<int64_t>()[m] = pos;
-  return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(m, ncols),
-                                 nb::arg("copy") = false);
+  out.row_start(m, pos);
+  return out.matrix();
 }
 
 nb::object dense_csr(nb::handle arr, bool transpose) {
@@ -343,34 +364,21 @@ nb::object dense_csr(nb::handle arr, bool transpose) {
   const double *d = av.data<double>();
   int64_t nnz = 0;
   for (int64_t k = 0; k < m * n; ++k) nnz += d[k] != 0.0;
-  const bool small = nnz <= INT32_MAX && n <= INT32_MAX;
-  nb::object idt = small ? numpy.attr("int32") : numpy.attr("int64");
-  nb::object indptr = numpy.attr("empty")(m + 1, nb::arg("dtype") = idt);
-  nb::object indices = numpy.attr("empty")(nnz, nb::arg("dtype") = idt);
-  nb::object data = numpy.attr("empty")(nnz, nb::arg("dtype") = numpy.attr("float64"));
-  {
-    View pv, iv, dv;
-    pv.open(indptr, small ? 'i' : 'q', true);
-    iv.open(indices, small ? 'i' : 'q', true);
-    dv.open(data, 'd', true);
-    double *out = dv.data<double>();
-    int64_t pos = 0;
-    for (int64_t i = 0; i < m; ++i) {
-      if (small) pv.data<int32_t>()[i] = (int32_t)pos;
-      else pv.data<int64_t>()[i] = pos;
-      const double *row = d + i * n;
-      for (int64_t j = 0; j < n; ++j)
-        if (row[j] != 0.0) {
-          if (small) iv.data<int32_t>()[pos] = (int32_t)j;
-          else iv.data<int64_t>()[pos] = j;
-          out[pos++] = row[j];
-        }
-    }
-    if (small) pv.data<int32_t>()[m] = (int32_t)pos;
-    else pv.data<int64_t>()[m] = pos;
+  CsrOut out(m, n, nnz);
+  double *vals = out.dv.data<double>();
+  int64_t pos = 0;
+  for (int64_t i = 0; i < m; ++i) {
+    out.row_start(i, pos);
+    const double *row = d + i * n;
+    for (int64_t j = 0; j < n; ++j)
+      if (row[j] != 0.0) {
+        if (out.small) out.iv.data<int32_t>()[pos] = (int32_t)j;
+        else out.iv.data<int64_t>()[pos] = j;
+        vals[pos++] = row[j];
+      }
   }
-  return sp().attr("csr_matrix")(nb::make_tuple(data, indices, indptr), nb::arg("shape") = nb::make_tuple(m, n),
-                                 nb::arg("copy") = false);
+  out.row_start(m, pos);
+  return out.matrix();
 }
 
 }  // namespace tvx::mx
