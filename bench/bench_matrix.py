@@ -208,15 +208,17 @@ def run_case(case):
     return {"tavrixpy": run_tavrixpy, "cpp": run_cpp, "linopy": run_linopy, "poi": run_poi}[layer](model)
 
 
-def ratios(results):
+def ratios(results, models=MODELS):
+    """Build plus hand-over of each layer over the C++ program's, per model
+    (a layer whose hand-over could not be timed apart is left out)."""
     out = []
-    for model in MODELS:
+    for model in models:
         cpp = results.get(f"cpp {model}", {})
         if "build_s" not in cpp:
             continue
         base = cpp["build_s"] + cpp["handover_s"]
         for layer in ("tavrixpy", "linopy", "poi"):
             r = results.get(f"{layer} {model}", {})
-            if "build_s" in r:
+            if "build_s" in r and "handover_s" in r:
                 out.append((f"{model}: {layer} build+handover / C++", (r["build_s"] + r["handover_s"]) / base))
     return out

@@ -231,14 +231,5 @@ def run_case(case):
 
 
 def ratios(results):
-    out = []
-    for model in MODELS:
-        cpp = results.get(f"cpp {model}", {})
-        if "build_s" not in cpp:
-            continue
-        base = cpp["build_s"] + cpp["handover_s"]
-        for layer in ("tavrixpy", "linopy", "poi"):
-            r = results.get(f"{layer} {model}", {})
-            if "build_s" in r and "handover_s" in r:
-                out.append((f"{model}: {layer} build+handover / C++", (r["build_s"] + r["handover_s"]) / base))
-    return out
+    import bench_matrix
+    return bench_matrix.ratios(results, MODELS)
