@@ -139,7 +139,7 @@ CALLS = {
 @pytest.mark.parametrize("name", sorted(CALLS))
 def test_cb_methods_outside_the_callback_are_refused(env, name):
     m, x, _, _ = knapsack(env)
-    with pytest.raises(AttributeError):          # no solve with a callback yet
+    with pytest.raises(tx.TavrixError) as never:     # no solve with a callback yet
         CALLS[name](m, x)
     from_thread = []
 
@@ -161,10 +161,13 @@ def test_cb_methods_outside_the_callback_are_refused(env, name):
         CALLS[name](m, x)
     except tx.TavrixError as e:
         after = e
-    for e in (from_thread[0], after):
+    assert m._callback._setsol is None
+    m.optimize()                                     # a solve without a callback drops the dispatcher
+    with pytest.raises(tx.TavrixError) as plain:
+        CALLS[name](m, x)
+    for e in (never.value, from_thread[0], after, plain.value):
         assert isinstance(e, tx.TavrixError) and e.errno == XRV.ERROR_CALLBACK
         assert f"Model.{name}() can only be called from the callback function" in str(e)
-    assert m._callback._setsol is None
 
 
 WHERE_ERRORS = [

@@ -166,6 +166,17 @@ def test_errors_of_the_main_paths(m, env):
     other.dispose()
 
 
+def test_reset_converts_clearall_like_any_int_argument(m):
+    x = m.addVar(ub=2, obj=-1)
+    m.optimize()
+    for bad, error in [("a", TypeError), (None, TypeError), ([1], TypeError), (2 ** 40, OverflowError)]:
+        with pytest.raises(error):
+            m.reset(bad)
+        assert m.Status == XRV.OPTIMAL and x.X == 2.0     # refused before the library is called
+    m.reset(1)
+    assert m.Status == XRV.LOADED
+
+
 def test_handles_after_dispose(env):
     m = Model(env=env)
     x = m.addVar(name="x")

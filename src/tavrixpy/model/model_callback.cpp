@@ -27,14 +27,11 @@ namespace {
 // ---- the dispatcher ----------------------------------------------------------------------
 
 // Model._callback, checked to be serving a callback point on this thread.
-// A model without a dispatcher fails on the attribute access, as reading
-// `_where` of None does.
+// A model that has never run a callback (no dispatcher) is refused in the
+// same way as one whose callback has returned.
 nb::object dispatcher_of(nb::handle self, const char *method) {
   nb::object d = inst_get(self, "_callback");
-  if (d.is_none()) {
-    raise_py(PyExc_AttributeError, "'NoneType' object has no attribute '_where'");
-  }
-  if (!active_model(d.ptr()))
+  if (d.is_none() || !active_model(d.ptr()))
     raise_tavrix(XRV_ERROR_CALLBACK,
                  std::string("Model.") + method +
                      "() can only be called from the callback function while it runs, on the "

@@ -832,9 +832,8 @@ void init_model(nb::module_ &m) {
     bool extra = !nb::int_(0).equal(clearall);
     self.attr("message")(nb::str(extra ? "Discarded solution information including additional information"
                                        : "Discarded solution information"));
-    long v = PyLong_AsLong(nb::steal(PyNumber_Long(clearall.ptr())).ptr());
-    if (v == -1 && PyErr_Occurred()) raise_pending();
-    int rc = XRVreset(model_ptr_or_null(self), (int)v);
+    const int v = to_c_int(clearall.ptr());
+    int rc = XRVreset(model_ptr_or_null(self), v);
     if (rc) raise_tavrix(rc, self);
   }, na("clearall") = 0,
          "ROUTINE:\n  reset(clearall=0)\n\nPURPOSE:\n  Discard any solution information, so that the next optimize()\n"
