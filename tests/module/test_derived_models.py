@@ -209,3 +209,26 @@ def test_derived_model_errors_carry_the_environment_text(env):
     m.dispose()
     with pytest.raises(TavrixError):
         m.relax()
+
+
+def test_derived_models_inside_a_callback_are_refused_with_a_text(knapsack):
+    # The refusal of a model being solved must reach the environment text
+    # these methods raise with, not leave an empty or stale one.
+    got = {}
+
+    def cb(model, where):
+        if where == XRV.Callback.MIPSOL and not got:
+            for name in ("relax", "fixed", "feasibility", "linearize", "singleScenarioModel", "copy"):
+                try:
+                    getattr(model, name)()
+                    got[name] = None
+                except TavrixError as e:
+                    got[name] = (e.errno, str(e))
+
+    knapsack.optimize(cb)
+    assert knapsack.ObjVal == pytest.approx(21.0)
+    assert set(got) == {"relax", "fixed", "feasibility", "linearize", "singleScenarioModel", "copy"}
+    for name, (errno, text) in got.items():
+        assert errno == XRV.ERROR_OPTIMIZATION_IN_PROGRESS, name
+        assert text.startswith("Cannot ") and text.endswith("is being solved"), name
+    assert got["relax"][1] == "Cannot build the relaxation while the model is being solved"
