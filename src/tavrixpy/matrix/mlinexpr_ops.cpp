@@ -49,6 +49,7 @@ std::vector<PyObject *> broadcast_items(nb::handle arr, nb::handle shape, nb::ob
 // A numeric operand as float64 under numpy's safe casting, broadcast to `shape`.
 nb::object as_f64(nb::handle arr, nb::handle shape) {
   nb::object numpy = np();
+  refuse_complex(arr, "The operand");
   nb::object a = numpy.attr("asarray")(arr);
   a = a.attr("astype")(numpy.attr("float64"), nb::arg("casting") = "safe");
   return numpy.attr("ascontiguousarray")(numpy.attr("broadcast_to")(a, shape)).attr("reshape")(-1);
@@ -404,6 +405,7 @@ nb::object imul_ndarray(nb::handle self, nb::handle other) {
 }
 
 nb::object mle_imul(nb::handle self, nb::handle other) {
+  if (is_ndarray(other) || is_sparse(other)) refuse_complex(other, "The operand");
   if (compact_path(self)) {
     if (is_ndarray(other)) return call(self, "_imul_compact_ndarray", other);
     if (is_sparse(other)) return call(self, "_imul_compact_spmatrix", other);
@@ -513,6 +515,7 @@ nb::object variable_operand(nb::handle other) {
 }
 
 nb::object mle_mul(nb::handle self, nb::handle other) {
+  if (is_ndarray(other) || is_sparse(other)) refuse_complex(other, "The operand");
   if (compact_path(self)) {
     if (is_ndarray(other)) return call(self, "_mul_compact_ndarray", other);
     if (is_sparse(other)) return call(self, "_mul_compact_ndarray", call(other, "toarray"));

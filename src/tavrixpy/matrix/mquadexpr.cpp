@@ -500,6 +500,7 @@ nb::object from_quadfun_compact(nb::handle cls, nb::handle x, nb::handle Q, nb::
     }
   }
   nb::object xf = mvar_new(mvar_arr(x).attr("flatten")());
+  refuse_complex(Q, "Q");
   nb::object Qc = sp().attr("coo_matrix")(Q, nb::arg("copy") = true, nb::arg("dtype") = "float");
   nb::object yf = mvar_new(mvar_arr(y).attr("flatten")());
   nb::list parts;

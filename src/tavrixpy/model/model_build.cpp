@@ -3,6 +3,7 @@
 #include "model/model.h"
 #include "model/exprview.h"
 #include "expr/quadexpr.h"
+#include "expr/scalar.h"
 
 #include <climits>
 #include <cmath>
@@ -27,6 +28,7 @@ int as_int32(nb::handle v) {
 }
 
 double as_double(nb::handle v) {
+  if (!PyFloat_Check(v.ptr()) && !PyLong_Check(v.ptr()) && refused_complex(v.ptr())) raise_pending();
   double d = PyFloat_AsDouble(v.ptr());
   if (d == -1.0 && PyErr_Occurred()) raise_pending();
   return d;

@@ -97,13 +97,21 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
   for (nb::handle d : shape) {
     nb::object di = nb::steal(PyNumber_Long(d.ptr()));
     if (!di.is_valid()) raise_pending();
-    long long c = (long long)count * nb::cast<long long>(di);
+    int overflow = 0;
+    const long long dim = PyLong_AsLongLongAndOverflow(di.ptr(), &overflow);
+    if (dim == -1 && PyErr_Occurred()) raise_pending();
+    if (overflow || dim > INT_MAX || dim < INT_MIN)
+      raise_py(PyExc_OverflowError, "value too large to convert to int");
+    long long c = (long long)count * dim;
     if (c > INT_MAX || c < INT_MIN) raise_py(PyExc_OverflowError, "value too large to convert to int");
     count = (int)c;
   }
   if (count == 0) return state().MVar(numpy.attr("empty")(shape, nb::arg("dtype") = "O"));
   nb::object result = numpy.attr("ndarray")(shape, nb::arg("dtype") = "O");
   nb::object f64 = numpy.attr("float64");
+  refuse_complex(lb, "lb");
+  refuse_complex(ub, "ub");
+  refuse_complex(obj, "obj");
   nb::object clb = lb.is_none() ? nb::object() : flat_array(lb, shape, f64);
   nb::object cub = ub.is_none() ? nb::object() : flat_array(ub, shape, f64);
   nb::object cobj = obj.is_none() ? nb::object() : flat_array(obj, shape, f64);
@@ -335,6 +343,8 @@ nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object s
                        nb::object name) {
   nb::object numpy = np();
   nb::object s = sp();
+  refuse_complex(A, "A");
+  refuse_complex(b, "b");
   nb::object shp = field(A, "shape");
   nb::object seq = nb::steal(PySequence_Tuple(shp.ptr()));
   if (!seq.is_valid()) raise_pending();
@@ -563,6 +573,7 @@ void linear_terms(nb::handle self, nb::handle c, nb::object xc, QTerms &t) {
 // repeats one).
 bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, QTerms &t) {
   nb::object numpy = np();
+  refuse_complex(Qin, "Q");
   xl = create_x(self, xl);
   xr = create_x(self, xr);
   nb::object Q = sp().attr("coo_matrix")(Qin, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
@@ -642,6 +653,9 @@ void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object cons
   model_setup(self);
   int objsense = 0;
   if (!sense.is_none()) objsense = to_int32(checked(PyNumber_Long(sense.ptr())));
+  refuse_complex(Q, "Q");
+  refuse_complex(c, "c");
+  refuse_complex(constant, "constant");
   QTerms t;
   if (!c.is_none()) {
     linear_terms(self, c, xc, t);
@@ -667,6 +681,9 @@ nb::object add_mqconstr(nb::handle self, nb::object Q, nb::object c, nb::object 
                         nb::object xQ_L, nb::object xQ_R, nb::object xc, nb::object name) {
   nb::object numpy = np();
   (void)sp();
+  refuse_complex(Q, "Q");
+  refuse_complex(c, "c");
+  refuse_complex(rhs, "rhs");
   if (is_ndarray(rhs)) rhs = rhs.attr("item")();
   double rv = to_float(rhs);
   model_setup(self);
