@@ -173,6 +173,9 @@ void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::objec
 nb::object cb_solnow(nb::handle self) {
   nb::object pending = self.attr("_setsol");
   if (pending.is_none()) return nb::none();
+  // Taken off first: a solution is offered once, also when an entry put
+  // there by hand fails to convert.
+  self.attr("_setsol") = nb::none();
   const Py_ssize_t n = nb::cast<Py_ssize_t>(self.attr("_n"));
   std::vector<double> x((size_t)n);
   for (Py_ssize_t i = 0; i < n; ++i) {
@@ -181,7 +184,6 @@ nb::object cb_solnow(nb::handle self) {
     if (d == -1.0 && PyErr_Occurred()) raise_pending();
     x[(size_t)i] = d;
   }
-  self.attr("_setsol") = nb::none();
   void *cbdata = ptr_of(self.attr("_cbdata"));
   double obj = 0.0;
   const int rc = XRVcbsolution(cbdata, x.data(), &obj);

@@ -11,6 +11,7 @@
 //    of this solve, values that are numbers, lengths that match): a call
 //    that fails hands nothing on, also for matrix rows.
 #include "expr/linexpr.h"
+#include "expr/scalar.h"
 #include "matrix/mcommon.h"
 #include "model/callback.h"
 #include "model/model.h"
@@ -217,31 +218,47 @@ nb::object cb_get_noderel(nb::handle self, nb::handle vars) {
 
 const char *const kSolWhere = "where != XRV.Callback.MIP, XRV.Callback.MIPNODE, or XRV.Callback.MIPSOL";
 
-// A value NaN is refused when it is given; one that is not a number is kept
-// and fails when the solution is handed over.
-void check_value(nb::handle v) {
-  const double x = PyFloat_AsDouble(v.ptr());
-  if (x == -1.0 && PyErr_Occurred()) {
+// A value of a heuristic solution, checked when it is given: a real number
+// (anything else, a str or a complex number among them, is a TypeError),
+// neither NaN nor infinite.  XRV.UNDEFINED leaves its variable open; a value
+// outside its variable's bounds is taken and makes the solution infeasible
+// when it is handed over.
+double solution_value(nb::handle v) {
+  PyObject *o = v.ptr();
+  if (PyFloat_CheckExact(o)) {
+    const double x = PyFloat_AS_DOUBLE(o);
+    if (std::isnan(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is NaN");
+    if (std::isinf(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is infinite");
+    return x;
+  }
+  double x = -1.0;
+  const bool complex = !PyFloat_Check(o) && !PyLong_Check(o) && refused_complex(o);
+  if (!complex) x = PyFloat_AsDouble(o);
+  if (complex || (x == -1.0 && PyErr_Occurred())) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) raise_pending();
     PyErr_Clear();
-    return;
+    raise_py(PyExc_TypeError,
+             std::string("Solution value must be a real number, not '") + Py_TYPE(o)->tp_name + "'");
   }
   if (std::isnan(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is NaN");
+  if (std::isinf(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is infinite");
+  return x;
 }
 
 void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
   nb::object d = dispatcher_of(self, "cbSetSolution");
   check_where(d, {"MIP", "MIPNODE", "MIPSOL"}, kSolWhere);
   const int n = solve_vars(d);
-  // Every (index, value) pair is checked before the first is written.
-  std::vector<std::pair<int, nb::object>> writes;
+  // Every (index, value) pair is checked before the first is written: a
+  // refused call leaves the pending solution as it was (or none).
+  std::vector<std::pair<int, double>> writes;
   if (is_var(vars)) {
-    check_value(solution);
-    writes.emplace_back(solve_index(self, vars, n), nb::borrow(solution));
+    const double value = solution_value(solution);
+    writes.emplace_back(solve_index(self, vars, n), value);
   } else if (PyDict_Check(vars.ptr())) {
     for (nb::handle key : vars.attr("keys")()) {
-      nb::object value = solution[key];
+      const double value = solution_value(solution[key]);
       nb::object var = vars[key];
-      check_value(value);
       writes.emplace_back(solve_index(self, var, n), value);
     }
   } else if (mx::is_mvar(vars)) {
@@ -261,8 +278,7 @@ void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
       if (!i.is_valid()) break;
       nb::object v = nb::steal(PyIter_Next(it_v.ptr()));
       if (!v.is_valid()) break;
-      check_value(v);
-      writes.emplace_back(nb::cast<int>(i), v);
+      writes.emplace_back(nb::cast<int>(i), solution_value(v));
     }
     if (PyErr_Occurred()) raise_pending();
   } else {
@@ -274,9 +290,8 @@ void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
                                        std::to_string(slen));
     }
     for (Py_ssize_t i = 0; i < len; ++i) {
-      nb::object value = solution[nb::int_(i)];
+      const double value = solution_value(solution[nb::int_(i)]);
       nb::object var = vars[nb::int_(i)];
-      check_value(value);
       writes.emplace_back(solve_index(self, var, n), value);
     }
   }
@@ -288,7 +303,7 @@ void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
     d.attr("_setsol") = l;
     pending = l;
   }
-  for (auto &w : writes) pending[nb::int_(w.first)] = w.second;
+  for (auto &w : writes) pending[nb::int_(w.first)] = nb::float_(w.second);
 }
 
 nb::object cb_use_solution(nb::handle self) {
@@ -435,7 +450,9 @@ void init_model_callbacks(nb::handle cls) {
          "  (where == XRV.Callback.MIP, MIPNODE or MIPSOL).  The solution is handed\n"
          "  to the solver when the callback returns, or at cbUseSolution().\n\n"
          "ARGUMENTS:\n  vars: A Var, an MVar, or a list or dict of variables.\n"
-         "  solution: The values, in the form of 'vars'.\n\n"
+         "  solution: The values, in the form of 'vars': real numbers, neither NaN\n"
+         "    nor infinite.  XRV.UNDEFINED leaves a variable without a value; a value\n"
+         "    outside its variable's bounds makes the solution infeasible.\n\n"
          "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.cbSetSolution(x, 1.0)\n");
   method(cls, "cbUseSolution", &cb_use_solution,
          "ROUTINE:\n  cbUseSolution()\n\nPURPOSE:\n  Hand the solution set with cbSetSolution() to the solver now.\n\n"
