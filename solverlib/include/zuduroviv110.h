@@ -291,6 +291,10 @@ XRV_API int XRVgetparamname(XRVenv *env, int i, char **nameP);
 XRV_API int XRVgetparamtype(XRVenv *env, const char *paramname);
 /* XRV_PARAMFLAG_* bits of the parameter. */
 XRV_API int XRVgetparamflags(XRVenv *env, const char *paramname, int *flagsP);
+/* What the parameter does, into *descP (owned by the library, never freed by
+ * callers): a paragraph, then optional notes after a blank line; NULL for a
+ * parameter without a description. */
+XRV_API int XRVgetparamdescription(XRVenv *env, const char *paramname, char **descP);
 /* Current value, minimum, maximum and default; any pointer may be NULL. */
 XRV_API int XRVgetintparaminfo(XRVenv *env, const char *paramname, int *valueP,
                                int *minP, int *maxP, int *defP);

@@ -100,6 +100,15 @@ int XRVgetparamflags(XRVenv *env, const char *name, int *flagsP) {
   return 0;
 }
 
+int XRVgetparamdescription(XRVenv *env, const char *name, char **descP) {
+  if (descP) *descP = nullptr;
+  int idx = -1;
+  if (int rc = lookup(env, name, &idx)) return rc;
+  if (!descP) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No address given for the description");
+  *descP = const_cast<char *>(param_description(idx));
+  return 0;
+}
+
 int XRVgetintparaminfo(XRVenv *env, const char *name, int *valueP, int *minP, int *maxP, int *defP) {
   int idx = -1;
   if (int rc = lookup(env, name, &idx)) return rc;
