@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +126,9 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
       nb::object b = nb::steal(PyUnicode_AsUTF8String(PyList_GET_ITEM(lst.ptr(), j)));
       if (!b.is_valid()) raise_pending();
       names[(size_t)j] = PyBytes_AS_STRING(b.ptr());
+      // A C string ends at an embedded NUL: refused, as addVar does.
+      if (std::strlen(names[(size_t)j]) != (size_t)PyBytes_GET_SIZE(b.ptr()))
+        raise_py(PyExc_ValueError, "embedded null byte");
       keep.push_back(b);
     }
   }
@@ -307,6 +311,7 @@ void row_names(Rows &r, nb::handle name, int m) {
   if (PyUnicode_Check(name.ptr())) {
     if (PyUnicode_GetLength(name.ptr()) == 0) return;
     std::string p = pystr(name);
+    if (p.find('\0') != std::string::npos) raise_py(PyExc_ValueError, "embedded null byte");
     r.names.resize((size_t)m);
     r.keep.reserve((size_t)m);
     for (int i = 0; i < m; ++i) {
