@@ -118,6 +118,17 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
     } else {
       nb::object arr = numpy.attr("array")(name, nb::arg("dtype") = nb::borrow(reinterpret_cast<PyObject *>(&PyUnicode_Type)));
       if (!py_eq(field(arr, "shape"), shape)) raise_py(PyExc_ValueError, "name argument has incompatible shape");
+      // NumPy's fixed-width strings drop trailing NULs ("b\0" becomes "b"):
+      // the names as given are checked.
+      if (!(is_ndarray(name) && nb::str(field(field(name, "dtype"), "kind")).equal(nb::str("U")))) {
+        nb::object given = numpy.attr("array")(name, nb::arg("dtype") = "O").attr("reshape")(-1).attr("tolist")();
+        for (nb::handle item : given) {
+          if (PyUnicode_Check(item.ptr()) && PyUnicode_FindChar(item.ptr(), 0, 0, PyUnicode_GetLength(item.ptr()), 1) >= 0)
+            raise_py(PyExc_ValueError, "embedded null byte");
+          if (PyBytes_Check(item.ptr()) && std::strlen(PyBytes_AS_STRING(item.ptr())) != (size_t)PyBytes_GET_SIZE(item.ptr()))
+            raise_py(PyExc_ValueError, "embedded null byte");
+        }
+      }
       lst = nb::borrow<nb::list>(arr.attr("flatten")(nb::arg("order") = "C").attr("tolist")());
     }
     names.resize((size_t)count);
