@@ -321,7 +321,7 @@ def test_files_that_compress_very_well_are_read(lib, env, tmp_path):
     ("gzip.mps.bz2", gzip.compress(FIVE_MPS.encode())),
     ("plain.mps.xz", FIVE_MPS.encode()),
     ("junk-after.mps.gz", gzip.compress(FIVE_MPS.encode()) + b"junk"),
-])
+], ids=lambda v: v if isinstance(v, str) else "")
 def test_files_that_are_not_streams_of_their_compression_are_refused(lib, env, tmp_path, name, data):
     """A compressed file is a whole stream of the compression its suffix
     names: an empty file is not one (it would read as an empty text)."""

@@ -95,11 +95,12 @@ def _texts(m, tmp_path):
     ("n.mst.gz", b"x 1\ny\0 2\n"),
 ], ids=["prm", "prm-escaped", "attr", "attr-escaped", "attr-escaped-name", "mst", "mst-escaped",
         "sol-escaped", "bas-escaped", "mst-gzip"])
-def test_nul_in_a_file_is_refused(env, tmp_path, name, data):
+def test_nul_in_a_file_is_refused(env, tmp_path, monkeypatch, name, data):
     """A NUL byte, raw or as the escape \\x00, would cut the name or value it
     is in: the file is refused and the model is as it was (no log file
     named "a", no start, no tag)."""
     import gzip
+    monkeypatch.chdir(tmp_path)
     m = tx.Model(env=env)
     x = m.addVar(vtype="I", name="x")
     m.addVar(name="y")
