@@ -220,6 +220,29 @@ def test_read_wildcards_and_failures(small, tmp_path, capsys):
     assert "cut short" in str(e.value)
 
 
+@pytest.mark.parametrize("name", ["s.sol.gz", "s.mst.bz2", "s.mst.xz", "s.attr.gz", "s.prm.bz2", "s.bas.gz"])
+def test_empty_compressed_file_is_refused(small, tmp_path, name):
+    """An empty file is no compressed stream: reading it would wipe the MIP
+    start (an empty start file sets no value).  It is refused, and the
+    start and the parameters stay."""
+    small.read(str(_start_file(tmp_path)))
+    small.Params.TimeLimit = 7
+    before = small.getAttr("Start", small.getVars())
+    assert before == [3.0, 1.0, 0.0]
+    (tmp_path / name).write_bytes(b"")
+    with pytest.raises(TavrixError, match="empty") as e:
+        small.read(str(tmp_path / name))
+    assert e.value.errno == XRV.ERROR_FILE_READ
+    assert small.getAttr("Start", small.getVars()) == before
+    assert small.Params.TimeLimit == 7
+
+
+def _start_file(tmp_path):
+    path = tmp_path / "start.mst"
+    path.write_text("x 3\ny 1\nz 0\n")
+    return path
+
+
 def test_attr_available(small):
     assert small._Model__isAttrAvailable("NumVars") == 1
     assert small._Model__isAttrAvailable("ObjVal") == 0

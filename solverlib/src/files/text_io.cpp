@@ -3,6 +3,7 @@
 
 #include "core/internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -80,6 +81,13 @@ bool unescape(std::string_view body, std::string *out) {
       default: return false;
     }
   }
+  return true;
+}
+
+bool find_nul(std::string_view text, int *line) {
+  const size_t at = text.find('\0');
+  if (at == std::string_view::npos) return false;
+  *line = 1 + (int)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n');
   return true;
 }
 
@@ -224,6 +232,7 @@ bool Scanner::text(std::string *out) {
   } else {
     out->assign(t.data(), t.size());
   }
+  if (out->find('\0') != std::string::npos) return fail("text holds a NUL byte");
   if (!valid_utf8(*out)) return fail("text is not valid UTF-8");
   return true;
 }

@@ -36,6 +36,7 @@ bool needs_quoting(std::string_view s);
 void append_quoted(std::string &out, std::string_view s);  // always quoted
 void append_text(std::string &out, std::string_view s);    // quoted when needed
 // Undoes append_quoted on the text between the quotes; false when malformed.
+// A \x00 escape gives a NUL byte, which the caller refuses (find_nul).
 bool unescape(std::string_view body, std::string *out);
 
 // Whitespace-separated tokens of a text held in memory; a token that starts
@@ -79,6 +80,11 @@ class Scanner {
 // begins with the word `marker` (any letter case): the end marker of a whole
 // file.
 bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment);
+
+// Whether `text` holds a NUL byte, with the number of its line in *line.
+// Names and values reach callers as C strings, which would end at it, so
+// every text reader refuses such a text rather than cut what it reads.
+bool find_nul(std::string_view text, int *line);
 
 // Parses a whole token as a number ("inf", "infinity", "nan" and "1e+100"
 // included); false when the token is not one.

@@ -704,6 +704,12 @@ struct Reader {
 }  // namespace
 
 int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err) {
+  // Names and values are C strings to the library: a NUL byte would cut them.
+  int line;
+  if (find_nul(text, &line)) {
+    *err = format("line %d: text holds a NUL byte", line);
+    return XRV_ERROR_FILE_READ;
+  }
   Reader r(model, text, err);
   return r.run();
 }

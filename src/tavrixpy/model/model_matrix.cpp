@@ -21,6 +21,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -125,6 +126,17 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
     } else {
       nb::object arr = numpy.attr("array")(name, nb::arg("dtype") = nb::borrow(reinterpret_cast<PyObject *>(&PyUnicode_Type)));
       if (!py_eq(field(arr, "shape"), shape)) raise_py(PyExc_ValueError, "name argument has incompatible shape");
+      // NumPy's fixed-width strings drop trailing NULs ("b\0" becomes "b"):
+      // the names as given are checked.
+      if (!(is_ndarray(name) && nb::str(field(field(name, "dtype"), "kind")).equal(nb::str("U")))) {
+        nb::object given = numpy.attr("array")(name, nb::arg("dtype") = "O").attr("reshape")(-1).attr("tolist")();
+        for (nb::handle item : given) {
+          if (PyUnicode_Check(item.ptr()) && PyUnicode_FindChar(item.ptr(), 0, 0, PyUnicode_GetLength(item.ptr()), 1) >= 0)
+            raise_py(PyExc_ValueError, "embedded null byte");
+          if (PyBytes_Check(item.ptr()) && std::strlen(PyBytes_AS_STRING(item.ptr())) != (size_t)PyBytes_GET_SIZE(item.ptr()))
+            raise_py(PyExc_ValueError, "embedded null byte");
+        }
+      }
       lst = nb::borrow<nb::list>(arr.attr("flatten")(nb::arg("order") = "C").attr("tolist")());
     }
     names.resize((size_t)count);
@@ -133,6 +145,9 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
       nb::object b = nb::steal(PyUnicode_AsUTF8String(PyList_GET_ITEM(lst.ptr(), j)));
       if (!b.is_valid()) raise_pending();
       names[(size_t)j] = PyBytes_AS_STRING(b.ptr());
+      // A C string ends at an embedded NUL: refused, as addVar does.
+      if (std::strlen(names[(size_t)j]) != (size_t)PyBytes_GET_SIZE(b.ptr()))
+        raise_py(PyExc_ValueError, "embedded null byte");
       keep.push_back(b);
     }
   }
@@ -315,6 +330,7 @@ void row_names(Rows &r, nb::handle name, int m) {
   if (PyUnicode_Check(name.ptr())) {
     if (PyUnicode_GetLength(name.ptr()) == 0) return;
     std::string p = pystr(name);
+    if (p.find('\0') != std::string::npos) raise_py(PyExc_ValueError, "embedded null byte");
     r.names.resize((size_t)m);
     r.keep.reserve((size_t)m);
     for (int i = 0; i < m; ++i) {
