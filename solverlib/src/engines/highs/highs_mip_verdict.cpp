@@ -12,7 +12,8 @@
 //    an optimum.
 // So: a direction is looked for with an LP (and checked in the engine
 // model's own numbers).  With one, a feasibility solve of the MIP (objective
-// zero, so no root LP is unbounded) decides: a point gives UNBOUNDED, a
+// zero, so no root LP is unbounded) decides: a point (checked against the
+// model with the user's tolerances) gives UNBOUNDED, a
 // proof of infeasibility INFEASIBLE, anything else INF_OR_UNBD.  Without
 // one, an INFEASIBLE verdict stands (the engine's branch-and-bound had a
 // bounded relaxation), and INF_OR_UNBD becomes INFEASIBLE when the
@@ -145,7 +146,19 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
   h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
   if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
   run_engine(h, ctx);
-  return h.getModelStatus();
+  const HighsModelStatus ms = h.getModelStatus();
+  if (ms != HighsModelStatus::kOptimal) return ms;
+  // The point must meet the model with the user's tolerances, as every
+  // solution the library reports does.
+  const HighsSolution &sol = h.getSolution();
+  std::vector<double> x = sol.col_value;
+  double objval = 0.0, miss = 0.0;
+  HighsModel checked = h.getModel();
+  checked.lp_.ensureColwise();
+  if (!sol.value_valid || (HighsInt)x.size() != checked.lp_.num_col_ ||
+      polish_mip_solution(checked, env, ctx, x, objval, &miss) < 0)
+    return HighsModelStatus::kNotset;
+  return ms;
 }
 
 }  // namespace
