@@ -237,6 +237,27 @@ def test_pwl_jump_at_an_end_point(new, xs, ys, at, lo, hi, fixed):
     assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(hi)
 
 
+@pytest.mark.parametrize("xs, ys", [
+    ([0, 1], [0, 2]),                  # two points: y = 2x over all of x
+    ([0, 0.5, 1], [0, 1, 2]),          # points on one line
+    ([0, 1, 2], [0, 2, 0]),            # a kink beyond x = 0.5
+])
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+def test_pwl_over_a_free_variable_is_enforced(new, xs, ys, route):
+    # x has no bounds and is held at 0.5 by a row: y = 1 whichever way y is
+    # pushed.  A quadratic row elsewhere sends the model to SCIP.
+    m = new()
+    x = m.addVar(lb=-INF, ub=INF)
+    y = m.addVar(lb=-100, ub=100)
+    m.addGenConstrPWL(x, y, xs, ys)
+    m.addConstr(x == 0.5)
+    if route == "SCIP":
+        z = m.addVar(lb=-5, ub=5)
+        m.addQConstr(z * z <= 4)
+    assert solve(m, y + 0) == pytest.approx(1.0)
+    assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(1.0)
+
+
 def test_reformulation_uses_derived_bounds(new):
     # z = max(x, y) has no bounds of its own; those of x and y bound it, so
     # the indicator over z is reformulated exactly.

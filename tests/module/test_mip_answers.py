@@ -220,3 +220,73 @@ def test_feasible_unbounded_lp_is_not_called_infeasible(m, method):
     m.Params.Method = method
     m.optimize()
     assert m.Status == XRV.UNBOUNDED
+
+
+def _two_sided_row_mip(m, two_rows):
+    """A feasible MIP whose objective grows without end (x6 and x7 free): the
+    engine called it infeasible, with presolve and without, when its
+    two-sided row was given as two rows.  x = (1, 2, 0, -5, 0, 0, 0.4,
+    (1 - 5.8745...) / 2) is a feasible point."""
+    x = [m.addVar(1.0, 3.4, vtype="I"), m.addVar(-3.5, 2.0), m.addVar(vtype="B"),
+         m.addVar(-INF, 2.1, vtype="I"), m.addVar(0.0, 3.0, vtype="I"),
+         m.addVar(-0.3, 3.1, vtype="I"), m.addVar(-INF, INF), m.addVar(-INF, INF)]
+    m.addConstr(x[0] - 3 * x[2] + x[4] + x[5] - 2 * x[7] == 5.874518117413775)
+    e = -x[2] + x[3] - 4 * x[4] + 4 * x[6] - 4 * x[7]
+    if two_rows:
+        m.addConstr(e >= 5.936132155521575)
+        m.addConstr(e <= 6.936132155521575)
+    else:
+        m.addRange(e, 5.936132155521575, 6.936132155521575)
+    m.addConstr(x[1] - 3 * x[2] + 2 * x[3] - x[4] - x[5] - 4 * x[6] + x[7] <= -5.841627161754591)
+    m.setObjective(3 * x[0] + 4 * x[1] + 5 * x[2] - 4 * x[3] + 5 * x[4] - 4 * x[5] + 1.5 * x[6]
+                   - 3 * x[7] + 1, XRV.MAXIMIZE)
+
+
+@pytest.mark.parametrize("two_rows", [True, False])
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_feasible_mip_with_unbounded_relaxation_is_unbounded(m, two_rows, presolve):
+    _two_sided_row_mip(m, two_rows)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+
+
+def _gcd_free(m):
+    # 2x - 2y = 1 has no integer solution, but its relaxation is unbounded
+    # along x = y: no search over the integers proves it.
+    x = m.addVar(-INF, INF, vtype="I")
+    y = m.addVar(-INF, INF, vtype="I")
+    m.addConstr(2 * x - 2 * y == 1)
+    m.setObjective(x)
+
+
+def _bounds_rule_out_integers(m):
+    # y in [0.2, 0.5] holds no integer; x + z falls without end.
+    x = m.addVar(-INF, INF, vtype="I")
+    y = m.addVar(0, 0.5, vtype="I")
+    z = m.addVar(-INF, INF)
+    m.addConstr(y >= 0.2)
+    m.setObjective(x + z)
+
+
+def _relaxation_infeasible(m):
+    x = m.addVar(-INF, INF, vtype="I")
+    y = m.addVar(-INF, INF)
+    m.addConstr(x + y >= 3)
+    m.addConstr(x + y <= 2)
+    m.setObjective(x)
+
+
+@pytest.mark.parametrize("build, statuses", [
+    (_gcd_free, (XRV.INF_OR_UNBD, XRV.INFEASIBLE)),
+    (_bounds_rule_out_integers, (XRV.INFEASIBLE,)),
+    (_relaxation_infeasible, (XRV.INFEASIBLE,)),
+])
+def test_infeasible_mip_with_unbounded_directions(m, build, statuses):
+    """Infeasible MIPs whose relaxation has directions of unbounded
+    improvement: never UNBOUNDED, INFEASIBLE where it is proved, and the
+    search for a point ends without reaching the time limit."""
+    build(m)
+    m.Params.TimeLimit = 60
+    m.optimize()
+    assert m.Status in statuses

@@ -107,3 +107,38 @@ def test_unbounded_qp_is_not_reported_optimal(env, Q, c, lb, ub, rows):
     # QP (x1 = 3e7, objective -9e7) as optimal.
     m, _ = solve_qp(env, Q, c, lb, ub, rows)
     assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+
+
+def test_qp_the_engine_gave_up_on_without_scip(tmp_path):
+    """Without SCIP, the answer HiGHS gave up on is not reported: the solve
+    fails with a text naming both reasons, and a QP HiGHS solves is still
+    solved."""
+    from conftest import run_python
+    out = run_python("""
+        import numpy as np
+        import tavrixpy as tx
+        Q = np.array([[11, -6, 6, -8, 13], [-6, 19, -17, 0, -7], [6, -17, 26, 2, 14],
+                      [-8, 0, 2, 16, -7], [13, -7, 14, -7, 21]], dtype=float)
+        env = tx.Env(params={"OutputFlag": 0})
+        m = tx.Model(env=env)
+        x = m.addMVar(5, lb=[-5, -4, -3, -1, -3], ub=[5, 2, 4, 4, 4])
+        m.addConstr(np.array([-1, -2, 3, 0, 1], dtype=float) @ x >= 7)
+        m.setObjective(0.5 * (x @ Q @ x) + np.array([0, 1, 2, 1, -2], dtype=float) @ x)
+        try:
+            m.optimize()
+            print("solved", m.Status)
+        except tx.TavrixError as e:
+            print("error", e.errno, m.Status, m.SolCount)
+            print(e)
+        y = m.addVar(lb=-10)
+        m.setObjective((y - 3) * (y - 3))
+        m.remove(m.getConstrs())
+        m.optimize()
+        print("second", m.Status, round(m.ObjVal, 6))
+    """, env={"TAVRIXPY_SCIP_LIBRARY": str(tmp_path / "libscip-missing.so")})
+    assert out.returncode == 0, out.stderr
+    first, text, second = out.stdout.splitlines()
+    assert first == f"error {XRV.ERROR_NOT_SUPPORTED} {XRV.LOADED} 0"
+    assert "called the QP unbounded" in text and "could not be loaded" in text
+    assert "libscip-missing.so" in text
+    assert second == f"second {XRV.OPTIMAL} 0.0"

@@ -491,6 +491,23 @@ bool upper_eq(std::string_view a, const char *b) {
   return true;
 }
 
+// True when a line of `text` is the ENDATA section header (ENDATA ends the
+// model; sections after it, such as IMPORTANCES, are not read).
+bool has_endata_line(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (line.empty() || line[0] == '*' || is_blank(line[0])) continue;
+    size_t b = 0;
+    while (b < line.size() && !is_blank(line[b])) ++b;
+    if (upper_eq(line.substr(0, b), "ENDATA")) return true;
+  }
+  return false;
+}
+
 enum class Sec { None, Name, ObjSense, Rows, Columns, Rhs, Ranges, Bounds, QuadObj, QMatrix, QCMatrix, Sos, End };
 
 struct RowInfo {
@@ -964,7 +981,7 @@ struct MpsReader {
 
 int read_mps_model(XRVmodel *model, const std::string &text, std::string *err) {
   // A cut file is refused as such before anything else is looked at.
-  if (!ends_with_marker(text, "ENDATA", '*', false)) {
+  if (!has_endata_line(text)) {
     *err = "it does not end with ENDATA (cut short?)";
     return XRV_ERROR_FILE_READ;
   }

@@ -280,7 +280,14 @@ int solve_single(const SolveJob &job) {
   } else {
     rc = highs_solve(job, ctx, plan);
     std::string why;
-    if (rc == 0 && !ctx.gave_up.empty() && scip_available(&why)) {
+    if (rc == 0 && !ctx.gave_up.empty() && !scip_available(&why)) {
+      // HiGHS's answer is not taken, and no engine is left to give one.
+      ctx.flush_log();
+      r.clear();
+      return fail(model, XRV_ERROR_NOT_SUPPORTED,
+                  "This model needs the SCIP engine (HiGHS " + ctx.gave_up + "), which could not be loaded: " + why);
+    }
+    if (rc == 0 && !ctx.gave_up.empty()) {
       ctx.flush_log();
       ctx.log("HiGHS " + ctx.gave_up + ": solving with SCIP\n");
       const bool is_mip = r.is_mip;

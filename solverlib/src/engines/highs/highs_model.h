@@ -81,6 +81,12 @@ HighsInt mip_presolve_rules_off();
 int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext &ctx,
                         std::vector<double> &x, double &objval, double *miss);
 
+// An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
+// settled with its LP relaxation and a feasibility solve
+// (highs_mip_verdict.cpp); other statuses are returned as they are.
+int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
+                       int status);
+
 // For a continuous convex QP (highs_qp_ray.cpp): a direction d of the
 // recession cone of its rows and bounds with Qd = 0 along which its
 // objective falls, found with an LP and checked; false when there is none

@@ -219,6 +219,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
+  if (kind.mip && !kind.qp) r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
     // The QP solver adds a small multiple of the identity to the Hessian
     // (regularization): an unbounded QP then has a far-away optimum, which
