@@ -176,3 +176,30 @@ def test_model_that_crashed_symmetry_detection(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1.0, abs=1e-6)
     assert x0.X == pytest.approx(0.0, abs=1e-6)
+
+
+def test_convex_miqp_over_integers_without_bounds(m):
+    """Integers without finite bounds, convex objective: SCIP given the
+    linear objective outside its epigraph row never closed the search (time
+    limit at 53.46).  The optimum 35.99341 was found by enumeration of the
+    integers; x2 is then the minimiser of a one-dimensional convex
+    quadratic over [1, 2] that the equality row fixes."""
+    I = XRV.INFINITY
+    m.Params.MIPGap = 1e-9
+    m.Params.TimeLimit = 10  # a guard: this ran to any limit
+    x = [m.addVar(-I, I, vtype=XRV.INTEGER), m.addVar(-2.7, 0.3, vtype=XRV.INTEGER),
+         m.addVar(1.0, 2.0), m.addVar(1.3, I, vtype=XRV.INTEGER), m.addVar(-I, I, vtype=XRV.INTEGER)]
+    m.addConstr(2.0 * x[1] == -4.0)
+    m.addConstr(3.0 * x[0] + 2.0 * x[1] + x[3] + 2.0 * x[4] <= -8.0)
+    m.addConstr(4.0 * x[0] + 4.0 * x[1] + 3.0 * x[2] + x[3] - 3.0 * x[4] == -5.217638417537923)
+    Q = [[4, -2, -2, 2, -2], [-2, 1, 1, -1, 1], [-2, 1, 6, 3, 2], [2, -1, 3, 5, -1],
+         [-2, 1, 2, -1, 2]]
+    c = [4.0, 0.0, -0.5, -2.0, -2.0]
+    m.setObjective(tx.quicksum(Q[i][j] * x[i] * x[j] for i in range(5) for j in range(5))
+                   + tx.quicksum(c[j] * x[j] for j in range(5)) + 1.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(35.99341004981187, abs=1e-5)
+    X = [v.X for v in x]
+    assert [round(X[j]) for j in (0, 1, 3, 4)] == [-3, -2, 2, -3]
+    assert 1.0 - 1e-6 <= X[2] <= 2.0 + 1e-6

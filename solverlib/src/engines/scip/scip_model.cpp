@@ -157,6 +157,13 @@ void Run::values(SCIP_SOL *sol, std::vector<double> &x) {
        "SCIPgetSolVals");
 }
 
+void Run::set_epigraph(SCIP_SOL *sol, const double *x) {
+  if (!epigraph_) return;
+  SCIP_VAR *t = epigraph_;
+  if (!tvars.empty() && a->SCIPgetTransformedVar(scip, epigraph_, &t) != SCIP_OKAY) return;
+  if (t) a->SCIPsetSolVal(scip, sol, t, ctx.objective_of(x) - job.store->objcon);
+}
+
 int Run::build() {
   const ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -223,7 +230,9 @@ int Run::build() {
                      "infinite (it takes values up to %g)",
                      s.obj[j], inf_);
     if (!error.empty()) break;
-    if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, s.obj[j], vt), "SCIPcreateVarBasic"))
+    // With a quadratic objective the linear part goes into the epigraph row.
+    const double cost = s.qobj.size() > 0 ? 0.0 : s.obj[j];
+    if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, cost, vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
     vars.push_back(v);
@@ -299,27 +308,39 @@ int Run::build() {
       add_cons(c);
   }
 
-  // Quadratic objective: c'x + t with t >= x'Qx (minimizing) or t <= x'Qx
-  // (maximizing); at an optimum t equals x'Qx.
+  // Quadratic objective: t with t >= c'x + x'Qx (minimizing) or
+  // t <= c'x + x'Qx (maximizing); at an optimum t equals c'x + x'Qx.  The
+  // linear part belongs in the row, not in SCIP's objective: with c'x + t
+  // as the objective SCIP's bound on t alone stays infinite over columns
+  // without finite bounds, and its spatial search never closes (a 7-column
+  // concave QP and a 5-column convex MIQP ran to the time limit; with the
+  // whole objective in the row both solve at once).
   if (s.qobj.size() > 0 && error.empty()) {
-    std::vector<SCIP_VAR *> q1, q2;
-    std::vector<double> qc;
+    std::vector<SCIP_VAR *> q1, q2, lv;
+    std::vector<double> qc, lc;
     for (size_t k = 0; k < s.qobj.size(); ++k) {
       if (s.qobj.val[k] == 0.0) continue;
       q1.push_back(vars[s.qobj.row[k]]);
       q2.push_back(vars[s.qobj.col[k]]);
       qc.push_back(s.qobj.val[k]);
     }
+    lv.push_back(nullptr);  // the epigraph variable, once made
+    lc.push_back(-1.0);
+    for (int j = 0; j < n; ++j)
+      if (s.obj[j] != 0.0) {
+        lv.push_back(vars[j]);
+        lc.push_back(s.obj[j]);
+      }
     if (call(a->SCIPcreateVarBasic(scip, &epigraph_, "", -inf_, inf_, 1.0, SCIP_VARTYPE_CONTINUOUS),
              "SCIPcreateVarBasic") &&
         call(a->SCIPaddVar(scip, epigraph_), "SCIPaddVar")) {
       vars.push_back(epigraph_);
       lbs_.push_back(-XRV_INFINITY);
       ubs_.push_back(XRV_INFINITY);
-      double minus_one = -1.0;
+      lv[0] = epigraph_;
       SCIP_CONS *c = nullptr;
       if (call(a->SCIPcreateConsBasicQuadraticNonlinear(
-                   scip, &c, "", 1, &epigraph_, &minus_one, (int)q1.size(), q1.data(), q2.data(),
+                   scip, &c, "", (int)lv.size(), lv.data(), lc.data(), (int)q1.size(), q1.data(), q2.data(),
                    qc.data(), maximize ? 0.0 : -inf_, maximize ? inf_ : 0.0),
                "SCIPcreateConsBasicQuadraticNonlinear"))
         add_cons(c);

@@ -122,6 +122,9 @@ class Run final : public GlobalTarget, public CbActions {
   // Tries the solutions the callback handed in (open entries from the
   // current relaxation); true when one was stored.  *tried: how many.
   bool try_injected(int *tried);
+  // Sets the epigraph variable of a quadratic objective in `sol` to the
+  // objective's value at `x` (without its constant).
+  void set_epigraph(SCIP_SOL *sol, const double *x);
   // Looks the transformed variables up once the problem is transformed.
   void ensure_tvars();
   int include_plugins();
