@@ -8,6 +8,7 @@ import sys
 import pytest
 
 import tavrixpy as tx
+from conftest import run_python
 from tavrixpy import XRV
 
 
@@ -203,3 +204,43 @@ def test_convex_miqp_over_integers_without_bounds(m):
     X = [v.X for v in x]
     assert [round(X[j]) for j in (0, 1, 3, 4)] == [-3, -2, 2, -3]
     assert 1.0 - 1e-6 <= X[2] <= 2.0 + 1e-6
+
+
+# Each thread solves one model with an exp constraint (SCIP's NLP heuristic
+# evaluates it through the engine's automatic differentiation), 100 distinct
+# threads in batches of 20.  The engine numbers every thread that ever
+# reaches that code and keeps room for 64: the 65th ended the process with
+# SIGSEGV, whether or not the earlier threads were still alive.
+MANY_THREADS = """
+    import threading
+    import tavrixpy as tx
+    out, seen = {}, {}
+    def solve(k):
+        env = tx.Env(params={"OutputFlag": 0})
+        m = tx.Model(env=env)
+        x = m.addVar(lb=-2, ub=2)
+        y = m.addVar(lb=-10, ub=10)
+        m.addGenConstrExp(x, y)
+        m.setObjective(y - 2 * x)
+        def cb(model, where):
+            seen[k] = threading.get_ident()
+        m.optimize(cb)
+        out[k] = (threading.get_ident(), m.Status, round(m.ObjVal, 6))
+        m.dispose()
+        env.dispose()
+    for batch in range(5):
+        ts = [threading.Thread(target=solve, args=(20 * batch + t,)) for t in range(20)]
+        [t.start() for t in ts]
+        [t.join() for t in ts]
+    assert len(out) == 100
+    # min exp(x) - 2x at x = ln 2; the callback ran on the solving thread.
+    assert {v[1:] for v in out.values()} == {(2, 0.613706)}, out
+    assert all(seen[k] == out[k][0] for k in out)
+    print("ok")
+"""
+
+
+def test_scip_solves_in_many_threads_over_time():
+    r = run_python(MANY_THREADS)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == "ok"

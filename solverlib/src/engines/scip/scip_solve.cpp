@@ -15,6 +15,7 @@
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
 
+#include "core/library_threads.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -277,15 +278,19 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     *solve_failed = run.solve_failed;
     return rc;
   };
-  bool solve_failed = false;
-  int rc = attempt(false, &solve_failed);
-  // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
-  // fixing an aggregated variable); without presolve the model still solves.
-  if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
-    ctx.log("SCIP failed in its solve: solving again without presolve\n");
-    rc = attempt(true, &solve_failed);
-  }
-  return rc;
+  // On one of the library's threads: SCIP must not see more than a few
+  // distinct threads over the life of the process (core/library_threads.h).
+  return run_on_library_thread([&] {
+    bool solve_failed = false;
+    int rc = attempt(false, &solve_failed);
+    // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
+    // fixing an aggregated variable); without presolve the model still solves.
+    if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
+      ctx.log("SCIP failed in its solve: solving again without presolve\n");
+      rc = attempt(true, &solve_failed);
+    }
+    return rc;
+  });
 }
 
 }  // namespace xrv
