@@ -7,6 +7,8 @@
 // element is addressed by position, which keeps the hand-over O(size).
 #include "engines/scip/scip_run.h"
 
+#include "engines/scip/scip_huge_bounds.h"
+
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -123,7 +125,7 @@ double Run::to_engine(double v) {
   if (v <= -XRV_INFINITY) return -inf_;
   if (std::fabs(v) >= inf_ && error.empty())
     error = format("The model holds the finite value %g, which SCIP would take as infinite "
-                   "(it takes values up to %g)",
+                   "(it takes values below %g)",
                    v, inf_);
   return v;
 }
@@ -222,12 +224,16 @@ int Run::build() {
     }
     lbs_.push_back(lb);
     ubs_.push_back(ub);
-    double elb = to_engine(lb), eub = to_engine(ub);
+    // Bounds SCIP cannot solve with are left out on request (scip_huge_bounds.h).
+    const bool semi = s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT;
+    const bool relax = relax_huge && !semi;
+    double elb = relax && huge_bound(lb) ? -inf_ : to_engine(lb);
+    double eub = relax && huge_bound(ub) ? inf_ : to_engine(ub);
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())
       error = format("The model holds the objective coefficient %g, which SCIP would take as "
-                     "infinite (it takes values up to %g)",
+                     "infinite (it takes values below %g)",
                      s.obj[j], inf_);
     if (!error.empty()) break;
     // With a quadratic objective the linear part goes into the epigraph row.

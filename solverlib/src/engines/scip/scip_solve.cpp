@@ -14,6 +14,7 @@
 // solution that is not optimal).
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
+#include "engines/scip/scip_huge_bounds.h"
 
 #include "core/library_threads.h"
 #include "params/param_table.h"
@@ -267,9 +268,10 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   if (!a)
     return fail(job.model, XRV_ERROR_NOT_SUPPORTED,
                 "This model needs the SCIP engine, which could not be loaded: " + why);
-  auto attempt = [&](bool presolve_off, bool *solve_failed) {
+  auto attempt = [&](bool presolve_off, bool relax, bool *solve_failed) {
     scip::Run run(a, job, ctx, plan);
     run.presolve_off = presolve_off;
+    run.relax_huge = relax;
     ctx.actions = &run;
     int rc = run.build();
     if (!rc) rc = run.set_params();
@@ -281,13 +283,29 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   // On one of the library's threads: SCIP must not see more than a few
   // distinct threads over the life of the process (core/library_threads.h).
   return run_on_library_thread([&] {
-    bool solve_failed = false;
-    int rc = attempt(false, &solve_failed);
-    // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
-    // fixing an aggregated variable); without presolve the model still solves.
-    if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
-      ctx.log("SCIP failed in its solve: solving again without presolve\n");
-      rc = attempt(true, &solve_failed);
+    auto once = [&](bool relax) {
+      bool solve_failed = false;
+      int rc = attempt(false, relax, &solve_failed);
+      // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
+      // fixing an aggregated variable); without presolve the model still solves.
+      if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
+        ctx.log("SCIP failed in its solve: solving again without presolve\n");
+        rc = attempt(true, relax, &solve_failed);
+      }
+      return rc;
+    };
+    // Finite bounds too large for SCIP are left out first (scip_huge_bounds.h).
+    const bool relax = scip::has_huge_bounds(*job.store);
+    int rc = once(relax);
+    if (relax && !ctx.stopping() &&
+        (rc != 0 || !scip::relaxed_answer_holds(
+                        *job.store, job.env->getd(param_ids().FeasibilityTol), *job.result))) {
+      ctx.log("SCIP without the bounds of magnitude 1e15 or more does not answer the model: "
+              "solving again with them\n");
+      const bool is_mip = job.result->is_mip;
+      job.result->clear();
+      job.result->is_mip = is_mip;
+      rc = once(false);
     }
     return rc;
   });
