@@ -229,6 +229,7 @@ int Run::build() {
     const bool relax = relax_huge && !semi;
     double elb = relax && huge_bound(lb) ? -inf_ : to_engine(lb);
     double eub = relax && huge_bound(ub) ? inf_ : to_engine(ub);
+    if (fix && (*fix)[(size_t)j] != XRV_UNDEFINED) elb = eub = (*fix)[(size_t)j];
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())

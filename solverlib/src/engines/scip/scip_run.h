@@ -90,6 +90,7 @@ class Run final : public GlobalTarget, public CbActions {
   std::string error;
   bool presolve_off = false;         // set before set_params: no presolve whatever Presolve says
   bool relax_huge = false;           // set before build: huge finite bounds left out
+  const std::vector<double> *fix = nullptr;  // set before build: store columns fixed where defined
   bool solve_failed = false;         // SCIPsolve itself returned an error
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run

@@ -15,6 +15,7 @@
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
 #include "engines/scip/scip_huge_bounds.h"
+#include "engines/scip/scip_polish.h"
 
 #include "core/library_threads.h"
 #include "params/param_table.h"
@@ -268,10 +269,12 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   if (!a)
     return fail(job.model, XRV_ERROR_NOT_SUPPORTED,
                 "This model needs the SCIP engine, which could not be loaded: " + why);
-  auto attempt = [&](bool presolve_off, bool relax, bool *solve_failed) {
-    scip::Run run(a, job, ctx, plan);
+  auto run_job = [&](const SolveJob &j, bool presolve_off, bool relax,
+                     const std::vector<double> *fix, bool *solve_failed) {
+    scip::Run run(a, j, ctx, plan);
     run.presolve_off = presolve_off;
     run.relax_huge = relax;
+    run.fix = fix;
     ctx.actions = &run;
     int rc = run.build();
     if (!rc) rc = run.set_params();
@@ -279,6 +282,9 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     ctx.actions = nullptr;
     *solve_failed = run.solve_failed;
     return rc;
+  };
+  auto attempt = [&](bool presolve_off, bool relax, bool *solve_failed) {
+    return run_job(job, presolve_off, relax, nullptr, solve_failed);
   };
   // On one of the library's threads: SCIP must not see more than a few
   // distinct threads over the life of the process (core/library_threads.h).
@@ -307,6 +313,11 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
       job.result->is_mip = is_mip;
       rc = once(false);
     }
+    if (rc == 0)
+      scip::polish_general_constraints(job, ctx, [&](const SolveJob &j, const std::vector<double> &fix) {
+        bool failed = false;
+        return run_job(j, false, false, &fix, &failed);
+      });
     return rc;
   });
 }
