@@ -244,3 +244,47 @@ def test_scip_solves_in_many_threads_over_time():
     r = run_python(MANY_THREADS)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.strip() == "ok"
+
+
+@pytest.mark.parametrize("cut_off", [False, True], ids=["feasible", "infeasible"])
+def test_convex_miqcp_called_infeasible_by_presolve(m, cut_off):
+    """SCIP's presolve called this feasible convex MIQCP infeasible (SCIP's
+    own front ends say the same); a second solve without presolve finds the
+    optimum 11 at (2, 2, 1, 0, 2), found by enumerating the integer points.
+    With x4 >= 3 added, 3 x3 + 4 x4 <= 10 has no integer point left: the
+    verdict INFEASIBLE is confirmed."""
+    m.Params.MIPGap = 1e-9
+    x = [m.addVar(-0.3, 3.7, vtype=XRV.INTEGER), m.addVar(1.0, 4.0, vtype=XRV.INTEGER),
+         m.addVar(vtype=XRV.BINARY), m.addVar(-0.7, 1.3, vtype=XRV.INTEGER),
+         m.addVar(0.7, 4.5, vtype=XRV.INTEGER)]
+    m.addRange(3.0 * x[3] + 4.0 * x[4], 8.0, 10.0)
+    m.addConstr(-4.0 * x[0] + x[1] - 2.0 * x[2] - 4.0 * x[3] + 3.0 * x[4] <= 1.0)
+    m.addConstr(x[0] + 2.0 * x[2] + x[4] >= 3.0)
+    m.addRange(-3.0 * x[0] + x[1] + x[2], -5.0, -3.0)
+    Q = {(0, 0): 8, (0, 4): 4, (1, 1): 9, (1, 2): -12, (1, 3): 14, (1, 4): -12, (2, 2): 6,
+         (2, 3): -4, (2, 4): 6, (3, 3): 9, (3, 4): -12, (4, 4): 5}
+    lin = [-2.0, 0.0, -1.0, -2.0, -2.0]
+
+    def g(p):
+        return (sum(c * p[i] * p[j] for (i, j), c in Q.items())
+                + sum(lin[j] * p[j] for j in range(5)))
+    m.addQConstr(tx.quicksum(c * x[i] * x[j] for (i, j), c in Q.items())
+                 + tx.quicksum(lin[j] * x[j] for j in range(5)) <= 48.0)
+    if cut_off:
+        m.addConstr(x[4] >= 3)
+    obj = [-1.0, 0.0, 3.0, 0.5, 5.0]
+    m.setObjective(tx.quicksum(obj[j] * x[j] for j in range(5)), XRV.MAXIMIZE)
+    m.optimize()
+    points = [p for p in itertools.product(range(0, 4), range(1, 5), range(2), range(0, 2), range(1, 5))
+              if 8 <= 3 * p[3] + 4 * p[4] <= 10 and -4 * p[0] + p[1] - 2 * p[2] - 4 * p[3] + 3 * p[4] <= 1
+              and p[0] + 2 * p[2] + p[4] >= 3 and -5 <= -3 * p[0] + p[1] + p[2] <= -3
+              and g(p) <= 48 and (not cut_off or p[4] >= 3)]
+    if cut_off:
+        assert points == []
+        assert m.Status == XRV.INFEASIBLE
+    else:
+        best = max(sum(obj[j] * p[j] for j in range(5)) for p in points)
+        assert best == 11.0
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(best, abs=1e-6)
+        assert [round(v.X) for v in x] == [2, 2, 1, 0, 2]

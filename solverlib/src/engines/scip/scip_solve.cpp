@@ -14,6 +14,7 @@
 // solution that is not optimal).
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
+#include "engines/scip/scip_confirm.h"
 #include "engines/scip/scip_huge_bounds.h"
 #include "engines/scip/scip_polish.h"
 
@@ -302,6 +303,7 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     };
     // Finite bounds too large for SCIP are left out first (scip_huge_bounds.h).
     const bool relax = scip::has_huge_bounds(*job.store);
+    bool relaxed = relax;
     int rc = once(relax);
     if (relax && !ctx.stopping() &&
         (rc != 0 || !scip::relaxed_answer_holds(
@@ -312,7 +314,13 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
       job.result->clear();
       job.result->is_mip = is_mip;
       rc = once(false);
+      relaxed = false;
     }
+    if (rc == 0)
+      rc = scip::confirm_infeasible(job, ctx, [&] {
+        bool failed = false;
+        return attempt(true, relaxed, &failed);
+      });
     if (rc == 0)
       scip::polish_general_constraints(job, ctx, [&](const SolveJob &j, const std::vector<double> &fix) {
         bool failed = false;
