@@ -163,7 +163,12 @@ void Run::set_epigraph(SCIP_SOL *sol, const double *x) {
   if (!epigraph_) return;
   SCIP_VAR *t = epigraph_;
   if (!tvars.empty() && a->SCIPgetTransformedVar(scip, epigraph_, &t) != SCIP_OKAY) return;
-  if (t) a->SCIPsetSolVal(scip, sol, t, ctx.objective_of(x) - job.store->objcon);
+  if (!t) return;
+  const ModelStore &s = *job.store;
+  double v = ctx.objective_of(x) - s.objcon;
+  if (!whole_epigraph_)
+    for (int j = 0; j < n; ++j) v -= s.obj[j] * x[j];
+  a->SCIPsetSolVal(scip, sol, t, v);
 }
 
 int Run::build() {
@@ -198,6 +203,18 @@ int Run::build() {
 
   // Variables.
   n = s.numvars();
+  // A quadratic objective over a column without finite bounds (as SCIP gets
+  // them) goes whole into its epigraph row (below).
+  bool &whole_epigraph = whole_epigraph_;
+  if (s.qobj.size() > 0) {
+    std::vector<char> in_obj((size_t)n, 0);
+    for (size_t k = 0; k < s.qobj.size(); ++k) in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
+    for (int j = 0; j < n && !whole_epigraph; ++j) {
+      if (!in_obj[j] && s.obj[j] == 0.0) continue;
+      const bool relaxed = relax_huge && (huge_bound(s.lb[j]) || huge_bound(s.ub[j]));
+      whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY || relaxed;
+    }
+  }
   vars.reserve((size_t)n + 1);
   lbs_.reserve((size_t)n + 1);
   ubs_.reserve((size_t)n + 1);
@@ -237,8 +254,8 @@ int Run::build() {
                      "infinite (it takes values below %g)",
                      s.obj[j], inf_);
     if (!error.empty()) break;
-    // With a quadratic objective the linear part goes into the epigraph row.
-    const double cost = s.qobj.size() > 0 ? 0.0 : s.obj[j];
+    // The linear part may go into the epigraph row (below).
+    const double cost = whole_epigraph ? 0.0 : s.obj[j];
     if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, cost, vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
@@ -315,13 +332,15 @@ int Run::build() {
       add_cons(c);
   }
 
-  // Quadratic objective: t with t >= c'x + x'Qx (minimizing) or
-  // t <= c'x + x'Qx (maximizing); at an optimum t equals c'x + x'Qx.  The
-  // linear part belongs in the row, not in SCIP's objective: with c'x + t
-  // as the objective SCIP's bound on t alone stays infinite over columns
-  // without finite bounds, and its spatial search never closes (a 7-column
-  // concave QP and a 5-column convex MIQP ran to the time limit; with the
-  // whole objective in the row both solve at once).
+  // Quadratic objective: c'x + t with t >= x'Qx (minimizing) or t <= x'Qx
+  // (maximizing); at an optimum t equals x'Qx.  Over a column without
+  // finite bounds the linear part goes into the row too (objective t,
+  // t >= c'x + x'Qx): with c'x + t as the objective SCIP's bound stayed
+  // infinite there and its spatial search never closed (a 7-column concave
+  // QP and a 5-column convex MIQP ran to the time limit; with the whole
+  // objective in the row both solve at once).  Over bounded columns the
+  // split form keeps the linear costs in SCIP's LP objective, where its
+  // search uses them (a 14-integer MIQP: 125 nodes against 481).
   if (s.qobj.size() > 0 && error.empty()) {
     std::vector<SCIP_VAR *> q1, q2, lv;
     std::vector<double> qc, lc;
@@ -333,7 +352,7 @@ int Run::build() {
     }
     lv.push_back(nullptr);  // the epigraph variable, once made
     lc.push_back(-1.0);
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < n && whole_epigraph; ++j)
       if (s.obj[j] != 0.0) {
         lv.push_back(vars[j]);
         lc.push_back(s.obj[j]);

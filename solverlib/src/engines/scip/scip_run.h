@@ -138,6 +138,7 @@ class Run final : public GlobalTarget, public CbActions {
   SCIP_HEUR *heur_ = nullptr;                       // the heuristic of the callback's solutions
   std::vector<double> lbs_, ubs_;
   SCIP_VAR *epigraph_ = nullptr;
+  bool whole_epigraph_ = false;                     // the linear objective is in its row
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };
