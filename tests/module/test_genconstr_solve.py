@@ -448,3 +448,29 @@ def test_every_form_inside_the_global_engine(new, tmp_path):
     got = solve(m, 3 * z - w + v + 2 * x - y + s, XRV.MAXIMIZE)
     assert got == pytest.approx(2 + 2 * math.log(2), abs=2e-4)
     assert "solved by SCIP" in log.read_text()
+
+
+def test_pwl_result_meets_the_feasibility_tolerance_on_the_global_engine(new):
+    """SCIP holds each row of the PWL form to its tolerance and the errors
+    add up: x7 came back 4.4e-6 off its line (FeasibilityTol 1e-6).  A free
+    x4 sends the model to SCIP.  x1 = 4 is forced by the rows, where the
+    line through (2.1, -5) and (5, 0) gives -5 + 5 * 1.9 / 2.9."""
+    m = new(MIPGap=1e-9)
+    x = [m.addVar(-1.75, 4.75), m.addVar(1.0, 5.0, vtype=XRV.INTEGER),
+         m.addVar(-3.0, 0.8, vtype=XRV.INTEGER), m.addVar(-2.0, -2.0),
+         m.addVar(-1.7, INF, vtype=XRV.INTEGER), m.addVar(0.0, 8.0), m.addVar(-1.0, 5.0),
+         m.addVar(-4.0, 4.0)]
+    m.addConstr(2.0 * x[0] - 3.0 * x[1] + 3.0 * x[2] + 3.0 * x[4] <= -23.96451819254569)
+    m.addConstr(x[0] + x[1] + 4.0 * x[2] - 3.0 * x[4] == -2.482259096272845)
+    m.addGenConstrNorm(x[5], [x[4], x[2], x[1]], INF)
+    m.addGenConstrAbs(x[6], x[2])
+    m.addGenConstrPWL(x[1], x[7], [1.0, 2.1, 5.0], [2.0, -5.0, 0.0])
+    m.setObjective(-x[0] + 3.0 * x[1] + 3.0 * x[2] - 3.0 * x[3] + 2.0 * x[4] + x[5]
+                   + 2.0 * x[7] - 3.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert x[1].X == pytest.approx(4.0)
+    line = -5 + 5 * (x[1].X - 2.1) / 2.9
+    assert abs(x[7].X - line) <= 1e-6
+    assert m.ObjVal == pytest.approx(-x[0].X + 12 - 6 + 6 - 2 + 4 + 2 * line - 3, abs=1e-6)
+    assert x[5].X == pytest.approx(4.0, abs=1e-6) and x[6].X == pytest.approx(2.0, abs=1e-6)

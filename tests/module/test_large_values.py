@@ -114,3 +114,51 @@ def test_matrix_coefficients_below_the_limit_solve(env):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1e-14, abs=1e-12)
+
+
+def big_bound_mip(m, big, vtype, quadratic=False):
+    """max sum (j + 1.5) x_j, sum (j + 2) x_j <= 17.5, x_j in 0..5 but x1 in
+    [-big, big]: the optimum 22.5 (22 11/12 with x1 continuous) has x1 at
+    -31 (-33.75), far inside its bounds."""
+    x = [m.addVar(vtype=XRV.INTEGER, ub=5) for j in range(6)]
+    x[1].VType = vtype
+    m.addConstr(tx.quicksum((j + 2) * x[j] for j in range(6)) <= 17.5)
+    obj = tx.quicksum((j + 1.5) * x[j] for j in range(6))
+    # A tiny quadratic term sends the model to SCIP as an MIQP.
+    m.setObjective(obj - 1e-9 * x[0] * x[0] if quadratic else obj, XRV.MAXIMIZE)
+    x[1].LB, x[1].UB = -big, big
+    return x
+
+
+@pytest.mark.parametrize("big", [1e17, 1e18, 1e21, 1e25, 1e50, 1e98, 1e99])
+@pytest.mark.parametrize("vtype, best", [(XRV.INTEGER, 22.5), (XRV.CONTINUOUS, 22 + 11 / 12)])
+@pytest.mark.parametrize("route", ["lazy", "miqp"])
+def test_large_finite_bounds_away_from_the_optimum_on_scip(env, big, vtype, best, route):
+    # SCIP computes with absolute tolerances: with these bounds it reported
+    # OPTIMAL 15.5 (1e18 to 1e21) and OPTIMAL 0.0 (from 1e25 on), and refused
+    # 1e98 as a value "up to 1e+98".
+    m = tx.Model(env=env)
+    x = big_bound_mip(m, big, vtype, quadratic=route == "miqp")
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert sum((j + 2) * v.X for j, v in enumerate(x)) <= 17.5 + 1e-6
+
+
+def test_value_scip_takes_as_infinite_is_refused_with_a_text(env):
+    # A right-hand side from 1e98 on is infinite to SCIP: refused, and the
+    # text does not claim that SCIP takes the refused value.
+    m = tx.Model(env=env)
+    x = m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(x >= -1e98)
+    to_scip(m)
+    m.setObjective(x + 0)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NOT_SUPPORTED
+    assert str(info.value) == ("The model holds the finite value -1e+98, which SCIP would take as "
+                               "infinite (it takes values below 1e+98)")

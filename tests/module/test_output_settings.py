@@ -55,7 +55,8 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
         m.optimize()
     except tx.TavrixError as e:
         print("refused:", e)
-    # A convex MIQP over free columns: SoPlex is asked for a tolerance it
+    # A convex MIQCP over free columns (a quadratic objective in epigraph
+    # form with its linear part outside): SoPlex is asked for a tolerance it
     # cannot give and says so (after about 16,700 nodes).
     rng = np.random.default_rng(1)
     F = rng.integers(-3, 4, size=(6, 6)).astype(float)
@@ -65,8 +66,10 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     m.Params.NodeLimit = 20000
     x = m.addMVar(6, lb=-XRV.INFINITY)
     z = m.addMVar(2, vtype="I", lb=-5, ub=5)
+    t = m.addVar(lb=-XRV.INFINITY)
     m.addConstr(x[0] + x[1] + z[0] >= 1.5)
-    m.setObjective(0.5 * (x @ Q @ x) + c @ x + z[1] * z[1])
+    m.addConstr(0.5 * (x @ Q @ x) + z[1] * z[1] <= t)
+    m.setObjective(c @ x + t)
     m.optimize()
     print("status", m.Status)
 """

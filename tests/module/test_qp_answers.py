@@ -142,3 +142,29 @@ def test_qp_the_engine_gave_up_on_without_scip(tmp_path):
     assert "called the QP unbounded" in text and "could not be loaded" in text
     assert "libscip-missing.so" in text
     assert second == f"second {XRV.OPTIMAL} 0.0"
+
+
+def test_concave_maximisation_the_engine_cycled_on_is_solved(env):
+    """HiGHS's QP solver cycles on this one to its iteration cap; SCIP then
+    solved it with the linear objective outside its epigraph row and never
+    got a bound (it ran to the time limit).  Optimum 2.19140637 (another
+    front end of the same SCIP: 0.12 s)."""
+    I = XRV.INFINITY
+    m = tx.Model(env=env)
+    m.Params.TimeLimit = 10  # a guard: this ran to any limit
+    lb = [-I, -I, 1.5, -3.5, -I, -I, -1.75]
+    ub = [I, I, 7.0, -2.0, I, 3.25, 2.25]
+    x = m.addMVar(7, lb=lb, ub=ub)
+    m.addConstr(-4.0 * x[0] + 2.0 * x[3] + 4.0 * x[4] >= -3.7955950429306764)
+    Q = np.array([[-12, 8, 2, 0, -6, -4, -4], [8, -10, -7, 0, -2, -1, 6],
+                  [2, -7, -9, -2, -8, -4, 4], [0, 0, -2, -9, -4, 6, 7],
+                  [-6, -2, -8, -4, -13, -5, 4], [-4, -1, -4, 6, -5, -10, -6],
+                  [-4, 6, 4, 7, 4, -6, -13]], dtype=float)
+    c = np.array([-4.0, 0.5, -3.0, 1.0, -5.0, 2.0, 1.0])
+    m.setObjective(x @ Q @ x + c @ x + 3.0, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(2.19140637, rel=1e-4)
+    X = x.X
+    assert X @ Q @ X + c @ X + 3.0 == pytest.approx(m.ObjVal, abs=1e-9)
+    assert -4.0 * X[0] + 2.0 * X[3] + 4.0 * X[4] >= -3.7955950429306764 - 1e-6

@@ -6,6 +6,8 @@
 // caller's own locks.  Callback data is valid only during one call; a
 // registry tells live callback data from stale or foreign pointers.
 #include "solve/solve_callback.h"
+
+#include "core/library_threads.h"
 #include "solve/solve_job.h"
 
 #include "params/param_table.h"
@@ -46,8 +48,15 @@ CbData *live(void *cbdata) {
 
 }  // namespace
 
+static void call_user_here(SolveContext *ctx, CbData &d);
+
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
+  // The callback runs on the thread that started the solve.
+  on_calling_thread([ctx, &d] { call_user_here(ctx, d); });
+}
+
+static void call_user_here(SolveContext *ctx, CbData &d) {
   std::lock_guard<std::recursive_mutex> serial(ctx->cb_mu);
   {
     std::lock_guard<std::mutex> lock(g_cb_mu);
