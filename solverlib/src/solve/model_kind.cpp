@@ -403,7 +403,12 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
 
 
 int objective_convexity(const ModelStore &s, double tol, std::string *why) {
-  return quad_convexity(s.qobj, s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0, tol, why);
+  const double sign = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
+  // Terms formed as a sum of squares (or its negation) are convex (concave)
+  // by construction: proven when the sense asks for that curvature and the
+  // terms are still those the claim was made for.
+  if (s.qobj_cert.sign != 0 && s.qobj_cert.sign * sign > 0 && quad_key(s.qobj) == s.qobj_cert.key) return 0;
+  return quad_convexity(s.qobj, sign, tol, why);
 }
 
 int qconstr_convexity(const ModelStore &s, int i, double tol, std::string *why) {

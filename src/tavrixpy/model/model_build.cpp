@@ -3,6 +3,7 @@
 #include "model/model.h"
 #include "model/exprview.h"
 #include "expr/quadexpr.h"
+#include "matrix/mquadexpr.h"
 
 #include <climits>
 #include <cmath>
@@ -373,6 +374,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
     return;
   }
   if (is_instance_global(expr, "MQuadExpr") && PyObject_IsTrue(expr.attr("_is_compact").ptr())) {
+    // Read before the parts are joined (joining makes a new part).
+    const int qsign = mqe_squares_sign(expr);
     nb::tuple xqy = nb::borrow<nb::tuple>(expr.attr("_extract_xQy")());
     nb::object ndle = expr.attr("_ndle");
     nb::object c, xc, constant;
@@ -389,7 +392,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       xc = global("MVar").attr("fromlist")(le.attr("_vars"));
       constant = le.attr("_constant");
     }
-    self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
+    if (qsign) set_mobjective_claimed(self, xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense, qsign);
+    else self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
     return;
   }
   nb::object linsrc, quadsrc = nb::none();

@@ -637,6 +637,13 @@ void clean_quad(QTerms &t) {
 
 void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
                     nb::object xQ_R, nb::object xc, nb::object sense) {
+  set_mobjective_claimed(self, Q, c, constant, xQ_L, xQ_R, xc, sense, 0);
+}
+
+}  // namespace
+
+void set_mobjective_claimed(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                            nb::object xQ_R, nb::object xc, nb::object sense, int qsign) {
   (void)np();
   (void)sp();
   model_setup(self);
@@ -650,12 +657,14 @@ void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object cons
   if (!Q.is_none() && !quad_terms(self, Q, xQ_L, xQ_R, t)) clean_quad(t);
   XRVmodel *mp = model_ptr(self);
   double cst = real_number(constant);
-  int rc = XRVsetobjective(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
-                           t.lval.empty() ? nullptr : t.lval.data(), (int)t.qv.size(),
-                           t.qr.empty() ? nullptr : t.qr.data(), t.qc.empty() ? nullptr : t.qc.data(),
-                           t.qv.empty() ? nullptr : t.qv.data(), cst);
+  int rc = XRVsetobjectivesq(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
+                             t.lval.empty() ? nullptr : t.lval.data(), (int)t.qv.size(),
+                             t.qr.empty() ? nullptr : t.qr.data(), t.qc.empty() ? nullptr : t.qc.data(),
+                             t.qv.empty() ? nullptr : t.qv.data(), cst, qsign);
   if (rc) raise_tavrix(rc, self);
 }
+
+namespace {
 
 int add_qrow(XRVmodel *mp, QTerms &t, char sense, double rhs, const char *name) {
   return XRVaddqconstr(mp, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
