@@ -402,13 +402,20 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
 }
 
 
-int objective_convexity(const ModelStore &s, double tol, std::string *why) {
-  const double sign = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
+bool squares_claim_holds(const ModelStore &s) {
+  const int sign = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
+  return s.qobj_cert.sign * sign > 0 && quad_key(s.qobj) == s.qobj_cert.key;
+}
+
+int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim) {
   // Terms formed as a sum of squares (or its negation) are convex (concave)
   // by construction: proven when the sense asks for that curvature and the
   // terms are still those the claim was made for.
-  if (s.qobj_cert.sign != 0 && s.qobj_cert.sign * sign > 0 && quad_key(s.qobj) == s.qobj_cert.key) return 0;
-  return quad_convexity(s.qobj, sign, tol, why);
+  if (squares_claim_holds(s)) {
+    if (by_claim) *by_claim = true;
+    return 0;
+  }
+  return quad_convexity(s.qobj, s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0, tol, why);
 }
 
 int qconstr_convexity(const ModelStore &s, int i, double tol, std::string *why) {
