@@ -209,6 +209,7 @@ def lsq_data(seed=5, rows=12, cols=5):
 def solve_logged(m, tmp_path):
     """Optimizes with the log written to a file; returns the log text."""
     log = tmp_path / "solve.log"
+    log.unlink(missing_ok=True)
     m.Params.LogFile = str(log)
     m.Params.OutputFlag = 1
     m.Params.LogToConsole = 0
@@ -294,3 +295,64 @@ def test_a_claimed_objective_replaced_by_an_indefinite_one_is_refused(m):
     m.setObjective(x @ np.diag([1.0, -1.0] + [0.0] * (A.shape[1] - 2)) @ x)
     with pytest.raises(tp.TavrixError, match="not PSD"):
         m.optimize()
+
+
+def banded_squares(n, seed, rank_deficient=False, scrambled=True, negative=False):
+    """Q = B'WB for B with a band of three, diagonal first (well conditioned:
+    its rows' polynomials have their roots outside the unit circle; one row
+    fewer makes Q singular) and W = I, or W with one -0.3 (then Q has
+    one negative eigenvalue by the law of inertia, though every diagonal
+    entry stays positive), its variables in a random order: a sparse block
+    far from diagonal dominance."""
+    rng = np.random.default_rng(seed)
+    rows = np.repeat(np.arange(n), 3)
+    cols = (np.arange(n)[:, None] + np.arange(3)).reshape(-1)
+    vals = np.tile([2.0, 1.5, 0.5], n) * rng.uniform(0.95, 1.05, 3 * n)
+    keep = cols < n
+    B = sp.csr_matrix((vals[keep], (rows[keep], cols[keep])), shape=(n, n))
+    if rank_deficient:
+        B = B[:-1]
+    w = np.ones(B.shape[0])
+    if negative:
+        w[n // 2] = -0.3
+    Q = (B.T @ sp.diags(w) @ B).tocsr()
+    assert Q.diagonal().min() > 0
+    if scrambled:
+        p = rng.permutation(n)
+        Q = Q[p][:, p]
+    return Q
+
+
+@pytest.mark.parametrize("case", ["psd", "psd singular", "indefinite", "indefinite singular", "psd in order"])
+def test_sparse_blocks_are_tested_in_their_profile(env, case):
+    """Sparse blocks (reordered and factored in their profile) are found
+    convex or not as their construction says."""
+    convex = case.startswith("psd")
+    Q = banded_squares(300, seed=len(case), rank_deficient="singular" in case, scrambled="order" not in case,
+                       negative=not convex)
+    m = tp.Model(env=env)
+    m.Params.NonConvex = 0
+    x = m.addMVar(Q.shape[0], lb=-1.0, ub=1.0)
+    m.setMObjective(Q, np.ones(Q.shape[0]), 0.0, x, x, x)
+    if convex:
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+    else:
+        with pytest.raises(tp.TavrixError, match="not PSD"):
+            m.optimize()
+    m.dispose()
+
+
+def test_a_sparse_block_beyond_the_dense_limit_is_proven_here(env, tmp_path):
+    """A banded block of 13,000 variables (more than a dense factorization
+    takes) is proven convex in its profile and goes to HiGHS; with one
+    negative square it is not (and HiGHS never gets it)."""
+    for negative in (False, True):
+        Q = banded_squares(13000, seed=1, negative=negative)
+        m = tp.Model(env=env)
+        x = m.addMVar(Q.shape[0], lb=-1.0, ub=1.0)
+        m.setMObjective(Q, None, 0.0, x, x)
+        m.Params.TimeLimit = 0
+        text = solve_logged(m, tmp_path)
+        assert ("solved by HiGHS" in text) == (not negative), text[:300]
+        m.dispose()
