@@ -425,7 +425,11 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index_in(self, cm.ptr(), lv.vars[i]);
   std::vector<int> qr, qcl;
   std::vector<double> qv;
+  int qsign = 0;
   if (!quadsrc.is_none() && is_quadexpr(quadsrc)) {
+    // Squares of linear expressions and their sums with nonnegative
+    // weights are convex as formed (read before the normalised copy).
+    qsign = quadexpr_is_sum_of_squares(quadsrc) ? 1 : 0;
     // The quadratic terms come from a normalised copy: the argument keeps
     // its terms.  Nothing else holds the copy, so its arrays stay put while
     // the variables are checked.
@@ -440,8 +444,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       qcl[i] = checked_var_index_in(self, cm.ptr(), t.vars2[i]);
     }
   }
-  int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
-                           (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant);
+  int rc = XRVsetobjectivesq(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
+                             (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant, qsign);
   if (rc) raise_tavrix(rc, self);
 }
 
