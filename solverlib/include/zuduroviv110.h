@@ -464,6 +464,17 @@ XRV_API int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind, int *vind,
 XRV_API int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind,
                             double *lval, int qnz, int *qrow, int *qcol,
                             double *qval, double constant);
+/* XRVsetobjective for quadratic terms the caller formed as a sum of squares
+ * sum_k w_k (a_k'x)^2 with every w_k >= 0 (qsign 1) or as the negation of one
+ * (qsign -1; qsign 0 is XRVsetobjective): x'Qx is then convex (concave) by
+ * construction, and a solve takes that as proven instead of factoring Q.
+ * The caller answers for the claim.  It holds for these terms only: any
+ * later change of the quadratic objective (a new objective, removed
+ * variables) drops it, and a sense whose optimum needs the other curvature
+ * gets the ordinary test. */
+XRV_API int XRVsetobjectivesq(XRVmodel *model, int sense, int lnz, int *lind,
+                              double *lval, int qnz, int *qrow, int *qcol,
+                              double *qval, double constant, int qsign);
 /* Replaces objective number `index` of a multi-objective model. */
 XRV_API int XRVsetobjectiven(XRVmodel *model, int index, int priority,
                              double weight, double abstol, double reltol,

@@ -168,3 +168,100 @@ def test_concave_maximisation_the_engine_cycled_on_is_solved(env):
     X = x.X
     assert X @ Q @ X + c @ X + 3.0 == pytest.approx(m.ObjVal, abs=1e-9)
     assert -4.0 * X[0] + 2.0 * X[3] + 4.0 * X[4] >= -3.7955950429306764 - 1e-6
+
+
+# ---- squares of linear expressions -------------------------------------------------------------
+
+def _iadd_squares(x):
+    q = tx.QuadExpr()
+    for i in range(3):
+        q += (x[i] - x[i + 1] + 1) ** 2
+    return q
+
+
+def _isub_square(x):
+    q = (x[0] + x[1]) ** 2
+    q -= (x[0] - x[1]) ** 2            # 4 x0 x1
+    return q
+
+
+def _imul_negative(x):
+    q = (x[0] + x[1] - 1) ** 2 + (x[2] - x[3]) ** 2
+    q *= -1
+    return q
+
+
+def _add_terms(x):
+    q = (x[0] + x[1]) ** 2
+    q.addTerms(-5.0, x[2], x[2])
+    return q
+
+
+def _two_squares(x):
+    return (x[0] - x[1]) ** 2 + (x[2] + x[3] - 2) ** 2 + 3 * x[0]
+
+
+# (builder, sense, claimed, convex for the sense)
+SQUARE_CASES = [
+    ("square", lambda x: (x[0] + 2 * x[1] - 1) ** 2, XRV.MINIMIZE, True, True),
+    ("sum of squares", _two_squares, XRV.MINIMIZE, True, True),
+    ("quicksum of squares", lambda x: tx.quicksum((x[i] - x[i + 1] + 1) ** 2 for i in range(3)),
+     XRV.MINIMIZE, True, True),
+    ("long sum of squares", lambda x: sum(((x[i % 4] - x[(i + 1) % 4] + i) ** 2 for i in range(200)),
+                                          tx.LinExpr()), XRV.MINIMIZE, True, True),
+    ("+= squares", _iadd_squares, XRV.MINIMIZE, True, True),
+    ("square maximized", lambda x: (x[0] + x[1]) ** 2, XRV.MAXIMIZE, False, False),
+    ("difference of squares", lambda x: (x[0] + x[1]) ** 2 - (x[0] - x[1]) ** 2, XRV.MINIMIZE, False, False),
+    ("-= a square", _isub_square, XRV.MINIMIZE, False, False),
+    ("negated square", lambda x: -((x[0] + x[1] - 1) ** 2), XRV.MINIMIZE, False, False),
+    ("*= -1", _imul_negative, XRV.MINIMIZE, False, False),
+    ("addTerms", _add_terms, XRV.MINIMIZE, False, False),
+    ("product of two", lambda x: (x[0] + x[1]) * (x[0] - x[1]), XRV.MINIMIZE, False, False),
+]
+
+
+@pytest.mark.parametrize("name, build, sense, claimed, convex", SQUARE_CASES, ids=[c[0] for c in SQUARE_CASES])
+def test_squares_of_linear_expressions(env, tmp_path, name, build, sense, claimed, convex):
+    """Squares of linear expressions and their sums are solved as convex by
+    construction (the log says so, the optimum is right); whatever changes
+    them into something else is tested, and refused when not convex."""
+    m = tx.Model(env=env)
+    m.Params.NonConvex = 0
+    x = m.addVars(4, lb=-5.0, ub=5.0)
+    obj = build(x)
+    m.setObjective(obj, sense)
+    log = tmp_path / "solve.log"
+    m.Params.LogFile = str(log)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    if not convex:
+        with pytest.raises(tx.TavrixError, match="not PSD"):
+            m.optimize()
+        m.dispose()
+        return
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert ("(a sum of squares)" in log.read_text()) == claimed
+    # the objective's value at the solution, and no better one at random
+    # points of the box near it (a convex objective: a local optimum is the
+    # optimum)
+    val = obj.getValue()
+    assert m.ObjVal == pytest.approx(val, abs=1e-6)
+    rng = np.random.default_rng(0)
+    x0 = [v.X for v in x.values()]
+    for _ in range(200):
+        p = np.clip(np.array(x0) + rng.normal(scale=0.5, size=4), -5, 5)
+        assert _value_at(obj, x, p) >= val - 1e-6
+    m.dispose()
+
+
+def _value_at(expr, x, point):
+    """The value of a QuadExpr at a point, term by term."""
+    where = {v.index: float(p) for v, p in zip(x.values(), point)}
+    total = expr.getLinExpr().getConstant()
+    le = expr.getLinExpr()
+    for k in range(le.size()):
+        total += le.getCoeff(k) * where[le.getVar(k).index]
+    for k in range(expr.size()):
+        total += expr.getCoeff(k) * where[expr.getVar1(k).index] * where[expr.getVar2(k).index]
+    return total

@@ -58,7 +58,7 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
   const double psdtol = env->getd(P.PSDTol);
   if (kind.qp) {
     std::string why;
-    const int conv = objective_convexity(s, psdtol, &why);
+    const int conv = objective_convexity(s, psdtol, &why, &plan.squares);
     if (conv == 1) {
       if (refuse_nonconvex)
         return fail(model, XRV_ERROR_Q_NOT_PSD,

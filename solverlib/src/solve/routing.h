@@ -35,6 +35,7 @@ struct Plan {
   bool lazy = false;                    // the callback may add lazy constraints
   bool cuts = false;                    // the callback may add cuts
   bool nonconvex = false;               // non-convex quadratic parts
+  bool squares = false;                 // the objective's curvature taken from its sum-of-squares claim
 };
 
 // Chooses the engine for solving `s` with the parameters of `env`, for the

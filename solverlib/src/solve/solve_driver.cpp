@@ -92,7 +92,8 @@ void log_header(SolveContext &ctx, const ModelStore &s, const Plan &plan) {
   if (kind.mip)
     text += format("; %d integer (%d binary), %d semi-continuous columns",
                    kind.num_int + kind.num_bin, kind.num_bin, kind.num_semi);
-  if (kind.qp) text += format("; %zu quadratic objective terms", s.qobj.size());
+  if (kind.qp)
+    text += format("; %zu quadratic objective terms%s", s.qobj.size(), plan.squares ? " (a sum of squares)" : "");
   if (s.numqconstrs() > 0) text += format("; %d quadratic constraints", s.numqconstrs());
   if (s.numsos() > 0) text += format("; %d SOS constraints", s.numsos());
   text += "\n";

@@ -493,13 +493,16 @@ int XRVaddsos(XRVmodel *model, int numsos, int nummembers, int *types, int *beg,
   return 0;
 }
 
-int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
-                    int *qrow, int *qcol, double *qval, double constant) {
+int XRVsetobjectivesq(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
+                      int *qrow, int *qcol, double *qval, double constant, int qsign) {
   if (int rc = check_model(model)) return rc;
   if (int rc = check_not_solving(model)) return rc;
   if (sense != 0 && sense != XRV_MINIMIZE && sense != XRV_MAXIMIZE)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid objective sense %d (1 minimize, -1 maximize, 0 keep)", sense));
+  if (qsign < -1 || qsign > 1)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Invalid curvature %d (1 sum of squares, -1 its negation, 0 unknown)", qsign));
   if (int rc = check_terms(model, lnz, lind, lval)) return rc;
   if (int rc = check_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
   if (int rc = check_coef(model, constant, "objective constant")) return rc;
@@ -513,6 +516,7 @@ int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval
   no.q.row.assign(qrow, qrow + qnz);
   no.q.col.assign(qcol, qcol + qnz);
   no.q.val.assign(qval, qval + qnz);
+  no.qsign = qnz > 0 ? qsign : 0;
   model->pending_objective = true;
   // Objective writes queued before this call are replaced by it.
   auto &ps = model->pending_sets;
@@ -524,6 +528,11 @@ int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval
                           }),
            ps.end());
   return 0;
+}
+
+int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
+                    int *qrow, int *qcol, double *qval, double constant) {
+  return XRVsetobjectivesq(model, sense, lnz, lind, lval, qnz, qrow, qcol, qval, constant, 0);
 }
 
 int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind, int *vind, double *val) {

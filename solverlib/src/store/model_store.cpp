@@ -121,6 +121,29 @@ void ModelStore::ensure_column_cache() {
   c.valid = true;
 }
 
+uint64_t quad_key(const QuadTerms &q) {
+  // Four lanes of multiply-xorshift mixing (each term's position goes into
+  // its lane through the order of the products), joined at the end.
+  auto mix = [](uint64_t h, uint64_t v) {
+    h ^= v * 0x9E3779B97F4A7C15ull;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+  };
+  const size_t n = q.size();
+  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                      0x082EFA98EC4E6C89ull};
+  for (size_t k = 0; k < n; ++k) {
+    uint64_t bits;
+    std::memcpy(&bits, &q.val[k], sizeof bits);
+    const uint64_t rc = ((uint64_t)(uint32_t)q.row[k] << 32) | (uint32_t)q.col[k];
+    uint64_t &h = lane[k & 3];
+    h = mix(mix(h, rc), bits);
+  }
+  uint64_t h = mix(0x452821E638D01377ull, (uint64_t)n);
+  for (uint64_t l : lane) h = mix(h, l);
+  return h;
+}
+
 namespace {
 
 std::vector<char> marks(const std::vector<int> &idx, size_t n) {
@@ -193,6 +216,7 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
     remap_quad(qc.q, map);
   }
   remap_quad(s.qobj, map);
+  s.qobj_cert = {};
   for (auto &so : s.sos) remap_terms(so.ind, &so.weight, map);
 
   // A general constraint whose result or argument column goes, goes too.

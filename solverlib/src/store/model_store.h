@@ -37,6 +37,9 @@ struct QuadTerms {
   void clear() { row.clear(); col.clear(); val.clear(); }
 };
 
+// A checksum of the terms, their order included.
+uint64_t quad_key(const QuadTerms &q);
+
 struct QConstrData {
   std::vector<int> lind;
   std::vector<double> lval;
@@ -234,6 +237,14 @@ struct ModelStore {
   int modelsense = 1;
   double objcon = 0.0;
   QuadTerms qobj;
+  // The caller's word that qobj was formed as a sum of squares (sign 1) or
+  // as the negation of one (-1), kept with the checksum of the terms it was
+  // given for (quad_key): it counts only while qobj still has that key, so
+  // that any change of the terms, wherever made, drops it.
+  struct {
+    int sign = 0;
+    uint64_t key = 0;
+  } qobj_cert;
   std::vector<ObjectiveN> objn;        // multiple objectives (empty: single)
   std::vector<ScenarioData> scenarios;
   std::string modelname;
@@ -285,6 +296,7 @@ struct _XRVmodel {
     std::vector<int> lind;
     std::vector<double> lval;
     xrv::QuadTerms q;
+    int qsign = 0;                    // XRVsetobjectivesq's curvature claim
   } next_obj;
 
   std::vector<xrv::PendingObjN> pending_objn;

@@ -74,6 +74,8 @@ void apply_pending_objectives(XRVmodel *model) {
   if (model->pending_objective) {
     set_primary_linear(s, no.ncols, no.lind, no.lval);
     s.qobj = std::move(no.q);
+    s.qobj_cert.sign = no.qsign;
+    s.qobj_cert.key = no.qsign != 0 ? quad_key(s.qobj) : 0;
     s.objcon = no.constant;
     if (no.sense != 0) s.modelsense = no.sense;
     no = {};

@@ -4,6 +4,7 @@
 #include "model/exprview.h"
 #include "expr/quadexpr.h"
 #include "expr/scalar.h"
+#include "matrix/mquadexpr.h"
 
 #include <climits>
 #include <cmath>
@@ -375,6 +376,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
     return;
   }
   if (is_instance_global(expr, "MQuadExpr") && PyObject_IsTrue(expr.attr("_is_compact").ptr())) {
+    // Read before the parts are joined (joining makes a new part).
+    const int qsign = mqe_squares_sign(expr);
     nb::tuple xqy = nb::borrow<nb::tuple>(expr.attr("_extract_xQy")());
     nb::object ndle = expr.attr("_ndle");
     nb::object c, xc, constant;
@@ -391,7 +394,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       xc = global("MVar").attr("fromlist")(le.attr("_vars"));
       constant = le.attr("_constant");
     }
-    self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
+    if (qsign) set_mobjective_claimed(self, xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense, qsign);
+    else self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
     return;
   }
   nb::object linsrc, quadsrc = nb::none();
@@ -423,7 +427,11 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index_in(self, cm.ptr(), lv.vars[i]);
   std::vector<int> qr, qcl;
   std::vector<double> qv;
+  int qsign = 0;
   if (!quadsrc.is_none() && is_quadexpr(quadsrc)) {
+    // Squares of linear expressions and their sums with nonnegative
+    // weights are convex as formed (read before the normalised copy).
+    qsign = quadexpr_is_sum_of_squares(quadsrc) ? 1 : 0;
     // The quadratic terms come from a normalised copy: the argument keeps
     // its terms.  Nothing else holds the copy, so its arrays stay put while
     // the variables are checked.
@@ -438,8 +446,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       qcl[i] = checked_var_index_in(self, cm.ptr(), t.vars2[i]);
     }
   }
-  int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
-                           (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant);
+  int rc = XRVsetobjectivesq(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
+                             (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant, qsign);
   if (rc) raise_tavrix(rc, self);
 }
 

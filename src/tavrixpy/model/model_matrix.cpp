@@ -571,6 +571,17 @@ char sense_code(nb::handle sense) {
 struct QTerms {
   std::vector<int> lind, qr, qc;
   std::vector<double> lval, qv;
+  // The quadratic terms read in place from Q's own arrays (bn of them, kept
+  // alive by `keep`) instead of qr, qc, qv, when quad_terms was asked to and
+  // both vectors are the model's first variables in order.
+  const int *bqr = nullptr, *bqc = nullptr;
+  const double *bqv = nullptr;
+  size_t bn = 0;
+  nb::object keep;
+  int qn() const { return bqv ? (int)bn : (int)qv.size(); }
+  int *qrow() { return bqv ? const_cast<int *>(bqr) : (qr.empty() ? nullptr : qr.data()); }
+  int *qcol() { return bqv ? const_cast<int *>(bqc) : (qc.empty() ? nullptr : qc.data()); }
+  double *qval() { return bqv ? const_cast<double *>(bqv) : (qv.empty() ? nullptr : qv.data()); }
 };
 
 // The linear part c' xc: c a 1-D array, xc an MVar (or what _createX takes).
@@ -587,7 +598,7 @@ void linear_terms(nb::handle self, nb::handle c, nb::object xc, QTerms &t) {
 // The quadratic part xQ_L' Q xQ_R; returns whether the index codes of both
 // vectors ascend strictly (then no two terms share a position unless Q
 // repeats one).
-bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, QTerms &t) {
+bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, QTerms &t, bool borrow = false) {
   nb::object numpy = np();
   refuse_complex(Qin, "Q");
   xl = create_x(self, xl);
@@ -621,6 +632,20 @@ bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, Q
   const int *r = rv.data<int>(), *c = cv.data<int>(), *L = lv.data<int>(), *R = rvv.data<int>();
   const double *d = dv.data<double>();
   const Py_ssize_t nl = lv.size(), nr = rvv.size();
+  if (borrow && both && (nl == 0 || L[nl - 1] == nl - 1) && (nr == 0 || R[nr - 1] == nr - 1)) {
+    // Strictly ascending codes ending at n - 1 are 0 .. n - 1: a term's
+    // position in Q is its pair of variables, and Q's arrays serve as they
+    // are once checked.
+    for (int k = 0; k < qnz; ++k)
+      if (r[k] < 0 || r[k] >= nl || c[k] < 0 || c[k] >= nr)
+        raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+    t.keep = nb::make_tuple(rr, cc, dd);
+    t.bqr = r;
+    t.bqc = c;
+    t.bqv = d;
+    t.bn = (size_t)qnz;
+    return both;
+  }
   t.qr.resize((size_t)qnz);
   t.qc.resize((size_t)qnz);
   t.qv.assign(d, d + qnz);
@@ -664,6 +689,13 @@ void clean_quad(QTerms &t) {
 
 void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
                     nb::object xQ_R, nb::object xc, nb::object sense) {
+  set_mobjective_claimed(self, Q, c, constant, xQ_L, xQ_R, xc, sense, 0);
+}
+
+}  // namespace
+
+void set_mobjective_claimed(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                            nb::object xQ_R, nb::object xc, nb::object sense, int qsign) {
   (void)np();
   (void)sp();
   model_setup(self);
@@ -677,15 +709,17 @@ void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object cons
     linear_terms(self, c, xc, t);
     clean_linear(t);
   }
-  if (!Q.is_none() && !quad_terms(self, Q, xQ_L, xQ_R, t)) clean_quad(t);
+  if (!Q.is_none() && !quad_terms(self, Q, xQ_L, xQ_R, t, true)) clean_quad(t);
   XRVmodel *mp = model_ptr(self);
   double cst = real_number(constant);
-  int rc = XRVsetobjective(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
-                           t.lval.empty() ? nullptr : t.lval.data(), (int)t.qv.size(),
-                           t.qr.empty() ? nullptr : t.qr.data(), t.qc.empty() ? nullptr : t.qc.data(),
-                           t.qv.empty() ? nullptr : t.qv.data(), cst);
+  // The library copies the terms: Q's arrays are read, never written.
+  int rc = XRVsetobjectivesq(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
+                             t.lval.empty() ? nullptr : t.lval.data(), t.qn(), t.qrow(), t.qcol(), t.qval(), cst,
+                             qsign);
   if (rc) raise_tavrix(rc, self);
 }
+
+namespace {
 
 int add_qrow(XRVmodel *mp, QTerms &t, char sense, double rhs, const char *name) {
   return XRVaddqconstr(mp, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
