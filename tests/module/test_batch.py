@@ -549,6 +549,51 @@ def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
         q.close()
 
 
+def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queue):
+    """Requests whose model is missing, a directory or a FIFO fail with the
+    reason; the worker never blocks on them, serves the requests behind
+    them, new submits go through, and SIGTERM stops it."""
+    q = directory_queue
+    env = q.env()
+    w = q.worker()
+    first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(first, {XRV.BATCH_COMPLETED})
+    model = (q.root / "requests" / first.BatchID / "model").read_bytes()
+    broken = {"a1" * 16: None, "b2" * 16: "directory", "c3" * 16: "fifo"}
+    good = "d4" * 16
+    entries = []
+    for bid, kind in [*broken.items(), (good, "file")]:
+        d = q.root / "requests" / bid
+        d.mkdir(mode=0o700)
+        if kind == "directory":
+            (d / "model").mkdir()
+        elif kind == "fifo":
+            os.mkfifo(d / "model")
+        elif kind == "file":
+            (d / "model").write_bytes(model)
+        (d / "state").write_text("status 2\nepoch 1\nattempts 0\nerrcode 0\nworker \nerrmsg \n")
+        entries.append(q.root / "queue" / f"{len(entries) + 100:020d}-{bid}")
+    for e in entries:                      # oldest first: the broken ones are ahead
+        e.write_text("")
+    for bid, kind in broken.items():
+        b = tavrixpy.Batch(bid, env)
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+        assert b.BatchErrorCode == XRV.ERROR_FILE_READ
+        path = q.root / "requests" / bid / "model"
+        assert b.BatchErrorMessage == (
+            f"Batch request {bid} cannot be solved: unable to read its model '{path}': "
+            + ("No such file or directory" if kind is None else "not a regular file")), kind
+    b = tavrixpy.Batch(good, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
+    later = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
+    assert wait_status(later, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert all(f"took {bid}" not in q.log() for bid in broken)
+    w.signal_stop()
+    wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
+    assert w.proc.returncode == 0 and "stopped" in w.text()
+
+
 def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):
     q = directory_queue
     env = q.env(ZRIdleTimeout=0.3)
