@@ -496,6 +496,53 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
         q.close()
 
 
+def test_forged_redis_records_are_refused(redis_server, tmp_path):
+    """A record whose status or error code is not one the queue writes is
+    refused as damaged when opened, updated, aborted or retried; a claimed
+    record with a forged epoch fails instead of running for ever."""
+    q = Queue("redis", tmp_path, redis_server)
+    try:
+        c = Resp(redis_server.port, q.db)
+        env = q.env()
+        forged = [dict(status="99"), dict(status="0"), dict(status="-2"), dict(status="2x"), dict(status=""),
+                  dict(status=" 5"), dict(status="5", errcode="1e3"), dict(status="4", errcode="x")]
+        for i, fields in enumerate(forged):
+            bid = f"{i:02x}" * 16
+            record = {"epoch": "1", "errcode": "0", "errmsg": "", **fields}
+            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
+            with pytest.raises(TavrixError) as e:
+                tavrixpy.Batch(bid, env)
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), fields
+        # Opened while sound, forged afterwards.
+        bid = "ab" * 16
+        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
+        b = tavrixpy.Batch(bid, env)
+        assert b.BatchStatus == XRV.BATCH_ABORTED
+        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "99")
+        for call in (b.update, b.abort, b.retry, b.getJSONSolution):
+            with pytest.raises(TavrixError) as e:
+                call()
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), call
+        assert b.BatchStatus == XRV.BATCH_ABORTED
+        good = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        model = c.call("HGET", f"tavrix:batch:req:{good.BatchID}", "model")
+        bad_epoch = "cd" * 16
+        c.call("HSET", f"tavrix:batch:req:{bad_epoch}", "status", "2", "epoch", "x", "errcode", "0",
+               "errmsg", "", "model", model)
+        c.call("LPUSH", "tavrix:batch:pending", bad_epoch)
+        q.worker()
+        b = tavrixpy.Batch(bad_epoch, env)
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+        assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+            XRV.ERROR_ZRWORKER, f"Batch request {bad_epoch} has a damaged record")
+        assert wait_status(good, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        c.close()
+    finally:
+        q.close()
+
+
 def stored(text):
     """A request record holding `text` as the model file, uncompressed."""
     chunks = [text[i:i + (1 << 20)] for i in range(0, len(text), 1 << 20)]
