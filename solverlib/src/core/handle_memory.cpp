@@ -90,6 +90,8 @@ class Arena {
     std::lock_guard<std::mutex> lock(mu_);
     size_t slot;
     std::memcpy(&slot, p, sizeof slot);
+    // Nothing of the object stays readable behind a stale handle.
+    std::memset(p, 0, slot);
 #ifdef XRV_ASAN
     ASAN_POISON_MEMORY_REGION(p, slot);
 #endif
