@@ -606,6 +606,9 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
     wait_status(first, {XRV.BATCH_COMPLETED})
     model = (q.root / "requests" / first.BatchID / "model").read_bytes()
+    # A FIFO in place of a worker's lock file: workers look at it when they
+    # reap, submits when they look for a live worker.
+    os.mkfifo(q.root / "workers" / "ghost-1-ab.lock")
     broken = {"a1" * 16: None, "b2" * 16: "directory", "c3" * 16: "fifo"}
     good = "d4" * 16
     entries = []
@@ -636,6 +639,8 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     later = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
     assert wait_status(later, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
     assert all(f"took {bid}" not in q.log() for bid in broken)
+    wait_for(lambda: not (q.root / "workers" / "ghost-1-ab.lock").exists(),
+             what="the FIFO to be reaped as a dead worker's lock")
     w.signal_stop()
     wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
     assert w.proc.returncode == 0 and "stopped" in w.text()

@@ -620,10 +620,14 @@ class DirStore : public QueueStore {
     }
   }
 
+  // A worker is alive while it holds the flock on its lock file.  Opened
+  // without blocking; what is not a regular file is no worker's.
   bool worker_dead(const std::string &wid) {
     if (!plain_name(wid)) return true;
-    Fd f(::open((root_ + "/workers/" + wid + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    Fd f(::open((root_ + "/workers/" + wid + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (f.fd < 0) return errno == ENOENT;
+    struct stat st;
+    if (::fstat(f.fd, &st) == 0 && !S_ISREG(st.st_mode)) return true;
     if (flock(f.fd, LOCK_EX | LOCK_NB) == 0) {
       flock(f.fd, LOCK_UN);
       return true;
