@@ -528,15 +528,18 @@ def test_forged_redis_records_are_refused(redis_server, tmp_path):
         assert b.BatchStatus == XRV.BATCH_ABORTED
         good = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
         model = c.call("HGET", f"tavrix:batch:req:{good.BatchID}", "model")
-        bad_epoch = "cd" * 16
-        c.call("HSET", f"tavrix:batch:req:{bad_epoch}", "status", "2", "epoch", "x", "errcode", "0",
-               "errmsg", "", "model", model)
-        c.call("LPUSH", "tavrix:batch:pending", bad_epoch)
+        claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5")}
+        for bid, fields in claimed.items():
+            record = {"status": "2", "epoch": "1", "errcode": "0", "errmsg": "", "model": model, **fields}
+            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
+            c.call("LPUSH", "tavrix:batch:pending", bid)
         q.worker()
-        b = tavrixpy.Batch(bad_epoch, env)
-        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
-        assert (b.BatchErrorCode, b.BatchErrorMessage) == (
-            XRV.ERROR_ZRWORKER, f"Batch request {bad_epoch} has a damaged record")
+        for bid, fields in claimed.items():
+            b = tavrixpy.Batch(bid, env)
+            assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED, fields
+            assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record")
+            assert f"took {bid}" not in q.log()
         assert wait_status(good, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
         c.close()
     finally:

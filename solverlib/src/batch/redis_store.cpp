@@ -93,10 +93,16 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text.
-// {epoch, model} or false.
+// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text, its
+// code, damaged text.  {epoch, model} or false.
 const char *kClaim = R"(
 if redis.call('HGET', KEYS[1], 'status') ~= '2' then
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return false
+end
+local a = redis.call('HGET', KEYS[1], 'attempts')
+if a and not string.match(a, '^%d+$') then
+  redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[7], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return false
 end
@@ -485,9 +491,12 @@ class RedisStore : public QueueStore {
     if (int rc = main_.one({"BLMOVE", kPending, proc_key(wid), "RIGHT", "LEFT", secs}, &r, err)) return rc;
     if (is_nil(r.get())) return 0;
     const std::string id = str_of(r.get());
+    std::string damaged_text;
+    damaged(id, &damaged_text);
     Reply c;
     if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text(),
-                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER)},
+                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER),
+                            damaged_text},
                            &c, err))
       return rc;
     if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
@@ -496,11 +505,9 @@ class RedisStore : public QueueStore {
     long long e = 0;
     if (!parse_int(epoch, &e) || e < 1 || c->element[1]->type != REDIS_REPLY_STRING) {
       // A record no run could finish (its epoch would never match): it fails.
-      std::string text;
-      damaged(id, &text);
       Reply f;
       if (int rc = main_.one({"EVAL", kFailClaimed, "2", req_key(id), proc_key(wid), id, wid,
-                              std::to_string(XRV_ERROR_ZRWORKER), text, now_text()},
+                              std::to_string(XRV_ERROR_ZRWORKER), damaged_text, now_text()},
                              &f, err))
         return rc;
       return 0;
