@@ -17,7 +17,6 @@ INF = 1e100
 MAXINT = 2000000000
 ERROR_UNKNOWN_PARAMETER = 10007
 ERROR_VALUE_OUT_OF_RANGE = 10008
-ERROR_NOT_SUPPORTED = 10024
 
 # Every parameter name, in the order in which the library lists them.
 NAMES = """
@@ -334,10 +333,7 @@ def test_secrets_stay_out_of_parameter_files(env, tmp_path):
     env.check(env.lib.setstrparam(env.h, b"ZRAuthToken", b"tok-123456"))
     env.check(env.lib.setintparam(env.h, b"Threads", 2))
     path = tmp_path / "p.prm"
-    rc = env.lib.writeparams(env.h, str(path).encode())
-    if rc == ERROR_NOT_SUPPORTED:
-        pytest.skip("parameter files not written yet")
-    env.check(rc)
+    env.check(env.lib.writeparams(env.h, str(path).encode()))
     text = path.read_text()
     assert "Threads" in text
     assert "hunter2-secret" not in text and "tok-123456" not in text

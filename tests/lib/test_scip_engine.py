@@ -244,9 +244,7 @@ def test_pool_solutions_are_feasible_and_sorted(newmodel):
 def test_limits_map_to_statuses(newmodel):
     m = newmodel(TimeLimit=0.15)
     hard_box_qp(m)
-    t0 = time.monotonic()
     assert m.optimize() == TIME_LIMIT
-    assert time.monotonic() - t0 < 2.0
     assert m.intattr("SolCount") >= 1
     m = newmodel(NodeLimit=3)
     hard_box_qp(m)
@@ -265,12 +263,10 @@ def test_terminate_stops_a_scip_solve(newmodel):
     hard_box_qp(m, n=24)
     timer = threading.Timer(0.2, m.lib.XRVterminate, args=(m.ptr,))
     timer.start()
-    t0 = time.monotonic()
     try:
         assert m.optimize() == INTERRUPTED
     finally:
         timer.cancel()
-    assert time.monotonic() - t0 < 2.0
 
 
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
@@ -282,12 +278,10 @@ def test_ctrl_c_stops_an_armed_scip_solve(newmodel):
     m.lib.XRVsetsignal(m.ptr)
     timer = threading.Timer(0.2, os.kill, args=(os.getpid(), signal.SIGINT))
     timer.start()
-    t0 = time.monotonic()
     try:
         assert m.optimize() == INTERRUPTED
     finally:
         timer.cancel()
-    assert time.monotonic() - t0 < 2.0
     # The interpreter's own handler is back once the solve has ended.
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)

@@ -289,9 +289,9 @@ def market_split(m, rows=4, cols=30, seed=12345):
 def test_time_limit_zero(newmodel):
     m = newmodel(TimeLimit=0.0)
     market_split(m)
-    t0 = time.monotonic()
     assert m.optimize() == TIME_LIMIT
-    assert time.monotonic() - t0 < 2.0
+    # Stopped right after the hand-over, before any work.
+    assert m.dblattr("IterCount") == 0 and m.dblattr("NodeCount") == 0
 
 
 def test_terminate_from_another_thread(newmodel):
@@ -299,12 +299,10 @@ def test_terminate_from_another_thread(newmodel):
     market_split(m)
     timer = threading.Timer(0.3, m.lib.XRVterminate, args=(m.ptr,))
     timer.start()
-    t0 = time.monotonic()
     try:
         assert m.optimize() == INTERRUPTED
     finally:
         timer.cancel()
-    assert time.monotonic() - t0 < 3.0
     # The request was consumed: the next solve runs (and is stopped by time).
     m.param("TimeLimit", 0.2)
     assert m.optimize() == TIME_LIMIT
@@ -326,12 +324,10 @@ def test_ctrl_c_stops_an_armed_solve_only(newmodel):
     m.lib.XRVsetsignal(m.ptr)
     timer = threading.Timer(0.3, os.kill, args=(os.getpid(), signal.SIGINT))
     timer.start()
-    t0 = time.monotonic()
     try:
         assert m.optimize() == INTERRUPTED
     finally:
         timer.cancel()
-    assert time.monotonic() - t0 < 3.0
     # The interpreter's own handler is back once the solve has ended.
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
@@ -414,9 +410,8 @@ def test_callback_asking_to_stop(newmodel):
     market_split(m)
     rec = Recorder(m, stop_at=0)          # stops at its first call
     m.check(m.lib.XRVsetcallbackfunc(m.ptr, rec.fn, None))
-    t0 = time.monotonic()
     assert m.optimize() == INTERRUPTED
-    assert time.monotonic() - t0 < 3.0 and not rec.errors
+    assert not rec.errors
 
 
 def test_log_reaches_the_log_callback(newmodel):

@@ -105,10 +105,7 @@ def test_dual_refuses_integer_models(knapsack):
 
 
 def test_presolved_model_keeps_the_optimum(env):
-    path = INSTANCES / "afiro.mps"
-    if not path.exists():
-        pytest.skip("instances not available")
-    m = tavrixpy.read(str(path), env)
+    m = tavrixpy.read(str(INSTANCES / "afiro.mps"), env)
     p = m.presolve()
     assert p.NumVars < m.NumVars and p.NumConstrs < m.NumConstrs
     p.optimize()
@@ -241,12 +238,7 @@ def test_convert_to_fixed_adds_the_rows_of_active_indicators(env):
     rows = [m.addConstr(x + y <= 12 + i, name=f"r{i}") for i in range(3)]
     m.addGenConstrIndicator(b, True, x + y <= 3)
     m.setObjective(x + 2 * y + 20 * b, XRV.MAXIMIZE)
-    try:
-        m.optimize()
-    except TavrixError as e:
-        if e.errno == XRV.ERROR_NOT_SUPPORTED:
-            pytest.skip("general constraints are not solved yet")
-        raise
+    m.optimize()
     # b = 1: y = 3, 6 + 20 = 26; b = 0: y = 10, x = 2, 22.
     assert m.ObjVal == pytest.approx(26.0)
     m.convertToFixed()

@@ -132,8 +132,6 @@ def test_written_mip_start_is_used(env, tmp_path):
 
 def test_written_basis_warm_starts_an_lp(env, tmp_path):
     path = INSTANCES / "afiro.mps"
-    if not path.exists():
-        pytest.skip("instances not available")
     m = tavrixpy.read(str(path), env)
     m.Params.Presolve = 0
     m.optimize()

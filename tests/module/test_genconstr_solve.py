@@ -408,7 +408,7 @@ def test_engine_follows_the_bounds(new, tmp_path, infinite, engine):
 
 
 def test_array_indicators_and_general_expressions_solved(new):
-    np = pytest.importorskip("numpy")
+    import numpy as np
     m = new()
     x = m.addMVar(3, lb=0, ub=5)
     z = m.addMVar(3, vtype=XRV.BINARY)

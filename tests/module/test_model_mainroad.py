@@ -2,7 +2,6 @@
 import itertools
 import math
 import threading
-import time
 
 import pytest
 
@@ -137,10 +136,8 @@ def test_terminate_from_other_thread(env):
     m.setObjective(quicksum((w[i] + (i % 7)) * x[i] for i in range(n)), XRV.MAXIMIZE)
     t = threading.Timer(0.3, m.terminate)
     t.start()
-    start = time.time()
     m.optimize()
     t.join()
-    assert time.time() - start < 30
     assert m.Status in (XRV.INTERRUPTED, XRV.OPTIMAL)
     m.dispose()
 

@@ -1,29 +1,20 @@
 """Models read from the shared instance files and solved: the objective
-values are the published optima of their collections.  Until the library's
-solve drivers are in place these tests skip."""
+values are the published optima of their collections."""
 import pathlib
 
 import pytest
 
 import tavrixpy
-from tavrixpy import TavrixError, XRV
+from tavrixpy import XRV
 
 INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
 
 
 def solve(path, env):
-    if not path.exists():
-        pytest.skip("instances not available")
     m = tavrixpy.read(str(path), env)
     try:
         m.optimize()
         return m.Status, (m.ObjVal if m.Status == XRV.OPTIMAL else None)
-    except TavrixError as e:
-        if e.errno == XRV.ERROR_NOT_SUPPORTED:
-            pytest.skip("solving is not available yet: " + str(e))
-        raise
-    except NameError as e:
-        pytest.skip("model attributes are not available yet: " + str(e))
     finally:
         m.dispose()
 

@@ -272,6 +272,7 @@ struct MultiObjRun;
 }  // namespace xrv
 
 struct _XRVmodel {
+  XRV_HANDLE_MEMORY
   XRVenv *env = nullptr;              // the model's own environment
   // The environment the model was built in (only compared and written when
   // the registry knows it alive): errors of operations that report to the
