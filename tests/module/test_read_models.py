@@ -60,7 +60,7 @@ def test_mps_ends_at_endata(env, tmp_path, tail, readable):
     path = tmp_path / "tiny.mps"
     path.write_text(_TINY_MPS + tail)
     if not readable:
-        with pytest.raises(TavrixError) as e:
+        with pytest.raises(tavrixpy.TavrixError) as e:
             tavrixpy.read(str(path), env)
         assert "cut short" in str(e.value)
         return
