@@ -17,6 +17,7 @@
 // equality with a range column ("Rg" and the row's name) after the file's
 // own columns.  The writer is lp_write.cpp.
 #include "files/model_formats.h"
+#include "files/mps_lp_common.h"
 #include "files/text_io.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <strings.h>
 #include <unordered_map>
 
 namespace xrv {
@@ -60,7 +60,7 @@ int tokenize(const std::string &text, std::vector<Token> &out, std::string *err)
       ++p;
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+    if (is_blank(c)) {
       ++p;
       continue;
     }
@@ -116,15 +116,7 @@ int tokenize(const std::string &text, std::vector<Token> &out, std::string *err)
   return 0;
 }
 
-bool ieq(std::string_view a, const char *b) {
-  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
-
 enum class LpSec { None, Obj, Cons, Bounds, Generals, Binaries, Semi, Sos, End };
-
-struct SvHash2 {
-  size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>()(v); }
-};
 
 struct LpReader {
   XRVmodel *model;
@@ -132,7 +124,7 @@ struct LpReader {
   std::string *err;
   std::vector<Token> toks;
   size_t p = 0;
-  std::unordered_map<std::string_view, int, SvHash2> cols;
+  NameMap cols;
   std::vector<char> bound_set;  // an explicit bound was given (binaries keep it)
 
   struct Row {
@@ -167,7 +159,7 @@ struct LpReader {
     if (t.kind != Tk::Name || !t.line_start) return LpSec::None;
     auto next_is = [&](size_t d, const char *w) {
       const Token &u = toks[std::min(k + d, toks.size() - 1)];
-      return u.kind == Tk::Name && ieq(u.text, w);
+      return u.kind == Tk::Name && iequals(u.text, w);
     };
     auto not_label = [&]() {
       const Token &u = toks[std::min(k + 1, toks.size() - 1)];
@@ -175,25 +167,25 @@ struct LpReader {
     };
     const std::string_view w = t.text;
     for (const char *kw : {"minimize", "minimise", "minimum", "min", "maximize", "maximise", "maximum", "max"})
-      if (ieq(w, kw) && not_label()) return LpSec::Obj;
-    if ((ieq(w, "subject") && next_is(1, "to")) || (ieq(w, "such") && next_is(1, "that"))) {
+      if (iequals(w, kw) && not_label()) return LpSec::Obj;
+    if ((iequals(w, "subject") && next_is(1, "to")) || (iequals(w, "such") && next_is(1, "that"))) {
       *len = 2;
       return LpSec::Cons;
     }
-    if ((ieq(w, "st") || ieq(w, "s.t.") || ieq(w, "st.")) && not_label()) return LpSec::Cons;
-    if ((ieq(w, "bounds") || ieq(w, "bound")) && not_label()) return LpSec::Bounds;
-    if ((ieq(w, "generals") || ieq(w, "general") || ieq(w, "gen") || ieq(w, "integers") || ieq(w, "integer")) &&
+    if ((iequals(w, "st") || iequals(w, "s.t.") || iequals(w, "st.")) && not_label()) return LpSec::Cons;
+    if ((iequals(w, "bounds") || iequals(w, "bound")) && not_label()) return LpSec::Bounds;
+    if ((iequals(w, "generals") || iequals(w, "general") || iequals(w, "gen") || iequals(w, "integers") || iequals(w, "integer")) &&
         not_label())
       return LpSec::Generals;
-    if ((ieq(w, "binaries") || ieq(w, "binary") || ieq(w, "bin")) && not_label()) return LpSec::Binaries;
-    if (ieq(w, "semi") && k + 2 < toks.size() && toks[k + 1].kind == Tk::Op && toks[k + 1].text == "-" &&
+    if ((iequals(w, "binaries") || iequals(w, "binary") || iequals(w, "bin")) && not_label()) return LpSec::Binaries;
+    if (iequals(w, "semi") && k + 2 < toks.size() && toks[k + 1].kind == Tk::Op && toks[k + 1].text == "-" &&
         next_is(2, "continuous")) {
       *len = 3;
       return LpSec::Semi;
     }
-    if ((ieq(w, "semi-continuous") || ieq(w, "semis") || ieq(w, "semi")) && not_label()) return LpSec::Semi;
-    if (ieq(w, "sos") && not_label()) return LpSec::Sos;
-    if (ieq(w, "end") && not_label()) return LpSec::End;
+    if ((iequals(w, "semi-continuous") || iequals(w, "semis") || iequals(w, "semi")) && not_label()) return LpSec::Semi;
+    if (iequals(w, "sos") && not_label()) return LpSec::Sos;
+    if (iequals(w, "end") && not_label()) return LpSec::End;
     return LpSec::None;
   }
 
@@ -208,8 +200,7 @@ struct LpReader {
       *j = it->second;
       return 0;
     }
-    if (name.size() > XRV_MAX_NAMELEN) return bad("name too long (at most 255 bytes)");
-    if (!valid_utf8(name)) return bad("name is not valid UTF-8");
+    if (const char *fault = name_fault(name)) return bad(fault);
     *j = s.numvars();
     s.append_var(0.0, XRV_INFINITY, 0.0, XRV_CONTINUOUS, nullptr);
     s.varnames.names.back().assign(name);
@@ -224,7 +215,7 @@ struct LpReader {
       *v = t.num;
       return true;
     }
-    if (t.kind == Tk::Name && (ieq(t.text, "inf") || ieq(t.text, "infinity"))) {
+    if (t.kind == Tk::Name && (iequals(t.text, "inf") || iequals(t.text, "infinity"))) {
       *v = std::numeric_limits<double>::infinity();
       return true;
     }
@@ -389,8 +380,7 @@ struct LpReader {
       if (peek().kind == Tk::Name && is_op(peek(1), ":")) {
         r.name.assign(take().text);
         ++p;
-        if (r.name.size() > XRV_MAX_NAMELEN) return bad("name too long (at most 255 bytes)");
-        if (!valid_utf8(r.name)) return bad("name is not valid UTF-8");
+        if (const char *fault = name_fault(r.name)) return bad(fault);
       }
       // A range: number sense expression sense number.
       size_t save = p;
@@ -448,7 +438,7 @@ struct LpReader {
       if (peek().kind != Tk::Name) return bad("a bound expected");
       int j;
       if (int rc = col(take().text, &j)) return rc;
-      if (peek().kind == Tk::Name && ieq(peek().text, "free")) {
+      if (peek().kind == Tk::Name && iequals(peek().text, "free")) {
         ++p;
         s.lb[j] = -XRV_INFINITY;
         s.ub[j] = XRV_INFINITY;
@@ -465,8 +455,7 @@ struct LpReader {
   }
 
   void apply_bound(int j, char sense, double v) {
-    if (v >= XRV_INFINITY) v = XRV_INFINITY;
-    if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
+    v = cut_to_infinity(v);
     if (sense == '<') s.ub[j] = v;
     else if (sense == '>') s.lb[j] = v;
     else s.lb[j] = s.ub[j] = v;
@@ -495,7 +484,7 @@ struct LpReader {
     while (!at_section()) {
       // name: S1:: member:weight ...
       if (peek().kind == Tk::Name && is_op(peek(1), ":")) p += 2;
-      if (peek().kind != Tk::Name || !(ieq(peek().text, "S1") || ieq(peek().text, "S2")))
+      if (peek().kind != Tk::Name || !(iequals(peek().text, "S1") || iequals(peek().text, "S2")))
         return bad("S1 or S2 expected");
       SOSData so;
       so.type = peek().text[1] - '0';
@@ -559,20 +548,8 @@ struct LpReader {
       // Repeated variables of a row are summed.
       std::vector<int> ind;
       std::vector<double> val;
-      for (size_t k = 0; k < r.ind.size(); ++k) {
-        const int j = r.ind[k];
-        if (seen[(size_t)j] >= 0) {
-          val[(size_t)seen[(size_t)j]] += r.val[k];
-          continue;
-        }
-        seen[(size_t)j] = (int)ind.size();
-        ind.push_back(j);
-        val.push_back(r.val[k]);
-      }
-      for (int j : ind) seen[(size_t)j] = -1;
-      double rhs = r.rhs;
-      if (rhs >= XRV_INFINITY) rhs = XRV_INFINITY;
-      if (rhs <= -XRV_INFINITY) rhs = -XRV_INFINITY;
+      sum_repeated(r.ind.data(), r.val.data(), r.ind.size(), seen, &ind, &val);
+      double rhs = cut_to_infinity(r.rhs);
       if (r.q.size() > 0) {
         QConstrData qc;
         qc.lind = std::move(ind);
@@ -595,12 +572,7 @@ struct LpReader {
         } else if (lo == rhs) {
           sense = '=';
         } else {
-          // A range row: a'x - r = lower with 0 <= r <= upper - lower.
-          std::string rname = "Rg" + r.name;
-          if (rname.size() > XRV_MAX_NAMELEN) rname.resize(XRV_MAX_NAMELEN);
-          s.append_var(0.0, rhs - lo, 0.0, XRV_CONTINUOUS, rname.c_str());
-          ind.push_back(s.numvars() - 1);
-          val.push_back(-1.0);
+          add_range_column(s, r.name, lo, rhs, &ind, &val);
           sense = '=';
           rhs = lo;
         }

@@ -16,6 +16,7 @@
 // scenarios: such models are refused rather than written in part.  The
 // reader is lp_read.cpp.
 #include "files/model_formats.h"
+#include "files/mps_lp_common.h"
 #include "files/text_io.h"
 
 #include <cctype>
@@ -46,18 +47,6 @@ bool lp_usable(const std::string &n) {
   for (unsigned char c : n)
     if (!std::isalnum(c) && c != '_' && c != '.') return false;
   return !is_keyword(n);
-}
-
-int check_lp_expressible(XRVmodel *model, std::string *err) {
-  const ModelStore &s = model->store;
-  const char *what = nullptr;
-  if (s.numgenconstrs() > 0) what = "general constraints";
-  else if (s.objn.size() > 1) what = "several objectives";
-  else if (!s.pwlobj.empty()) what = "piecewise-linear objectives";
-  else if (!s.scenarios.empty()) what = "scenarios";
-  if (!what) return 0;
-  *err = format("LP files cannot hold %s; write the model as an .xrv file, which keeps every part of it", what);
-  return XRV_ERROR_NOT_SUPPORTED;
 }
 
 struct LpOut {
@@ -133,22 +122,13 @@ void quad_block(LpOut &o, const QuadTerms &q, const std::vector<std::string> &cn
 }  // namespace
 
 int write_lp_model(XRVmodel *model, FileWriter &w, std::string *err) {
-  if (int rc = check_lp_expressible(model, err)) return rc;
+  if (int rc = check_expressible(model, "LP", err)) return rc;
   ModelStore &s = model->store;
   s.flush_column_entries();
   const int n = s.numvars(), m = s.numconstrs(), nq = s.numqconstrs();
   const std::vector<std::string> cn = file_names(s.varnames, n, "C", lp_usable);
   std::vector<std::string> rn, qn;
-  {
-    NameList all;
-    all.names = s.constrnames.names;
-    all.names.insert(all.names.end(), s.qcnames.names.begin(), s.qcnames.names.end());
-    for (int q = 0; q < nq; ++q)
-      if (all.names[(size_t)(m + q)].empty()) all.names[(size_t)(m + q)] = "QC" + std::to_string(q);
-    std::vector<std::string> both = file_names(all, m + nq, "R", lp_usable);
-    rn.assign(both.begin(), both.begin() + m);
-    qn.assign(both.begin() + m, both.end());
-  }
+  row_file_names(s, lp_usable, &rn, &qn);
   std::string objlabel = "obj";
   {
     std::unordered_set<std::string> taken(rn.begin(), rn.end());

@@ -1,7 +1,7 @@
-// What the MPS and LP readers and writers share: the names a writer gives
-// elements (file_names) and quadratic terms folded to one per pair
-// (fold_quad_terms); both are declared in model_formats.h.
-#include "files/model_formats.h"
+// What the MPS and LP readers and writers share (mps_lp_common.h).
+#include "files/mps_lp_common.h"
+
+#include "files/text_io.h"
 
 #include <algorithm>
 #include <string_view>
@@ -66,6 +66,19 @@ class TextSet {
 
 }  // namespace
 
+int check_expressible(XRVmodel *model, const char *fmt, std::string *err) {
+  const ModelStore &s = model->store;
+  const char *what = nullptr;
+  if (s.numgenconstrs() > 0) what = "general constraints";
+  else if (s.objn.size() > 1) what = "several objectives";
+  else if (!s.pwlobj.empty()) what = "piecewise-linear objectives";
+  else if (!s.scenarios.empty()) what = "scenarios";
+  if (!what) return 0;
+  *err = format("%s files cannot hold %s; write the model as an .xrv file, which keeps every part of it", fmt,
+                what);
+  return XRV_ERROR_NOT_SUPPORTED;
+}
+
 std::vector<std::string> file_names(const NameList &names, int count, const char *prefix,
                                     bool (*usable)(const std::string &)) {
   std::vector<std::string> out((size_t)count);
@@ -84,6 +97,20 @@ std::vector<std::string> file_names(const NameList &names, int count, const char
     used.insert(out[(size_t)k]);
   }
   return out;
+}
+
+void row_file_names(const ModelStore &s, bool (*usable)(const std::string &), std::vector<std::string> *rn,
+                    std::vector<std::string> *qn) {
+  const int m = s.numconstrs(), nq = s.numqconstrs();
+  NameList all;
+  all.names = s.constrnames.names;
+  all.names.insert(all.names.end(), s.qcnames.names.begin(), s.qcnames.names.end());
+  for (int q = 0; q < nq; ++q)
+    if (all.names[(size_t)(m + q)].empty()) all.names[(size_t)(m + q)] = "QC" + std::to_string(q);
+  std::vector<std::string> both = file_names(all, m + nq, "R", usable);
+  qn->assign(both.begin() + m, both.end());
+  both.resize((size_t)m);
+  *rn = std::move(both);
 }
 
 void fold_quad_terms(QuadTerms &q) {
@@ -113,6 +140,37 @@ void fold_quad_terms(QuadTerms &q) {
     kept.val.push_back(out.val[k]);
   }
   q = std::move(kept);
+}
+
+const char *name_fault(std::string_view name) {
+  if (name.size() > XRV_MAX_NAMELEN) return "name too long (at most 255 bytes)";
+  if (!valid_utf8(name)) return "name is not valid UTF-8";
+  return nullptr;
+}
+
+void sum_repeated(const int *ind, const double *val, size_t n, std::vector<int> &seen, std::vector<int> *out_ind,
+                  std::vector<double> *out_val) {
+  const size_t first = out_ind->size();
+  for (size_t k = 0; k < n; ++k) {
+    const int j = ind[k];
+    if (seen[(size_t)j] >= 0) {
+      (*out_val)[(size_t)seen[(size_t)j]] += val[k];
+      continue;
+    }
+    seen[(size_t)j] = (int)out_ind->size();
+    out_ind->push_back(j);
+    out_val->push_back(val[k]);
+  }
+  for (size_t k = first; k < out_ind->size(); ++k) seen[(size_t)(*out_ind)[k]] = -1;
+}
+
+void add_range_column(ModelStore &s, std::string_view row, double lo, double up, std::vector<int> *ind,
+                      std::vector<double> *val) {
+  std::string rname = "Rg" + std::string(row);
+  if (rname.size() > XRV_MAX_NAMELEN) rname.resize(XRV_MAX_NAMELEN);
+  s.append_var(0.0, up - lo, 0.0, XRV_CONTINUOUS, rname.c_str());
+  ind->push_back(s.numvars() - 1);
+  val->push_back(-1.0);
 }
 
 }  // namespace xrv

@@ -14,6 +14,7 @@
 // equality with a range column ("Rg" and the row's name) after the file's
 // own columns.  The writer is mps_write.cpp.
 #include "files/model_formats.h"
+#include "files/mps_lp_common.h"
 #include "files/text_io.h"
 
 #include <algorithm>
@@ -26,19 +27,12 @@ namespace xrv {
 
 namespace {
 
-struct SvHash {
-  size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>()(v); }
-};
-using NameMap = std::unordered_map<std::string_view, int, SvHash>;
-
 // Blank-separated fields of one line (at most 8 are kept; more is an error).
 struct Fields {
   std::string_view f[8];
   int n = 0;
   bool overflow = false;
 };
-
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
 void split(std::string_view line, Fields &out) {
   out.n = 0;
@@ -57,14 +51,6 @@ void split(std::string_view line, Fields &out) {
   }
 }
 
-bool upper_eq(std::string_view a, const char *b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::toupper((unsigned char)a[i]) != b[i]) return false;
-  return true;
-}
-
 // True when a line of `text` is the ENDATA section header (ENDATA ends the
 // model; sections after it, such as IMPORTANCES, are not read).
 bool has_endata_line(std::string_view text) {
@@ -77,7 +63,7 @@ bool has_endata_line(std::string_view text) {
     if (line.empty() || line[0] == '*' || is_blank(line[0])) continue;
     size_t b = 0;
     while (b < line.size() && !is_blank(line[b])) ++b;
-    if (upper_eq(line.substr(0, b), "ENDATA")) return true;
+    if (iequals(line.substr(0, b), "ENDATA")) return true;
   }
   return false;
 }
@@ -135,9 +121,8 @@ struct MpsReader {
   }
 
   int check_name(std::string_view n) {
-    if (n.size() > XRV_MAX_NAMELEN) return bad("name too long (at most 255 bytes)");
-    if (!valid_utf8(n)) return bad("name is not valid UTF-8");
-    return 0;
+    const char *fault = name_fault(n);
+    return fault ? bad(fault) : 0;
   }
 
   int add_row(char type, std::string_view name) {
@@ -188,34 +173,34 @@ struct MpsReader {
         split(line, F);
         if (F.n == 0) continue;
         std::string_view h = F.f[0];
-        if (upper_eq(h, "NAME")) {
+        if (iequals(h, "NAME")) {
           // The name is the first word after NAME.
           std::string_view rest = F.n >= 2 ? F.f[1] : std::string_view();
           if (int rc = check_name(rest)) return rc;
           s.modelname.assign(rest);
           sec = Sec::Name;
-        } else if (upper_eq(h, "OBJSENSE") || upper_eq(h, "OBJSENCE")) {
+        } else if (iequals(h, "OBJSENSE") || iequals(h, "OBJSENCE")) {
           sec = Sec::ObjSense;
           if (F.n >= 2) {
-            if (upper_eq(F.f[1], "MAX") || upper_eq(F.f[1], "MAXIMIZE")) s.modelsense = XRV_MAXIMIZE;
-            else if (upper_eq(F.f[1], "MIN") || upper_eq(F.f[1], "MINIMIZE")) s.modelsense = XRV_MINIMIZE;
+            if (iequals(F.f[1], "MAX") || iequals(F.f[1], "MAXIMIZE")) s.modelsense = XRV_MAXIMIZE;
+            else if (iequals(F.f[1], "MIN") || iequals(F.f[1], "MINIMIZE")) s.modelsense = XRV_MINIMIZE;
             else return bad("unknown objective sense");
           }
-        } else if (upper_eq(h, "ROWS")) {
+        } else if (iequals(h, "ROWS")) {
           sec = Sec::Rows;
-        } else if (upper_eq(h, "COLUMNS")) {
+        } else if (iequals(h, "COLUMNS")) {
           sec = Sec::Columns;
-        } else if (upper_eq(h, "RHS")) {
+        } else if (iequals(h, "RHS")) {
           sec = Sec::Rhs;
-        } else if (upper_eq(h, "RANGES")) {
+        } else if (iequals(h, "RANGES")) {
           sec = Sec::Ranges;
-        } else if (upper_eq(h, "BOUNDS")) {
+        } else if (iequals(h, "BOUNDS")) {
           sec = Sec::Bounds;
-        } else if (upper_eq(h, "QUADOBJ")) {
+        } else if (iequals(h, "QUADOBJ")) {
           sec = Sec::QuadObj;
-        } else if (upper_eq(h, "QMATRIX")) {
+        } else if (iequals(h, "QMATRIX")) {
           sec = Sec::QMatrix;
-        } else if (upper_eq(h, "QSECTION") || upper_eq(h, "QCMATRIX")) {
+        } else if (iequals(h, "QSECTION") || iequals(h, "QCMATRIX")) {
           if (F.n < 2) return bad("quadratic section without a row name");
           const int r = row_of(F.f[1]);
           if (r == -2) {
@@ -229,9 +214,9 @@ struct MpsReader {
             current_qrow = rinfo[r].qc;
             sec = Sec::QCMatrix;
           }
-        } else if (upper_eq(h, "SOS")) {
+        } else if (iequals(h, "SOS")) {
           sec = Sec::Sos;
-        } else if (upper_eq(h, "ENDATA")) {
+        } else if (iequals(h, "ENDATA")) {
           ended = true;
         } else {
           return bad("unknown section '" + std::string(h.substr(0, 40)) + "'");
@@ -243,8 +228,8 @@ struct MpsReader {
       if (F.overflow) return bad("too many fields");
       switch (sec) {
         case Sec::ObjSense:
-          if (upper_eq(F.f[0], "MAX") || upper_eq(F.f[0], "MAXIMIZE")) s.modelsense = XRV_MAXIMIZE;
-          else if (upper_eq(F.f[0], "MIN") || upper_eq(F.f[0], "MINIMIZE")) s.modelsense = XRV_MINIMIZE;
+          if (iequals(F.f[0], "MAX") || iequals(F.f[0], "MAXIMIZE")) s.modelsense = XRV_MAXIMIZE;
+          else if (iequals(F.f[0], "MIN") || iequals(F.f[0], "MINIMIZE")) s.modelsense = XRV_MINIMIZE;
           else return bad("unknown objective sense");
           break;
         case Sec::Rows: {
@@ -255,9 +240,9 @@ struct MpsReader {
           break;
         }
         case Sec::Columns: {
-          if (F.n >= 3 && (F.f[1] == "'MARKER'" || upper_eq(F.f[1], "'MARKER'"))) {
-            if (upper_eq(F.f[2], "'INTORG'")) int_marker = true;
-            else if (upper_eq(F.f[2], "'INTEND'")) int_marker = false;
+          if (F.n >= 3 && (F.f[1] == "'MARKER'" || iequals(F.f[1], "'MARKER'"))) {
+            if (iequals(F.f[2], "'INTORG'")) int_marker = true;
+            else if (iequals(F.f[2], "'INTEND'")) int_marker = false;
             else return bad("unknown marker");
             break;
           }
@@ -335,7 +320,7 @@ struct MpsReader {
           break;
         }
         case Sec::Sos: {
-          if (upper_eq(F.f[0], "S1") || upper_eq(F.f[0], "S2")) {
+          if (iequals(F.f[0], "S1") || iequals(F.f[0], "S2")) {
             flush_sos();
             sos_type = F.f[0][1] - '0';
             sos.type = sos_type;
@@ -380,18 +365,18 @@ struct MpsReader {
     static const char *const kNoValue[] = {"FR", "MI", "PL", "BV"};
     bool with_value = false, known = false;
     for (const char *t : kWithValue)
-      if (upper_eq(type, t)) with_value = known = true;
+      if (iequals(type, t)) with_value = known = true;
     for (const char *t : kNoValue)
-      if (upper_eq(type, t)) known = true;
+      if (iequals(type, t)) known = true;
     if (!known) return bad("unknown bound type '" + std::string(type.substr(0, 10)) + "'");
     std::string_view name, val;
     bool has_val = false;
     // [set] name [value]
     if (with_value) {
       if (F.n == 4) name = F.f[2], val = F.f[3], has_val = true;
-      else if (F.n == 3 && (col_of(F.f[1]) >= 0 || !upper_eq(type, "SC"))) name = F.f[1], val = F.f[2], has_val = true;
+      else if (F.n == 3 && (col_of(F.f[1]) >= 0 || !iequals(type, "SC"))) name = F.f[1], val = F.f[2], has_val = true;
       else if (F.n == 3) name = F.f[2];  // SC without a value
-      else if (F.n == 2 && upper_eq(type, "SC")) name = F.f[1];
+      else if (F.n == 2 && iequals(type, "SC")) name = F.f[1];
       else return bad("malformed bound");
     } else {
       if (F.n == 3 && col_of(F.f[2]) >= 0) name = F.f[2];
@@ -404,33 +389,32 @@ struct MpsReader {
     if (j < 0) return bad("unknown column '" + std::string(name.substr(0, 40)) + "' in BOUNDS");
     double v = 0.0;
     if (has_val && !number(val, &v)) return bad("not a number: '" + std::string(val.substr(0, 40)) + "'");
-    if (v >= XRV_INFINITY) v = XRV_INFINITY;
-    if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
+    v = cut_to_infinity(v);
     if (lb_set.size() < (size_t)s.numvars()) lb_set.resize((size_t)s.numvars(), 0);
     const std::string t(type);
-    if (upper_eq(type, "UP") || upper_eq(type, "UI")) {
+    if (iequals(type, "UP") || iequals(type, "UI")) {
       s.ub[j] = v;
       // The classic rule: a negative upper bound on a column whose lower
       // bound was never given makes the lower bound minus infinity.
       if (v < 0 && !lb_set[j] && s.lb[j] == 0.0) s.lb[j] = -XRV_INFINITY;
-      if (upper_eq(type, "UI")) s.vtype[j] = XRV_INTEGER;
-    } else if (upper_eq(type, "LO") || upper_eq(type, "LI")) {
+      if (iequals(type, "UI")) s.vtype[j] = XRV_INTEGER;
+    } else if (iequals(type, "LO") || iequals(type, "LI")) {
       s.lb[j] = v;
       lb_set[j] = 1;
-      if (upper_eq(type, "LI")) s.vtype[j] = XRV_INTEGER;
-    } else if (upper_eq(type, "FX")) {
+      if (iequals(type, "LI")) s.vtype[j] = XRV_INTEGER;
+    } else if (iequals(type, "FX")) {
       s.lb[j] = s.ub[j] = v;
       lb_set[j] = 1;
-    } else if (upper_eq(type, "FR")) {
+    } else if (iequals(type, "FR")) {
       s.lb[j] = -XRV_INFINITY;
       s.ub[j] = XRV_INFINITY;
       lb_set[j] = 1;
-    } else if (upper_eq(type, "MI")) {
+    } else if (iequals(type, "MI")) {
       s.lb[j] = -XRV_INFINITY;
       lb_set[j] = 1;
-    } else if (upper_eq(type, "PL")) {
+    } else if (iequals(type, "PL")) {
       s.ub[j] = XRV_INFINITY;
-    } else if (upper_eq(type, "BV")) {
+    } else if (iequals(type, "BV")) {
       s.vtype[j] = XRV_BINARY;
       s.lb[j] = 0.0;
       s.ub[j] = 1.0;
@@ -479,20 +463,9 @@ struct MpsReader {
       RowInfo &ri = rinfo[i];
       ind.clear();
       val.clear();
-      for (int64_t k = cnt[(size_t)i]; k < cnt[(size_t)i + 1]; ++k) {
-        const int j = rcol[(size_t)k];
-        if (seen[(size_t)j] >= 0) {
-          val[(size_t)seen[(size_t)j]] += rval[(size_t)k];
-          continue;
-        }
-        seen[(size_t)j] = (int)ind.size();
-        ind.push_back(j);
-        val.push_back(rval[(size_t)k]);
-      }
-      for (int j : ind) seen[(size_t)j] = -1;
-      double rhs = ri.rhs;
-      if (rhs >= XRV_INFINITY) rhs = XRV_INFINITY;
-      if (rhs <= -XRV_INFINITY) rhs = -XRV_INFINITY;
+      sum_repeated(rcol.data() + cnt[(size_t)i], rval.data() + cnt[(size_t)i],
+                   (size_t)(cnt[(size_t)i + 1] - cnt[(size_t)i]), seen, &ind, &val);
+      const double rhs = cut_to_infinity(ri.rhs);
       double lo, up;
       switch (ri.type) {
         case 'L': lo = -XRV_INFINITY, up = rhs; break;
@@ -527,12 +500,7 @@ struct MpsReader {
       } else if (up >= XRV_INFINITY) {
         sense = '>', r = lo;
       } else {
-        // A range row: a'x - r = lower with 0 <= r <= upper - lower.
-        std::string rname = "Rg" + std::string(rnames[i]);
-        if (rname.size() > XRV_MAX_NAMELEN) rname.resize(XRV_MAX_NAMELEN);
-        s.append_var(0.0, up - lo, 0.0, XRV_CONTINUOUS, rname.c_str());
-        ind.push_back(s.numvars() - 1);
-        val.push_back(-1.0);
+        add_range_column(s, rnames[i], lo, up, &ind, &val);
         sense = '=', r = lo;
       }
       s.rind.insert(s.rind.end(), ind.begin(), ind.end());

@@ -16,6 +16,7 @@
 // with XRV_ERROR_NOT_SUPPORTED rather than left out: the .xrv format keeps
 // everything.  The reader is mps_read.cpp.
 #include "files/model_formats.h"
+#include "files/mps_lp_common.h"
 #include "files/text_io.h"
 
 #include <algorithm>
@@ -32,20 +33,6 @@ bool mps_usable(const std::string &n) {
   for (unsigned char c : n)
     if (c <= 0x20 || c == 0x7f) return false;
   return n[0] != '*' && n[0] != '$';
-}
-
-// Refuses what a file of `fmt` cannot hold.
-int check_expressible(XRVmodel *model, const char *fmt, std::string *err) {
-  const ModelStore &s = model->store;
-  const char *what = nullptr;
-  if (s.numgenconstrs() > 0) what = "general constraints";
-  else if (s.objn.size() > 1) what = "several objectives";
-  else if (!s.pwlobj.empty()) what = "piecewise-linear objectives";
-  else if (!s.scenarios.empty()) what = "scenarios";
-  if (!what) return 0;
-  *err = format("%s files cannot hold %s; write the model as an .xrv file, which keeps every part of it", fmt,
-                what);
-  return XRV_ERROR_NOT_SUPPORTED;
 }
 
 struct MpsOut {
@@ -75,21 +62,8 @@ int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err) {
   s.flush_column_entries();
   const int n = s.numvars(), m = s.numconstrs(), nq = s.numqconstrs();
   const std::vector<std::string> cn = file_names(s.varnames, n, "C", mps_usable);
-  std::vector<std::string> rn;
-  std::vector<std::string> qn;
-  if (nq == 0) rn = file_names(s.constrnames, m, "R", mps_usable);
-  if (nq > 0) {
-    // Quadratic rows share the row name space with the linear ones.
-    NameList all;
-    all.names = s.constrnames.names;
-    all.names.insert(all.names.end(), s.qcnames.names.begin(), s.qcnames.names.end());
-    for (int q = 0; q < nq; ++q)
-      if (all.names[(size_t)(m + q)].empty()) all.names[(size_t)(m + q)] = "QC" + std::to_string(q);
-    std::vector<std::string> both = file_names(all, m + nq, "R", mps_usable);
-    qn.assign(both.begin() + m, both.end());
-    both.resize((size_t)m);
-    rn = std::move(both);
-  }
+  std::vector<std::string> rn, qn;
+  row_file_names(s, mps_usable, &rn, &qn);
   std::string objname = "OBJ";
   {
     std::unordered_set<std::string> taken(rn.begin(), rn.end());
