@@ -55,11 +55,8 @@ void split(std::string_view line, Fields &out) {
 // model; sections after it, such as IMPORTANCES, are not read).
 bool has_endata_line(std::string_view text) {
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(pos, nl - pos);
-    pos = nl + 1;
+  std::string_view line;
+  while (next_line(text, &pos, &line)) {
     if (line.empty() || line[0] == '*' || is_blank(line[0])) continue;
     size_t b = 0;
     while (b < line.size() && !is_blank(line[b])) ++b;

@@ -18,6 +18,17 @@ namespace xrv {
 // Whether `s` is valid UTF-8 (core/utf8.cpp).
 inline bool valid_utf8(std::string_view s) { return valid_utf8(s.data(), s.size()); }
 
+// The line of `text` that starts at *pos, without its newline, with *pos
+// moved past it; false once *pos is at the end of the text.
+inline bool next_line(std::string_view text, size_t *pos, std::string_view *line) {
+  if (*pos >= text.size()) return false;
+  size_t nl = text.find('\n', *pos);
+  if (nl == std::string_view::npos) nl = text.size();
+  *line = text.substr(*pos, nl - *pos);
+  *pos = nl + 1;
+  return true;
+}
+
 // Blanks within a line: space, tab, CR, FF and VT (not the newline).
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
