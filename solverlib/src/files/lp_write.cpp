@@ -21,7 +21,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <strings.h>
 #include <unordered_set>
 
 namespace xrv {
@@ -36,7 +35,7 @@ const char *const kKeywords[] = {"inf", "infinity", "free", "st", "s.t.", "st.",
 
 bool is_keyword(const std::string &n) {
   for (const char *k : kKeywords)
-    if (strcasecmp(n.c_str(), k) == 0) return true;
+    if (iequals(n, k)) return true;
   return false;
 }
 
