@@ -384,6 +384,18 @@ struct FileWriter::Sink {
     }
     return true;
   }
+  // Hands `n` bytes to `run(p, k)` in pieces whose sizes fit the 32-bit
+  // input counts of zlib and bzip2.
+  template <class Run>
+  static bool in_pieces(const char *p, size_t n, Run run) {
+    while (n > 0) {
+      const size_t k = std::min<size_t>(n, 1u << 30);
+      if (!run(p, k)) return false;
+      p += k;
+      n -= k;
+    }
+    return true;
+  }
 };
 
 namespace {
@@ -423,13 +435,7 @@ struct GzipSink : FileWriter::Sink {
     return true;
   }
   bool put(const char *p, size_t n, std::string *err) override {
-    while (n > 0) {
-      size_t k = std::min<size_t>(n, 1u << 30);
-      if (!run(p, k, Z_NO_FLUSH, err)) return false;
-      p += k;
-      n -= k;
-    }
-    return true;
+    return in_pieces(p, n, [&](const char *q, size_t k) { return run(q, k, Z_NO_FLUSH, err); });
   }
   bool finish(std::string *err) override { return run(nullptr, 0, Z_FINISH, err); }
 };
@@ -465,13 +471,7 @@ struct Bzip2Sink : FileWriter::Sink {
     return true;
   }
   bool put(const char *p, size_t n, std::string *err) override {
-    while (n > 0) {
-      size_t k = std::min<size_t>(n, 1u << 30);
-      if (!run(p, k, BZ_RUN, err)) return false;
-      p += k;
-      n -= k;
-    }
-    return true;
+    return in_pieces(p, n, [&](const char *q, size_t k) { return run(q, k, BZ_RUN, err); });
   }
   bool finish(std::string *err) override { return run(nullptr, 0, BZ_FINISH, err); }
 };

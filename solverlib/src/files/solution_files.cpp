@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 namespace xrv {
 
@@ -83,11 +82,8 @@ struct Lines {
   int lineno = 0;
   // The next line that is neither blank nor a comment.
   bool next(std::string_view *line) {
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) nl = text.size();
-      std::string_view l = text.substr(pos, nl - pos);
-      pos = nl + 1;
+    std::string_view l;
+    while (next_line(text, &pos, &l)) {
       ++lineno;
       size_t b = l.find_first_not_of(" \t\r");
       if (b == std::string_view::npos || l[b] == '#') continue;
@@ -430,7 +426,7 @@ int read_attr_file(XRVmodel *model, const std::string &text, const char *filenam
     sc.next(&aname);
     const AttrSpec *spec = nullptr;
     for (const AttrSpec &a : kAttrFileSpecs)
-      if (aname.size() == std::strlen(a.name) && strncasecmp(aname.data(), a.name, aname.size()) == 0) spec = &a;
+      if (iequals(aname, a.name)) spec = &a;
     if (!spec) return bad("Unknown attribute '" + std::string(aname.substr(0, 40)) + "'");
     std::string elem;
     if (!sc.text(&elem)) return bad(text_fault(sc, "Malformed line"));

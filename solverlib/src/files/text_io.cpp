@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <limits>
 
 namespace xrv {
@@ -106,7 +105,7 @@ bool ends_with_marker(std::string_view text, const char *marker, char comment, b
     }
     size_t b = line.find_first_of(" \t\r\f\v", a);
     std::string_view word = line.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a);
-    return word.size() == std::strlen(marker) && strncasecmp(word.data(), marker, word.size()) == 0;
+    return iequals(word, marker);
   }
   return false;
 }
@@ -132,7 +131,7 @@ void Scanner::skip_blanks() {
   while (p_ < s_.size()) {
     char c = s_[p_];
     if (c == '\n') ++line_;
-    else if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') break;
+    else if (!is_blank(c)) break;
     ++p_;
   }
 }
@@ -177,8 +176,7 @@ bool Scanner::next(std::string_view *tok) {
     ++p_;
   } else {
     while (p_ < s_.size()) {
-      char c = s_[p_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') break;
+      if (s_[p_] == '\n' || is_blank(s_[p_])) break;
       ++p_;
     }
   }

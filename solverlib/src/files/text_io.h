@@ -1,5 +1,6 @@
 // Small text helpers of the file formats: exact number output, quoted
-// strings, and a scanner over a whole file held in memory.
+// strings, blanks and keywords, and a scanner over a whole file held in
+// memory.
 //
 // Numbers are written in the shortest form that reads back to the same
 // double (std::to_chars), so every text format of the library keeps values
@@ -16,6 +17,33 @@ namespace xrv {
 
 // Whether `s` is valid UTF-8 (core/utf8.cpp).
 inline bool valid_utf8(std::string_view s) { return valid_utf8(s.data(), s.size()); }
+
+// The line of `text` that starts at *pos, without its newline, with *pos
+// moved past it; false once *pos is at the end of the text.
+inline bool next_line(std::string_view text, size_t *pos, std::string_view *line) {
+  if (*pos >= text.size()) return false;
+  size_t nl = text.find('\n', *pos);
+  if (nl == std::string_view::npos) nl = text.size();
+  *line = text.substr(*pos, nl - *pos);
+  *pos = nl + 1;
+  return true;
+}
+
+// Blanks within a line: space, tab, CR, FF and VT (not the newline).
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Whether `a` is the keyword `b` in any letter case (ASCII letters only,
+// whatever the locale).
+inline bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'a' && x <= 'z') x = (unsigned char)(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = (unsigned char)(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 inline void append_double(std::string &out, double v) {
   char buf[32];

@@ -31,14 +31,12 @@ std::string model_file_params(const std::string &text, std::vector<std::string> 
   static const char *const kPathParams[] = {"LogFile", "ResultFile", "NodefileDir", "SolFiles"};
   std::string out;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    pos = nl + 1;
+  std::string_view line;
+  while (next_line(text, &pos, &line)) {
     size_t b = line.find_first_not_of(" \t");
-    size_t e = b == std::string::npos ? b : line.find_first_of(" \t", b);
-    std::string name = b == std::string::npos ? std::string() : line.substr(b, e == std::string::npos ? e : e - b);
+    size_t e = b == std::string_view::npos ? b : line.find_first_of(" \t", b);
+    std::string name;
+    if (b != std::string_view::npos) name.assign(line.substr(b, e == std::string_view::npos ? e : e - b));
     bool drop = false;
     for (const char *p : kPathParams) drop = drop || (!name.empty() && strcasecmp(name.c_str(), p) == 0);
     if (drop) {
