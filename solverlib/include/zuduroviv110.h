@@ -257,6 +257,18 @@ XRV_API const char *XRVplatform(void);
 /* Non-zero when the library runs inside a container. */
 XRV_API int XRVisContainer(void);
 
+/* ---- engines loaded at run time ---------------------------------------- */
+/* Tells the library where the engine `engine` is ("SCIP", the one engine
+ * loaded at run time): `path` names its library file, or a folder holding it
+ * (libscip*.so*).  The engine is loaded once per process, at the first solve
+ * that needs it; a path handed in once it was looked for is refused
+ * (XRV_ERROR_INVALID_ARGUMENT, nothing changes).  The environment variable
+ * TAVRIXPY_SCIP_LIBRARY, when set, wins over the path; without either, the
+ * folder pyscipopt.libs beside the library's own folder is searched.  A path
+ * that does not lead to SCIP 10 is reported by the solve that needs it.
+ * The text of a failing call is read with XRVgeterrormsg(NULL). */
+XRV_API int XRVsetenginelibrary(const char *engine, const char *path);
+
 /* ---- environments ------------------------------------------------------ */
 /* Creates an environment that is not started yet; apitype, the caller's
  * version numbers, then seven reserved pointers that must be NULL. */

@@ -1,8 +1,10 @@
 """Models that HiGHS cannot take, built and solved through the module: SCIP
 solves them with the results contract of every solve, and callbacks behave
 as they do under HiGHS."""
+import importlib.util
 import itertools
 import math
+import pathlib
 import sys
 
 import pytest
@@ -10,6 +12,50 @@ import pytest
 import tavrixpy as tx
 from conftest import run_python
 from tavrixpy import XRV
+
+
+@pytest.mark.parametrize("fake_package", [False, True], ids=["site", "first-on-path"])
+def test_scip_is_found_where_python_finds_pyscipopt(tmp_path, fake_package):
+    """The module tells the library where the pyscipopt that Python would
+    import keeps SCIP (without importing it), so a copy of the module and
+    the library away from site-packages still solves with SCIP, and a
+    pyscipopt earlier on sys.path is the one taken."""
+    module = pathlib.Path(importlib.util.find_spec("tavrixpy").origin)
+    library = module.parent / ".libs" / "libzuduroviv110.so"
+    site = tmp_path / "site"
+    (site / ".libs").mkdir(parents=True)
+    (site / module.name).write_bytes(module.read_bytes())
+    (site / ".libs" / library.name).write_bytes(library.read_bytes())
+    path = [str(site)]
+    if fake_package:
+        (tmp_path / "other" / "pyscipopt").mkdir(parents=True)
+        (tmp_path / "other" / "pyscipopt" / "__init__.py").write_text("raise ImportError\n")
+        (tmp_path / "other" / "pyscipopt.libs").mkdir()
+        path.append(str(tmp_path / "other"))
+    r = run_python("""
+        import math, sys
+        import tavrixpy as tx
+        assert tx.__file__.startswith(sys.path[1]), tx.__file__
+        m = tx.Model(env=tx.Env(params={"OutputFlag": 0}))
+        x = m.addVar(lb=-2, ub=2)
+        y = m.addVar(lb=-2, ub=2)
+        m.addConstr(x * x + y * y <= 1)
+        m.setObjective(x + y)
+        try:
+            m.optimize()
+            print("solved", round(m.ObjVal, 5))
+        except tx.TavrixError as e:
+            print("error", e.errno, e)
+        assert "pyscipopt" not in sys.modules
+    """, env={"PYTHONPATH": ":".join(path), "TAVRIXPY_SCIP_LIBRARY": ""})
+    assert r.returncode == 0, r.stderr
+    if fake_package:
+        folder = tmp_path / "other" / "pyscipopt.libs"
+        assert r.stdout.startswith(f"error {XRV.ERROR_NOT_SUPPORTED} ")
+        assert "could not be loaded" in r.stdout
+        assert f"no libscip*.so* in {folder} (install the pyscipopt wheel" in r.stdout
+    else:
+        assert r.stdout == f"solved {-math.sqrt(2):.5f}\n"
 
 
 def test_miqp_through_a_quadexpr_objective(m):
