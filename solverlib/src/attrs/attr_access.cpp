@@ -164,7 +164,7 @@ Sel selector_of(AttrId id) {
 // The value of a count attribute as it will be after the next update: the
 // last queued write of it, or the current value.
 int count_after_update(const XRVmodel *m, AttrId count_attr, int current) {
-  for (auto it = m->pending_sets.rbegin(); it != m->pending_sets.rend(); ++it)
+  for (auto it = m->pending.sets.rbegin(); it != m->pending.sets.rend(); ++it)
     if (it->id == count_attr) return (int)it->num;
   return current;
 }
@@ -925,13 +925,13 @@ int prepare_write(XRVmodel *m, const AttrDef &d, int *sel) {
 // just enough on every call would copy the whole queue each time, and many
 // list writes before an update would cost quadratic time.
 void reserve_queue(XRVmodel *m, size_t more) {
-  auto &q = m->pending_sets;
+  auto &q = m->pending.sets;
   if (q.capacity() - q.size() < more) q.reserve(std::max(q.size() + more, 2 * q.capacity()));
 }
 
 void queue(XRVmodel *m, const AttrDef &d, int elem, double num, const char *str, int sel) {
   PendingSet p{d.id, elem, normalise(d.id, num), str ? std::string(str) : std::string(), sel};
-  m->pending_sets.push_back(std::move(p));
+  m->pending.sets.push_back(std::move(p));
 }
 
 int bad_write_index(XRVmodel *m, const AttrDef &d, int i) {
