@@ -307,7 +307,8 @@ void delete_rows(ModelStore &s, const std::vector<char> &del) {
 
 }  // namespace
 
-// Applies a queued attribute write; defined with the attribute accessors.
+// Applies a queued attribute write; defined with the attribute writes
+// (attrs/attr_write.cpp).
 void apply_pending_set(XRVmodel *model, const PendingSet &p);
 
 int update_mode(XRVmodel *model) {
