@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace xrv {
 namespace attrs {
@@ -142,33 +143,49 @@ int bad_write_index(XRVmodel *m, const AttrDef &d, int i) {
 
 // ---- the C entry points, generic over the value type -----------------------------------
 
-int set_scalar_num(XRVmodel *m, const char *name, int type, double value) {
+// A value's check and its queued entry, by value type: numbers (char, int
+// and double attributes alike) and strings.
+int check_value(XRVmodel *m, const AttrDef &d, double v) { return check_num_value(m, d, v); }
+int check_value(XRVmodel *m, const AttrDef &d, const char *v) { return check_str_value(m, d, v); }
+void queue_value(XRVmodel *m, const AttrDef &d, int elem, double v, int sel) {
+  queue(m, d, elem, v, nullptr, sel);
+}
+void queue_value(XRVmodel *m, const AttrDef &d, int elem, const char *v, int sel) {
+  queue(m, d, elem, 0.0, v, sel);
+}
+
+// V: double or const char *.
+template <class V>
+int set_scalar(XRVmodel *m, const char *name, int type, V value) {
   return guarded(m, [&]() -> int {
     const AttrDef *d = nullptr;
     if (int rc = resolve(m, name, type, Form::Scalar, true, &d)) return rc;
     int sel = 0;
     if (int rc = prepare_write(m, *d, &sel)) return rc;
-    if (int rc = check_num_value(m, *d, value)) return rc;
-    queue(m, *d, -1, value, nullptr, sel);
+    if (int rc = check_value(m, *d, value)) return rc;
+    queue_value(m, *d, -1, value, sel);
     return 0;
   });
 }
 
-int set_element_num(XRVmodel *m, const char *name, int type, int element, double value) {
+template <class V>
+int set_element(XRVmodel *m, const char *name, int type, int element, V value) {
   return guarded(m, [&]() -> int {
     const AttrDef *d = nullptr;
     if (int rc = resolve(m, name, type, Form::Element, true, &d)) return rc;
     if (int rc = bad_write_index(m, *d, element)) return rc;
     int sel = 0;
     if (int rc = prepare_write(m, *d, &sel)) return rc;
-    if (int rc = check_num_value(m, *d, value)) return rc;
-    queue(m, *d, element, value, nullptr, sel);
+    if (int rc = check_value(m, *d, value)) return rc;
+    queue_value(m, *d, element, value, sel);
     return 0;
   });
 }
 
-template <class T>
-int set_list_num(XRVmodel *m, const char *name, int type, int len, const int *ind, const T *values) {
+// V: char, int, double (each value taken as a double) or char *.
+template <class V>
+int set_list(XRVmodel *m, const char *name, int type, int len, const int *ind, const V *values) {
+  using Value = std::conditional_t<std::is_pointer_v<V>, const char *, double>;
   return guarded(m, [&]() -> int {
     const AttrDef *d = nullptr;
     if (int rc = resolve(m, name, type, Form::Element, true, &d)) return rc;
@@ -178,51 +195,9 @@ int set_list_num(XRVmodel *m, const char *name, int type, int len, const int *in
     int sel = 0;
     if (int rc = prepare_write(m, *d, &sel)) return rc;
     for (int k = 0; k < len; ++k)
-      if (int rc = check_num_value(m, *d, (double)values[k])) return rc;
+      if (int rc = check_value(m, *d, (Value)values[k])) return rc;
     reserve_queue(m, (size_t)len);
-    for (int k = 0; k < len; ++k) queue(m, *d, ind[k], (double)values[k], nullptr, sel);
-    return 0;
-  });
-}
-
-int set_scalar_str(XRVmodel *m, const char *name, const char *value) {
-  return guarded(m, [&]() -> int {
-    const AttrDef *d = nullptr;
-    if (int rc = resolve(m, name, ATTR_STR, Form::Scalar, true, &d)) return rc;
-    int sel = 0;
-    if (int rc = prepare_write(m, *d, &sel)) return rc;
-    if (int rc = check_str_value(m, *d, value)) return rc;
-    queue(m, *d, -1, 0.0, value, sel);
-    return 0;
-  });
-}
-
-int set_element_str(XRVmodel *m, const char *name, int element, const char *value) {
-  return guarded(m, [&]() -> int {
-    const AttrDef *d = nullptr;
-    if (int rc = resolve(m, name, ATTR_STR, Form::Element, true, &d)) return rc;
-    if (int rc = bad_write_index(m, *d, element)) return rc;
-    int sel = 0;
-    if (int rc = prepare_write(m, *d, &sel)) return rc;
-    if (int rc = check_str_value(m, *d, value)) return rc;
-    queue(m, *d, element, 0.0, value, sel);
-    return 0;
-  });
-}
-
-int set_list_str(XRVmodel *m, const char *name, int len, const int *ind, char *const *values) {
-  return guarded(m, [&]() -> int {
-    const AttrDef *d = nullptr;
-    if (int rc = resolve(m, name, ATTR_STR, Form::Element, true, &d)) return rc;
-    if (int rc = check_list_args(m, *d, len, ind, values)) return rc;
-    for (int k = 0; k < len; ++k)
-      if (int rc = bad_write_index(m, *d, ind[k])) return rc;
-    int sel = 0;
-    if (int rc = prepare_write(m, *d, &sel)) return rc;
-    for (int k = 0; k < len; ++k)
-      if (int rc = check_str_value(m, *d, values[k])) return rc;
-    reserve_queue(m, (size_t)len);
-    for (int k = 0; k < len; ++k) queue(m, *d, ind[k], 0.0, values[k], sel);
+    for (int k = 0; k < len; ++k) queue_value(m, *d, ind[k], (Value)values[k], sel);
     return 0;
   });
 }
@@ -356,39 +331,39 @@ using namespace xrv::attrs;
 extern "C" {
 
 int XRVsetintattr(XRVmodel *model, const char *attrname, int value) {
-  return set_scalar_num(model, attrname, ATTR_INT, value);
+  return set_scalar(model, attrname, ATTR_INT, (double)value);
 }
 int XRVsetdblattr(XRVmodel *model, const char *attrname, double value) {
-  return set_scalar_num(model, attrname, ATTR_DBL, value);
+  return set_scalar(model, attrname, ATTR_DBL, value);
 }
 int XRVsetstrattr(XRVmodel *model, const char *attrname, const char *value) {
-  return set_scalar_str(model, attrname, value);
+  return set_scalar(model, attrname, ATTR_STR, value);
 }
 
 int XRVsetcharattrelement(XRVmodel *model, const char *attrname, int element, char value) {
-  return set_element_num(model, attrname, ATTR_CHAR, element, (double)value);
+  return set_element(model, attrname, ATTR_CHAR, element, (double)value);
 }
 int XRVsetintattrelement(XRVmodel *model, const char *attrname, int element, int value) {
-  return set_element_num(model, attrname, ATTR_INT, element, value);
+  return set_element(model, attrname, ATTR_INT, element, (double)value);
 }
 int XRVsetdblattrelement(XRVmodel *model, const char *attrname, int element, double value) {
-  return set_element_num(model, attrname, ATTR_DBL, element, value);
+  return set_element(model, attrname, ATTR_DBL, element, value);
 }
 int XRVsetstrattrelement(XRVmodel *model, const char *attrname, int element, const char *value) {
-  return set_element_str(model, attrname, element, value);
+  return set_element(model, attrname, ATTR_STR, element, value);
 }
 
 int XRVsetcharattrlist(XRVmodel *model, const char *attrname, int len, int *ind, char *values) {
-  return set_list_num(model, attrname, ATTR_CHAR, len, ind, values);
+  return set_list(model, attrname, ATTR_CHAR, len, ind, values);
 }
 int XRVsetintattrlist(XRVmodel *model, const char *attrname, int len, int *ind, int *values) {
-  return set_list_num(model, attrname, ATTR_INT, len, ind, values);
+  return set_list(model, attrname, ATTR_INT, len, ind, values);
 }
 int XRVsetdblattrlist(XRVmodel *model, const char *attrname, int len, int *ind, double *values) {
-  return set_list_num(model, attrname, ATTR_DBL, len, ind, values);
+  return set_list(model, attrname, ATTR_DBL, len, ind, values);
 }
 int XRVsetstrattrlist(XRVmodel *model, const char *attrname, int len, int *ind, char **values) {
-  return set_list_str(model, attrname, len, ind, values);
+  return set_list(model, attrname, ATTR_STR, len, ind, values);
 }
 
 }  // extern "C"
