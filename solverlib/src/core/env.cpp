@@ -90,13 +90,11 @@ void env_free(XRVenv *env) {
 }
 
 XRVenv *env_copy_for_model(XRVenv *src, XRVmodel *model) {
-  auto *env = new XRVenv();
-  env->params = src->params;
-  env->started = true;
+  std::unique_ptr<XRVenv> env(new XRVenv(src->params));
   env->model = model;
   env->sink = src->sink;  // shared: the log file outlives whichever goes first
-  registry_add(env, Kind::Env);
-  return env;
+  registry_add(env.get(), Kind::Env);
+  return env.release();
 }
 
 void env_free_model_copy(XRVenv *env) {

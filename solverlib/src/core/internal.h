@@ -89,8 +89,16 @@ struct ParamValues {
 }  // namespace xrv
 
 // ---- environment --------------------------------------------------------------
+// Not copyable: a copy would share the registered owner's tuning and
+// sub-solve environments and its log receivers.  A quiet sub-solve builds
+// one of its own from a copy of the parameter values.
 struct _XRVenv {
   XRV_HANDLE_MEMORY
+  _XRVenv() = default;
+  explicit _XRVenv(const xrv::ParamValues &values) : params(values), started(true) {}
+  _XRVenv(const _XRVenv &) = delete;
+  _XRVenv &operator=(const _XRVenv &) = delete;
+
   xrv::ParamValues params;
   bool started = false;
   XRVmodel *model = nullptr;          // set for the environment of a model

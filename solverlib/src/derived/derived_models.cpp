@@ -31,9 +31,9 @@
 
 namespace xrv {
 
-XRVmodel *updated_clone(XRVmodel *m) {
-  XRVmodel *c = model_clone(m, nullptr);
-  model_update(c);
+ModelPtr updated_clone(XRVmodel *m) {
+  ModelPtr c(model_clone(m, nullptr));
+  model_update(c.get());
   c->result.clear();
   return c;
 }
@@ -115,22 +115,22 @@ int derive(XRVmodel *model, XRVmodel **resultP, const char *what, F &&make) {
   if (model->solving.load())
     return refuse(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS,
                   format("Cannot build the %s while the model is being solved", what));
-  XRVmodel *c = nullptr;
+  ModelPtr c;
   try {
     c = updated_clone(model);
     std::string err;
-    int rc = make(c, &err);
+    int rc = make(c.get(), &err);
     if (rc) {
-      XRVfreemodel(c);
+      c.reset();
       return refuse(model, rc, err);
     }
-    model_update(c);
-    refresh_counts(c);
+    model_update(c.get());
+    refresh_counts(c.get());
   } catch (const std::bad_alloc &) {
-    if (c) XRVfreemodel(c);
+    c.reset();
     return refuse(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   }
-  *resultP = c;
+  *resultP = c.release();
   return 0;
 }
 
@@ -373,7 +373,7 @@ int XRVdualmodel(XRVmodel *model, XRVmodel **resultP) {
     ModelStore out;
     if (int rc = dual_store(c->store, out, err)) return rc;
     c->store = std::move(out);
-    c->pending_sets.clear();
+    c->pending.sets.clear();
     return 0;
   });
 }

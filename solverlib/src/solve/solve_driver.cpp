@@ -193,7 +193,7 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
       }
     d.append_row((int)ind.size(), ind.data(), val.data(), q.sense, q.rhs + xqx, nullptr);
   }
-  XRVenv quiet = *job.env;
+  XRVenv quiet(job.env->params);
   quiet.params.num[P.OutputFlag] = 0;
   SolveResult dr;
   Plan dp;

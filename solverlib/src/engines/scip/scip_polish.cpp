@@ -40,7 +40,7 @@ void polish_general_constraints(const SolveJob &job, SolveContext &ctx,
     if (t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT) fix[j] = std::round(fix[j]);
     else fix[j] = XRV_UNDEFINED;  // left free
   }
-  XRVenv quiet = *job.env;
+  XRVenv quiet(job.env->params);
   quiet.params.num[P.OutputFlag] = 0;
   quiet.params.num[P.FeasibilityTol] = std::max(1e-9, feastol / 100);
   quiet.params.num[P.IntFeasTol] = std::max(1e-9, inttol / 100);
