@@ -4,12 +4,12 @@ spends time that grows with the square of its current dive's depth; on MIPs
 with unbounded integers, which it dives into without end, limits of 20 s
 became 32 s to 96 s.  The library stops such a dive early enough.  The
 searches here never end on their own: what is checked is that the limit
-ends them, and says so."""
+ends them, and says so.  A limit of zero ends a solve before it starts."""
 import re
 
 import pytest
 
-from tavrixpy import XRV
+from tavrixpy import XRV, quicksum
 
 from random_models import build_model, random_mip
 
@@ -51,3 +51,12 @@ def test_tuning_keeps_its_time_limit(env, tmp_path):
     tried = int(re.search(r"^Tuning: (\d+) settings tried", text, re.M).group(1))
     assert 1 <= tried == len(settings) <= text.count("Time limit reached")
     assert all(rest.startswith("1 of 1 models unsolved") for *_, rest in settings)
+
+
+def test_time_limit_zero(m):
+    x = m.addVars(50, ub=1)
+    m.addConstr(quicksum(x.values()) <= 10)
+    m.setObjective(quicksum(x.values()), XRV.MAXIMIZE)
+    m.setParam("TimeLimit", 0)
+    m.optimize()
+    assert m.Status == XRV.TIME_LIMIT
