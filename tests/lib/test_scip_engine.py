@@ -9,13 +9,12 @@ import random
 import subprocess
 import sys
 import threading
-import time
 
 import pytest
 
 from capi import (CALLBACK, CB_MESSAGE, CB_MIP, CB_MIPSOL, CB_MIPSOL_SOL, CB_POLLING,
                   ERR_Q_NOT_PSD, INFEASIBLE, INF_OR_UNBD, INFINITY, INTERRUPTED, LOGCALLBACK,
-                  OPTIMAL, TIME_LIMIT, UNBOUNDED, dbls, ints)
+                  OPTIMAL, TIME_LIMIT, UNBOUNDED, dbls, hard_box_qp, ints)
 
 pytestmark = pytest.mark.usefixtures("attrs")
 
@@ -35,14 +34,6 @@ def engine_of(m):
     m.param("OutputFlag", 0)
     header = next(line for line in lines if "solved by" in line)
     return status, header.split("solved by ")[1].split()[0]
-
-
-def hard_box_qp(m, n=20, seed=1):
-    """max sum of random +-x_i x_j over [-1, 1]^n: seconds of spatial branching."""
-    rnd = random.Random(seed)
-    m.addvars(n, lb=[-1.0] * n, ub=[1.0] * n)
-    m.setobj([], sense=-1, quad=[(i, j, rnd.choice([-1.0, 1.0]))
-                                 for i in range(n) for j in range(i + 1, n)])
 
 
 # ---- loading -------------------------------------------------------------------
@@ -361,36 +352,6 @@ def test_limits_map_to_statuses(newmodel):
     hard_box_qp(m)
     assert m.optimize() == USER_OBJ_LIMIT
     assert m.dblattr("ObjVal") >= 1.0
-
-
-def test_terminate_stops_a_scip_solve(newmodel):
-    m = newmodel()
-    hard_box_qp(m, n=24)
-    timer = threading.Timer(0.2, m.lib.XRVterminate, args=(m.ptr,))
-    timer.start()
-    try:
-        assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
-
-
-@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
-                    reason="Ctrl-C reaches solves on the main thread")
-def test_ctrl_c_stops_an_armed_scip_solve(newmodel):
-    import signal
-    m = newmodel()
-    hard_box_qp(m, n=24)
-    m.lib.XRVsetsignal(m.ptr)
-    timer = threading.Timer(0.2, os.kill, args=(os.getpid(), signal.SIGINT))
-    timer.start()
-    try:
-        assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
-    # The interpreter's own handler is back once the solve has ended.
-    with pytest.raises(KeyboardInterrupt):
-        os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(1.0)
 
 
 def test_two_engines_in_two_threads(clib, xenv):

@@ -567,3 +567,24 @@ def test_handles_of_a_freed_model(env):
     with pytest.raises(TavrixError):
         v.prefetchAttr("LB")
     assert isinstance(tavrixpy._geterrormsg(v), str)
+
+
+@pytest.fixture
+def model_env():
+    """A module environment (the `env` of this file is a library one)."""
+    e = tavrixpy.Env(params={"OutputFlag": 0})
+    yield e
+    e.dispose()
+
+
+def test_setattr_with_dicts_of_other_keys_raises(model_env):
+    # A key of the element dict missing from the value dict was looked up
+    # where no exception may pass: the process aborted.
+    m = tavrixpy.Model(env=model_env)
+    x = m.addVars(3)
+    m.update()
+    with pytest.raises(KeyError):
+        m.setAttr("LB", {2: x[2]}, {0: 1.0})
+    m.setAttr("LB", {0: x[0], 2: x[2]}, {0: 1.0, 2: 2.0})
+    m.update()
+    assert [v.LB for v in x.values()] == [1.0, 0.0, 2.0]

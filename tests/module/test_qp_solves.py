@@ -1,7 +1,9 @@
-"""Convex QP answers the engine once got wrong: without linear rows its QP
-solver reported its starting point optimal (0.0), or a bounded QP
-unbounded.  Each optimum is checked against the known one, and the point
-against the bounds and the objective."""
+"""QP solves, convex and not: each optimum checked against the known one,
+and the point against the bounds, the rows and the objective.  Among them,
+answers the engine once got wrong (without linear rows its QP solver
+reported its starting point optimal (0.0), or a bounded QP unbounded), what
+happens when the engine that should take over is missing, and squares of
+linear expressions, convex by construction."""
 
 import numpy as np
 import pytest
