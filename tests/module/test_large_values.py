@@ -288,3 +288,20 @@ def test_optimum_at_a_large_finite_bound_on_highs(env, big, vtype):
     assert m.Status == XRV.OPTIMAL
     assert (x.X, y.X) == (big, 2)
     assert m.ObjVal == 2 * big + 2
+
+
+@pytest.mark.parametrize("big", [1e20, 1e30, 1e50])
+def test_infeasible_lp_with_large_finite_bounds_is_never_optimal(env, big):
+    # x + y <= 1 and x + y >= 2 + z: infeasible.  HiGHS, given x and y in
+    # [-1e30, 1e30], returned x = 1e30, y = -1e30 as an optimum (2e30): its
+    # activity 0 misses the second row by 2, hidden in the rounding of 1e30.
+    m = tx.Model(env=env)
+    x = m.addVar(lb=-big, ub=big)
+    y = m.addVar(lb=-big, ub=big)
+    z = m.addVar(ub=1)
+    m.addConstr(x + y <= 1)
+    m.addConstr(x + y >= 2 + z)
+    m.setObjective(x - y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD, XRV.NUMERIC)
+    assert m.SolCount == 0
