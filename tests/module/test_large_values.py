@@ -291,17 +291,38 @@ def test_optimum_at_a_large_finite_bound_on_highs(env, big, vtype):
 
 
 @pytest.mark.parametrize("big", [1e20, 1e30, 1e50])
-def test_infeasible_lp_with_large_finite_bounds_is_never_optimal(env, big):
-    # x + y <= 1 and x + y >= 2 + z: infeasible.  HiGHS, given x and y in
+@pytest.mark.parametrize("case", ["two rows", "beyond the bound", "beyond the bound, integer"])
+def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
+    # "two rows": x + y <= 1 and x + y >= 2 + z.  HiGHS, given x and y in
     # [-1e30, 1e30], returned x = 1e30, y = -1e30 as an optimum (2e30): its
     # activity 0 misses the second row by 2, hidden in the rounding of 1e30.
+    # "beyond the bound": x - z >= 10 big, x <= big: infeasible only by the
+    # large bound.  Both are proven by a Farkas certificate (InfUnbdInfo).
     m = tx.Model(env=env)
-    x = m.addVar(lb=-big, ub=big)
+    vtype = XRV.INTEGER if case.endswith("integer") else XRV.CONTINUOUS
+    x = m.addVar(lb=-big, ub=big, vtype=vtype)
     y = m.addVar(lb=-big, ub=big)
     z = m.addVar(ub=1)
-    m.addConstr(x + y <= 1)
-    m.addConstr(x + y >= 2 + z)
+    if case == "two rows":
+        rows = [m.addConstr(x + y <= 1), m.addConstr(x + y - z >= 2)]
+    else:
+        rows = [m.addConstr(x - z >= 10 * big)]
     m.setObjective(x - y, XRV.MAXIMIZE)
+    m.Params.InfUnbdInfo = 1
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD, XRV.NUMERIC)
+    assert m.Status == XRV.INFEASIBLE
     assert m.SolCount == 0
+    if vtype == XRV.CONTINUOUS:
+        # y'Ax >= y'b on the rows, and its largest value over the bounds
+        # falls short of y'b by FarkasProof > 0.
+        ydual = [c.FarkasDual for c in rows]
+        coefs = [[1, 1, 0], [1, 1, -1]] if case == "two rows" else [[1, 0, -1]]
+        rhs = [1, 2] if case == "two rows" else [10 * big]
+        for yi, c in zip(ydual, rows):
+            assert yi >= 0 if c.Sense == ">" else yi <= 0
+        d = [sum(yi * a[j] for yi, a in zip(ydual, coefs)) for j in range(3)]
+        bounds = [(-big, big), (-big, big), (0, 1)]
+        top = sum(dj * (ub if dj > 0 else lb) for dj, (lb, ub) in zip(d, bounds))
+        yb = sum(yi * b for yi, b in zip(ydual, rhs))
+        assert m.FarkasProof > 0
+        assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)

@@ -10,9 +10,13 @@
 // holds for the model when it is infeasible, or when its solution lies
 // within the bounds left out.  Otherwise (the relaxation is unbounded, or
 // its optimum lies beyond such a bound) the model is solved again with its
-// bounds as given, and an INFEASIBLE verdict of that solve, which the
-// relaxation's points contradict or which cannot be checked, is not
-// reported as certain.
+// bounds as given.  The engine's answers with such bounds are checked: a
+// solution must meet the rows beyond the rounding of its terms (which are
+// as large as the bounds), and an INFEASIBLE verdict, or a solution that
+// fails that check, is confirmed by a Farkas certificate of the LP
+// relaxation checked the same way; otherwise the status is NUMERIC (or
+// INF_OR_UNBD where the relaxation left that open), never OPTIMAL or
+// INFEASIBLE.
 #pragma once
 #include "engines/highs/highs_model.h"
 #include "solve/solve_callback.h"
@@ -28,9 +32,11 @@ namespace xrv {
 // engine bounds are [0, 1]).
 void leave_out_huge_bounds(const ModelStore &s, HighsModel &hm);
 
-// Solves the model of `job` with `once(relax)`, which solves it with the
-// huge bounds left out (relax) or as given, first without them where the
-// store has such bounds (see the top of the file).
-int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx, const std::function<int(bool)> &once);
+// Solves the model of `job` with `once(relax, keep)`, which solves it with
+// the huge bounds left out (relax) or as given, and puts the engine's model
+// into `keep` when it is not null; first without them where the store has
+// such bounds (see the top of the file).
+int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
+                            const std::function<int(bool, HighsModel *)> &once);
 
 }  // namespace xrv

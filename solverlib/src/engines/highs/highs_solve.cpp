@@ -147,8 +147,9 @@ static bool has_unbounded_continuous(const ModelStore &s) {
 }
 
 // One solve; with `relax_huge`, finite bounds too large for the engine are
-// left out (highs_huge_bounds.h).
-static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge) {
+// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
+static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
+                      HighsModel *keep) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -218,6 +219,7 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
   apply_warm_start(s, env, kind, ext, h);
   run_engine(h, ctx);
   ctx.flush_log();
+  if (keep) *keep = h.getModel();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
@@ -375,7 +377,8 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
 }
 
 int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
-  return solve_huge_bounds_first(job, ctx, [&](bool relax) { return solve_once(job, ctx, plan, relax); });
+  return solve_huge_bounds_first(
+      job, ctx, [&](bool relax, HighsModel *keep) { return solve_once(job, ctx, plan, relax, keep); });
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
