@@ -236,11 +236,14 @@ int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
   if (!scip::has_huge_bounds(s)) return once(false, nullptr);
   SolveResult &r = *job.result;
   int rc = once(true, nullptr);
-  // A model HiGHS gives up on goes to SCIP, which has its own way with them.
-  if (rc || !ctx.gave_up.empty() || ctx.stopping()) return rc;
-  const int relaxed = r.status;
+  if (rc || ctx.stopping()) return rc;
+  const int relaxed = ctx.gave_up.empty() ? r.status : XRV_NUMERIC;
   const double feastol = job.env->getd(param_ids().FeasibilityTol);
-  if (scip::relaxed_answer_holds(s, feastol, r)) return 0;
+  // A relaxation HiGHS gives up on (a QP) does not answer the model either:
+  // the model as given gets its turn (and goes to SCIP when HiGHS gives up
+  // on that too).
+  if (ctx.gave_up.empty() && scip::relaxed_answer_holds(s, feastol, r)) return 0;
+  ctx.gave_up.clear();
   ctx.log("HiGHS without the bounds of magnitude 1e15 or more does not answer the model: "
           "solving again with them\n");
   const bool is_mip = r.is_mip;
