@@ -4,13 +4,16 @@
 // double's), and a column bounded by +-1e50 or more ruins its scaling and
 // tolerances: random MIPs whose optimum has that column at a few dozen were
 // reported with worse optima or INFEASIBLE (28 of 300 at +-1e50, 98 of 300
-// at +-1e80), and an LP-like MIP over continuous columns the same way.
+// at +-1e80), random LPs ended NUMERIC (75 of 900), and an infeasible LP
+// over columns in +-1e30 came back OPTIMAL 2e30 (a point missing a row by 2,
+// hidden in the rounding of its terms).
 // As on the SCIP route (engines/scip/scip_huge_bounds.h), such bounds are
 // left out first (handed over as infinite): the answer of that relaxation
 // holds for the model when it is infeasible, or when its solution lies
 // within the bounds left out.  Otherwise (the relaxation is unbounded, or
 // its optimum lies beyond such a bound) the model is solved again with its
-// bounds as given.  The engine's answers with such bounds are checked: a
+// bounds as given (as is a relaxation HiGHS gives up on, a QP, before it
+// goes to SCIP).  The engine's answers with such bounds are checked: a
 // solution must meet the rows beyond the rounding of its terms (which are
 // as large as the bounds), and an INFEASIBLE verdict, or a solution that
 // fails that check, is confirmed by a Farkas certificate of the LP
