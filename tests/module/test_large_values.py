@@ -162,3 +162,167 @@ def test_value_scip_takes_as_infinite_is_refused_with_a_text(env):
     assert info.value.errno == XRV.ERROR_NOT_SUPPORTED
     assert str(info.value) == ("The model holds the finite value -1e+98, which SCIP would take as "
                                "infinite (it takes values below 1e+98)")
+
+
+# Two small MIPs on which HiGHS, given a column bounded by +-1e50 or more,
+# reported a worse optimum (9 for 32), INFEASIBLE or NUMERIC: (lb, ub, type)
+# of each column, the big column's index, rows (coefficients, sense, rhs)
+# and the objective to maximise.
+BIG_COLUMN_MIPS = {
+    "a": ([(-3, 6), (0, 6), (0, 4), (-3, 6), (-3, 4), (0, 4)], 1,
+          [([2, 0, -2, 2, -2, -3], "<", 9), ([5, 5, 3, -2, -2, -4], "<", 5),
+           ([-1, -1, -2, -2, 0, 1], "<", 11), ([2, 2, 2, 4, 3, 1], "<", 21),
+           ([4, 2, 2, 3, 1, 3], ">", -19)],
+          [4, 4, -5, 4, 5, 0]),
+    "b": ([(0, 4), (-3, 4), (0, 6), (0, 6), (-3, 4), (-3, 4)], 0,
+          [([5, 0, 0, 2, -1, -2], "<", 8), ([5, 4, 5, -4, 1, 5], "<", 15),
+           ([0, -2, 2, 0, 4, -2], "<", 13), ([3, 2, 4, 1, 3, 1], "<", 23),
+           ([3, 3, 4, 4, 2, 3], ">", -28)],
+          [0, 1, 4, -5, -1, 4]),
+    "c": ([(0, 4), (0, 4), (-3, 6), (0, 4), (0, 4), (0, 4)], 3,
+          [([-1, -3, -3, 2, 1, -2], "<", 10), ([4, 4, 0, 5, -1, 3], "<", 9),
+           ([-1, -4, 0, 0, -3, 4], "<", 22), ([3, 1, 4, 2, 2, 3], "<", 12),
+           ([1, 4, 4, 3, 2, 4], ">", -35)],
+          [-1, 1, 3, 5, 5, -3]),
+}
+
+
+def enumerate_big_column_mip(name, vtype):
+    """The optimum (maximum) by enumeration: every integer point of the other
+    columns, and over it the big column's interval from the rows (its best
+    end, rounded inwards when it is an integer)."""
+    import itertools
+    import math
+    cols, k, rows, obj = BIG_COLUMN_MIPS[name]
+    others = [j for j in range(len(cols)) if j != k]
+    best = None
+    for pt in itertools.product(*(range(cols[j][0], cols[j][1] + 1) for j in others)):
+        lo, hi = -math.inf, math.inf
+        for a, sense, b in rows:
+            rest = sum(a[j] * v for j, v in zip(others, pt))
+            s = 1 if sense == "<" else -1  # s * (a x) <= s * b
+            ak, room = s * a[k], s * (b - rest)
+            if ak > 0:
+                hi = min(hi, room / ak)
+            elif ak < 0:
+                lo = max(lo, room / ak)
+            elif room < 0:
+                lo, hi = 1, 0
+        if vtype == XRV.INTEGER:
+            lo, hi = math.ceil(lo - 1e-9), math.floor(hi + 1e-9)
+        if lo > hi:
+            continue
+        assert math.isfinite(lo) and math.isfinite(hi)  # the rows bound the big column
+        xk = hi if obj[k] > 0 else lo
+        val = sum(obj[j] * v for j, v in zip(others, pt)) + obj[k] * xk
+        best = val if best is None else max(best, val)
+    return best
+
+
+BIG_COLUMN_OPTIMA = {(n, t): enumerate_big_column_mip(n, t)
+                     for n in BIG_COLUMN_MIPS for t in (XRV.INTEGER, XRV.CONTINUOUS)}
+
+
+@pytest.mark.parametrize("big", [1e15, 1e20, 1e50, 1e80, 1e99])
+@pytest.mark.parametrize("vtype", [XRV.INTEGER, XRV.CONTINUOUS])
+@pytest.mark.parametrize("sense", [XRV.MAXIMIZE, XRV.MINIMIZE])
+@pytest.mark.parametrize("name", sorted(BIG_COLUMN_MIPS))
+def test_large_finite_bounds_away_from_the_optimum_on_highs(env, name, sense, vtype, big):
+    # The optimum has the big column at a few dozen; HiGHS, given its bounds,
+    # lost it from +-1e50 on.
+    cols, k, rows, obj = BIG_COLUMN_MIPS[name]
+    m = tx.Model(env=env)
+    x = [m.addVar(lb=lb, ub=ub, vtype=XRV.INTEGER) for lb, ub in cols]
+    x[k].LB, x[k].UB, x[k].VType = -big, big, vtype
+    for a, s, b in rows:
+        expr = tx.quicksum(c * v for c, v in zip(a, x))
+        m.addConstr(expr <= b if s == "<" else expr >= b)
+    sign = 1 if sense == XRV.MAXIMIZE else -1
+    m.setObjective(tx.quicksum(sign * c * v for c, v in zip(obj, x)), sense)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(sign * BIG_COLUMN_OPTIMA[name, vtype], abs=1e-6)
+    xs = [v.X for v in x]
+    for a, s, b in rows:
+        act = sum(c * v for c, v in zip(a, xs))
+        assert (act <= b + 1e-6) if s == "<" else (act >= b - 1e-6)
+    assert all(lb - 1e-9 <= v <= ub + 1e-9 for (lb, ub), v, j in zip(cols, xs, range(6)) if j != k)
+
+
+@pytest.mark.parametrize("big", [1e20, 1e50, 1e80, 1e99])
+def test_lp_with_a_large_finite_bound_on_highs(env, big):
+    # HiGHS ended this LP NUMERIC with the big column's bounds given; its
+    # optimum (the column at 6.4) is checked by scipy's LP with the column free.
+    import numpy as np
+    from scipy.optimize import linprog
+    cols = [(0, 6), (-3, 4), (-big, big), (0, 6), (0, 4), (0, 6)]
+    rows = [([-2, -4, 5, -1, -1, 1], 21), ([0, -2, -2, 2, 1, 3], 5),
+            ([1, 1, -1, 1, 4, 5], 8), ([-4, -3, 3, -1, 5, 1], 14)]
+    obj = [2, -2, -2, 3, 1, -5]
+    free = [(lb, ub) if j != 2 else (None, None) for j, (lb, ub) in enumerate(cols)]
+    ref = linprog(-np.array(obj), A_ub=[a for a, _ in rows], b_ub=[b for _, b in rows], bounds=free)
+    assert ref.status == 0 and abs(ref.x[2]) < 100
+    m = tx.Model(env=env)
+    x = [m.addVar(lb=lb, ub=ub) for lb, ub in cols]
+    for a, b in rows:
+        m.addConstr(tx.quicksum(c * v for c, v in zip(a, x)) <= b)
+    m.setObjective(tx.quicksum(c * v for c, v in zip(obj, x)), XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-ref.fun, abs=1e-6)
+    assert sum(c * v.X for c, v in zip(obj, x)) == pytest.approx(m.ObjVal, abs=1e-6)
+
+
+@pytest.mark.parametrize("big", [1e15, 1e20, 1e50, 1e99])
+@pytest.mark.parametrize("vtype", [XRV.INTEGER, XRV.CONTINUOUS])
+def test_optimum_at_a_large_finite_bound_on_highs(env, big, vtype):
+    # max 2x + y, -x + y <= 5, y <= 2.5, y in 0..3 integer: unbounded without
+    # x's bounds, so the model is solved again with them: x = big, y = 2.
+    m = tx.Model(env=env)
+    x = m.addVar(lb=-big, ub=big, vtype=vtype)
+    y = m.addVar(ub=3, vtype=XRV.INTEGER)
+    m.addConstr(-x + y <= 5)
+    m.addConstr(y <= 2.5)
+    m.setObjective(2 * x + y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == (big, 2)
+    assert m.ObjVal == 2 * big + 2
+
+
+@pytest.mark.parametrize("big", [1e20, 1e30, 1e50])
+@pytest.mark.parametrize("case", ["two rows", "beyond the bound", "beyond the bound, integer"])
+def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
+    # "two rows": x + y <= 1 and x + y >= 2 + z.  HiGHS, given x and y in
+    # [-1e30, 1e30], returned x = 1e30, y = -1e30 as an optimum (2e30): its
+    # activity 0 misses the second row by 2, hidden in the rounding of 1e30.
+    # "beyond the bound": x - z >= 10 big, x <= big: infeasible only by the
+    # large bound.  Both are proven by a Farkas certificate (InfUnbdInfo).
+    m = tx.Model(env=env)
+    vtype = XRV.INTEGER if case.endswith("integer") else XRV.CONTINUOUS
+    x = m.addVar(lb=-big, ub=big, vtype=vtype)
+    y = m.addVar(lb=-big, ub=big)
+    z = m.addVar(ub=1)
+    if case == "two rows":
+        rows = [m.addConstr(x + y <= 1), m.addConstr(x + y - z >= 2)]
+    else:
+        rows = [m.addConstr(x - z >= 10 * big)]
+    m.setObjective(x - y, XRV.MAXIMIZE)
+    m.Params.InfUnbdInfo = 1
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE
+    assert m.SolCount == 0
+    if vtype == XRV.CONTINUOUS:
+        # y'Ax >= y'b on the rows, and its largest value over the bounds
+        # falls short of y'b by FarkasProof > 0.
+        ydual = [c.FarkasDual for c in rows]
+        coefs = [[1, 1, 0], [1, 1, -1]] if case == "two rows" else [[1, 0, -1]]
+        rhs = [1, 2] if case == "two rows" else [10 * big]
+        for yi, c in zip(ydual, rows):
+            assert yi >= 0 if c.Sense == ">" else yi <= 0
+        d = [sum(yi * a[j] for yi, a in zip(ydual, coefs)) for j in range(3)]
+        bounds = [(-big, big), (-big, big), (0, 1)]
+        top = sum(dj * (ub if dj > 0 else lb) for dj, (lb, ub) in zip(d, bounds))
+        yb = sum(yi * b for yi, b in zip(ydual, rhs))
+        assert m.FarkasProof > 0
+        assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)

@@ -24,6 +24,7 @@
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
+#include "engines/highs/highs_huge_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,10 @@ static bool has_unbounded_continuous(const ModelStore &s) {
   return false;
 }
 
-int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+// One solve; with `relax_huge`, finite bounds too large for the engine are
+// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
+static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
+                      HighsModel *keep) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -167,6 +171,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
 
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, engine_mip_tol(env), hm)) return rc;
+  if (relax_huge) leave_out_huge_bounds(s, hm);
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
@@ -214,6 +219,7 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   apply_warm_start(s, env, kind, ext, h);
   run_engine(h, ctx);
   ctx.flush_log();
+  if (keep) *keep = h.getModel();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
@@ -368,6 +374,11 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     trim_pool(r, env, ctx.sense);
   }
   return 0;
+}
+
+int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+  return solve_huge_bounds_first(
+      job, ctx, [&](bool relax, HighsModel *keep) { return solve_once(job, ctx, plan, relax, keep); });
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
