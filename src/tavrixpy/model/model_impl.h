@@ -49,5 +49,56 @@ nb::object get_poly(nb::handle self, nb::object genconstr);
 nb::object get_func1(GetFunc1 F, nb::handle self, nb::object genconstr);
 nb::object get_func2(GetFunc2 F, nb::handle self, nb::object genconstr);
 
+// ---- variables, rows, quadratic rows, ranges, the objective (model_build.cpp, model_addvars.cpp) ---
+nb::object add_qconstr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name);
+nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::object upper, nb::object name);
+nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
+                   nb::object name, nb::object column);
+void set_objective(nb::handle self, nb::object expr, nb::object sense);
+nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
+// Keeps addConstr's function object of the class (addconstr_function()).
+void keep_addconstr_function(nb::handle f);
+
+// ---- linear constraints the fast way (model_lconstr.cpp) ----------------------------------------
+nb::object add_lconstr(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, nb::handle name);
+
+// ---- constraints from a generator (model_addconstrs.cpp) ----------------------------------------
+nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name);
+nb::object genexpr_key(nb::handle x);
+
+// ---- SOS constraints (model_sos.cpp) ------------------------------------------------------------
+nb::object add_sos(nb::handle self, nb::handle type, nb::handle vars, nb::handle wts);
+nb::tuple get_sos(nb::handle self, nb::handle sos);
+
+// ---- alternative and piecewise-linear objectives (model_objectives.cpp) -------------------------
+nb::object get_objective(nb::handle self, nb::handle index);
+nb::list get_pwl_obj(nb::handle self, nb::handle var);
+void set_objective_n(nb::handle self, nb::object expr, nb::handle index, nb::handle priority,
+                     nb::handle weight, nb::handle abstol, nb::handle reltol, nb::handle name);
+void set_pwl_obj(nb::handle self, nb::handle var, nb::handle x, nb::handle y);
+
+// ---- coefficients, columns and rows (model_queries.cpp) -----------------------------------------
+void chg_coeff(nb::handle self, nb::handle constr, nb::handle var, nb::handle newvalue);
+nb::float_ get_coeff(nb::handle self, nb::handle constr, nb::handle var);
+nb::object get_col(nb::handle self, nb::handle var);
+nb::object get_qcrow(nb::handle self, nb::handle qc);
+nb::object get_row(nb::handle self, nb::handle constr);
+
+// ---- the matrix interface (model_matrix.cpp) ----------------------------------------------------
+nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object sense, nb::object b,
+                       nb::object name);
+nb::object add_mqconstr(nb::handle self, nb::object Q, nb::object c, nb::object sense, nb::object rhs,
+                        nb::object xQ_L, nb::object xQ_R, nb::object xc, nb::object name);
+nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object ub, nb::object obj,
+                    nb::object vtype, nb::object name);
+nb::object add_nd_constr(nb::handle self, nb::object ndle, nb::object sense, nb::object name);
+nb::object add_nd_qconstr(nb::handle self, nb::object ndqe, nb::object sense, nb::object name);
+nb::object create_x(nb::handle self, nb::handle x);
+nb::object get_a(nb::handle self);
+nb::object get_q(nb::handle self);
+nb::list nd_indexed_names(nb::handle prefix, nb::handle shape);
+void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                    nb::object xQ_R, nb::object xc, nb::object sense);
+
 }  // namespace md
 }  // namespace tvx
