@@ -100,5 +100,29 @@ nb::list nd_indexed_names(nb::handle prefix, nb::handle shape);
 void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
                     nb::object xQ_R, nb::object xc, nb::object sense);
 
+// ---- solving (model_solve.cpp) ----------------------------------------------------------
+// A library entry that solves or analyses a model (XRVoptimize, XRVcomputeIIS).
+typedef int (*SolveFn)(XRVmodel *);
+nb::object optimize_batch(nb::handle self);
+void run_solve(nb::handle self, nb::object callback, SolveFn fn);
+
+// ---- the Model's members for callbacks (model_callback.cpp) -----------------------------
+nb::object cb_get(nb::handle self, nb::handle what);
+nb::object cb_get_noderel(nb::handle self, nb::handle vars);
+nb::object cb_get_solution(nb::handle self, nb::handle vars);
+void cb_proceed(nb::handle self);
+void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution);
+void cb_stop_one_multiobj(nb::handle self, nb::handle objnum);
+nb::object cb_use_solution(nb::handle self);
+void cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_cut);
+void cut_or_lazy_front(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, bool is_cut);
+nb::object map_coldata(nb::handle coldata, nb::handle v, nb::handle dtype);
+nb::object singular_vectors(nb::handle self);
+
+// ---- CallbackClass, the dispatcher (callback.cpp) -------------------------------------------
+void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::object where);
+void cb_init(nb::handle self, nb::object model, nb::object function);
+nb::object cb_solnow(nb::handle self);
+
 }  // namespace md
 }  // namespace tvx
