@@ -124,5 +124,58 @@ void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::objec
 void cb_init(nb::handle self, nb::object model, nb::object function);
 nb::object cb_solnow(nb::handle self);
 
+// ---- the Model object, its handle lists, attributes, parameters and files (model_core.cpp) --
+nb::object getbyindex(nb::handle self, const char *listname, nb::handle i);
+nb::object getbyname(nb::handle self, nb::handle name, bool var);
+nb::list getlist_indexed(nb::handle self, const char *listname);
+nb::list getlist_live(nb::handle self, const char *listname, const char *livename);
+nb::object model_copy(nb::handle self, nb::object env);
+nb::list model_dir(nb::handle self);
+void model_dispose(nb::handle self);
+nb::object model_getattr_method(nb::handle self, nb::object attrname, nb::object objs);
+nb::object model_getjson(nb::handle self);
+nb::object model_getparaminfo(nb::handle self, nb::object paramname);
+void model_init(nb::handle self, nb::object name, nb::object env, nb::object cmodel);
+int model_isattravailable(nb::handle self, nb::object attrname);
+void model_message(nb::handle self, nb::object msg);
+nb::object model_new(nb::handle cls, nb::args, nb::kwargs);
+void model_prefetchattr(nb::handle self, nb::object attrname);
+void model_read(nb::handle self, nb::object filename);
+nb::str model_repr(nb::handle self);
+void model_reset(nb::handle self, nb::object clearall);
+void model_resetparams(nb::handle self);
+void model_setattr_hook(nb::handle self, nb::str name, nb::object value);
+void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1, nb::object arg2);
+void model_splitlongmessage(nb::handle self, nb::str longstring, nb::str sep, Py_ssize_t length);
+void model_write(nb::handle self, nb::object filename);
+nb::object owns_object(nb::handle self, nb::handle obj);
+void remove_items(nb::handle self, nb::handle items);
+void removeone(nb::handle self, nb::handle item);
+
+// ---- derived models, feasibility relaxation, sub-environments, tuning (model_derived.cpp) --
+// A library entry that makes a new model from a model (XRVrelaxmodel, ...).
+typedef int (*DeriveFn)(XRVmodel *, XRVmodel **);
+// A library entry that gives a model's numbered sub-environment.
+typedef XRVenv *(*SubEnvFn)(XRVmodel *, int);
+void convert_to_fixed(nb::handle self);
+nb::object derive(nb::handle self, DeriveFn fn, const char *nomodel, bool update);
+nb::object feasrelax(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vars,
+                     nb::handle lbpen, nb::handle ubpen, nb::handle constrs, nb::handle rhspen);
+nb::object feasrelax_s(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vrelax,
+                       nb::handle crelax);
+nb::object feasrelax_worker(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vlen,
+                            nb::handle clen, nb::handle vars, nb::handle lbpen, nb::handle ubpen,
+                            nb::handle constrs, nb::handle rhspen);
+void get_tune_result(nb::handle self, nb::handle i);
+nb::object sub_env(nb::handle self, nb::handle num, SubEnvFn fn);
+void tune(nb::handle self);
+
+// ---- printed reports (model_reports.cpp) ------------------------------------------------------
+void display(nb::handle self, nb::handle obj);
+nb::object get_constr_name(nb::handle self, nb::handle index);
+void print_attr(nb::handle self, nb::handle attrname, nb::handle filter);
+void print_quality(nb::handle self);
+void print_stats(nb::handle self);
+
 }  // namespace md
 }  // namespace tvx
