@@ -178,4 +178,23 @@ void print_quality(nb::handle self);
 void print_stats(nb::handle self);
 
 }  // namespace md
+
+// ---- the Batch class (batch.cpp) --------------------------------------------------------------
+namespace bt {
+
+// A library call on a batch request (XRVabortbatch, XRVretrybatch, ...).
+typedef int (*RequestFn)(XRVbatch *);
+nb::object new_batch(nb::handle cls, nb::args, nb::kwargs);
+void open_by_id(nb::handle self, nb::object batchID, nb::object env);
+nb::object get_attr(nb::handle self, nb::str name);
+void set_attr(nb::handle self, nb::str name, nb::handle value);
+void dispose(nb::handle self);
+nb::object equals(nb::handle self, nb::object other);
+nb::object repr(nb::handle self);
+nb::object dir(nb::handle self);
+void request(nb::handle self, RequestFn fn);
+nb::object json_solution(nb::handle self);
+void write_json_solution(nb::handle self, nb::object filename);
+
+}  // namespace bt
 }  // namespace tvx
