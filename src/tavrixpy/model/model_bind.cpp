@@ -179,7 +179,8 @@ void init_model_derived(nb::handle cls) {
          "  enforced, 0 otherwise.\n\n"
          "EXAMPLE:\n  model.feasRelax(1, False, None, None, None, model.getConstrs(), [1.0] * model.NumConstrs)\n");
 
-  method(cls, "getConcurrentEnv", [](nb::handle self, nb::handle num) { return md::sub_env(self, num, &XRVgetconcurrentenv); },
+  method(cls, "getConcurrentEnv",
+         [](nb::handle self, nb::handle num) { return md::sub_env(self, num, &XRVgetconcurrentenv); },
          na("num"),
          "ROUTINE:\n  getConcurrentEnv(num)\n\nPURPOSE:\n  Retrieve a concurrent environment.  The environments are numbered 0\n"
          "  through n-1; parameters set on environment i steer concurrent thread i.\n\n"
@@ -189,7 +190,8 @@ void init_model_derived(nb::handle cls) {
          "ROUTINE:\n  discardConcurrentEnvs()\n\nPURPOSE:\n  Discard the concurrent environments made by getConcurrentEnv() and\n"
          "  restore the default behavior of the concurrent optimizer.\n\n"
          "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.discardConcurrentEnvs()\n");
-  method(cls, "getMultiobjEnv", [](nb::handle self, nb::handle num) { return md::sub_env(self, num, &XRVgetmultiobjenv); },
+  method(cls, "getMultiobjEnv",
+         [](nb::handle self, nb::handle num) { return md::sub_env(self, num, &XRVgetmultiobjenv); },
          na("num"),
          "ROUTINE:\n  getMultiobjEnv(num)\n\nPURPOSE:\n  Retrieve a multiobj environment.  The environments are numbered 0\n"
          "  through n-1; parameters set on environment i steer the solve of the\n"
@@ -201,11 +203,12 @@ void init_model_derived(nb::handle cls) {
          "  restore the default behavior of the multi-objective optimizer.\n\n"
          "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.discardMultiobjEnvs()\n");
 
-  method(cls, "tune", &md::tune, "ROUTINE:\n  tune()\n\nPURPOSE:\n  Tune parameter settings\n\nARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\n"
-     "EXAMPLE:\n  model.tune()\n");
+  method(cls, "tune", &md::tune,
+         "ROUTINE:\n  tune()\n\nPURPOSE:\n  Tune parameter settings\n\nARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\n"
+         "EXAMPLE:\n  model.tune()\n");
   method(cls, "getTuneResult", &md::get_tune_result, na("i"),
-     "ROUTINE:\n  getTuneResult(i)\n\nPURPOSE:\n  Retrieve tuned parameter settings.\n\nARGUMENTS:\n  i: Tuning result number.\n\n"
-     "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.tune()\n  model.getTuneResult(0)\n");
+         "ROUTINE:\n  getTuneResult(i)\n\nPURPOSE:\n  Retrieve tuned parameter settings.\n\nARGUMENTS:\n  i: Tuning result number.\n\n"
+         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.tune()\n  model.getTuneResult(0)\n");
 }
 
 void init_model_reports(nb::handle cls) {
@@ -281,7 +284,8 @@ void init_model(nb::module_ &m) {
   method(cls, "getVars", [](nb::handle self) { return md::getlist_live(self, "_Model__vars", "_Model__livevars"); },
          "ROUTINE:\n  getVars()\n\nPURPOSE:\n  Retrieve the list of variables in the model.\n\n"
          "RETURN VALUE:\n  A list of Var objects.\n\nEXAMPLE:\n  vars = model.getVars()\n");
-  method(cls, "getConstrs", [](nb::handle self) { return md::getlist_live(self, "_Model__constrs", "_Model__liveconstrs"); },
+  method(cls, "getConstrs",
+         [](nb::handle self) { return md::getlist_live(self, "_Model__constrs", "_Model__liveconstrs"); },
          "ROUTINE:\n  getConstrs()\n\nPURPOSE:\n  Retrieve the list of linear constraints in the model.\n\n"
          "RETURN VALUE:\n  A list of Constr objects.\n\nEXAMPLE:\n  constrs = model.getConstrs()\n");
   method(cls, "getSOSs", [](nb::handle self) { return md::getlist_indexed(self, "_Model__sos"); },

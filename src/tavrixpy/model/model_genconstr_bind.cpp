@@ -75,34 +75,44 @@ void init_model_genconstr(nb::handle cls) {
          [](nb::handle self, nb::object g) { return md::get_ops_const(&XRVgetgenconstrMin, self, g, false); },
          na("genconstr"), doc("getGenConstrMin"));
   method(cls, "getGenConstrAbs", &md::get_abs, na("genconstr"), doc("getGenConstrAbs"));
-  method(cls, "getGenConstrAnd", [](nb::handle self, nb::object g) { return md::get_andor(&XRVgetgenconstrAnd, self, g); }, na("genconstr"),
-         doc("getGenConstrAnd"));
-  method(cls, "getGenConstrOr", [](nb::handle self, nb::object g) { return md::get_andor(&XRVgetgenconstrOr, self, g); }, na("genconstr"),
-         doc("getGenConstrOr"));
+  method(cls, "getGenConstrAnd",
+         [](nb::handle self, nb::object g) { return md::get_andor(&XRVgetgenconstrAnd, self, g); },
+         na("genconstr"), doc("getGenConstrAnd"));
+  method(cls, "getGenConstrOr",
+         [](nb::handle self, nb::object g) { return md::get_andor(&XRVgetgenconstrOr, self, g); },
+         na("genconstr"), doc("getGenConstrOr"));
   method(cls, "getGenConstrNorm",
          [](nb::handle self, nb::object g) { return md::get_ops_const(&XRVgetgenconstrNorm, self, g, true); },
          na("genconstr"), doc("getGenConstrNorm"));
   method(cls, "getGenConstrIndicator", &md::get_indicator, na("genconstr"), doc("getGenConstrIndicator"));
   method(cls, "getGenConstrPWL", &md::get_pwl, na("genconstr"), doc("getGenConstrPWL"));
   method(cls, "getGenConstrPoly", &md::get_poly, na("genconstr"), doc("getGenConstrPoly"));
-  method(cls, "getGenConstrExp", [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrExp, self, g); },
+  method(cls, "getGenConstrExp",
+         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrExp, self, g); },
          na("genconstr"), doc("getGenConstrExp"));
-  method(cls, "getGenConstrExpA", [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrExpA, self, g); },
+  method(cls, "getGenConstrExpA",
+         [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrExpA, self, g); },
          na("genconstr"), doc("getGenConstrExpA"));
-  method(cls, "getGenConstrLog", [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrLog, self, g); },
+  method(cls, "getGenConstrLog",
+         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrLog, self, g); },
          na("genconstr"), doc("getGenConstrLog"));
-  method(cls, "getGenConstrLogA", [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrLogA, self, g); },
+  method(cls, "getGenConstrLogA",
+         [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrLogA, self, g); },
          na("genconstr"), doc("getGenConstrLogA"));
-  method(cls, "getGenConstrPow", [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrPow, self, g); },
+  method(cls, "getGenConstrPow",
+         [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrPow, self, g); },
          na("genconstr"), doc("getGenConstrPow"));
-  method(cls, "getGenConstrLogistic", [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrLogistic, self, g); },
-         na("genconstr"),
-         doc("getGenConstrLogistic"));
-  method(cls, "getGenConstrSin", [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrSin, self, g); },
+  method(cls, "getGenConstrLogistic",
+         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrLogistic, self, g); },
+         na("genconstr"), doc("getGenConstrLogistic"));
+  method(cls, "getGenConstrSin",
+         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrSin, self, g); },
          na("genconstr"), doc("getGenConstrSin"));
-  method(cls, "getGenConstrCos", [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrCos, self, g); },
+  method(cls, "getGenConstrCos",
+         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrCos, self, g); },
          na("genconstr"), doc("getGenConstrCos"));
-  method(cls, "getGenConstrTan", [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrTan, self, g); },
+  method(cls, "getGenConstrTan",
+         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrTan, self, g); },
          na("genconstr"), doc("getGenConstrTan"));
 }
 

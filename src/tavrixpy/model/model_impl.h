@@ -8,48 +8,35 @@
 namespace tvx {
 namespace md {
 
-// ---- general constraints (model_genconstr.cpp) ---------------------------------------
-// Library calls of one kind of builder or reader, for the entries shared by
-// several kinds.
-typedef int (*Func1)(XRVmodel *, const char *, int, int, const char *);
-typedef int (*Func2)(XRVmodel *, const char *, int, int, double, const char *);
-typedef int (*GetOps)(XRVmodel *, int, int *, int *, int *, double *);
-typedef int (*GetAndOr)(XRVmodel *, int, int *, int *, int *);
-typedef int (*GetFunc1)(XRVmodel *, int, int *, int *);
-typedef int (*GetFunc2)(XRVmodel *, int, int *, int *, double *);
+// ---- the Model object, handle lists, attributes, parameters, files (model_core.cpp) -------------
+nb::object getbyindex(nb::handle self, const char *listname, nb::handle i);
+nb::object getbyname(nb::handle self, nb::handle name, bool var);
+nb::list getlist_indexed(nb::handle self, const char *listname);
+nb::list getlist_live(nb::handle self, const char *listname, const char *livename);
+nb::object model_copy(nb::handle self, nb::object env);
+nb::list model_dir(nb::handle self);
+void model_dispose(nb::handle self);
+nb::object model_getattr_method(nb::handle self, nb::object attrname, nb::object objs);
+nb::object model_getjson(nb::handle self);
+nb::object model_getparaminfo(nb::handle self, nb::object paramname);
+void model_init(nb::handle self, nb::object name, nb::object env, nb::object cmodel);
+int model_isattravailable(nb::handle self, nb::object attrname);
+void model_message(nb::handle self, nb::object msg);
+nb::object model_new(nb::handle cls, nb::args, nb::kwargs);
+void model_prefetchattr(nb::handle self, nb::object attrname);
+void model_read(nb::handle self, nb::object filename);
+nb::str model_repr(nb::handle self);
+void model_reset(nb::handle self, nb::object clearall);
+void model_resetparams(nb::handle self);
+void model_setattr_hook(nb::handle self, nb::str name, nb::object value);
+void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1, nb::object arg2);
+void model_splitlongmessage(nb::handle self, nb::str longstring, nb::str sep, Py_ssize_t length);
+void model_write(nb::handle self, nb::object filename);
+nb::object owns_object(nb::handle self, nb::handle obj);
+void remove_items(nb::handle self, nb::handle items);
+void removeone(nb::handle self, nb::handle item);
 
-nb::object add_maxmin(bool is_max, nb::handle self, nb::object resvar, nb::object vars,
-                      nb::object constant, nb::object name);
-nb::object add_abs(nb::handle self, nb::object resvar, nb::object argvar, nb::object name);
-nb::object add_andor(bool is_and, nb::handle self, nb::object resvar, nb::object vars,
-                     nb::object name);
-nb::object add_norm(nb::handle self, nb::object resvar, nb::object vars, nb::object which,
-                    nb::object name);
-nb::object add_single_indicator(nb::handle self, nb::object binvar, nb::object binval,
-                                nb::object myvars, nb::object mycoeffs, nb::object sense,
-                                nb::object rhs, nb::object name);
-nb::object add_nd_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
-                            nb::object sense, nb::object rhs, nb::object name);
-nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
-                         nb::object sense, nb::object rhs, nb::object name);
-nb::object add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object xpts, nb::object ypts,
-                   nb::object name);
-nb::object add_poly(nb::handle self, nb::object xvar, nb::object yvar, nb::object p, nb::object name,
-                    nb::object options);
-nb::object add_func1(Func1 F, nb::handle self, nb::object xvar, nb::object yvar, nb::object name,
-                     nb::object options);
-nb::object add_func2(Func2 F, nb::handle self, nb::object xvar, nb::object yvar, nb::object a, nb::object name,
-                     nb::object options);
-nb::object get_ops_const(GetOps F, nb::handle self, nb::object genconstr, bool is_norm);
-nb::object get_andor(GetAndOr F, nb::handle self, nb::object genconstr);
-nb::object get_abs(nb::handle self, nb::object genconstr);
-nb::object get_indicator(nb::handle self, nb::object genconstr);
-nb::object get_pwl(nb::handle self, nb::object genconstr);
-nb::object get_poly(nb::handle self, nb::object genconstr);
-nb::object get_func1(GetFunc1 F, nb::handle self, nb::object genconstr);
-nb::object get_func2(GetFunc2 F, nb::handle self, nb::object genconstr);
-
-// ---- variables, rows, quadratic rows, ranges, the objective (model_build.cpp, model_addvars.cpp) ---
+// ---- variables, rows, ranges, the objective (model_build.cpp, model_addvars.cpp) ----------------
 nb::object add_qconstr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name);
 nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::object upper, nb::object name);
 nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
@@ -100,59 +87,48 @@ nb::list nd_indexed_names(nb::handle prefix, nb::handle shape);
 void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
                     nb::object xQ_R, nb::object xc, nb::object sense);
 
-// ---- solving (model_solve.cpp) ----------------------------------------------------------
-// A library entry that solves or analyses a model (XRVoptimize, XRVcomputeIIS).
-typedef int (*SolveFn)(XRVmodel *);
-nb::object optimize_batch(nb::handle self);
-void run_solve(nb::handle self, nb::object callback, SolveFn fn);
+// ---- general constraints (model_genconstr.cpp) --------------------------------------------------
+// Library calls of one kind of builder or reader, for the entries shared by
+// several kinds.
+typedef int (*Func1)(XRVmodel *, const char *, int, int, const char *);
+typedef int (*Func2)(XRVmodel *, const char *, int, int, double, const char *);
+typedef int (*GetOps)(XRVmodel *, int, int *, int *, int *, double *);
+typedef int (*GetAndOr)(XRVmodel *, int, int *, int *, int *);
+typedef int (*GetFunc1)(XRVmodel *, int, int *, int *);
+typedef int (*GetFunc2)(XRVmodel *, int, int *, int *, double *);
 
-// ---- the Model's members for callbacks (model_callback.cpp) -----------------------------
-nb::object cb_get(nb::handle self, nb::handle what);
-nb::object cb_get_noderel(nb::handle self, nb::handle vars);
-nb::object cb_get_solution(nb::handle self, nb::handle vars);
-void cb_proceed(nb::handle self);
-void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution);
-void cb_stop_one_multiobj(nb::handle self, nb::handle objnum);
-nb::object cb_use_solution(nb::handle self);
-void cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_cut);
-void cut_or_lazy_front(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, bool is_cut);
-nb::object map_coldata(nb::handle coldata, nb::handle v, nb::handle dtype);
-nb::object singular_vectors(nb::handle self);
+nb::object add_maxmin(bool is_max, nb::handle self, nb::object resvar, nb::object vars,
+                      nb::object constant, nb::object name);
+nb::object add_abs(nb::handle self, nb::object resvar, nb::object argvar, nb::object name);
+nb::object add_andor(bool is_and, nb::handle self, nb::object resvar, nb::object vars,
+                     nb::object name);
+nb::object add_norm(nb::handle self, nb::object resvar, nb::object vars, nb::object which,
+                    nb::object name);
+nb::object add_single_indicator(nb::handle self, nb::object binvar, nb::object binval,
+                                nb::object myvars, nb::object mycoeffs, nb::object sense,
+                                nb::object rhs, nb::object name);
+nb::object add_nd_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+                            nb::object sense, nb::object rhs, nb::object name);
+nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+                         nb::object sense, nb::object rhs, nb::object name);
+nb::object add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object xpts, nb::object ypts,
+                   nb::object name);
+nb::object add_poly(nb::handle self, nb::object xvar, nb::object yvar, nb::object p, nb::object name,
+                    nb::object options);
+nb::object add_func1(Func1 F, nb::handle self, nb::object xvar, nb::object yvar, nb::object name,
+                     nb::object options);
+nb::object add_func2(Func2 F, nb::handle self, nb::object xvar, nb::object yvar, nb::object a, nb::object name,
+                     nb::object options);
+nb::object get_ops_const(GetOps F, nb::handle self, nb::object genconstr, bool is_norm);
+nb::object get_andor(GetAndOr F, nb::handle self, nb::object genconstr);
+nb::object get_abs(nb::handle self, nb::object genconstr);
+nb::object get_indicator(nb::handle self, nb::object genconstr);
+nb::object get_pwl(nb::handle self, nb::object genconstr);
+nb::object get_poly(nb::handle self, nb::object genconstr);
+nb::object get_func1(GetFunc1 F, nb::handle self, nb::object genconstr);
+nb::object get_func2(GetFunc2 F, nb::handle self, nb::object genconstr);
 
-// ---- CallbackClass, the dispatcher (callback.cpp) -------------------------------------------
-void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::object where);
-void cb_init(nb::handle self, nb::object model, nb::object function);
-nb::object cb_solnow(nb::handle self);
-
-// ---- the Model object, its handle lists, attributes, parameters and files (model_core.cpp) --
-nb::object getbyindex(nb::handle self, const char *listname, nb::handle i);
-nb::object getbyname(nb::handle self, nb::handle name, bool var);
-nb::list getlist_indexed(nb::handle self, const char *listname);
-nb::list getlist_live(nb::handle self, const char *listname, const char *livename);
-nb::object model_copy(nb::handle self, nb::object env);
-nb::list model_dir(nb::handle self);
-void model_dispose(nb::handle self);
-nb::object model_getattr_method(nb::handle self, nb::object attrname, nb::object objs);
-nb::object model_getjson(nb::handle self);
-nb::object model_getparaminfo(nb::handle self, nb::object paramname);
-void model_init(nb::handle self, nb::object name, nb::object env, nb::object cmodel);
-int model_isattravailable(nb::handle self, nb::object attrname);
-void model_message(nb::handle self, nb::object msg);
-nb::object model_new(nb::handle cls, nb::args, nb::kwargs);
-void model_prefetchattr(nb::handle self, nb::object attrname);
-void model_read(nb::handle self, nb::object filename);
-nb::str model_repr(nb::handle self);
-void model_reset(nb::handle self, nb::object clearall);
-void model_resetparams(nb::handle self);
-void model_setattr_hook(nb::handle self, nb::str name, nb::object value);
-void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1, nb::object arg2);
-void model_splitlongmessage(nb::handle self, nb::str longstring, nb::str sep, Py_ssize_t length);
-void model_write(nb::handle self, nb::object filename);
-nb::object owns_object(nb::handle self, nb::handle obj);
-void remove_items(nb::handle self, nb::handle items);
-void removeone(nb::handle self, nb::handle item);
-
-// ---- derived models, feasibility relaxation, sub-environments, tuning (model_derived.cpp) --
+// ---- derived models, feasRelax, sub-environments, tuning (model_derived.cpp) --------------------
 // A library entry that makes a new model from a model (XRVrelaxmodel, ...).
 typedef int (*DeriveFn)(XRVmodel *, XRVmodel **);
 // A library entry that gives a model's numbered sub-environment.
@@ -170,16 +146,40 @@ void get_tune_result(nb::handle self, nb::handle i);
 nb::object sub_env(nb::handle self, nb::handle num, SubEnvFn fn);
 void tune(nb::handle self);
 
-// ---- printed reports (model_reports.cpp) ------------------------------------------------------
+// ---- printed reports (model_reports.cpp) --------------------------------------------------------
 void display(nb::handle self, nb::handle obj);
 nb::object get_constr_name(nb::handle self, nb::handle index);
 void print_attr(nb::handle self, nb::handle attrname, nb::handle filter);
 void print_quality(nb::handle self);
 void print_stats(nb::handle self);
 
+// ---- solving (model_solve.cpp) ------------------------------------------------------------------
+// A library entry that solves or analyses a model (XRVoptimize, XRVcomputeIIS).
+typedef int (*SolveFn)(XRVmodel *);
+nb::object optimize_batch(nb::handle self);
+void run_solve(nb::handle self, nb::object callback, SolveFn fn);
+
+// ---- the Model's members for callbacks (model_callback.cpp) -------------------------------------
+nb::object cb_get(nb::handle self, nb::handle what);
+nb::object cb_get_noderel(nb::handle self, nb::handle vars);
+nb::object cb_get_solution(nb::handle self, nb::handle vars);
+void cb_proceed(nb::handle self);
+void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution);
+void cb_stop_one_multiobj(nb::handle self, nb::handle objnum);
+nb::object cb_use_solution(nb::handle self);
+void cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_cut);
+void cut_or_lazy_front(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, bool is_cut);
+nb::object map_coldata(nb::handle coldata, nb::handle v, nb::handle dtype);
+nb::object singular_vectors(nb::handle self);
+
+// ---- CallbackClass, the dispatcher (callback.cpp) -----------------------------------------------
+void cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::object where);
+void cb_init(nb::handle self, nb::object model, nb::object function);
+nb::object cb_solnow(nb::handle self);
+
 }  // namespace md
 
-// ---- the Batch class (batch.cpp) --------------------------------------------------------------
+// ---- the Batch class (batch.cpp) ----------------------------------------------------------------
 namespace bt {
 
 // A library call on a batch request (XRVabortbatch, XRVretrybatch, ...).

@@ -100,15 +100,16 @@ void init_model_solve(nb::handle cls) {
          "ROUTINE:\n  computeIIS()\n\nPURPOSE:\n  Compute an Irreducible Infeasible Subsystem (IIS).\n\n"
          "ARGUMENTS:\n  callback (function, optional): Callback function which takes two\n"
          "    arguments, model and where.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.computeIIS()\n");
-  method(cls, "optimizeBatch", &md::optimize_batch, "ROUTINE:\n  optimizeBatch()\n\nPURPOSE:\n  Submit a new batch optimization request.\n\n"
-     "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  Batch ID of the new batch optimization request.\n\n"
-     "EXAMPLE:\n  batchID = model.optimizeBatch()\n\n"
-     "NOTES:\n  The request goes to the offline job queue named by the parameter\n"
-     "  ZRManager (a local queue when it is empty); ZRBatchMode must be 1.  The\n"
-     "  returned string identifies the job, so that any process can query its\n"
-     "  status and solution with Batch(batchID).  The model needs at least one\n"
-     "  tag (VTag, CTag or QCTag): the solution reports the tagged elements.\n"
-     "  Pending model modifications are processed before the submission.\n");
+  method(cls, "optimizeBatch", &md::optimize_batch,
+         "ROUTINE:\n  optimizeBatch()\n\nPURPOSE:\n  Submit a new batch optimization request.\n\n"
+         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  Batch ID of the new batch optimization request.\n\n"
+         "EXAMPLE:\n  batchID = model.optimizeBatch()\n\n"
+         "NOTES:\n  The request goes to the offline job queue named by the parameter\n"
+         "  ZRManager (a local queue when it is empty); ZRBatchMode must be 1.  The\n"
+         "  returned string identifies the job, so that any process can query its\n"
+         "  status and solution with Batch(batchID).  The model needs at least one\n"
+         "  tag (VTag, CTag or QCTag): the solution reports the tagged elements.\n"
+         "  Pending model modifications are processed before the submission.\n");
   method(cls, "terminate", [](nb::handle self) { XRVterminate(model_ptr_or_null(self)); },
          "ROUTINE:\n  terminate()\n\nPURPOSE:\n  Terminate any optimization in progress (from a callback).\n\n"
          "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.terminate()\n");
