@@ -68,6 +68,10 @@ void init_model_genconstr(nb::handle cls) {
 #undef TVX_FUNC1
 #undef TVX_FUNC2
 
+#define TVX_GET(NAME, READER, FN)                                                              \
+  method(                                                                                       \
+      cls, NAME, [](nb::handle self, nb::object g) { return md::READER(&FN, self, g); },       \
+      na("genconstr"), doc(NAME))
   method(cls, "getGenConstrMax",
          [](nb::handle self, nb::object g) { return md::get_ops_const(&XRVgetgenconstrMax, self, g, false); },
          na("genconstr"), doc("getGenConstrMax"));
@@ -75,45 +79,24 @@ void init_model_genconstr(nb::handle cls) {
          [](nb::handle self, nb::object g) { return md::get_ops_const(&XRVgetgenconstrMin, self, g, false); },
          na("genconstr"), doc("getGenConstrMin"));
   method(cls, "getGenConstrAbs", &md::get_abs, na("genconstr"), doc("getGenConstrAbs"));
-  method(cls, "getGenConstrAnd",
-         [](nb::handle self, nb::object g) { return md::get_andor(&XRVgetgenconstrAnd, self, g); },
-         na("genconstr"), doc("getGenConstrAnd"));
-  method(cls, "getGenConstrOr",
-         [](nb::handle self, nb::object g) { return md::get_andor(&XRVgetgenconstrOr, self, g); },
-         na("genconstr"), doc("getGenConstrOr"));
+  TVX_GET("getGenConstrAnd", get_andor, XRVgetgenconstrAnd);
+  TVX_GET("getGenConstrOr", get_andor, XRVgetgenconstrOr);
   method(cls, "getGenConstrNorm",
          [](nb::handle self, nb::object g) { return md::get_ops_const(&XRVgetgenconstrNorm, self, g, true); },
          na("genconstr"), doc("getGenConstrNorm"));
   method(cls, "getGenConstrIndicator", &md::get_indicator, na("genconstr"), doc("getGenConstrIndicator"));
   method(cls, "getGenConstrPWL", &md::get_pwl, na("genconstr"), doc("getGenConstrPWL"));
   method(cls, "getGenConstrPoly", &md::get_poly, na("genconstr"), doc("getGenConstrPoly"));
-  method(cls, "getGenConstrExp",
-         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrExp, self, g); },
-         na("genconstr"), doc("getGenConstrExp"));
-  method(cls, "getGenConstrExpA",
-         [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrExpA, self, g); },
-         na("genconstr"), doc("getGenConstrExpA"));
-  method(cls, "getGenConstrLog",
-         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrLog, self, g); },
-         na("genconstr"), doc("getGenConstrLog"));
-  method(cls, "getGenConstrLogA",
-         [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrLogA, self, g); },
-         na("genconstr"), doc("getGenConstrLogA"));
-  method(cls, "getGenConstrPow",
-         [](nb::handle self, nb::object g) { return md::get_func2(&XRVgetgenconstrPow, self, g); },
-         na("genconstr"), doc("getGenConstrPow"));
-  method(cls, "getGenConstrLogistic",
-         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrLogistic, self, g); },
-         na("genconstr"), doc("getGenConstrLogistic"));
-  method(cls, "getGenConstrSin",
-         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrSin, self, g); },
-         na("genconstr"), doc("getGenConstrSin"));
-  method(cls, "getGenConstrCos",
-         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrCos, self, g); },
-         na("genconstr"), doc("getGenConstrCos"));
-  method(cls, "getGenConstrTan",
-         [](nb::handle self, nb::object g) { return md::get_func1(&XRVgetgenconstrTan, self, g); },
-         na("genconstr"), doc("getGenConstrTan"));
+  TVX_GET("getGenConstrExp", get_func1, XRVgetgenconstrExp);
+  TVX_GET("getGenConstrExpA", get_func2, XRVgetgenconstrExpA);
+  TVX_GET("getGenConstrLog", get_func1, XRVgetgenconstrLog);
+  TVX_GET("getGenConstrLogA", get_func2, XRVgetgenconstrLogA);
+  TVX_GET("getGenConstrPow", get_func2, XRVgetgenconstrPow);
+  TVX_GET("getGenConstrLogistic", get_func1, XRVgetgenconstrLogistic);
+  TVX_GET("getGenConstrSin", get_func1, XRVgetgenconstrSin);
+  TVX_GET("getGenConstrCos", get_func1, XRVgetgenconstrCos);
+  TVX_GET("getGenConstrTan", get_func1, XRVgetgenconstrTan);
+#undef TVX_GET
 }
 
 }  // namespace tvx
