@@ -1,5 +1,5 @@
 // Bulk variables: index sets, per-key values, element names and addVars.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "containers/containers.h"
 #include "expr/scalar.h"
 
@@ -235,7 +235,7 @@ nb::str index_name(nb::handle name, nb::handle index) {
   return nb::str(s.c_str(), s.size());
 }
 
-nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
+nb::object md::add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
   if (inst_get(self, "_cmodel").is_none()) raise_freed();
   nb::list bad;
   for (auto kv : kwargs) {
