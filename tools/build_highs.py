@@ -18,8 +18,8 @@ from pathlib import Path
 
 from sdist_fetch import fetch_sdist
 
-VERSION = "1.15.1"
-SHA256 = "20ed2fbf1cb64bf3044ee6632364b7e2653d93e6901e2b19fd3d5df10702e8c5"
+VERSION = "1.16.0"
+SHA256 = "83519368321b1ac0ed508b8562b335928b6fd249e2ab42ff0218491e1486d985"
 BUILD_FLAVOUR = "static-release-zlib-1"
 
 
