@@ -78,7 +78,7 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up) {
 }
 
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, double inttol, HighsModel &out) {
+                       const LinearExtension *ext, HighsModel &out) {
   s.flush_column_entries();
   if (ext && ext->empty()) ext = nullptr;
   const int n0 = s.numvars(), m0 = s.numconstrs();
@@ -135,18 +135,6 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
       lo = std::min(lo, 0.0);
       up = std::max(up, 0.0);
-    }
-    if (integral && (t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT)) {
-      // Integer columns get integer bounds: the engine's MIP solver has
-      // returned points off the integers for a fractional bound (lb 0.5).
-      // A bound within `inttol` of an integer becomes that integer.
-      lo = std::ceil(lo - inttol) + 0.0;  // + 0.0: no -0 from ceil(-0.5)
-      up = std::floor(up + inttol) + 0.0;
-      if (lo > up && t == XRV_SEMIINT) {
-        // No integer in [l, u]: the column can only be off.
-        lo = up = 0.0;
-        t = XRV_CONTINUOUS;
-      }
     }
     clo[j] = lo;
     cup[j] = up;
@@ -489,7 +477,6 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bo
 
   const int presolve = env->geti(P.Presolve);
   h.setOptionValue("presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
-  if (kind.mip) h.setOptionValue("presolve_rule_off", mip_presolve_rules_off());
 
   if (!kind.mip && !kind.qp) {
     switch (env->geti(P.Method)) {

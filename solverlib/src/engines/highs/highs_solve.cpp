@@ -164,13 +164,14 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
   ModelKind kind = plan.kind;
   kind.mip = kind.mip || ext.num_cols() > 0;
   // The engine's QP solver, given a QP without rows, has reported its
-  // starting point optimal and bounded QPs unbounded; with one free row it
-  // answers them right.  The row's results are not reported.
+  // starting point optimal and bounded QPs unbounded (1.15), and runs
+  // without end, its memory growing by gigabytes (1.16); with one free row
+  // it answers them right.  The row's results are not reported.
   if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, engine_mip_tol(env), hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
   if (relax_huge) leave_out_huge_bounds(s, hm);
   Highs h;
   h.setOptionValue("output_flag", false);
@@ -211,9 +212,10 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     return 0;
   }
   // The engine's QP solver has run without end on small convex QPs (columns
-  // without curvature: millions of iterations a second for minutes) and
-  // failed on others that SCIP solves: it gets an iteration cap, and a QP it
-  // does not finish within it, or fails on, goes to SCIP (solve_driver.cpp).
+  // without curvature: millions of iterations a second for minutes; 1.16
+  // still does on a few random ones of 2 to 8 columns) and failed on others
+  // that SCIP solves: it gets an iteration cap, and a QP it does not finish
+  // within it, or fails on, goes to SCIP (solve_driver.cpp).
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
   apply_warm_start(s, env, kind, ext, h);
@@ -291,25 +293,6 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
       r.mipgap = a > 0 ? std::fabs(r.objval - r.objbound) / a : (r.objbound == 0 ? 0.0 : XRV_INFINITY);
     }
     if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
-    // The engine's MIP presolve has reduced unbounded MIPs to nothing and
-    // called them optimal.  A feasible solution and a direction of the
-    // continuous columns that keeps the rows and lowers the objective
-    // without end prove the MIP unbounded.
-    if (r.solcount > 0 && (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL) && !kind.qp &&
-        ext.num_cols() == 0 && ext.num_rows() == 0 && kind.num_semi == 0 && s.numqconstrs() == 0 &&
-        has_unbounded_continuous(s)) {
-      std::vector<double> ray;
-      if (qp_descent_ray(s, env, ray, true)) {
-        ctx.log("The MIP has a solution and a direction of unbounded improvement: it is unbounded\n");
-        r.status = XRV_UNBOUNDED;
-        r.solcount = 0;
-        r.x.clear();
-        r.slack.clear();
-        r.objval = no_best;
-        r.objbound = r.objboundc = -no_best;
-        r.mipgap = XRV_INFINITY;
-      }
-    }
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
   }
