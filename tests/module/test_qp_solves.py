@@ -103,6 +103,13 @@ def test_qp_the_engine_failed_on_is_solved(env, Q, c, lb, ub, row, best):
     ([[8, -4, 10, -4, -4], [-4, 10, -3, -6, 2], [10, -3, 13, -7, -5], [-4, -6, -7, 10, 2],
       [-4, 2, -5, 2, 2]],
      [-4, 0, 0, 5, -3], [-INF, -INF, -INF, -2, -3], [4, 5, INF, 3, INF], [([-1, 3, -1, 2, 1], ">", -4)]),
+    # Q = ff' of rank 1; d = (-1/3, 0, 0, 0, -1/9, 0, 0) has f'd = 0, c'd = -1
+    # and keeps the rows.  HiGHS 1.16's QP solver runs on it without end
+    # (millions of iterations, to any time limit) unless its iterations are
+    # capped.
+    (np.outer([1, 0, -3, 1, -3, 0, 3], [1, 0, -3, 1, -3, 0, 3]).tolist(),
+     [2, 2, -5, -3, 3, 2, -3], [-INF, -3, -INF, -5, -INF, -INF, -INF], [1, INF, 4, 1, 2, 5, 1],
+     [([1, 4, -4, -4, 0, -1, 0], "<", 2), ([0, -1, 0, 3, 3, -1, -2], "<", 9)]),
 ])
 def test_unbounded_qp_is_not_reported_optimal(env, Q, c, lb, ub, rows):
     # The engine's QP solver reported the far-away optimum of its regularized
