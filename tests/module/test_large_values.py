@@ -326,3 +326,82 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
         yb = sum(yi * b for yi, b in zip(ydual, rhs))
         assert m.FarkasProof > 0
         assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)
+
+
+
+# MIPs with a row side or column bound of 1e20 or more beyond zero (a lower
+# side of 1e21, an upper side of -1e21, a column >= 1e20): the LP solver
+# inside HiGHS's MIP solver takes 1e20 and more as infinite, was left
+# without an LP ("LP solved to unexpected status: Empty") and crashed the
+# process, with presolve off or wherever presolve kept such a row.  Each
+# builds its model and returns the objective to minimise and its optimum.
+def side_lower(m):
+    x = m.addVar(vtype=XRV.INTEGER)
+    m.addConstr(x >= 1e21)
+    return x + 0, 1e21
+
+
+def side_upper_below_zero(m):
+    x = m.addVar(lb=-1e30, ub=0, vtype=XRV.INTEGER)
+    m.addConstr(x <= -1e21)
+    return -x, 1e21
+
+
+def side_equation(m):
+    x = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER)
+    y = m.addVar(ub=3, vtype=XRV.INTEGER)
+    m.addConstr(x == 1e21)
+    return x - y, 1e21 - 3
+
+
+def side_with_a_continuous_column(m):
+    x = m.addVar(ub=1e25, vtype=XRV.INTEGER)
+    z = m.addVar(ub=1)
+    m.addConstr(x - z >= 1e21)
+    return x + 0, 1e21
+
+
+def side_scaled(m):
+    x = m.addVar(ub=1e30, vtype=XRV.INTEGER)
+    y = m.addVar(ub=3, vtype=XRV.INTEGER)
+    m.addConstr(2 * x + y >= 3e21)
+    return x + y, 1.5e21
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+@pytest.mark.parametrize("build", [side_lower, side_upper_below_zero, side_equation,
+                                   side_with_a_continuous_column, side_scaled],
+                         ids=lambda f: f.__name__)
+def test_mip_with_a_value_of_1e20_or_more_beyond_zero(env, build, presolve):
+    m = tx.Model(env=env)
+    m.Params.Presolve = presolve
+    obj, best = build(m)
+    m.setObjective(obj, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-12)
+    xs = m.getAttr("X", m.getVars())
+    for lb, ub, xv in zip(m.getAttr("LB", m.getVars()), m.getAttr("UB", m.getVars()), xs):
+        assert lb <= xv <= ub
+    for c in m.getConstrs():
+        act = sum(m.getCoeff(c, v) * xv for v, xv in zip(m.getVars(), xs))
+        tol = 1e-9 * abs(c.RHS)
+        if c.Sense != "<":
+            assert act >= c.RHS - tol
+        if c.Sense != ">":
+            assert act <= c.RHS + tol
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_unbounded_mip_with_a_column_bound_of_1e20_beyond_zero(env, presolve):
+    # Unbounded without x's bounds (y is free), so solved again with them:
+    # the MIP solver was handed x >= 1e20 and crashed.
+    m = tx.Model(env=env)
+    m.Params.Presolve = presolve
+    x = m.addVar(lb=1e20, ub=1e21, vtype=XRV.INTEGER)
+    y = m.addVar(lb=-XRV.INFINITY)
+    z = m.addVar(ub=1)
+    m.addConstr(x - z >= 5)
+    m.setObjective(x - y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED

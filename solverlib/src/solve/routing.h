@@ -27,6 +27,13 @@ enum class Engine { HiGHS, SCIP };
 // them, SCIP's presolve has answered them wrongly).
 constexpr double kLargestCoefficient = 1e15;
 
+// Finite values of this magnitude and more are infinite to the LP solver
+// inside HiGHS's MIP solver (its default infinite_bound, whatever the
+// model's own is): a row side or column bound of that size beyond zero (a
+// lower side of 1e20, an upper bound of -1e20) leaves it without an LP, and
+// 1.16 crashed on such MIPs.  They go to SCIP.
+constexpr double kHighsMipInfinity = 1e20;
+
 struct Plan {
   Engine engine = Engine::HiGHS;
   ModelKind kind;

@@ -148,6 +148,22 @@ static bool has_unbounded_continuous(const ModelStore &s) {
 
 // One solve; with `relax_huge`, finite bounds too large for the engine are
 // left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
+// Whether the engine's MIP `lp` has a finite row side or column bound of
+// kHighsMipInfinity or more beyond zero, which HiGHS's MIP solver cannot
+// take (routing.cpp).
+static bool mip_value_beyond_engine(const HighsLp &lp) {
+  auto beyond = [](double lo, double up) {
+    const bool lo_big = lo >= kHighsMipInfinity && lo < kHighsInf;
+    const bool up_big = up <= -kHighsMipInfinity && up > -kHighsInf;
+    return lo_big || up_big;
+  };
+  for (HighsInt i = 0; i < lp.num_row_; ++i)
+    if (beyond(lp.row_lower_[i], lp.row_upper_[i])) return true;
+  for (HighsInt j = 0; j < lp.num_col_; ++j)
+    if (beyond(lp.col_lower_[j], lp.col_upper_[j])) return true;
+  return false;
+}
+
 static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
                       HighsModel *keep) {
   XRVmodel *model = job.model;
@@ -173,6 +189,10 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
   if (relax_huge) leave_out_huge_bounds(s, hm);
+  if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
+    ctx.gave_up = "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP";
+    return 0;
+  }
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
