@@ -6,7 +6,9 @@
 //    linear form would add them), quadratic constraints, non-convex
 //    quadratics (NonConvex -1 or 2; 0 and 1 refuse them), elements without
 //    an exact linear form, and solves whose callback adds lazy constraints
-//    (LazyConstraints 1) or cuts (PreCrush 1).
+//    (LazyConstraints 1) or cuts (PreCrush 1); MIPs with objective
+//    coefficients beyond 1e20, or with a row side or column bound of 1e20 or
+//    more beyond zero (kHighsMipInfinity).
 //  - Neither: matrix coefficients of magnitude 1e15 or more.
 // A convex QP that HiGHS gives up on is solved again by SCIP (the driver,
 // SolveContext::gave_up).
