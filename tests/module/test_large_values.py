@@ -241,7 +241,9 @@ def test_large_finite_bounds_away_from_the_optimum_on_highs(env, name, sense, vt
     m.setObjective(tx.quicksum(sign * c * v for c, v in zip(obj, x)), sense)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(sign * BIG_COLUMN_OPTIMA[name, vtype], abs=1e-6)
+    # A point within FeasibilityTol of its rows may miss the optimum by a few
+    # times that tolerance (the rows' coefficients); the rows are checked below.
+    assert m.ObjVal == pytest.approx(sign * BIG_COLUMN_OPTIMA[name, vtype], abs=1e-5)
     xs = [v.X for v in x]
     for a, s, b in rows:
         act = sum(c * v for c, v in zip(a, xs))

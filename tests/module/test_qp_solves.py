@@ -118,21 +118,50 @@ def test_unbounded_qp_is_not_reported_optimal(env, Q, c, lb, ub, rows):
     assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
 
 
+# Q = ff' of rank 1 with f'd = 0 and c'd < 0 along d = (-1/3, 0, 0, 0, -1/9,
+# 0, 0): boxed at 1e6 it is bounded, with its optimum -40.5 - 5e6 at the
+# box.  HiGHS 1.16's QP solver answers it with its primal and dual
+# objectives apart, and no direction proves it unbounded: SCIP solves it.
+_F = [1, 0, -3, 1, -3, 0, 3]
+FLAT_DIRECTION_QP = ([[a * b for b in _F] for a in _F], [2, 2, -5, -3, 3, 2, -3],
+                     [-1e6, -3, -1e6, -5, -1e6, -1e6, -1e6], [1, 1e100, 4, 1, 2, 5, 1],
+                     [([1, 4, -4, -4, 0, -1, 0], 2), ([0, -1, 0, 3, 3, -1, -2], 9)])
+
+
+def test_qp_the_engine_gave_up_on_is_solved_by_scip(env):
+    Q, c, lb, ub, rows = FLAT_DIRECTION_QP
+    m = tx.Model(env=env)
+    m.Params.TimeLimit = 60
+    x = m.addMVar(7, lb=lb, ub=ub)
+    for a, rhs in rows:
+        m.addConstr(np.array(a, dtype=float) @ x <= rhs)
+    Q, c = np.array(Q, dtype=float), np.array(c, dtype=float)
+    m.setObjective(0.5 * (x @ Q @ x) + c @ x)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-40.5 - 5e6, rel=1e-7)
+    X = x.X
+    assert 0.5 * X @ Q @ X + c @ X == pytest.approx(m.ObjVal, rel=1e-7)
+    assert all(lo - 1e-6 <= v <= hi + 1e-6 for lo, v, hi in zip(lb, X, ub))
+    assert all(np.dot(a, X) <= rhs + 1e-6 for a, rhs in rows)
+
+
 def test_qp_the_engine_gave_up_on_without_scip(tmp_path):
     """Without SCIP, the answer HiGHS gave up on is not reported: the solve
     fails with a text naming both reasons, and a QP HiGHS solves is still
     solved."""
     from conftest import run_python
-    out = run_python("""
+    out = run_python(f"""
         import numpy as np
         import tavrixpy as tx
-        Q = np.array([[11, -6, 6, -8, 13], [-6, 19, -17, 0, -7], [6, -17, 26, 2, 14],
-                      [-8, 0, 2, 16, -7], [13, -7, 14, -7, 21]], dtype=float)
-        env = tx.Env(params={"OutputFlag": 0})
+        FLAT_DIRECTION_QP = {FLAT_DIRECTION_QP!r}
+        env = tx.Env(params={{"OutputFlag": 0}})
         m = tx.Model(env=env)
-        x = m.addMVar(5, lb=[-5, -4, -3, -1, -3], ub=[5, 2, 4, 4, 4])
-        m.addConstr(np.array([-1, -2, 3, 0, 1], dtype=float) @ x >= 7)
-        m.setObjective(0.5 * (x @ Q @ x) + np.array([0, 1, 2, 1, -2], dtype=float) @ x)
+        Q, c, lb, ub, rows = FLAT_DIRECTION_QP
+        x = m.addMVar(7, lb=lb, ub=ub)
+        for a, rhs in rows:
+            m.addConstr(np.array(a, dtype=float) @ x <= rhs)
+        m.setObjective(0.5 * (x @ np.array(Q, dtype=float) @ x) + np.array(c, dtype=float) @ x)
         try:
             m.optimize()
             print("solved", m.Status)
@@ -148,7 +177,7 @@ def test_qp_the_engine_gave_up_on_without_scip(tmp_path):
     assert out.returncode == 0, out.stderr
     first, text, second = out.stdout.splitlines()
     assert first == f"error {XRV.ERROR_NOT_SUPPORTED} {XRV.LOADED} 0"
-    assert "called the QP unbounded" in text and "could not be loaded" in text
+    assert "found primal and dual objectives of the QP apart" in text and "could not be loaded" in text
     assert "libscip-missing.so" in text
     assert second == f"second {XRV.OPTIMAL} 0.0"
 
