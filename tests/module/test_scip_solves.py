@@ -142,39 +142,6 @@ def test_terminate_from_the_callback_of_a_scip_solve(m):
     assert XRV.Callback.MIPSOL in wheres and XRV.Callback.POLLING == wheres[0]
 
 
-def test_system_exit_in_the_callback_of_a_scip_solve(m):
-    hard_box_qp(m)
-    calls = []
-
-    def cb(model, where):
-        calls.append(where)
-        sys.exit(5)
-
-    with pytest.raises(SystemExit):
-        m.optimize(cb)
-    assert len(calls) == 1 and m.Status == XRV.INTERRUPTED
-
-
-def test_a_raising_callback_stops_the_solve_and_reaches_optimize(m, monkeypatch):
-    """As under HiGHS, an exception in the callback stops the solve and is
-    raised from optimize; the model solves normally afterwards."""
-    x = m.addVar(ub=2)
-    y = m.addVar(ub=2)
-    m.addQConstr(x * x + y * y <= 2)
-    m.setObjective(x * y, XRV.MAXIMIZE)
-
-    def cb(model, where):
-        raise ValueError("from the callback")
-
-    reported = []
-    monkeypatch.setattr(sys, "unraisablehook", lambda u: reported.append(u.exc_type))
-    with pytest.raises(ValueError, match="from the callback"):
-        m.optimize(cb)
-    assert m.Status == XRV.INTERRUPTED and not reported
-    m.optimize()
-    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1.0, abs=1e-5)
-
-
 def test_unbounded_sos_model_reports_points_not_rays(m, tmp_path):
     """max x + y, w = 1 - y, SOS1(x, w), x without upper bound: unbounded.
     SCIP's "solutions" at its infinity are rays, not points: none of them

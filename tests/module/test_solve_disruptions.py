@@ -23,8 +23,18 @@ def knapsack(env, n=30):
     return m
 
 
-def test_system_exit_in_callback_stops_the_solve_and_leaves_optimize(env):
-    m = knapsack(env)
+def box_qp(env, n=8):
+    """A non-convex box QP: solved by SCIP."""
+    m = tx.Model(env=env)
+    x = m.addVars(n, lb=-1, ub=1)
+    m.setObjective(tx.quicksum(((i * 7 + j * 3) % 5 - 2) * x[i] * x[j]
+                               for i in range(n) for j in range(i + 1, n)), XRV.MAXIMIZE)
+    return m
+
+
+@pytest.mark.parametrize("build", [knapsack, box_qp], ids=["HiGHS", "SCIP"])
+def test_system_exit_in_callback_stops_the_solve_and_leaves_optimize(env, build):
+    m = build(env)
     calls = []
 
     def cb(model, where):
