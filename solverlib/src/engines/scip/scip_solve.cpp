@@ -285,6 +285,20 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     ctx.log("SCIP failed in its solve: solving again without presolve\n");
     rc = attempt(true, &solve_failed);
   }
+  // An engine failure is no answer: the solve ends NUMERIC, the engine's
+  // text in the log.
+  if (rc && solve_failed && !ctx.stopping()) {
+    ctx.log("SCIP failed in its solve (" + std::string(job.model->errmsg) + ")\n");
+    SolveResult &r = *job.result;
+    const bool is_mip = r.is_mip;
+    r.clear();
+    r.is_mip = is_mip;
+    r.status = XRV_NUMERIC;
+    r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+    r.objbound = r.objboundc = -r.objval;
+    r.mipgap = XRV_INFINITY;
+    rc = 0;
+  }
   return rc;
 }
 

@@ -1,0 +1,330 @@
+// SCIP solves of models with columns that have no finite bound: see
+// unbounded_check.h for the rules.
+#include "solve/unbounded_check.h"
+
+#include "engines/scip/scip_engine.h"
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+namespace {
+
+// An answer with a value at or beyond this is not taken from the engine.
+constexpr double kHugeValue = 1e15;
+// The widest box tried.
+constexpr double kWidestBox = 1e10;
+// The narrowest box tried.
+constexpr double kNarrowestBox = 1e4;
+// Row and bound tolerance of the point check, relative to the row's scale.
+constexpr double kPointTol = 1e-5;
+
+bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
+bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
+bool is_integral(char t) { return t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT; }
+
+bool open_column(const ModelStore &s, int j) { return infinite(s.lb[j]) || infinite(s.ub[j]); }
+
+bool has_open_columns(const ModelStore &s, bool semi_only) {
+  for (int j = 0; j < s.numvars(); ++j)
+    if (open_column(s, j) && (!semi_only || is_semi(s.vtype[j]))) return true;
+  return false;
+}
+
+// The largest finite magnitude among bounds and right-hand sides.
+double data_scale(const ModelStore &s) {
+  double scale = 1.0;
+  auto see = [&](double v) {
+    if (!infinite(v)) scale = std::max(scale, std::fabs(v));
+  };
+  for (int j = 0; j < s.numvars(); ++j) {
+    see(s.lb[j]);
+    see(s.ub[j]);
+  }
+  for (double v : s.rhs) see(v);
+  for (const auto &lo : s.range_lo) see(lo.second);
+  for (const QConstrData &q : s.qconstrs) see(q.rhs);
+  return scale;
+}
+
+// Whether x satisfies the store's bounds, integrality, semi-continuity,
+// linear rows and quadratic constraints (general constraints and SOS are
+// left to the engine that found x).
+bool point_holds(const ModelStore &s, const std::vector<double> &x) {
+  if ((int)x.size() < s.numvars()) return false;
+  for (int j = 0; j < s.numvars(); ++j) {
+    const double v = x[j];
+    if (!std::isfinite(v)) return false;
+    const double tol = kPointTol * std::max(1.0, std::fabs(v));
+    if (is_integral(s.vtype[j]) && std::fabs(v - std::round(v)) > kPointTol) return false;
+    if (is_semi(s.vtype[j]) && std::fabs(v) <= tol) continue;
+    if (v < s.lb[j] - tol || v > s.ub[j] + tol) return false;
+  }
+  auto holds = [](double act, double size, char sense, double rhs) {
+    const double tol = kPointTol * std::max({1.0, std::fabs(rhs), size});
+    if (sense == XRV_LESS_EQUAL) return act <= rhs + tol;
+    if (sense == XRV_GREATER_EQUAL) return act >= rhs - tol;
+    return std::fabs(act - rhs) <= tol;
+  };
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double act = 0, size = 0;
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
+      act += s.rval[k] * x[s.rind[k]];
+      size += std::fabs(s.rval[k] * x[s.rind[k]]);
+    }
+    if (!holds(act, size, s.sense[i], s.rhs[i])) return false;
+    auto lo = s.range_lo.find(i);
+    if (lo != s.range_lo.end() && !holds(act, size, XRV_GREATER_EQUAL, lo->second)) return false;
+  }
+  for (const QConstrData &q : s.qconstrs) {
+    double act = 0, size = 0;
+    for (size_t k = 0; k < q.lind.size(); ++k) {
+      act += q.lval[k] * x[q.lind[k]];
+      size += std::fabs(q.lval[k] * x[q.lind[k]]);
+    }
+    for (size_t k = 0; k < q.q.size(); ++k) {
+      const double t = q.q.val[k] * x[q.q.row[k]] * x[q.q.col[k]];
+      act += t;
+      size += std::fabs(t);
+    }
+    if (!holds(act, size, q.sense, q.rhs)) return false;
+  }
+  return true;
+}
+
+// Statuses of a solve stopped by a limit or a request.
+bool stopped(int status) {
+  switch (status) {
+    case XRV_TIME_LIMIT:
+    case XRV_NODE_LIMIT:
+    case XRV_ITERATION_LIMIT:
+    case XRV_SOLUTION_LIMIT:
+    case XRV_INTERRUPTED:
+    case XRV_USER_OBJ_LIMIT:
+    case XRV_MEM_LIMIT:
+      return true;
+    default: return false;
+  }
+}
+
+class Checker {
+ public:
+  Checker(const SolveJob &job, SolveContext &ctx)
+      : job_(job), ctx_(ctx), s_(*job.store), r_(*job.result), sense_(ctx.sense) {
+    first_box_ = std::clamp(10.0 * data_scale(s_), kNarrowestBox, kWidestBox);
+  }
+
+  double first_box() const { return first_box_; }
+
+  // Improvement of objective `to` over `from` for the model's sense.
+  double gain(double from, double to) const { return sense_ * (from - to); }
+
+  // What counts as the same optimum.
+  double tol(double f) const {
+    const XRVenv *env = job_.env;
+    const ParamIds &P = param_ids();
+    return std::max({1e-6 * std::max(1.0, std::fabs(f)), env->getd(P.MIPGapAbs),
+                     env->getd(P.MIPGap) * std::fabs(f)});
+  }
+
+  // Largest magnitude of x over the columns without a finite bound.
+  double open_extent(const std::vector<double> &x) const {
+    double m = 0;
+    for (int j = 0; j < s_.numvars() && j < (int)x.size(); ++j)
+      if (open_column(s_, j)) m = std::max(m, std::fabs(x[j]));
+    return m;
+  }
+
+  // Whether r_ holds an OPTIMAL answer that can be looked at: a point of
+  // the model with sizes below kHugeValue.
+  bool sound_optimum() const {
+    if (r_.status != XRV_OPTIMAL || r_.solcount == 0 || !(std::fabs(r_.objval) < kHugeValue))
+      return false;
+    for (double v : r_.x)
+      if (!(std::fabs(v) < kHugeValue)) return false;
+    return point_holds(s_, r_.x);
+  }
+
+  void count(const SolveResult &b) {
+    iters_ += b.itercount;
+    bariters_ += b.baritercount;
+    nodes_ += b.nodecount;
+  }
+
+  // One solve of the store with its open columns boxed at ±B, quietly, in
+  // what is left of the time limit; `start` (if any) as its MIP start.
+  int boxed(double B, const std::vector<double> *start, SolveResult &out) {
+    ModelStore b = s_;
+    for (int j = 0; j < b.numvars(); ++j) {
+      const double lo = s_.lb[j], up = s_.ub[j];
+      if (infinite(lo)) b.lb[j] = (infinite(up) ? 0.0 : std::min(up, 0.0)) - B;
+      if (infinite(up)) b.ub[j] = (infinite(lo) ? 0.0 : std::max(lo, 0.0)) + B;
+    }
+    if (start) b.start.assign(start->begin(), start->begin() + b.numvars());
+    const ParamIds &P = param_ids();
+    XRVenv quiet = *job_.env;
+    quiet.params.num[P.OutputFlag] = 0;
+    quiet.params.num[P.TimeLimit] = ctx_.time_left();
+    quiet.params.num[P.Cutoff] = sense_ > 0 ? XRV_INFINITY : -XRV_INFINITY;
+    SolveJob sub = job_;
+    sub.store = &b;
+    sub.env = &quiet;
+    sub.result = &out;
+    sub.log_frame = false;
+    out.clear();
+    const int rc = solve_single(sub);
+    count(out);
+    if (rc) {
+      out.clear();
+      out.status = XRV_NUMERIC;
+    } else if (out.solcount > 0 && !point_holds(s_, out.x)) {
+      // Not a point of the model: the boxed answer is not taken either.
+      out.clear();
+      out.status = XRV_NUMERIC;
+    }
+    ctx_.log(format("Columns boxed at %g: %s%s\n", B,
+                    out.status == XRV_OPTIMAL ? "optimal" : "status ",
+                    out.status == XRV_OPTIMAL ? format(" %.10g", out.objval).c_str()
+                                              : format("%d", out.status).c_str()));
+    return 0;
+  }
+
+  // Reports `b` (a boxed solve) as the model's answer with `status`.
+  void adopt(SolveResult &b, int status) {
+    const bool mip = r_.is_mip;
+    r_ = std::move(b);
+    r_.is_mip = mip;
+    r_.status = status;
+    r_.has_dual = r_.has_basis = r_.has_ray = r_.has_farkas = false;
+    if (status != XRV_OPTIMAL) {
+      // The boxed model's bound is no bound of the model.
+      r_.objbound = r_.objboundc = sense_ > 0 ? -XRV_INFINITY : XRV_INFINITY;
+      r_.mipgap = XRV_INFINITY;
+    }
+    totals();
+  }
+
+  // Reports `status` without a solution.
+  void verdict(int status) {
+    const bool mip = r_.is_mip;
+    r_.clear();
+    r_.is_mip = mip;
+    r_.status = status;
+    r_.objval = sense_ > 0 ? XRV_INFINITY : -XRV_INFINITY;
+    r_.objbound = r_.objboundc = -r_.objval;
+    r_.mipgap = XRV_INFINITY;
+    totals();
+  }
+
+  void totals() {
+    r_.itercount = iters_;
+    r_.baritercount = bariters_;
+    r_.nodecount = nodes_;
+  }
+
+  // The growing boxes, from B (after `first`, the boxed solve at B/10, when
+  // given).
+  int grow(double B, SolveResult *first) {
+    SolveResult best;
+    bool have = false, have_gain = false;
+    double last_gain = 0;
+    if (first) {
+      best = std::move(*first);
+      have = true;
+    }
+    for (; B <= kWidestBox * 1.0000001; B *= 10) {
+      SolveResult b;
+      boxed(B, have ? &best.x : nullptr, b);
+      if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
+      if (b.status != XRV_OPTIMAL || b.solcount == 0) {
+        // Stopped, or a wider box lost what a narrower one held.
+        if (!have) {
+          verdict(stopped(b.status) ? b.status : XRV_NUMERIC);
+        } else {
+          adopt(best, stopped(b.status) ? b.status : XRV_SUBOPTIMAL);
+        }
+        return 0;
+      }
+      if (have) {
+        const double g = gain(best.objval, b.objval);
+        if (g <= tol(b.objval)) {
+          ctx_.log("The optimum does not move with the box: it is the model's\n");
+          adopt(g >= 0 ? b : best, XRV_OPTIMAL);
+          return 0;
+        }
+        if (have_gain && g >= last_gain && open_extent(b.x) >= 0.5 * B) {
+          ctx_.log("The optimum grows with the box: the model is unbounded\n");
+          verdict(XRV_UNBOUNDED);
+          return 0;
+        }
+        last_gain = g;
+        have_gain = true;
+      }
+      best = std::move(b);
+      have = true;
+    }
+    if (have) {
+      ctx_.log("The boxes settle no answer: the best point found is reported\n");
+      adopt(best, XRV_SUBOPTIMAL);
+    } else {
+      verdict(XRV_NUMERIC);
+    }
+    return 0;
+  }
+
+ private:
+  const SolveJob &job_;
+  SolveContext &ctx_;
+  const ModelStore &s_;
+  SolveResult &r_;
+  const int sense_;
+  double first_box_ = kNarrowestBox;
+  double iters_ = 0, bariters_ = 0, nodes_ = 0;
+};
+
+}  // namespace
+
+int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+  const ModelStore &s = *job.store;
+  if (ctx.cb || !has_open_columns(s, false)) return scip_solve(job, ctx, plan);
+  Checker check(job, ctx);
+  if (has_open_columns(s, true)) {
+    ctx.log("Semi-continuous columns without a finite bound: solving with growing boxes\n");
+    return check.grow(check.first_box(), nullptr);
+  }
+  if (int rc = scip_solve(job, ctx, plan)) return rc;
+  SolveResult &r = *job.result;
+  check.count(r);
+  if (r.status != XRV_OPTIMAL && r.status != XRV_NUMERIC) return 0;
+  const bool sound = check.sound_optimum();
+  const bool convex_continuous =
+      !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
+  if (sound && convex_continuous) return 0;
+  ctx.flush_log();
+  if (!sound) {
+    ctx.log(r.status == XRV_OPTIMAL
+                ? "SCIP's optimum is not a point of the model: solving with growing boxes\n"
+                : "SCIP ended without an answer: solving with growing boxes\n");
+    return check.grow(check.first_box(), nullptr);
+  }
+  const double B = std::max(check.first_box(), 10.0 * check.open_extent(r.x));
+  if (B > kWidestBox) return check.grow(check.first_box(), nullptr);
+  SolveResult b;
+  check.boxed(B, &r.x, b);
+  if (b.status == XRV_OPTIMAL && b.solcount > 0) {
+    if (check.gain(r.objval, b.objval) <= check.tol(r.objval)) {
+      check.totals();
+      return 0;  // confirmed
+    }
+    ctx.log("A boxed solve beats SCIP's optimum: solving with growing boxes\n");
+    return check.grow(10 * B, &b);
+  }
+  // The check did not finish: the answer stands unconfirmed.
+  r.status = stopped(b.status) ? b.status : XRV_SUBOPTIMAL;
+  check.totals();
+  return 0;
+}
+
+}  // namespace xrv
