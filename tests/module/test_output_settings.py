@@ -46,15 +46,14 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     from tavrixpy import XRV
     flag = int(os.environ["OUTPUT_FLAG"])
     env = tx.Env(params={"OutputFlag": flag, "LogToConsole": 0, "LogFile": os.environ["LOG_FILE"]})
-    # Branching on an unbounded integer: SCIP fails with error lines.
+    # Branching on an unbounded integer: SCIP fails with error lines (the
+    # library then proves the model unbounded with boxed solves).
     m = tx.Model(env=env)
     m.Params.NonConvex = 2
     x = m.addVar(lb=-2, vtype="I")
     m.setObjective(x * x, XRV.MAXIMIZE)
-    try:
-        m.optimize()
-    except tx.TavrixError as e:
-        print("refused:", e)
+    m.optimize()
+    print("status", m.Status)
     # A convex MIQP over free columns: SoPlex is asked for a tolerance it
     # cannot give and says so (after about 16,700 nodes).
     rng = np.random.default_rng(1)
@@ -80,7 +79,7 @@ def test_scip_text_past_its_handler_follows_the_output_flag(tmp_path):
                                 {"OUTPUT_FLAG": "1", "LOG_FILE": str(log)}])
     assert quiet.returncode == 0, quiet.stderr
     assert quiet.stderr == ""
-    assert quiet.stdout.splitlines() == ["refused: SCIP failed in SCIPsolve (return code -17)",
+    assert quiet.stdout.splitlines() == ["status %d" % XRV.UNBOUNDED,
                                          "status %d" % XRV.NODE_LIMIT]
     assert loud.returncode == 0, loud.stderr
     assert loud.stderr == ""

@@ -12,9 +12,10 @@ namespace xrv {
 
 namespace {
 
-// An answer with a value at or beyond this is not taken from the engine.
+// An answer with a value at or beyond this (or a million times the
+// model's largest finite bound or side) is not taken from the engine.
 constexpr double kHugeValue = 1e15;
-// The widest box tried.
+// The widest box tried (or a thousand times the first box).
 constexpr double kWidestBox = 1e10;
 // The narrowest box tried.
 constexpr double kNarrowestBox = 1e4;
@@ -113,10 +114,14 @@ class Checker {
  public:
   Checker(const SolveJob &job, SolveContext &ctx)
       : job_(job), ctx_(ctx), s_(*job.store), r_(*job.result), sense_(ctx.sense) {
-    first_box_ = std::clamp(10.0 * data_scale(s_), kNarrowestBox, kWidestBox);
+    const double scale = data_scale(s_);
+    first_box_ = std::max(10.0 * scale, kNarrowestBox);
+    widest_box_ = std::max(kWidestBox, 1e3 * first_box_);
+    huge_ = std::max(kHugeValue, 1e6 * scale);
   }
 
   double first_box() const { return first_box_; }
+  double widest_box() const { return widest_box_; }
 
   // Improvement of objective `to` over `from` for the model's sense.
   double gain(double from, double to) const { return sense_ * (from - to); }
@@ -140,10 +145,10 @@ class Checker {
   // Whether r_ holds an OPTIMAL answer that can be looked at: a point of
   // the model with sizes below kHugeValue.
   bool sound_optimum() const {
-    if (r_.status != XRV_OPTIMAL || r_.solcount == 0 || !(std::fabs(r_.objval) < kHugeValue))
+    if (r_.status != XRV_OPTIMAL || r_.solcount == 0 || !(std::fabs(r_.objval) < huge_))
       return false;
     for (double v : r_.x)
-      if (!(std::fabs(v) < kHugeValue)) return false;
+      if (!(std::fabs(v) < huge_)) return false;
     return point_holds(s_, r_.x);
   }
 
@@ -234,7 +239,7 @@ class Checker {
       best = std::move(*first);
       have = true;
     }
-    for (; B <= kWidestBox * 1.0000001; B *= 10) {
+    for (; B <= widest_box_ * 1.0000001; B *= 10) {
       SolveResult b;
       boxed(B, have ? &best.x : nullptr, b);
       if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
@@ -280,7 +285,7 @@ class Checker {
   const ModelStore &s_;
   SolveResult &r_;
   const int sense_;
-  double first_box_ = kNarrowestBox;
+  double first_box_ = kNarrowestBox, widest_box_ = kWidestBox, huge_ = kHugeValue;
   double iters_ = 0, bariters_ = 0, nodes_ = 0;
 };
 
@@ -291,8 +296,20 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   if (ctx.cb || !has_open_columns(s, false)) return scip_solve(job, ctx, plan);
   Checker check(job, ctx);
   if (has_open_columns(s, true)) {
+    // SCIP runs to the time limit on some of these: the boxes come first,
+    // and only a model without a point in the first box goes to SCIP as it is.
     ctx.log("Semi-continuous columns without a finite bound: solving with growing boxes\n");
-    return check.grow(check.first_box(), nullptr);
+    SolveResult b;
+    check.boxed(check.first_box(), nullptr, b);
+    if (b.status != XRV_INFEASIBLE) {
+      if (b.status == XRV_OPTIMAL && b.solcount > 0) return check.grow(10 * check.first_box(), &b);
+      const int status = stopped(b.status) ? b.status : XRV_NUMERIC;
+      if (b.solcount > 0)
+        check.adopt(b, status);
+      else
+        check.verdict(status);
+      return 0;
+    }
   }
   if (int rc = scip_solve(job, ctx, plan)) return rc;
   SolveResult &r = *job.result;
@@ -310,7 +327,7 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
     return check.grow(check.first_box(), nullptr);
   }
   const double B = std::max(check.first_box(), 10.0 * check.open_extent(r.x));
-  if (B > kWidestBox) return check.grow(check.first_box(), nullptr);
+  if (B > check.widest_box()) return check.grow(check.first_box(), nullptr);
   SolveResult b;
   check.boxed(B, &r.x, b);
   if (b.status == XRV_OPTIMAL && b.solcount > 0) {
