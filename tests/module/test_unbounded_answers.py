@@ -286,3 +286,18 @@ def test_infeasible_semi_model_without_upper_bound_stays_infeasible(env):
     m.setObjective(x + 0, XRV.MINIMIZE)
     m.optimize()
     assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env):
+    # x <= 1000 y with y <= 1000: the objective grows with every box up to
+    # x = 1e6, where it stops
+    m = tp.Model(env=env)
+    x = m.addVar(1, INF, vtype=XRV.SEMICONT)
+    y = m.addVar(0, 1000, vtype=XRV.INTEGER)
+    m.addConstr(x <= 1000 * y)
+    m.setObjective(x - 0.5 * y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(999500.0)
+    assert (x.X, y.X) == (pytest.approx(1e6), pytest.approx(1000))
+    check_point(m)

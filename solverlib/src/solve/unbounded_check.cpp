@@ -95,6 +95,66 @@ bool point_holds(const ModelStore &s, const std::vector<double> &x) {
   return true;
 }
 
+// Models whose every element point_holds checks: linear rows, bounds,
+// types (semi-continuous included) and a quadratic objective.  For them a
+// ray can be checked exactly.
+bool ray_checkable(const ModelStore &s) {
+  return s.numgenconstrs() == 0 && s.numqconstrs() == 0 && s.numsos() == 0 && s.pwlobj.empty();
+}
+
+// Whether xb + t d, d = xb - xa, is a point of the model for every t >= 0
+// (d integral on integer columns: for integer t) along which the objective
+// improves without bound: the proof that the model is unbounded.
+bool ray_holds(const ModelStore &s, int sense, const std::vector<double> &xa,
+               const std::vector<double> &xb) {
+  const int n = s.numvars();
+  std::vector<double> d((size_t)n);
+  double dmax = 0;
+  for (int j = 0; j < n; ++j) {
+    d[j] = xb[j] - xa[j];
+    dmax = std::max(dmax, std::fabs(d[j]));
+  }
+  if (!(dmax > 0)) return false;
+  const double eps = 1e-7 * dmax;
+  for (int j = 0; j < n; ++j) {
+    if (is_integral(s.vtype[j]) && std::fabs(d[j] - std::round(d[j])) > 1e-6 * std::max(1.0, std::fabs(d[j])))
+      return false;
+    if (is_semi(s.vtype[j]) && std::fabs(xb[j]) <= kPointTol && std::fabs(d[j]) > eps) return false;
+    if (!infinite(s.ub[j]) && d[j] > eps) return false;
+    if (!infinite(s.lb[j]) && d[j] < -eps) return false;
+  }
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double ad = 0, size = 0;
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
+      ad += s.rval[k] * d[s.rind[k]];
+      size += std::fabs(s.rval[k] * d[s.rind[k]]);
+    }
+    const double tol = 1e-6 * std::max(1.0, std::fabs(s.rhs[i])) + 1e-9 * size;
+    const bool two_sided = s.sense[i] == XRV_EQUAL || s.range_lo.count(i) > 0;
+    if ((s.sense[i] == XRV_LESS_EQUAL || two_sided) && ad > tol) return false;
+    if ((s.sense[i] == XRV_GREATER_EQUAL || two_sided) && ad < -tol) return false;
+  }
+  // f(xb + t d) = f(xb) + t g1 + t^2 g2, to be minimised (sense 1) or maximised.
+  double g1 = 0, g1size = 0, g2 = 0, g2size = 0;
+  for (int j = 0; j < n; ++j) {
+    g1 += s.obj[j] * d[j];
+    g1size += std::fabs(s.obj[j] * d[j]);
+  }
+  for (size_t k = 0; k < s.qobj.size(); ++k) {
+    const int r = s.qobj.row[k], c = s.qobj.col[k];
+    const double v = s.qobj.val[k];
+    g2 += v * d[r] * d[c];
+    g2size += std::fabs(v * d[r] * d[c]);
+    const double l = v * (xb[r] * d[c] + d[r] * xb[c]);
+    g1 += l;
+    g1size += std::fabs(l);
+  }
+  g1 *= sense;
+  g2 *= sense;
+  if (g2 < -1e-9 * g2size) return true;
+  return g2 <= 1e-9 * g2size && g1 < -1e-9 * g1size;
+}
+
 // Statuses of a solve stopped by a limit or a request.
 bool stopped(int status) {
   switch (status) {
@@ -259,7 +319,14 @@ class Checker {
           adopt(g >= 0 ? b : best, XRV_OPTIMAL);
           return 0;
         }
-        if (have_gain && g >= last_gain && open_extent(b.x) >= 0.5 * B) {
+        if (ray_checkable(s_)) {
+          // Exact: the two points give a ray of the model.
+          if (ray_holds(s_, sense_, best.x, b.x)) {
+            ctx_.log("The optima of two boxes give an improving ray: the model is unbounded\n");
+            verdict(XRV_UNBOUNDED);
+            return 0;
+          }
+        } else if (have_gain && g >= last_gain && open_extent(b.x) >= 0.5 * B) {
           ctx_.log("The optimum grows with the box: the model is unbounded\n");
           verdict(XRV_UNBOUNDED);
           return 0;
