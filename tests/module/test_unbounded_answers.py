@@ -34,8 +34,9 @@ def check_point(m, tol=1e-6):
 
 
 # ---- unbounded models; each builder returns (model, column, values): fixing
-# the column at those values gives feasible points whose objective grows
-# without bound (the witness that the model is unbounded).
+# the column at those values (or the columns of a list at the values of a
+# tuple) gives feasible points whose objective grows without bound (the
+# witness that the model is unbounded).
 
 def norm2(env, vtype):
     # maximize 3n - ||(n, -2)||_2, n >= -2: about 2n
@@ -177,6 +178,19 @@ def semiint_five(env):
     return m, x[0], (10, 100)
 
 
+def abs_of_free_integer(env):
+    # SCIP alone calls it infeasible or unbounded; x1 = -t, x3 = t is
+    # feasible for every t >= 0 with objective 2t
+    m = tp.Model(env=env)
+    x = [m.addVar(-INF, INF), m.addVar(-INF, INF, vtype=XRV.INTEGER),
+         m.addVar(0, INF, vtype=XRV.INTEGER), m.addVar(-INF, INF)]
+    m.addConstr(-x[1] - x[2] - 2 * x[3] <= -0.5)
+    m.addConstr(3 * x[0] - x[1] - 2 * x[2] - x[3] == 2.5)
+    m.addGenConstrAbs(x[3], x[1])
+    m.setObjective(-2 * x[1] + x[2], XRV.MAXIMIZE)
+    return m, [x[1], x[2]], ((-10, 0), (-100, 0))
+
+
 UNBOUNDED = {
     "norm2-continuous": lambda env: norm2(env, XRV.CONTINUOUS),
     "norm2-integer": lambda env: norm2(env, XRV.INTEGER),
@@ -192,6 +206,7 @@ UNBOUNDED = {
     "semicont": lambda env: semi_with_integer(env, XRV.SEMICONT, False),
     "semicont-row": lambda env: semi_with_integer(env, XRV.SEMICONT, True),
     "semiint-five": semiint_five,
+    "abs-of-free-integer": abs_of_free_integer,
 }
 
 
@@ -206,8 +221,11 @@ def test_unbounded_models_are_reported_unbounded(env, build):
     # a better objective each time.
     objs = []
     for value in build(env)[2]:
-        w, col, _ = build(env)
-        col.LB = col.UB = value
+        w, cols, _ = build(env)
+        cols = cols if isinstance(cols, list) else [cols]
+        values = value if isinstance(value, tuple) else (value,)
+        for col, v in zip(cols, values):
+            col.LB = col.UB = v
         w.optimize()
         assert w.Status == XRV.OPTIMAL
         check_point(w)

@@ -381,6 +381,20 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   if (int rc = scip_solve(job, ctx, plan)) return rc;
   SolveResult &r = *job.result;
   check.count(r);
+  if (r.status == XRV_INF_OR_UNBD) {
+    // A model with a point is not infeasible: only an UNBOUNDED from the
+    // boxes replaces the verdict.
+    ctx.flush_log();
+    ctx.log("SCIP found the model infeasible or unbounded: solving with growing boxes\n");
+    SolveResult kept = r;
+    check.grow(check.first_box(), nullptr);
+    if (r.status != XRV_UNBOUNDED) {
+      ctx.log("The boxes do not prove the model unbounded: the verdict stands\n");
+      r = std::move(kept);
+      check.totals();
+    }
+    return 0;
+  }
   if (r.status != XRV_OPTIMAL && r.status != XRV_NUMERIC) return 0;
   const bool sound = check.sound_optimum();
   const bool convex_continuous =

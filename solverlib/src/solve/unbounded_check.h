@@ -16,10 +16,16 @@
 //  - otherwise (a better boxed optimum, an answer at or beyond 1e15, an
 //    engine failure, or a semi-continuous column without a finite bound,
 //    which is boxed from the start) the box grows tenfold per solve:
-//    an optimum that stops moving is the answer (OPTIMAL), one that
+//    an optimum that stops moving is the answer (OPTIMAL).  UNBOUNDED:
+//    for a model of rows, bounds, types and a (quadratic) objective, two
+//    boxed optima whose difference is a ray of the model along which the
+//    objective improves without bound; for other models an optimum that
 //    improves by no less at each of two growths, with the solution out at
-//    the box, is UNBOUNDED; what neither settles by a box of 1e10 is
-//    SUBOPTIMAL with the best point found (NUMERIC without one).
+//    the box.  What neither settles by a box of 1e10 (or a thousand times
+//    the first) is SUBOPTIMAL with the best point found (NUMERIC without
+//    one);
+//  - SCIP's INF_OR_UNBD goes through the same boxes and is replaced only
+//    by an UNBOUNDED from them.
 // Every point reported is checked against the store's bounds, integrality,
 // semi-continuity, linear rows and quadratic constraints.
 // Convex continuous models with a sound OPTIMAL answer and solves with a
