@@ -360,12 +360,24 @@ class Checker {
 
 int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const ModelStore &s = *job.store;
-  if (ctx.cb || !has_open_columns(s, false)) return scip_solve(job, ctx, plan);
+  if (!has_open_columns(s, false)) return scip_solve(job, ctx, plan);
   Checker check(job, ctx);
-  if (has_open_columns(s, true)) {
-    // SCIP runs to the time limit on some of these: the boxes come first,
-    // and only a model without a point in the first box goes to SCIP as it is.
-    ctx.log("Semi-continuous columns without a finite bound: solving with growing boxes\n");
+  if (ctx.cb) {
+    // No boxed solves (they would not get the callback's lazy rows and
+    // cuts); an optimum that is no point of the model is not reported as one.
+    if (int rc = scip_solve(job, ctx, plan)) return rc;
+    if (job.result->status == XRV_OPTIMAL && !check.sound_optimum())
+      job.result->status = XRV_NUMERIC;
+    return 0;
+  }
+  const bool convex_continuous =
+      !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
+  if (!convex_continuous) {
+    // SCIP runs to the time limit on many of these (semi-continuous
+    // columns, general constraints, non-convex quadratics over such
+    // columns): the boxes come first, and only a model without a point in
+    // the first box goes to SCIP as it is.
+    ctx.log("Columns without a finite bound: solving with growing boxes\n");
     SolveResult b;
     check.boxed(check.first_box(), nullptr, b);
     if (b.status != XRV_INFEASIBLE) {
@@ -395,10 +407,21 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
     }
     return 0;
   }
+  if (r.status == XRV_UNBOUNDED) {
+    // SCIP has called bounded models unbounded: an optimum of the boxes
+    // that stops moving replaces the verdict.
+    ctx.flush_log();
+    ctx.log("SCIP found the model unbounded: solving with growing boxes\n");
+    SolveResult kept = r;
+    check.grow(check.first_box(), nullptr);
+    if (r.status != XRV_OPTIMAL) {
+      r = std::move(kept);
+      check.totals();
+    }
+    return 0;
+  }
   if (r.status != XRV_OPTIMAL && r.status != XRV_NUMERIC) return 0;
   const bool sound = check.sound_optimum();
-  const bool convex_continuous =
-      !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
   if (sound && convex_continuous) return 0;
   ctx.flush_log();
   if (!sound) {
