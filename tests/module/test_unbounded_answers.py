@@ -319,3 +319,26 @@ def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env):
     assert m.ObjVal == pytest.approx(999500.0)
     assert (x.X, y.X) == (pytest.approx(1e6), pytest.approx(1000))
     check_point(m)
+
+
+def test_convex_miqp_over_integers_without_bounds_is_solved(env):
+    # SCIP alone ran to the time limit at 53.46; brute force gives 35.99341
+    m = tp.Model(env=env)
+    m.Params.TimeLimit = 20
+    m.Params.MIPGap = 1e-9
+    I = XRV.INTEGER
+    x = [m.addVar(-INF, INF, vtype=I), m.addVar(-2.7, 0.3, vtype=I), m.addVar(1.0, 2.0),
+         m.addVar(1.3, INF, vtype=I), m.addVar(-INF, INF, vtype=I)]
+    m.addConstr(2 * x[1] == -4)
+    m.addConstr(3 * x[0] + 2 * x[1] + x[3] + 2 * x[4] <= -8)
+    m.addConstr(4 * x[0] + 4 * x[1] + 3 * x[2] + x[3] - 3 * x[4] == -5.217638417537923)
+    Q = [(0, 0, 4.0), (0, 1, -4.0), (0, 2, -4.0), (0, 3, 4.0), (0, 4, -4.0), (1, 1, 1.0),
+         (1, 2, 2.0), (1, 3, -2.0), (1, 4, 2.0), (2, 2, 6.0), (2, 3, 6.0), (2, 4, 4.0),
+         (3, 3, 5.0), (3, 4, -2.0), (4, 4, 2.0)]
+    m.setObjective(tp.quicksum(v * x[i] * x[j] for i, j, v in Q) + 4 * x[0] - 0.5 * x[2]
+                   - 2 * x[3] - 2 * x[4] + 1)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(35.99341, abs=1e-4)
+    assert [round(v.X) for v in (x[0], x[1], x[3], x[4])] == [-3, -2, 2, -3]
+    check_point(m)
