@@ -304,12 +304,15 @@ class Checker {
       boxed(B, have ? &best.x : nullptr, b);
       if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
       if (b.status != XRV_OPTIMAL || b.solcount == 0) {
-        // Stopped, or a wider box lost what a narrower one held.
-        if (!have) {
-          verdict(stopped(b.status) ? b.status : XRV_NUMERIC);
-        } else {
-          adopt(best, stopped(b.status) ? b.status : XRV_SUBOPTIMAL);
-        }
+        // Stopped (with the better of the points found so far), or a wider
+        // box lost what a narrower one held.
+        const int status = stopped(b.status) ? b.status : have ? XRV_SUBOPTIMAL : XRV_NUMERIC;
+        if (b.solcount > 0 && (!have || gain(best.objval, b.objval) > 0))
+          adopt(b, status);
+        else if (have)
+          adopt(best, status);
+        else
+          verdict(status);
         return 0;
       }
       if (have) {
