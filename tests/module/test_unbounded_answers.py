@@ -306,14 +306,22 @@ def test_infeasible_semi_model_without_upper_bound_stays_infeasible(env):
     assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
 
 
-def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env):
+@pytest.mark.parametrize("general", [False, True], ids=["semicont", "max"])
+def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env, general):
     # x <= 1000 y with y <= 1000: the objective grows with every box up to
-    # x = 1e6, where it stops
+    # x = 1e6, where it stops; z = max(x, w, 0) with w <= 5 in the second
     m = tp.Model(env=env)
-    x = m.addVar(1, INF, vtype=XRV.SEMICONT)
+    if general:
+        x = m.addVar(0, INF)
+        w = m.addVar(-INF, INF)
+        z = m.addVar(-INF, INF)
+        m.addGenConstrMax(z, [x, w], constant=0)
+        m.addConstr(w <= 5)
+    else:
+        x = z = m.addVar(1, INF, vtype=XRV.SEMICONT)
     y = m.addVar(0, 1000, vtype=XRV.INTEGER)
     m.addConstr(x <= 1000 * y)
-    m.setObjective(x - 0.5 * y, XRV.MAXIMIZE)
+    m.setObjective(z - 0.5 * y, XRV.MAXIMIZE)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(999500.0)

@@ -293,13 +293,19 @@ class Checker {
   // given).
   int grow(double B, SolveResult *first) {
     SolveResult best;
-    bool have = false, have_gain = false;
+    bool have = false, have_gain = false, growing = false;
     double last_gain = 0;
     if (first) {
       best = std::move(*first);
       have = true;
     }
-    for (; B <= widest_box_ * 1.0000001; B *= 10) {
+    B = std::min(B, widest_box_);
+    for (double next = 0;;) {
+      if (next > 0) {
+        if (B >= widest_box_) break;
+        B = std::min(B * next, widest_box_);
+      }
+      next = 10;
       SolveResult b;
       boxed(B, have ? &best.x : nullptr, b);
       if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
@@ -322,6 +328,7 @@ class Checker {
           adopt(g >= 0 ? b : best, XRV_OPTIMAL);
           return 0;
         }
+        const bool out = open_extent(b.x) >= 0.5 * B;
         if (ray_checkable(s_)) {
           // Exact: the two points give a ray of the model.
           if (ray_holds(s_, sense_, best.x, b.x)) {
@@ -329,10 +336,19 @@ class Checker {
             verdict(XRV_UNBOUNDED);
             return 0;
           }
-        } else if (have_gain && g >= last_gain && open_extent(b.x) >= 0.5 * B) {
+        } else if (growing && g >= last_gain && out) {
+          // It kept growing, out at the box, over a box a thousand times
+          // wider as well.
           ctx_.log("The optimum grows with the box: the model is unbounded\n");
           verdict(XRV_UNBOUNDED);
           return 0;
+        } else if (have_gain && g >= last_gain && out) {
+          // Growing so far; an optimum far beyond the data grows so too,
+          // until the box passes it: the next box is a thousand times wider.
+          growing = true;
+          next = 1e3;
+        } else {
+          growing = false;
         }
         last_gain = g;
         have_gain = true;

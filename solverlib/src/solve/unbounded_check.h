@@ -15,8 +15,10 @@
 //  - UNBOUNDED: for a model of rows, bounds, types and a (quadratic)
 //    objective, two boxed optima whose difference is a ray of the model
 //    along which the objective improves without bound; for other models
-//    an optimum that improves by no less at each of two growths, with the
-//    solution out at the box;
+//    an optimum that improves by no less at each of two tenfold growths and
+//    then over a box a thousand times wider (an optimum far beyond the
+//    data grows so too until the box passes it), with the solution out at
+//    each box;
 //  - what neither settles by a box of 1e10 (or a thousand times the first)
 //    is SUBOPTIMAL with the best point found (NUMERIC without one).
 //
