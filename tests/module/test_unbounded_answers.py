@@ -306,10 +306,12 @@ def test_infeasible_semi_model_without_upper_bound_stays_infeasible(env):
     assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
 
 
-@pytest.mark.parametrize("general", [False, True], ids=["semicont", "max"])
-def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env, general):
-    # x <= 1000 y with y <= 1000: the objective grows with every box up to
-    # x = 1e6, where it stops; z = max(x, w, 0) with w <= 5 in the second
+@pytest.mark.parametrize("general,row", [(False, False), (True, False), (True, True)],
+                         ids=["semicont", "max", "max-row"])
+def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env, general, row):
+    # x <= 1000 y with y <= 1000 (a bound, or a row over a y without
+    # bounds): the objective grows with every box up to x = 1e6, where it
+    # stops; z = max(x, w, 0) with w <= 5 in the general ones
     m = tp.Model(env=env)
     if general:
         x = m.addVar(0, INF)
@@ -319,7 +321,12 @@ def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env, general):
         m.addConstr(w <= 5)
     else:
         x = z = m.addVar(1, INF, vtype=XRV.SEMICONT)
-    y = m.addVar(0, 1000, vtype=XRV.INTEGER)
+    if row:
+        y = m.addVar(-INF, INF, vtype=XRV.INTEGER)
+        m.addConstr(y <= 1000)
+        m.addConstr(y >= 0)
+    else:
+        y = m.addVar(0, 1000, vtype=XRV.INTEGER)
     m.addConstr(x <= 1000 * y)
     m.setObjective(z - 0.5 * y, XRV.MAXIMIZE)
     m.optimize()

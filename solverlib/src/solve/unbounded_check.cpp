@@ -106,7 +106,7 @@ bool ray_checkable(const ModelStore &s) {
 // (d integral on integer columns: for integer t) along which the objective
 // improves without bound: the proof that the model is unbounded.
 bool ray_holds(const ModelStore &s, int sense, const std::vector<double> &xa,
-               const std::vector<double> &xb) {
+               const std::vector<double> &xb, bool with_objective = true) {
   const int n = s.numvars();
   std::vector<double> d((size_t)n);
   double dmax = 0;
@@ -134,6 +134,7 @@ bool ray_holds(const ModelStore &s, int sense, const std::vector<double> &xa,
     if ((s.sense[i] == XRV_LESS_EQUAL || two_sided) && ad > tol) return false;
     if ((s.sense[i] == XRV_GREATER_EQUAL || two_sided) && ad < -tol) return false;
   }
+  if (!with_objective) return true;
   // f(xb + t d) = f(xb) + t g1 + t^2 g2, to be minimised (sense 1) or maximised.
   double g1 = 0, g1size = 0, g2 = 0, g2size = 0;
   for (int j = 0; j < n; ++j) {
@@ -343,8 +344,15 @@ class Checker {
           verdict(XRV_UNBOUNDED);
           return 0;
         } else if (have_gain && g >= last_gain && out) {
-          // Growing so far; an optimum far beyond the data grows so too,
-          // until the box passes it: the next box is a thousand times wider.
+          if (ray_holds(s_, sense_, best.x, b.x, false)) {
+            // The points move along a ray of the rows and bounds.
+            ctx_.log("The optimum grows with the box along a ray of the rows: the model is unbounded\n");
+            verdict(XRV_UNBOUNDED);
+            return 0;
+          }
+          // Growing so far, but towards a row or bound: an optimum far
+          // beyond the data grows so too, until the box passes it.  The
+          // next box is a thousand times wider.
           growing = true;
           next = 1e3;
         } else {

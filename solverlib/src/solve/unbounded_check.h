@@ -15,10 +15,11 @@
 //  - UNBOUNDED: for a model of rows, bounds, types and a (quadratic)
 //    objective, two boxed optima whose difference is a ray of the model
 //    along which the objective improves without bound; for other models
-//    an optimum that improves by no less at each of two tenfold growths and
-//    then over a box a thousand times wider (an optimum far beyond the
-//    data grows so too until the box passes it), with the solution out at
-//    each box;
+//    an optimum that improves by no less at each of two tenfold growths,
+//    with the solution out at the box, when the two last points move along
+//    a ray of the rows and bounds; otherwise (an optimum far beyond the
+//    data grows so too, towards a row or bound, until the box passes it)
+//    only when it grows so over a box a thousand times wider as well;
 //  - what neither settles by a box of 1e10 (or a thousand times the first)
 //    is SUBOPTIMAL with the best point found (NUMERIC without one).
 //
