@@ -4,6 +4,7 @@
 
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "store/genconstr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,9 +51,109 @@ double data_scale(const ModelStore &s) {
   return scale;
 }
 
+// y of the piecewise-linear function through (xs, ys) at v, on any of its
+// pieces (a jump gives two values): true when one is within tol of y.
+bool pwl_holds(const std::vector<double> &xs, const std::vector<double> &ys, double v, double y,
+               double tol) {
+  const size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return true;
+  auto near = [&](double f) { return std::fabs(f - y) <= tol * std::max(1.0, std::fabs(y)); };
+  if (n == 1) return near(ys[0]);
+  auto line = [&](size_t k, double at) {
+    return ys[k] + (at - xs[k]) * (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]);
+  };
+  const double at = tol * std::max(1.0, std::fabs(v));
+  // Beyond the ends: the first and last pieces extended.
+  if (v < xs[0] - at) return near(xs[1] > xs[0] ? line(0, v) : ys[0]);
+  if (v > xs[n - 1] + at) return near(xs[n - 1] > xs[n - 2] ? line(n - 2, v) : ys[n - 1]);
+  for (size_t k = 0; k < n; ++k) {
+    if (std::fabs(v - xs[k]) <= at && near(ys[k])) return true;
+    if (k + 1 < n && xs[k + 1] > xs[k] && v >= xs[k] && v <= xs[k + 1] && near(line(k, v)))
+      return true;
+  }
+  return false;
+}
+
+// Whether x satisfies the general constraints of the kinds with an exact
+// value (function constraints, which a solve may approximate, are left to
+// the engine that found x).
+bool genconstrs_hold(const ModelStore &s, const std::vector<double> &x) {
+  const double tol = 1e-4;
+  auto close = [&](double a, double b) {
+    return std::fabs(a - b) <= tol * std::max({1.0, std::fabs(a), std::fabs(b)});
+  };
+  auto on = [&](int j) { return x[j] > 0.5; };
+  for (const GenConstrData &g : s.genconstrs) {
+    switch (g.type) {
+      case XRV_GENCONSTR_MAX:
+      case XRV_GENCONSTR_MIN: {
+        const bool mx = g.type == XRV_GENCONSTR_MAX;
+        double v = infinite(g.constant) ? (mx ? -XRV_INFINITY : XRV_INFINITY) : g.constant;
+        for (int j : g.vars) v = mx ? std::max(v, x[j]) : std::min(v, x[j]);
+        if (!infinite(v) && !close(x[g.resvar], v)) return false;
+        break;
+      }
+      case XRV_GENCONSTR_ABS:
+        if (!close(x[g.resvar], std::fabs(x[g.xvar]))) return false;
+        break;
+      case XRV_GENCONSTR_AND:
+      case XRV_GENCONSTR_OR: {
+        const bool all = g.type == XRV_GENCONSTR_AND;
+        bool v = all;
+        for (int j : g.vars) v = all ? v && on(j) : v || on(j);
+        if (on(g.resvar) != v) return false;
+        break;
+      }
+      case XRV_GENCONSTR_NORM: {
+        // The count of nonzeros (norm 0) within the counts with either
+        // tolerance for a zero.
+        double v = 0, fewest = 0;
+        for (int j : g.vars) {
+          const double a = std::fabs(x[j]);
+          if (g.constant == 0) {
+            v += a > 1e-7 ? 1 : 0;
+            fewest += a > tol ? 1 : 0;
+          } else if (g.constant == 1) {
+            v += a;
+          } else if (g.constant == 2) {
+            v += a * a;
+          } else {
+            v = std::max(v, a);
+          }
+        }
+        if (g.constant == 2) v = std::sqrt(v);
+        if (g.constant == 0 ? x[g.resvar] < fewest - 0.5 || x[g.resvar] > v + 0.5
+                            : !close(x[g.resvar], v))
+          return false;
+        break;
+      }
+      case XRV_GENCONSTR_INDICATOR: {
+        if (on(g.resvar) != (g.binval != 0)) break;
+        double act = 0, size = 0;
+        for (size_t k = 0; k < g.vars.size(); ++k) {
+          act += g.vals[k] * x[g.vars[k]];
+          size += std::fabs(g.vals[k] * x[g.vars[k]]);
+        }
+        const double slack = tol * std::max({1.0, std::fabs(g.constant), size});
+        if (g.sense == XRV_LESS_EQUAL ? act > g.constant + slack
+            : g.sense == XRV_GREATER_EQUAL ? act < g.constant - slack
+                                           : std::fabs(act - g.constant) > slack)
+          return false;
+        break;
+      }
+      case XRV_GENCONSTR_PWL:
+        if (!pwl_holds(g.vals, g.vals2, x[g.xvar], x[g.resvar], tol)) return false;
+        break;
+      default: break;
+    }
+  }
+  return true;
+}
+
 // Whether x satisfies the store's bounds, integrality, semi-continuity,
-// linear rows and quadratic constraints (general constraints and SOS are
-// left to the engine that found x).
+// linear rows, quadratic constraints and general constraints of the kinds
+// with an exact value (function constraints and SOS are left to the engine
+// that found x).
 bool point_holds(const ModelStore &s, const std::vector<double> &x) {
   if ((int)x.size() < s.numvars()) return false;
   for (int j = 0; j < s.numvars(); ++j) {
@@ -92,7 +193,7 @@ bool point_holds(const ModelStore &s, const std::vector<double> &x) {
     }
     if (!holds(act, size, q.sense, q.rhs)) return false;
   }
-  return true;
+  return genconstrs_hold(s, x);
 }
 
 // Models whose every element point_holds checks: linear rows, bounds,
