@@ -31,7 +31,8 @@
 // failure by the growing boxes; INF_OR_UNBD is replaced only by an
 // UNBOUNDED from the boxes, UNBOUNDED only by an OPTIMAL.
 // Every point reported is checked against the store's bounds, integrality,
-// semi-continuity, linear rows and quadratic constraints.  Solves with a
+// semi-continuity, linear rows, quadratic constraints and general
+// constraints other than function constraints.  Solves with a
 // callback get no boxed solves (they would not get its lazy rows and
 // cuts); an OPTIMAL that is no point of the model becomes NUMERIC.
 #pragma once
