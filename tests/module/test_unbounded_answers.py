@@ -357,3 +357,12 @@ def test_convex_miqp_over_integers_without_bounds_is_solved(env):
     assert m.ObjVal == pytest.approx(35.99341, abs=1e-4)
     assert [round(v.X) for v in (x[0], x[1], x[3], x[4])] == [-3, -2, 2, -3]
     check_point(m)
+
+
+def test_a_callback_solve_reports_no_optimum_at_1e80(env):
+    # With a callback the model goes to SCIP as it is (boxed solves would
+    # miss the callback's rows); SCIP's OPTIMAL at about 1e80 is not kept.
+    m, _, _ = norm2(env, XRV.CONTINUOUS)
+    m.optimize(lambda model, where: None)
+    assert m.Status != XRV.OPTIMAL
+    assert m.Status in (XRV.NUMERIC, XRV.UNBOUNDED, XRV.INF_OR_UNBD)
