@@ -283,6 +283,8 @@ class Checker {
   }
 
   double first_box() const { return first_box_; }
+  // Whether the last boxed solve's optimum was no point of the model.
+  bool off_point() const { return off_point_; }
   double widest_box() const { return widest_box_; }
 
   // Improvement of objective `to` over `from` for the model's sense.
@@ -341,15 +343,21 @@ class Checker {
     sub.result = &out;
     sub.log_frame = false;
     out.clear();
+    off_point_ = false;
     const int rc = solve_single(sub);
     count(out);
     if (rc) {
       out.clear();
       out.status = XRV_NUMERIC;
     } else if (out.solcount > 0 && !point_holds(s_, out.x)) {
-      // Not a point of the model: the boxed answer is not taken either.
+      // Not a point of the model (a big-M reformulation of a wide box can
+      // leave one off by its tolerance times M): only the optimum's value
+      // is kept, as evidence that it does not move.
+      const double f = out.objval;
       out.clear();
       out.status = XRV_NUMERIC;
+      out.objval = f;
+      off_point_ = true;
     }
     ctx_.log(format("Columns boxed at %g: %s%s\n", B,
                     out.status == XRV_OPTIMAL ? "optimal" : "status ",
@@ -411,6 +419,11 @@ class Checker {
       SolveResult b;
       boxed(B, have ? &best.x : nullptr, b);
       if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
+      if (off_point_ && have && gain(best.objval, b.objval) <= tol(best.objval)) {
+        ctx_.log("The optimum does not move with the box: it is the model's\n");
+        adopt(best, XRV_OPTIMAL);
+        return 0;
+      }
       if (b.status != XRV_OPTIMAL || b.solcount == 0) {
         // Stopped (with the better of the points found so far), or a wider
         // box lost what a narrower one held.
@@ -482,6 +495,7 @@ class Checker {
   const int sense_;
   double first_box_ = kNarrowestBox, widest_box_ = kWidestBox, huge_ = kHugeValue;
   double iters_ = 0, bariters_ = 0, nodes_ = 0;
+  bool off_point_ = false;
 };
 
 }  // namespace
@@ -562,12 +576,13 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   if (B > check.widest_box()) return check.grow(check.first_box(), nullptr);
   SolveResult b;
   check.boxed(B, &r.x, b);
-  if (b.status == XRV_OPTIMAL && b.solcount > 0) {
+  if ((b.status == XRV_OPTIMAL && b.solcount > 0) || check.off_point()) {
     if (check.gain(r.objval, b.objval) <= check.tol(r.objval)) {
       check.totals();
       return 0;  // confirmed
     }
     ctx.log("A boxed solve beats SCIP's optimum: solving with growing boxes\n");
+    if (check.off_point()) return check.grow(check.first_box(), nullptr);
     return check.grow(10 * B, &b);
   }
   // The check did not finish: the answer stands unconfirmed.
