@@ -351,18 +351,15 @@ class Checker {
       out.status = XRV_NUMERIC;
     } else if (out.solcount > 0 && !point_holds(s_, out.x)) {
       // Not a point of the model (a big-M reformulation of a wide box can
-      // leave one off by its tolerance times M): only the optimum's value
-      // is kept, as evidence that it does not move.
-      const double f = out.objval;
-      out.clear();
-      out.status = XRV_NUMERIC;
-      out.objval = f;
+      // leave one off by its tolerance times M): the optimum's value still
+      // tells whether the optimum moves, but the point is never reported.
       off_point_ = true;
     }
-    ctx_.log(format("Columns boxed at %g: %s%s\n", B,
+    ctx_.log(format("Columns boxed at %g: %s%s%s\n", B,
                     out.status == XRV_OPTIMAL ? "optimal" : "status ",
                     out.status == XRV_OPTIMAL ? format(" %.10g", out.objval).c_str()
-                                              : format("%d", out.status).c_str()));
+                                              : format("%d", out.status).c_str(),
+                    off_point_ ? " (at no point of the model)" : ""));
     return 0;
   }
 
@@ -400,14 +397,20 @@ class Checker {
   }
 
   // The growing boxes, from B (after `first`, the boxed solve at B/10, when
-  // given).
-  int grow(double B, SolveResult *first) {
-    SolveResult best;
-    bool have = false, have_gain = false, growing = false;
-    double last_gain = 0;
+  // given; `first_off`: its optimum is no point of the model).
+  int grow(double B, SolveResult *first, bool first_off = false) {
+    SolveResult best;                 // the last boxed optimum that is a point of the model
+    bool have = false, have_prev = false, have_gain = false, growing = false, prev_off = first_off;
+    double prev = 0, last_gain = 0;   // the last boxed optimum's value, its gain
+    std::vector<double> prev_x;
     if (first) {
-      best = std::move(*first);
-      have = true;
+      prev = first->objval;
+      prev_x = first->x;
+      have_prev = true;
+      if (!first_off) {
+        best = std::move(*first);
+        have = true;
+      }
     }
     B = std::min(B, widest_box_);
     for (double next = 0;;) {
@@ -418,17 +421,13 @@ class Checker {
       next = 10;
       SolveResult b;
       boxed(B, have ? &best.x : nullptr, b);
-      if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
-      if (off_point_ && have && gain(best.objval, b.objval) <= tol(best.objval)) {
-        ctx_.log("The optimum does not move with the box: it is the model's\n");
-        adopt(best, XRV_OPTIMAL);
-        return 0;
-      }
+      const bool off = off_point_;
+      if (b.status == XRV_INFEASIBLE && !have_prev) continue;  // no point within this box
       if (b.status != XRV_OPTIMAL || b.solcount == 0) {
         // Stopped (with the better of the points found so far), or a wider
         // box lost what a narrower one held.
         const int status = stopped(b.status) ? b.status : have ? XRV_SUBOPTIMAL : XRV_NUMERIC;
-        if (b.solcount > 0 && (!have || gain(best.objval, b.objval) > 0))
+        if (!off && b.solcount > 0 && (!have || gain(best.objval, b.objval) > 0))
           adopt(b, status);
         else if (have)
           adopt(best, status);
@@ -436,17 +435,37 @@ class Checker {
           verdict(status);
         return 0;
       }
-      if (have) {
-        const double g = gain(best.objval, b.objval);
-        if (g <= tol(b.objval)) {
-          ctx_.log("The optimum does not move with the box: it is the model's\n");
-          adopt(g >= 0 ? b : best, XRV_OPTIMAL);
+      if (have_prev) {
+        const double g = gain(prev, b.objval);
+        const double t = tol(b.objval);
+        if (std::fabs(g) <= t) {
+          // The optimum does not move: reported with a point of the model
+          // at that value.
+          if (!off || (have && std::fabs(gain(best.objval, b.objval)) <= t)) {
+            ctx_.log("The optimum does not move with the box: it is the model's\n");
+            adopt(off ? best : b, XRV_OPTIMAL);
+            return 0;
+          }
+        } else if (g < 0 && !off && !prev_off) {
+          // A wider box with a worse optimum: the engine contradicts itself.
+          adopt(have && gain(best.objval, b.objval) < 0 ? best : b, XRV_SUBOPTIMAL);
           return 0;
+        }
+        if (g <= t) {
+          // No decision from points off the model: the next box.
+          prev = b.objval;
+          prev_x = b.x;
+          prev_off = off;
+          if (!off) {
+            best = std::move(b);
+            have = true;
+          }
+          continue;
         }
         const bool out = open_extent(b.x) >= 0.5 * B;
         if (ray_checkable(s_)) {
           // Exact: the two points give a ray of the model.
-          if (ray_holds(s_, sense_, best.x, b.x)) {
+          if (!off && ray_holds(s_, sense_, prev_x, b.x)) {
             ctx_.log("The optima of two boxes give an improving ray: the model is unbounded\n");
             verdict(XRV_UNBOUNDED);
             return 0;
@@ -458,7 +477,7 @@ class Checker {
           verdict(XRV_UNBOUNDED);
           return 0;
         } else if (have_gain && g >= last_gain && out) {
-          if (ray_holds(s_, sense_, best.x, b.x, false)) {
+          if (ray_holds(s_, sense_, prev_x, b.x, false)) {
             // The points move along a ray of the rows and bounds.
             ctx_.log("The optimum grows with the box along a ray of the rows: the model is unbounded\n");
             verdict(XRV_UNBOUNDED);
@@ -475,8 +494,14 @@ class Checker {
         last_gain = g;
         have_gain = true;
       }
-      best = std::move(b);
-      have = true;
+      prev = b.objval;
+      prev_x = b.x;
+      prev_off = off;
+      have_prev = true;
+      if (!off) {
+        best = std::move(b);
+        have = true;
+      }
     }
     if (have) {
       ctx_.log("The boxes settle no answer: the best point found is reported\n");
@@ -523,7 +548,8 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
     SolveResult b;
     check.boxed(check.first_box(), nullptr, b);
     if (b.status != XRV_INFEASIBLE) {
-      if (b.status == XRV_OPTIMAL && b.solcount > 0) return check.grow(10 * check.first_box(), &b);
+      if (b.status == XRV_OPTIMAL && b.solcount > 0)
+        return check.grow(10 * check.first_box(), &b, check.off_point());
       const int status = stopped(b.status) ? b.status : XRV_NUMERIC;
       if (b.solcount > 0)
         check.adopt(b, status);
@@ -576,14 +602,13 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   if (B > check.widest_box()) return check.grow(check.first_box(), nullptr);
   SolveResult b;
   check.boxed(B, &r.x, b);
-  if ((b.status == XRV_OPTIMAL && b.solcount > 0) || check.off_point()) {
+  if (b.status == XRV_OPTIMAL && b.solcount > 0) {
     if (check.gain(r.objval, b.objval) <= check.tol(r.objval)) {
       check.totals();
       return 0;  // confirmed
     }
     ctx.log("A boxed solve beats SCIP's optimum: solving with growing boxes\n");
-    if (check.off_point()) return check.grow(check.first_box(), nullptr);
-    return check.grow(10 * B, &b);
+    return check.grow(10 * B, &b, check.off_point());
   }
   // The check did not finish: the answer stands unconfirmed.
   r.status = stopped(b.status) ? b.status : XRV_SUBOPTIMAL;
