@@ -32,7 +32,10 @@
 // UNBOUNDED from the boxes, UNBOUNDED only by an OPTIMAL.
 // Every point reported is checked against the store's bounds, integrality,
 // semi-continuity, linear rows, quadratic constraints and general
-// constraints other than function constraints.  Solves with a
+// constraints other than function constraints; a boxed optimum that fails
+// the check (a big-M reformulation of a wide box can leave one off by its
+// tolerance times M) counts for its value only, and a wider box with a
+// worse optimum ends the boxes SUBOPTIMAL.  Solves with a
 // callback get no boxed solves (they would not get its lazy rows and
 // cuts); an OPTIMAL that is no point of the model becomes NUMERIC.
 #pragma once
