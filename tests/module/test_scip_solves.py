@@ -109,8 +109,10 @@ def test_a_failing_presolve_is_solved_without_it(m, tmp_path):
     x0 = m.addVar(lb=-3, ub=0, vtype=XRV.INTEGER)
     x1 = m.addVar(lb=1, ub=4, vtype=XRV.SEMIINT)
     x3 = m.addVar(ub=1, vtype=XRV.INTEGER)
-    x4 = m.addVar(lb=-XRV.INFINITY)
-    x5 = m.addVar(vtype=XRV.INTEGER)
+    # Bounds beyond what a big-M takes keep the model on SCIP, as it is
+    # (columns without finite bounds would be solved in boxes).
+    x4 = m.addVar(lb=-1e7)
+    x5 = m.addVar(ub=1e7, vtype=XRV.INTEGER)
     m.addConstr(x5 <= 2)
     m.addSOS(XRV.SOS_TYPE2, [x0, x5, x3, x1], [9, 7, 6, 4])
     m.addGenConstrMin(x4, [x1, x3], constant=2)

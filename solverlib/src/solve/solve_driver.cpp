@@ -19,6 +19,7 @@
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
+#include "solve/unbounded_check.h"
 #include "files/model_formats.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ int solve_single(const SolveJob &job) {
   if (s.numvars() == 0 && s.numqconstrs() == 0 && s.numsos() == 0) {
     solve_empty(s, r);
   } else if (plan.engine == Engine::SCIP) {
-    rc = scip_solve(job, ctx, plan);
+    rc = scip_solve_checked(job, ctx, plan);
   } else {
     rc = highs_solve(job, ctx, plan);
     std::string why;
@@ -297,7 +298,7 @@ int solve_single(const SolveJob &job) {
       plan.engine = Engine::SCIP;
       plan.why = ctx.gave_up;
       ctx.mip = true;  // SCIP searches a tree
-      rc = scip_solve(job, ctx, plan);
+      rc = scip_solve_checked(job, ctx, plan);
     }
   }
   ctx.flush_log();

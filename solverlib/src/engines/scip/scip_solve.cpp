@@ -290,6 +290,7 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   // On one of the library's threads: SCIP must not see more than a few
   // distinct threads over the life of the process (core/library_threads.h).
   return run_on_library_thread([&] {
+    bool engine_failed = false;
     auto once = [&](bool relax) {
       bool solve_failed = false;
       int rc = attempt(false, relax, &solve_failed);
@@ -299,6 +300,7 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
         ctx.log("SCIP failed in its solve: solving again without presolve\n");
         rc = attempt(true, relax, &solve_failed);
       }
+      engine_failed = rc && solve_failed;
       return rc;
     };
     // Finite bounds too large for SCIP are left out first (scip_huge_bounds.h).
@@ -315,6 +317,20 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
       job.result->is_mip = is_mip;
       rc = once(false);
       relaxed = false;
+    }
+    // An engine failure is no answer: the solve ends NUMERIC, the engine's
+    // text in the log.
+    if (rc && engine_failed && !ctx.stopping()) {
+      ctx.log("SCIP failed in its solve (" + std::string(job.model->errmsg) + ")\n");
+      SolveResult &r = *job.result;
+      const bool is_mip = r.is_mip;
+      r.clear();
+      r.is_mip = is_mip;
+      r.status = XRV_NUMERIC;
+      r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+      r.objbound = r.objboundc = -r.objval;
+      r.mipgap = XRV_INFINITY;
+      return 0;
     }
     if (rc == 0)
       rc = scip::confirm_infeasible(job, ctx, [&] {
