@@ -333,7 +333,7 @@ class Checker {
     }
     if (start) b.start.assign(start->begin(), start->begin() + b.numvars());
     const ParamIds &P = param_ids();
-    XRVenv quiet = *job_.env;
+    XRVenv quiet(job_.env->params);
     quiet.params.num[P.OutputFlag] = 0;
     quiet.params.num[P.TimeLimit] = ctx_.time_left();
     quiet.params.num[P.Cutoff] = sense_ > 0 ? XRV_INFINITY : -XRV_INFINITY;
@@ -353,6 +353,12 @@ class Checker {
       // Not a point of the model (a big-M reformulation of a wide box can
       // leave one off by its tolerance times M): the optimum's value still
       // tells whether the optimum moves, but the point is never reported.
+      off_point_ = true;
+    } else if (out.status == XRV_SUBOPTIMAL && out.solcount > 0) {
+      // The engine's optimum missed a constraint by more than its tolerance
+      // and could not be polished (the same big-M effect): its value counts,
+      // its point does not.
+      out.status = XRV_OPTIMAL;
       off_point_ = true;
     }
     ctx_.log(format("Columns boxed at %g: %s%s%s\n", B,
