@@ -169,6 +169,21 @@ struct SolveContext {
   void emit_line(const std::string &line);
 };
 
+// What the callback may ask of one engine run, served for as long as the
+// scope lives: an engine sets it around its solve, and nothing of the run
+// is reachable from the callback once the scope has gone, whichever way it
+// is left.
+class ActionsScope {
+ public:
+  ActionsScope(SolveContext &ctx, CbActions *actions) : ctx_(ctx) { ctx_.actions = actions; }
+  ~ActionsScope() { ctx_.actions = nullptr; }
+  ActionsScope(const ActionsScope &) = delete;
+  ActionsScope &operator=(const ActionsScope &) = delete;
+
+ private:
+  SolveContext &ctx_;
+};
+
 // Callback data handed to the user's callback; valid only during that call.
 struct CbData {
   SolveContext *ctx = nullptr;

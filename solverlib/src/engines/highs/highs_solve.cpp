@@ -196,15 +196,9 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
-  struct ActionsScope {
-    SolveContext &ctx;
-    HighsActions actions;
-    ActionsScope(SolveContext &c, Highs &h, bool mip) : ctx(c), actions(c, h, mip) {
-      if (ctx.cb) ctx.actions = &actions;
-    }
-    ~ActionsScope() { ctx.actions = nullptr; }
-  } scope(ctx, h, kind.mip);
-  attach_callbacks(ctx, h, ctx.cb ? &scope.actions : nullptr);
+  HighsActions actions(ctx, h, kind.mip);
+  ActionsScope scope(ctx, ctx.cb ? &actions : nullptr);
+  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr);
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);

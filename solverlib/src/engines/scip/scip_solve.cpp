@@ -276,11 +276,10 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     run.presolve_off = presolve_off;
     run.relax_huge = relax;
     run.fix = fix;
-    ctx.actions = &run;
+    ActionsScope scope(ctx, &run);
     int rc = run.build();
     if (!rc) rc = run.set_params();
     if (!rc) rc = run.solve();
-    ctx.actions = nullptr;
     *solve_failed = run.solve_failed;
     return rc;
   };
