@@ -11,8 +11,8 @@
 //    stop by BestBdStop, or the engine reaching BestObjStop, USER_OBJ_LIMIT.
 //  - Engine failures without a usable answer are NUMERIC, never OPTIMAL.
 //
-// Results: Slack is rhs minus the row's activity for every sense (so it is
-// >= 0 for a satisfied '<' row and <= 0 for a satisfied '>' row).  Pi is the
+// Results: the row values of a continuous model go to the driver, which
+// makes Slack of them (solve/solve_driver.cpp).  Pi is the
 // change of the objective per unit increase of the right-hand side, RC is
 // c - A'Pi, both in the user's objective sense.  FarkasDual (InfUnbdInfo)
 // is a vector y, y_i >= 0 on rows used at their lower side and <= 0 on rows
@@ -59,17 +59,6 @@ int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, boo
     case HighsModelStatus::kMemoryLimit: return XRV_MEM_LIMIT;
     default: return XRV_NUMERIC;
   }
-}
-
-// Row activities A x from the row store.
-std::vector<double> activities(const ModelStore &s, const std::vector<double> &x) {
-  std::vector<double> act((size_t)s.numconstrs(), 0.0);
-  for (int i = 0; i < s.numconstrs(); ++i) {
-    double a = 0;
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) a += s.rval[k] * x[s.rind[k]];
-    act[i] = a;
-  }
-  return act;
 }
 
 int col_basis(HighsBasisStatus b) {
@@ -298,10 +287,9 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     r.solcount = 1;
     r.x.assign(x.begin(), x.begin() + n);
     r.objval = objval;
-    const std::vector<double> act =
-        (!kind.mip && (int)sol.row_value.size() == m) ? sol.row_value : activities(s, r.x);
-    r.slack.resize((size_t)m);
-    for (int i = 0; i < m; ++i) r.slack[i] = s.rhs[i] - act[i];
+    // The engine's row values where it keeps them (the driver sums the
+    // others from X).
+    if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
   if (kind.mip) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);
