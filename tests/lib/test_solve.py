@@ -54,6 +54,56 @@ def test_lp_values_duals_and_slacks(newmodel):
     assert m.dblattr("Runtime") >= 0
 
 
+ROWS = [([(0, 0.1), (1, 0.7)], b"<", 3.3), ([(0, 0.3), (1, -0.2)], b">", -1.1),
+        ([(0, 1.0), (1, 1.0)], b"<", 9.7)]
+QROW = ([(0, 0.1)], [(0, 0, 1.0), (1, 1, 1.0)], b"<", 30.0)
+
+
+@pytest.mark.parametrize("kind", ["lp", "mip", "qcp", "mip with a quadratic row", "no columns"])
+def test_slacks_are_rhs_minus_the_activity_at_x(newmodel, kind):
+    """Slack and QCSlack, whichever engine solved: rhs minus the row's
+    activity at X, summed in the row's order (to the last bit, unless the
+    engine reports its own row values, as HiGHS does for an LP), and the
+    quality measure that compares the two finds them equal."""
+    m = newmodel()
+    rows = ROWS
+    if kind == "no columns":
+        rows = [([], b"<", 2.0), ([], b">", -1.5), ([], b"=", 0.0)]
+    else:
+        integer = kind.startswith("mip")
+        m.addvars(2, ub=[10.0, 10.0], vtype=b"II" if integer else None)
+        m.setobj([(0, -1.0), (1, -2.0)])
+    for terms, sense, rhs in rows:
+        m.addconstr(terms, sense, rhs)
+    if "q" in kind:
+        m.addqconstr(*QROW)
+    assert m.optimize() == OPTIMAL
+    n = 0 if kind == "no columns" else 2
+    x = m.dbllist("X", n)
+    want = []
+    for terms, _, rhs in rows:
+        act = 0.0
+        for j, v in terms:
+            act += v * x[j]
+        want.append(rhs - act)
+    exact = kind != "lp"
+    got = m.dbllist("Slack", len(rows))
+    assert got == want if exact else approx(got, want, 1e-9)
+    if exact:
+        assert m.dblattr("ConstrResidual") == 0.0
+    if "q" in kind:
+        lin, quad, _, rhs = QROW
+        act = 0.0
+        for j, v in lin:
+            act += v * x[j]
+        for i, j, v in quad:
+            act += v * x[i] * x[j]
+        assert m.dbllist("QCSlack", 1) == [rhs - act]
+    if kind == "mip with a quadratic row":
+        # By enumeration of the integer points: the only optimum.
+        assert x == [3.0, 4.0]
+
+
 def test_reset_discards_the_solution(newmodel):
     m = newmodel()
     small_lp(m)

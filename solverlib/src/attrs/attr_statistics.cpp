@@ -10,6 +10,7 @@
 //    before a value is computed here.
 #include "attrs/attr_access.h"
 
+#include "store/activities.h"
 #include "store/genconstr.h"
 
 #include <cmath>
@@ -112,18 +113,6 @@ int fingerprint(const XRVmodel *m) {
   return h.result();
 }
 
-// Row activities a_i x of the visible linear constraints.
-std::vector<double> activities(const XRVmodel *m, const std::vector<double> &x) {
-  const ModelStore &s = m->store;
-  std::vector<double> act((size_t)m->vis_constrs, 0.0);
-  for (int r = 0; r < m->vis_constrs; ++r) {
-    double a = 0.0;
-    for (int64_t k = s.rbeg[r]; k < s.rbeg[r + 1]; ++k) a += s.rval[k] * x[s.rind[k]];
-    act[r] = a;
-  }
-  return act;
-}
-
 double row_violation(char sense, double act, double rhs) {
   switch (sense) {
     case XRV_LESS_EQUAL: return act - rhs;
@@ -162,14 +151,11 @@ int quality(const XRVmodel *m, const AttrDef &d, double *v) {
         bound.add(bv, j);
         if (is_int_type(t)) integ.add(std::fabs(x[j] - std::nearbyint(x[j])), j);
       }
-      std::vector<double> act = activities(m, x);
-      for (int i = 0; i < nc; ++i) constr.add(row_violation(s.sense[i], act[i], s.rhs[i]), i);
+      for (int i = 0; i < nc; ++i)
+        constr.add(row_violation(s.sense[i], row_activity(s, i, x.data()), s.rhs[i]), i);
       for (int q = 0; q < m->vis_qconstrs; ++q) {
         const QConstrData &qc = s.qconstrs[q];
-        double a = 0.0;
-        for (size_t k = 0; k < qc.lind.size(); ++k) a += qc.lval[k] * x[qc.lind[k]];
-        for (size_t k = 0; k < qc.q.size(); ++k) a += qc.q.val[k] * x[qc.q.row[k]] * x[qc.q.col[k]];
-        constr.add(row_violation(qc.sense, a, qc.rhs), nc + q);
+        constr.add(row_violation(qc.sense, qrow_activity(qc, x.data()), qc.rhs), nc + q);
       }
       switch (d.id) {
         case AttrId::MaxVio: *v = std::max({bound.max, constr.max, integ.max}); break;
@@ -189,8 +175,8 @@ int quality(const XRVmodel *m, const AttrDef &d, double *v) {
     case AttrId::ConstrSResidualIndex: case AttrId::ConstrResidualSum:
     case AttrId::ConstrSResidualSum: {
       Vio res;
-      std::vector<double> act = activities(m, x);
-      for (int i = 0; i < nc; ++i) res.add(std::fabs(s.rhs[i] - act[i] - r.slack[i]), i);
+      for (int i = 0; i < nc; ++i)
+        res.add(std::fabs(s.rhs[i] - row_activity(s, i, x.data()) - r.slack[i]), i);
       int which = (d.id == AttrId::ConstrResidual || d.id == AttrId::ConstrSResidual) ? 0
                   : (d.id == AttrId::ConstrResidualIndex || d.id == AttrId::ConstrSResidualIndex)
                       ? 1

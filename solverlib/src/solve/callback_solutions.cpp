@@ -4,6 +4,7 @@
 #include "engines/highs/highs_engine.h"
 #include "params/param_table.h"
 #include "solve/routing.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,17 +46,13 @@ bool rows_hold(const ModelStore &s, const XRVenv *env, const std::vector<double>
     }
   };
   for (int i = 0; i < s.numconstrs(); ++i) {
-    double act = 0;
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) act += s.rval[k] * x[s.rind[k]];
+    const double act = row_activity(s, i, x.data());
     auto it = s.range_lo.find(i);
     const double lo = it == s.range_lo.end() ? -XRV_INFINITY : it->second;
     if (!within(act, s.sense[i], s.rhs[i], lo)) return false;
   }
   for (const QConstrData &q : s.qconstrs) {
-    double act = 0;
-    for (size_t k = 0; k < q.lind.size(); ++k) act += q.lval[k] * x[q.lind[k]];
-    for (size_t k = 0; k < q.q.size(); ++k) act += q.q.val[k] * x[q.q.row[k]] * x[q.q.col[k]];
-    if (!within(act, q.sense, q.rhs, -XRV_INFINITY)) return false;
+    if (!within(qrow_activity(q, x.data()), q.sense, q.rhs, -XRV_INFINITY)) return false;
   }
   return true;
 }

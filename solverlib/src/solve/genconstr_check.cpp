@@ -1,6 +1,8 @@
 // The check of general constraints at a point (genconstr_check.h).
 #include "solve/genconstr_check.h"
 
+#include "store/activities.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -97,8 +99,7 @@ double genconstr_miss(const ModelStore &s, const double *x, double feastol, doub
       case XRV_GENCONSTR_INDICATOR: {
         bool ok;
         if (bin(gc.resvar, &ok) != (double)gc.binval || !ok) break;
-        double act = 0.0;
-        for (size_t k = 0; k < gc.vars.size(); ++k) act += gc.vals[k] * x[gc.vars[k]];
+        const double act = terms_value(gc.vars, gc.vals, x);
         const double tol = feastol * (1.0 + std::fabs(gc.constant));
         double viol = 0.0;
         if (gc.sense != XRV_GREATER_EQUAL) viol = std::max(viol, act - gc.constant);

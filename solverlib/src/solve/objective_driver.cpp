@@ -34,6 +34,7 @@
 #include "solve/subsolve.h"
 
 #include "params/param_table.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,12 +88,6 @@ double dot(const std::vector<double> &c, const std::vector<double> &x) {
   double v = 0.0;
   const size_t n = std::min(c.size(), x.size());
   for (size_t j = 0; j < n; ++j) v += c[j] * x[j];
-  return v;
-}
-
-double quad_value(const QuadTerms &q, const std::vector<double> &x) {
-  double v = 0.0;
-  for (size_t k = 0; k < q.size(); ++k) v += q.val[k] * x[q.row[k]] * x[q.col[k]];
   return v;
 }
 
@@ -265,7 +260,7 @@ int solve_multiobjective(const SolveJob &job) {
       if (o.weight == 0.0) continue;
       const auto &c = coef[o.index];
       const bool with_q = o.index == 0 && q.size() > 0;
-      const double z = dot(c, x) + constant[o.index] + (with_q ? quad_value(q, x) : 0.0);
+      const double z = dot(c, x) + constant[o.index] + (with_q ? quad_value(q, x.data()) : 0.0);
       const double tol = std::max(o.abstol, o.reltol * std::fabs(z));
       const int d = o.weight > 0 ? sense : -sense;  // +1: minimized in this level
       const char sn = d > 0 ? XRV_LESS_EQUAL : XRV_GREATER_EQUAL;

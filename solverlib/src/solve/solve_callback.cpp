@@ -11,6 +11,7 @@
 #include "solve/solve_job.h"
 
 #include "params/param_table.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,8 +232,7 @@ double SolveContext::objective_of(const double *x) const {
   const ModelStore &s = *store;
   double o = s.objcon;
   for (int j = 0; j < numvars; ++j) o += s.obj[j] * x[j];
-  for (size_t k = 0; k < s.qobj.size(); ++k) o += s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]];
-  return o;
+  return quad_value(s.qobj, x, o);
 }
 
 void SolveContext::on_incumbent(const std::vector<double> &x, double o, const CbInfo &info,

@@ -1,13 +1,16 @@
 // The solve driver: XRVoptimize is update, one routing decision, one engine
 // solve, then the results into the model; XRVreset discards them.
 //
-// What every engine leaves in the SolveResult, and the driver then
-// completes:
+// What every engine leaves in the SolveResult:
 //  - status, objective (±infinity without a solution), bound and gap;
 //  - X and the pool (best first; pool[0] is X), its objective values;
-//  - Slack is rhs minus the row's activity for every sense (>= 0 for a
-//    satisfied '<' row, <= 0 for a satisfied '>' row); QCSlack likewise;
+//  - what only it knows: duals, basis, rays, and the rows' activities where
+//    it reports them (engine_act);
 //  - counts: simplex/LP iterations, barrier iterations, nodes.
+// The driver completes what follows from X alike for every engine
+// (complete_results): Slack is rhs minus the row's activity for every sense
+// (>= 0 for a satisfied '<' row, <= 0 for a satisfied '>' row), the
+// engine's activities where it gave them; QCSlack likewise, from X.
 // The driver applies Cutoff (solutions worse than it do not count; an
 // optimum worse than it gives CUTOFF), sets Runtime and writes the header
 // (with the engine chosen and why) and the summary lines.
@@ -20,6 +23,7 @@
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
 #include "solve/unbounded_check.h"
+#include "store/activities.h"
 #include "files/model_formats.h"
 
 #include <algorithm>
@@ -71,9 +75,25 @@ void solve_empty(const ModelStore &s, SolveResult &r) {
   r.objval = r.objbound = r.objboundc = s.objcon;
   r.has_dual = true;
   r.pi.assign((size_t)s.numconstrs(), 0.0);
-  r.slack.assign(s.rhs.begin(), s.rhs.end());
   r.pool.emplace_back();
   r.poolobj.push_back(s.objcon);
+}
+
+// What both engines would compute alike from X: Slack, rhs minus the row's
+// activity (the engine's own activities where it reports them), and QCSlack.
+void complete_results(const ModelStore &s, SolveResult &r) {
+  std::vector<double> act;
+  act.swap(r.engine_act);
+  if (r.solcount == 0 || (int)r.x.size() != s.numvars()) return;
+  const int m = s.numconstrs(), nq = s.numqconstrs();
+  if ((int)act.size() != m) act = row_activities(s, m, r.x.data());
+  r.slack.resize((size_t)m);
+  for (int i = 0; i < m; ++i) r.slack[i] = s.rhs[i] - act[i];
+  r.qcslack.resize((size_t)nq);
+  for (int i = 0; i < nq; ++i) {
+    const QConstrData &q = s.qconstrs[i];
+    r.qcslack[i] = q.rhs - qrow_activity(q, r.x.data());
+  }
 }
 
 std::string engine_label(Engine e) {
@@ -304,6 +324,7 @@ int solve_single(const SolveJob &job) {
   ctx.flush_log();
   if (rc) return rc;
 
+  complete_results(s, r);
   if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx.sense);
   apply_cutoff(r, env, ctx.sense);
   r.runtime = ctx.elapsed();

@@ -3,6 +3,7 @@
 
 #include "engines/scip/scip_huge_bounds.h"
 #include "params/param_table.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,13 +32,9 @@ bool surely_feasible(const ModelStore &s, const std::vector<double> &x, double f
     if (!std::isfinite(x[j]) || x[j] < lb - feastol || x[j] > ub + feastol) return false;
   }
   for (int i = 0; i < s.numconstrs(); ++i) {
-    double act = 0.0, mag = 0.0;
+    double mag = 0.0;
+    const double act = row_activity(s, i, x.data(), &mag);
     const int64_t b = s.rbeg[i], e = s.rbeg[i + 1];
-    for (int64_t k = b; k < e; ++k) {
-      const double term = s.rval[k] * x[s.rind[k]];
-      act += term;
-      mag = std::max(mag, std::fabs(term));
-    }
     double lo = -XRV_INFINITY, up = XRV_INFINITY;
     switch (s.sense[i]) {
       case XRV_LESS_EQUAL: {

@@ -11,8 +11,8 @@
 //    stop by BestBdStop, or the engine reaching BestObjStop, USER_OBJ_LIMIT.
 //  - Engine failures without a usable answer are NUMERIC, never OPTIMAL.
 //
-// Results: Slack is rhs minus the row's activity for every sense (so it is
-// >= 0 for a satisfied '<' row and <= 0 for a satisfied '>' row).  Pi is the
+// Results: the row values of a continuous model go to the driver, which
+// makes Slack of them (solve/solve_driver.cpp).  Pi is the
 // change of the objective per unit increase of the right-hand side, RC is
 // c - A'Pi, both in the user's objective sense.  FarkasDual (InfUnbdInfo)
 // is a vector y, y_i >= 0 on rows used at their lower side and <= 0 on rows
@@ -59,17 +59,6 @@ int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, boo
     case HighsModelStatus::kMemoryLimit: return XRV_MEM_LIMIT;
     default: return XRV_NUMERIC;
   }
-}
-
-// Row activities A x from the row store.
-std::vector<double> activities(const ModelStore &s, const std::vector<double> &x) {
-  std::vector<double> act((size_t)s.numconstrs(), 0.0);
-  for (int i = 0; i < s.numconstrs(); ++i) {
-    double a = 0;
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) a += s.rval[k] * x[s.rind[k]];
-    act[i] = a;
-  }
-  return act;
 }
 
 int col_basis(HighsBasisStatus b) {
@@ -139,15 +128,6 @@ std::string highs_version() {
                 (int)highsVersionPatch());
 }
 
-// Whether a continuous column of `s` lacks a finite bound on some side.
-static bool has_unbounded_continuous(const ModelStore &s) {
-  for (int j = 0; j < s.numvars(); ++j)
-    if (s.vtype[j] == XRV_CONTINUOUS && (s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY)) return true;
-  return false;
-}
-
-// One solve; with `relax_huge`, finite bounds too large for the engine are
-// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
 // Whether the engine's MIP `lp` has a finite row side or column bound of
 // kHighsMipInfinity or more beyond zero, which HiGHS's MIP solver cannot
 // take (routing.cpp).
@@ -164,6 +144,8 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   return false;
 }
 
+// One solve; with `relax_huge`, finite bounds too large for the engine are
+// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
 static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
                       HighsModel *keep) {
   XRVmodel *model = job.model;
@@ -292,10 +274,9 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     r.solcount = 1;
     r.x.assign(x.begin(), x.begin() + n);
     r.objval = objval;
-    const std::vector<double> act =
-        (!kind.mip && (int)sol.row_value.size() == m) ? sol.row_value : activities(s, r.x);
-    r.slack.resize((size_t)m);
-    for (int i = 0; i < m; ++i) r.slack[i] = s.rhs[i] - act[i];
+    // The engine's row values where it keeps them (the driver sums the
+    // others from X).
+    if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
   if (kind.mip) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);

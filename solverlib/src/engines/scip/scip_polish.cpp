@@ -62,8 +62,6 @@ void polish_general_constraints(const SolveJob &job, SolveContext &ctx,
     r.poolobj[0] = pr.poolobj[0];
     r.x = pr.pool[0];
     r.objval = pr.poolobj[0];
-    r.slack = pr.slack;
-    r.qcslack = pr.qcslack;
     if (r.status == XRV_OPTIMAL && ctx.sense * (r.objbound - r.objval) > 0)
       r.objbound = r.objboundc = r.objval;
     const double diff = std::fabs(r.objval - r.objbound);

@@ -149,7 +149,6 @@ void Run::give_start() {
 }
 
 int Run::solve() {
-  const ModelStore &s = *job.store;
   const XRVenv *env = job.env;
   SolveResult &r = *job.result;
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
@@ -229,21 +228,6 @@ int Run::solve() {
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
     r.solcount = (int)r.pool.size();
-    // Row slacks: rhs minus activity, for linear and quadratic rows.
-    r.slack.resize((size_t)s.numconstrs());
-    for (int i = 0; i < s.numconstrs(); ++i) {
-      double act = 0;
-      for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) act += s.rval[k] * r.x[s.rind[k]];
-      r.slack[i] = s.rhs[i] - act;
-    }
-    r.qcslack.resize((size_t)s.numqconstrs());
-    for (int i = 0; i < s.numqconstrs(); ++i) {
-      const QConstrData &q = s.qconstrs[i];
-      double act = 0;
-      for (size_t k = 0; k < q.lind.size(); ++k) act += q.lval[k] * r.x[q.lind[k]];
-      for (size_t k = 0; k < q.q.size(); ++k) act += q.q.val[k] * r.x[q.q.row[k]] * r.x[q.q.col[k]];
-      r.qcslack[i] = q.rhs - act;
-    }
   }
   double bound = transformed ? to_user(a->SCIPgetDualbound(scip)) : -no_best;
   if (r.status == XRV_INFEASIBLE) bound = no_best;

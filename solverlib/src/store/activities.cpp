@@ -1,0 +1,49 @@
+// Row activities at a point: see activities.h.
+#include "store/activities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+double terms_value(const std::vector<int> &ind, const std::vector<double> &val, const double *x,
+                   double start) {
+  double v = start;
+  for (size_t k = 0; k < ind.size(); ++k) v += val[k] * x[ind[k]];
+  return v;
+}
+
+double quad_value(const QuadTerms &q, const double *x, double start) {
+  double v = start;
+  for (size_t k = 0; k < q.size(); ++k) v += q.val[k] * x[q.row[k]] * x[q.col[k]];
+  return v;
+}
+
+double row_activity(const ModelStore &s, int i, const double *x) {
+  double a = 0.0;
+  for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) a += s.rval[k] * x[s.rind[k]];
+  return a;
+}
+
+double row_activity(const ModelStore &s, int i, const double *x, double *maxterm) {
+  double a = 0.0, mag = 0.0;
+  for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
+    const double term = s.rval[k] * x[s.rind[k]];
+    a += term;
+    mag = std::max(mag, std::fabs(term));
+  }
+  *maxterm = mag;
+  return a;
+}
+
+std::vector<double> row_activities(const ModelStore &s, int rows, const double *x) {
+  std::vector<double> act((size_t)rows, 0.0);
+  for (int i = 0; i < rows; ++i) act[(size_t)i] = row_activity(s, i, x);
+  return act;
+}
+
+double qrow_activity(const QConstrData &q, const double *x) {
+  return quad_value(q.q, x, terms_value(q.lind, q.lval, x));
+}
+
+}  // namespace xrv

@@ -1,0 +1,34 @@
+// Activities of the model's rows at a point x: every place that checks a
+// row, reports its slack or measures its violation sums it here, so that
+// they agree to the last bit.
+//
+// The sums run in one fixed order, which results and tests rely on: a
+// linear row's terms in the store's order; a quadratic row's linear terms
+// first and then its quadratic ones, in one running sum; each quadratic term
+// as (q_k x_row) x_col.  A row of huge terms is only known to a small
+// multiple of the rounding unit of its largest term: the form with
+// `maxterm` gives that term's magnitude for a rounding allowance.
+#pragma once
+#include "store/model_store.h"
+
+#include <vector>
+
+namespace xrv {
+
+// start + sum val_k x[ind_k].
+double terms_value(const std::vector<int> &ind, const std::vector<double> &val, const double *x,
+                   double start = 0.0);
+// start + sum q_k x[row_k] x[col_k].
+double quad_value(const QuadTerms &q, const double *x, double start = 0.0);
+
+// a_i x of linear row i; with `maxterm`, also max_k |a_ik x_k| (0 for an
+// empty row).
+double row_activity(const ModelStore &s, int i, const double *x);
+double row_activity(const ModelStore &s, int i, const double *x, double *maxterm);
+// a_i x of the first `rows` linear rows.
+std::vector<double> row_activities(const ModelStore &s, int rows, const double *x);
+
+// l'x + x'Qx of a quadratic row.
+double qrow_activity(const QConstrData &q, const double *x);
+
+}  // namespace xrv
