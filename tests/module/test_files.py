@@ -302,6 +302,27 @@ def test_round_trip_of_quadratic_and_sos_models(env, tmp_path, build, suffix):
     m.dispose()
 
 
+@pytest.mark.parametrize("suffix", [".xrv", ".mps", ".lp"])
+def test_round_trip_keeps_binaries_binary(env, tmp_path, suffix):
+    # Binaries with their default (infinite) stored upper bound, one fixed
+    # at 1 and one with a wider lower bound: max a + b + c - 2d = 3, and the
+    # model read back has the same optimum (MPS once wrote them as integers
+    # without an upper bound, an unbounded model).
+    m = tavrixpy.Model("bin", env=env)
+    a, b = m.addVar(vtype=XRV.BINARY, name="a"), m.addVar(vtype=XRV.BINARY, name="b")
+    c = m.addVar(lb=1, vtype=XRV.BINARY, name="c")
+    d = m.addVar(lb=-5, ub=7, vtype=XRV.BINARY, name="d")
+    m.setObjective(a + b + c - 2 * d, XRV.MAXIMIZE)
+    path = tmp_path / ("m" + suffix)
+    m.write(str(path))
+    back = tavrixpy.read(str(path), env)
+    back.optimize()
+    assert back.Status == XRV.OPTIMAL and back.ObjVal == pytest.approx(3.0)
+    assert [v.X for v in back.getVars()] == pytest.approx([1, 1, 1, 0])
+    back.dispose()
+    m.dispose()
+
+
 def test_iis_file_is_an_infeasible_lp(env, tmp_path):
     m = tavrixpy.Model("inf", env=env)
     x = m.addVar(ub=3, name="x")

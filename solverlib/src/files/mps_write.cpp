@@ -226,14 +226,17 @@ int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err) {
       bound("SC", j, &up);
       continue;
     }
-    if (t == XRV_BINARY && lo == 0.0 && up == 1.0) {
-      bound("BV", j, nullptr);
-      continue;
-    }
     if (t == XRV_BINARY) {
-      // A binary with other bounds: the bounds, and BV would lose them.
-      bound("LO", j, &lo);
-      bound("UP", j, &up);
+      // A binary takes the values in [0, 1] its bounds allow: the stored
+      // bounds (an upper bound of infinity by default) would make it an
+      // integer without an upper bound in the file.
+      const double blo = std::max(lo, 0.0), bup = std::min(up, 1.0);
+      if (blo == 0.0 && bup == 1.0) {
+        bound("BV", j, nullptr);
+      } else {
+        bound("LO", j, &blo);  // other bounds: BV would lose them
+        bound("UP", j, &bup);
+      }
       continue;
     }
     const bool integral = t == XRV_INTEGER;
