@@ -7,10 +7,13 @@
 #include "solve/routing.h"
 #include "parallel/HighsParallel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -342,37 +345,71 @@ namespace {
 // counts as one), each taking the memory a worker of the engine's pool takes
 // (an allocation of `per_thread` bytes, which also gives the thread the
 // allocator arena a worker gets), while `headroom` bytes stay free for the
-// solve: each is started and left waiting until all are, then released.
-// The engine's pool aborts the process when it cannot start a worker, so
-// its size is first tried here, where a failure is caught.  The memory is
-// only reserved, never touched.
-int startable_threads(int wanted, size_t per_thread, size_t headroom) {
-  std::unique_ptr<char[]> room(new (std::nothrow) char[headroom]);
-  if (!room) return 1;
+// solve.  The engine's pool aborts the process when it cannot start a
+// worker, so its size is first tried here, where a failure is caught.  The
+// memory is only reserved, never touched.
+//
+// Every thread holds its block until all of them have tried: a thread that
+// first ran after others had given theirs back would count memory twice.
+// The first thread that finds no memory ends the trial.
+// Nothing here throws once the room runs out: the threads are started with
+// pthread_create and allocate with malloc, because a failing operator new,
+// the nothrow one too, throws inside, and a thread out of memory that throws
+// may end the process (the exception's own memory, or the thread-local data
+// the runtime makes for it at its first throw, cannot be had).
+struct ThreadTrial {
   std::mutex mu;
-  std::condition_variable cv;
+  std::condition_variable reported_cv, go_cv;
+  size_t per_thread = 0;
+  int reported = 0, short_of_memory = 0;
   bool go = false;
-  std::atomic<int> short_of_memory{0};
-  std::vector<std::thread> started;
+};
+
+void *trial_thread(void *arg) {
+  ThreadTrial *t = static_cast<ThreadTrial *>(arg);
+  void *block = std::malloc(t->per_thread);
+  {
+    std::unique_lock<std::mutex> lock(t->mu);
+    if (!block) ++t->short_of_memory;
+    ++t->reported;
+    t->reported_cv.notify_one();
+    t->go_cv.wait(lock, [&] { return t->go; });
+  }
+  std::free(block);
+  return nullptr;
+}
+
+int startable_threads(int wanted, size_t per_thread, size_t headroom) {
+  void *room = std::malloc(headroom);
+  if (!room) return 1;
+  ThreadTrial trial;
+  trial.per_thread = per_thread;
+  std::vector<pthread_t> started;
   try {
     started.reserve((size_t)wanted);
-    for (int i = 1; i < wanted; ++i)
-      started.emplace_back([&] {
-        std::unique_ptr<char[]> block(new (std::nothrow) char[per_thread]);
-        if (!block) short_of_memory.fetch_add(1);
-        std::unique_lock<std::mutex> lock(mu);
-        cv.wait(lock, [&] { return go; });
-      });
   } catch (const std::exception &) {
-    // Out of threads or memory: what started is the answer.
+    std::free(room);
+    return 1;
+  }
+  // One at a time: each thread has its block (or found none) before the
+  // next is started, so that the count does not depend on how the threads
+  // happen to be scheduled.
+  for (int i = 1; i < wanted; ++i) {
+    pthread_t th;
+    if (pthread_create(&th, nullptr, &trial_thread, &trial) != 0) break;
+    started.push_back(th);
+    std::unique_lock<std::mutex> lock(trial.mu);
+    trial.reported_cv.wait(lock, [&] { return trial.reported == (int)started.size(); });
+    if (trial.short_of_memory > 0) break;
   }
   {
-    std::lock_guard<std::mutex> lock(mu);
-    go = true;
+    std::lock_guard<std::mutex> lock(trial.mu);
+    trial.go = true;
   }
-  cv.notify_all();
-  for (std::thread &th : started) th.join();
-  return std::max(1, (int)started.size() + 1 - short_of_memory.load());
+  trial.go_cv.notify_all();
+  for (pthread_t th : started) pthread_join(th, nullptr);
+  std::free(room);
+  return std::max(1, (int)started.size() + 1 - trial.short_of_memory);
 }
 
 // The engine keeps one worker pool per calling thread, sized when it is
