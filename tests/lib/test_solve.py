@@ -309,10 +309,20 @@ def test_terminate_without_a_running_solve_does_not_stop_the_next(newmodel):
     assert m.optimize() == OPTIMAL
 
 
+@pytest.fixture
+def interpreter_ctrl_c():
+    """The interpreter's Ctrl-C handler, whatever the tests were started with:
+    a process started in the background of a shell ignores SIGINT, and the
+    interpreter then installs no handler of its own."""
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, before)
+
+
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
                     reason="Ctrl-C reaches solves on the main thread")
 @pytest.mark.parametrize("build, delay", ENGINES)
-def test_ctrl_c_stops_an_armed_solve_only(newmodel, build, delay):
+def test_ctrl_c_stops_an_armed_solve_only(interpreter_ctrl_c, newmodel, build, delay):
     m = newmodel()
     build(m)
     m.lib.XRVsetsignal(m.ptr)
@@ -325,7 +335,9 @@ def test_ctrl_c_stops_an_armed_solve_only(newmodel, build, delay):
     # The interpreter's own handler is back once the solve has ended.
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(1.0)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            time.sleep(0.01)
 
 
 class Recorder:
