@@ -351,7 +351,12 @@ namespace {
 //
 // Every thread holds its block until all of them have tried: a thread that
 // first ran after others had given theirs back would count memory twice.
-// The first thread that finds no memory ends the trial.
+// The threads are first started all at once; when one of them finds no
+// memory or cannot start, they are tried again one at a time, each having
+// its block (or finding none) before the next starts, until the first that
+// finds none: started all at once, the threads that happen to run late find
+// the room taken by the stacks of the others, and the count would depend on
+// how they were scheduled.
 // Nothing here throws once the room runs out: the threads are started with
 // pthread_create and allocate with malloc, because a failing operator new,
 // the nothrow one too, throws inside, and a thread out of memory that throws
@@ -379,37 +384,45 @@ void *trial_thread(void *arg) {
   return nullptr;
 }
 
-int startable_threads(int wanted, size_t per_thread, size_t headroom) {
-  void *room = std::malloc(headroom);
-  if (!room) return 1;
+// Starts up to `count` trial threads (all at once, or one at a time up to
+// the first short of memory), lets them go once all have tried, and returns
+// how many had their block, or -1 when the list of threads cannot be had.
+int try_threads(int count, size_t per_thread, bool one_at_a_time) {
   ThreadTrial trial;
   trial.per_thread = per_thread;
   std::vector<pthread_t> started;
   try {
-    started.reserve((size_t)wanted);
+    started.reserve((size_t)count);
   } catch (const std::exception &) {
-    std::free(room);
-    return 1;
+    return -1;
   }
-  // One at a time: each thread has its block (or found none) before the
-  // next is started, so that the count does not depend on how the threads
-  // happen to be scheduled.
-  for (int i = 1; i < wanted; ++i) {
+  for (int i = 0; i < count; ++i) {
     pthread_t th;
     if (pthread_create(&th, nullptr, &trial_thread, &trial) != 0) break;
     started.push_back(th);
-    std::unique_lock<std::mutex> lock(trial.mu);
-    trial.reported_cv.wait(lock, [&] { return trial.reported == (int)started.size(); });
-    if (trial.short_of_memory > 0) break;
+    if (one_at_a_time) {
+      std::unique_lock<std::mutex> lock(trial.mu);
+      trial.reported_cv.wait(lock, [&] { return trial.reported == (int)started.size(); });
+      if (trial.short_of_memory > 0) break;
+    }
   }
   {
-    std::lock_guard<std::mutex> lock(trial.mu);
+    std::unique_lock<std::mutex> lock(trial.mu);
+    trial.reported_cv.wait(lock, [&] { return trial.reported == (int)started.size(); });
     trial.go = true;
   }
   trial.go_cv.notify_all();
   for (pthread_t th : started) pthread_join(th, nullptr);
+  return (int)started.size() - trial.short_of_memory;
+}
+
+int startable_threads(int wanted, size_t per_thread, size_t headroom) {
+  void *room = std::malloc(headroom);
+  if (!room) return 1;
+  int had = try_threads(wanted - 1, per_thread, false);
+  if (had >= 0 && had < wanted - 1) had = try_threads(wanted - 1, per_thread, true);
   std::free(room);
-  return std::max(1, (int)started.size() + 1 - trial.short_of_memory);
+  return std::max(1, had + 1);
 }
 
 // The engine keeps one worker pool per calling thread, sized when it is
