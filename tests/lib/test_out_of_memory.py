@@ -84,9 +84,9 @@ def test_threads_that_can_start_are_counted_however_they_are_scheduled():
     # another: a thread that only ran once others had given their memory
     # back was counted as if all had held theirs at once, and the pool made
     # of that count could not start (the process aborted).  Each thread
-    # count makes a new pool.  Every worker takes at least a 64 MB arena
-    # besides its stack, and the pool is half of what fits: at most 2 GB /
-    # 128 MB of them.
+    # count makes a new pool.  Every thread is tried with the room a worker
+    # may take (its stack and a 64 MB allocator arena), and the pool is half
+    # of what fits: at most 2 GB / 128 MB of them.
     out = run_limited("""
         import os
         os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
