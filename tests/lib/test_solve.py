@@ -2,6 +2,7 @@
 by enumeration, duals and slacks of a hand-solved LP, statuses of
 infeasible, unbounded and stopped solves, certificates, and what the engine
 cannot solve soundly."""
+import contextlib
 import ctypes
 import itertools
 import os
@@ -286,16 +287,36 @@ ENGINES = [
 ]
 
 
+@contextlib.contextmanager
+def once_solving(m, delay, action):
+    """Calls `action` from another thread `delay` seconds after the solve of
+    `m` has started (its first callback), however long the start takes: a
+    stop that came before the solve would not be the stop tested."""
+    started, over = threading.Event(), threading.Event()
+    fn = CALLBACK(lambda model, cbdata, where, usrdata: started.set() or 0)
+    m.check(m.lib.XRVsetcallbackfunc(m.ptr, fn, None))
+
+    def stopper():
+        if started.wait(60) and not over.wait(delay):
+            action()
+
+    th = threading.Thread(target=stopper)
+    th.start()
+    try:
+        yield
+    finally:
+        over.set()
+        started.set()
+        th.join()
+        m.check(m.lib.XRVsetcallbackfunc(m.ptr, None, None))
+
+
 @pytest.mark.parametrize("build, delay", ENGINES)
 def test_terminate_from_another_thread(newmodel, build, delay):
     m = newmodel()
     build(m)
-    timer = threading.Timer(delay, m.lib.XRVterminate, args=(m.ptr,))
-    timer.start()
-    try:
+    with once_solving(m, delay, lambda: m.lib.XRVterminate(m.ptr)):
         assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
     # The request was consumed: the next solve runs (and is stopped by time).
     m.param("TimeLimit", 0.2)
     assert m.optimize() == TIME_LIMIT
@@ -326,12 +347,8 @@ def test_ctrl_c_stops_an_armed_solve_only(interpreter_ctrl_c, newmodel, build, d
     m = newmodel()
     build(m)
     m.lib.XRVsetsignal(m.ptr)
-    timer = threading.Timer(delay, os.kill, args=(os.getpid(), signal.SIGINT))
-    timer.start()
-    try:
+    with once_solving(m, delay, lambda: os.kill(os.getpid(), signal.SIGINT)):
         assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
     # The interpreter's own handler is back once the solve has ended.
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
