@@ -91,7 +91,7 @@ def test_threads_that_can_start_are_counted_however_they_are_scheduled():
         import os
         os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
         env2 = new_env(lib, OutputFlag=1, LogToConsole=1)
-        for threads in range(200, 20, -10):
+        for threads in range(200, 20, -5):
             model = Model(lib, env2)
             model.param("Threads", threads)
             model.addvar(lb=0, ub=4, obj=-1)
@@ -99,10 +99,11 @@ def test_threads_that_can_start_are_counted_however_they_are_scheduled():
             print("solved", threads, model.optimize(), model.dblattr("ObjVal"), flush=True)
     """, limit_gb=2)
     solved = [l.split()[1:] for l in out.splitlines() if l.startswith("solved ")]
-    assert solved == [[str(t), "2", "-3.5"] for t in range(200, 20, -10)]
-    sizes = [int(l.split()[-1]) for l in out.splitlines()
-             if l.startswith("Not enough resources to start")]
-    assert sizes and all(1 <= n <= 16 for n in sizes), out
+    assert solved == [[str(t), "2", "-3.5"] for t in range(200, 20, -5)]
+    # Every solve was cut, to a size that fits.
+    cut = [l.split() for l in out.splitlines() if l.startswith("Not enough resources to start")]
+    assert [c[5] for c in cut] == [str(t) for t in range(200, 20, -5)], out
+    assert all(1 <= int(c[-1]) <= 16 for c in cut), out
 
 
 def test_copy_failing_half_way_leaves_nothing_behind():
