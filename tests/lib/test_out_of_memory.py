@@ -118,6 +118,12 @@ def test_copy_failing_half_way_leaves_nothing_behind():
                 if line.startswith("VmSize:"):
                     return int(line.split()[1]) << 10
 
+        # A failed allocation may make the C library start an allocator
+        # arena of its own to try again in (64 MB that it keeps), depending
+        # on where the address space left happens to lie: one arena only.
+        M_ARENA_MAX = -8
+        assert ctypes.CDLL(None).mallopt(M_ARENA_MAX, 1) == 1
+
         model = Model(lib, env)
         v0 = vmsize()
         model.check(lib.XRVaddvars(model.ptr, 5_000_000, 0, None, None, None, None, None,
