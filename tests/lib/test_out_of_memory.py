@@ -79,6 +79,33 @@ def test_solve_with_more_threads_than_can_start():
     assert out.split() == ["2", "-3.5"]
 
 
+def test_threads_that_can_start_are_counted_however_they_are_scheduled():
+    # On one CPU the threads tried for the engine's pool run late, after one
+    # another: a thread that only ran once others had given their memory
+    # back was counted as if all had held theirs at once, and the pool made
+    # of that count could not start (the process aborted).  Each thread
+    # count makes a new pool.  Every thread is tried with the room a worker
+    # may take (its stack and a 64 MB allocator arena), and the pool is half
+    # of what fits: at most 2 GB / 128 MB of them.
+    out = run_limited("""
+        import os
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        env2 = new_env(lib, OutputFlag=1, LogToConsole=1)
+        for threads in range(200, 20, -5):
+            model = Model(lib, env2)
+            model.param("Threads", threads)
+            model.addvar(lb=0, ub=4, obj=-1)
+            model.addconstr([(0, 1.0)], b"<", 3.5)
+            print("solved", threads, model.optimize(), model.dblattr("ObjVal"), flush=True)
+    """, limit_gb=2)
+    solved = [l.split()[1:] for l in out.splitlines() if l.startswith("solved ")]
+    assert solved == [[str(t), "2", "-3.5"] for t in range(200, 20, -5)]
+    # Every solve was cut, to a size that fits.
+    cut = [l.split() for l in out.splitlines() if l.startswith("Not enough resources to start")]
+    assert [c[5] for c in cut] == [str(t) for t in range(200, 20, -5)], out
+    assert all(1 <= int(c[-1]) <= 16 for c in cut), out
+
+
 def test_copy_failing_half_way_leaves_nothing_behind():
     # The store fits a second time but its queued changes do not: the copy
     # fails after its store was copied, and gives that memory back.
@@ -90,6 +117,12 @@ def test_copy_failing_half_way_leaves_nothing_behind():
             for line in open("/proc/self/status"):
                 if line.startswith("VmSize:"):
                     return int(line.split()[1]) << 10
+
+        # A failed allocation may make the C library start an allocator
+        # arena of its own to try again in (64 MB that it keeps), depending
+        # on where the address space left happens to lie: one arena only.
+        M_ARENA_MAX = -8
+        assert ctypes.CDLL(None).mallopt(M_ARENA_MAX, 1) == 1
 
         model = Model(lib, env)
         v0 = vmsize()

@@ -2,6 +2,7 @@
 by enumeration, duals and slacks of a hand-solved LP, statuses of
 infeasible, unbounded and stopped solves, certificates, and what the engine
 cannot solve soundly."""
+import contextlib
 import ctypes
 import itertools
 import os
@@ -336,16 +337,36 @@ ENGINES = [
 ]
 
 
+@contextlib.contextmanager
+def once_solving(m, delay, action):
+    """Calls `action` from another thread `delay` seconds after the solve of
+    `m` has started (its first callback), however long the start takes: a
+    stop that came before the solve would not be the stop tested."""
+    started, over = threading.Event(), threading.Event()
+    fn = CALLBACK(lambda model, cbdata, where, usrdata: started.set() or 0)
+    m.check(m.lib.XRVsetcallbackfunc(m.ptr, fn, None))
+
+    def stopper():
+        if started.wait(60) and not over.wait(delay):
+            action()
+
+    th = threading.Thread(target=stopper)
+    th.start()
+    try:
+        yield
+    finally:
+        over.set()
+        started.set()
+        th.join()
+        m.check(m.lib.XRVsetcallbackfunc(m.ptr, None, None))
+
+
 @pytest.mark.parametrize("build, delay", ENGINES)
 def test_terminate_from_another_thread(newmodel, build, delay):
     m = newmodel()
     build(m)
-    timer = threading.Timer(delay, m.lib.XRVterminate, args=(m.ptr,))
-    timer.start()
-    try:
+    with once_solving(m, delay, lambda: m.lib.XRVterminate(m.ptr)):
         assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
     # The request was consumed: the next solve runs (and is stopped by time).
     m.param("TimeLimit", 0.2)
     assert m.optimize() == TIME_LIMIT
@@ -359,23 +380,31 @@ def test_terminate_without_a_running_solve_does_not_stop_the_next(newmodel):
     assert m.optimize() == OPTIMAL
 
 
+@pytest.fixture
+def interpreter_ctrl_c():
+    """The interpreter's Ctrl-C handler, whatever the tests were started with:
+    a process started in the background of a shell ignores SIGINT, and the
+    interpreter then installs no handler of its own."""
+    before = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, before)
+
+
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
                     reason="Ctrl-C reaches solves on the main thread")
 @pytest.mark.parametrize("build, delay", ENGINES)
-def test_ctrl_c_stops_an_armed_solve_only(newmodel, build, delay):
+def test_ctrl_c_stops_an_armed_solve_only(interpreter_ctrl_c, newmodel, build, delay):
     m = newmodel()
     build(m)
     m.lib.XRVsetsignal(m.ptr)
-    timer = threading.Timer(delay, os.kill, args=(os.getpid(), signal.SIGINT))
-    timer.start()
-    try:
+    with once_solving(m, delay, lambda: os.kill(os.getpid(), signal.SIGINT)):
         assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
     # The interpreter's own handler is back once the solve has ended.
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(1.0)
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            time.sleep(0.01)
 
 
 class Recorder:

@@ -7,10 +7,13 @@
 #include "solve/routing.h"
 #include "parallel/HighsParallel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cmath>
+#include <cstdlib>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -330,37 +333,84 @@ namespace {
 // counts as one), each taking the memory a worker of the engine's pool takes
 // (an allocation of `per_thread` bytes, which also gives the thread the
 // allocator arena a worker gets), while `headroom` bytes stay free for the
-// solve: each is started and left waiting until all are, then released.
-// The engine's pool aborts the process when it cannot start a worker, so
-// its size is first tried here, where a failure is caught.  The memory is
-// only reserved, never touched.
-int startable_threads(int wanted, size_t per_thread, size_t headroom) {
-  std::unique_ptr<char[]> room(new (std::nothrow) char[headroom]);
-  if (!room) return 1;
+// solve.  The engine's pool aborts the process when it cannot start a
+// worker, so its size is first tried here, where a failure is caught.  The
+// memory is only reserved, never touched.
+//
+// Every thread holds its block until all of them have tried: a thread that
+// first ran after others had given theirs back would count memory twice.
+// The threads are first started all at once; when one of them finds no
+// memory or cannot start, they are tried again one at a time, each having
+// its block (or finding none) before the next starts, until the first that
+// finds none: started all at once, the threads that happen to run late find
+// the room taken by the stacks of the others, and the count would depend on
+// how they were scheduled.
+// Nothing here throws once the room runs out: the threads are started with
+// pthread_create and allocate with malloc, because a failing operator new,
+// the nothrow one too, throws inside, and a thread out of memory that throws
+// may end the process (the exception's own memory, or the thread-local data
+// the runtime makes for it at its first throw, cannot be had).
+struct ThreadTrial {
   std::mutex mu;
-  std::condition_variable cv;
+  std::condition_variable reported_cv, go_cv;
+  size_t per_thread = 0;
+  int reported = 0, short_of_memory = 0;
   bool go = false;
-  std::atomic<int> short_of_memory{0};
-  std::vector<std::thread> started;
+};
+
+void *trial_thread(void *arg) {
+  ThreadTrial *t = static_cast<ThreadTrial *>(arg);
+  void *block = std::malloc(t->per_thread);
+  {
+    std::unique_lock<std::mutex> lock(t->mu);
+    if (!block) ++t->short_of_memory;
+    ++t->reported;
+    t->reported_cv.notify_one();
+    t->go_cv.wait(lock, [&] { return t->go; });
+  }
+  std::free(block);
+  return nullptr;
+}
+
+// Starts up to `count` trial threads (all at once, or one at a time up to
+// the first short of memory), lets them go once all have tried, and returns
+// how many had their block, or -1 when the list of threads cannot be had.
+int try_threads(int count, size_t per_thread, bool one_at_a_time) {
+  ThreadTrial trial;
+  trial.per_thread = per_thread;
+  std::vector<pthread_t> started;
   try {
-    started.reserve((size_t)wanted);
-    for (int i = 1; i < wanted; ++i)
-      started.emplace_back([&] {
-        std::unique_ptr<char[]> block(new (std::nothrow) char[per_thread]);
-        if (!block) short_of_memory.fetch_add(1);
-        std::unique_lock<std::mutex> lock(mu);
-        cv.wait(lock, [&] { return go; });
-      });
+    started.reserve((size_t)count);
   } catch (const std::exception &) {
-    // Out of threads or memory: what started is the answer.
+    return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    pthread_t th;
+    if (pthread_create(&th, nullptr, &trial_thread, &trial) != 0) break;
+    started.push_back(th);
+    if (one_at_a_time) {
+      std::unique_lock<std::mutex> lock(trial.mu);
+      trial.reported_cv.wait(lock, [&] { return trial.reported == (int)started.size(); });
+      if (trial.short_of_memory > 0) break;
+    }
   }
   {
-    std::lock_guard<std::mutex> lock(mu);
-    go = true;
+    std::unique_lock<std::mutex> lock(trial.mu);
+    trial.reported_cv.wait(lock, [&] { return trial.reported == (int)started.size(); });
+    trial.go = true;
   }
-  cv.notify_all();
-  for (std::thread &th : started) th.join();
-  return std::max(1, (int)started.size() + 1 - short_of_memory.load());
+  trial.go_cv.notify_all();
+  for (pthread_t th : started) pthread_join(th, nullptr);
+  return (int)started.size() - trial.short_of_memory;
+}
+
+int startable_threads(int wanted, size_t per_thread, size_t headroom) {
+  void *room = std::malloc(headroom);
+  if (!room) return 1;
+  int had = try_threads(wanted - 1, per_thread, false);
+  if (had >= 0 && had < wanted - 1) had = try_threads(wanted - 1, per_thread, true);
+  std::free(room);
+  return std::max(1, had + 1);
 }
 
 // The engine keeps one worker pool per calling thread, sized when it is
