@@ -1,6 +1,7 @@
 // Solving with HiGHS: the model handed over in one bulk pass (with the
 // units' linear forms), the run, its status mapped and the results copied
-// into the SolveResult (solve/solve_driver.cpp says what the driver adds).
+// into the SolveResult (solve/solve_with_engine.cpp says what the driver
+// adds).
 //
 // Status choices worth knowing:
 //  - OPTIMAL needs a primal feasible solution; an LP whose duals miss the
@@ -12,7 +13,7 @@
 //  - Engine failures without a usable answer are NUMERIC, never OPTIMAL.
 //
 // Results: the row values of a continuous model go to the driver, which
-// makes Slack of them (solve/solve_driver.cpp).  Pi is the
+// makes Slack of them (solve/solve_with_engine.cpp).  Pi is the
 // change of the objective per unit increase of the right-hand side, RC is
 // c - A'Pi, both in the user's objective sense.  FarkasDual (InfUnbdInfo)
 // is a vector y, y_i >= 0 on rows used at their lower side and <= 0 on rows
@@ -146,7 +147,7 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
 
 // One solve; with `relax_huge`, finite bounds too large for the engine are
 // left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
-static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
+static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
                       HighsModel *keep) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
@@ -211,7 +212,7 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
   // without curvature: millions of iterations a second for minutes; 1.16
   // still does on a few random ones of 2 to 8 columns) and failed on others
   // that SCIP solves: it gets an iteration cap, and a QP it does not finish
-  // within it, or fails on, goes to SCIP (solve_driver.cpp).
+  // within it, or fails on, goes to SCIP (solve_with_engine.cpp).
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
   apply_warm_start(s, env, kind, ext, h);
@@ -356,7 +357,7 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
 
 int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   return solve_huge_bounds_first(
-      job, ctx, [&](bool relax, HighsModel *keep) { return solve_once(job, ctx, plan, relax, keep); });
+      job, ctx, [&](bool relax, HighsModel *keep) { return highs_attempt(job, ctx, plan, relax, keep); });
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,

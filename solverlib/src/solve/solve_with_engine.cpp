@@ -1,5 +1,6 @@
-// The solve driver: XRVoptimize is update, one routing decision, one engine
-// solve, then the results into the model; XRVreset discards them.
+// One engine solve with its fallbacks, the last level of the solve path
+// (optimize.cpp lists them all): one routing decision, one engine solve and
+// the steps that settle or replace its answer, then the results completed.
 //
 // What every engine leaves in the SolveResult:
 //  - status, objective (±infinity without a solution), bound and gap;
@@ -24,7 +25,6 @@
 #include "solve/subsolve.h"
 #include "solve/unbounded_check.h"
 #include "store/activities.h"
-#include "files/model_formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -252,7 +252,7 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
   r.solcount = (int)keep;
 }
 
-int solve_single(const SolveJob &job) {
+int solve_with_engine(const SolveJob &job) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -334,52 +334,3 @@ int solve_single(const SolveJob &job) {
 }
 
 }  // namespace xrv
-
-using namespace xrv;
-
-extern "C" {
-
-int XRVoptimize(XRVmodel *model) {
-  if (int rc = check_model(model)) return rc;
-  int rc;
-  {
-    SolveClaim claim(model);
-    if (!claim.claimed())
-      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-    if (int urc = model_update(model)) return urc;
-    model->result.clear();
-    SolveJob job;
-    job.model = model;
-    job.store = &model->store;
-    job.env = model->env;
-    job.result = &model->result;
-    rc = solve_model(job);
-    // The request has been served (or came too late): it does not carry over.
-    model->terminate_requested.store(false);
-  }
-  // The result file, written once the solve is over (ResultFile).
-  if (rc == 0) write_result_file(model);
-  return rc;
-}
-
-int XRVreset(XRVmodel *model, int clearall) {
-  if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot reset a model while it is being solved");
-  model->result.clear();
-  if (clearall) {
-    // Starts, hints, branching priorities, lazy flags and partitions.
-    ModelStore &s = model->store;
-    s.start.clear();
-    s.pstart.clear();
-    s.dstart.clear();
-    s.varhintval.clear();
-    s.varhintpri.clear();
-    s.branchpriority.clear();
-    s.partition.clear();
-    s.lazy.clear();
-  }
-  return 0;
-}
-
-}  // extern "C"
