@@ -147,8 +147,8 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
 
 // One solve; with `relax_huge`, finite bounds too large for the engine are
 // left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
-static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
-                      HighsModel *keep) {
+static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &plan,
+                                   bool relax_huge, HighsModel *keep) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -170,11 +170,11 @@ static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &pla
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
   if (relax_huge) leave_out_huge_bounds(s, hm);
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
-    ctx.gave_up = "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP";
-    return 0;
+    return EngineOutcome::needs_other_engine(
+        "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
   }
   Highs h;
   h.setOptionValue("output_flag", false);
@@ -187,9 +187,10 @@ static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &pla
   apply_engine_options(env, kind, h, !no_time);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
-    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                ctx.last_error.empty() ? std::string("The engine refused the model data")
-                                       : "The engine refused the model data: " + ctx.last_error);
+    return EngineOutcome::done(
+        fail(model, XRV_ERROR_INVALID_ARGUMENT,
+             ctx.last_error.empty() ? std::string("The engine refused the model data")
+                                    : "The engine refused the model data: " + ctx.last_error));
   }
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   if (ctx.stopping()) {
@@ -197,7 +198,7 @@ static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &pla
     r.status = XRV_INTERRUPTED;
     r.objval = no_best;
     r.objbound = r.objboundc = -no_best;
-    return 0;
+    return EngineOutcome::done();
   }
   if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
@@ -206,7 +207,7 @@ static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &pla
     r.objval = no_best;
     r.objbound = r.objboundc = -no_best;
     r.mipgap = XRV_INFINITY;
-    return 0;
+    return EngineOutcome::done();
   }
   // The engine's QP solver has run without end on small convex QPs (columns
   // without curvature: millions of iterations a second for minutes; 1.16
@@ -249,10 +250,9 @@ static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &pla
         r.status = XRV_UNBOUNDED;
         r.objval = no_best;
         r.objbound = r.objboundc = -no_best;
-        return 0;
+        return EngineOutcome::done();
       }
-      ctx.gave_up = why;
-      return 0;
+      return EngineOutcome::needs_other_engine(why);
     }
   }
   // The engine reports -1 for a count it did not keep.
@@ -352,10 +352,10 @@ static int highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &pla
     }
     trim_pool(r, env, ctx.sense);
   }
-  return 0;
+  return EngineOutcome::done();
 }
 
-int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   return solve_huge_bounds_first(
       job, ctx, [&](bool relax, HighsModel *keep) { return highs_attempt(job, ctx, plan, relax, keep); });
 }
@@ -374,7 +374,13 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
   ctx.sense = sense;
   ctx.numvars = ctx.cbvars = d.numvars();
   ctx.mip = plan.kind.mip;
-  return highs_solve(sub, ctx, plan);
+  const EngineOutcome out = highs_solve(sub, ctx, plan);
+  // No other engine here: a model HiGHS gives up on has no answer.
+  if (out.rc == 0 && out.wants_other_engine()) {
+    r.clear();
+    r.status = XRV_NUMERIC;
+  }
+  return out.rc;
 }
 
 }  // namespace xrv
