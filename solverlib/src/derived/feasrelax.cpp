@@ -186,7 +186,7 @@ int XRVfeasrelax(XRVmodel *model, int relaxobjtype, int minrelax, double *lbpen,
       job.store = &s;
       job.env = model->env;
       job.result = &model->result;
-      int rc = solve_once(job);
+      int rc = solve_objectives(job);
       const SolveResult &r = model->result;
       if (rc == 0 && !(r.status == XRV_OPTIMAL && r.solcount > 0)) {
         rc = fail(model, XRV_ERROR_INVALID_ARGUMENT,

@@ -137,7 +137,7 @@ int solve_concurrent(const SolveJob &job) {
   XRVmodel *model = job.model;
   bool deterministic = false;
   std::vector<RunSpec> specs = plan_runs(model, *job.store, &deterministic);
-  if (specs.empty()) return solve_once(job);
+  if (specs.empty()) return solve_objectives(job);
   const ParamIds &P = param_ids();
   const auto t0 = std::chrono::steady_clock::now();
 
@@ -189,7 +189,7 @@ int solve_concurrent(const SolveJob &job) {
     rj.log_frame = false;
     rj.cancel = &r.cancel;
     try {
-      r.rc = solve_once(rj);
+      r.rc = solve_objectives(rj);
     } catch (const std::bad_alloc &) {
       r.rc = XRV_ERROR_OUT_OF_MEMORY;
       r.shadow->errmsg = "Out of memory in a concurrent run";

@@ -10,8 +10,10 @@
 //    coefficients beyond 1e20, or with a row side or column bound of 1e20 or
 //    more beyond zero (kHighsMipInfinity).
 //  - Neither: matrix coefficients of magnitude 1e15 or more.
-// A convex QP that HiGHS gives up on is solved again by SCIP (the driver,
-// SolveContext::gave_up).
+// A model HiGHS gives up on after routing (a convex QP it cannot settle, a
+// MIP whose units' forms hold values it cannot take) is solved again by
+// SCIP: the engine asks for it in its EngineOutcome, the driver
+// (solve_with_engine.cpp) hands it over.
 // A model the chosen engine cannot take is refused with a status and a
 // text; no model is ever answered by an engine that would get it wrong.
 #pragma once

@@ -49,7 +49,7 @@ int solve_scenarios(const SolveJob &job) {
   SolveJob bj = job;
   bj.store = &base;
   bj.log_frame = job.log_frame;
-  if (int rc = solve_once(bj)) return rc;
+  if (int rc = solve_objectives(bj)) return rc;
 
   std::vector<double> objval((size_t)nscen, none), objbound((size_t)nscen, -none);
   std::vector<std::vector<double>> xs((size_t)nscen);
@@ -62,7 +62,7 @@ int solve_scenarios(const SolveJob &job) {
     kj.store = &sk;
     kj.result = &r;
     kj.log_frame = false;
-    if (int rc = solve_once(kj)) return rc;
+    if (int rc = solve_objectives(kj)) return rc;
     if (r.solcount > 0) {
       objval[(size_t)k] = r.objval;
       xs[(size_t)k] = std::move(r.x);

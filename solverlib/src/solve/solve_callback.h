@@ -101,9 +101,6 @@ struct SolveContext {
   size_t pool_cap = 10;
   int open_scenarios = 0;        // scenarios of the model not yet solved
   CbActions *actions = nullptr;  // set by an engine that serves them
-  // Set by an engine run that gave up on a model the other engine solves
-  // (why, for the log); the driver then solves it with the other engine.
-  std::string gave_up;
   const std::atomic<bool> *cancel = nullptr;  // a driver's stop for this solve alone
   const std::atomic<bool> *stop_pass = nullptr;  // the callback's stop of a multi-objective pass
 

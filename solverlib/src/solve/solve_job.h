@@ -22,7 +22,7 @@ struct SolveJob {
 };
 
 // A multi-objective solve while it runs: which pass each objective belongs
-// to, and the passes the callback asked to stop (objective_driver.cpp).
+// to, and the passes the callback asked to stop (solve_objectives.cpp).
 struct MultiObjRun {
   std::vector<int> level_of;                  // objective index -> pass
   std::unique_ptr<std::atomic<bool>[]> stop;  // one per pass
@@ -30,18 +30,21 @@ struct MultiObjRun {
   int passes = 0;
 };
 
-// Solves job.store once: the routing decision, one engine, the results in
-// *job.result (status, objective, bound, gap, solutions and pool, counts,
-// runtime; duals and basis where the engine has them).  The caller holds the
-// model's solve claim and has applied its pending changes; drivers that
-// solve several times (several objectives, scenarios, concurrent solves,
+// Solves job.store once, the results in *job.result (status, objective,
+// bound, gap, solutions and pool, counts, runtime; duals and basis where the
+// engine has them): a store with several objectives or piecewise-linear
+// objective terms, which no engine takes as they are, as one or several
+// engine solves (solve_objectives.cpp), any other with solve_with_engine.
+// The caller holds the model's solve claim and has applied its pending
+// changes; drivers that solve several times (scenarios, concurrent solves,
 // feasibility relaxation) call this once per solve.
-int solve_once(const SolveJob &job);
+int solve_objectives(const SolveJob &job);
 
-// The one engine solve behind solve_once, for a store with one objective and
-// no piecewise-linear objective terms; solve_once (objective_driver.cpp)
-// turns those into one or several such solves.
-int solve_single(const SolveJob &job);
+// One engine solve with its fallbacks (solve_with_engine.cpp): the routing
+// decision, the engine, the steps that settle or replace its answer, the
+// results completed.  For a store with one objective and no
+// piecewise-linear objective terms.
+int solve_with_engine(const SolveJob &job);
 
 // Keeps the pool solutions within PoolGap / PoolGapAbs of the first one and
 // at most PoolSolutions of them (the pool is sorted best first).

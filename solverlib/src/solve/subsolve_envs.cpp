@@ -1,6 +1,5 @@
 // The environments of sub-solves: XRVgetconcurrentenv, XRVgetmultiobjenv,
-// XRVdiscardconcurrentenvs, XRVdiscardmultiobjenvs, and the dispatch of a
-// solve to the drivers of subsolve.h.
+// XRVdiscardconcurrentenvs and XRVdiscardmultiobjenvs.
 //
 // A model owns its sub-solve environments.  Asking for number k makes
 // numbers 0 to k exist (each new one a copy of the model's parameters at
@@ -58,13 +57,6 @@ int discard(XRVmodel *model, std::vector<XRVenv *> &envs) {
 XRVenv *multiobj_pass_env(XRVmodel *model, int pass) {
   if (pass >= 0 && (size_t)pass < model->multiobj_envs.size()) return model->multiobj_envs[(size_t)pass];
   return model->env;
-}
-
-int solve_model(const SolveJob &job) {
-  const ModelStore &s = *job.store;
-  if (!s.scenarios.empty()) return solve_scenarios(job);
-  if (wants_concurrent(job.model, s)) return solve_concurrent(job);
-  return solve_once(job);
 }
 
 }  // namespace xrv

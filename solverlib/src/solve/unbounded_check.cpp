@@ -344,7 +344,7 @@ class Checker {
     sub.log_frame = false;
     out.clear();
     off_point_ = false;
-    const int rc = solve_single(sub);
+    const int rc = solve_with_engine(sub);
     count(out);
     if (rc) {
       out.clear();

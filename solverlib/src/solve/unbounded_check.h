@@ -6,8 +6,8 @@
 // bounded one, run to the time limit on models with small finite optima,
 // and failed in its branching ("all external candidates have huge
 // bounds").  Its answers for the same model with those columns boxed at
-// finite bounds are sound, so such models are solved in boxes (solve_single
-// on a copy of the store with every infinite bound replaced by a finite
+// finite bounds are sound, so such models are solved in boxes
+// (solve_with_engine on a copy of the store with every infinite bound replaced by a finite
 // one, ±B around the column's finite side), B growing tenfold per solve
 // from max(1e4, ten times the largest finite bound or side):
 //

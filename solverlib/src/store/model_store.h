@@ -201,7 +201,7 @@ struct SolveResult {
   std::vector<double> x, rc, pi, slack, qcpi, qcslack;
   // The linear rows' activities at X as the engine reports them (HiGHS's
   // row values of a continuous model); empty: the driver sums them from X.
-  // The driver makes Slack of them (solve/solve_driver.cpp).
+  // The driver makes Slack of them (solve/solve_with_engine.cpp).
   std::vector<double> engine_act;
   std::vector<int> vbasis, cbasis;
   std::vector<double> unbdray, farkasdual;

@@ -227,20 +227,20 @@ void leave_out_huge_bounds(const ModelStore &s, HighsModel &hm) {
   }
 }
 
-int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
-                            const std::function<int(bool, HighsModel *)> &once) {
+EngineOutcome solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
+                                      const std::function<EngineOutcome(bool, HighsModel *)> &once) {
   const ModelStore &s = *job.store;
   if (!scip::has_huge_bounds(s)) return once(false, nullptr);
   SolveResult &r = *job.result;
-  int rc = once(true, nullptr);
-  if (rc || ctx.stopping()) return rc;
-  const int relaxed = ctx.gave_up.empty() ? r.status : XRV_NUMERIC;
+  EngineOutcome out = once(true, nullptr);
+  if (out.rc || ctx.stopping()) return out;
+  const bool gave_up = out.wants_other_engine();
+  const int relaxed = gave_up ? XRV_NUMERIC : r.status;
   const double feastol = job.env->getd(param_ids().FeasibilityTol);
   // A relaxation HiGHS gives up on (a QP) does not answer the model either:
   // the model as given gets its turn (and goes to SCIP when HiGHS gives up
   // on that too).
-  if (ctx.gave_up.empty() && scip::relaxed_answer_holds(s, feastol, r)) return 0;
-  ctx.gave_up.clear();
+  if (!gave_up && scip::relaxed_answer_holds(s, feastol, r)) return out;
   ctx.log("HiGHS without the bounds of magnitude 1e15 or more does not answer the model: "
           "solving again with them\n");
   const bool is_mip = r.is_mip;
@@ -252,10 +252,10 @@ int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
     ctx.improving.clear();
   }
   HighsModel given;
-  rc = once(false, &given);
-  if (rc || !ctx.gave_up.empty()) return rc;
+  out = once(false, &given);
+  if (out.rc || out.wants_other_engine()) return out;
   const bool unshown = r.solcount > 0 && !surely_feasible(s, r.x, feastol);
-  if (!unshown && r.status != XRV_INFEASIBLE) return 0;
+  if (!unshown && r.status != XRV_INFEASIBLE) return out;
   // With such bounds the engine has called feasible models infeasible and
   // returned points that miss a row by more than the tolerance (hidden in
   // the rounding of their terms): neither is taken as it is.
@@ -284,13 +284,13 @@ int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
       r.farkasdual = std::move(y);
       r.farkasproof = proof;
     }
-    return 0;
+    return EngineOutcome::done();
   }
   if (!unshown)
     ctx.log("Warning: HiGHS calls the model infeasible with bounds of magnitude 1e15 or more, "
             "which it does not solve reliably, and no certificate confirms it\n");
   r.status = !unshown && relaxed == XRV_INF_OR_UNBD ? XRV_INF_OR_UNBD : XRV_NUMERIC;
-  return 0;
+  return EngineOutcome::done();
 }
 
 }  // namespace xrv

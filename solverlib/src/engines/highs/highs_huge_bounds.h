@@ -22,6 +22,7 @@
 // INFEASIBLE.
 #pragma once
 #include "engines/highs/highs_model.h"
+#include "solve/engine_outcome.h"
 #include "solve/solve_callback.h"
 #include "solve/solve_job.h"
 
@@ -39,7 +40,9 @@ void leave_out_huge_bounds(const ModelStore &s, HighsModel &hm);
 // the huge bounds left out (relax) or as given, and puts the engine's model
 // into `keep` when it is not null; first without them where the store has
 // such bounds (see the top of the file).
-int solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
-                            const std::function<int(bool, HighsModel *)> &once);
+// A request for another engine from either solve ends the steps here and
+// goes back to the driver.
+EngineOutcome solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
+                                      const std::function<EngineOutcome(bool, HighsModel *)> &once);
 
 }  // namespace xrv

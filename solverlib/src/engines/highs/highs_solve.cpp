@@ -1,6 +1,7 @@
 // Solving with HiGHS: the model handed over in one bulk pass (with the
 // units' linear forms), the run, its status mapped and the results copied
-// into the SolveResult (solve/solve_driver.cpp says what the driver adds).
+// into the SolveResult (solve/solve_with_engine.cpp says what the driver
+// adds).
 //
 // Status choices worth knowing:
 //  - OPTIMAL needs a primal feasible solution; an LP whose duals miss the
@@ -12,7 +13,7 @@
 //  - Engine failures without a usable answer are NUMERIC, never OPTIMAL.
 //
 // Results: the row values of a continuous model go to the driver, which
-// makes Slack of them (solve/solve_driver.cpp).  Pi is the
+// makes Slack of them (solve/solve_with_engine.cpp).  Pi is the
 // change of the objective per unit increase of the right-hand side, RC is
 // c - A'Pi, both in the user's objective sense.  FarkasDual (InfUnbdInfo)
 // is a vector y, y_i >= 0 on rows used at their lower side and <= 0 on rows
@@ -146,8 +147,8 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
 
 // One solve; with `relax_huge`, finite bounds too large for the engine are
 // left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
-static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
-                      HighsModel *keep) {
+static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &plan,
+                                   bool relax_huge, HighsModel *keep) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -169,11 +170,11 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
   if (relax_huge) leave_out_huge_bounds(s, hm);
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
-    ctx.gave_up = "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP";
-    return 0;
+    return EngineOutcome::needs_other_engine(
+        "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
   }
   Highs h;
   h.setOptionValue("output_flag", false);
@@ -186,9 +187,10 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
   apply_engine_options(env, kind, h, !no_time);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
-    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                ctx.last_error.empty() ? std::string("The engine refused the model data")
-                                       : "The engine refused the model data: " + ctx.last_error);
+    return EngineOutcome::done(
+        fail(model, XRV_ERROR_INVALID_ARGUMENT,
+             ctx.last_error.empty() ? std::string("The engine refused the model data")
+                                    : "The engine refused the model data: " + ctx.last_error));
   }
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   if (ctx.stopping()) {
@@ -196,7 +198,7 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     r.status = XRV_INTERRUPTED;
     r.objval = no_best;
     r.objbound = r.objboundc = -no_best;
-    return 0;
+    return EngineOutcome::done();
   }
   if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
@@ -205,13 +207,13 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     r.objval = no_best;
     r.objbound = r.objboundc = -no_best;
     r.mipgap = XRV_INFINITY;
-    return 0;
+    return EngineOutcome::done();
   }
   // The engine's QP solver has run without end on small convex QPs (columns
   // without curvature: millions of iterations a second for minutes; 1.16
   // still does on a few random ones of 2 to 8 columns) and failed on others
   // that SCIP solves: it gets an iteration cap, and a QP it does not finish
-  // within it, or fails on, goes to SCIP (solve_driver.cpp).
+  // within it, or fails on, goes to SCIP (solve_with_engine.cpp).
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
   apply_warm_start(s, env, kind, ext, h);
@@ -248,10 +250,9 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
         r.status = XRV_UNBOUNDED;
         r.objval = no_best;
         r.objbound = r.objboundc = -no_best;
-        return 0;
+        return EngineOutcome::done();
       }
-      ctx.gave_up = why;
-      return 0;
+      return EngineOutcome::needs_other_engine(why);
     }
   }
   // The engine reports -1 for a count it did not keep.
@@ -351,12 +352,12 @@ static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, 
     }
     trim_pool(r, env, ctx.sense);
   }
-  return 0;
+  return EngineOutcome::done();
 }
 
-int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   return solve_huge_bounds_first(
-      job, ctx, [&](bool relax, HighsModel *keep) { return solve_once(job, ctx, plan, relax, keep); });
+      job, ctx, [&](bool relax, HighsModel *keep) { return highs_attempt(job, ctx, plan, relax, keep); });
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
@@ -373,7 +374,13 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
   ctx.sense = sense;
   ctx.numvars = ctx.cbvars = d.numvars();
   ctx.mip = plan.kind.mip;
-  return highs_solve(sub, ctx, plan);
+  const EngineOutcome out = highs_solve(sub, ctx, plan);
+  // No other engine here: a model HiGHS gives up on has no answer.
+  if (out.rc == 0 && out.wants_other_engine()) {
+    r.clear();
+    r.status = XRV_NUMERIC;
+  }
+  return out.rc;
 }
 
 }  // namespace xrv

@@ -1,5 +1,110 @@
-// The solve driver: XRVoptimize is update, one routing decision, one engine
-// solve, then the results into the model; XRVreset discards them.
+// One engine solve with its fallbacks, the last level of the solve path
+// (optimize.cpp lists them all): one routing decision, one engine solve and
+// the steps that settle or replace its answer, then the results completed.
+//
+// The steps, in the order they run.  The checks that need an engine's own
+// model and run live inside that engine and are listed here with their
+// file; what passes from one engine to the other is decided and run here
+// alone (run_engines), on the EngineOutcome the engine returns
+// (engine_outcome.h).  No verdict an engine cannot stand behind is
+// reported: where the engine a step needs is missing, the solve ends in an
+// error or an honest status (NUMERIC, INF_OR_UNBD, a limit).
+//
+//  route (solve/routing.cpp)
+//    when:   every solve.
+//    proves: which engine takes the model; one neither takes is refused,
+//            and a model for SCIP without SCIP loadable is an error.
+//    costs:  a pass over the model.
+//  empty model (here, solve_empty)
+//    when:   no columns, quadratic constraints or SOS constraints.
+//    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
+//    costs:  a pass over the rows.
+//  HiGHS (engines/highs/highs_solve.cpp, highs_solve), inside it:
+//   free row (highs_solve.cpp)
+//    when:   a continuous QP without rows.
+//    proves: nothing; the engine's QP solver answers such QPs right only
+//            with a row.
+//    costs:  one free row, not reported.
+//   huge bounds first (highs_huge_bounds.cpp)
+//    when:   a column bound of magnitude 1e15 or more.
+//    proves: the relaxation without them answers the model when its point
+//            lies within them; otherwise the model as given, its solution
+//            checked beyond rounding and an INFEASIBLE certified by a
+//            checked Farkas certificate (else NUMERIC or INF_OR_UNBD).
+//    costs:  up to two solves and a certificate check.
+//   MIP values beyond the engine (highs_solve.cpp)
+//    when:   a MIP (units' forms included) with a row side or bound of
+//            1e20 or more beyond zero.
+//    proves: nothing: asks for SCIP (hand-over below).
+//    costs:  nothing.
+//   confirmation without presolve (highs_run.cpp)
+//    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve.
+//    proves: the verdict of a solve without presolve, which is reported.
+//    costs:  one more solve.
+//   MIP verdict settling (highs_mip_verdict.cpp)
+//    when:   a MILP's INFEASIBLE or INF_OR_UNBD.
+//    proves: UNBOUNDED by a checked ray of the LP relaxation and a checked
+//            point; INFEASIBLE by a feasibility MIP.
+//    costs:  one LP; one MIP without objective where a ray exists.
+//   QP ray proof or request for SCIP (highs_qp_ray.cpp, highs_solve.cpp)
+//    when:   a continuous QP ended OPTIMAL with primal and dual objectives
+//            apart, UNBOUNDED, at the QP iteration cap or NUMERIC.
+//    proves: UNBOUNDED by a checked direction of descent and a feasible
+//            point; otherwise no answer: asks for SCIP.
+//    costs:  one LP (and a feasibility check).
+//   MIP polish (highs_polish.cpp)
+//    when:   a MIP solution that misses a row by more than FeasibilityTol.
+//    proves: the polished point meets the user's tolerances (else the
+//            point stays and OPTIMAL becomes SUBOPTIMAL).
+//    costs:  one LP with the integer columns fixed.
+//  hand-over to SCIP (here, hand_over_to_scip)
+//    when:   HiGHS asked for another engine.
+//    proves: SCIP's answer replaces HiGHS's, which is dropped; without
+//            SCIP loadable, the error "This model needs the SCIP engine
+//            (HiGHS ...), which could not be loaded".
+//    costs:  a whole SCIP solve (with its steps below).
+//  SCIP (solve/unbounded_check.cpp, scip_solve_checked, around
+//  engines/scip/scip_solve.cpp, scip_solve):
+//   boxed solves (solve/unbounded_check.cpp)
+//    when:   columns without a finite bound (solves with a callback: only
+//            the check that an OPTIMAL is a point of the model).
+//    proves: OPTIMAL and UNBOUNDED from growing boxes, SCIP's own answer
+//            tested by them (else SUBOPTIMAL or NUMERIC).
+//    costs:  a boxed solve per tenfold growth (solve_with_engine again).
+//   huge bounds first (engines/scip/scip_huge_bounds.cpp, scip_solve.cpp)
+//    when:   a column bound of magnitude 1e15 or more.
+//    proves: as for HiGHS: the relaxation's answer where it holds, else
+//            the model as given.
+//    costs:  up to two solves.
+//   retry without presolve (scip_solve.cpp)
+//    when:   SCIP failed in its solve with presolve on.
+//    proves: the answer of the solve without presolve; a second failure
+//            ends NUMERIC.
+//    costs:  one more solve.
+//   confirmation of INFEASIBLE (engines/scip/scip_confirm.cpp)
+//    when:   INFEASIBLE from a solve with presolve.
+//    proves: the verdict of a solve without presolve (its solution, its
+//            limit, or NUMERIC when it fails).
+//    costs:  one more solve.
+//   general-constraint polish (engines/scip/scip_polish.cpp)
+//    when:   a solution that misses a general constraint by more than the
+//            user's tolerances.
+//    proves: the polished point meets them (else SUBOPTIMAL).
+//    costs:  one quiet solve with the integer columns fixed.
+//   callback solutions (solve/callback_solutions.cpp, from the SCIP
+//   plug-in in engines/scip/scip_plugins.cpp)
+//    when:   the callback hands in a solution with open entries.
+//    proves: the completed point by a small HiGHS MIP with the given values
+//            fixed (or leaves the entries to SCIP).
+//    costs:  a MIP of at most SubMIPNodes nodes per solution.
+//  results (here)
+//   complete_results: Slack and QCSlack from X (below).
+//   QCP duals (qcp_duals)
+//    when:   QCPDual 1 and a SCIP optimum of a convex continuous QCP.
+//    proves: the duals of the QP linearized at the optimum (same KKT
+//            conditions).
+//    costs:  one quiet HiGHS solve.
+//   cutoff (apply_cutoff), runtime, summary line.
 //
 // What every engine leaves in the SolveResult:
 //  - status, objective (±infinity without a solution), bound and gap;
@@ -19,12 +124,12 @@
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "solve/engine_outcome.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
 #include "solve/unbounded_check.h"
 #include "store/activities.h"
-#include "files/model_formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +333,40 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
   r.rc = dr.rc;
 }
 
+// The hand-over step: HiGHS gave up on the model (`reason`), and SCIP
+// solves it from scratch.  HiGHS's answer is not taken; without SCIP no
+// engine is left to give one, and the solve fails.
+EngineOutcome hand_over_to_scip(const SolveJob &job, SolveContext &ctx, Plan &plan,
+                                const std::string &reason) {
+  SolveResult &r = *job.result;
+  ctx.flush_log();
+  std::string why;
+  if (!scip_available(&why)) {
+    r.clear();
+    return EngineOutcome::done(fail(job.model, XRV_ERROR_NOT_SUPPORTED,
+                                    "This model needs the SCIP engine (HiGHS " + reason +
+                                        "), which could not be loaded: " + why));
+  }
+  ctx.log("HiGHS " + reason + ": solving with SCIP\n");
+  const bool is_mip = r.is_mip;
+  r.clear();
+  r.is_mip = is_mip;
+  plan.engine = Engine::SCIP;
+  plan.why = reason;
+  ctx.mip = true;  // SCIP searches a tree
+  return EngineOutcome::done(scip_solve_checked(job, ctx, plan));
+}
+
+// The engine the plan chose, then the steps its outcome asks for (the
+// table at the top of the file).  The SCIP engine never asks for another.
+int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
+  EngineOutcome out = plan.engine == Engine::SCIP
+                          ? EngineOutcome::done(scip_solve_checked(job, ctx, plan))
+                          : highs_solve(job, ctx, plan);
+  if (out.rc == 0 && out.wants_other_engine()) out = hand_over_to_scip(job, ctx, plan, out.reason);
+  return out.rc;
+}
+
 }  // namespace
 
 void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
@@ -252,7 +391,7 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
   r.solcount = (int)keep;
 }
 
-int solve_single(const SolveJob &job) {
+int solve_with_engine(const SolveJob &job) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -295,32 +434,10 @@ int solve_single(const SolveJob &job) {
   if (job.log_frame) log_header(ctx, s, plan);
 
   int rc = 0;
-  if (s.numvars() == 0 && s.numqconstrs() == 0 && s.numsos() == 0) {
+  if (s.numvars() == 0 && s.numqconstrs() == 0 && s.numsos() == 0)
     solve_empty(s, r);
-  } else if (plan.engine == Engine::SCIP) {
-    rc = scip_solve_checked(job, ctx, plan);
-  } else {
-    rc = highs_solve(job, ctx, plan);
-    std::string why;
-    if (rc == 0 && !ctx.gave_up.empty() && !scip_available(&why)) {
-      // HiGHS's answer is not taken, and no engine is left to give one.
-      ctx.flush_log();
-      r.clear();
-      return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                  "This model needs the SCIP engine (HiGHS " + ctx.gave_up + "), which could not be loaded: " + why);
-    }
-    if (rc == 0 && !ctx.gave_up.empty()) {
-      ctx.flush_log();
-      ctx.log("HiGHS " + ctx.gave_up + ": solving with SCIP\n");
-      const bool is_mip = r.is_mip;
-      r.clear();
-      r.is_mip = is_mip;
-      plan.engine = Engine::SCIP;
-      plan.why = ctx.gave_up;
-      ctx.mip = true;  // SCIP searches a tree
-      rc = scip_solve_checked(job, ctx, plan);
-    }
-  }
+  else
+    rc = run_engines(job, ctx, plan);
   ctx.flush_log();
   if (rc) return rc;
 
@@ -334,52 +451,3 @@ int solve_single(const SolveJob &job) {
 }
 
 }  // namespace xrv
-
-using namespace xrv;
-
-extern "C" {
-
-int XRVoptimize(XRVmodel *model) {
-  if (int rc = check_model(model)) return rc;
-  int rc;
-  {
-    SolveClaim claim(model);
-    if (!claim.claimed())
-      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-    if (int urc = model_update(model)) return urc;
-    model->result.clear();
-    SolveJob job;
-    job.model = model;
-    job.store = &model->store;
-    job.env = model->env;
-    job.result = &model->result;
-    rc = solve_model(job);
-    // The request has been served (or came too late): it does not carry over.
-    model->terminate_requested.store(false);
-  }
-  // The result file, written once the solve is over (ResultFile).
-  if (rc == 0) write_result_file(model);
-  return rc;
-}
-
-int XRVreset(XRVmodel *model, int clearall) {
-  if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot reset a model while it is being solved");
-  model->result.clear();
-  if (clearall) {
-    // Starts, hints, branching priorities, lazy flags and partitions.
-    ModelStore &s = model->store;
-    s.start.clear();
-    s.pstart.clear();
-    s.dstart.clear();
-    s.varhintval.clear();
-    s.varhintpri.clear();
-    s.branchpriority.clear();
-    s.partition.clear();
-    s.lazy.clear();
-  }
-  return 0;
-}
-
-}  // extern "C"

@@ -1,6 +1,7 @@
 // Objectives that no engine takes as they are: several objectives and
-// piecewise-linear objective terms.  solve_once sends a store holding either
-// here; everything else goes straight to solve_single.
+// piecewise-linear objective terms: the third level of the solve path
+// (optimize.cpp lists them all).  solve_objectives sends a store holding
+// either here; everything else goes straight to solve_with_engine.
 //
 // Rules a maintainer must know:
 //  - The work happens on one copy of the store (the derived store): its
@@ -15,7 +16,7 @@
 //    level's solution (a row; a quadratic row for objective 0 with quadratic
 //    terms).  Objective 0 is the primary objective (linear, quadratic and
 //    piecewise-linear parts).
-//  - Each level is one engine solve (solve_single), warm-started from the
+//  - Each level is one engine solve (solve_with_engine), warm-started from the
 //    previous level's solution: its values as a MIP start, its basis
 //    (added rows basic) for an LP.  TimeLimit covers all levels together.
 //  - The driver stops at the first level that does not end optimal; its
@@ -73,7 +74,7 @@ int solve_pwl(const SolveJob &job) {
   for (int t : expand_pwl_objective(s, dir)) s.obj[t] = 1.0;
   SolveJob sub = job;
   sub.store = &s;
-  if (int rc = solve_single(sub)) return rc;
+  if (int rc = solve_with_engine(sub)) return rc;
   map_back(*job.result, orig.numvars(), orig.numconstrs(), orig.numqconstrs());
   return 0;
 }
@@ -221,7 +222,7 @@ int solve_multiobjective(const SolveJob &job) {
     if (XRVenv *pass_env = multiobj_pass_env(model, (int)done); pass_env != model->env) sub.env = pass_env;
     run.current.store((int)done);
     sub.stop_pass = &run.stop[done];
-    if (int rc = solve_single(sub)) return rc;
+    if (int rc = solve_with_engine(sub)) return rc;
     iters += level.itercount;
     bariters += level.baritercount;
     nodes += level.nodecount;
@@ -329,11 +330,11 @@ int solve_multiobjective(const SolveJob &job) {
 
 }  // namespace
 
-int solve_once(const SolveJob &job) {
+int solve_objectives(const SolveJob &job) {
   const ModelStore &s = *job.store;
   if (s.objn.size() > 1) return solve_multiobjective(job);
   if (!s.pwlobj.empty()) return solve_pwl(job);
-  return solve_single(job);
+  return solve_with_engine(job);
 }
 
 }  // namespace xrv

@@ -1,0 +1,63 @@
+// XRVoptimize and XRVreset: the entry of a solve and the discarding of its
+// results.
+//
+// The solve path, top to bottom (docs/architecture.md draws it):
+//  XRVoptimize (here)          pending changes applied, the solve claimed;
+//  dispatch_solve              scenarios, concurrent runs or one solve
+//    (dispatch_solve.cpp);
+//  solve_objectives            several objectives and piecewise-linear
+//    (solve_objectives.cpp)    objective terms as one or more engine solves;
+//  solve_with_engine           the routing decision, one engine, its
+//    (solve_with_engine.cpp)   fallbacks, the results completed.
+#include "files/model_formats.h"
+#include "solve/solve_callback.h"
+#include "solve/subsolve.h"
+
+using namespace xrv;
+
+extern "C" {
+
+int XRVoptimize(XRVmodel *model) {
+  if (int rc = check_model(model)) return rc;
+  int rc;
+  {
+    SolveClaim claim(model);
+    if (!claim.claimed())
+      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+    if (int urc = model_update(model)) return urc;
+    model->result.clear();
+    SolveJob job;
+    job.model = model;
+    job.store = &model->store;
+    job.env = model->env;
+    job.result = &model->result;
+    rc = dispatch_solve(job);
+    // The request has been served (or came too late): it does not carry over.
+    model->terminate_requested.store(false);
+  }
+  // The result file, written once the solve is over (ResultFile).
+  if (rc == 0) write_result_file(model);
+  return rc;
+}
+
+int XRVreset(XRVmodel *model, int clearall) {
+  if (int rc = check_model(model)) return rc;
+  if (model->solving.load())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot reset a model while it is being solved");
+  model->result.clear();
+  if (clearall) {
+    // Starts, hints, branching priorities, lazy flags and partitions.
+    ModelStore &s = model->store;
+    s.start.clear();
+    s.pstart.clear();
+    s.dstart.clear();
+    s.varhintval.clear();
+    s.varhintpri.clear();
+    s.branchpriority.clear();
+    s.partition.clear();
+    s.lazy.clear();
+  }
+  return 0;
+}
+
+}  // extern "C"
