@@ -38,7 +38,7 @@ build: $(DEPS) $(HIGHS) $(HIREDIS) $(ZSTD)
 	    -Ccmake.define.ZSTD_SOURCE="$$(cat $(ZSTD))" .
 
 # The batch tests start their own throw-away server on a loopback port
-# (tests/batch_server.py); this installs the server program when missing.
+# (tests/module/batch_queue.py); this installs the server program when missing.
 redis-server:
 	@command -v redis-server >/dev/null 2>&1 || command -v valkey-server >/dev/null 2>&1 \
 	    || tools/install_redis.sh

@@ -13,7 +13,10 @@ that every layer starts from the same numpy arrays.
 Figures per case: build_s (from the data arrays to a complete model: for
 the layers that need it, the sparse matrix is made from the triplets inside
 the clock), handover_s (optimize with a time limit of 0: the model reaches
-the engine and the solve stops), peak RSS of the case's own process.  The
+the engine and the solve stops), cpu_s (CPU time of all the process's
+threads over build and hand-over; for the C++ program, of the whole
+program), peak RSS of the case's own process.  PyOptInterface passes each
+element to HiGHS as it is added: its build holds its hand-over.  The
 C++ program (bench/highs_passmodel.cpp) fills HiGHS's arrays, forming the
 Hessian 2 Sigma or 2 A'A itself, and calls passModel.  PyOptInterface gets
 its quadratic function from arrays (for lsq, A'A formed by scipy);
@@ -88,6 +91,7 @@ def run_tavrixpy(model):
     import tavrixpy as tp
     if model == "markowitz":
         sigma, mu = markowitz_data()
+        c0 = time.process_time()
         t0 = time.perf_counter()
         m = tp.Model("markowitz")
         m.setParam("OutputFlag", 0)
@@ -97,6 +101,7 @@ def run_tavrixpy(model):
         m.setObjective(x @ sigma @ x)
     elif model == "lsq":
         rows, cols, vals, b = lsq_data()
+        c0 = time.process_time()
         t0 = time.perf_counter()
         A = sp.csr_matrix((vals, (rows, cols)), shape=(LS_M, LS_N))
         m = tp.Model("lsq")
@@ -106,6 +111,7 @@ def run_tavrixpy(model):
         m.setObjective(r @ r)
     else:
         rows, cols, vals, b = lsq_data()
+        c0 = time.process_time()
         t0 = time.perf_counter()
         A = sp.csr_matrix((vals, (rows, cols)), shape=(LS_M, LS_N))
         m = tp.Model("lsq_resid")
@@ -118,8 +124,9 @@ def run_tavrixpy(model):
     m.setParam("TimeLimit", 0)
     t0 = time.perf_counter()
     m.optimize()
+    t_hand = time.perf_counter() - t0
     return {"vars": m.NumVars, "constrs": m.NumConstrs, "qnz": m.NumQNZs, "build_s": t_build,
-            "handover_s": time.perf_counter() - t0}
+            "handover_s": t_hand, "cpu_s": time.process_time() - c0}
 
 
 # ---- the C++ program ---------------------------------------------------------------------------
@@ -131,7 +138,9 @@ def run_cpp(model):
     out = subprocess.run([CPP, model, _dir(model)], capture_output=True, text=True, check=True)
     r = json.loads(out.stdout.strip().splitlines()[-1])
     import resource
-    r["peak_rss_mb_child"] = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0
+    ch = resource.getrusage(resource.RUSAGE_CHILDREN)
+    r["peak_rss_mb_child"] = ch.ru_maxrss / 1024.0
+    r["cpu_s"] = ch.ru_utime + ch.ru_stime  # the whole program, reading its files included
     r.pop("ok", None)
     r["wall_s"] = time.perf_counter() - t0
     return r
@@ -187,6 +196,7 @@ def run_poi(model):
         highs.load_library(os.path.join(os.path.dirname(highspy.__file__), "libhighs.so.1"))
     if model == "markowitz":
         sigma, mu = markowitz_data()
+        c0 = time.process_time()
         t0 = time.perf_counter()
         m = highs.Model()
         m.set_model_attribute(poi.ModelAttribute.Silent, True)
@@ -199,6 +209,7 @@ def run_poi(model):
         nv = len(x)
     else:
         rows, cols, vals, b = lsq_data()
+        c0 = time.process_time()
         t0 = time.perf_counter()
         A = sp.csr_matrix((vals, (rows, cols)), shape=(LS_M, LS_N))
         m = highs.Model()
@@ -212,14 +223,16 @@ def run_poi(model):
         nv = len(x)
     t_build = time.perf_counter() - t0
     if model == "lsq":
-        # PyOptInterface hands the model over inside optimize, and HiGHS's QP
-        # solver does not stop at a zero time limit on this model (it had not
-        # returned after 290 s): the hand-over cannot be timed apart.
-        return {"vars": nv, "build_s": t_build, "handover": "not separable (optimize > 290 s)"}
+        # PyOptInterface passes every element to HiGHS as it is added (the
+        # Hessian in set_objective), so the build holds the hand-over; HiGHS's
+        # QP solver does not stop at a zero time limit on this model (it had
+        # not returned after 290 s), so optimize is not called.
+        return {"vars": nv, "build_s": t_build, "handover_s": 0.0, "cpu_s": time.process_time() - c0}
     m.set_model_attribute(poi.ModelAttribute.TimeLimitSec, 0.0)
     t0 = time.perf_counter()
     m.optimize()
-    return {"vars": nv, "build_s": t_build, "handover_s": time.perf_counter() - t0}
+    return {"vars": nv, "build_s": t_build, "handover_s": time.perf_counter() - t0,
+            "cpu_s": time.process_time() - c0}
 
 
 def run_case(case):
@@ -232,4 +245,11 @@ def run_case(case):
 
 def ratios(results):
     import bench_matrix
-    return bench_matrix.ratios(results, MODELS)
+    out = bench_matrix.ratios(results, MODELS)
+    # CPU time of all threads, build plus hand-over, over PyOptInterface's.
+    for model in MODELS:
+        poi = results.get(f"poi {model}", {})
+        mine = results.get(f"tavrixpy {model}", {})
+        if poi.get("cpu_s") and "cpu_s" in mine:
+            out.append((f"{model}: tavrixpy cpu / PyOptInterface cpu", mine["cpu_s"] / poi["cpu_s"]))
+    return out

@@ -1,26 +1,25 @@
 #!/usr/bin/env python3
 """Fetch, build and cache the pinned HiGHS engine.
 
-The source comes from the package registry's `highspy` source distribution,
-checked against a pinned SHA-256 before it is unpacked.  Only the static C++
+The source is the `highspy` source distribution, fetched with pip from the
+machine's configured package index and checked against a pinned SHA-256
+before it is unpacked (tools/sdist_fetch.py).  Only the static C++
 library is built (no executables, tests, examples or Python bindings) and it
 is installed into a versioned folder under the user cache, which later builds
 reuse.  Prints the install prefix on standard output.
 """
-import hashlib
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tarfile
 import tempfile
-import urllib.request
 from pathlib import Path
 
-VERSION = "1.15.1"
-SHA256 = "20ed2fbf1cb64bf3044ee6632364b7e2653d93e6901e2b19fd3d5df10702e8c5"
-INDEX = os.environ.get("HIGHS_INDEX_URL", "https://pypi.org/simple/highspy/")
+from sdist_fetch import fetch_sdist
+
+VERSION = "1.16.0"
+SHA256 = "83519368321b1ac0ed508b8562b335928b6fd249e2ab42ff0218491e1486d985"
 BUILD_FLAVOUR = "static-release-zlib-1"
 
 
@@ -34,34 +33,6 @@ def cache_root():
         return Path(base)
     xdg = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
     return Path(xdg) / "tavrixpy" / f"highs-{VERSION}-{BUILD_FLAVOUR}"
-
-
-def find_sdist_url():
-    req = urllib.request.Request(INDEX, headers={"Accept": "text/html"})
-    with urllib.request.urlopen(req, timeout=120) as resp:
-        page = resp.read().decode("utf-8", "replace")
-    name = f"highspy-{VERSION}.tar.gz"
-    for href in re.findall(r'href="([^"]+)"', page):
-        if name in href.split("#")[0].rsplit("/", 1)[-1]:
-            url = href.split("#")[0]
-            return urllib.parse.urljoin(INDEX, url)
-    raise SystemExit(f"{name} not found on {INDEX}")
-
-
-def download(dest):
-    url = find_sdist_url()
-    log(f"downloading {url}")
-    h = hashlib.sha256()
-    with urllib.request.urlopen(url, timeout=300) as resp, open(dest, "wb") as out:
-        while True:
-            chunk = resp.read(1 << 20)
-            if not chunk:
-                break
-            h.update(chunk)
-            out.write(chunk)
-    if h.hexdigest() != SHA256:
-        os.unlink(dest)
-        raise SystemExit(f"checksum mismatch for {url}: {h.hexdigest()}")
 
 
 def safe_extract(archive, dest):
@@ -108,9 +79,7 @@ def main():
         return
     root = cache_root()
     root.mkdir(parents=True, exist_ok=True)
-    archive = root / f"highspy-{VERSION}.tar.gz"
-    if not archive.exists():
-        download(archive)
+    archive = fetch_sdist("highspy", VERSION, SHA256, root)
     work = Path(tempfile.mkdtemp(prefix="highs-src-", dir=root))
     try:
         safe_extract(archive, work)
@@ -148,5 +117,4 @@ def main():
 
 
 if __name__ == "__main__":
-    import urllib.parse  # noqa: E402  (used by find_sdist_url)
     main()

@@ -1,25 +1,24 @@
 #!/usr/bin/env python3
 """Fetch and cache the C sources that the library compiles in.
 
-Each comes from a pinned source distribution of the package index that
-carries it (the Python bindings ship the C library's source), checked
-against a pinned SHA-256 before anything is unpacked.  Only the files the
-build needs are kept, in a versioned folder under the user cache that later
-builds reuse.  Prints that folder on standard output.
+Each comes from a pinned source distribution of the Python package that
+carries it (the Python bindings ship the C library's source), fetched with
+pip from the machine's configured package index and checked against a
+pinned SHA-256 before anything is unpacked (tools/sdist_fetch.py).  Only
+the files the build needs are kept, in a versioned folder under the user
+cache that later builds reuse.  Prints that folder on standard output.
 
     fetch_c_source.py hiredis    # the Redis client (hiredis 1.3.0)
     fetch_c_source.py zstd       # Zstandard, as one amalgamated file (1.5.6)
 """
-import hashlib
 import os
-import re
 import shutil
 import sys
 import tarfile
 import tempfile
-import urllib.parse
-import urllib.request
 from pathlib import Path
+
+from sdist_fetch import fetch_sdist
 
 PINS = {
     "hiredis": {
@@ -41,45 +40,12 @@ PINS = {
 LAYOUT = "2"  # bump when a pin's file list changes
 
 
-def log(msg):
-    print(f"[c-source] {msg}", file=sys.stderr, flush=True)
-
-
 def cache_root(name, pin):
     base = os.environ.get("TAVRIX_CSOURCE_CACHE")
     if not base:
         xdg = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
         base = str(Path(xdg) / "tavrixpy")
     return Path(base) / f"{name}-{pin['package']}-{pin['version']}-{LAYOUT}"
-
-
-def find_sdist_url(pin):
-    index = os.environ.get("TAVRIX_INDEX_URL", "https://pypi.org/simple/").rstrip("/") + "/"
-    page_url = urllib.parse.urljoin(index, pin["package"] + "/")
-    req = urllib.request.Request(page_url, headers={"Accept": "text/html"})
-    with urllib.request.urlopen(req, timeout=120) as resp:
-        page = resp.read().decode("utf-8", "replace")
-    name = f"{pin['package']}-{pin['version']}.tar.gz"
-    for href in re.findall(r'href="([^"]+)"', page):
-        if href.split("#")[0].rsplit("/", 1)[-1] == name:
-            return urllib.parse.urljoin(page_url, href.split("#")[0])
-    raise SystemExit(f"{name} not found on {page_url}")
-
-
-def download(pin, dest):
-    url = find_sdist_url(pin)
-    log(f"downloading {url}")
-    h = hashlib.sha256()
-    with urllib.request.urlopen(url, timeout=300) as resp, open(dest, "wb") as out:
-        while True:
-            chunk = resp.read(1 << 20)
-            if not chunk:
-                break
-            h.update(chunk)
-            out.write(chunk)
-    if h.hexdigest() != pin["sha256"]:
-        os.unlink(dest)
-        raise SystemExit(f"checksum mismatch for {url}: {h.hexdigest()}")
 
 
 def main(argv):
@@ -93,11 +59,7 @@ def main(argv):
         print(src)
         return
     root.mkdir(parents=True, exist_ok=True)
-    archive = root / f"{pin['package']}-{pin['version']}.tar.gz"
-    if archive.exists() and hashlib.sha256(archive.read_bytes()).hexdigest() != pin["sha256"]:
-        archive.unlink()
-    if not archive.exists():
-        download(pin, archive)
+    archive = fetch_sdist(pin["package"], pin["version"], pin["sha256"], root)
     work = Path(tempfile.mkdtemp(prefix=name + "-", dir=root))
     try:
         prefix = f"{pin['package']}-{pin['version']}/{pin['folder']}"

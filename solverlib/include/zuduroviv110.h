@@ -257,6 +257,18 @@ XRV_API const char *XRVplatform(void);
 /* Non-zero when the library runs inside a container. */
 XRV_API int XRVisContainer(void);
 
+/* ---- engines loaded at run time ---------------------------------------- */
+/* Tells the library where the engine `engine` is ("SCIP", the one engine
+ * loaded at run time): `path` names its library file, or a folder holding it
+ * (libscip*.so*).  The engine is loaded once per process, at the first solve
+ * that needs it; a path handed in once it was looked for is refused
+ * (XRV_ERROR_INVALID_ARGUMENT, nothing changes).  The environment variable
+ * TAVRIXPY_SCIP_LIBRARY, when set, wins over the path; without either, the
+ * folder pyscipopt.libs beside the library's own folder is searched.  A path
+ * that does not lead to SCIP 10 is reported by the solve that needs it.
+ * The text of a failing call is read with XRVgeterrormsg(NULL). */
+XRV_API int XRVsetenginelibrary(const char *engine, const char *path);
+
 /* ---- environments ------------------------------------------------------ */
 /* Creates an environment that is not started yet; apitype, the caller's
  * version numbers, then seven reserved pointers that must be NULL. */
@@ -291,6 +303,10 @@ XRV_API int XRVgetparamname(XRVenv *env, int i, char **nameP);
 XRV_API int XRVgetparamtype(XRVenv *env, const char *paramname);
 /* XRV_PARAMFLAG_* bits of the parameter. */
 XRV_API int XRVgetparamflags(XRVenv *env, const char *paramname, int *flagsP);
+/* What the parameter does, into *descP (owned by the library, never freed by
+ * callers): a paragraph, then optional notes after a blank line; NULL for a
+ * parameter without a description. */
+XRV_API int XRVgetparamdescription(XRVenv *env, const char *paramname, char **descP);
 /* Current value, minimum, maximum and default; any pointer may be NULL. */
 XRV_API int XRVgetintparaminfo(XRVenv *env, const char *paramname, int *valueP,
                                int *minP, int *maxP, int *defP);
@@ -460,6 +476,17 @@ XRV_API int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind, int *vind,
 XRV_API int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind,
                             double *lval, int qnz, int *qrow, int *qcol,
                             double *qval, double constant);
+/* XRVsetobjective for quadratic terms the caller formed as a sum of squares
+ * sum_k w_k (a_k'x)^2 with every w_k >= 0 (qsign 1) or as the negation of one
+ * (qsign -1; qsign 0 is XRVsetobjective): x'Qx is then convex (concave) by
+ * construction, and a solve takes that as proven instead of factoring Q.
+ * The caller answers for the claim.  It holds for these terms only: any
+ * later change of the quadratic objective (a new objective, removed
+ * variables) drops it, and a sense whose optimum needs the other curvature
+ * gets the ordinary test. */
+XRV_API int XRVsetobjectivesq(XRVmodel *model, int sense, int lnz, int *lind,
+                              double *lval, int qnz, int *qrow, int *qcol,
+                              double *qval, double constant, int qsign);
 /* Replaces objective number `index` of a multi-objective model. */
 XRV_API int XRVsetobjectiven(XRVmodel *model, int index, int priority,
                              double weight, double abstol, double reltol,

@@ -5,6 +5,7 @@ header itself; `Model` bundles the calls the tests make most.
 """
 import ctypes
 import pathlib
+import random
 import re
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -238,3 +239,29 @@ def attributes_available(lib, env):
         return lib.XRVgetintattr(m.ptr, b"NumVars", ctypes.byref(v)) != NOT_SUPPORTED
     finally:
         m.free()
+
+
+# ---- models no engine closes at once -------------------------------------------
+
+def market_split(m, rows=4, cols=30, seed=12345):
+    """A market split instance: hard for branch and bound at this size."""
+    state = seed
+    coef = []
+    for _ in range(rows):
+        row = []
+        for _ in range(cols):
+            state = (1103515245 * state + 12345) % 2**31
+            row.append((state >> 16) % 100)
+        coef.append(row)
+    m.addvars(cols, vtype=b"B" * cols)
+    for i, row in enumerate(coef):
+        m.addconstr([(j, float(a)) for j, a in enumerate(row)], b"=", float(sum(row) // 2))
+    m.setobj([(j, 1.0) for j in range(cols)])
+
+
+def hard_box_qp(m, n=20, seed=1):
+    """max sum of random +-x_i x_j over [-1, 1]^n: seconds of spatial branching."""
+    rnd = random.Random(seed)
+    m.addvars(n, lb=[-1.0] * n, ub=[1.0] * n)
+    m.setobj([], sense=-1, quad=[(i, j, rnd.choice([-1.0, 1.0]))
+                                 for i in range(n) for j in range(i + 1, n)])

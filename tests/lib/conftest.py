@@ -16,9 +16,9 @@ LIBRARY_PATH = ((pathlib.Path(_spec.origin).parent if _spec and _spec.origin
 
 @pytest.fixture(scope="session")
 def lib():
-    """The built solver library as a ctypes.CDLL; skips when not built."""
+    """The built solver library as a ctypes.CDLL."""
     if not LIBRARY_PATH.exists():
-        pytest.skip(f"solver library not built: {LIBRARY_PATH} not found")
+        pytest.fail(f"solver library not built: {LIBRARY_PATH} not found (run `make build`)")
     return ctypes.CDLL(str(LIBRARY_PATH))
 
 
@@ -59,12 +59,10 @@ def newmodel(clib, xenv):
 
 @pytest.fixture(scope="session")
 def attrs(clib):
-    """Skips a test that reads results when the attribute getters are not
-    built into this library yet."""
+    """For tests that read results: the attribute getters answer."""
     from capi import attributes_available, new_env
     env = new_env(clib)
     try:
-        if not attributes_available(clib, env):
-            pytest.skip("attribute getters not built into the library")
+        assert attributes_available(clib, env), "the attribute getters answer NOT_SUPPORTED"
     finally:
         clib.XRVfreeenv(env)

@@ -10,7 +10,6 @@ INVALID_ARGUMENT = 10003
 UNKNOWN_ATTRIBUTE = 10004
 DATA_NOT_AVAILABLE = 10005
 INDEX_OUT_OF_RANGE = 10006
-NOT_SUPPORTED = 10024
 
 c_int_p = ctypes.POINTER(ctypes.c_int)
 c_dbl_p = ctypes.POINTER(ctypes.c_double)
@@ -424,15 +423,8 @@ def test_start_and_numstart(api, model):
     assert api.elem(model, "Start", "dbl", 1) == (0, UNDEF)
 
 
-def _works(status):
-    return status != NOT_SUPPORTED
-
-
 def test_write_to_an_element_added_since_the_update(api, model):
-    status = api.XRVaddvar(model, 0, None, None, 1.0, 0.0, 2.0, b"C", b"w")
-    if not _works(status):
-        pytest.skip("XRVaddvar not available yet")
-    assert status == 0
+    assert api.XRVaddvar(model, 0, None, None, 1.0, 0.0, 2.0, b"C", b"w") == 0
     # not visible to reads before the update, but writable
     assert api.elem(model, "UB", "dbl", 3)[0] == INDEX_OUT_OF_RANGE
     assert api.setelem(model, "UB", "dbl", 3, 7.0) == 0
@@ -447,10 +439,7 @@ def test_solution_attributes_of_a_bounded_lp(api, env):
     m = new_model(api, env, [1.0, -2.0, 0.0], [0.0, -1.0, 1.0], [4.0, 5.0, 3.0],
                   ["C", "C", "C"], ["x", "y", "z"])
     try:
-        status = api.XRVoptimize(m)
-        if not _works(status):
-            pytest.skip("XRVoptimize not available yet")
-        assert status == 0, api.errmsg(m)
+        assert api.XRVoptimize(m) == 0, api.errmsg(m)
         assert api.get(m, "Status", "int") == (0, 2)
         assert api.get(m, "SolCount", "int")[1] >= 1
         rc, obj = api.get(m, "ObjVal", "dbl")

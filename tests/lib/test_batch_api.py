@@ -88,6 +88,27 @@ def test_attributes_flags_and_a_freed_batch(clib, opened):
     assert clib.XRVgetbatchintattr(b2, b"BatchStatus", ctypes.byref(v)) == ERR_INVALID
 
 
+def test_freed_batch_handle_never_reaches_a_newer_batch(clib, opened):
+    env, batch, bid = opened
+    seen = {batch.value}
+    v = ctypes.c_int()
+    for _ in range(50):
+        old = ctypes.c_void_p()
+        assert clib.XRVgetbatch(env, bid, ctypes.byref(old)) == 0
+        old_env = clib.XRVgetbatchenv(old)
+        assert clib.XRVfreebatch(old) == 0
+        new = ctypes.c_void_p()
+        assert clib.XRVgetbatch(env, bid, ctypes.byref(new)) == 0
+        assert new.value not in seen and old.value not in seen
+        assert clib.XRVgetbatchintattr(old, b"BatchStatus", ctypes.byref(v)) == ERR_INVALID
+        assert clib.XRVupdatebatch(old) == ERR_INVALID
+        assert clib.XRVgetbatchenv(old) is None
+        assert clib.XRVsetintparam(old_env, b"Threads", 1) == ERR_INVALID
+        assert clib.XRVgetbatchintattr(new, b"BatchStatus", ctypes.byref(v)) == 0
+        seen.update((old.value, new.value))
+        assert clib.XRVfreebatch(new) == 0
+
+
 def test_json_solution_is_the_library_s_string(clib, opened):
     env, batch, bid = opened
     status = ctypes.c_int()

@@ -54,7 +54,14 @@ def test_solutions_accepted_at_mip_wheres_only(newmodel):
             nan = (ctypes.c_double * 5)(float("nan"), 0, 0, 0, 0)
             rc_nan = lib.XRVcbsolution(cbdata, nan, ctypes.byref(obj))
             rc_null = lib.XRVcbsolution(cbdata, None, ctypes.byref(obj))
-            return ("mip", rc, obj.value, rc_nan, rc_null)
+            # Only UNDEFINED itself leaves a column open: a value beyond it
+            # (or an infinity) is outside the bounds, the solution infeasible.
+            beyond = []
+            for big in (1e300, float("inf"), -float("inf")):
+                far = (ctypes.c_double * 5)(UNDEFINED, UNDEFINED, big, UNDEFINED, UNDEFINED)
+                obj2 = ctypes.c_double(-7)
+                beyond.append((lib.XRVcbsolution(cbdata, far, ctypes.byref(obj2)), obj2.value))
+            return ("mip", rc, obj.value, rc_nan, rc_null, beyond)
         return None
 
     rec = Recorder(m, action)
@@ -65,7 +72,7 @@ def test_solutions_accepted_at_mip_wheres_only(newmodel):
     assert refused and all(r[2] == ERR_CALLBACK for r in refused)
     mip = [r for r in rec.results if r[0] == "mip"]
     # x2 = 5 leaves 6 of the capacity: the best completion adds 8 (x0 = 2).
-    assert mip[0][1:] == (0, 53.0, ERR_INVALID, ERR_NULL)
+    assert mip[0][1:] == (0, 53.0, ERR_INVALID, ERR_NULL, [(0, -1e100)] * 3)
 
 
 def test_stale_and_foreign_callback_data(newmodel):

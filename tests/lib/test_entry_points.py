@@ -77,3 +77,38 @@ def test_out_pointers_cleared(lib):
     sentinel = ctypes.c_void_p(0x1234)
     status = _function(lib, "XRVgetjsonsolution")(None, ctypes.byref(sentinel))
     assert status != 0 and sentinel.value is None
+
+
+def test_freed_handles_never_reach_a_newer_object(clib):
+    """A freed model or environment handle stays refused while new ones are
+    made, whatever memory they get: no handle is given out twice."""
+    from capi import ERR_INVALID, Model, new_env
+
+    env = new_env(clib)
+    seen_models, seen_envs = set(), {env.value}
+    for i in range(200):
+        stale = Model(clib, env, name=b"old%d" % i)
+        stale_env = stale.env
+        ptr = stale.ptr.value
+        stale.free()
+        fresh = Model(clib, env, name=b"new%d" % i)
+        s = ctypes.c_char_p()
+        assert clib.XRVgetstrattr(ptr, b"ModelName", ctypes.byref(s)) == ERR_INVALID and s.value is None
+        assert b"freed" in clib.XRVgeterrormsg(None)
+        assert clib.XRVsetintparam(stale_env, b"Threads", 1) == ERR_INVALID
+        assert clib.XRVgetstrattr(fresh.ptr, b"ModelName", ctypes.byref(s)) == 0 and s.value == b"new%d" % i
+        assert fresh.ptr.value not in seen_models and fresh.env not in seen_envs
+        seen_models.update((ptr, fresh.ptr.value))
+        seen_envs.update((stale_env, fresh.env))
+        fresh.free()
+        # A user environment freed and made again.
+        old = new_env(clib)
+        old_ptr = old.value
+        clib.XRVfreeenv(old)
+        new = new_env(clib)
+        assert clib.XRVsetintparam(old_ptr, b"Threads", 1) == ERR_INVALID
+        assert clib.XRVstartenv(old_ptr) == ERR_INVALID
+        assert new.value not in seen_envs and old_ptr not in seen_envs
+        seen_envs.update((old_ptr, new.value))
+        clib.XRVfreeenv(new)
+    clib.XRVfreeenv(env)

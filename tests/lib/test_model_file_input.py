@@ -2,8 +2,10 @@
 whole or refused, numbers below the library's infinity (1e100) stay the
 numbers they are, names are UTF-8 text, and only regular files are read.
 """
+import bz2
 import ctypes
 import gzip
+import lzma
 import os
 import subprocess
 import sys
@@ -11,7 +13,7 @@ import textwrap
 
 import pytest
 
-from capi import INFINITY, OPTIMAL, typed, new_env
+from capi import INFINITY, OPTIMAL, Model, typed, new_env
 from conftest import LIBRARY_PATH
 
 FILE_READ = 10012
@@ -222,3 +224,109 @@ def test_only_regular_files_are_read(tmp_path):
         rc, ptr, msg = line.split(None, 2)
         assert (rc, ptr) == (str(FILE_READ), "None")
         assert "not a regular file" in msg
+
+
+COMPRESS = {".gz": gzip.compress, ".bz2": bz2.compress, ".xz": lzma.compress}
+
+
+def members(data, count, suffix):
+    """`count` compressed streams of `data` one after the other, which the
+    tools read as one stream of `count` copies."""
+    return COMPRESS[suffix](data) * count
+
+
+@pytest.mark.parametrize("suffix", [".gz", ".bz2", ".xz"])
+@pytest.mark.parametrize("kind, filler", [
+    (".mps", b" " * 1023 + b"\n"),
+    (".mps", b"\n"),
+    (".mps", b"* a comment that is said again and again\n"),
+    (".lp", b"\\ a comment\n"),
+    (".xrv", b" \t \r\n"),
+], ids=["blanks", "line-ends", "mps-comments", "lp-comments", "xrv-blanks"])
+def test_compressed_filler_is_refused_as_it_inflates(lib, env, tmp_path, suffix, kind, filler):
+    """Blanks and comments compress a thousand times and more; the readers
+    skip them, so the inflated text is not kept growing on them."""
+    block = filler * ((1 << 20) // len(filler))
+    path = tmp_path / ("bomb" + kind + suffix)
+    path.write_bytes(members(block, 32, suffix))            # 32 MiB inflated
+    rc, m = read(lib, env, path)
+    assert (rc, m) == (FILE_READ, None)
+    assert "decompression bomb" in lib.XRVgeterrormsg(env).decode()
+
+
+def test_memory_of_a_gzip_bomb_stays_small(tmp_path):
+    """16 gzip members of 64 MiB of blanks: a 1 MB file of 1 GiB of text.
+    The reading process grows by a few dozen MB, not by the gigabyte."""
+    path = tmp_path / "bomb.mps.gz"
+    path.write_bytes(members(b" " * (64 << 20), 16, ".gz"))
+    assert path.stat().st_size < 1_100_000
+    code = textwrap.dedent(f"""
+        import ctypes, resource, sys
+        sys.path.insert(0, {HERE!r})
+        from capi import typed, new_env
+        lib = typed(ctypes.CDLL({str(LIBRARY_PATH)!r}))
+        env = new_env(lib)
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        m = ctypes.c_void_p()
+        rc = lib.XRVreadmodel(env, {str(path)!r}.encode(), ctypes.byref(m))
+        after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        print(rc, m.value, (after - before) // 1024)
+    """)
+    proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert proc.returncode == 0, proc.stderr
+    rc, ptr, grown_mib = proc.stdout.split()
+    assert (int(rc), ptr) == (FILE_READ, "None")
+    assert int(grown_mib) < 128, grown_mib
+
+
+def test_files_that_compress_very_well_are_read(lib, env, tmp_path):
+    """No legitimate file is taken for a bomb, however well it compresses: a
+    model of 1.1 million default variables (18 MB of text, over 400 times
+    smaller as gzip) and an MPS file padded to 80 columns."""
+    n = 1_100_000
+    model = Model(lib, env)
+    model.addvars(n)
+    path = tmp_path / "many.xrv.gz"
+    model.check(lib.XRVwrite(model.ptr, str(path).encode()))
+    model.free()
+    assert path.stat().st_size * 400 < n * len(' 0 1e+100 0 C ""\n')
+    rc, m = read(lib, env, path)
+    assert rc == 0, lib.XRVgeterrormsg(env)
+    count = ctypes.c_int()
+    lib.XRVgetintattr(m, b"NumVars", ctypes.byref(count))
+    assert count.value == n
+    lib.XRVfreemodel(m)
+
+    cols = 220_000
+    lines = ["NAME          PADDED", "ROWS", " N  obj", " L  c", "COLUMNS"]
+    lines += [f"    x{j:<8} c         1" for j in range(cols)]
+    lines += ["RHS", "    rhs       c         1"]
+    text = "".join(line.ljust(80) + "\n" for line in lines) + "ENDATA\n"
+    assert len(text) > 16 << 20
+    path = tmp_path / "padded.mps.gz"
+    path.write_bytes(gzip.compress(text.encode(), 1))
+    rc, m = read(lib, env, path)
+    assert rc == 0, lib.XRVgeterrormsg(env)
+    lib.XRVgetintattr(m, b"NumVars", ctypes.byref(count))
+    assert count.value == cols
+    lib.XRVfreemodel(m)
+
+
+@pytest.mark.parametrize("name, data", [
+    ("empty.mps.gz", b""),
+    ("empty.mps.bz2", b""),
+    ("empty.mps.xz", b""),
+    ("zlib.mps.gz", __import__("zlib").compress(FIVE_MPS.encode())),
+    ("bzip2.mps.gz", bz2.compress(FIVE_MPS.encode())),
+    ("gzip.mps.bz2", gzip.compress(FIVE_MPS.encode())),
+    ("plain.mps.xz", FIVE_MPS.encode()),
+    ("junk-after.mps.gz", gzip.compress(FIVE_MPS.encode()) + b"junk"),
+], ids=lambda v: v if isinstance(v, str) else "")
+def test_files_that_are_not_streams_of_their_compression_are_refused(lib, env, tmp_path, name, data):
+    """A compressed file is a whole stream of the compression its suffix
+    names: an empty file is not one (it would read as an empty text)."""
+    path = tmp_path / name
+    path.write_bytes(data)
+    rc, m = read(lib, env, path)
+    assert (rc, m) == (FILE_READ, None)
+    assert name in lib.XRVgeterrormsg(env).decode()

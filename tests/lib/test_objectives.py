@@ -93,3 +93,100 @@ def test_pwl_terms(newmodel):
         (m.lib.XRVsetpwlobj(m.ptr, 0, -1, None, None), ERR_INVALID),
     ]
     assert [rc for rc, _ in bad] == [code for _, code in bad]
+
+
+# ---- the sum-of-squares claim (XRVsetobjectivesq) -------------------------------------------
+
+def setobj_sq(m, quad, qsign, sense=0, lin=()):
+    li = [j for j, _ in lin]
+    lv = [v for _, v in lin]
+    qi = [i for i, _, _ in quad]
+    qj = [j for _, j, _ in quad]
+    qv = [v for _, _, v in quad]
+    return m.lib.XRVsetobjectivesq(m.ptr, sense, len(li), ints(li), dbls(lv), len(qi), ints(qi),
+                                   ints(qj), dbls(qv), 0.0, qsign)
+
+
+def logged_header(m):
+    """Optimizes and returns the rc and the solve's log text."""
+    from capi import LOGCALLBACK
+    lines = []
+    receiver = LOGCALLBACK(lambda msg, data: lines.append(msg.decode()) or 0)
+    m.param("OutputFlag", 1)
+    m.check(m.lib.XRVsetlogcallbackfunc(m.ptr, receiver, None))
+    rc = m.lib.XRVoptimize(m.ptr)
+    m.check(m.lib.XRVsetlogcallbackfunc(m.ptr, None, None))
+    return rc, "".join(lines)
+
+
+def test_a_sum_of_squares_is_solved_on_its_claim(newmodel):
+    """(x0 - x1)^2 + (x1 - 1)^2 + 0.1 x2 with 0 <= x <= 3: terms claimed as a
+    sum of squares are solved without a test (the log says so), to the right
+    optimum; the negation, maximized, likewise."""
+    from capi import OPTIMAL
+    quad = [(0, 0, 1.0), (0, 1, -2.0), (1, 1, 2.0)]
+    for sign, sense in ((1, 1), (-1, -1)):
+        m = newmodel()
+        m.addvars(3, lb=[0.0] * 3, ub=[3.0] * 3)
+        lin = [(1, -2.0 * sign), (2, 0.1 * sign)]
+        m.check(setobj_sq(m, [(i, j, sign * v) for i, j, v in quad], sign, sense=sense, lin=lin))
+        rc, log = logged_header(m)
+        assert rc == 0 and m.status() == OPTIMAL
+        assert "3 quadratic objective terms (a sum of squares)" in log
+        # minimum of (x0 - x1)^2 + (x1 - 1)^2 - 1 + 0.1 x2: -1 at (1, 1, 0)
+        assert m.dblattr("ObjVal") == pytest.approx(-1.0 * sign, abs=1e-6)
+        assert m.dbllist("X", 3) == pytest.approx([1.0, 1.0, 0.0], abs=1e-5)
+
+
+# x0 x1 is indefinite: a claim on it stands for a caller's wrong word, so
+# that the tests see whether the claim was taken or dropped.
+INDEFINITE = [(0, 1, 1.0), (1, 1, 0.0)]
+
+
+def refused(m):
+    from capi import ERR_Q_NOT_PSD
+    return m.lib.XRVoptimize(m.ptr) == ERR_Q_NOT_PSD
+
+
+@pytest.mark.parametrize("edit", [
+    "plain objective", "claim zero", "maximize", "delete variable", "negated claim",
+    "claim then plain", "blend weights"])
+def test_the_claim_is_dropped_by_any_change_of_the_terms_or_the_sense(newmodel, edit):
+    m = newmodel(NonConvex=0)
+    m.addvars(3, lb=[-1.0] * 3, ub=[1.0] * 3)
+    m.check(setobj_sq(m, INDEFINITE, 1, sense=1))
+    m.update()
+    rc, log = logged_header(m)
+    assert rc == 0 and "(a sum of squares)" in log   # the claim is taken as given
+    if edit == "plain objective":
+        m.setobj([], quad=INDEFINITE)
+    elif edit == "claim zero":
+        m.check(setobj_sq(m, INDEFINITE, 0))
+    elif edit == "maximize":
+        m.check(m.lib.XRVsetintattr(m.ptr, b"ModelSense", -1))
+    elif edit == "delete variable":
+        # x2 holds no term: the terms that stay are the claimed ones, but
+        # their numbers changed; the claim goes all the same.
+        m.check(m.lib.XRVdelvars(m.ptr, 1, ints([2])))
+    elif edit == "negated claim":
+        m.check(setobj_sq(m, INDEFINITE, -1, sense=1))
+    elif edit == "claim then plain":
+        m.check(setobj_sq(m, INDEFINITE, 1))
+        m.setobj([], quad=INDEFINITE)
+    elif edit == "blend weights":
+        # a second objective: the blended terms are the claimed ones scaled
+        m.check(setobjn(m, 1, [(0, 1.0)], weight=1.0))
+        m.update()
+        m.param("ObjNumber", 0)
+        m.check(m.lib.XRVsetdblattr(m.ptr, b"ObjNWeight", -1.0))
+    m.update()
+    assert refused(m), (edit, m.error())
+    assert "not PSD" in m.error()
+
+
+def test_the_claim_is_checked_for_its_sign(newmodel):
+    m = newmodel()
+    m.addvars(2)
+    assert setobj_sq(m, INDEFINITE, 2) == ERR_INVALID
+    assert "Invalid curvature 2" in m.error()
+    assert setobj_sq(m, INDEFINITE, -2) == ERR_INVALID

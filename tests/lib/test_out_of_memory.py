@@ -77,3 +77,43 @@ def test_solve_with_more_threads_than_can_start():
         print(model.optimize(), model.dblattr("ObjVal"))
     """, limit_gb=2)
     assert out.split() == ["2", "-3.5"]
+
+
+def test_copy_failing_half_way_leaves_nothing_behind():
+    # The store fits a second time but its queued changes do not: the copy
+    # fails after its store was copied, and gives that memory back.
+    out = run_limited("""
+        import resource
+        import numpy as np
+
+        def vmsize():
+            for line in open("/proc/self/status"):
+                if line.startswith("VmSize:"):
+                    return int(line.split()[1]) << 10
+
+        model = Model(lib, env)
+        v0 = vmsize()
+        model.check(lib.XRVaddvars(model.ptr, 5_000_000, 0, None, None, None, None, None,
+                                   None, None, None))
+        model.update()
+        v1 = vmsize()
+        k = 2_000_000
+        ind = np.arange(k, dtype=np.int32)
+        val = np.full(k, 7.0)
+        model.check(lib.XRVsetdblattrlist(model.ptr, b"UB", k,
+                                          ind.ctypes.data_as(ctypes.POINTER(ctypes.c_int)),
+                                          val.ctypes.data_as(ctypes.POINTER(ctypes.c_double))))
+        v2 = vmsize()
+        lim = v2 + (v1 - v0) + (v2 - v1) // 2
+        resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
+        copy = ctypes.c_void_p()
+        rc = lib.XRVcopymodeltoenv(model.ptr, None, ctypes.byref(copy))
+        print("copy", rc, copy.value, model.error())
+        print("kept", (vmsize() - v2) * 10 // (v1 - v0))
+        model.update()
+        print("model", model.intattr("NumVars"), model.dbllist("UB", 1)[0])
+    """)
+    lines = {l.split()[0]: l.split(None, 1)[1] for l in out.splitlines()}
+    assert lines["copy"] == "10001 None Out of memory"
+    assert lines["kept"] == "0"          # tenths of the store's size
+    assert lines["model"].split() == ["5000000", "7.0"]

@@ -106,6 +106,32 @@ def test_bad_file_changes_nothing(capi, env, tmp_path, content, code, words):
     assert int_(capi, env, "Threads") == 0          # not even the good first line
 
 
+@pytest.mark.parametrize("content, words", [
+    (b"Threads 2\nLogFile a\0b.log\n", ["NUL", "line 2"]),
+    (b'Threads 2\nLogFile "a\\x00b.log"\n', ["NUL", "LogFile", "line 2"]),
+    (b"Threads 2\nThreads 3\0\n", ["NUL", "line 2"]),
+    (b"Threads 2\nResultFile caf\xe9.sol\n", ["UTF-8", "ResultFile", "line 2"]),
+    (b'Threads 2\nResultFile "\\xff.sol"\n', ["UTF-8", "ResultFile", "line 2"]),
+], ids=["nul", "escaped-nul", "nul-in-number", "latin1", "escaped-byte"])
+def test_values_that_are_not_text_are_refused(capi, env, tmp_path, monkeypatch, content, words):
+    """A value is handed on as a C string and read back as UTF-8 text: one
+    that holds a NUL byte or is not UTF-8 is refused with its line, before
+    any file is opened or any setting changed."""
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "bad.prm").write_bytes(content)
+    assert capi.XRVreadparams(env, b"bad.prm") == 10012
+    msg = errmsg(capi, env)
+    for w in words:
+        assert w in msg
+    assert int_(capi, env, "Threads") == 0
+    assert string(capi, env, "LogFile") == "" and string(capi, env, "ResultFile") == ""
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["bad.prm"]      # no log file "a"
+    # The setter refuses such a value too.
+    assert capi.XRVsetstrparam(env, b"ResultFile", b"\xff.sol") == 10003
+    assert "UTF-8" in errmsg(capi, env)
+    assert string(capi, env, "ResultFile") == ""
+
+
 def test_missing_and_unwritable_files(capi, env, tmp_path):
     assert capi.XRVreadparams(env, str(tmp_path / "none.prm").encode()) == 10012
     assert "none.prm" in errmsg(capi, env)

@@ -1,6 +1,7 @@
 """The library's parameter table, read and changed through the C API, and the
-module's fixed parameter help texts checked against it."""
+module's parameter help texts checked against it."""
 import ctypes
+import json
 import math
 import pathlib
 import re
@@ -8,7 +9,7 @@ import re
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-HELP_SOURCE = ROOT / "src" / "tavrixpy" / "env" / "param_help.cpp"
+HELP_SOURCE = ROOT / "tests" / "module" / "golden" / "help_texts.json"
 
 INT, DBL, STR = 1, 2, 3
 SILENT, OPAQUE = 16, 32
@@ -16,7 +17,6 @@ INF = 1e100
 MAXINT = 2000000000
 ERROR_UNKNOWN_PARAMETER = 10007
 ERROR_VALUE_OUT_OF_RANGE = 10008
-ERROR_NOT_SUPPORTED = 10024
 
 # Every parameter name, in the order in which the library lists them.
 NAMES = """
@@ -75,6 +75,8 @@ class Lib:
             "XRVgetparamname": (c_int, [c_void_p, c_int, ctypes.POINTER(c_char_p)]),
             "XRVgetparamtype": (c_int, [c_void_p, c_char_p]),
             "XRVgetparamflags": (c_int, [c_void_p, c_char_p, ip]),
+            "XRVgetparamdescription": (c_int, [c_void_p, c_char_p,
+                                               ctypes.POINTER(c_char_p)]),
             "XRVgetintparaminfo": (c_int, [c_void_p, c_char_p, ip, ip, ip, ip]),
             "XRVgetdblparaminfo": (c_int, [c_void_p, c_char_p, dp, dp, dp, dp]),
             "XRVgetstrparaminfo": (c_int, [c_void_p, c_char_p, c_char_p, c_char_p]),
@@ -331,26 +333,53 @@ def test_secrets_stay_out_of_parameter_files(env, tmp_path):
     env.check(env.lib.setstrparam(env.h, b"ZRAuthToken", b"tok-123456"))
     env.check(env.lib.setintparam(env.h, b"Threads", 2))
     path = tmp_path / "p.prm"
-    rc = env.lib.writeparams(env.h, str(path).encode())
-    if rc == ERROR_NOT_SUPPORTED:
-        pytest.skip("parameter files not written yet")
-    env.check(rc)
+    env.check(env.lib.writeparams(env.h, str(path).encode()))
     text = path.read_text()
     assert "Threads" in text
     assert "hunter2-secret" not in text and "tok-123456" not in text
 
 
+# ---- descriptions -----------------------------------------------------------------
+
+DESCRIPTIONS = ROOT / "solverlib" / "src" / "params" / "param_descriptions.txt"
+
+
+def test_description_sections_name_parameters_in_table_order():
+    heads = re.findall(r"^\[(\w+)\]$", DESCRIPTIONS.read_text(), flags=re.M)
+    assert heads == [n for n in NAMES if n not in ("DistributedMIPJobs", "CloudHost", "JobID")]
+
+
+def test_descriptions(env):
+    def description(name):
+        p = ctypes.c_char_p(b"stale")
+        rc = env.lib.getparamdescription(env.h, name.encode(), ctypes.byref(p))
+        return rc, p.value
+
+    texts = {n: description(n) for n in NAMES}
+    assert all(rc == 0 for rc, _ in texts.values())
+    absent = sorted(n for n, (_, t) in texts.items() if t is None)
+    assert absent == ["CloudHost", "DistributedMIPJobs", "JobID"]
+    assert texts["PreMIQCPForm"][1] == b""
+    # Any letter case finds the description; text without a trailing newline.
+    assert description("threads") == texts["Threads"]
+    assert texts["Threads"][1] == (b"Specifies the number of threads that are used for "
+                                   b"parallel MIP search.")
+    assert texts["CliqueCuts"][1].startswith(
+        b"Specify the level of aggressiveness of clique cut generation.\n\nValue 0 ")
+    rc, text = description("NoSuchParam")
+    assert rc == ERROR_UNKNOWN_PARAMETER and text is None
+    assert "NoSuchParam" in env.error()
+
+
 # ---- the module's help texts agree with the table -------------------------------
 
 def _help_texts():
-    """Row name -> help text, from the C string literals of the help table."""
-    src = HELP_SOURCE.read_text()
-    body = src[src.index("kHelpRows[] = {"):]
-    rows = {}
-    for m in re.finditer(r'\{"(\w+)",\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}', body):
-        lits = re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(2))
-        rows[m.group(1)] = "".join(lits).encode().decode("unicode_escape")
-    return rows
+    """Row name -> help text, as paramHelp() prints them (without print's
+    newline), from the stored copy that tests/module/test_help_texts.py
+    compares with the module's output."""
+    printed = json.loads(HELP_SOURCE.read_text(encoding="utf-8"))["paramHelp"]
+    return {name: text[:-1] for name, text in printed.items()
+            if not text.startswith("error ")}
 
 
 HELP = _help_texts() if HELP_SOURCE.exists() else {}

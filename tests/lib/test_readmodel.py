@@ -132,10 +132,7 @@ def test_lp_with_quadratic_objective(dump, tmp_path, gz):
 
 
 def test_afiro_shape(dump):
-    path = INSTANCES / "afiro.mps"
-    if not path.exists():
-        pytest.skip("instances not available")
-    f = dump(path)
+    f = dump(INSTANCES / "afiro.mps")
     assert f["status"] == "0"
     assert (len(f["var"]), len(f["row"])) == (32, 27)
     assert all(v[0] for v in f["var"]) and all(r[0] for r in f["row"])
@@ -167,8 +164,6 @@ def test_refusals(lib, tmp_path, name, content, code):
 def test_tunemodels_ranks_settings_and_restores_the_model(lib):
     capi = declare(lib)
     path = INSTANCES / "afiro.mps"
-    if not path.exists():
-        pytest.skip("instances not available")
     env = new_env(capi)
     try:
         model = ctypes.c_void_p()

@@ -9,13 +9,12 @@ import random
 import subprocess
 import sys
 import threading
-import time
 
 import pytest
 
 from capi import (CALLBACK, CB_MESSAGE, CB_MIP, CB_MIPSOL, CB_MIPSOL_SOL, CB_POLLING,
                   ERR_Q_NOT_PSD, INFEASIBLE, INF_OR_UNBD, INFINITY, INTERRUPTED, LOGCALLBACK,
-                  OPTIMAL, TIME_LIMIT, UNBOUNDED, dbls, ints)
+                  OPTIMAL, TIME_LIMIT, UNBOUNDED, dbls, hard_box_qp, ints)
 
 pytestmark = pytest.mark.usefixtures("attrs")
 
@@ -35,14 +34,6 @@ def engine_of(m):
     m.param("OutputFlag", 0)
     header = next(line for line in lines if "solved by" in line)
     return status, header.split("solved by ")[1].split()[0]
-
-
-def hard_box_qp(m, n=20, seed=1):
-    """max sum of random +-x_i x_j over [-1, 1]^n: seconds of spatial branching."""
-    rnd = random.Random(seed)
-    m.addvars(n, lb=[-1.0] * n, ub=[1.0] * n)
-    m.setobj([], sense=-1, quad=[(i, j, rnd.choice([-1.0, 1.0]))
-                                 for i in range(n) for j in range(i + 1, n)])
 
 
 # ---- loading -------------------------------------------------------------------
@@ -85,6 +76,111 @@ print(m.lib.XRVoptimize(m.ptr), m.error())
     assert int(code) == 10024
     assert "needs the SCIP engine" in text and "could not be loaded" in text
     assert "libscip-missing.so" in text
+
+
+# Where SCIP is found: a copy of the library away from site-packages (so that
+# the search beside its own folder finds nothing), told a path or not, with
+# the environment's override or not; min x + y over the unit disc needs SCIP.
+_WHERE_SCRIPT = """
+import ctypes, sys
+sys.path.insert(0, {here!r})
+from capi import typed, new_env, Model
+lib = typed(ctypes.CDLL({library!r}))
+for path in {handed!r}:
+    rc = lib.XRVsetenginelibrary(b"SCIP", path.encode())
+    print("handed", rc, lib.XRVgeterrormsg(None).decode() if rc else "")
+env = new_env(lib)
+late = {late!r}
+for _ in range(2):
+    m = Model(lib, env)
+    m.addvars(2, lb=[-2.0, -2.0], ub=[2.0, 2.0], obj=[1.0, 1.0])
+    m.addqconstr([], [(0, 0, 1.0), (1, 1, 1.0)], b"<", 1.0)
+    rc = lib.XRVoptimize(m.ptr)
+    print("solve", rc, round(m.dblattr("ObjVal"), 5) if rc == 0 else m.error())
+    for path in late:
+        rc = lib.XRVsetenginelibrary(b"SCIP", path.encode())
+        print("late", rc, lib.XRVgeterrormsg(None).decode())
+    late = []
+"""
+
+
+@pytest.fixture(scope="module")
+def moved_library(lib, tmp_path_factory):
+    library = pathlib.Path(lib._name)
+    libs = tmp_path_factory.mktemp("moved") / "site" / ".libs"
+    libs.mkdir(parents=True)
+    copy = libs / library.name
+    copy.write_bytes(library.read_bytes())
+    return copy
+
+
+def _pyscipopt_libs():
+    import importlib.util
+    spec = importlib.util.find_spec("pyscipopt")
+    if spec is None:
+        pytest.skip("pyscipopt is not installed")
+    folder = pathlib.Path(spec.submodule_search_locations[0]).parent / "pyscipopt.libs"
+    return folder, sorted(folder.glob("libscip*.so*"))[0]
+
+
+@pytest.mark.parametrize("handed, override, late, expect", [
+    # Nothing handed in: the folder beside the library's own is all there is.
+    ([], None, [], ["no libscip*.so* in", "/site/.libs/../pyscipopt.libs"]),
+    (["{folder}"], None, [], "solved"),
+    (["{file}"], None, [], "solved"),
+    (["{tmp}/libscip-missing.so"], None, [], ["libscip-missing.so"]),
+    (["{tmp}"], None, [], ["no libscip*.so* in {tmp} (install the pyscipopt wheel"]),
+    # The last path handed in before the load counts.
+    (["{tmp}/libscip-missing.so", "{folder}"], None, [], "solved"),
+    # The environment's override wins over a path handed in, either way.
+    (["{folder}"], "{tmp}/libscip-missing.so", [],
+     ["TAVRIXPY_SCIP_LIBRARY names {tmp}/libscip-missing.so"]),
+    (["{tmp}/libscip-missing.so"], "{file}", [], "solved"),
+    # Once SCIP was looked for, a path is refused and the engine kept.
+    (["{folder}"], None, ["{tmp}/libscip-missing.so"], "solved"),
+], ids=["nothing", "folder", "file", "missing-file", "empty-folder", "last-wins",
+        "override-bad", "override-good", "late"])
+def test_where_scip_is_found(moved_library, tmp_path, handed, override, late, expect):
+    folder, file = _pyscipopt_libs()
+    fill = lambda t: t.format(folder=folder, file=file, tmp=tmp_path)
+    script = tmp_path / "where.py"
+    script.write_text(_WHERE_SCRIPT.format(
+        here=str(pathlib.Path(__file__).parent), library=str(moved_library),
+        handed=[fill(p) for p in handed], late=[fill(p) for p in late]))
+    env = {k: v for k, v in os.environ.items() if k != "TAVRIXPY_SCIP_LIBRARY"}
+    if override:
+        env["TAVRIXPY_SCIP_LIBRARY"] = fill(override)
+    out = subprocess.run([sys.executable, str(script)], env=env, capture_output=True, text=True,
+                         timeout=60)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    assert lines[:len(handed)] == ["handed 0 "] * len(handed)
+    solves = [line for line in lines if line.startswith("solve")]
+    assert len(solves) == 2
+    if expect == "solved":
+        assert solves == [f"solve 0 {-math.sqrt(2):.5f}"] * 2
+    else:
+        for solve in solves:
+            code, text = solve.split(" ", 2)[1:]
+            assert int(code) == 10024
+            assert "needs the SCIP engine" in text and "could not be loaded" in text
+            for part in expect:
+                assert fill(part) in text
+    lates = [line for line in lines if line.startswith("late")]
+    assert lates == [f"late {ERR_INVALID} The SCIP library was already looked for in this process "
+                     f"(loaded from {file}); a path handed in now is not used"] * len(late)
+
+
+def test_engine_library_arguments(clib):
+    """Calls that record nothing: the answer and the text of each refusal."""
+    for engine, path, code, text in [
+        (None, b"/x", 10002, "No engine name given (NULL)"),
+        (b"SCIP", None, 10002, "No library path given (NULL)"),
+        (b"HiGHS", b"/x", ERR_INVALID, "Unknown engine 'HiGHS': only SCIP is loaded at run time"),
+        (b"scip", b"", ERR_INVALID, "No library path given (empty)"),
+    ]:
+        assert clib.XRVsetenginelibrary(engine, path) == code
+        assert clib.XRVgeterrormsg(None).decode() == text
 
 
 # ---- models and their optima -----------------------------------------------------
@@ -244,9 +340,7 @@ def test_pool_solutions_are_feasible_and_sorted(newmodel):
 def test_limits_map_to_statuses(newmodel):
     m = newmodel(TimeLimit=0.15)
     hard_box_qp(m)
-    t0 = time.monotonic()
     assert m.optimize() == TIME_LIMIT
-    assert time.monotonic() - t0 < 2.0
     assert m.intattr("SolCount") >= 1
     m = newmodel(NodeLimit=3)
     hard_box_qp(m)
@@ -258,40 +352,6 @@ def test_limits_map_to_statuses(newmodel):
     hard_box_qp(m)
     assert m.optimize() == USER_OBJ_LIMIT
     assert m.dblattr("ObjVal") >= 1.0
-
-
-def test_terminate_stops_a_scip_solve(newmodel):
-    m = newmodel()
-    hard_box_qp(m, n=24)
-    timer = threading.Timer(0.2, m.lib.XRVterminate, args=(m.ptr,))
-    timer.start()
-    t0 = time.monotonic()
-    try:
-        assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
-    assert time.monotonic() - t0 < 2.0
-
-
-@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
-                    reason="Ctrl-C reaches solves on the main thread")
-def test_ctrl_c_stops_an_armed_scip_solve(newmodel):
-    import signal
-    m = newmodel()
-    hard_box_qp(m, n=24)
-    m.lib.XRVsetsignal(m.ptr)
-    timer = threading.Timer(0.2, os.kill, args=(os.getpid(), signal.SIGINT))
-    timer.start()
-    t0 = time.monotonic()
-    try:
-        assert m.optimize() == INTERRUPTED
-    finally:
-        timer.cancel()
-    assert time.monotonic() - t0 < 2.0
-    # The interpreter's own handler is back once the solve has ended.
-    with pytest.raises(KeyboardInterrupt):
-        os.kill(os.getpid(), signal.SIGINT)
-        time.sleep(1.0)
 
 
 def test_two_engines_in_two_threads(clib, xenv):

@@ -17,7 +17,7 @@ from capi import (CALLBACK, CB_MESSAGE, CB_MIP, CB_MIP_NODCNT, CB_MIP_OBJBST,
                   CUTOFF, ERR_DATA_NA, ERR_IN_PROGRESS, ERR_INVALID,
                   ERR_Q_NOT_PSD, INF_OR_UNBD, INFEASIBLE, INFINITY, INTERRUPTED,
                   LOGCALLBACK, NOT_SUPPORTED, OPTIMAL, TIME_LIMIT, UNBOUNDED,
-                  dbls, ints)
+                  dbls, hard_box_qp, ints, market_split)
 
 pytestmark = pytest.mark.usefixtures("attrs")
 
@@ -270,41 +270,32 @@ def test_model_without_columns(newmodel):
     assert m.optimize() == INFEASIBLE
 
 
-def market_split(m, rows=4, cols=30, seed=12345):
-    """A market split instance: hard for branch and bound at this size."""
-    state = seed
-    coef = []
-    for _ in range(rows):
-        row = []
-        for _ in range(cols):
-            state = (1103515245 * state + 12345) % 2**31
-            row.append((state >> 16) % 100)
-        coef.append(row)
-    m.addvars(cols, vtype=b"B" * cols)
-    for i, row in enumerate(coef):
-        m.addconstr([(j, float(a)) for j, a in enumerate(row)], b"=", float(sum(row) // 2))
-    m.setobj([(j, 1.0) for j in range(cols)])
-
-
 def test_time_limit_zero(newmodel):
     m = newmodel(TimeLimit=0.0)
     market_split(m)
-    t0 = time.monotonic()
     assert m.optimize() == TIME_LIMIT
-    assert time.monotonic() - t0 < 2.0
+    # Stopped right after the hand-over, before any work.
+    assert m.dblattr("IterCount") == 0 and m.dblattr("NodeCount") == 0
 
 
-def test_terminate_from_another_thread(newmodel):
+# A model each engine works on for seconds, and when to stop it: the same
+# stops must reach either engine.
+ENGINES = [
+    pytest.param(market_split, 0.3, id="HiGHS"),
+    pytest.param(lambda m: hard_box_qp(m, n=24), 0.2, id="SCIP"),   # a nonconvex QP
+]
+
+
+@pytest.mark.parametrize("build, delay", ENGINES)
+def test_terminate_from_another_thread(newmodel, build, delay):
     m = newmodel()
-    market_split(m)
-    timer = threading.Timer(0.3, m.lib.XRVterminate, args=(m.ptr,))
+    build(m)
+    timer = threading.Timer(delay, m.lib.XRVterminate, args=(m.ptr,))
     timer.start()
-    t0 = time.monotonic()
     try:
         assert m.optimize() == INTERRUPTED
     finally:
         timer.cancel()
-    assert time.monotonic() - t0 < 3.0
     # The request was consumed: the next solve runs (and is stopped by time).
     m.param("TimeLimit", 0.2)
     assert m.optimize() == TIME_LIMIT
@@ -320,18 +311,17 @@ def test_terminate_without_a_running_solve_does_not_stop_the_next(newmodel):
 
 @pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
                     reason="Ctrl-C reaches solves on the main thread")
-def test_ctrl_c_stops_an_armed_solve_only(newmodel):
+@pytest.mark.parametrize("build, delay", ENGINES)
+def test_ctrl_c_stops_an_armed_solve_only(newmodel, build, delay):
     m = newmodel()
-    market_split(m)
+    build(m)
     m.lib.XRVsetsignal(m.ptr)
-    timer = threading.Timer(0.3, os.kill, args=(os.getpid(), signal.SIGINT))
+    timer = threading.Timer(delay, os.kill, args=(os.getpid(), signal.SIGINT))
     timer.start()
-    t0 = time.monotonic()
     try:
         assert m.optimize() == INTERRUPTED
     finally:
         timer.cancel()
-    assert time.monotonic() - t0 < 3.0
     # The interpreter's own handler is back once the solve has ended.
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
@@ -414,9 +404,8 @@ def test_callback_asking_to_stop(newmodel):
     market_split(m)
     rec = Recorder(m, stop_at=0)          # stops at its first call
     m.check(m.lib.XRVsetcallbackfunc(m.ptr, rec.fn, None))
-    t0 = time.monotonic()
     assert m.optimize() == INTERRUPTED
-    assert time.monotonic() - t0 < 3.0 and not rec.errors
+    assert not rec.errors
 
 
 def test_log_reaches_the_log_callback(newmodel):

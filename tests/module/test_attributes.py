@@ -32,7 +32,6 @@ _capsule = ctypes.pythonapi.PyCapsule_New
 _capsule.restype = ctypes.py_object
 _capsule.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
 
-NOT_SUPPORTED = 10024
 INDEX_OUT_OF_RANGE = 10006
 
 
@@ -111,18 +110,12 @@ def lm2(env):
 def add_constr(lm, name=b"c0"):
     ind = (ctypes.c_int * 2)(0, 1)
     val = (ctypes.c_double * 2)(1.0, 1.0)
-    status = LIB.XRVaddconstr(lm.ptr, 2, ind, val, b"<", 3.0, name)
-    if status == NOT_SUPPORTED:
-        pytest.skip("XRVaddconstr not available yet")
-    assert status == 0
+    assert LIB.XRVaddconstr(lm.ptr, 2, ind, val, b"<", 3.0, name) == 0
     lm.update()
 
 
 def optimize(lm):
-    status = LIB.XRVoptimize(lm.ptr)
-    if status == NOT_SUPPORTED:
-        pytest.skip("XRVoptimize not available yet")
-    assert status == 0, lm.errmsg()
+    assert LIB.XRVoptimize(lm.ptr) == 0, lm.errmsg()
 
 
 # ---- attribute information and error text ---------------------------------------------
@@ -297,7 +290,7 @@ def test_list_reads(lm):
 
 
 def test_list_read_index_containers(lm):
-    np = pytest.importorskip("numpy")
+    import numpy as np
     mv = ModelView(lm.cap)
     for ind in (np.array([2, 0], dtype=np.int32), np.array([2, 0]), np.array([[2], [0]]).flat,
                 np.array([2.0, 0.0])):
@@ -343,7 +336,7 @@ def test_list_writes(lm):
 
 
 def test_list_write_arrays(lm):
-    np = pytest.importorskip("numpy")
+    import numpy as np
     mv = ModelView(lm.cap)
     tavrixpy._settypedattrlist(mv, "Obj", 2, np.array([2, 1]), np.array([np.inf, 0.25]))
     tavrixpy._settypedattrlist(mv, "BranchPriority", 1, np.arange(3, dtype=np.int32),
@@ -574,3 +567,24 @@ def test_handles_of_a_freed_model(env):
     with pytest.raises(TavrixError):
         v.prefetchAttr("LB")
     assert isinstance(tavrixpy._geterrormsg(v), str)
+
+
+@pytest.fixture
+def model_env():
+    """A module environment (the `env` of this file is a library one)."""
+    e = tavrixpy.Env(params={"OutputFlag": 0})
+    yield e
+    e.dispose()
+
+
+def test_setattr_with_dicts_of_other_keys_raises(model_env):
+    # A key of the element dict missing from the value dict was looked up
+    # where no exception may pass: the process aborted.
+    m = tavrixpy.Model(env=model_env)
+    x = m.addVars(3)
+    m.update()
+    with pytest.raises(KeyError):
+        m.setAttr("LB", {2: x[2]}, {0: 1.0})
+    m.setAttr("LB", {0: x[0], 2: x[2]}, {0: 1.0, 2: 2.0})
+    m.update()
+    assert [v.LB for v in x.values()] == [1.0, 0.0, 2.0]

@@ -496,6 +496,56 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
         q.close()
 
 
+def test_forged_redis_records_are_refused(redis_server, tmp_path):
+    """A record whose status or error code is not one the queue writes is
+    refused as damaged when opened, updated, aborted or retried; a claimed
+    record with a forged epoch fails instead of running for ever."""
+    q = Queue("redis", tmp_path, redis_server)
+    try:
+        c = Resp(redis_server.port, q.db)
+        env = q.env()
+        forged = [dict(status="99"), dict(status="0"), dict(status="-2"), dict(status="2x"), dict(status=""),
+                  dict(status=" 5"), dict(status="5", errcode="1e3"), dict(status="4", errcode="x")]
+        for i, fields in enumerate(forged):
+            bid = f"{i:02x}" * 16
+            record = {"epoch": "1", "errcode": "0", "errmsg": "", **fields}
+            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
+            with pytest.raises(TavrixError) as e:
+                tavrixpy.Batch(bid, env)
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), fields
+        # Opened while sound, forged afterwards.
+        bid = "ab" * 16
+        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
+        b = tavrixpy.Batch(bid, env)
+        assert b.BatchStatus == XRV.BATCH_ABORTED
+        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "99")
+        for call in (b.update, b.abort, b.retry, b.getJSONSolution):
+            with pytest.raises(TavrixError) as e:
+                call()
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), call
+        assert b.BatchStatus == XRV.BATCH_ABORTED
+        good = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        model = c.call("HGET", f"tavrix:batch:req:{good.BatchID}", "model")
+        claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5")}
+        for bid, fields in claimed.items():
+            record = {"status": "2", "epoch": "1", "errcode": "0", "errmsg": "", "model": model, **fields}
+            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
+            c.call("LPUSH", "tavrix:batch:pending", bid)
+        q.worker()
+        for bid, fields in claimed.items():
+            b = tavrixpy.Batch(bid, env)
+            assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED, fields
+            assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record")
+            assert f"took {bid}" not in q.log()
+        assert wait_status(good, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        c.close()
+    finally:
+        q.close()
+
+
 def stored(text):
     """A request record holding `text` as the model file, uncompressed."""
     chunks = [text[i:i + (1 << 20)] for i in range(0, len(text), 1 << 20)]
@@ -547,6 +597,56 @@ def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
         c.close()
     finally:
         q.close()
+
+
+def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queue):
+    """Requests whose model is missing, a directory or a FIFO fail with the
+    reason; the worker never blocks on them, serves the requests behind
+    them, new submits go through, and SIGTERM stops it."""
+    q = directory_queue
+    env = q.env()
+    w = q.worker()
+    first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(first, {XRV.BATCH_COMPLETED})
+    model = (q.root / "requests" / first.BatchID / "model").read_bytes()
+    # A FIFO in place of a worker's lock file: workers look at it when they
+    # reap, submits when they look for a live worker.
+    os.mkfifo(q.root / "workers" / "ghost-1-ab.lock")
+    broken = {"a1" * 16: None, "b2" * 16: "directory", "c3" * 16: "fifo"}
+    good = "d4" * 16
+    entries = []
+    for bid, kind in [*broken.items(), (good, "file")]:
+        d = q.root / "requests" / bid
+        d.mkdir(mode=0o700)
+        if kind == "directory":
+            (d / "model").mkdir()
+        elif kind == "fifo":
+            os.mkfifo(d / "model")
+        elif kind == "file":
+            (d / "model").write_bytes(model)
+        (d / "state").write_text("status 2\nepoch 1\nattempts 0\nerrcode 0\nworker \nerrmsg \n")
+        entries.append(q.root / "queue" / f"{len(entries) + 100:020d}-{bid}")
+    for e in entries:                      # oldest first: the broken ones are ahead
+        e.write_text("")
+    for bid, kind in broken.items():
+        b = tavrixpy.Batch(bid, env)
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+        assert b.BatchErrorCode == XRV.ERROR_FILE_READ
+        path = q.root / "requests" / bid / "model"
+        assert b.BatchErrorMessage == (
+            f"Batch request {bid} cannot be solved: unable to read its model '{path}': "
+            + ("No such file or directory" if kind is None else "not a regular file")), kind
+    b = tavrixpy.Batch(good, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
+    later = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
+    assert wait_status(later, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert all(f"took {bid}" not in q.log() for bid in broken)
+    wait_for(lambda: not (q.root / "workers" / "ghost-1-ab.lock").exists(),
+             what="the FIFO to be reaped as a dead worker's lock")
+    w.signal_stop()
+    wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
+    assert w.proc.returncode == 0 and "stopped" in w.text()
 
 
 def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):

@@ -139,7 +139,7 @@ CALLS = {
 @pytest.mark.parametrize("name", sorted(CALLS))
 def test_cb_methods_outside_the_callback_are_refused(env, name):
     m, x, _, _ = knapsack(env)
-    with pytest.raises(AttributeError):          # no solve with a callback yet
+    with pytest.raises(tx.TavrixError) as never:     # no solve with a callback yet
         CALLS[name](m, x)
     from_thread = []
 
@@ -161,10 +161,13 @@ def test_cb_methods_outside_the_callback_are_refused(env, name):
         CALLS[name](m, x)
     except tx.TavrixError as e:
         after = e
-    for e in (from_thread[0], after):
+    assert m._callback._setsol is None
+    m.optimize()                                     # a solve without a callback drops the dispatcher
+    with pytest.raises(tx.TavrixError) as plain:
+        CALLS[name](m, x)
+    for e in (never.value, from_thread[0], after, plain.value):
         assert isinstance(e, tx.TavrixError) and e.errno == XRV.ERROR_CALLBACK
         assert f"Model.{name}() can only be called from the callback function" in str(e)
-    assert m._callback._setsol is None
 
 
 WHERE_ERRORS = [
@@ -342,6 +345,18 @@ BAD_SOLUTIONS = [
      "'vars' has 1 entries but 'solution' has 2"),
     ("nan", lambda m, x, mv, z: m.cbSetSolution([x[0], x[1]], [1, float("nan")]), tx.TavrixError,
      "Solution value is NaN"),
+    ("infinite", lambda m, x, mv, z: m.cbSetSolution(x[0], -math.inf), tx.TavrixError,
+     "Solution value is infinite"),
+    ("text", lambda m, x, mv, z: m.cbSetSolution(x[0], "1"), TypeError,
+     "Solution value must be a real number, not 'str'"),
+    ("none in list", lambda m, x, mv, z: m.cbSetSolution([x[0], x[2]], [1, None]), TypeError,
+     "Solution value must be a real number, not 'NoneType'"),
+    ("complex in dict", lambda m, x, mv, z: m.cbSetSolution({"a": x[0]}, {"a": 1j}), TypeError,
+     "Solution value must be a real number, not 'complex'"),
+    ("complex array", lambda m, x, mv, z: m.cbSetSolution(mv, np.array([1, 1j])), TypeError,
+     "Solution value must be a real number, not 'numpy.complex128'"),
+    ("text array", lambda m, x, mv, z: m.cbSetSolution(mv, np.array(["1", "2"])), TypeError,
+     "Solution value must be a real number, not 'numpy.str_'"),
     ("foreign", lambda m, x, mv, z: m.cbSetSolution([x[0], z], [1, 1]), tx.TavrixError,
      "Variable not in model"),
     ("missing key", lambda m, x, mv, z: m.cbSetSolution({"a": x[0], "b": x[1]}, {"a": 1}), KeyError, "'b'"),
@@ -368,21 +383,47 @@ def test_bad_solutions_write_nothing(env, case, call, exc, text):
     assert seen == [(text, True)]
 
 
-def test_value_that_is_no_number_fails_at_the_push(env):
+def test_refused_values_leave_nothing_pending(env):
     m, x, mv = small_mip(env)
     seen = []
 
     def cb(model, where):
         if where == C.MIP and not seen:
-            model.cbSetSolution(x[0], "1")             # accepted as it is
-            with pytest.raises(TypeError):
-                model.cbUseSolution()
-            seen.append(model._callback._setsol[0])   # still pending
+            for bad in ("a", 1j, float("nan"), math.inf):
+                with pytest.raises((TypeError, tx.TavrixError)):
+                    model.cbSetSolution(x[0], bad)
+            seen.append(model._callback._setsol)
+            seen.append(model.cbUseSolution())           # nothing to hand over
+            model.cbSetSolution(x[0], np.float32(2))     # numbers of any kind are kept as floats
+            seen.append(model._callback._setsol[0])
 
-    # Pushed again when the callback returns: the error stops the solve.
-    with pytest.raises(TypeError):
-        m.optimize(cb)
-    assert seen == ["1"]
+    m.optimize(cb)                                       # the refusals do not stop the solve
+    assert seen[:2] == [None, None] and type(seen[2]) is float and seen[2] == 2.0
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(53.0)
+
+
+@pytest.mark.parametrize("scip", [False, True], ids=["highs", "scip"])
+@pytest.mark.parametrize("value", [6.0, 1e99, 1e300, -1e300], ids=["above", "huge", "beyond-undefined", "far-below"])
+def test_values_outside_the_bounds_make_the_solution_infeasible(env, scip, value):
+    # x2 has upper bound 5: a value beyond it is never clipped to the bound
+    # nor read as "no value" (which would let the rest complete it).
+    m, x, mv = small_mip(env)
+    if scip:
+        m.Params.PreCrush = 1
+        m.Params.LazyConstraints = 1
+    got = []
+
+    def cb(model, where):
+        if where in (C.MIP, C.MIPNODE) and not got:
+            model.cbSetSolution(x[2], value)
+            got.append(model.cbUseSolution())
+            model.cbSetSolution(x[2], XRV.UNDEFINED)     # UNDEFINED itself still leaves it open
+            got.append(model.cbUseSolution())
+
+    m.optimize(cb)
+    assert got[0] == -1e100                              # maximisation: infeasible
+    assert got[1] > -1e100
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(53.0)
 
 
 # ---- cuts and lazy constraints: the forms of a row ---------------------------------------------------

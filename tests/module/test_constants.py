@@ -1,9 +1,50 @@
 """XRV and its holders: values, identities, docstrings and the read-only
-guards."""
+guards; the attribute and parameter constants against the library's own
+tables."""
+import ctypes
+import pathlib
+
 import pytest
 
 import tavrixpy
 from tavrixpy import XRV, TavrixError
+
+LIB = ctypes.CDLL(str(pathlib.Path(tavrixpy.__file__).parent / ".libs" / "libzuduroviv110.so"))
+_vp, _name_out = ctypes.c_void_p, ctypes.POINTER(ctypes.c_char_p)
+for _fn, _args in {"XRVemptyenvadvinternal": [ctypes.POINTER(_vp)] + [ctypes.c_int] * 4 + [_vp] * 7,
+                   "XRVfreeenv": [_vp], "XRVgetnumattributes": [_vp],
+                   "XRVgetattrname": [_vp, ctypes.c_int, _name_out],
+                   "XRVgetnumbatchattributes": [_vp],
+                   "XRVgetbatchattrname": [_vp, ctypes.c_int, _name_out],
+                   "XRVgetnumparams": [_vp], "XRVgetparamname": [_vp, ctypes.c_int, _name_out]}.items():
+    getattr(LIB, _fn).argtypes = _args
+    getattr(LIB, _fn).restype = ctypes.c_int
+
+
+def _enumerated(count, name_of):
+    names = []
+    for i in range(count):
+        out = ctypes.c_char_p()
+        assert name_of(i, ctypes.byref(out)) == 0
+        names.append(out.value.decode())
+    return names
+
+
+@pytest.fixture(scope="module")
+def library_tables():
+    """The library's own lists: model attributes, batch attributes and
+    parameters, in the library's order."""
+    env = ctypes.c_void_p()
+    assert LIB.XRVemptyenvadvinternal(ctypes.byref(env), 0, 11, 0, 1, *[None] * 7) == 0
+    try:
+        attrs = _enumerated(LIB.XRVgetnumattributes(None), lambda i, p: LIB.XRVgetattrname(None, i, p))
+        batch = _enumerated(LIB.XRVgetnumbatchattributes(env),
+                            lambda i, p: LIB.XRVgetbatchattrname(env, i, p))
+        params = _enumerated(LIB.XRVgetnumparams(env), lambda i, p: LIB.XRVgetparamname(env, i, p))
+    finally:
+        LIB.XRVfreeenv(env)
+    assert attrs and batch and params
+    return attrs, batch, params
 
 
 def test_holders_under_two_names():
@@ -77,9 +118,12 @@ def test_holder_class_itself_is_not_guarded(monkeypatch):
         del XRV.Attr.ObjVal
 
 
-def test_attribute_names():
+def test_attribute_names(library_tables):
+    attrs, batch, _ = library_tables
     names = [n for n, v in vars(tavrixpy.AttrConstClass).items() if isinstance(v, str) and not n.startswith("__")]
-    assert len(names) == 180 and all(getattr(XRV.Attr, n) == n for n in names)
+    # every attribute the library knows (the model's, then the batch's) has
+    # its constant, and every constant names one of them
+    assert names == attrs + batch and all(getattr(XRV.Attr, n) == n for n in names)
     assert names[0] == "NumConstrs" and names[-1] == "BatchStatus"
     assert XRV.Attr.ObjVal == "ObjVal"
     with pytest.raises(AttributeError):
@@ -96,9 +140,11 @@ def test_attribute_names():
     assert "Variable type (XRV.CONTINUOUS, XRV.BINARY, XRV.INTEGER,\n" in doc
 
 
-def test_parameter_names_and_overview():
+def test_parameter_names_and_overview(library_tables):
+    params = library_tables[2]
     names = [n for n, v in vars(tavrixpy.ParamConstClass).items() if isinstance(v, str) and not n.startswith("__")]
-    assert len(names) == 177 and len(set(names)) == 177
+    # one constant per parameter of the library, in the library's order
+    assert names == params and len(set(names)) == len(params)
     assert all(getattr(XRV.Param, n) == n for n in names)
     assert XRV.Param.Zentor == "Zentor" and XRV.Param.JobID == "JobID"
     with pytest.raises(AttributeError):
@@ -108,8 +154,10 @@ def test_parameter_names_and_overview():
     assert "Parameters fall into the following categories:" in doc
     body = doc.split("Parameters fall into the following categories:")[1]
     listed = [l.split(":")[0].strip() for l in body.splitlines() if l.startswith("    ") and not l.startswith("     ")]
-    assert len(listed) == 174 and len(set(listed)) == 174
-    assert not {"DistributedMIPJobs", "CloudHost", "JobID"} & set(listed)
+    # the overview lists every parameter but the three it leaves out, once
+    unlisted = {"DistributedMIPJobs", "CloudHost", "JobID"}
+    assert len(set(listed)) == len(listed) and set(listed) == set(params) - unlisted
+    assert not unlisted & set(listed)
     assert "    TimeLimit: limits the total time expended (in seconds)\n" in doc
     assert "'*' and '?' wildcards" in doc and "paramHelp('paramname')" in doc
     cls_doc = tavrixpy.ParamClass.__doc__

@@ -7,7 +7,7 @@ import pathlib
 import pytest
 
 import tavrixpy
-from tavrixpy import TavrixError, XRV, tavrix
+from tavrixpy import Model, TavrixError, XRV, tavrix
 from conftest import run_python
 
 AFIRO = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances" / "afiro.mps"
@@ -246,3 +246,16 @@ def test_interactive_reset_keeps_the_models_log_file(tmp_path):
     lines = r.stdout.strip().split("\n")
     assert lines[0] == "''" and lines[-2:] == ["tavrix.log tavrix.log 0", "True"]
     assert "Reset all parameters" in (tmp_path / "tavrix.log").read_text()
+
+
+def test_model_outlives_the_default_environment():
+    tavrixpy.disposeDefaultEnv()
+    tavrixpy.setParam("OutputFlag", 0)
+    m = Model("d")
+    x = m.addVar(ub=2)
+    m.setObjective(x, XRV.MAXIMIZE)
+    tavrixpy.disposeDefaultEnv()
+    m.optimize()
+    assert m.ObjVal == pytest.approx(2.0)
+    assert m.Params.OutputFlag == 0
+    m.dispose()

@@ -105,10 +105,7 @@ def test_dual_refuses_integer_models(knapsack):
 
 
 def test_presolved_model_keeps_the_optimum(env):
-    path = INSTANCES / "afiro.mps"
-    if not path.exists():
-        pytest.skip("instances not available")
-    m = tavrixpy.read(str(path), env)
+    m = tavrixpy.read(str(INSTANCES / "afiro.mps"), env)
     p = m.presolve()
     assert p.NumVars < m.NumVars and p.NumConstrs < m.NumConstrs
     p.optimize()
@@ -120,6 +117,37 @@ def test_presolved_model_keeps_the_optimum(env):
     pb = bad.presolve()
     pb.optimize()
     assert pb.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+@pytest.mark.parametrize("sense, expected", [(XRV.MAXIMIZE, 4.0), (XRV.MINIMIZE, 3.0)])
+def test_presolved_model_keeps_the_objective_sense(env, sense, expected):
+    # a in [2, 4], a <= 3, objective a + 1: presolve leaves nothing, and the
+    # objective constant that remains keeps the model's sense.
+    m = tavrixpy.Model(env=env)
+    a = m.addVar(lb=2, ub=4, name="a")
+    m.addConstr(a <= 3)
+    m.setObjective(a + 1, sense)
+    p = m.presolve()
+    assert p.NumVars == 0 and p.ModelSense == sense
+    p.optimize()
+    assert p.Status == XRV.OPTIMAL and p.ObjVal == pytest.approx(expected)
+
+
+def test_presolved_maximisation_keeps_the_optimum(env):
+    # max 3x0 + 2x1 + 4x2 + x3 + 7 over integers in [0, 5] with x3 = 2,
+    # x0 + 2x1 + 3x2 <= 7.5, x1 + x2 + x3 <= 6, x0 - x2 >= -1: by enumeration
+    # x = (4, 0, 1, 2), 26.
+    m = tavrixpy.Model(env=env)
+    x = m.addVars(4, ub=5, vtype=XRV.INTEGER)
+    m.addConstr(x[0] + 2 * x[1] + 3 * x[2] <= 7.5)
+    m.addConstr(x[1] + x[2] + x[3] <= 6)
+    m.addConstr(x[3] == 2)
+    m.addConstr(x[0] - x[2] >= -1)
+    m.setObjective(3 * x[0] + 2 * x[1] + 4 * x[2] + x[3] + 7, XRV.MAXIMIZE)
+    p = m.presolve()
+    assert 0 < p.NumVars < 4
+    p.optimize()
+    assert p.Status == XRV.OPTIMAL and p.ObjVal == pytest.approx(26.0)
 
 
 def test_feasibility_model_has_no_objective(knapsack):
@@ -145,6 +173,32 @@ def test_linearized_miqp_is_a_milp_with_the_same_optimum(env):
     assert lin.ObjVal == pytest.approx(0.25)
     m.optimize()
     assert m.ObjVal == pytest.approx(0.25)
+
+
+def test_linearize_takes_big_m_from_enforced_bounds(env):
+    # Binaries with their default bounds (stored upper bound infinite) and a
+    # semicontinuous x in {0} u [2, 5]: min x + 2y - 3b + 4bx over x + y >= 1.
+    # By enumeration: x = 0, y = 1, b = 1 gives -1 (x = 2, b = 0: 2).
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(lb=2, ub=5, vtype=XRV.SEMICONT, name="x")
+    y = m.addVar(vtype=XRV.BINARY, name="y")
+    b = m.addVar(vtype=XRV.BINARY, name="b")
+    m.addConstr(x + y >= 1)
+    m.setObjective(x + 2 * y - 3 * b + 4 * b * x)
+    lin = m.linearize()
+    assert lin.NumQNZs == 0
+    assert max(abs(lin.getCoeff(c, v)) for c in lin.getConstrs() for v in lin.getVars()) <= 5
+    lin.optimize()
+    assert lin.Status == XRV.OPTIMAL and lin.ObjVal == pytest.approx(-1.0)
+    # Binaries only: min 3xy + x + 2y over x + y >= 1 is 1 (x = 1, y = 0).
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(vtype=XRV.BINARY, name="x")
+    y = m.addVar(vtype=XRV.BINARY, name="y")
+    m.addConstr(x + y >= 1)
+    m.setObjective(3 * x * y + x + 2 * y)
+    lin = m.linearize()
+    lin.optimize()
+    assert lin.Status == XRV.OPTIMAL and lin.ObjVal == pytest.approx(1.0)
 
 
 def test_linearize_keeps_what_has_no_exact_form(env):
@@ -184,12 +238,7 @@ def test_convert_to_fixed_adds_the_rows_of_active_indicators(env):
     rows = [m.addConstr(x + y <= 12 + i, name=f"r{i}") for i in range(3)]
     m.addGenConstrIndicator(b, True, x + y <= 3)
     m.setObjective(x + 2 * y + 20 * b, XRV.MAXIMIZE)
-    try:
-        m.optimize()
-    except TavrixError as e:
-        if e.errno == XRV.ERROR_NOT_SUPPORTED:
-            pytest.skip("general constraints are not solved yet")
-        raise
+    m.optimize()
     # b = 1: y = 3, 6 + 20 = 26; b = 0: y = 10, x = 2, 22.
     assert m.ObjVal == pytest.approx(26.0)
     m.convertToFixed()
@@ -209,3 +258,26 @@ def test_derived_model_errors_carry_the_environment_text(env):
     m.dispose()
     with pytest.raises(TavrixError):
         m.relax()
+
+
+def test_derived_models_inside_a_callback_are_refused_with_a_text(knapsack):
+    # The refusal of a model being solved must reach the environment text
+    # these methods raise with, not leave an empty or stale one.
+    got = {}
+
+    def cb(model, where):
+        if where == XRV.Callback.MIPSOL and not got:
+            for name in ("relax", "fixed", "feasibility", "linearize", "singleScenarioModel", "copy"):
+                try:
+                    getattr(model, name)()
+                    got[name] = None
+                except TavrixError as e:
+                    got[name] = (e.errno, str(e))
+
+    knapsack.optimize(cb)
+    assert knapsack.ObjVal == pytest.approx(21.0)
+    assert set(got) == {"relax", "fixed", "feasibility", "linearize", "singleScenarioModel", "copy"}
+    for name, (errno, text) in got.items():
+        assert errno == XRV.ERROR_OPTIMIZATION_IN_PROGRESS, name
+        assert text.startswith("Cannot ") and text.endswith("is being solved"), name
+    assert got["relax"][1] == "Cannot build the relaxation while the model is being solved"

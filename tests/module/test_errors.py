@@ -1,5 +1,6 @@
 """TavrixError and the library's error texts; the log trampoline and the
-string conversions."""
+string conversions; the errors of the main paths (building, solving) and
+arguments refused before the library is called."""
 import ctypes
 import io
 import logging
@@ -8,7 +9,7 @@ import sys
 import pytest
 
 import tavrixpy
-from tavrixpy import Env, TavrixError, XRV
+from tavrixpy import Env, Model, TavrixError, XRV
 
 
 def test_error_with_a_text():
@@ -122,3 +123,35 @@ def test_library_log_lines_reach_stdout_and_logger(caplog, capsys):
         e.dispose()
     assert "a message\n" in capsys.readouterr().out
     assert "a message" in [r.getMessage() for r in caplog.records]
+
+
+def test_errors_of_the_main_paths(m, env):
+    x = m.addVar()
+    other = Model(env=env)
+    z = other.addVar()
+    with pytest.raises(TavrixError) as e:
+        m.addConstr(x + z <= 1)
+    assert (e.value.errno, str(e.value)) == (XRV.ERROR_NOT_IN_MODEL, "Variable not in model")
+    with pytest.raises(TavrixError) as e:
+        m.addConstr(None)
+    assert e.value.errno == XRV.ERROR_INVALID_ARGUMENT
+    with pytest.raises(TavrixError) as e:
+        m.setObjective(None)
+    assert (e.value.errno, str(e.value)) == (-1, "Unable to convert argument to an expression")
+    with pytest.raises(TavrixError) as e:
+        m.optimize(5)
+    assert (e.value.errno, str(e.value)) == (-1, "Callback argument must be a callable")
+    with pytest.raises(TypeError):
+        m.addVars(3, LB=1)
+    other.dispose()
+
+
+def test_reset_converts_clearall_like_any_int_argument(m):
+    x = m.addVar(ub=2, obj=-1)
+    m.optimize()
+    for bad, error in [("a", TypeError), (None, TypeError), ([1], TypeError), (2 ** 40, OverflowError)]:
+        with pytest.raises(error):
+            m.reset(bad)
+        assert m.Status == XRV.OPTIMAL and x.X == 2.0     # refused before the library is called
+    m.reset(1)
+    assert m.Status == XRV.LOADED

@@ -204,7 +204,7 @@ def test_var_scalar_products(factor, coeff, xyz):
 @pytest.mark.filterwarnings("ignore:Conversion of an array:DeprecationWarning")
 def test_var_products_and_division(xyz):
     x, y, _ = xyz
-    np = pytest.importorskip("numpy")
+    import numpy as np
     assert terms(x * np.array([3.0])) == [(3.0, x)]
     assert math.isnan((x * NAN).getCoeff(0))
     assert terms(-x) == [(-1.0, x)]
@@ -265,7 +265,7 @@ def test_var_operators_refuse_other_objects(xyz):
 
 def test_operands_that_numpy_takes_over(xyz):
     x, _, _ = xyz
-    np = pytest.importorskip("numpy")
+    import numpy as np
     r = x + np.array([1.0, 2.0])
     assert r.shape == (2,) and [v.getConstant() for v in r] == [1.0, 2.0]
 

@@ -75,7 +75,7 @@ def test_quicksum_of_containers(xyz, monkeypatch):
 
 # ---- _isscalar (the number cases are in test_util.py) ------------------------------------
 def test_isscalar_numpy_and_handles(xyz):
-    np = pytest.importorskip("numpy")
+    import numpy as np
     assert tavrixpy._isscalar(np.float64(1.5)) and tavrixpy._isscalar(np.int32(2))
     assert not tavrixpy._isscalar(np.array([1.0, 2.0]))
     assert not tavrixpy._isscalar(xyz[0])

@@ -132,8 +132,6 @@ def test_written_mip_start_is_used(env, tmp_path):
 
 def test_written_basis_warm_starts_an_lp(env, tmp_path):
     path = INSTANCES / "afiro.mps"
-    if not path.exists():
-        pytest.skip("instances not available")
     m = tavrixpy.read(str(path), env)
     m.Params.Presolve = 0
     m.optimize()
@@ -218,6 +216,29 @@ def test_read_wildcards_and_failures(small, tmp_path, capsys):
     with pytest.raises(TavrixError) as e:
         small.read(str(bad))
     assert "cut short" in str(e.value)
+
+
+@pytest.mark.parametrize("name", ["s.sol.gz", "s.mst.bz2", "s.mst.xz", "s.attr.gz", "s.prm.bz2", "s.bas.gz"])
+def test_empty_compressed_file_is_refused(small, tmp_path, name):
+    """An empty file is no compressed stream: reading it would wipe the MIP
+    start (an empty start file sets no value).  It is refused, and the
+    start and the parameters stay."""
+    small.read(str(_start_file(tmp_path)))
+    small.Params.TimeLimit = 7
+    before = small.getAttr("Start", small.getVars())
+    assert before == [3.0, 1.0, 0.0]
+    (tmp_path / name).write_bytes(b"")
+    with pytest.raises(TavrixError, match="empty") as e:
+        small.read(str(tmp_path / name))
+    assert e.value.errno == XRV.ERROR_FILE_READ
+    assert small.getAttr("Start", small.getVars()) == before
+    assert small.Params.TimeLimit == 7
+
+
+def _start_file(tmp_path):
+    path = tmp_path / "start.mst"
+    path.write_text("x 3\ny 1\nz 0\n")
+    return path
 
 
 def test_attr_available(small):

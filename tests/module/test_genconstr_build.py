@@ -303,7 +303,8 @@ def test_general_expressions_reach_the_builders(m, xs):
 class TestArrayIndicators:
     @pytest.fixture
     def np(self):
-        return pytest.importorskip("numpy")
+        import numpy
+        return numpy
 
     def test_matrix_indicator_written_with_shift(self, m, np):
         x = m.addMVar(3, lb=0, ub=5)

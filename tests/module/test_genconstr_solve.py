@@ -237,6 +237,27 @@ def test_pwl_jump_at_an_end_point(new, xs, ys, at, lo, hi, fixed):
     assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(hi)
 
 
+@pytest.mark.parametrize("xs, ys", [
+    ([0, 1], [0, 2]),                  # two points: y = 2x over all of x
+    ([0, 0.5, 1], [0, 1, 2]),          # points on one line
+    ([0, 1, 2], [0, 2, 0]),            # a kink beyond x = 0.5
+])
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+def test_pwl_over_a_free_variable_is_enforced(new, xs, ys, route):
+    # x has no bounds and is held at 0.5 by a row: y = 1 whichever way y is
+    # pushed.  A quadratic row elsewhere sends the model to SCIP.
+    m = new()
+    x = m.addVar(lb=-INF, ub=INF)
+    y = m.addVar(lb=-100, ub=100)
+    m.addGenConstrPWL(x, y, xs, ys)
+    m.addConstr(x == 0.5)
+    if route == "SCIP":
+        z = m.addVar(lb=-5, ub=5)
+        m.addQConstr(z * z <= 4)
+    assert solve(m, y + 0) == pytest.approx(1.0)
+    assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(1.0)
+
+
 def test_reformulation_uses_derived_bounds(new):
     # z = max(x, y) has no bounds of its own; those of x and y bound it, so
     # the indicator over z is reformulated exactly.
@@ -387,7 +408,7 @@ def test_engine_follows_the_bounds(new, tmp_path, infinite, engine):
 
 
 def test_array_indicators_and_general_expressions_solved(new):
-    np = pytest.importorskip("numpy")
+    import numpy as np
     m = new()
     x = m.addMVar(3, lb=0, ub=5)
     z = m.addMVar(3, vtype=XRV.BINARY)
@@ -427,3 +448,29 @@ def test_every_form_inside_the_global_engine(new, tmp_path):
     got = solve(m, 3 * z - w + v + 2 * x - y + s, XRV.MAXIMIZE)
     assert got == pytest.approx(2 + 2 * math.log(2), abs=2e-4)
     assert "solved by SCIP" in log.read_text()
+
+
+def test_pwl_result_meets_the_feasibility_tolerance_on_the_global_engine(new):
+    """SCIP holds each row of the PWL form to its tolerance and the errors
+    add up: x7 came back 4.4e-6 off its line (FeasibilityTol 1e-6).  A free
+    x4 sends the model to SCIP.  x1 = 4 is forced by the rows, where the
+    line through (2.1, -5) and (5, 0) gives -5 + 5 * 1.9 / 2.9."""
+    m = new(MIPGap=1e-9)
+    x = [m.addVar(-1.75, 4.75), m.addVar(1.0, 5.0, vtype=XRV.INTEGER),
+         m.addVar(-3.0, 0.8, vtype=XRV.INTEGER), m.addVar(-2.0, -2.0),
+         m.addVar(-1.7, INF, vtype=XRV.INTEGER), m.addVar(0.0, 8.0), m.addVar(-1.0, 5.0),
+         m.addVar(-4.0, 4.0)]
+    m.addConstr(2.0 * x[0] - 3.0 * x[1] + 3.0 * x[2] + 3.0 * x[4] <= -23.96451819254569)
+    m.addConstr(x[0] + x[1] + 4.0 * x[2] - 3.0 * x[4] == -2.482259096272845)
+    m.addGenConstrNorm(x[5], [x[4], x[2], x[1]], INF)
+    m.addGenConstrAbs(x[6], x[2])
+    m.addGenConstrPWL(x[1], x[7], [1.0, 2.1, 5.0], [2.0, -5.0, 0.0])
+    m.setObjective(-x[0] + 3.0 * x[1] + 3.0 * x[2] - 3.0 * x[3] + 2.0 * x[4] + x[5]
+                   + 2.0 * x[7] - 3.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert x[1].X == pytest.approx(4.0)
+    line = -5 + 5 * (x[1].X - 2.1) / 2.9
+    assert abs(x[7].X - line) <= 1e-6
+    assert m.ObjVal == pytest.approx(-x[0].X + 12 - 6 + 6 - 2 + 4 + 2 * line - 3, abs=1e-6)
+    assert x[5].X == pytest.approx(4.0, abs=1e-6) and x[6].X == pytest.approx(2.0, abs=1e-6)

@@ -36,7 +36,7 @@ def test_operand_flattening(xyz):
             assert got[0] is None and got[1] == 2.5 and type(got[2]) is LinExpr
         else:
             assert got == want
-    np = pytest.importorskip("numpy")
+    import numpy as np
     assert concat(np.array([1.0, 2.0])) == [1.0, 2.0]
     with pytest.raises(TypeError):
         concat(x, key=1)

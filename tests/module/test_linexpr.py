@@ -150,7 +150,7 @@ def test_add_forms(xyz):
     assert terms(e) == [(1.0, x), (2.0, x), (2.0, y), (-0.5, z)]
     assert e.getConstant() == 2.0
     # A multiplier that is not a plain number is applied with Python arithmetic.
-    np = pytest.importorskip("numpy")
+    import numpy as np
     g = LinExpr()
     g.add(f, np.float64(3))
     assert terms(g) == [(3.0, y)] and g.getConstant() == 3.0
@@ -204,7 +204,7 @@ def test_add_terms(xyz):
     e.addTerms((c for c in [4]), (v for v in [x]))
     e.addTerms([], [])
     assert terms(e) == [(3.0, x), (1.0, y), (2.0, z), (4.0, x)]
-    np = pytest.importorskip("numpy")
+    import numpy as np
     e.addTerms(np.array([5.0]), [y])
     assert e.getCoeff(-1) == 5.0
 

@@ -154,6 +154,48 @@ def test_addmvar_arguments_broadcast_and_name(m):
     assert z.shape == () and z.VarName == "z"
 
 
+Z = np.array([[1.0 + 2.0j, 1.0], [0.0, 1.0]])     # complex: the imaginary part must not be dropped
+R = np.array([[1.0, 1.0], [0.0, 1.0]])
+
+
+@pytest.mark.parametrize("name,call", [
+    ("addMConstr A", lambda m, x: m.addMConstr(Z, x, "<", [1.0, 1.0])),
+    ("addMConstr sparse A", lambda m, x: m.addMConstr(sp.csr_matrix(Z), x, "<", [1.0, 1.0])),
+    ("addMConstr b", lambda m, x: m.addMConstr(R, x, "<", np.array([1.0, 1.0j]))),
+    ("addMConstr b list", lambda m, x: m.addMConstr(R, x, "<", [np.complex128(1.0), 1.0])),
+    ("addMQConstr Q", lambda m, x: m.addMQConstr(Z, None, "<", 1.0, x, x)),
+    ("addMQConstr c", lambda m, x: m.addMQConstr(R, np.array([1.0j, 0.0]), "<", 1.0, x, x, x)),
+    ("addMQConstr rhs", lambda m, x: m.addMQConstr(R, None, "<", np.complex128(1.0 + 1.0j), x, x)),
+    ("setMObjective Q", lambda m, x: m.setMObjective(Z, None, 0.0, x, x)),
+    ("setMObjective c", lambda m, x: m.setMObjective(None, np.array([1.0j, 0.0]), 0.0, xc=x)),
+    ("setMObjective constant", lambda m, x: m.setMObjective(None, np.ones(2), np.complex64(1.0j), xc=x)),
+    ("addMVar lb", lambda m, x: m.addMVar(2, lb=np.array([0.0, 1.0j]))),
+    ("addMVar ub", lambda m, x: m.addMVar(2, ub=np.complex128(5.0 + 1.0j))),
+    ("addMVar obj", lambda m, x: m.addMVar(2, obj=[1.0, 2.0j])),
+    ("matrix product", lambda m, x: m.addConstr(Z @ x <= 1.0)),
+    ("sparse product", lambda m, x: m.addConstr(sp.csr_matrix(Z) @ x <= 1.0)),
+    ("right side", lambda m, x: m.addConstr(R @ x <= np.array([1.0, 1.0j]))),
+    ("quadratic form", lambda m, x: m.addConstr(x @ Z @ x <= 1.0)),
+])
+def test_complex_numbers_are_refused_and_add_nothing(m, name, call):
+    x = m.addMVar(2, ub=3.0, name="x")
+    m.setObjective(x.sum(), XRV.MAXIMIZE)
+    with pytest.raises(TypeError, match="complex"):
+        call(m, x)
+    m.update()
+    assert (m.NumVars, m.NumConstrs, m.NumQConstrs) == (2, 0, 0)
+    m.optimize()                                           # the objective set before stands
+    assert m.ObjVal == pytest.approx(6.0)
+
+
+@pytest.mark.parametrize("shape", [2 ** 63, (0, 2 ** 63), (2, -2 ** 63), 2 ** 31])
+def test_addmvar_shape_too_large_is_an_overflow(m, shape):
+    with pytest.raises(OverflowError, match="too large"):
+        m.addMVar(shape)
+    m.update()
+    assert m.NumVars == 0
+
+
 def test_nd_indexed_names():
     f = tp.Model._nd_indexed_names
     assert f("c", (1, 4, 1)) == ["c[0,0,0]", "c[0,1,0]", "c[0,2,0]", "c[0,3,0]"]

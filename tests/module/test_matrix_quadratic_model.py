@@ -196,3 +196,163 @@ def test_refusals_leave_the_model_unchanged(m, env):
         m.addMQConstr(np.eye(3), None, "<", 1.0, x, x)
     with pytest.raises(tp.TavrixError):
         m.addConstr(q <= 1)
+
+
+# ---- convexity of sums of squares --------------------------------------------------------------
+
+def lsq_data(seed=5, rows=12, cols=5):
+    A = sp.random(rows, cols, density=0.5, random_state=seed, format="csr")
+    A = A + sp.eye(rows, cols, format="csr")   # full column rank
+    return A.tocsr(), np.random.default_rng(seed).normal(size=rows)
+
+
+def solve_logged(m, tmp_path):
+    """Optimizes with the log written to a file; returns the log text."""
+    log = tmp_path / "solve.log"
+    log.unlink(missing_ok=True)
+    m.Params.LogFile = str(log)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.optimize()
+    m.Params.LogFile = ""
+    return log.read_text()
+
+
+@pytest.mark.parametrize("form", ["r @ r", "(Ax - b) @ (Ax - b)", "same data, two matrices"])
+def test_least_squares_are_convex_by_construction(m, tmp_path, form):
+    """The product of a linear expression with itself is solved on its
+    sum-of-squares claim (the log says so) to the least-squares optimum."""
+    A, b = lsq_data()
+    x = m.addMVar(A.shape[1], lb=-np.inf)
+    if form == "r @ r":
+        r = A @ x - b
+        m.setObjective(r @ r)
+    elif form == "(Ax - b) @ (Ax - b)":
+        m.setObjective((A @ x - b) @ (A @ x - b))
+    else:
+        m.setObjective((A @ x - b) @ (A.copy() @ x - b))
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.OPTIMAL
+    assert "(a sum of squares)" in text
+    best = np.linalg.lstsq(A.toarray(), b, rcond=None)[0]
+    assert m.ObjVal == pytest.approx(float(np.sum((A @ best - b) ** 2)), rel=1e-6, abs=1e-8)
+    assert np.allclose(x.X, best, atol=1e-5)
+
+
+def test_a_claimed_objective_that_loses_a_variable_is_tested_again(m, tmp_path):
+    A, b = lsq_data()
+    x = m.addMVar(A.shape[1], lb=-np.inf)
+    m.setObjective((A @ x - b) @ (A @ x - b))
+    m.update()
+    m.remove(x[0].item())
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.OPTIMAL and "(a sum of squares)" not in text
+    best = np.linalg.lstsq(A.toarray()[:, 1:], b, rcond=None)[0]
+    assert m.ObjVal == pytest.approx(float(np.sum((A.toarray()[:, 1:] @ best - b) ** 2)), rel=1e-6)
+
+
+def _scaled_in_place(A, b, x):
+    q = (A @ x - b) @ (A @ x - b)
+    q *= -1.0
+    return q
+
+
+def _plus_indefinite(A, b, x):
+    q = (A @ x - b) @ (A @ x - b)
+    q += x @ np.diag([-100.0] + [0.0] * (A.shape[1] - 1)) @ x
+    return q
+
+
+@pytest.mark.parametrize("build, sense", [
+    (_scaled_in_place, XRV.MINIMIZE),
+    (lambda A, b, x: -((A @ x - b) @ (A @ x - b)), XRV.MINIMIZE),
+    (lambda A, b, x: (A @ x - b) @ (A @ x - b), XRV.MAXIMIZE),
+    (_plus_indefinite, XRV.MINIMIZE),
+    # (x0 + x1)(x0 - x1) = x0^2 - x1^2: a difference of squares
+    (lambda A, b, x: (sp.csr_matrix([[1.0, 1.0] + [0.0] * (A.shape[1] - 2)]) @ x)
+     @ (sp.csr_matrix([[1.0, -1.0] + [0.0] * (A.shape[1] - 2)]) @ x), XRV.MINIMIZE),
+    # the same variables in another order: x'A'A Px is no square
+    (lambda A, b, x: (A @ x) @ (A @ x[::-1]), XRV.MINIMIZE),
+])
+def test_products_that_are_no_sum_of_squares_are_refused(env, build, sense):
+    A, b = lsq_data()
+    m = tp.Model(env=env)
+    m.Params.NonConvex = 0
+    x = m.addMVar(A.shape[1], lb=-10.0, ub=10.0)
+    m.setObjective(build(A, b, x), sense)
+    with pytest.raises(tp.TavrixError, match="not PSD"):
+        m.optimize()
+    m.dispose()
+
+
+def test_a_claimed_objective_replaced_by_an_indefinite_one_is_refused(m):
+    A, b = lsq_data()
+    m.Params.NonConvex = 0
+    x = m.addMVar(A.shape[1], lb=-10.0, ub=10.0)
+    m.setObjective((A @ x - b) @ (A @ x - b))
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    m.setObjective(x @ np.diag([1.0, -1.0] + [0.0] * (A.shape[1] - 2)) @ x)
+    with pytest.raises(tp.TavrixError, match="not PSD"):
+        m.optimize()
+
+
+def banded_squares(n, seed, rank_deficient=False, scrambled=True, negative=False):
+    """Q = B'WB for B with a band of three, diagonal first (well conditioned:
+    its rows' polynomials have their roots outside the unit circle; one row
+    fewer makes Q singular) and W = I, or W with one -0.3 (then Q has
+    one negative eigenvalue by the law of inertia, though every diagonal
+    entry stays positive), its variables in a random order: a sparse block
+    far from diagonal dominance."""
+    rng = np.random.default_rng(seed)
+    rows = np.repeat(np.arange(n), 3)
+    cols = (np.arange(n)[:, None] + np.arange(3)).reshape(-1)
+    vals = np.tile([2.0, 1.5, 0.5], n) * rng.uniform(0.95, 1.05, 3 * n)
+    keep = cols < n
+    B = sp.csr_matrix((vals[keep], (rows[keep], cols[keep])), shape=(n, n))
+    if rank_deficient:
+        B = B[:-1]
+    w = np.ones(B.shape[0])
+    if negative:
+        w[n // 2] = -0.3
+    Q = (B.T @ sp.diags(w) @ B).tocsr()
+    assert Q.diagonal().min() > 0
+    if scrambled:
+        p = rng.permutation(n)
+        Q = Q[p][:, p]
+    return Q
+
+
+@pytest.mark.parametrize("case", ["psd", "psd singular", "indefinite", "indefinite singular", "psd in order"])
+def test_sparse_blocks_are_tested_in_their_profile(env, case):
+    """Sparse blocks (reordered and factored in their profile) are found
+    convex or not as their construction says."""
+    convex = case.startswith("psd")
+    Q = banded_squares(300, seed=len(case), rank_deficient="singular" in case, scrambled="order" not in case,
+                       negative=not convex)
+    m = tp.Model(env=env)
+    m.Params.NonConvex = 0
+    x = m.addMVar(Q.shape[0], lb=-1.0, ub=1.0)
+    m.setMObjective(Q, np.ones(Q.shape[0]), 0.0, x, x, x)
+    if convex:
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+    else:
+        with pytest.raises(tp.TavrixError, match="not PSD"):
+            m.optimize()
+    m.dispose()
+
+
+def test_a_sparse_block_beyond_the_dense_limit_is_proven_here(env, tmp_path):
+    """A banded block of 13,000 variables (more than a dense factorization
+    takes) is proven convex in its profile and goes to HiGHS; with one
+    negative square it is not (and HiGHS never gets it)."""
+    for negative in (False, True):
+        Q = banded_squares(13000, seed=1, negative=negative)
+        m = tp.Model(env=env)
+        x = m.addMVar(Q.shape[0], lb=-1.0, ub=1.0)
+        m.setMObjective(Q, None, 0.0, x, x)
+        m.Params.TimeLimit = 0
+        text = solve_logged(m, tmp_path)
+        assert ("solved by HiGHS" in text) == (not negative), text[:300]
+        m.dispose()

@@ -221,6 +221,31 @@ def test_unary_comparisons_and_refusals(m):
     assert isinstance(x * x, tp.MQuadExpr) and isinstance(e @ x, tp.MQuadExpr)
 
 
+@pytest.mark.parametrize("full", [False, True], ids=["compact", "full"])
+def test_complex_operands_are_refused_not_truncated(m, full):
+    x = mvars(m, (2,))
+    b = np.array([1.0, 2.0 + 1.0j])
+    e = np.ones((2, 2)) @ x + 1.0
+    if full:
+        e._convert_to_full()
+    kept = tensor(e)
+    calls = [lambda: x + b, lambda: b + x, lambda: x - b, lambda: x * b, lambda: b * x, lambda: x / b,
+             lambda: e + b, lambda: b - e, lambda: e * b, lambda: e + sp.csr_matrix(b),
+             lambda: e * np.complex64(2.0 + 1.0j), lambda: x * x * b, lambda: (x * x) + b]
+    for call in calls:
+        with pytest.raises(TypeError):
+            call()
+    for inplace in (lambda t: t.__iadd__(b), lambda t: t.__imul__(b), lambda t: t.__setitem__(0, 1.0j)):
+        with pytest.raises(TypeError):
+            inplace(e)
+    assert all(np.array_equal(a, k) for a, k in zip(tensor(e), kept))   # nothing changed
+    v = m.getVars()[0]
+    for call in (lambda: v * np.complex128(2.0), lambda: 2.0 * v + np.complex64(1.0j),
+                 lambda: m.addVar(lb=np.complex128(1.0)), lambda: m.setAttr("UB", [v], [np.complex128(1.0)])):
+        with pytest.raises(TypeError):
+            call()
+
+
 def test_array_routines(m):
     x, y = mvars(m, (2, 3)), mvars(m, (1, 3))
     v = tp.vstack((x, y))

@@ -6,6 +6,7 @@ import types
 import pytest
 
 import tavrixpy
+from tavrixpy import Model
 from conftest import run_python
 
 
@@ -162,3 +163,14 @@ def test_signature_of_bound_method_and_defaults(env):
     assert tavrixpy.MVar.reshape.__qualname__ == "MVar.reshape"
     assert tavrixpy.Env._Env__setone.__qualname__ == "Env.__setone"
     assert str(inspect.signature(tavrixpy.Env._Env__setone)) == "(self, paraminfo, newval)"
+
+
+def test_model_members_in_definition_order():
+    import inspect
+    members = [k for k in vars(Model) if k not in ("__module__", "__doc__", "__dict__", "__weakref__")]
+    assert len(members) == 155
+    assert members[:4] == ["__new__", "__init__", "__dir__", "__del__"]
+    assert members[-1] == "_Model__getupdatemode"
+    assert str(inspect.signature(Model.addRange)) == "(self, expr, lower, upper, name='')"
+    listify = Model._Model__listify(2, [(5, "a"), (6, "b")])
+    assert listify.index == [(0, 5, "a"), (0, 6, "b"), (1, 5, "a"), (1, 6, "b")] and listify.len == 4

@@ -210,6 +210,28 @@ def test_hierarchical_mip_by_enumeration(m):
     assert m.IsMIP == 1 and m.ObjVal == pytest.approx(best1)
 
 
+def test_levels_solved_to_optimality_end_optimal(m):
+    # Four objectives in three levels; the last level ends on a point exactly
+    # FeasibilityTol off the row that keeps objective 0 (tolerance 0), which
+    # the solution check must not take for a miss.  By hand: x0 = 1 (row),
+    # x2 = 3, x1 = 1 and x4 = 4.25 up to 5e-7.
+    m.Params.MIPGap = 1e-9
+    inf = XRV.INFINITY
+    x = [m.addVar(0.0, 1.0, vtype=XRV.BINARY), m.addVar(0.3, inf, vtype=XRV.INTEGER),
+         m.addVar(1.0, 3.0, vtype=XRV.INTEGER), m.addVar(-1.5, -1.5),
+         m.addVar(-0.75, 4.25), m.addVar(0.5, 0.5)]
+    m.addConstr(x[0] - 4 * x[5] == -1.0)
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(3 * x[0] - x[1] + 4 * x[2] + 2 * x[3] + 2 * x[4] - x[5] + 1.0, 0, 3, 1.0, 0.0, 0.0)
+    m.setObjectiveN(3 * x[0] - 2 * x[1] - 2 * x[2] + x[3] - 4 * x[4] + 2 * x[5], 1, 2, 1.0, 0.0, 0.1)
+    m.setObjectiveN(2 * x[0] + 2 * x[1] - 4 * x[2] + 3 * x[3] - 2 * x[4] + 3 * x[5], 2, 5, -1.0, 1e-06, 0.0)
+    m.setObjectiveN(x[0] + 2 * x[1] - 4 * x[2] - 4 * x[3] - x[4] + 3 * x[5], 3, 2, 2.0, 1e-06, 0.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert [v.X for v in x] == pytest.approx([1, 1, 3, -1.5, 4.25, 0.5], abs=1e-6)
+    assert objn_values(m) == pytest.approx([20.0, -22.5, -19.5, -5.75], abs=1e-5)
+
+
 def test_quadratic_objective_zero(m):
     # objective 0: (x-1)^2 + (y-1)^2 first, within 0.25; then maximize x:
     # the disc (x-1)^2 + (y-1)^2 <= 0.25 gives x = 1.5

@@ -46,16 +46,20 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     from tavrixpy import XRV
     flag = int(os.environ["OUTPUT_FLAG"])
     env = tx.Env(params={"OutputFlag": flag, "LogToConsole": 0, "LogFile": os.environ["LOG_FILE"]})
-    # Branching on an unbounded integer: SCIP fails with error lines.
+    # A callback keeps the models from the library's boxed solves of
+    # columns without finite bounds: SCIP solves them as they are.
+    def quiet(model, where):
+        pass
+    # Branching on an unbounded integer: SCIP fails with error lines, and
+    # the solve ends NUMERIC.
     m = tx.Model(env=env)
     m.Params.NonConvex = 2
     x = m.addVar(lb=-2, vtype="I")
     m.setObjective(x * x, XRV.MAXIMIZE)
-    try:
-        m.optimize()
-    except tx.TavrixError as e:
-        print("refused:", e)
-    # A convex MIQP over free columns: SoPlex is asked for a tolerance it
+    m.optimize(quiet)
+    print("status", m.Status)
+    # A convex MIQCP over free columns (a quadratic objective in epigraph
+    # form with its linear part outside): SoPlex is asked for a tolerance it
     # cannot give and says so (after about 16,700 nodes).
     rng = np.random.default_rng(1)
     F = rng.integers(-3, 4, size=(6, 6)).astype(float)
@@ -65,9 +69,11 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     m.Params.NodeLimit = 20000
     x = m.addMVar(6, lb=-XRV.INFINITY)
     z = m.addMVar(2, vtype="I", lb=-5, ub=5)
+    t = m.addVar(lb=-XRV.INFINITY)
     m.addConstr(x[0] + x[1] + z[0] >= 1.5)
-    m.setObjective(0.5 * (x @ Q @ x) + c @ x + z[1] * z[1])
-    m.optimize()
+    m.addConstr(0.5 * (x @ Q @ x) + z[1] * z[1] <= t)
+    m.setObjective(c @ x + t)
+    m.optimize(quiet)
     print("status", m.Status)
 """
 
@@ -80,7 +86,7 @@ def test_scip_text_past_its_handler_follows_the_output_flag(tmp_path):
                                 {"OUTPUT_FLAG": "1", "LOG_FILE": str(log)}])
     assert quiet.returncode == 0, quiet.stderr
     assert quiet.stderr == ""
-    assert quiet.stdout.splitlines() == ["refused: SCIP failed in SCIPsolve (return code -17)",
+    assert quiet.stdout.splitlines() == ["status %d" % XRV.NUMERIC,
                                          "status %d" % XRV.NODE_LIMIT]
     assert loud.returncode == 0, loud.stderr
     assert loud.stderr == ""

@@ -1,29 +1,20 @@
 """Models read from the shared instance files and solved: the objective
-values are the published optima of their collections.  Until the library's
-solve drivers are in place these tests skip."""
+values are the published optima of their collections."""
 import pathlib
 
 import pytest
 
 import tavrixpy
-from tavrixpy import TavrixError, XRV
+from tavrixpy import XRV
 
 INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
 
 
 def solve(path, env):
-    if not path.exists():
-        pytest.skip("instances not available")
     m = tavrixpy.read(str(path), env)
     try:
         m.optimize()
         return m.Status, (m.ObjVal if m.Status == XRV.OPTIMAL else None)
-    except TavrixError as e:
-        if e.errno == XRV.ERROR_NOT_SUPPORTED:
-            pytest.skip("solving is not available yet: " + str(e))
-        raise
-    except NameError as e:
-        pytest.skip("model attributes are not available yet: " + str(e))
     finally:
         m.dispose()
 
@@ -43,3 +34,38 @@ def test_optimal_objectives(env, name, objective, rel):
 def test_infeasible_instance(env):
     status, _ = solve(INSTANCES / "galenet.mps", env)
     assert status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+_TINY_MPS = """NAME          TINY
+ROWS
+ N  obj
+ L  c1
+COLUMNS
+    x         obj       -1.0       c1        1.0
+RHS
+    rhs       c1        4.0
+"""
+
+
+@pytest.mark.parametrize("tail, readable", [
+    ("ENDATA\n", True),
+    # ENDATA ends the model: a section after it is not read.
+    ("ENDATA\nIMPORTANCES\nc1            2\n", True),
+    ("ENDATA\nCOLUMNS\n    y   obj  -9.0  c1  1.0\n", True),
+    # A file cut before ENDATA, whatever follows the cut.
+    ("", False),
+    ("IMPORTANCES\nc1            2\n", False),
+])
+def test_mps_ends_at_endata(env, tmp_path, tail, readable):
+    path = tmp_path / "tiny.mps"
+    path.write_text(_TINY_MPS + tail)
+    if not readable:
+        with pytest.raises(tavrixpy.TavrixError) as e:
+            tavrixpy.read(str(path), env)
+        assert "cut short" in str(e.value)
+        return
+    m = tavrixpy.read(str(path), env)
+    assert m.NumVars == 1 and m.NumConstrs == 1
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-4.0)
+    m.dispose()

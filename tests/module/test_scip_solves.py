@@ -1,14 +1,61 @@
 """Models that HiGHS cannot take, built and solved through the module: SCIP
 solves them with the results contract of every solve, and callbacks behave
 as they do under HiGHS."""
+import importlib.util
 import itertools
 import math
+import pathlib
 import sys
 
 import pytest
 
 import tavrixpy as tx
+from conftest import run_python
 from tavrixpy import XRV
+
+
+@pytest.mark.parametrize("fake_package", [False, True], ids=["site", "first-on-path"])
+def test_scip_is_found_where_python_finds_pyscipopt(tmp_path, fake_package):
+    """The module tells the library where the pyscipopt that Python would
+    import keeps SCIP (without importing it), so a copy of the module and
+    the library away from site-packages still solves with SCIP, and a
+    pyscipopt earlier on sys.path is the one taken."""
+    module = pathlib.Path(importlib.util.find_spec("tavrixpy").origin)
+    library = module.parent / ".libs" / "libzuduroviv110.so"
+    site = tmp_path / "site"
+    (site / ".libs").mkdir(parents=True)
+    (site / module.name).write_bytes(module.read_bytes())
+    (site / ".libs" / library.name).write_bytes(library.read_bytes())
+    path = [str(site)]
+    if fake_package:
+        (tmp_path / "other" / "pyscipopt").mkdir(parents=True)
+        (tmp_path / "other" / "pyscipopt" / "__init__.py").write_text("raise ImportError\n")
+        (tmp_path / "other" / "pyscipopt.libs").mkdir()
+        path.append(str(tmp_path / "other"))
+    r = run_python("""
+        import math, sys
+        import tavrixpy as tx
+        assert tx.__file__.startswith(sys.path[1]), tx.__file__
+        m = tx.Model(env=tx.Env(params={"OutputFlag": 0}))
+        x = m.addVar(lb=-2, ub=2)
+        y = m.addVar(lb=-2, ub=2)
+        m.addConstr(x * x + y * y <= 1)
+        m.setObjective(x + y)
+        try:
+            m.optimize()
+            print("solved", round(m.ObjVal, 5))
+        except tx.TavrixError as e:
+            print("error", e.errno, e)
+        assert "pyscipopt" not in sys.modules
+    """, env={"PYTHONPATH": ":".join(path), "TAVRIXPY_SCIP_LIBRARY": ""})
+    assert r.returncode == 0, r.stderr
+    if fake_package:
+        folder = tmp_path / "other" / "pyscipopt.libs"
+        assert r.stdout.startswith(f"error {XRV.ERROR_NOT_SUPPORTED} ")
+        assert "could not be loaded" in r.stdout
+        assert f"no libscip*.so* in {folder} (install the pyscipopt wheel" in r.stdout
+    else:
+        assert r.stdout == f"solved {-math.sqrt(2):.5f}\n"
 
 
 def test_miqp_through_a_quadexpr_objective(m):
@@ -62,8 +109,10 @@ def test_a_failing_presolve_is_solved_without_it(m, tmp_path):
     x0 = m.addVar(lb=-3, ub=0, vtype=XRV.INTEGER)
     x1 = m.addVar(lb=1, ub=4, vtype=XRV.SEMIINT)
     x3 = m.addVar(ub=1, vtype=XRV.INTEGER)
-    x4 = m.addVar(lb=-XRV.INFINITY)
-    x5 = m.addVar(vtype=XRV.INTEGER)
+    # Bounds beyond what a big-M takes keep the model on SCIP, as it is
+    # (columns without finite bounds would be solved in boxes).
+    x4 = m.addVar(lb=-1e7)
+    x5 = m.addVar(ub=1e7, vtype=XRV.INTEGER)
     m.addConstr(x5 <= 2)
     m.addSOS(XRV.SOS_TYPE2, [x0, x5, x3, x1], [9, 7, 6, 4])
     m.addGenConstrMin(x4, [x1, x3], constant=2)
@@ -93,39 +142,6 @@ def test_terminate_from_the_callback_of_a_scip_solve(m):
     m.optimize(cb)
     assert m.Status == XRV.INTERRUPTED
     assert XRV.Callback.MIPSOL in wheres and XRV.Callback.POLLING == wheres[0]
-
-
-def test_system_exit_in_the_callback_of_a_scip_solve(m):
-    hard_box_qp(m)
-    calls = []
-
-    def cb(model, where):
-        calls.append(where)
-        sys.exit(5)
-
-    with pytest.raises(SystemExit):
-        m.optimize(cb)
-    assert len(calls) == 1 and m.Status == XRV.INTERRUPTED
-
-
-def test_a_raising_callback_stops_the_solve_and_reaches_optimize(m, monkeypatch):
-    """As under HiGHS, an exception in the callback stops the solve and is
-    raised from optimize; the model solves normally afterwards."""
-    x = m.addVar(ub=2)
-    y = m.addVar(ub=2)
-    m.addQConstr(x * x + y * y <= 2)
-    m.setObjective(x * y, XRV.MAXIMIZE)
-
-    def cb(model, where):
-        raise ValueError("from the callback")
-
-    reported = []
-    monkeypatch.setattr(sys, "unraisablehook", lambda u: reported.append(u.exc_type))
-    with pytest.raises(ValueError, match="from the callback"):
-        m.optimize(cb)
-    assert m.Status == XRV.INTERRUPTED and not reported
-    m.optimize()
-    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(1.0, abs=1e-5)
 
 
 def test_unbounded_sos_model_reports_points_not_rays(m, tmp_path):
@@ -176,3 +192,114 @@ def test_model_that_crashed_symmetry_detection(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1.0, abs=1e-6)
     assert x0.X == pytest.approx(0.0, abs=1e-6)
+
+
+def test_convex_miqp_over_integers_without_bounds(m):
+    """Integers without finite bounds, convex objective: SCIP given the
+    linear objective outside its epigraph row never closed the search (time
+    limit at 53.46).  The optimum 35.99341 was found by enumeration of the
+    integers; x2 is then the minimiser of a one-dimensional convex
+    quadratic over [1, 2] that the equality row fixes."""
+    I = XRV.INFINITY
+    m.Params.MIPGap = 1e-9
+    m.Params.TimeLimit = 10  # a guard: this ran to any limit
+    x = [m.addVar(-I, I, vtype=XRV.INTEGER), m.addVar(-2.7, 0.3, vtype=XRV.INTEGER),
+         m.addVar(1.0, 2.0), m.addVar(1.3, I, vtype=XRV.INTEGER), m.addVar(-I, I, vtype=XRV.INTEGER)]
+    m.addConstr(2.0 * x[1] == -4.0)
+    m.addConstr(3.0 * x[0] + 2.0 * x[1] + x[3] + 2.0 * x[4] <= -8.0)
+    m.addConstr(4.0 * x[0] + 4.0 * x[1] + 3.0 * x[2] + x[3] - 3.0 * x[4] == -5.217638417537923)
+    Q = [[4, -2, -2, 2, -2], [-2, 1, 1, -1, 1], [-2, 1, 6, 3, 2], [2, -1, 3, 5, -1],
+         [-2, 1, 2, -1, 2]]
+    c = [4.0, 0.0, -0.5, -2.0, -2.0]
+    m.setObjective(tx.quicksum(Q[i][j] * x[i] * x[j] for i in range(5) for j in range(5))
+                   + tx.quicksum(c[j] * x[j] for j in range(5)) + 1.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(35.99341004981187, abs=1e-5)
+    X = [v.X for v in x]
+    assert [round(X[j]) for j in (0, 1, 3, 4)] == [-3, -2, 2, -3]
+    assert 1.0 - 1e-6 <= X[2] <= 2.0 + 1e-6
+
+
+# Each thread solves one model with an exp constraint (SCIP's NLP heuristic
+# evaluates it through the engine's automatic differentiation), 100 distinct
+# threads in batches of 20.  The engine numbers every thread that ever
+# reaches that code and keeps room for 64: the 65th ended the process with
+# SIGSEGV, whether or not the earlier threads were still alive.
+MANY_THREADS = """
+    import threading
+    import tavrixpy as tx
+    out, seen = {}, {}
+    def solve(k):
+        env = tx.Env(params={"OutputFlag": 0})
+        m = tx.Model(env=env)
+        x = m.addVar(lb=-2, ub=2)
+        y = m.addVar(lb=-10, ub=10)
+        m.addGenConstrExp(x, y)
+        m.setObjective(y - 2 * x)
+        def cb(model, where):
+            seen[k] = threading.get_ident()
+        m.optimize(cb)
+        out[k] = (threading.get_ident(), m.Status, round(m.ObjVal, 6))
+        m.dispose()
+        env.dispose()
+    for batch in range(5):
+        ts = [threading.Thread(target=solve, args=(20 * batch + t,)) for t in range(20)]
+        [t.start() for t in ts]
+        [t.join() for t in ts]
+    assert len(out) == 100
+    # min exp(x) - 2x at x = ln 2; the callback ran on the solving thread.
+    assert {v[1:] for v in out.values()} == {(2, 0.613706)}, out
+    assert all(seen[k] == out[k][0] for k in out)
+    print("ok")
+"""
+
+
+def test_scip_solves_in_many_threads_over_time():
+    r = run_python(MANY_THREADS)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == "ok"
+
+
+@pytest.mark.parametrize("cut_off", [False, True], ids=["feasible", "infeasible"])
+def test_convex_miqcp_called_infeasible_by_presolve(m, cut_off):
+    """SCIP's presolve called this feasible convex MIQCP infeasible (SCIP's
+    own front ends say the same); a second solve without presolve finds the
+    optimum 11 at (2, 2, 1, 0, 2), found by enumerating the integer points.
+    With x4 >= 3 added, 3 x3 + 4 x4 <= 10 has no integer point left: the
+    verdict INFEASIBLE is confirmed."""
+    m.Params.MIPGap = 1e-9
+    x = [m.addVar(-0.3, 3.7, vtype=XRV.INTEGER), m.addVar(1.0, 4.0, vtype=XRV.INTEGER),
+         m.addVar(vtype=XRV.BINARY), m.addVar(-0.7, 1.3, vtype=XRV.INTEGER),
+         m.addVar(0.7, 4.5, vtype=XRV.INTEGER)]
+    m.addRange(3.0 * x[3] + 4.0 * x[4], 8.0, 10.0)
+    m.addConstr(-4.0 * x[0] + x[1] - 2.0 * x[2] - 4.0 * x[3] + 3.0 * x[4] <= 1.0)
+    m.addConstr(x[0] + 2.0 * x[2] + x[4] >= 3.0)
+    m.addRange(-3.0 * x[0] + x[1] + x[2], -5.0, -3.0)
+    Q = {(0, 0): 8, (0, 4): 4, (1, 1): 9, (1, 2): -12, (1, 3): 14, (1, 4): -12, (2, 2): 6,
+         (2, 3): -4, (2, 4): 6, (3, 3): 9, (3, 4): -12, (4, 4): 5}
+    lin = [-2.0, 0.0, -1.0, -2.0, -2.0]
+
+    def g(p):
+        return (sum(c * p[i] * p[j] for (i, j), c in Q.items())
+                + sum(lin[j] * p[j] for j in range(5)))
+    m.addQConstr(tx.quicksum(c * x[i] * x[j] for (i, j), c in Q.items())
+                 + tx.quicksum(lin[j] * x[j] for j in range(5)) <= 48.0)
+    if cut_off:
+        m.addConstr(x[4] >= 3)
+    obj = [-1.0, 0.0, 3.0, 0.5, 5.0]
+    m.setObjective(tx.quicksum(obj[j] * x[j] for j in range(5)), XRV.MAXIMIZE)
+    m.optimize()
+    points = [p for p in itertools.product(range(0, 4), range(1, 5), range(2), range(0, 2), range(1, 5))
+              if 8 <= 3 * p[3] + 4 * p[4] <= 10 and -4 * p[0] + p[1] - 2 * p[2] - 4 * p[3] + 3 * p[4] <= 1
+              and p[0] + 2 * p[2] + p[4] >= 3 and -5 <= -3 * p[0] + p[1] + p[2] <= -3
+              and g(p) <= 48 and (not cut_off or p[4] >= 3)]
+    if cut_off:
+        assert points == []
+        assert m.Status == XRV.INFEASIBLE
+    else:
+        best = max(sum(obj[j] * p[j] for j in range(5)) for p in points)
+        assert best == 11.0
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(best, abs=1e-6)
+        assert [round(v.X) for v in x] == [2, 2, 1, 0, 2]

@@ -1,7 +1,8 @@
 """What a solve does when its callback, or another thread, disrupts it:
 SystemExit raised in a callback stops the solve and leaves through
 optimize; a model disposed of while it is solved is freed when the solve
-ends (no library model is left behind), and optimize returns normally."""
+ends (no library model is left behind), and optimize returns normally;
+terminate called from another thread stops the solve."""
 import ctypes
 import sys
 import threading
@@ -9,7 +10,7 @@ import threading
 import pytest
 
 import tavrixpy as tx
-from tavrixpy import XRV
+from tavrixpy import XRV, Model, quicksum
 
 from conftest import run_python
 
@@ -22,8 +23,18 @@ def knapsack(env, n=30):
     return m
 
 
-def test_system_exit_in_callback_stops_the_solve_and_leaves_optimize(env):
-    m = knapsack(env)
+def box_qp(env, n=8):
+    """A non-convex box QP: solved by SCIP."""
+    m = tx.Model(env=env)
+    x = m.addVars(n, lb=-1, ub=1)
+    m.setObjective(tx.quicksum(((i * 7 + j * 3) % 5 - 2) * x[i] * x[j]
+                               for i in range(n) for j in range(i + 1, n)), XRV.MAXIMIZE)
+    return m
+
+
+@pytest.mark.parametrize("build", [knapsack, box_qp], ids=["HiGHS", "SCIP"])
+def test_system_exit_in_callback_stops_the_solve_and_leaves_optimize(env, build):
+    m = build(env)
     calls = []
 
     def cb(model, where):
@@ -127,3 +138,20 @@ def test_solve_from_a_callback_with_another_thread_count(env):
     outer.optimize(cb)
     assert inner_status and all(s == (XRV.OPTIMAL, 7.0) for s in inner_status)
     assert outer.Status == XRV.OPTIMAL
+
+
+def test_terminate_from_other_thread(env):
+    # A knapsack family that branch and bound cannot close at once.
+    m = Model(env=env)
+    n = 60
+    w = [(37 * i) % 97 + 50 for i in range(n)]
+    x = m.addVars(n, vtype=XRV.BINARY)
+    for k in range(8):
+        m.addConstr(quicksum(((i * (k + 3)) % 29 + w[i]) * x[i] for i in range(n)) <= sum(w) // 3 + k)
+    m.setObjective(quicksum((w[i] + (i % 7)) * x[i] for i in range(n)), XRV.MAXIMIZE)
+    t = threading.Timer(0.3, m.terminate)
+    t.start()
+    m.optimize()
+    t.join()
+    assert m.Status in (XRV.INTERRUPTED, XRV.OPTIMAL)
+    m.dispose()

@@ -4,6 +4,7 @@ strings, which would end at it).  A per-variable list of the wrong length
 says what is wrong."""
 import os
 
+import numpy as np
 import pytest
 
 import tavrixpy as tx
@@ -38,6 +39,11 @@ def test_names_that_are_not_utf8_are_refused(env, add):
     lambda m: m.write("out\0.lp"),
     lambda m: tx.Model(name="q\0r"),
     lambda m: tx.read("model\0.mps"),
+    lambda m: m.addMVar(2, name="a\0b"),
+    lambda m: m.addMVar((1, 2), name=[["a", "b\0"]]),
+    lambda m: m.addMVar(2, name=np.array(["a\0", "b"], dtype=object)),
+    lambda m: m.addMConstr(np.ones((1, 1)), tx.MVar.fromlist(m.getVars()), "<", [1.0], name="r\0s"),
+    lambda m: m.addMConstr(np.ones((1, 1)), tx.MVar.fromlist(m.getVars()), "<", [1.0], name=["r\0"]),
 ])
 def test_embedded_nul_is_refused(env, tmp_path, monkeypatch, call):
     monkeypatch.chdir(tmp_path)
@@ -66,3 +72,68 @@ def test_addvars_list_of_wrong_length(env, kwargs, key):
         m.addVars(3, **kwargs)
     m.update()
     assert m.NumVars == 0
+
+
+def _texts(m, tmp_path):
+    """What a refused file could have changed."""
+    m.update()
+    return ([v.VarName for v in m.getVars()], [c.ConstrName for c in m.getConstrs()],
+            m.getAttr("Start", m.getVars()), m.getAttr("VTag", m.getVars()),
+            m.Params.LogFile, m.Params.ResultFile, sorted(os.listdir(tmp_path)))
+
+
+@pytest.mark.parametrize("name, data", [
+    ("n.prm", b"LogFile a\0b.log\n"),
+    ("n.prm", b'LogFile "a\\x00b.log"\n'),
+    ("n.attr", b"VTag x a\0b\n"),
+    ("n.attr", b'VTag x "a\\x00b"\n'),
+    ("n.attr", b'VTag "x\\x00" b\n'),
+    ("n.mst", b"x 1\ny\0 2\n"),
+    ("n.mst", b'x 1\n"y\\x00z" 2\n'),
+    ("n.sol", b'"x\\x00" 1\n'),
+    ("n.bas", b'NAME\n UL "x\\x00"\nENDATA\n'),
+    ("n.mst.gz", b"x 1\ny\0 2\n"),
+], ids=["prm", "prm-escaped", "attr", "attr-escaped", "attr-escaped-name", "mst", "mst-escaped",
+        "sol-escaped", "bas-escaped", "mst-gzip"])
+def test_nul_in_a_file_is_refused(env, tmp_path, monkeypatch, name, data):
+    """A NUL byte, raw or as the escape \\x00, would cut the name or value it
+    is in: the file is refused and the model is as it was (no log file
+    named "a", no start, no tag)."""
+    import gzip
+    monkeypatch.chdir(tmp_path)
+    m = tx.Model(env=env)
+    x = m.addVar(vtype="I", name="x")
+    m.addVar(name="y")
+    m.addConstr(x <= 1, name="c")
+    before = _texts(m, tmp_path)
+    path = tmp_path / name
+    path.write_bytes(gzip.compress(data) if name.endswith(".gz") else data)
+    with pytest.raises(TavrixError, match="NUL byte") as info:
+        m.read(str(path))
+    assert info.value.errno == XRV.ERROR_FILE_READ
+    path.unlink()
+    assert _texts(m, tmp_path) == before
+
+
+@pytest.mark.parametrize("suffix, escaped", [(".mps", False), (".lp", False), (".xrv", False), (".xrv", True)],
+                         ids=["mps", "lp", "xrv", "xrv-escaped"])
+def test_nul_in_a_model_file_is_refused(env, tmp_path, suffix, escaped):
+    """A raw NUL in a column name of an MPS file would end the name there and
+    give a second column "x"; the \\x00 escape of the library's own format
+    would do the same.  Both are refused."""
+    m = tx.Model(env=env)
+    x = m.addVar(name="x")
+    xy = m.addVar(name="xy")
+    m.addConstr(x + xy <= 1, name="c")
+    m.setObjective(x + 2 * xy, XRV.MAXIMIZE)
+    path = tmp_path / ("m" + suffix)
+    m.write(str(path))
+    text = path.read_bytes()
+    if escaped:
+        bad = text.replace(b'"xy"', b'"x\\x00y"')
+    else:
+        bad = text.replace(b"xy", b"x\0y")
+    assert bad != text
+    path.write_bytes(bad)
+    with pytest.raises(TavrixError, match="NUL byte"):
+        tx.read(str(path), env=env)

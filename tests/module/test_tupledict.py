@@ -11,9 +11,6 @@ from tavrixpy import tupledict, tuplelist
 
 LEGACY = "Python2 legacy behaviour for tupledict is deprecated."
 
-needs_linexpr = pytest.mark.skipif(
-    not (hasattr(tavrixpy, "LinExpr") and hasattr(tavrixpy, "quicksum")), reason="needs LinExpr")
-
 
 @pytest.fixture
 def grid():
@@ -345,7 +342,6 @@ def test_prod_errors(terms):
     assert "Invalid" not in str(info.value)
 
 
-@needs_linexpr
 def test_sum_and_prod_of_numbers_build_linear_expressions(grid):
     expr = grid.sum(1, "*")
     assert type(expr) is tavrixpy.LinExpr and expr.getConstant() == 36
@@ -353,7 +349,6 @@ def test_sum_and_prod_of_numbers_build_linear_expressions(grid):
     assert tupledict({0: 1, 1: 2}).prod([3, 4]).getConstant() == 11
 
 
-@needs_linexpr
 def test_sum_and_prod_of_variables_keep_selection_order():
     v = {(i, j): tavrixpy.Var(None, 3 * i + j) for i in range(2) for j in range(3)}
     td = tupledict(v)
@@ -366,7 +361,6 @@ def test_sum_and_prod_of_variables_keep_selection_order():
     assert [weighted.getCoeff(k) for k in range(2)] == [5.0, 2.0]
 
 
-@needs_linexpr
 def test_empty_selections_give_empty_linear_expressions(grid):
     for expr in (grid.sum(9), grid.prod({(9, 9): 1}), grid.prod({"x": 1}, "*"), tupledict().sum()):
         assert type(expr) is tavrixpy.LinExpr

@@ -138,10 +138,9 @@ def test_all_refs_match():
 
 def test_simpleexpr_refuses_other_kinds():
     for arg in (None, [1], "x"):
-        with pytest.raises((TavrixError, NameError)) as e:
+        with pytest.raises(TavrixError) as e:
             tavrixpy._simpleexpr(arg)
-        if isinstance(e.value, TavrixError):
-            assert e.value.errno == -1 and str(e.value) == "Unable to convert argument to an expression"
+        assert e.value.errno == -1 and str(e.value) == "Unable to convert argument to an expression"
 
 
 def test_matrix_handles(model):
@@ -175,8 +174,6 @@ def test_matrix_handles(model):
         tavrixpy.MConstr([1, 2])
 
 
-@pytest.mark.skipif(not hasattr(tavrixpy, "_getattr"),
-                    reason="numpy inspects the handles, which needs the attribute utilities")
 def test_matrix_handles_from_lists(model):
     vs = [tavrixpy.Var(model._cmodel, i) for i in range(2)]
     with pytest.raises(ValueError) as e:

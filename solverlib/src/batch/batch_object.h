@@ -4,6 +4,7 @@
 #include "core/internal.h"
 
 struct _XRVbatch {
+  XRV_HANDLE_MEMORY
   XRVenv *env = nullptr;                    // own environment; errors land here
   std::unique_ptr<xrv::QueueStore> store;   // connection to the queue
   std::string id;

@@ -74,16 +74,29 @@ int lock_path(const std::string &path, Fd *out, std::string *err) {
   return 0;
 }
 
-bool read_file(const std::string &path, std::string *out) {
-  Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) return false;
+// Reads a whole file of the queue.  Only regular files are read, and they
+// are opened without blocking: a FIFO or a device found in a file's place
+// (the queue is a directory anyone with the user's rights can change) must
+// not hold the reader, and with it the queue's lock, for ever.  On failure
+// errno tells why (EINVAL: not a regular file) and so does *why.
+bool read_file(const std::string &path, std::string *out, std::string *why = nullptr) {
+  Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  auto failed = [&](int e, const char *text) {
+    if (why) *why = text ? text : std::strerror(e);
+    errno = e;
+    return false;
+  };
+  if (f.fd < 0) return failed(errno, nullptr);
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return failed(errno, nullptr);
+  if (!S_ISREG(st.st_mode)) return failed(EINVAL, "not a regular file");
   out->clear();
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return failed(errno, nullptr);
     }
     if (n == 0) return true;
     out->append(buf, (size_t)n);
@@ -386,8 +399,22 @@ class DirStore : public QueueStore {
             ::unlink((root_ + "/queue/" + qname).c_str());
             continue;
           }
-          const std::string dir = root_ + "/requests/" + id;
-          if (!read_file(dir + "/model", &job->model)) return io_fail("read", dir + "/model", err);
+          const std::string model = root_ + "/requests/" + id + "/model";
+          std::string why;
+          if (!read_file(model, &job->model, &why)) {
+            // Short of descriptors or memory: the worker tries again later.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return io_fail("read", model, err);
+            // Anything else is this request's own fault (its model is
+            // missing, a directory, a FIFO, unreadable): it fails, and the
+            // requests behind it are served.
+            st.status = XRV_BATCH_FAILED;
+            st.errcode = XRV_ERROR_FILE_READ;
+            st.errmsg = format("Batch request %s cannot be solved: unable to read its model '%s': %s", id.c_str(),
+                               model.c_str(), why.c_str());
+            if (int rc = write_state(id, st, err)) return rc;
+            ::unlink((root_ + "/queue/" + qname).c_str());
+            continue;
+          }
           st.worker = wid;
           if (int rc = write_file(root_ + "/running/" + id, wid + "\n" + qname + "\n", err)) return rc;
           if (int rc = write_state(id, st, err)) return rc;
@@ -544,9 +571,13 @@ class DirStore : public QueueStore {
       *err = format("No batch request with ID %s", id.c_str());
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
-    std::string text;
-    if (!read_file(root_ + "/requests/" + id + "/state", &text)) {
-      if (errno != ENOENT) return io_fail("read", root_ + "/requests/" + id + "/state", err);
+    std::string text, why;
+    const std::string path = root_ + "/requests/" + id + "/state";
+    if (!read_file(path, &text, &why)) {
+      if (errno != ENOENT) {
+        *err = format("Batch queue: unable to read '%s': %s", path.c_str(), why.c_str());
+        return XRV_ERROR_ZRWORKER;
+      }
       *err = exists(root_ + "/gone/" + id)
                  ? format("Batch request %s was discarded; its data is no longer available", id.c_str())
                  : format("No batch request with ID %s", id.c_str());
@@ -589,10 +620,14 @@ class DirStore : public QueueStore {
     }
   }
 
+  // A worker is alive while it holds the flock on its lock file.  Opened
+  // without blocking; what is not a regular file is no worker's.
   bool worker_dead(const std::string &wid) {
     if (!plain_name(wid)) return true;
-    Fd f(::open((root_ + "/workers/" + wid + ".lock").c_str(), O_RDONLY | O_CLOEXEC));
+    Fd f(::open((root_ + "/workers/" + wid + ".lock").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (f.fd < 0) return errno == ENOENT;
+    struct stat st;
+    if (::fstat(f.fd, &st) == 0 && !S_ISREG(st.st_mode)) return true;
     if (flock(f.fd, LOCK_EX | LOCK_NB) == 0) {
       flock(f.fd, LOCK_UN);
       return true;

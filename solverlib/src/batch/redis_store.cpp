@@ -93,10 +93,16 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text.
-// {epoch, model} or false.
+// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text, its
+// code, damaged text.  {epoch, model} or false.
 const char *kClaim = R"(
 if redis.call('HGET', KEYS[1], 'status') ~= '2' then
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return false
+end
+local a = redis.call('HGET', KEYS[1], 'attempts')
+if a and not string.match(a, '^%d+$') then
+  redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[7], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return false
 end
@@ -117,6 +123,14 @@ if ARGV[4] == '5' then
 else
   redis.call('HSET', KEYS[1], 'status', ARGV[4], 'errcode', ARGV[5], 'errmsg', ARGV[6], 'finished', ARGV[8])
 end
+return 1)";
+// KEYS req, proc; ARGV id, wid, errcode, errmsg, now.  Fails a claimed
+// record that no run could finish.
+const char *kFailClaimed = R"(
+redis.call('LREM', KEYS[2], 0, ARGV[1])
+local v = redis.call('HMGET', KEYS[1], 'status', 'worker')
+if v[1] ~= '2' or v[2] ~= ARGV[2] then return 0 end
+redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[3], 'errmsg', ARGV[4], 'finished', ARGV[5])
 return 1)";
 // KEYS workers, hb; ARGV wid, client id, ttl ms.
 const char *kBeat = R"(
@@ -317,6 +331,35 @@ bool is_nil(const redisReply *r) { return !r || r->type == REDIS_REPLY_NIL; }
 
 long long int_of(const redisReply *r) { return r && r->type == REDIS_REPLY_INTEGER ? r->integer : 0; }
 
+// A whole decimal integer (what the store itself writes), nothing else.
+bool parse_int(const std::string &text, long long *out) {
+  if (text.empty() || text.size() > 19) return false;
+  size_t i = text[0] == '-' ? 1 : 0;
+  if (i == text.size()) return false;
+  long long v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *out = text[0] == '-' ? -v : v;
+  return true;
+}
+
+// The status of a record, when it is one of the queue's; records come from
+// a shared server and are checked before they are believed.
+bool parse_status(const redisReply *r, int *status) {
+  long long v = 0;
+  if (!r || r->type != REDIS_REPLY_STRING || !parse_int(str_of(r), &v)) return false;
+  if (v < XRV_BATCH_CREATED || v > XRV_BATCH_COMPLETED) return false;
+  *status = (int)v;
+  return true;
+}
+
+int damaged(const std::string &id, std::string *err) {
+  *err = format("Batch request %s has a damaged record", id.c_str());
+  return XRV_ERROR_ZRWORKER;
+}
+
 std::string req_key(const std::string &id) { return kPrefix + "req:" + id; }
 std::string gone_key(const std::string &id) { return kPrefix + "gone:" + id; }
 std::string proc_key(const std::string &wid) { return kPrefix + "proc:" + wid; }
@@ -358,8 +401,12 @@ class RedisStore : public QueueStore {
     const redisReply *v = r[0].get();
     if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
     if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
-    st->status = std::atoi(str_of(v->element[0]).c_str());
-    st->errcode = std::atoi(str_of(v->element[1]).c_str());
+    long long errcode = 0;
+    if (!parse_status(v->element[0], &st->status) ||
+        (!is_nil(v->element[1]) && !parse_int(str_of(v->element[1]), &errcode)) || errcode < INT_MIN ||
+        errcode > INT_MAX || (!is_nil(v->element[2]) && v->element[2]->type != REDIS_REPLY_STRING))
+      return damaged(id, err);
+    st->errcode = (int)errcode;
     st->errmsg = str_of(v->element[2]);
     return 0;
   }
@@ -369,6 +416,7 @@ class RedisStore : public QueueStore {
     if (int rc = main_.one({"EVAL", kAbort, "3", req_key(id), kPending, gone_key(id), id}, &r, err)) return rc;
     long long v = int_of(r.get());
     if (v < 0) return missing(id, v, err);
+    if (v != XRV_BATCH_ABORTED && v != XRV_BATCH_FAILED && v != XRV_BATCH_COMPLETED) return damaged(id, err);
     if (v != XRV_BATCH_ABORTED) {
       *err = format("Batch request %s has already finished (%s); it cannot be aborted", id.c_str(),
                     batch_status_name((int)v));
@@ -382,6 +430,9 @@ class RedisStore : public QueueStore {
     if (int rc = main_.one({"EVAL", kRetry, "3", req_key(id), kPending, gone_key(id), id}, &r, err)) return rc;
     long long v = int_of(r.get());
     if (v == -1 || v == -2) return missing(id, v, err);
+    if (v != XRV_BATCH_SUBMITTED && v != -10 - XRV_BATCH_CREATED && v != -10 - XRV_BATCH_SUBMITTED &&
+        v != -10 - XRV_BATCH_COMPLETED)
+      return damaged(id, err);
     if (v != XRV_BATCH_SUBMITTED) {
       *err = format("Batch request %s is %s; only a failed or aborted request can be retried", id.c_str(),
                     batch_status_name((int)(-10 - v)));
@@ -408,7 +459,8 @@ class RedisStore : public QueueStore {
     const redisReply *v = r[0].get();
     if (v->type != REDIS_REPLY_ARRAY || v->elements != 2) return bad_reply(err);
     if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
-    int status = std::atoi(str_of(v->element[0]).c_str());
+    int status = 0;
+    if (!parse_status(v->element[0], &status)) return damaged(id, err);
     if (status != XRV_BATCH_COMPLETED || is_nil(v->element[1])) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
@@ -439,15 +491,29 @@ class RedisStore : public QueueStore {
     if (int rc = main_.one({"BLMOVE", kPending, proc_key(wid), "RIGHT", "LEFT", secs}, &r, err)) return rc;
     if (is_nil(r.get())) return 0;
     const std::string id = str_of(r.get());
+    std::string damaged_text;
+    damaged(id, &damaged_text);
     Reply c;
     if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text(),
-                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER)},
+                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER),
+                            damaged_text},
                            &c, err))
       return rc;
     if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
     if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
+    const std::string epoch = str_of(c->element[0]);
+    long long e = 0;
+    if (!parse_int(epoch, &e) || e < 1 || c->element[1]->type != REDIS_REPLY_STRING) {
+      // A record no run could finish (its epoch would never match): it fails.
+      Reply f;
+      if (int rc = main_.one({"EVAL", kFailClaimed, "2", req_key(id), proc_key(wid), id, wid,
+                              std::to_string(XRV_ERROR_ZRWORKER), damaged_text, now_text()},
+                             &f, err))
+        return rc;
+      return 0;
+    }
     job->id = id;
-    job->epoch = std::atoll(str_of(c->element[0]).c_str());
+    job->epoch = e;
     job->model = str_of(c->element[1]);
     *got = true;
     return 0;

@@ -1,5 +1,6 @@
 // Environments: creation, start, free, log output and log callbacks.
 #include "core/internal.h"
+#include "core/library_threads.h"
 #include "store/model_store.h"
 #include "params/param_table.h"
 
@@ -47,15 +48,18 @@ void env_log(XRVenv *env, const std::string &text) {
   if (sink) sink->write(text);
   if (env->geti(ids.LogToConsole) == 0) return;
   if (env->logcb) {
-    // The receiver gets one line per call, each with its newline.
-    size_t pos = 0;
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      size_t end = (nl == std::string::npos) ? text.size() : nl + 1;
-      std::string line = text.substr(pos, end - pos);
-      env->logcb(line.data(), env->logdata);
-      pos = end;
-    }
+    // The receiver gets one line per call, each with its newline, on the
+    // thread that called the library.
+    on_calling_thread([env, &text] {
+      size_t pos = 0;
+      while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t end = (nl == std::string::npos) ? text.size() : nl + 1;
+        std::string line = text.substr(pos, end - pos);
+        env->logcb(line.data(), env->logdata);
+        pos = end;
+      }
+    });
   } else {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -86,13 +90,11 @@ void env_free(XRVenv *env) {
 }
 
 XRVenv *env_copy_for_model(XRVenv *src, XRVmodel *model) {
-  auto *env = new XRVenv();
-  env->params = src->params;
-  env->started = true;
+  std::unique_ptr<XRVenv> env(new XRVenv(src->params));
   env->model = model;
   env->sink = src->sink;  // shared: the log file outlives whichever goes first
-  registry_add(env, Kind::Env);
-  return env;
+  registry_add(env.get(), Kind::Env);
+  return env.release();
 }
 
 void env_free_model_copy(XRVenv *env) {

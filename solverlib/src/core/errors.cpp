@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <unordered_map>
 
+// handle_memory.cpp places these objects on 16-byte boundaries.
+static_assert(alignof(_XRVenv) <= 16 && alignof(_XRVmodel) <= 16 && alignof(_XRVbatch) <= 16,
+              "handle objects need a stricter alignment than their memory gives");
+
 namespace xrv {
 
 namespace {

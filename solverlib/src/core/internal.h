@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,21 @@ enum class Kind : unsigned char { Env = 1, Model = 2, Batch = 3 };
 void registry_add(const void *p, Kind k);
 void registry_remove(const void *p);
 bool registry_alive(const void *p, Kind k);
+
+// The objects behind handles are allocated where no address is ever used
+// twice (handle_memory.cpp), so a handle kept after its object was freed
+// never names a newer object.  XRV_HANDLE_MEMORY gives a struct the
+// operators new and delete that do so.
+void *handle_memory_alloc(size_t n);                    // throws std::bad_alloc
+void *handle_memory_alloc_nothrow(size_t n) noexcept;  // nullptr when out of memory
+void handle_memory_free(void *p) noexcept;
+#define XRV_HANDLE_MEMORY                                                                          \
+  static void *operator new(size_t n) { return xrv::handle_memory_alloc(n); }                      \
+  static void *operator new(size_t n, const std::nothrow_t &) noexcept {                          \
+    return xrv::handle_memory_alloc_nothrow(n);                                                    \
+  }                                                                                                \
+  static void operator delete(void *p) noexcept { xrv::handle_memory_free(p); }                    \
+  static void operator delete(void *p, const std::nothrow_t &) noexcept { xrv::handle_memory_free(p); }
 
 // ---- error texts ------------------------------------------------------------
 std::string vformat(const char *fmt, va_list ap);
@@ -73,7 +89,16 @@ struct ParamValues {
 }  // namespace xrv
 
 // ---- environment --------------------------------------------------------------
+// Not copyable: a copy would share the registered owner's tuning and
+// sub-solve environments and its log receivers.  A quiet sub-solve builds
+// one of its own from a copy of the parameter values.
 struct _XRVenv {
+  XRV_HANDLE_MEMORY
+  _XRVenv() = default;
+  explicit _XRVenv(const xrv::ParamValues &values) : params(values), started(true) {}
+  _XRVenv(const _XRVenv &) = delete;
+  _XRVenv &operator=(const _XRVenv &) = delete;
+
   xrv::ParamValues params;
   bool started = false;
   XRVmodel *model = nullptr;          // set for the environment of a model

@@ -10,8 +10,9 @@
 namespace xrv {
 
 // A registered copy of `m` with its pending changes applied (the model a
-// derived model starts from).  Throws std::bad_alloc.
-XRVmodel *updated_clone(XRVmodel *m);
+// derived model starts from), freed whole unless released.  Throws
+// std::bad_alloc.
+ModelPtr updated_clone(XRVmodel *m);
 
 // Makes the visible counts those of the store, after the store was changed
 // directly; the solution goes.

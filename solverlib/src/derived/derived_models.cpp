@@ -31,9 +31,9 @@
 
 namespace xrv {
 
-XRVmodel *updated_clone(XRVmodel *m) {
-  XRVmodel *c = model_clone(m, nullptr);
-  model_update(c);
+ModelPtr updated_clone(XRVmodel *m) {
+  ModelPtr c(model_clone(m, nullptr));
+  model_update(c.get());
   c->result.clear();
   return c;
 }
@@ -98,33 +98,39 @@ void cancel_objective(ModelStore &s) {
   for (ScenarioData &sc : s.scenarios) sc.obj.clear();
 }
 
+// A failure of a derived-model call: the text goes to the model and to the
+// environment the user holds, where callers of these calls read it.
+int refuse(XRVmodel *model, int code, const std::string &msg) {
+  if (registry_alive(model->origin, Kind::Env)) model->origin->errmsg = msg;
+  return fail(model, code, msg);
+}
+
 // Runs `make` on an updated clone of `model` and hands the clone out in
 // *resultP, or frees it and fails.
 template <class F>
 int derive(XRVmodel *model, XRVmodel **resultP, const char *what, F &&make) {
   if (resultP) *resultP = nullptr;
   if (int rc = check_model(model)) return rc;
-  if (!resultP) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No address given for the new model");
+  if (!resultP) return refuse(model, XRV_ERROR_NULL_ARGUMENT, "No address given for the new model");
   if (model->solving.load())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, format("Cannot build the %s while the model is being solved", what));
-  XRVmodel *c = nullptr;
+    return refuse(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS,
+                  format("Cannot build the %s while the model is being solved", what));
+  ModelPtr c;
   try {
     c = updated_clone(model);
     std::string err;
-    int rc = make(c, &err);
+    int rc = make(c.get(), &err);
     if (rc) {
-      XRVfreemodel(c);
-      // The text goes to the model and to the environment the user holds.
-      if (registry_alive(model->origin, Kind::Env)) model->origin->errmsg = err;
-      return fail(model, rc, err);
+      c.reset();
+      return refuse(model, rc, err);
     }
-    model_update(c);
-    refresh_counts(c);
+    model_update(c.get());
+    refresh_counts(c.get());
   } catch (const std::bad_alloc &) {
-    if (c) XRVfreemodel(c);
-    return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
+    c.reset();
+    return refuse(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   }
-  *resultP = c;
+  *resultP = c.release();
   return 0;
 }
 
@@ -367,7 +373,7 @@ int XRVdualmodel(XRVmodel *model, XRVmodel **resultP) {
     ModelStore out;
     if (int rc = dual_store(c->store, out, err)) return rc;
     c->store = std::move(out);
-    c->pending_sets.clear();
+    c->pending.sets.clear();
     return 0;
   });
 }
@@ -384,20 +390,17 @@ int XRVpresolvemodel(XRVmodel *model, XRVmodel **resultP) {
 int XRVconverttofixed(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
   if (model->solving.load())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot convert a model while it is being solved");
-  if (int rc = model_update(model)) return rc;
+    return refuse(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot convert a model while it is being solved");
+  if (int rc = model_update(model)) return refuse(model, rc, std::string(model->errmsg));
   std::string err;
-  if (int rc = solution_for_fixing(model, model, &err)) {
-    if (registry_alive(model->origin, Kind::Env)) model->origin->errmsg = err;
-    return fail(model, rc, err);
-  }
+  if (int rc = solution_for_fixing(model, model, &err)) return refuse(model, rc, err);
   try {
     const std::vector<double> x = model->result.x;
     ModelStore fixed = model->store;
     fix_store(fixed, x);
     model->store = std::move(fixed);
   } catch (const std::bad_alloc &) {
-    return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
+    return refuse(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   }
   refresh_counts(model);
   return 0;

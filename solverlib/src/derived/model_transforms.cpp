@@ -47,13 +47,28 @@ struct Linearizer {
   std::map<int, std::vector<int>> digits;        // integer column -> its binary digits
   std::vector<std::tuple<std::vector<int>, std::vector<double>, char, double, std::string>> rows;
 
+  // The bounds the engines enforce, which every big-M comes from: a binary
+  // lies in [0, 1] whatever its stored bounds say, a semicontinuous column
+  // in [min(0, lb), max(0, ub)].
+  double lo(int j) const {
+    const char t = s.vtype[j];
+    if (t == XRV_BINARY) return std::max(s.lb[j], 0.0);
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return std::min(s.lb[j], 0.0);
+    return s.lb[j];
+  }
+  double hi(int j) const {
+    const char t = s.vtype[j];
+    if (t == XRV_BINARY) return std::min(s.ub[j], 1.0);
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return std::max(s.ub[j], 0.0);
+    return s.ub[j];
+  }
   bool binary(int j) const {
     const char t = s.vtype[j];
     return t == XRV_BINARY || (t == XRV_INTEGER && s.lb[j] >= 0.0 && s.ub[j] <= 1.0);
   }
-  bool bounded(int j) const { return finite(s.lb[j]) && finite(s.ub[j]); }
+  bool bounded(int j) const { return finite(lo(j)) && finite(hi(j)); }
   bool expandable(int j) const {
-    return s.vtype[j] == XRV_INTEGER && bounded(j) && s.ub[j] - s.lb[j] <= (double)(1 << 20);
+    return s.vtype[j] == XRV_INTEGER && bounded(j) && hi(j) - lo(j) <= (double)(1 << 20);
   }
   std::string name_of(int j) const {
     const std::string &n = s.varnames.names[(size_t)j];
@@ -71,7 +86,7 @@ struct Linearizer {
     auto it = products.find(key);
     if (it != products.end()) return it->second;
     if (b == x) return products[key] = b;
-    const double L = s.lb[x], U = s.ub[x];
+    const double L = lo(x), U = hi(x);
     const int w = new_col(std::min(0.0, L), std::max(0.0, U), XRV_CONTINUOUS,
                           "prod_" + name_of(b) + "_" + name_of(x));
     const std::string rn = "prod_" + name_of(b) + "_" + name_of(x);
@@ -86,7 +101,7 @@ struct Linearizer {
   const std::vector<int> &digits_of(int x) {
     auto it = digits.find(x);
     if (it != digits.end()) return it->second;
-    const double L = s.lb[x], range = s.ub[x] - L;
+    const double L = lo(x), range = hi(x) - L;
     std::vector<int> d;
     std::vector<int> ind{x};
     std::vector<double> val{1.0};
@@ -123,7 +138,7 @@ struct Linearizer {
     else if (expandable(j) && bounded(i)) e = j, o = i;
     if (e < 0) return false;
     // x_e x_o = L x_o + sum 2^k (d_k x_o)
-    const double L = s.lb[e];
+    const double L = lo(e);
     const std::vector<int> d = digits_of(e);
     if (L != 0.0) {
       ind.push_back(o);
@@ -378,13 +393,17 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
   const HighsInt *ocol = h.getPresolveOrigColsIndex();
   const HighsInt *orow = h.getPresolveOrigRowsIndex();
   const bool pint = (HighsInt)p.integrality_.size() == p.num_col_;
+  // The engine's presolve turns a maximisation into a minimisation of the
+  // negated objective; the presolved model keeps the model's own sense.
+  const bool maximize = s.modelsense == XRV_MAXIMIZE;
+  const double osign = (p.sense_ == ObjSense::kMaximize) == maximize ? 1.0 : -1.0;
   auto lib = [](double v) { return v >= kHighsInf ? XRV_INFINITY : v <= -kHighsInf ? -XRV_INFINITY : v; };
   for (HighsInt j = 0; j < p.num_col_; ++j) {
     const int o = ocol ? (int)ocol[j] : -1;
     char t = pint && p.integrality_[(size_t)j] == HighsVarType::kInteger ? XRV_INTEGER : XRV_CONTINUOUS;
     const double lo = lib(p.col_lower_[(size_t)j]), up = lib(p.col_upper_[(size_t)j]);
     if (t == XRV_INTEGER && o >= 0 && s.vtype[(size_t)o] == XRV_BINARY && lo >= 0 && up <= 1) t = XRV_BINARY;
-    out.append_var(lo, up, p.col_cost_[(size_t)j], t,
+    out.append_var(lo, up, osign * p.col_cost_[(size_t)j], t,
                    o >= 0 && o < n ? s.varnames.names[(size_t)o].c_str() : nullptr);
   }
   HighsSparseMatrix a = p.a_matrix_;
@@ -412,7 +431,7 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
       out.range_lo[out.numconstrs() - 1] = lo;
     }
   }
-  out.objcon = p.offset_;
+  out.objcon = osign * p.offset_;
   return 0;
 }
 

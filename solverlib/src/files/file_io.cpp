@@ -5,12 +5,14 @@
 #include "files/file_io.h"
 
 #include "core/internal.h"
+#include "files/text_io.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -53,16 +55,89 @@ const char *comp_name(Compression c) {
 std::string errno_text() { return std::strerror(errno); }
 
 // ---- decompression of a whole buffer ------------------------------------------
+//
+// A compressed file may inflate to far more than the model it holds: a
+// megabyte of gzip members of blanks is a gigabyte of text.  The readers take
+// the whole text, so what is inflated is watched as it comes: blanks, line
+// ends and comment lines are what every reader skips, and once the text has
+// grown past kJudgeFrom it may hold at most kSkipPerUse bytes of them for each
+// byte a reader uses.  Real files hold a few (fixed-column MPS up to about 5,
+// padded to 80 columns about 26); blank runs hold millions.  The text kept
+// stays proportional to what the readers parse, however well the file
+// compresses (a model of a million unnamed default variables legitimately
+// compresses ten thousand times with bzip2).
 
-int gunzip(const std::string &in, std::string &out, std::string *err) {
+constexpr size_t kJudgeFrom = 16u << 20;
+constexpr uint64_t kSkipPerUse = 64;
+
+// Appends inflated text to `out` and counts its skipped and used bytes.
+class InflatedText {
+ public:
+  // `comment`: the comment mark of the format, `first_column` when it
+  // counts only in the first column of a line (MPS), `anywhere` when it
+  // starts a comment anywhere on a line (LP); otherwise at the first
+  // non-blank character.  0: the format has no comments.
+  InflatedText(std::string &out, char comment, bool first_column, bool anywhere)
+      : out_(out), comment_(comment), first_column_(first_column), anywhere_(anywhere) {
+    out_.clear();
+  }
+
+  // False when the text has become mostly blanks or comments.
+  bool add(const char *p, size_t n) {
+    out_.append(p, n);
+    for (size_t k = 0; k < n; ++k) {
+      const char c = p[k];
+      if (c == '\n') {
+        ++skipped_;
+        line_start_ = true;
+        seen_text_ = false;
+        in_comment_ = false;
+      } else if (in_comment_ || c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+        ++skipped_;
+        line_start_ = false;
+      } else {
+        if (comment_ && c == comment_ &&
+            (anywhere_ || (first_column_ ? line_start_ : !seen_text_))) {
+          in_comment_ = true;
+          ++skipped_;
+        } else {
+          ++used_;
+        }
+        seen_text_ = true;
+        line_start_ = false;
+      }
+    }
+    return out_.size() <= kJudgeFrom || skipped_ <= kSkipPerUse * used_;
+  }
+
+  std::string why() const {
+    return format("the compressed data inflates to more than %zu MiB that are almost all blanks or comments "
+                  "(%llu bytes skipped for each byte of content); refused as a decompression bomb",
+                  out_.size() >> 20, (unsigned long long)kSkipPerUse);
+  }
+
+ private:
+  std::string &out_;
+  const char comment_;
+  const bool first_column_, anywhere_;
+  uint64_t skipped_ = 0, used_ = 0;
+  bool line_start_ = true, seen_text_ = false, in_comment_ = false;
+};
+
+const char kEmpty[] = "the file is empty, not %s data";
+
+int gunzip(const std::string &in, InflatedText &out, std::string *err) {
 #ifdef XRV_HAVE_ZLIB
   // Concatenated gzip members are one stream, as gzip(1) reads them.
+  if (in.empty()) {
+    *err = format(kEmpty, "gzip");
+    return XRV_ERROR_FILE_READ;
+  }
   size_t pos = 0;
-  out.clear();
   char chunk[1 << 16];
   while (pos < in.size()) {
     z_stream z{};
-    if (inflateInit2(&z, 15 + 32) != Z_OK) {
+    if (inflateInit2(&z, 15 + 16) != Z_OK) {
       *err = "zlib could not start";
       return XRV_ERROR_FILE_READ;
     }
@@ -73,7 +148,11 @@ int gunzip(const std::string &in, std::string &out, std::string *err) {
       z.next_out = (Bytef *)chunk;
       z.avail_out = sizeof chunk;
       rc = inflate(&z, Z_NO_FLUSH);
-      out.append(chunk, sizeof chunk - z.avail_out);
+      if (!out.add(chunk, sizeof chunk - z.avail_out)) {
+        inflateEnd(&z);
+        *err = out.why();
+        return XRV_ERROR_FILE_READ;
+      }
       if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
     } while (rc == Z_OK);
     const size_t used = (size_t)((const char *)z.next_in - (in.data() + pos));
@@ -94,9 +173,12 @@ int gunzip(const std::string &in, std::string &out, std::string *err) {
 #endif
 }
 
-int bunzip(const std::string &in, std::string &out, std::string *err) {
+int bunzip(const std::string &in, InflatedText &out, std::string *err) {
 #ifdef XRV_HAVE_BZIP2
-  out.clear();
+  if (in.empty()) {
+    *err = format(kEmpty, "bzip2");
+    return XRV_ERROR_FILE_READ;
+  }
   size_t pos = 0;
   char chunk[1 << 16];
   while (pos < in.size()) {
@@ -113,7 +195,11 @@ int bunzip(const std::string &in, std::string &out, std::string *err) {
       z.avail_out = sizeof chunk;
       rc = BZ2_bzDecompress(&z);
       const size_t produced = sizeof chunk - z.avail_out;
-      out.append(chunk, produced);
+      if (!out.add(chunk, produced)) {
+        BZ2_bzDecompressEnd(&z);
+        *err = out.why();
+        return XRV_ERROR_FILE_READ;
+      }
       if (rc == BZ_OK && z.avail_in == 0 && produced == 0) break;
     } while (rc == BZ_OK);
     const size_t used = (size_t)(z.next_in - (in.data() + pos));
@@ -131,9 +217,12 @@ int bunzip(const std::string &in, std::string &out, std::string *err) {
 #endif
 }
 
-int unxz(const std::string &in, std::string &out, std::string *err) {
+int unxz(const std::string &in, InflatedText &out, std::string *err) {
 #ifdef XRV_HAVE_LZMA
-  out.clear();
+  if (in.empty()) {
+    *err = format(kEmpty, "xz");
+    return XRV_ERROR_FILE_READ;
+  }
   lzma_stream z = LZMA_STREAM_INIT;
   if (lzma_stream_decoder(&z, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
     *err = "liblzma could not start";
@@ -147,7 +236,11 @@ int unxz(const std::string &in, std::string &out, std::string *err) {
     z.next_out = chunk;
     z.avail_out = sizeof chunk;
     rc = lzma_code(&z, z.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-    out.append((const char *)chunk, sizeof chunk - z.avail_out);
+    if (!out.add((const char *)chunk, sizeof chunk - z.avail_out)) {
+      lzma_end(&z);
+      *err = out.why();
+      return XRV_ERROR_FILE_READ;
+    }
   } while (rc == LZMA_OK);
   lzma_end(&z);
   if (rc != LZMA_STREAM_END) {
@@ -232,17 +325,41 @@ int read_whole_file(const std::string &path, std::string &out, std::string *err)
   ::close(fd);
   if (comp == Compression::None) {
     out = std::move(raw);
-    return 0;
+  } else {
+    // The comment marks of the formats (docs/files.md): '*' in the first
+    // column of MPS, '\' anywhere in LP, '#' first on a line of the others
+    // (the library's own model files have none).
+    const std::string suffix = file_suffix(path);
+    const char comment = suffix == ".mps" ? '*' : suffix == ".lp" ? '\\' : suffix == ".xrv" ? 0 : '#';
+    std::string why;
+    int rc;
+    try {
+      InflatedText text(out, comment, suffix == ".mps", suffix == ".lp");
+      switch (comp) {
+        case Compression::Gzip: rc = gunzip(raw, text, &why); break;
+        case Compression::Bzip2: rc = bunzip(raw, text, &why); break;
+        default: rc = unxz(raw, text, &why); break;
+      }
+    } catch (const std::bad_alloc &) {
+      out = std::string();
+      *err = format("Out of memory reading file '%s'", path.c_str());
+      return XRV_ERROR_OUT_OF_MEMORY;
+    }
+    if (rc) {
+      out = std::string();
+      *err = format("Unable to read file '%s': %s", path.c_str(), why.c_str());
+      return rc;
+    }
   }
-  std::string why;
-  int rc;
-  switch (comp) {
-    case Compression::Gzip: rc = gunzip(raw, out, &why); break;
-    case Compression::Bzip2: rc = bunzip(raw, out, &why); break;
-    default: rc = unxz(raw, out, &why); break;
+  // Names and values reach callers as C strings: a NUL byte would cut them.
+  int line;
+  if (find_nul(out, &line)) {
+    out = std::string();
+    *err = format("Unable to read file '%s': line %d holds a NUL byte (names and values cannot hold one)",
+                  path.c_str(), line);
+    return XRV_ERROR_FILE_READ;
   }
-  if (rc) *err = format("Unable to read file '%s': %s", path.c_str(), why.c_str());
-  return rc;
+  return 0;
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -264,6 +381,18 @@ struct FileWriter::Sink {
       }
       c += k;
       n -= (size_t)k;
+    }
+    return true;
+  }
+  // Hands `n` bytes to `run(p, k)` in pieces whose sizes fit the 32-bit
+  // input counts of zlib and bzip2.
+  template <class Run>
+  static bool in_pieces(const char *p, size_t n, Run run) {
+    while (n > 0) {
+      const size_t k = std::min<size_t>(n, 1u << 30);
+      if (!run(p, k)) return false;
+      p += k;
+      n -= k;
     }
     return true;
   }
@@ -306,13 +435,7 @@ struct GzipSink : FileWriter::Sink {
     return true;
   }
   bool put(const char *p, size_t n, std::string *err) override {
-    while (n > 0) {
-      size_t k = std::min<size_t>(n, 1u << 30);
-      if (!run(p, k, Z_NO_FLUSH, err)) return false;
-      p += k;
-      n -= k;
-    }
-    return true;
+    return in_pieces(p, n, [&](const char *q, size_t k) { return run(q, k, Z_NO_FLUSH, err); });
   }
   bool finish(std::string *err) override { return run(nullptr, 0, Z_FINISH, err); }
 };
@@ -348,13 +471,7 @@ struct Bzip2Sink : FileWriter::Sink {
     return true;
   }
   bool put(const char *p, size_t n, std::string *err) override {
-    while (n > 0) {
-      size_t k = std::min<size_t>(n, 1u << 30);
-      if (!run(p, k, BZ_RUN, err)) return false;
-      p += k;
-      n -= k;
-    }
-    return true;
+    return in_pieces(p, n, [&](const char *q, size_t k) { return run(q, k, BZ_RUN, err); });
   }
   bool finish(std::string *err) override { return run(nullptr, 0, BZ_FINISH, err); }
 };

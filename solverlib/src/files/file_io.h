@@ -32,8 +32,10 @@ std::string file_suffix(const std::string &name, Compression *comp = nullptr);
 // True when the library was built with support for `c`.
 bool compression_available(Compression c);
 
-// Reads the whole file, decompressed.  Returns 0, or XRV_ERROR_FILE_READ with
-// a text in *err.
+// Reads the whole text file, decompressed.  Returns 0, or XRV_ERROR_FILE_READ
+// with a text in *err.  Refused: a text that holds a NUL byte, an empty or
+// damaged compressed file, and compressed data that inflates to little but
+// blanks and comments (file_io.cpp).
 int read_whole_file(const std::string &path, std::string &out, std::string *err);
 
 // A file being written.  Data goes through a buffer into the compressor

@@ -26,14 +26,4 @@ int read_mps_model(XRVmodel *model, const std::string &text, std::string *err);
 int write_lp_model(XRVmodel *model, FileWriter &w, std::string *err);
 int read_lp_model(XRVmodel *model, const std::string &text, std::string *err);
 
-// Quadratic terms summed to one term per unordered pair (i <= j), in (i, j)
-// order, zeros dropped.
-void fold_quad_terms(QuadTerms &q);
-
-// Names for files whose formats need unique, blank-free names: the
-// element's own name when it qualifies, otherwise a generated one ("C12",
-// "R3", ...) made unique.  `prefix` is the generated names' prefix.
-std::vector<std::string> file_names(const NameList &names, int count, const char *prefix,
-                                    bool (*usable)(const std::string &));
-
 }  // namespace xrv

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 
 namespace xrv {
 
@@ -39,6 +38,17 @@ int find_element(const NameList &names, int count, const std::string &name, cons
 std::string element_name(const NameList &names, int k, const char *prefix) {
   const std::string &n = names.names[(size_t)k];
   return n.empty() ? prefix + std::to_string(k) : n;
+}
+
+// What is wrong with a text the scanner refused: that it holds a NUL byte or
+// is not UTF-8, otherwise `malformed`.
+std::string text_fault(const Scanner &sc, const char *malformed) {
+  for (const char *why : {"text holds a NUL byte", "text is not valid UTF-8"}) {
+    const std::string &e = sc.error();
+    const size_t n = std::strlen(why);
+    if (e.size() >= n && e.compare(e.size() - n, n, why) == 0) return std::string(malformed) + ": " + why;
+  }
+  return malformed;
 }
 
 // One "name value" line of a start or solution file; false for a malformed
@@ -72,11 +82,8 @@ struct Lines {
   int lineno = 0;
   // The next line that is neither blank nor a comment.
   bool next(std::string_view *line) {
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) nl = text.size();
-      std::string_view l = text.substr(pos, nl - pos);
-      pos = nl + 1;
+    std::string_view l;
+    while (next_line(text, &pos, &l)) {
       ++lineno;
       size_t b = l.find_first_not_of(" \t\r");
       if (b == std::string_view::npos || l[b] == '#') continue;
@@ -159,6 +166,10 @@ int read_start_file(XRVmodel *model, const std::string &text, const char *filena
     if (!split_name_value(line, &name, &value) || !parse_number(value, &v) || std::isnan(v))
       return fail(model, XRV_ERROR_FILE_READ,
                   format("Malformed line %d of start file '%s'", lines.lineno, filename));
+    if (name.find('\0') != std::string::npos || !valid_utf8(name))
+      return fail(model, XRV_ERROR_FILE_READ,
+                  format("Name on line %d of start file '%s' %s", lines.lineno, filename,
+                         name.find('\0') != std::string::npos ? "holds a NUL byte" : "is not valid UTF-8"));
     const int j = find_element(s.varnames, n, name, "C");
     if (j < 0) {
       if (unknown++ == 0) first_unknown = name;
@@ -248,9 +259,9 @@ int read_basis_file(XRVmodel *model, const std::string &text, const char *filena
   Lines lines{text};
   std::string_view line;
   bool ended = false;
-  auto bad = [&](const char *why) {
+  auto bad = [&](const std::string &why) {
     return fail(model, XRV_ERROR_FILE_READ,
-                format("%s on line %d of basis file '%s'", why, lines.lineno, filename));
+                format("%s on line %d of basis file '%s'", why.c_str(), lines.lineno, filename));
   };
   while (!ended && lines.next(&line)) {
     Scanner sc(line);
@@ -262,9 +273,9 @@ int read_basis_file(XRVmodel *model, const std::string &text, const char *filena
       break;
     }
     std::string a, c;
-    if (!sc.text(&a)) return bad("Malformed line");
+    if (!sc.text(&a)) return bad(text_fault(sc, "Malformed line"));
     const bool pair = code == "XU" || code == "XL";
-    if (pair && !sc.text(&c)) return bad("Malformed line");
+    if (pair && !sc.text(&c)) return bad(text_fault(sc, "Malformed line"));
     if (!sc.at_end()) return bad("Malformed line");
     int j = find_element(s.varnames, n, a, "C");
     if (pair) {
@@ -415,13 +426,13 @@ int read_attr_file(XRVmodel *model, const std::string &text, const char *filenam
     sc.next(&aname);
     const AttrSpec *spec = nullptr;
     for (const AttrSpec &a : kAttrFileSpecs)
-      if (aname.size() == std::strlen(a.name) && strncasecmp(aname.data(), a.name, aname.size()) == 0) spec = &a;
+      if (iequals(aname, a.name)) spec = &a;
     if (!spec) return bad("Unknown attribute '" + std::string(aname.substr(0, 40)) + "'");
     std::string elem;
-    if (!sc.text(&elem)) return bad("Malformed line");
+    if (!sc.text(&elem)) return bad(text_fault(sc, "Malformed line"));
     Entry e{spec, -1, 0.0, ""};
     if (spec->kind == 2) {
-      if (!sc.text(&e.str)) return bad("Malformed value");
+      if (!sc.text(&e.str)) return bad(text_fault(sc, "Malformed value"));
       if (e.str.size() > XRV_MAX_TAGLEN) return bad("Tag too long");
     } else {
       if (!sc.number(&e.num) || std::isnan(e.num)) return bad("Malformed value");

@@ -3,10 +3,10 @@
 
 #include "core/internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <limits>
 
 namespace xrv {
@@ -83,6 +83,13 @@ bool unescape(std::string_view body, std::string *out) {
   return true;
 }
 
+bool find_nul(std::string_view text, int *line) {
+  const size_t at = text.find('\0');
+  if (at == std::string_view::npos) return false;
+  *line = 1 + (int)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n');
+  return true;
+}
+
 bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment) {
   size_t end = text.size();
   while (end > 0) {
@@ -98,7 +105,7 @@ bool ends_with_marker(std::string_view text, const char *marker, char comment, b
     }
     size_t b = line.find_first_of(" \t\r\f\v", a);
     std::string_view word = line.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a);
-    return word.size() == std::strlen(marker) && strncasecmp(word.data(), marker, word.size()) == 0;
+    return iequals(word, marker);
   }
   return false;
 }
@@ -124,7 +131,7 @@ void Scanner::skip_blanks() {
   while (p_ < s_.size()) {
     char c = s_[p_];
     if (c == '\n') ++line_;
-    else if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v') break;
+    else if (!is_blank(c)) break;
     ++p_;
   }
 }
@@ -169,8 +176,7 @@ bool Scanner::next(std::string_view *tok) {
     ++p_;
   } else {
     while (p_ < s_.size()) {
-      char c = s_[p_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') break;
+      if (s_[p_] == '\n' || is_blank(s_[p_])) break;
       ++p_;
     }
   }
@@ -224,6 +230,7 @@ bool Scanner::text(std::string *out) {
   } else {
     out->assign(t.data(), t.size());
   }
+  if (out->find('\0') != std::string::npos) return fail("text holds a NUL byte");
   if (!valid_utf8(*out)) return fail("text is not valid UTF-8");
   return true;
 }

@@ -1,5 +1,6 @@
 // Small text helpers of the file formats: exact number output, quoted
-// strings, and a scanner over a whole file held in memory.
+// strings, blanks and keywords, and a scanner over a whole file held in
+// memory.
 //
 // Numbers are written in the shortest form that reads back to the same
 // double (std::to_chars), so every text format of the library keeps values
@@ -16,6 +17,33 @@ namespace xrv {
 
 // Whether `s` is valid UTF-8 (core/utf8.cpp).
 inline bool valid_utf8(std::string_view s) { return valid_utf8(s.data(), s.size()); }
+
+// The line of `text` that starts at *pos, without its newline, with *pos
+// moved past it; false once *pos is at the end of the text.
+inline bool next_line(std::string_view text, size_t *pos, std::string_view *line) {
+  if (*pos >= text.size()) return false;
+  size_t nl = text.find('\n', *pos);
+  if (nl == std::string_view::npos) nl = text.size();
+  *line = text.substr(*pos, nl - *pos);
+  *pos = nl + 1;
+  return true;
+}
+
+// Blanks within a line: space, tab, CR, FF and VT (not the newline).
+inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Whether `a` is the keyword `b` in any letter case (ASCII letters only,
+// whatever the locale).
+inline bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+    if (x >= 'a' && x <= 'z') x = (unsigned char)(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = (unsigned char)(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 inline void append_double(std::string &out, double v) {
   char buf[32];
@@ -36,6 +64,7 @@ bool needs_quoting(std::string_view s);
 void append_quoted(std::string &out, std::string_view s);  // always quoted
 void append_text(std::string &out, std::string_view s);    // quoted when needed
 // Undoes append_quoted on the text between the quotes; false when malformed.
+// A \x00 escape gives a NUL byte, which the caller refuses (find_nul).
 bool unescape(std::string_view body, std::string *out);
 
 // Whitespace-separated tokens of a text held in memory; a token that starts
@@ -79,6 +108,11 @@ class Scanner {
 // begins with the word `marker` (any letter case): the end marker of a whole
 // file.
 bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment);
+
+// Whether `text` holds a NUL byte, with the number of its line in *line.
+// Names and values reach callers as C strings, which would end at it, so
+// every text reader refuses such a text rather than cut what it reads.
+bool find_nul(std::string_view text, int *line);
 
 // Parses a whole token as a number ("inf", "infinity", "nan" and "1e+100"
 // included); false when the token is not one.

@@ -31,14 +31,12 @@ std::string model_file_params(const std::string &text, std::vector<std::string> 
   static const char *const kPathParams[] = {"LogFile", "ResultFile", "NodefileDir", "SolFiles"};
   std::string out;
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    pos = nl + 1;
+  std::string_view line;
+  while (next_line(text, &pos, &line)) {
     size_t b = line.find_first_not_of(" \t");
-    size_t e = b == std::string::npos ? b : line.find_first_of(" \t", b);
-    std::string name = b == std::string::npos ? std::string() : line.substr(b, e == std::string::npos ? e : e - b);
+    size_t e = b == std::string_view::npos ? b : line.find_first_of(" \t", b);
+    std::string name;
+    if (b != std::string_view::npos) name.assign(line.substr(b, e == std::string_view::npos ? e : e - b));
     bool drop = false;
     for (const char *p : kPathParams) drop = drop || (!name.empty() && strcasecmp(name.c_str(), p) == 0);
     if (drop) {
@@ -704,6 +702,12 @@ struct Reader {
 }  // namespace
 
 int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err) {
+  // Names and values are C strings to the library: a NUL byte would cut them.
+  int line;
+  if (find_nul(text, &line)) {
+    *err = format("line %d: text holds a NUL byte", line);
+    return XRV_ERROR_FILE_READ;
+  }
   Reader r(model, text, err);
   return r.run();
 }

@@ -105,6 +105,8 @@ int apply_params_text(XRVenv *env, const std::string &text, const std::string &s
     std::string line = text.substr(pos, nl - pos);
     pos = nl + 1;
     ++lineno;
+    if (line.find('\0') != std::string::npos)
+      return fail(env, XRV_ERROR_FILE_READ, format("Line %d of %s holds a NUL byte", lineno, filename));
     std::string t = trim(line);
     if (t.empty() || t[0] == '#') continue;
     size_t sp = t.find_first_of(" \t");
@@ -125,6 +127,14 @@ int apply_params_text(XRVenv *env, const std::string &text, const std::string &s
       } else {
         s.str = value;
       }
+      // The value is handed on as a C string and read back as text.
+      if (s.str.find('\0') != std::string::npos)
+        return fail(env, XRV_ERROR_FILE_READ,
+                    format("Value for parameter %s on line %d of %s holds a NUL byte", d.name, lineno, filename));
+      if (!valid_utf8(s.str))
+        return fail(env, XRV_ERROR_FILE_READ,
+                    format("Value for parameter %s on line %d of %s is not valid UTF-8", d.name, lineno,
+                           filename));
       if (s.str.size() >= XRV_MAX_STRLEN)
         return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
                     format("Value for parameter %s on line %d of %s is too long (at most %d bytes)", d.name,

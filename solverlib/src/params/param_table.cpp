@@ -21,12 +21,16 @@
 #include "params/param_table.h"
 
 #include "core/internal.h"
+#include "library_texts.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace xrv {
 
@@ -294,6 +298,26 @@ int param_find(const char *name) {
   });
   if (it == rows.end() || compare_nocase(kParamDefs[*it].name, name) != 0) return -1;
   return *it;
+}
+
+const char *param_description(int k) {
+  // Resolved once from the text file's sections, one a parameter; a section
+  // whose name is not a parameter's exact spelling is left out (the tests of
+  // the parameter table name it).
+  static const std::vector<std::optional<std::string>> texts = [] {
+    std::vector<std::optional<std::string>> t((size_t)kNumParams);
+    for (const TextSection &s : param_description_texts()) {
+      std::string name(s.name);
+      int row = param_find(name.c_str());
+      if (row < 0 || name != kParamDefs[row].name) continue;
+      std::string_view text = s.text;
+      while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+      t[(size_t)row] = std::string(text);
+    }
+    return t;
+  }();
+  if (k < 0 || k >= kNumParams || !texts[(size_t)k]) return nullptr;
+  return texts[(size_t)k]->c_str();
 }
 
 const ParamIds &param_ids() {

@@ -31,6 +31,10 @@ extern const int kNumParams;
 // Index of the parameter called `name` (any letter case), or -1.
 int param_find(const char *name);
 
+// What parameter `k` does (params/param_descriptions.txt, compiled in), or
+// nullptr when it has no description.
+const char *param_description(int k);
+
 // Indices of the parameters the library itself reads, resolved once.
 struct ParamIds {
   int OutputFlag, LogToConsole, LogFile, UpdateMode, TimeLimit, MIPGap,

@@ -46,6 +46,9 @@ int set_numeric(XRVenv *env, int idx, double value) {
 int set_string(XRVenv *env, int idx, const char *value) {
   const ParamDef &d = kParamDefs[idx];
   std::string v(value);
+  // Values are read back as text.
+  if (!valid_utf8(v))
+    return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Value for parameter %s is not valid UTF-8", d.name));
   if (v.size() >= XRV_MAX_STRLEN)
     return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
                 format("Value for parameter %s is too long (at most %d bytes)", d.name, XRV_MAX_STRLEN - 1));
@@ -97,6 +100,15 @@ int XRVgetparamflags(XRVenv *env, const char *name, int *flagsP) {
   int idx = -1;
   if (int rc = lookup(env, name, &idx)) return rc;
   if (flagsP) *flagsP = kParamDefs[idx].flags;
+  return 0;
+}
+
+int XRVgetparamdescription(XRVenv *env, const char *name, char **descP) {
+  if (descP) *descP = nullptr;
+  int idx = -1;
+  if (int rc = lookup(env, name, &idx)) return rc;
+  if (!descP) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No address given for the description");
+  *descP = const_cast<char *>(param_description(idx));
   return 0;
 }
 

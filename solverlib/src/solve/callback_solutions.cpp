@@ -82,7 +82,7 @@ Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vecto
       d.lb[j] = d.ub[j] = x[(size_t)j];
       if (is_semi(d.vtype[j])) d.vtype[j] = is_int(d.vtype[j]) ? XRV_INTEGER : XRV_CONTINUOUS;
     }
-  XRVenv quiet = *job.env;
+  XRVenv quiet(job.env->params);
   quiet.params.num[P.OutputFlag] = 0;
   quiet.params.num[P.LazyConstraints] = 0;
   quiet.params.num[P.PreCrush] = 0;

@@ -113,10 +113,11 @@ std::vector<RunSpec> plan_runs(XRVmodel *model, const ModelStore &s, bool *deter
 }
 
 // One run: a model of its own (registered while it runs, so that callback
-// calls that check handles accept it), its parameters, its result.
+// calls that check handles accept it; freed with the run), its parameters,
+// its result.
 struct Run {
   RunSpec spec;
-  XRVmodel *shadow = nullptr;
+  ModelPtr shadow;
   SolveResult result;
   std::atomic<bool> cancel{false};
   int rc = 0;
@@ -145,8 +146,8 @@ int solve_concurrent(const SolveJob &job) {
     for (size_t k = 0; k < specs.size(); ++k) {
       auto run = std::make_unique<Run>();
       run->spec = std::move(specs[k]);
-      XRVmodel *sh = new XRVmodel();
-      sh->env = env_copy_for_model(model->env, sh);
+      ModelPtr sh(new XRVmodel());
+      sh->env = env_copy_for_model(model->env, sh.get());
       sh->env->params = run->spec.params;
       sh->env->params.num[(size_t)P.OutputFlag] = 0;  // runs are silent; the driver logs
       sh->env->sink = std::make_shared<LogSink>();
@@ -161,16 +162,11 @@ int solve_concurrent(const SolveJob &job) {
         sh->cb_usrdata = model->cb_usrdata;
       }
       sh->solving.store(true);
-      run->shadow = sh;
-      registry_add(sh, Kind::Model);
+      registry_add(sh.get(), Kind::Model);
+      run->shadow = std::move(sh);
       runs.push_back(std::move(run));
     }
   } catch (const std::bad_alloc &) {
-    for (auto &r : runs) {
-      registry_remove(r->shadow);
-      env_free_model_copy(r->shadow->env);
-      delete r->shadow;
-    }
     return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   }
 
@@ -186,7 +182,7 @@ int solve_concurrent(const SolveJob &job) {
   auto body = [&](size_t k) {
     Run &r = *runs[k];
     SolveJob rj;
-    rj.model = r.shadow;
+    rj.model = r.shadow.get();
     rj.store = &r.shadow->store;
     rj.env = r.shadow->env;
     rj.result = &r.result;
@@ -267,12 +263,7 @@ int solve_concurrent(const SolveJob &job) {
     env_logf(job.env, "Concurrent optimizer: %s finished first (%.2f seconds)%s\n", w.spec.label.c_str(),
              w.finished, job.result->solcount > 0 ? format(", objective %.10e", job.result->objval).c_str() : "");
   }
-  for (auto &r : runs) {
-    r->shadow->solving.store(false);
-    registry_remove(r->shadow);
-    env_free_model_copy(r->shadow->env);
-    delete r->shadow;
-  }
+  runs.clear();  // and with them the shadow models
   return rc;
 }
 

@@ -1,53 +1,19 @@
-// The table of constraint-kind units and the small builders they share
-// (see kind_units.h for the interface).
+// The table of constraint-kind units (from units/kind_unit_list.inc) and
+// the small builders they share (see kind_units.h for the interface).
 #include "solve/kind_units.h"
 
 namespace xrv {
 
-extern const KindUnit kSemicontUnit;
-extern const KindUnit kSOSUnit;
-// General constraints, one unit per kind (units/genconstr_units.cpp).
-extern const KindUnit kGenMaxUnit;
-extern const KindUnit kGenMinUnit;
-extern const KindUnit kGenAbsUnit;
-extern const KindUnit kGenAndUnit;
-extern const KindUnit kGenOrUnit;
-extern const KindUnit kGenNormUnit;
-extern const KindUnit kGenIndicatorUnit;
-extern const KindUnit kGenPWLUnit;
-extern const KindUnit kGenPolyUnit;
-extern const KindUnit kGenExpUnit;
-extern const KindUnit kGenExpAUnit;
-extern const KindUnit kGenLogUnit;
-extern const KindUnit kGenLogAUnit;
-extern const KindUnit kGenPowUnit;
-extern const KindUnit kGenSinUnit;
-extern const KindUnit kGenCosUnit;
-extern const KindUnit kGenTanUnit;
-extern const KindUnit kGenLogisticUnit;
+// The units' own declarations, from the one list of units.
+#define XRV_KIND_UNIT(unit) extern const KindUnit unit;
+#include "solve/units/kind_unit_list.inc"
+#undef XRV_KIND_UNIT
 
 const std::vector<const KindUnit *> &kind_units() {
   static const std::vector<const KindUnit *> units = {
-      &kSemicontUnit,
-      &kSOSUnit,
-      &kGenMaxUnit,
-      &kGenMinUnit,
-      &kGenAbsUnit,
-      &kGenAndUnit,
-      &kGenOrUnit,
-      &kGenNormUnit,
-      &kGenIndicatorUnit,
-      &kGenPWLUnit,
-      &kGenPolyUnit,
-      &kGenExpUnit,
-      &kGenExpAUnit,
-      &kGenLogUnit,
-      &kGenLogAUnit,
-      &kGenPowUnit,
-      &kGenSinUnit,
-      &kGenCosUnit,
-      &kGenTanUnit,
-      &kGenLogisticUnit,
+#define XRV_KIND_UNIT(unit) &unit,
+#include "solve/units/kind_unit_list.inc"
+#undef XRV_KIND_UNIT
   };
   return units;
 }

@@ -15,7 +15,7 @@
 //                nonlinear expressions, ...), which the engine implements.
 //
 // Adding a kind: one file under solve/units/ defining a KindUnit, and one
-// row in the table of kind_units.cpp.  The engines never look at the kinds
+// line in solve/units/kind_unit_list.inc.  The engines never look at the kinds
 // themselves; the routing decision (routing.cpp) asks the units.
 //
 // Conventions both engines keep for the store's columns:

@@ -1,6 +1,8 @@
 // Model analysis for routing: counts of the kinds of variables and
 // elements, and the convexity test of quadratic terms (diagonal dominance
-// first, then a blocked dense LDL' per connected block of variables).
+// first, then per connected block of variables an LDL' in the profile of a
+// reverse Cuthill-McKee order when that is small, else a blocked dense
+// LDL'), each stopping at its first negative pivot.
 #include "solve/model_kind.h"
 
 #include <algorithm>
@@ -257,6 +259,89 @@ bool dense_psd(std::vector<double> &a, int n, double tol) {
   return true;
 }
 
+// The envelope of a block of k variables kept in a profile up to this
+// many entries (as many as the largest dense triangle) is factored there.
+constexpr double kProfileLimit = (double)kDenseLimit * (kDenseLimit + 1) / 2;
+
+// Reverse Cuthill-McKee order of a connected block with the symmetric
+// adjacency lists (beg, adj): breadth first from a node of least degree in
+// the last level of a first sweep, each node's neighbours by increasing
+// degree, reversed.  Returns the new position of each node.
+std::vector<int> rcm_positions(int k, const std::vector<size_t> &beg, const std::vector<int> &adj) {
+  auto degree = [&](int t) { return beg[(size_t)t + 1] - beg[t]; };
+  std::vector<int> order;
+  order.reserve((size_t)k);
+  std::vector<char> seen((size_t)k, 0);
+  std::vector<int> nb;
+  auto sweep = [&](int root) {
+    order.clear();
+    std::fill(seen.begin(), seen.end(), 0);
+    order.push_back(root);
+    seen[root] = 1;
+    for (size_t h = 0; h < order.size(); ++h) {
+      const int t = order[h];
+      nb.clear();
+      for (size_t p = beg[t]; p < beg[(size_t)t + 1]; ++p)
+        if (!seen[adj[p]]) {
+          seen[adj[p]] = 1;
+          nb.push_back(adj[p]);
+        }
+      std::sort(nb.begin(), nb.end(), [&](int a, int b) { return degree(a) < degree(b); });
+      order.insert(order.end(), nb.begin(), nb.end());
+    }
+  };
+  int root = 0;
+  for (int t = 1; t < k; ++t)
+    if (degree(t) < degree(root)) root = t;
+  sweep(root);
+  // A node of least degree among the last ones reached (a far end).
+  {
+    int far = order.back();
+    for (size_t h = order.size(); h-- > 0 && h + 64 >= order.size();)
+      if (degree(order[h]) < degree(far)) far = order[h];
+    sweep(far);
+  }
+  std::vector<int> pos((size_t)k);
+  for (int t = 0; t < k; ++t) pos[order[t]] = k - 1 - t;
+  return pos;
+}
+
+// LDL' without pivoting in profile storage: row r holds its columns
+// first[r] .. r (at a[off[r]] on).  The same rules as dense_psd: positive
+// semidefinite when no pivot is clearly negative and every entry under a
+// zero pivot is zero.  Row by row, each entry from the rows before it, so
+// that the work is the sum over rows of the profile overlaps.
+bool profile_psd(std::vector<double> &a, const std::vector<int> &first, const std::vector<size_t> &off, int n,
+                 double tol) {
+  double scale = 1.0;
+  for (int r = 0; r < n; ++r) scale = std::max(scale, std::fabs(a[off[r] + (size_t)(r - first[r])]));
+  const double eps = tol * scale, zero_col = std::sqrt(eps * scale);
+  std::vector<double> d((size_t)n, 0.0), w;
+  for (int r = 0; r < n; ++r) {
+    const int fr = first[r];
+    double *lr = &a[off[r]];
+    w.assign((size_t)(r - fr), 0.0);  // w[c - fr] = L(r, c) D(c)
+    for (int c = fr; c < r; ++c) {
+      const int fc = first[c], lo = std::max(fr, fc);
+      const double *lc = &a[off[c]];
+      const double v = lr[c - fr] - dot(&w[(size_t)(lo - fr)], lc + (lo - fc), c - lo);
+      if (d[c] == 0.0) {
+        if (std::fabs(v) > zero_col) return false;
+        w[(size_t)(c - fr)] = 0.0;
+        lr[c - fr] = 0.0;
+      } else {
+        w[(size_t)(c - fr)] = v;
+        lr[c - fr] = v / d[c];
+      }
+    }
+    const double piv = lr[r - fr] - dot(w.data(), lr, r - fr);
+    if (piv < -eps) return false;
+    lr[r - fr] = piv;
+    d[r] = piv <= eps ? 0.0 : piv;
+  }
+  return true;
+}
+
 }  // namespace
 
 int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why) {
@@ -372,12 +457,75 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
         break;
       }
     if (dominant) continue;
-    if ((int)members.size() > kDenseLimit) {
+    const int k = (int)members.size();
+    for (int t = 0; t < k; ++t) posin[members[t]] = t;
+    // A block whose terms reordered (reverse Cuthill-McKee) lie near the
+    // diagonal is factored in its profile: far less work and memory than
+    // the dense triangle, and no size limit but the profile's.  The profile
+    // holds every term at least: blocks with too many are not reordered.
+    size_t terms = (size_t)k;
+    for (int i : members) terms += start[i + 1] - start[i];
+    const double dense_size = (double)k * (k + 1) / 2;
+    if ((double)terms <= kProfileLimit && (k > kDenseLimit || (double)terms <= 0.25 * dense_size)) {
+      std::vector<size_t> beg((size_t)k + 1, 0);
+      for (int t = 0; t < k; ++t) {
+        const int i = members[t];
+        for (size_t p = start[i]; p < start[i + 1]; ++p) {
+          ++beg[(size_t)t + 1];
+          ++beg[(size_t)posin[oj[p]] + 1];
+        }
+      }
+      for (int t = 0; t < k; ++t) beg[t + 1] += beg[t];
+      std::vector<int> adj(beg[k]);
+      {
+        std::vector<size_t> fill(beg.begin(), beg.end() - 1);
+        for (int t = 0; t < k; ++t) {
+          const int i = members[t];
+          for (size_t p = start[i]; p < start[i + 1]; ++p) {
+            const int u = posin[oj[p]];
+            adj[fill[t]++] = u;
+            adj[fill[u]++] = t;
+          }
+        }
+      }
+      const std::vector<int> pos = rcm_positions(k, beg, adj);
+      std::vector<int> first((size_t)k);
+      for (int t = 0; t < k; ++t) {
+        int f = pos[t];
+        for (size_t p = beg[t]; p < beg[(size_t)t + 1]; ++p) f = std::min(f, pos[adj[p]]);
+        first[pos[t]] = f;
+      }
+      std::vector<size_t> off((size_t)k + 1, 0);
+      for (int r = 0; r < k; ++r) off[(size_t)r + 1] = off[r] + (size_t)(r - first[r] + 1);
+      const double profile = (double)off[k];
+      if (profile <= kProfileLimit && (k > kDenseLimit || profile <= 0.25 * dense_size)) {
+        std::vector<double> a;
+        try {
+          a.assign(off[k], 0.0);
+        } catch (const std::bad_alloc &) {
+          unverified = true;
+          continue;
+        }
+        for (int t = 0; t < k; ++t) {
+          const int i = members[t], r = pos[t];
+          a[off[r] + (size_t)(r - first[r])] = diag[i];
+          for (size_t p = start[i]; p < start[i + 1]; ++p) {
+            const int u = pos[posin[oj[p]]];
+            const int hi = std::max(r, u), lo = std::min(r, u);
+            a[off[hi] + (size_t)(lo - first[hi])] += ov[p];
+          }
+        }
+        if (profile_psd(a, first, off, k, tol)) continue;
+        // Without pivoting, a singular block can show a false negative
+        // pivot in one order and none in another: a refusal comes from the
+        // dense test in the variables' own order, as it always did, or
+        // the block stays unverified.
+      }
+    }
+    if (k > kDenseLimit) {
       unverified = true;
       continue;
     }
-    const int k = (int)members.size();
-    for (int t = 0; t < k; ++t) posin[members[t]] = t;
     std::vector<double> a;
     try {
       a.assign(tri((size_t)k), 0.0);
@@ -402,7 +550,19 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
 }
 
 
-int objective_convexity(const ModelStore &s, double tol, std::string *why) {
+bool squares_claim_holds(const ModelStore &s) {
+  const int sign = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
+  return s.qobj_cert.sign * sign > 0 && quad_key(s.qobj) == s.qobj_cert.key;
+}
+
+int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim) {
+  // Terms formed as a sum of squares (or its negation) are convex (concave)
+  // by construction: proven when the sense asks for that curvature and the
+  // terms are still those the claim was made for.
+  if (squares_claim_holds(s)) {
+    if (by_claim) *by_claim = true;
+    return 0;
+  }
   return quad_convexity(s.qobj, s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0, tol, why);
 }
 

@@ -26,8 +26,14 @@ bool find_large_coefficient(const ModelStore &s, double limit, int *row, int *co
 // (too large to check densely).
 int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why);
 
-// Convexity of the quadratic objective for its sense (see quad_convexity).
-int objective_convexity(const ModelStore &s, double tol, std::string *why);
+// Convexity of the quadratic objective for its sense (see quad_convexity):
+// proven without a test when squares_claim_holds, and then *by_claim (when
+// given) is set.
+int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim = nullptr);
+
+// Whether the objective's terms still carry their sum-of-squares claim
+// (XRVsetobjectivesq) and the sense asks for the curvature it states.
+bool squares_claim_holds(const ModelStore &s);
 
 // Convexity of quadratic constraint i: a '<' row needs convex terms, a '>'
 // row concave ones, and an '=' row with quadratic terms is never convex.

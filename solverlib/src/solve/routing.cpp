@@ -9,6 +9,40 @@ namespace xrv {
 
 const char *engine_name(Engine e) { return e == Engine::SCIP ? "SCIP" : "HiGHS"; }
 
+namespace {
+
+// Why the MIP in `s` holds a value HiGHS's MIP solver cannot take (see
+// decide_route), or null.
+const char *highs_mip_large_value(const ModelStore &s) {
+  auto large = [](double v) { return std::fabs(v) >= kHighsMipInfinity && std::fabs(v) < XRV_INFINITY; };
+  const char *side = "a right-hand side of 1e20 or more beyond zero in a MIP";
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    const double b = s.rhs[i];
+    if (!large(b)) continue;
+    // A lower side of 1e20 or more, an upper side of -1e20 or less.
+    switch (s.sense[i]) {
+      case XRV_LESS_EQUAL:
+        if (b < 0) return side;
+        break;
+      case XRV_GREATER_EQUAL:
+        if (b > 0) return side;
+        break;
+      default: return side;
+    }
+  }
+  for (const auto &[i, lo] : s.range_lo)
+    if (large(lo) && lo > 0) return side;
+  const int n = s.numvars();
+  for (int j = 0; j < n; ++j) {
+    if (s.vtype[j] == XRV_BINARY) continue;  // its engine bounds are [0, 1]
+    if ((large(s.lb[j]) && s.lb[j] > 0) || (large(s.ub[j]) && s.ub[j] < 0))
+      return "a column bound of 1e20 or more beyond zero in a MIP";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) {
   const ParamIds &P = param_ids();
   plan = Plan();
@@ -58,7 +92,7 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
   const double psdtol = env->getd(P.PSDTol);
   if (kind.qp) {
     std::string why;
-    const int conv = objective_convexity(s, psdtol, &why);
+    const int conv = objective_convexity(s, psdtol, &why, &plan.squares);
     if (conv == 1) {
       if (refuse_nonconvex)
         return fail(model, XRV_ERROR_Q_NOT_PSD,
@@ -110,6 +144,22 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
         to_scip("objective coefficients beyond 1e20 in a MIP");
         break;
       }
+  }
+
+  // HiGHS's MIP solver hands its LP relaxations to an LP solver that keeps
+  // the default infinity, 1e20: a finite row side or column bound of that
+  // magnitude is taken as infinite there, and one it cannot take so (a row
+  // x - z >= 1e21, a column x >= 1e20) leaves that LP without a model: 1.16
+  // reported "LP solved to unexpected status: Empty" and crashed (with
+  // presolve off, or when presolve left the row).  Such MIPs go to SCIP.
+  // Values beyond 1e20 on their own side (x <= 1e25, x + y <= 1e22) stay:
+  // the LP relaxation without them is a relaxation, and the engine's
+  // answers with such bounds are checked (highs_huge_bounds.h).  Rows of
+  // the units' linear forms are checked where they are built
+  // (highs_solve.cpp).
+  if (plan.kind.mip || linearized) {
+    const char *why = highs_mip_large_value(s);
+    if (why) to_scip(why);
   }
 
   // Callbacks that add lazy constraints or cuts.

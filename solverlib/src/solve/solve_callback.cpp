@@ -6,6 +6,8 @@
 // caller's own locks.  Callback data is valid only during one call; a
 // registry tells live callback data from stale or foreign pointers.
 #include "solve/solve_callback.h"
+
+#include "core/library_threads.h"
 #include "solve/solve_job.h"
 
 #include "params/param_table.h"
@@ -46,8 +48,15 @@ CbData *live(void *cbdata) {
 
 }  // namespace
 
+static void call_user_here(SolveContext *ctx, CbData &d);
+
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
+  // The callback runs on the thread that started the solve.
+  on_calling_thread([ctx, &d] { call_user_here(ctx, d); });
+}
+
+static void call_user_here(SolveContext *ctx, CbData &d) {
   std::lock_guard<std::recursive_mutex> serial(ctx->cb_mu);
   {
     std::lock_guard<std::mutex> lock(g_cb_mu);
@@ -570,17 +579,27 @@ int XRVcbsolution(void *cbdata, double *solution, double *objvalP) {
     return fail_cb(cbdata, XRV_ERROR_CALLBACK,
                    "Solutions can be handed in at MIP, MIPSOL and MIPNODE only");
   // The model's columns as given; further columns of the solve open.
+  // Exactly XRV_UNDEFINED leaves a column open; any other value is a value,
+  // and one at or beyond XRV_UNDEFINED (infinities included) lies outside
+  // every bound, so the solution is infeasible and goes no further.
   std::vector<double> x((size_t)ctx->numvars, XRV_UNDEFINED);
+  bool outside = false;
   for (int j = 0; j < ctx->cbvars; ++j) {
-    if (std::isnan(solution[j]))
+    const double v = solution[j];
+    if (std::isnan(v))
       return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Value of variable %d is NaN", j));
-    x[(size_t)j] = solution[j] >= XRV_UNDEFINED ? XRV_UNDEFINED : solution[j];
+    if (v != XRV_UNDEFINED && !(std::fabs(v) < XRV_UNDEFINED)) outside = true;
+    x[(size_t)j] = v;
   }
   if (!ctx->actions)
     return fail_cb(cbdata, XRV_ERROR_NOT_SUPPORTED,
                    "Solutions cannot be handed to the engine running this solve");
   std::string err;
   double obj = ctx->sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  if (outside) {
+    if (objvalP) *objvalP = obj;
+    return 0;
+  }
   if (int rc = ctx->actions->solution(*d, x.data(), &obj, &err)) return fail_cb(cbdata, rc, err);
   if (objvalP) *objvalP = obj;
   return 0;

@@ -19,6 +19,7 @@
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
+#include "solve/unbounded_check.h"
 #include "files/model_formats.h"
 
 #include <algorithm>
@@ -92,7 +93,8 @@ void log_header(SolveContext &ctx, const ModelStore &s, const Plan &plan) {
   if (kind.mip)
     text += format("; %d integer (%d binary), %d semi-continuous columns",
                    kind.num_int + kind.num_bin, kind.num_bin, kind.num_semi);
-  if (kind.qp) text += format("; %zu quadratic objective terms", s.qobj.size());
+  if (kind.qp)
+    text += format("; %zu quadratic objective terms%s", s.qobj.size(), plan.squares ? " (a sum of squares)" : "");
   if (s.numqconstrs() > 0) text += format("; %d quadratic constraints", s.numqconstrs());
   if (s.numsos() > 0) text += format("; %d SOS constraints", s.numsos());
   text += "\n";
@@ -192,7 +194,7 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
       }
     d.append_row((int)ind.size(), ind.data(), val.data(), q.sense, q.rhs + xqx, nullptr);
   }
-  XRVenv quiet = *job.env;
+  XRVenv quiet(job.env->params);
   quiet.params.num[P.OutputFlag] = 0;
   SolveResult dr;
   Plan dp;
@@ -276,11 +278,18 @@ int solve_single(const SolveJob &job) {
   if (s.numvars() == 0 && s.numqconstrs() == 0 && s.numsos() == 0) {
     solve_empty(s, r);
   } else if (plan.engine == Engine::SCIP) {
-    rc = scip_solve(job, ctx, plan);
+    rc = scip_solve_checked(job, ctx, plan);
   } else {
     rc = highs_solve(job, ctx, plan);
     std::string why;
-    if (rc == 0 && !ctx.gave_up.empty() && scip_available(&why)) {
+    if (rc == 0 && !ctx.gave_up.empty() && !scip_available(&why)) {
+      // HiGHS's answer is not taken, and no engine is left to give one.
+      ctx.flush_log();
+      r.clear();
+      return fail(model, XRV_ERROR_NOT_SUPPORTED,
+                  "This model needs the SCIP engine (HiGHS " + ctx.gave_up + "), which could not be loaded: " + why);
+    }
+    if (rc == 0 && !ctx.gave_up.empty()) {
       ctx.flush_log();
       ctx.log("HiGHS " + ctx.gave_up + ": solving with SCIP\n");
       const bool is_mip = r.is_mip;
@@ -289,7 +298,7 @@ int solve_single(const SolveJob &job) {
       plan.engine = Engine::SCIP;
       plan.why = ctx.gave_up;
       ctx.mip = true;  // SCIP searches a tree
-      rc = scip_solve(job, ctx, plan);
+      rc = scip_solve_checked(job, ctx, plan);
     }
   }
   ctx.flush_log();

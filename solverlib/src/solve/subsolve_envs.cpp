@@ -29,11 +29,12 @@ XRVenv *get_env(XRVmodel *model, int num, std::vector<XRVenv *> &envs, int limit
     return nullptr;
   }
   try {
+    envs.reserve((size_t)num + 1);
     while ((int)envs.size() <= num) {
       XRVenv *e = env_copy_for_model(model->env, model);
+      envs.push_back(e);  // owned by the model from here on
       // Its own log state: a log file set on it must not move the model's.
       e->sink = std::make_shared<LogSink>();
-      envs.push_back(e);
     }
   } catch (const std::bad_alloc &) {
     fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");

@@ -142,7 +142,7 @@ char pending_vtype(XRVmodel *model, int j, double *lb, double *ub) {
   char vt = s.vtype[j];
   *lb = s.lb[j];
   *ub = s.ub[j];
-  for (const PendingSet &p : model->pending_sets) {
+  for (const PendingSet &p : model->pending.sets) {
     if (p.elem != j) continue;
     if (p.id == AttrId::VType) vt = (char)p.num;
     else if (p.id == AttrId::LB) *lb = p.num;

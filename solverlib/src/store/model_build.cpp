@@ -78,8 +78,8 @@ class ColumnAppend {
 
 void apply_pending_ranges(XRVmodel *model) {
   ModelStore &s = model->store;
-  if (model->pending_ranges.empty()) return;
-  for (const PendingRange &pr : model->pending_ranges) {
+  if (model->pending.ranges.empty()) return;
+  for (const PendingRange &pr : model->pending.ranges) {
     const int col = s.numvars();
     const std::string name = slack_name(pr.name.c_str());
     s.append_var(pr.lower, pr.upper, 0.0, XRV_CONTINUOUS, name.empty() ? nullptr : name.c_str());
@@ -87,13 +87,13 @@ void apply_pending_ranges(XRVmodel *model) {
     s.xcol.push_back(col);
     s.xval.push_back(-1.0);
   }
-  model->pending_ranges.clear();
+  model->pending.ranges.clear();
   s.flush_column_entries();
 }
 
 void apply_coef_changes(XRVmodel *model) {
   ModelStore &s = model->store;
-  auto &changes = model->pending_coefs;
+  auto &changes = model->pending.coefs;
   if (changes.empty()) return;
   s.flush_column_entries();
   // Changes by row; a later change of the same entry replaces an earlier one.
@@ -411,10 +411,10 @@ int XRVaddrangeconstr(XRVmodel *model, int numnz, int *cind, double *cval, doubl
   } else if (mode == 1) {
     // expr - s = 0 with lower <= s <= upper; the slack column comes with the
     // next update, after every column added until then.
-    if (too_many(s.lb.size() + model->pending_ranges.size(), 1))
+    if (too_many(s.lb.size() + model->pending.ranges.size(), 1))
       return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
     s.append_row(numnz, cind, cval, XRV_EQUAL, 0.0, constrname);
-    model->pending_ranges.push_back(PendingRange{row, lo_inf ? -XRV_INFINITY : lower,
+    model->pending.ranges.push_back(PendingRange{row, lo_inf ? -XRV_INFINITY : lower,
                                                  up_inf ? XRV_INFINITY : upper,
                                                  constrname ? constrname : ""});
   } else if (lo_inf) {
@@ -493,18 +493,21 @@ int XRVaddsos(XRVmodel *model, int numsos, int nummembers, int *types, int *beg,
   return 0;
 }
 
-int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
-                    int *qrow, int *qcol, double *qval, double constant) {
+int XRVsetobjectivesq(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
+                      int *qrow, int *qcol, double *qval, double constant, int qsign) {
   if (int rc = check_model(model)) return rc;
   if (int rc = check_not_solving(model)) return rc;
   if (sense != 0 && sense != XRV_MINIMIZE && sense != XRV_MAXIMIZE)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid objective sense %d (1 minimize, -1 maximize, 0 keep)", sense));
+  if (qsign < -1 || qsign > 1)
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Invalid curvature %d (1 sum of squares, -1 its negation, 0 unknown)", qsign));
   if (int rc = check_terms(model, lnz, lind, lval)) return rc;
   if (int rc = check_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
   if (int rc = check_coef(model, constant, "objective constant")) return rc;
-  auto &no = model->next_obj;
-  no.seq = ++model->obj_seq;
+  auto &no = model->pending.next_obj;
+  no.seq = ++model->pending.obj_seq;
   no.sense = sense;
   no.ncols = model->store.numvars();
   no.constant = constant;
@@ -513,9 +516,10 @@ int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval
   no.q.row.assign(qrow, qrow + qnz);
   no.q.col.assign(qcol, qcol + qnz);
   no.q.val.assign(qval, qval + qnz);
-  model->pending_objective = true;
+  no.qsign = qnz > 0 ? qsign : 0;
+  model->pending.objective = true;
   // Objective writes queued before this call are replaced by it.
-  auto &ps = model->pending_sets;
+  auto &ps = model->pending.sets;
   ps.erase(std::remove_if(ps.begin(), ps.end(),
                           [sense](const PendingSet &p) {
                             return p.id == AttrId::Obj || p.id == AttrId::ObjCon ||
@@ -524,6 +528,11 @@ int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval
                           }),
            ps.end());
   return 0;
+}
+
+int XRVsetobjective(XRVmodel *model, int sense, int lnz, int *lind, double *lval, int qnz,
+                    int *qrow, int *qcol, double *qval, double constant) {
+  return XRVsetobjectivesq(model, sense, lnz, lind, lval, qnz, qrow, qcol, qval, constant, 0);
 }
 
 int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind, int *vind, double *val) {
@@ -538,7 +547,7 @@ int XRVchgcoeffs(XRVmodel *model, int cnt, int *cind, int *vind, double *val) {
     if (int rc = check_constr_index(model, cind[k])) return rc;
     if (int rc = check_coef(model, val[k], "coefficient")) return rc;
   }
-  for (int k = 0; k < cnt; ++k) model->pending_coefs.push_back(PendingCoef{cind[k], vind[k], val[k]});
+  for (int k = 0; k < cnt; ++k) model->pending.coefs.push_back(PendingCoef{cind[k], vind[k], val[k]});
   return 0;
 }
 
@@ -558,27 +567,27 @@ static int queue_removals(XRVmodel *model, int numdel, const int *ind, std::vect
 
 int XRVdelvars(XRVmodel *model, int numdel, int *ind) {
   if (int rc = check_model(model)) return rc;
-  return queue_removals(model, numdel, ind, model->del_vars, check_var_index);
+  return queue_removals(model, numdel, ind, model->pending.del_vars, check_var_index);
 }
 
 int XRVdelconstrs(XRVmodel *model, int numdel, int *ind) {
   if (int rc = check_model(model)) return rc;
-  return queue_removals(model, numdel, ind, model->del_constrs, check_constr_index);
+  return queue_removals(model, numdel, ind, model->pending.del_constrs, check_constr_index);
 }
 
 int XRVdelqconstrs(XRVmodel *model, int numdel, int *ind) {
   if (int rc = check_model(model)) return rc;
-  return queue_removals(model, numdel, ind, model->del_qconstrs, check_qconstr_index);
+  return queue_removals(model, numdel, ind, model->pending.del_qconstrs, check_qconstr_index);
 }
 
 int XRVdelsos(XRVmodel *model, int numdel, int *ind) {
   if (int rc = check_model(model)) return rc;
-  return queue_removals(model, numdel, ind, model->del_sos, check_sos_index);
+  return queue_removals(model, numdel, ind, model->pending.del_sos, check_sos_index);
 }
 
 int XRVdelgenconstrs(XRVmodel *model, int numdel, int *ind) {
   if (int rc = check_model(model)) return rc;
-  return queue_removals(model, numdel, ind, model->del_genconstrs, check_genconstr_index);
+  return queue_removals(model, numdel, ind, model->pending.del_genconstrs, check_genconstr_index);
 }
 
 // ---- term list cleaning ---------------------------------------------------

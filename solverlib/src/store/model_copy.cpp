@@ -13,8 +13,8 @@
 namespace xrv {
 
 XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
-  auto *c = new XRVmodel();
-  c->env = env_copy_for_model(params_from ? params_from : src->env, c);
+  ModelPtr c(new XRVmodel());
+  c->env = env_copy_for_model(params_from ? params_from : src->env, c.get());
   c->origin = params_from ? params_from : src->origin;
   c->store = src->store;
   c->vis_vars = src->vis_vars;
@@ -22,32 +22,18 @@ XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
   c->vis_qconstrs = src->vis_qconstrs;
   c->vis_sos = src->vis_sos;
   c->vis_genconstrs = src->vis_genconstrs;
-  c->pending_sets = src->pending_sets;
-  c->pending_coefs = src->pending_coefs;
-  c->del_vars = src->del_vars;
-  c->del_constrs = src->del_constrs;
-  c->del_qconstrs = src->del_qconstrs;
-  c->del_sos = src->del_sos;
-  c->del_genconstrs = src->del_genconstrs;
-  c->pending_objective = src->pending_objective;
-  c->obj_seq = src->obj_seq;
-  c->next_obj = src->next_obj;
-  c->pending_objn = src->pending_objn;
-  c->pending_pwl = src->pending_pwl;
-  c->pending_ranges = src->pending_ranges;
-  c->updatemode_cache = src->updatemode_cache;
-  registry_add(c, Kind::Model);
-  return c;
+  c->pending = src->pending;
+  return model_register(std::move(c));
 }
 
 XRVmodel *model_from_store(XRVmodel *src, ModelStore &&store) {
-  auto *c = new XRVmodel();
-  c->env = env_copy_for_model(src->env, c);
+  ModelPtr c(new XRVmodel());
+  c->env = env_copy_for_model(src->env, c.get());
   c->origin = src->origin;
   c->store = std::move(store);
-  registry_add(c, Kind::Model);
-  model_update(c);
-  return c;
+  registry_add(c.get(), Kind::Model);
+  model_update(c.get());
+  return c.release();
 }
 
 }  // namespace xrv

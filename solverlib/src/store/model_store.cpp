@@ -121,6 +121,29 @@ void ModelStore::ensure_column_cache() {
   c.valid = true;
 }
 
+uint64_t quad_key(const QuadTerms &q) {
+  // Four lanes of multiply-xorshift mixing (each term's position goes into
+  // its lane through the order of the products), joined at the end.
+  auto mix = [](uint64_t h, uint64_t v) {
+    h ^= v * 0x9E3779B97F4A7C15ull;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+  };
+  const size_t n = q.size();
+  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                      0x082EFA98EC4E6C89ull};
+  for (size_t k = 0; k < n; ++k) {
+    uint64_t bits;
+    std::memcpy(&bits, &q.val[k], sizeof bits);
+    const uint64_t rc = ((uint64_t)(uint32_t)q.row[k] << 32) | (uint32_t)q.col[k];
+    uint64_t &h = lane[k & 3];
+    h = mix(mix(h, rc), bits);
+  }
+  uint64_t h = mix(0x452821E638D01377ull, (uint64_t)n);
+  for (uint64_t l : lane) h = mix(h, l);
+  return h;
+}
+
 namespace {
 
 std::vector<char> marks(const std::vector<int> &idx, size_t n) {
@@ -193,6 +216,7 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
     remap_quad(qc.q, map);
   }
   remap_quad(s.qobj, map);
+  s.qobj_cert = {};
   for (auto &so : s.sos) remap_terms(so.ind, &so.weight, map);
 
   // A general constraint whose result or argument column goes, goes too.
@@ -307,69 +331,64 @@ void delete_rows(ModelStore &s, const std::vector<char> &del) {
 
 }  // namespace
 
-// Applies a queued attribute write; defined with the attribute accessors.
+// Applies a queued attribute write; defined with the attribute writes
+// (attrs/attr_write.cpp).
 void apply_pending_set(XRVmodel *model, const PendingSet &p);
 
 int update_mode(XRVmodel *model) {
-  if (model->updatemode_cache < 0)
-    model->updatemode_cache = model->env->geti(param_ids().UpdateMode);
-  return model->updatemode_cache;
+  if (model->pending.updatemode_cache < 0)
+    model->pending.updatemode_cache = model->env->geti(param_ids().UpdateMode);
+  return model->pending.updatemode_cache;
 }
 
 int model_update(XRVmodel *model) {
   ModelStore &s = model->store;
   // Additions made from here on read UpdateMode afresh.
-  model->updatemode_cache = -1;
+  model->pending.updatemode_cache = -1;
   s.flush_column_entries();
-  const bool changed = model->pending_objective || !model->pending_objn.empty() ||
-                       !model->pending_pwl.empty() || !model->pending_sets.empty() ||
-                       !model->pending_coefs.empty() || !model->pending_ranges.empty() ||
-                       !model->del_vars.empty() ||
-                       !model->del_constrs.empty() || !model->del_qconstrs.empty() ||
-                       !model->del_sos.empty() || !model->del_genconstrs.empty() ||
-                       model->vis_vars != s.numvars() || model->vis_constrs != s.numconstrs() ||
-                       model->vis_qconstrs != s.numqconstrs() || model->vis_sos != s.numsos() ||
-                       model->vis_genconstrs != s.numgenconstrs();
+  const bool changed = model->pending.any() || model->vis_vars != s.numvars() ||
+                       model->vis_constrs != s.numconstrs() || model->vis_qconstrs != s.numqconstrs() ||
+                       model->vis_sos != s.numsos() || model->vis_genconstrs != s.numgenconstrs();
   if (!changed) return 0;
 
   apply_pending_objectives(model);
-  for (const PendingSet &p : model->pending_sets) apply_pending_set(model, p);
-  model->pending_sets.clear();
+  for (const PendingSet &p : model->pending.sets) apply_pending_set(model, p);
+  model->pending.sets.clear();
   apply_coef_changes(model);
   // Slack columns of ranges come after every column added so far.
   apply_pending_ranges(model);
 
   // Deletions name elements by their index before this update.
-  if (!model->del_vars.empty()) {
-    auto del = marks(model->del_vars, (size_t)s.numvars());
+  if (!model->pending.del_vars.empty()) {
+    auto del = marks(model->pending.del_vars, (size_t)s.numvars());
     if (any_marked(del)) delete_columns(s, del);
-    model->del_vars.clear();
+    model->pending.del_vars.clear();
   }
-  if (!model->del_constrs.empty()) {
-    auto del = marks(model->del_constrs, (size_t)s.numconstrs());
+  if (!model->pending.del_constrs.empty()) {
+    auto del = marks(model->pending.del_constrs, (size_t)s.numconstrs());
     if (any_marked(del)) delete_rows(s, del);
-    model->del_constrs.clear();
+    model->pending.del_constrs.clear();
   }
-  if (!model->del_qconstrs.empty()) {
-    auto del = marks(model->del_qconstrs, s.qconstrs.size());
+  if (!model->pending.del_qconstrs.empty()) {
+    auto del = marks(model->pending.del_qconstrs, s.qconstrs.size());
     erase_marked_vec(s.qconstrs, del);
     s.qcnames.erase_marked(del);
     erase_marked_vec(s.iisqconstrforce, del);
     erase_marked_vec(s.qctag, del);
-    model->del_qconstrs.clear();
+    model->pending.del_qconstrs.clear();
   }
-  if (!model->del_sos.empty()) {
-    auto del = marks(model->del_sos, s.sos.size());
+  if (!model->pending.del_sos.empty()) {
+    auto del = marks(model->pending.del_sos, s.sos.size());
     erase_marked_vec(s.sos, del);
     erase_marked_vec(s.iissosforce, del);
-    model->del_sos.clear();
+    model->pending.del_sos.clear();
   }
-  if (!model->del_genconstrs.empty()) {
-    auto del = marks(model->del_genconstrs, s.genconstrs.size());
+  if (!model->pending.del_genconstrs.empty()) {
+    auto del = marks(model->pending.del_genconstrs, s.genconstrs.size());
     erase_marked_vec(s.genconstrs, del);
     s.genconstrnames.erase_marked(del);
     erase_marked_vec(s.iisgenconstrforce, del);
-    model->del_genconstrs.clear();
+    model->pending.del_genconstrs.clear();
   }
 
   model->vis_vars = s.numvars();
@@ -380,6 +399,14 @@ int model_update(XRVmodel *model) {
   // A changed model has no solution until it is solved again.
   model->result.clear();
   return 0;
+}
+
+void model_free(XRVmodel *model) {
+  registry_remove(model);
+  for (XRVenv *e : model->concurrent_envs) env_free_model_copy(e);
+  for (XRVenv *e : model->multiobj_envs) env_free_model_copy(e);
+  env_free_model_copy(model->env);
+  delete model;
 }
 
 }  // namespace xrv
@@ -400,31 +427,20 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Name too long (maximum name length is %d characters)", XRV_MAX_NAMELEN));
   if (Pname && !valid_utf8(Pname, std::strlen(Pname)))
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, "Name is not valid UTF-8 text");
-  std::unique_ptr<XRVmodel> model(new XRVmodel());
+  ModelPtr model(new XRVmodel());
   model->env = env_copy_for_model(env, model.get());
   model->origin = env;
   registry_add(model.get(), Kind::Model);
   // The columns go in as XRVaddvars adds them (same checks); a failure,
   // an exception included, leaves no model and no environment copy behind.
-  auto discard = [&] {
-    registry_remove(model.get());
-    env_free_model_copy(model->env);
-  };
-  int rc = 0;
-  try {
-    model->store.modelname = Pname ? Pname : "";
-    rc = XRVaddvars(model.get(), numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype,
-                    varnames);
-    if (rc) env->errmsg = model->errmsg;
-  } catch (...) {
-    discard();
-    throw;
-  }
+  model->store.modelname = Pname ? Pname : "";
+  const int rc = XRVaddvars(model.get(), numvars, 0, nullptr, nullptr, nullptr, obj, lb, ub, vtype,
+                            varnames);
   if (rc) {
-    discard();
+    env->errmsg = model->errmsg;
     return rc;
   }
-  model->updatemode_cache = -1;
+  model->pending.updatemode_cache = -1;
   model->vis_vars = numvars;
   *modelP = model.release();
   return 0;
@@ -434,11 +450,7 @@ int XRVfreemodel(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
   if (model->solving.load())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot free a model while it is being solved");
-  registry_remove(model);
-  for (XRVenv *e : model->concurrent_envs) env_free_model_copy(e);
-  for (XRVenv *e : model->multiobj_envs) env_free_model_copy(e);
-  env_free_model_copy(model->env);
-  delete model;
+  model_free(model);
   return 0;
 }
 

@@ -37,6 +37,9 @@ struct QuadTerms {
   void clear() { row.clear(); col.clear(); val.clear(); }
 };
 
+// A checksum of the terms, their order included.
+uint64_t quad_key(const QuadTerms &q);
+
 struct QConstrData {
   std::vector<int> lind;
   std::vector<double> lval;
@@ -150,6 +153,44 @@ struct PendingRange {
   std::string name;
 };
 
+// A queued replacement of the primary objective (XRVsetobjective).
+struct PendingObjective {
+  long seq = 0;
+  int sense = 0;
+  int ncols = 0;                // columns that existed when it was set
+  double constant = 0;
+  std::vector<int> lind;
+  std::vector<double> lval;
+  QuadTerms q;
+  int qsign = 0;                // XRVsetobjectivesq's curvature claim
+};
+
+// Everything a model holds for its next update.  A copy of the model takes
+// it whole (store/model_copy.cpp), so a new kind of queued change is added
+// here, to `any()` and to the update that applies it (model_update), and
+// nowhere else.
+struct PendingChanges {
+  std::vector<PendingSet> sets;
+  std::vector<PendingCoef> coefs;
+  std::vector<int> del_vars, del_constrs, del_qconstrs, del_sos, del_genconstrs;
+  bool objective = false;       // a replaced objective waits in `next_obj`
+  long obj_seq = 0;             // numbers the objective replacements in call order
+  PendingObjective next_obj;
+  std::vector<PendingObjN> objn;
+  std::vector<PendingPWL> pwl;
+  std::vector<PendingRange> ranges;
+  // UpdateMode as read by the first addition since the last update, so that
+  // the whole batch of additions follows one mode (-1: not read yet).
+  int updatemode_cache = -1;
+
+  // Whether any change waits (additions aside: they show in the counts).
+  bool any() const {
+    return objective || !objn.empty() || !pwl.empty() || !sets.empty() || !coefs.empty() ||
+           !ranges.empty() || !del_vars.empty() || !del_constrs.empty() || !del_qconstrs.empty() ||
+           !del_sos.empty() || !del_genconstrs.empty();
+  }
+};
+
 // Solution and solve-statistics data, valid after an optimize.
 struct SolveResult {
   int status = XRV_LOADED;
@@ -234,6 +275,14 @@ struct ModelStore {
   int modelsense = 1;
   double objcon = 0.0;
   QuadTerms qobj;
+  // The caller's word that qobj was formed as a sum of squares (sign 1) or
+  // as the negation of one (-1), kept with the checksum of the terms it was
+  // given for (quad_key): it counts only while qobj still has that key, so
+  // that any change of the terms, wherever made, drops it.
+  struct {
+    int sign = 0;
+    uint64_t key = 0;
+  } qobj_cert;
   std::vector<ObjectiveN> objn;        // multiple objectives (empty: single)
   std::vector<ScenarioData> scenarios;
   std::string modelname;
@@ -261,6 +310,7 @@ struct MultiObjRun;
 }  // namespace xrv
 
 struct _XRVmodel {
+  XRV_HANDLE_MEMORY
   XRVenv *env = nullptr;              // the model's own environment
   // The environment the model was built in (only compared and written when
   // the registry knows it alive): errors of operations that report to the
@@ -272,28 +322,7 @@ struct _XRVmodel {
   // Visible counts: the elements applied by the last update.
   int vis_vars = 0, vis_constrs = 0, vis_qconstrs = 0, vis_sos = 0, vis_genconstrs = 0;
   // Queued work for the next update.
-  std::vector<xrv::PendingSet> pending_sets;
-  std::vector<xrv::PendingCoef> pending_coefs;
-  std::vector<int> del_vars, del_constrs, del_qconstrs, del_sos, del_genconstrs;
-  bool pending_objective = false;     // a replaced objective waits in `next_obj`
-  long obj_seq = 0;                   // numbers the objective replacements in call order
-  struct {
-    long seq = 0;
-    int sense = 0;
-    int ncols = 0;                    // columns that existed when it was set
-    double constant = 0;
-    std::vector<int> lind;
-    std::vector<double> lval;
-    xrv::QuadTerms q;
-  } next_obj;
-
-  std::vector<xrv::PendingObjN> pending_objn;
-  std::vector<xrv::PendingPWL> pending_pwl;
-
-  std::vector<xrv::PendingRange> pending_ranges;
-  // UpdateMode as read by the first addition since the last update, so that
-  // the whole batch of additions follows one mode (-1: not read yet).
-  int updatemode_cache = -1;
+  xrv::PendingChanges pending;
 
   xrv::SolveResult result;
   // Environments of the concurrent runs and of the multi-objective passes,
@@ -333,4 +362,20 @@ double objective_n_value(const ModelStore &s, int k, const double *x, int n);
 double pwl_value(const PWLObj &p, double t);
 // UpdateMode for the additions since the last update.
 int update_mode(XRVmodel *model);
+
+// Frees a model and the environments it owns, taking it out of the handle
+// registry when it is there (XRVfreemodel's work).
+void model_free(XRVmodel *model);
+struct ModelFree {
+  void operator()(XRVmodel *model) const { model_free(model); }
+};
+// A model the library is building: whatever fails half-way (an exception
+// included), it is freed whole, environment copy and registration with it.
+// Released when it is handed out.
+using ModelPtr = std::unique_ptr<XRVmodel, ModelFree>;
+// Registers the model and hands it out.
+inline XRVmodel *model_register(ModelPtr model) {
+  registry_add(model.get(), Kind::Model);
+  return model.release();
+}
 }  // namespace xrv

@@ -65,23 +65,25 @@ void apply_objn(ModelStore &s, PendingObjN &op) {
 
 void apply_pending_objectives(XRVmodel *model) {
   ModelStore &s = model->store;
-  auto &ops = model->pending_objn;
-  auto &no = model->next_obj;
+  auto &ops = model->pending.objn;
+  auto &no = model->pending.next_obj;
   size_t k = 0;
   // Numbered replacements made before the primary one come first.
-  if (model->pending_objective)
+  if (model->pending.objective)
     for (; k < ops.size() && ops[k].seq < no.seq; ++k) apply_objn(s, ops[k]);
-  if (model->pending_objective) {
+  if (model->pending.objective) {
     set_primary_linear(s, no.ncols, no.lind, no.lval);
     s.qobj = std::move(no.q);
+    s.qobj_cert.sign = no.qsign;
+    s.qobj_cert.key = no.qsign != 0 ? quad_key(s.qobj) : 0;
     s.objcon = no.constant;
     if (no.sense != 0) s.modelsense = no.sense;
     no = {};
-    model->pending_objective = false;
+    model->pending.objective = false;
   }
   for (; k < ops.size(); ++k) apply_objn(s, ops[k]);
   ops.clear();
-  for (PendingPWL &p : model->pending_pwl) {
+  for (PendingPWL &p : model->pending.pwl) {
     if (p.var < 0 || p.var >= s.numvars()) continue;
     if (p.x.empty()) {
       s.pwlobj.erase(p.var);
@@ -91,7 +93,7 @@ void apply_pending_objectives(XRVmodel *model) {
       f.y = std::move(p.y);
     }
   }
-  model->pending_pwl.clear();
+  model->pending.pwl.clear();
 }
 
 double pwl_value(const PWLObj &p, double t) {
@@ -163,13 +165,13 @@ int XRVsetobjectiven(XRVmodel *model, int index, int priority, double weight, do
     op.lind.assign(lind, lind + lnz);
     op.lval.assign(lval, lval + lnz);
     op.ncols = model->store.numvars();
-    op.seq = ++model->obj_seq;
-    model->pending_objn.push_back(std::move(op));
+    op.seq = ++model->pending.obj_seq;
+    model->pending.objn.push_back(std::move(op));
   } catch (const std::bad_alloc &) {
     return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   }
   // Writes queued for this objective before the call are replaced by it.
-  auto &ps = model->pending_sets;
+  auto &ps = model->pending.sets;
   ps.erase(std::remove_if(ps.begin(), ps.end(),
                           [index](const PendingSet &p) {
                             switch (p.id) {
@@ -220,7 +222,7 @@ int XRVsetpwlobj(XRVmodel *model, int var, int npoints, double *x, double *y) {
     p.var = var;
     p.x.assign(x, x + npoints);
     p.y.assign(y, y + npoints);
-    model->pending_pwl.push_back(std::move(p));
+    model->pending.pwl.push_back(std::move(p));
   } catch (const std::bad_alloc &) {
     return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   }

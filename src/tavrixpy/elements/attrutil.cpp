@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "elements/handles.h"
+#include "expr/scalar.h"
 
 namespace tvx {
 
@@ -167,6 +168,7 @@ int infinite_sign(PyObject *v) {
 double write_double(PyObject *v, double inf) {
   int s = infinite_sign(v);
   if (s) return s * inf;
+  if (!PyFloat_Check(v) && !PyLong_Check(v) && refused_complex(v)) raise_pending();
   double d = PyFloat_AsDouble(v);
   if (d == -1.0 && PyErr_Occurred()) raise_pending();
   return d;

@@ -155,9 +155,9 @@ void fn_paramhelp(nb::object paramname) {
   if (nb::len(names) == 1) {
     nb::object n = names[0];
     if (PyUnicode_Check(n.ptr())) {
-      const char *text = tavrix_param_help(PyUnicode_AsUTF8(n.ptr()));
-      if (text) {
-        nb::print(text);
+      std::string text = tavrix_param_help(env_ptr(env.attr("_cenv")), PyUnicode_AsUTF8(n.ptr()));
+      if (!text.empty()) {
+        nb::print(text.c_str());
         return;
       }
     }

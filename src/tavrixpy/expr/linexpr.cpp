@@ -8,6 +8,38 @@
 namespace tvx {
 
 // ---- errors shared by the expression code ------------------------------------------
+bool refused_complex(PyObject *o) {
+  bool complex = PyComplex_Check(o);
+  if (!complex) {
+    // numpy's complex scalars; numpy is looked at only once something has
+    // imported it (no numpy object exists before).
+    static PyObject *complexfloating = nullptr;
+    if (!complexfloating) {
+      PyObject *numpy = PyImport_GetModule(ikey("numpy"));
+      if (!numpy) {
+        PyErr_Clear();
+        return false;
+      }
+      complexfloating = PyObject_GetAttrString(numpy, "complexfloating");
+      Py_DECREF(numpy);
+      if (!complexfloating) {
+        PyErr_Clear();
+        return false;
+      }
+    }
+    const int r = PyObject_IsInstance(o, complexfloating);
+    if (r < 0) {
+      PyErr_Clear();
+      return false;
+    }
+    complex = r == 1;
+  }
+  if (complex)
+    PyErr_Format(PyExc_TypeError, "float() argument must be a string or a real number, not '%.200s'",
+                 Py_TYPE(o)->tp_name);
+  return complex;
+}
+
 nb::object take_error() {
   PyObject *t = nullptr, *v = nullptr, *tb = nullptr;
   PyErr_Fetch(&t, &v, &tb);

@@ -2,6 +2,8 @@
 // its folding, products, normalisation, and the C++ interface of quadexpr.h.
 #include "expr/quadexpr_impl.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -12,9 +14,11 @@ namespace qx {
 // ---- storage ----------------------------------------------------------------------------
 QuadExprObj::QuadExprObj(QuadExprObj &&o) noexcept
     : lin(o.lin), coeffs(std::move(o.coeffs)), vars1(std::move(o.vars1)), vars2(std::move(o.vars2)),
-      cont(o.cont) {
+      cont(o.cont), sq(o.sq), sq_key(o.sq_key) {
   o.lin = nullptr;
   o.cont = nullptr;
+  o.sq = false;
+  o.sq_key = 0;
   o.coeffs.clear();
   o.vars1.clear();
   o.vars2.clear();
@@ -28,8 +32,12 @@ QuadExprObj &QuadExprObj::operator=(QuadExprObj &&o) noexcept {
     vars1 = std::move(o.vars1);
     vars2 = std::move(o.vars2);
     cont = o.cont;
+    sq = o.sq;
+    sq_key = o.sq_key;
     o.lin = nullptr;
     o.cont = nullptr;
+    o.sq = false;
+    o.sq_key = 0;
     o.coeffs.clear();
     o.vars1.clear();
     o.vars2.clear();
@@ -131,7 +139,50 @@ QuadExprObj copy_of(const QuadExprObj &src) {
   for (PyObject *v : r.vars2) Py_INCREF(v);
   r.cont = src.cont;
   Py_XINCREF(r.cont);
+  r.sq = src.sq;  // the same terms
+  r.sq_key = src.sq_key;
   return r;
+}
+
+namespace {
+
+inline uint64_t term_hash(double c, PyObject *v1, PyObject *v2) {
+  uint64_t h;
+  std::memcpy(&h, &c, sizeof h);
+  auto mix = [](uint64_t a, uint64_t b) {
+    a ^= b * 0x9E3779B97F4A7C15ull;
+    a *= 0xBF58476D1CE4E5B9ull;
+    return a ^ (a >> 31);
+  };
+  h = mix(mix(mix(0x243F6A8885A308D3ull, h), (uint64_t)(uintptr_t)v1), (uint64_t)(uintptr_t)v2);
+  return h * 0x94D049BB133111EBull ^ (h >> 29);
+}
+
+// Sum of the hashes of `q`'s own terms scaled by m.
+uint64_t head_key(const QuadExprObj &q, double m = 1.0) {
+  uint64_t k = 0;
+  for (size_t i = 0; i < q.size(); ++i) k += term_hash(m * q.coeffs[i], q.vars1[i], q.vars2[i]);
+  return k;
+}
+
+// Whether the expression (chain included) has no quadratic term.
+bool no_quad_terms(const QuadExprObj &q) {
+  for (const QuadExprObj *p = &q; p; p = p->cont ? &data(p->cont) : nullptr)
+    if (p->size() > 0) return false;
+  return true;
+}
+
+}  // namespace
+
+uint64_t square_key(const QuadExprObj &q) {
+  uint64_t k = 0;
+  for (const QuadExprObj *p = &q; p; p = p->cont ? &data(p->cont) : nullptr) k += head_key(*p);
+  return k;
+}
+
+bool square_claim_holds(const QuadExprObj &q) {
+  if (no_quad_terms(q)) return true;
+  return q.sq && square_key(q) == q.sq_key;
 }
 
 namespace {
@@ -259,6 +310,13 @@ void add_quad_scaled(QuadExprObj &self, const QuadExprObj &src, nb::handle mult)
 
 }  // namespace
 
+namespace {
+
+// add() for quadratic operands, without the claim.
+void add_quad(QuadExprObj &self, nb::handle expr, nb::handle mult);
+
+}  // namespace
+
 void add(QuadExprObj &self, nb::handle expr, nb::handle mult) {
   PyObject *e = expr.ptr();
   if (e == Py_None) return;
@@ -270,6 +328,33 @@ void add(QuadExprObj &self, nb::handle expr, nb::handle mult) {
     return;
   }
   if (!quad) raise_invalid("Invalid argument to QuadExpr addition");
+  // A sum of squares stays one when a sum of squares is added with a
+  // nonnegative weight: its claim is checked here and the checksum moves by
+  // the terms added.  Anything else drops the claim.
+  bool keep = false;
+  uint64_t key = 0;
+  {
+    const QuadExprObj &src = data(e);
+    const bool self_sq = self.sq || no_quad_terms(self);
+    if (self_sq && plain_number(mult.ptr())) {
+      const double m = to_float(mult);
+      if (m >= 0.0 && std::isfinite(m) && square_claim_holds(src)) {
+        keep = true;
+        key = self.sq ? self.sq_key : 0;
+        for (const QuadExprObj *p = &src; p; p = p->cont ? &data(p->cont) : nullptr) key += head_key(*p, m);
+      }
+    }
+  }
+  self.sq = false;
+  add_quad(self, expr, mult);
+  self.sq = keep;
+  self.sq_key = keep ? key : 0;
+}
+
+namespace {
+
+void add_quad(QuadExprObj &self, nb::handle expr, nb::handle mult) {
+  PyObject *e = expr.ptr();
   QuadExprObj &src = data(e);
   if (src.cont) {
     // Read through a flattened copy: the argument keeps its chain.
@@ -286,6 +371,8 @@ void add(QuadExprObj &self, nb::handle expr, nb::handle mult) {
   lx::add(self.linear(), srclin, mult);
   add_quad_scaled(self, data(e), mult);
 }
+
+}  // namespace
 
 void add_terms(QuadExprObj &self, nb::handle coeffs, nb::handle vars, nb::handle vars2) {
   if (vars2.is_none()) {
@@ -406,6 +493,11 @@ nb::object product(nb::handle lhs, nb::handle rhs) {
   QuadExprObj q;
   q.lin = lx::wrap(lx::copy_of(lx::data(lhs))).release().ptr();
   mul(q, rhs);
+  // A linear expression times itself is a square.
+  if (lhs.is(rhs)) {
+    q.sq = true;
+    q.sq_key = square_key(q);
+  }
   return wrap(std::move(q));
 }
 
@@ -525,6 +617,7 @@ nb::object quadexpr_linexpr(nb::handle expr) {
 
 nb::object quadexpr_new() { return qx::wrap(qx::empty()); }
 nb::object quadexpr_from(nb::handle arg) { return qx::wrap(qx::construct(arg)); }
+bool quadexpr_is_sum_of_squares(nb::handle expr) { return qx::square_claim_holds(qx::checked(expr)); }
 nb::object quadexpr_copy(nb::handle expr) { return qx::wrap(qx::copy_of(qx::checked(expr))); }
 void quadexpr_normalize(nb::handle expr) { qx::normalize(qx::checked(expr)); }
 

@@ -36,6 +36,9 @@ nb::object quadexpr_new();
 // QuadExpr(arg): the constructor (a QuadExpr is copied; anything else goes
 // through the one-argument LinExpr constructor).
 nb::object quadexpr_from(nb::handle arg);
+// Whether the terms are a sum of squares with nonnegative weights as the
+// expression was formed (no quadratic terms, or a claim that still holds).
+bool quadexpr_is_sum_of_squares(nb::handle expr);
 // A copy of `expr` (own term lists, chain shared).
 nb::object quadexpr_copy(nb::handle expr);
 // expr._normalize(): folds the chain, merges duplicate pairs (in either

@@ -27,6 +27,14 @@ struct QuadExprObj {
   std::vector<double> coeffs;
   std::vector<PyObject *> vars1, vars2;  // strong references, parallel to coeffs
   PyObject *cont = nullptr;              // strong reference to the next link, or null
+  // The sum-of-squares claim: the quadratic terms (head and chain) were
+  // formed as a sum of squares with nonnegative weights, and sq_key is the
+  // additive checksum (square_key) they had then.  Only the square of a
+  // linear expression makes it and only `add` keeps it up to date; any
+  // other change of the terms leaves the checksum behind, so the claim
+  // counts only while square_key still matches (square_claim_holds).
+  bool sq = false;
+  uint64_t sq_key = 0;
 
   QuadExprObj() = default;
   QuadExprObj(const QuadExprObj &) = delete;
@@ -45,6 +53,13 @@ struct QuadExprObj {
   // Appends one quadratic term (new references to both variables).
   void push(double c, PyObject *v1, PyObject *v2);
 };
+
+// The additive checksum of the quadratic terms, chain included: the sum
+// over the terms of a hash of (coefficient bits, both variables).
+uint64_t square_key(const QuadExprObj &q);
+// Whether the expression's terms are a sum of squares by construction: no
+// quadratic terms, or a claim whose checksum still matches.
+bool square_claim_holds(const QuadExprObj &q);
 
 // Releases a chain link without recursing through a long chain.
 void release_chain(PyObject *link) noexcept;

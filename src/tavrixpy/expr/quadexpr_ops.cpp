@@ -28,9 +28,13 @@ nb::object op_add(nb::handle self, nb::handle other) {
   if (e.size() < kChainThreshold && e.linear().size() < kChainThreshold) return wrap(std::move(e));
   // The filled head goes behind a fresh empty one, so that the next `+`
   // copies a short head only.
+  const bool sq = e.sq;
+  const uint64_t key = e.sq_key;
   nb::object link = wrap(std::move(e));
   QuadExprObj head = empty();
   head.cont = link.release().ptr();
+  head.sq = sq;  // the same terms, behind an empty head
+  head.sq_key = key;
   return wrap(std::move(head));
 }
 

@@ -7,8 +7,15 @@
 
 namespace tvx {
 
-// float(value) as Python computes it.  Returns false with the error pending
-// when the conversion raises.
+// A complex number that converts to float only by dropping its imaginary
+// part (numpy's complex scalars do, with a warning): Python's complex and
+// numpy's complexfloating.  Sets the TypeError float() gives for Python's
+// complex and returns true for them.
+bool refused_complex(PyObject *o);
+
+// float(value) as Python computes it, except that complex numbers are
+// refused (refused_complex).  Returns false with the error pending when the
+// conversion raises.
 inline bool float_or_error(PyObject *o, double *out) {
   if (PyFloat_CheckExact(o)) {
     *out = PyFloat_AS_DOUBLE(o);
@@ -20,6 +27,7 @@ inline bool float_or_error(PyObject *o, double *out) {
     *out = d;
     return true;
   }
+  if (!PyFloat_Check(o) && !PyLong_Check(o) && refused_complex(o)) return false;
   PyObject *f = PyNumber_Float(o);
   if (!f) return false;
   *out = PyFloat_AS_DOUBLE(f);

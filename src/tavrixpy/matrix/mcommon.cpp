@@ -30,6 +30,34 @@ void massert(bool ok) {
 
 bool is_ndarray(nb::handle o) { return isinstance_of(o, np().attr("ndarray")); }
 bool is_sparse(nb::handle o) { return truthy(sp().attr("issparse")(o)); }
+bool is_complex(nb::handle o) {
+  if (PyComplex_Check(o.ptr())) return true;
+  if (PyFloat_Check(o.ptr()) || PyLong_Check(o.ptr()) || PyUnicode_Check(o.ptr())) return false;
+  nb::object numpy = np();
+  if (!isinstance_of(o, numpy.attr("ndarray")) && !isinstance_of(o, numpy.attr("generic")) && !is_sparse(o))
+    return false;
+  return pystr(field(field(o, "dtype"), "kind")) == "c";
+}
+
+void refuse_complex(nb::handle o, const char *what) {
+  nb::object v = nb::borrow(o);
+  if (PyList_Check(o.ptr()) || PyTuple_Check(o.ptr())) {
+    // A sequence counts by the array numpy makes of it; one numpy cannot
+    // make an array of is left to the conversion that follows.
+    PyObject *a = PyObject_CallOneArg(np().attr("asarray").ptr(), o.ptr());
+    if (!a) {
+      PyErr_Clear();
+      return;
+    }
+    v = nb::steal(a);
+  }
+  if (!is_complex(v)) return;
+  std::string kind = PyComplex_Check(v.ptr()) && !isinstance_of(v, np().attr("generic"))
+                         ? std::string("complex")
+                         : pystr(field(v, "dtype"));
+  raise_py(PyExc_TypeError, std::string(what) + " must hold real numbers, not complex ones (" + kind + ")");
+}
+
 bool is_mvar(nb::handle o) { return isinstance_of(o, state().MVar); }
 bool is_mle(nb::handle o) { return isinstance_of(o, state().MLinExpr); }
 bool is_mqe(nb::handle o) { return isinstance_of(o, state().MQuadExpr); }
@@ -231,7 +259,10 @@ void View::open(nb::handle arr, char fmt, bool writable, bool any_ndim) {
 nb::object require(nb::handle a, nb::handle dtype) {
   nb::list req;
   req.append("C");
-  return np().attr("require")(a, nb::arg("dtype") = dtype, nb::arg("requirements") = req);
+  nb::object numpy = np();
+  nb::object arr = is_ndarray(a) ? nb::borrow(a) : numpy.attr("asarray")(a);
+  refuse_complex(arr, "The array");
+  return numpy.attr("require")(arr, nb::arg("dtype") = dtype, nb::arg("requirements") = req);
 }
 
 nb::object empty_obj(nb::handle shape) { return np().attr("empty")(shape, nb::arg("dtype") = "O"); }
@@ -252,6 +283,7 @@ nb::object new_linexpr() { return lx::wrap(lx::LinExprObj()); }
 nb::object linexpr_copy(PyObject *o) { return lx::wrap(lx::copy_of(led(o))); }
 
 double real_number(nb::handle o) {
+  if (!PyFloat_Check(o.ptr()) && !PyLong_Check(o.ptr()) && refused_complex(o.ptr())) raise_pending();
   double d = PyFloat_AsDouble(o.ptr());
   if (d == -1.0 && PyErr_Occurred()) raise_pending();
   return d;
@@ -302,6 +334,7 @@ nb::object csr_hstack(const std::vector<nb::object> &mats) {
   int64_t m = -1, ncols = 0, nnz = 0;
   std::vector<int64_t> offs(k);
   for (size_t j = 0; j < k; ++j) {
+    refuse_complex(mats[j], "The matrix");
     nb::object A = sp().attr("csr_matrix")(mats[j], nb::arg("dtype") = f64, nb::arg("copy") = false);
     nb::tuple shp = shape_of(A);
     int64_t rows = nb::cast<int64_t>(shp[0]);

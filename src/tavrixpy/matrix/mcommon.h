@@ -40,6 +40,15 @@ bool is_mqe(nb::handle o);
 bool is_quadexpr(nb::handle o);
 inline bool is_lin(nb::handle o) { return lx::is_lx(o); }
 
+// ---- complex numbers -------------------------------------------------------------------
+// True for a complex number (Python's or numpy's) and for a numpy array or
+// sparse matrix of a complex dtype.  Coefficients, bounds and values are
+// real: numpy would drop the imaginary part on conversion, so every place
+// that takes numbers from arrays refuses these first.
+bool is_complex(nb::handle o);
+// TypeError naming `what` when is_complex(o).
+void refuse_complex(nb::handle o, const char *what);
+
 // ---- attributes -----------------------------------------------------------------------
 nb::object field(nb::handle o, const char *name);
 void set_field(nb::handle o, const char *name, nb::handle v);
@@ -150,7 +159,8 @@ struct View {
   template <class T> T *data() const { return static_cast<T *>(v.buf); }
 };
 
-// numpy.require(a, dtype, requirements=["C"]).
+// numpy.require(a, dtype, requirements=["C"]); complex input is refused
+// (refuse_complex), also inside a list.
 nb::object require(nb::handle a, nb::handle dtype);
 // A new C-contiguous object array of that shape, every entry None.
 nb::object empty_obj(nb::handle shape);

@@ -65,6 +65,7 @@ const char *kItemDoc =
     "  Works only for an MLinExpr of size 1; any other size raises a ValueError.\n";
 
 nb::object csr(nb::handle A, bool copy) {
+  refuse_complex(A, "The matrix");
   return sp().attr("csr_matrix")(A, nb::arg("dtype") = np().attr("float64"), nb::arg("copy") = copy);
 }
 
@@ -247,6 +248,8 @@ nb::object mle_from_compact_affine(nb::handle cls, nb::handle x_left, nb::handle
   } else if (!A.is_none()) {
     raise_py(PyExc_ValueError, "Matmul expression has no variables");
   }
+  if (!A.is_none()) refuse_complex(A, "The matrix");
+  if (!b.is_none()) refuse_complex(b, "The constant");
   nb::object bb;
   if (!have_p) {
     bb = b.is_none() ? numpy.attr("array")(0, nb::arg("copy") = true, nb::arg("dtype") = f64)
@@ -378,6 +381,7 @@ nb::object matmul_spmatrix(nb::handle cls, nb::handle Ain, nb::handle x, bool ri
   nb::object vararr = mvar_arr(x);
   nb::object A;
   bool one_d = nb::cast<int>(field(vararr, "ndim")) == 1;
+  refuse_complex(Ain, "The matrix");
   if (right) {
     A = s.attr("csr_matrix")(Ain, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
     if (one_d) vararr = numpy.attr("expand_dims")(vararr, 1);

@@ -122,6 +122,7 @@ nb::object mle_setitem(nb::handle self, nb::handle obj, nb::handle value) {
     return field(self, "_setitem_mlinexpr")(obj, v);
   }
   if (isscalar(value)) return field(self, "_setitem_iaddable")(obj, value);
+  refuse_complex(value, "The value");
   PyObject *arr = nullptr;
   {
     nb::object f = np().attr("asarray");

@@ -49,6 +49,7 @@ std::vector<PyObject *> broadcast_items(nb::handle arr, nb::handle shape, nb::ob
 // A numeric operand as float64 under numpy's safe casting, broadcast to `shape`.
 nb::object as_f64(nb::handle arr, nb::handle shape) {
   nb::object numpy = np();
+  refuse_complex(arr, "The operand");
   nb::object a = numpy.attr("asarray")(arr);
   a = a.attr("astype")(numpy.attr("float64"), nb::arg("casting") = "safe");
   return numpy.attr("ascontiguousarray")(numpy.attr("broadcast_to")(a, shape)).attr("reshape")(-1);
@@ -404,6 +405,7 @@ nb::object imul_ndarray(nb::handle self, nb::handle other) {
 }
 
 nb::object mle_imul(nb::handle self, nb::handle other) {
+  if (is_ndarray(other) || is_sparse(other)) refuse_complex(other, "The operand");
   if (compact_path(self)) {
     if (is_ndarray(other)) return call(self, "_imul_compact_ndarray", other);
     if (is_sparse(other)) return call(self, "_imul_compact_spmatrix", other);
@@ -513,6 +515,7 @@ nb::object variable_operand(nb::handle other) {
 }
 
 nb::object mle_mul(nb::handle self, nb::handle other) {
+  if (is_ndarray(other) || is_sparse(other)) refuse_complex(other, "The operand");
   if (compact_path(self)) {
     if (is_ndarray(other)) return call(self, "_mul_compact_ndarray", other);
     if (is_sparse(other)) return call(self, "_mul_compact_ndarray", call(other, "toarray"));
@@ -790,6 +793,24 @@ nb::object matmul_full_mlinexpr(nb::handle self, nb::handle other) {
   return quad_result(prod);
 }
 
+// Whether two CSR blocks are the same matrix: the same object, or equal
+// arrays (a block stored in another order counts as different).
+bool same_matrix(nb::handle A, nb::handle C) {
+  if (A.is(C)) return true;
+  nb::object csr = sp().attr("csr_matrix");
+  if (!isinstance_of(A, csr) || !isinstance_of(C, csr) || !py_eq(field(A, "shape"), field(C, "shape"))) return false;
+  nb::object eq = np().attr("array_equal");
+  for (const char *name : {"indptr", "indices", "data"})
+    if (!truthy(eq(field(A, name), field(C, name)))) return false;
+  return true;
+}
+
+// Whether two MVars are the same variables in the same order.
+bool same_vars(nb::handle x, nb::handle y) {
+  if (x.is(y)) return true;
+  return truthy(np().attr("array_equal")(field(x, "_idxarr")(), field(y, "_idxarr")()));
+}
+
 nb::object matmul_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
   nb::object numpy = np();
   nb::tuple rs = matmul_shape(mle_shape(self), mle_shape(other));
@@ -816,7 +837,10 @@ nb::object matmul_compact_mlinexpr_compact(nb::handle self, nb::handle other) {
     nb::object AtC = py_matmul(field(A, "T"), C);
     qparts.append(nb::make_tuple(x, sp().attr("coo_matrix")(AtC, nb::arg("copy") = false), y));
   }
-  return mqe_make_compact(qparts, lin);
+  nb::object res = mqe_make_compact(qparts, lin);
+  // (A x)'(A x) is a sum of squares: the product says so.
+  if (!A.is_none() && !C.is_none() && same_matrix(A, C) && same_vars(x, y)) mqe_claim_squares(res);
+  return res;
 }
 
 nb::object matmul_compact_mlinexpr(nb::handle self, nb::handle other) {

@@ -20,6 +20,8 @@
 // mquadexpr_access.cpp, the operators in mquadexpr_ops.cpp.
 #include "matrix/mquadexpr.h"
 
+#include <cstring>
+
 #include "matrix/mlinexpr.h"
 
 #include <climits>
@@ -351,6 +353,82 @@ void mqe_concat_parts(nb::handle self) {
   mqe_add_quadpart(self, x_all, Q_all, y_all);
 }
 
+namespace {
+
+// A checksum of the bytes of a contiguous buffer, folded into h; false when
+// the object has none.
+bool fold_bytes(nb::handle arr, uint64_t &h) {
+  Py_buffer v{};
+  if (PyObject_GetBuffer(arr.ptr(), &v, PyBUF_ANY_CONTIGUOUS | PyBUF_FORMAT) < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  auto mix = [](uint64_t a, uint64_t b) {
+    a ^= b * 0x9E3779B97F4A7C15ull;
+    a *= 0xBF58476D1CE4E5B9ull;
+    return a ^ (a >> 31);
+  };
+  const unsigned char *p = static_cast<const unsigned char *>(v.buf);
+  const size_t n = (size_t)v.len;
+  uint64_t lane[4] = {h, h ^ 0x13198A2E03707344ull, h ^ 0xA4093822299F31D0ull, h ^ 0x082EFA98EC4E6C89ull};
+  size_t k = 0;
+  for (; k + 32 <= n; k += 32)
+    for (int l = 0; l < 4; ++l) {
+      uint64_t w;
+      std::memcpy(&w, p + k + 8 * l, 8);
+      lane[l] = mix(lane[l], w);
+    }
+  uint64_t tail = 0;
+  for (size_t t = 0; k < n; ++k, ++t) tail = mix(tail, p[k] + (t << 8));
+  h = mix(h, (uint64_t)n);
+  h = mix(h, (uint64_t)v.itemsize);
+  h = mix(h, v.format ? (uint64_t)(unsigned char)v.format[0] : 0);
+  for (uint64_t l : lane) h = mix(h, l);
+  h = mix(h, tail);
+  PyBuffer_Release(&v);
+  return true;
+}
+
+// The checksum of a part (x, Q, y): Q's shape and arrays, and the indices
+// of x and y.
+bool part_key(nb::handle part, uint64_t &h) {
+  if (!PyTuple_Check(part.ptr()) || PyTuple_GET_SIZE(part.ptr()) != 3) return false;
+  nb::handle x = PyTuple_GET_ITEM(part.ptr(), 0), Q = PyTuple_GET_ITEM(part.ptr(), 1),
+             y = PyTuple_GET_ITEM(part.ptr(), 2);
+  if (!isinstance_of(Q, sp().attr("coo_matrix"))) return false;
+  h = 0x243F6A8885A308D3ull;
+  nb::tuple qs = unpack(field(Q, "shape"), 2);
+  h ^= (uint64_t)nb::cast<int64_t>(qs[0]) * 0x9E3779B97F4A7C15ull + (uint64_t)nb::cast<int64_t>(qs[1]);
+  return fold_bytes(field(Q, "row"), h) && fold_bytes(field(Q, "col"), h) && fold_bytes(field(Q, "data"), h) &&
+         fold_bytes(field(x, "_idxarr")(), h) && fold_bytes(field(y, "_idxarr")(), h);
+}
+
+// The expression's only part, or an invalid handle.
+nb::handle only_part(nb::handle self) {
+  nb::object parts = field(self, "_quadparts");
+  if (parts.is_none() || !PyList_Check(parts.ptr()) || PyList_GET_SIZE(parts.ptr()) != 1) return nb::handle();
+  return PyList_GET_ITEM(parts.ptr(), 0);
+}
+
+}  // namespace
+
+void mqe_claim_squares(nb::handle self) {
+  nb::handle part = only_part(self);
+  uint64_t h;
+  if (!part.is_valid() || !part_key(part, h)) return;
+  set_field(self, "_sq", nb::make_tuple(nb::borrow(part), nb::int_(h)));
+}
+
+int mqe_squares_sign(nb::handle self) {
+  nb::object claim = nb::getattr(self, "_sq", nb::none());
+  if (claim.is_none() || !PyTuple_Check(claim.ptr()) || PyTuple_GET_SIZE(claim.ptr()) != 2) return 0;
+  nb::handle part = only_part(self);
+  if (!part.is_valid() || !part.is(PyTuple_GET_ITEM(claim.ptr(), 0))) return 0;
+  uint64_t h;
+  if (!part_key(part, h)) return 0;
+  return nb::cast<uint64_t>(nb::handle(PyTuple_GET_ITEM(claim.ptr(), 1))) == h ? 1 : 0;
+}
+
 nb::tuple mqe_extract_xqy(nb::handle self) {
   nb::object parts = field(self, "_quadparts");
   if (parts.is_none()) raise_py(PyExc_TypeError, "object of type 'NoneType' has no len()");
@@ -500,6 +578,7 @@ nb::object from_quadfun_compact(nb::handle cls, nb::handle x, nb::handle Q, nb::
     }
   }
   nb::object xf = mvar_new(mvar_arr(x).attr("flatten")());
+  refuse_complex(Q, "Q");
   nb::object Qc = sp().attr("coo_matrix")(Q, nb::arg("copy") = true, nb::arg("dtype") = "float");
   nb::object yf = mvar_new(mvar_arr(y).attr("flatten")());
   nb::list parts;

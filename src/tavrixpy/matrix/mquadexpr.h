@@ -33,6 +33,15 @@ void mqe_concat_parts(nb::handle self);
 nb::tuple mqe_extract_xqy(nb::handle self);
 nb::object mqe_extract_quadexpr(nb::handle self);
 nb::object mqe_to_full(nb::handle self);
+
+// The sum-of-squares claim of a compact expression whose only part x'Qy was
+// formed as (A x)'(A x): it names that part and a checksum of its arrays,
+// and holds while the expression still has that one part with those
+// contents (any operation that changes the part, or makes a new
+// expression, leaves it behind).
+void mqe_claim_squares(nb::handle self);
+// 1 when the claim holds, 0 otherwise.
+int mqe_squares_sign(nb::handle self);
 void mqe_convert_to_full(nb::handle self);
 
 // Zero expressions and conversions.

@@ -36,6 +36,7 @@ bool is_var_or_expr(nb::handle o) {
 // broadcast to `shape` (never the other way round), in C order.
 nb::object as_f64(nb::handle arr, nb::handle shape) {
   nb::object numpy = np();
+  refuse_complex(arr, "The operand");
   nb::object a = numpy.attr("asarray")(arr).attr("astype")(numpy.attr("float64"), nb::arg("casting") = "safe");
   return numpy.attr("ascontiguousarray")(numpy.attr("broadcast_to")(a, shape)).attr("reshape")(-1);
 }
@@ -279,6 +280,7 @@ nb::object mqe_imul(nb::handle self, nb::handle other) {
   if (!open) mqe_convert_to_full(self);
   nb::object o = nb::borrow(other);
   if (!is_ndarray(o) && is_sparse(o)) o = call(o, "toarray");
+  if (is_ndarray(o)) refuse_complex(o, "The operand");
   if (is_ndarray(o)) return open ? call(self, "_imul_compact_ndarray", o) : call(self, "_imul_full_ndarray", o);
   if (!is_var_or_expr(o) && isscalar(o))
     return open ? call(self, "_imul_compact_scalar", o) : call(self, "_imul_full_scalar", o);
@@ -325,6 +327,7 @@ nb::object mqe_mul(nb::handle self, nb::handle other) {
   if (!open) mqe_convert_to_full(self);
   nb::object o = nb::borrow(other);
   if (!is_ndarray(o) && is_sparse(o)) o = call(o, "toarray");
+  if (is_ndarray(o)) refuse_complex(o, "The operand");
   if (is_ndarray(o)) return open ? call(self, "_mul_compact_ndarray", o) : call(self, "_mul_full_ndarray", o);
   double d;
   if (!is_var_or_expr(o) && try_float(o, &d)) {

@@ -6,34 +6,13 @@
 // `_cbatch` (the library batch, None until opened and after dispose),
 // `_cenv` (the batch's own library environment, source of every error text)
 // and `_uenv` (the Env that opened it, kept alive while the batch is open).
-#include "model/model.h"
+#include "model/model_impl.h"
 
 #include <cstring>
-#include <deque>
 
 namespace tvx {
 
 namespace {
-
-const char *kBatchDoc =
-    "Tavrix batch object.  A batch is an optimization request that\n"
-    "Model.optimizeBatch() submitted to the batch queue; Batch(batchID, env)\n"
-    "opens it again by its ID, from any process that reaches the same queue.\n"
-    "\n"
-    "Commonly used methods:\n"
-    "\n"
-    "  abort(): Abort the batch request\n"
-    "  discard(): Remove the batch request and its solution from the queue\n"
-    "  dispose(): Free the resources of this object\n"
-    "  getJSONSolution(): Retrieve the solution as a JSON string\n"
-    "  update(): Refresh the attributes from the queue\n"
-    "\n"
-    "Attributes:\n"
-    "\n"
-    "  BatchErrorCode: Last error code for the batch object.\n"
-    "  BatchErrorMessage: Last error string for the batch object.\n"
-    "  BatchID: ID of the associated batch request.\n"
-    "  BatchStatus: Batch object status.\n";
 
 const char *const kFreed = "Batch has already been freed";
 
@@ -95,7 +74,9 @@ int attr_flags(nb::handle self, XRVbatch *b, const nb::bytes &uname) {
   return flags;
 }
 
-nb::object get_attr(nb::handle self, nb::str name) {
+}  // namespace
+
+nb::object bt::get_attr(nb::handle self, nb::str name) {
   XRVbatch *b = open_batch(self);
   nb::bytes uname = lower_name(name);
   int flags = attr_flags(self, b, uname);
@@ -113,7 +94,7 @@ nb::object get_attr(nb::handle self, nb::str name) {
   raise_tavrix(XRV_ERROR_INTERNAL, "Unexpected internal error");
 }
 
-void set_attr(nb::handle self, nb::str name, nb::handle value) {
+void bt::set_attr(nb::handle self, nb::str name, nb::handle value) {
   if (underscore(name)) {
     if (PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()) < 0) raise_pending();
     return;
@@ -125,7 +106,7 @@ void set_attr(nb::handle self, nb::str name, nb::handle value) {
   raise_tavrix(XRV_ERROR_INTERNAL, "Unexpected internal error");
 }
 
-void dispose(nb::handle self) {
+void bt::dispose(nb::handle self) {
   nb::object cenv = nb::steal(PyObject_GenericGetAttr(self.ptr(), ikey("_cenv")));
   if (!cenv.is_valid()) PyErr_Clear();
   set_field(self, "_cenv", nb::none());
@@ -146,13 +127,12 @@ void dispose(nb::handle self) {
 }
 
 // One request call on the batch; a failure raises TavrixError(status, self).
-template <class F>
-void request(nb::handle self, F fn) {
+void bt::request(nb::handle self, RequestFn fn) {
   int rc = fn(batch_or_null(self));
   if (rc) raise_tavrix(rc, self);
 }
 
-nb::object json_solution(nb::handle self) {
+nb::object bt::json_solution(nb::handle self) {
   char *s = nullptr;
   int rc = XRVgetbatchjsonsolution(batch_or_null(self), &s);
   if (rc) raise_tavrix(rc, self);
@@ -162,129 +142,69 @@ nb::object json_solution(nb::handle self) {
   return nb::steal(text);
 }
 
-// A help text in the module's layout; kept for the life of the module.
-const char *doc(const char *routine, const char *purpose, const char *args, const char *ret,
-                const char *example, const char *notes = nullptr) {
-  static std::deque<std::string> texts;
-  std::string d = std::string("ROUTINE:\n  ") + routine + "\n\nPURPOSE:\n  " + purpose + "\n\nARGUMENTS:\n  " +
-                  args + "\n\nRETURN VALUE:\n  " + ret + "\n\nEXAMPLE:\n  " + example + "\n";
-  if (notes) d += std::string("\nNOTES:\n  ") + notes + "\n";
-  texts.push_back(std::move(d));
-  return texts.back().c_str();
+// Batch.__new__: a batch that holds no library batch yet.
+nb::object bt::new_batch(nb::handle cls, nb::args, nb::kwargs) {
+  nb::object self = object_new(cls);
+  set_field(self, "_cbatch", nb::none());
+  return self;
 }
 
-}  // namespace
-
-void init_batch(nb::module_ &) {
-  nb::object cls = make_class("Batch", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyBaseObject_Type))),
-                              kBatchDoc);
-  static_method(cls, "__new__", [](nb::handle c, nb::args, nb::kwargs) {
-    nb::object self = object_new(c);
-    set_field(self, "_cbatch", nb::none());
-    return self;
-  }, na("cls"), na("args"), na("kwargs"));
-
-  method(cls, "__init__", [](nb::handle self, nb::object batchID, nb::object env) {
-    nb::object sid = nb::str(batchID);
-    nb::bytes bid = to_bytes(sid);
-    if (env.is_none()) env = state().tavrix.attr("_getdefaultenv")();
-    nb::object cenv = env.attr("_cenv");
-    XRVenv *e = cenv.is_none() ? nullptr : static_cast<XRVenv *>(ptr_of(cenv));
-    XRVbatch *b = nullptr;
-    int rc = XRVgetbatch(e, bid.c_str(), &b);
-    if (rc) raise_tavrix(rc, env);
-    set_field(self, "_cbatch", wrap_ptr(b));
-    set_field(self, "_cenv", wrap_ptr(XRVgetbatchenv(b)));
-    set_field(self, "_uenv", env);
-  }, na("batchID"), na("env") = nb::none());
-
-  method(cls, "__getattr__", [](nb::handle self, nb::str name) { return get_attr(self, name); }, na("name"));
-  method(cls, "__setattr__", [](nb::handle self, nb::str name, nb::object value) { set_attr(self, name, value); },
-         na("name"), na("value"));
-  method(cls, "__del__", [](nb::handle self) { self.attr("dispose")(); });
-  method(cls, "dispose", [](nb::handle self) { dispose(self); },
-         doc("dispose()", "Free all resources associated with this Batch object.", "None", "None",
-             "batch.dispose()", "This Batch object must not be used after this call.")
-             );
-  method(cls, "close", [](nb::handle self) { return self.attr("dispose")(); },
-         doc("close()", "Synonymous to Batch.dispose()", "None", "None", "batch.close()"));
-  method(cls, "__enter__", [](nb::handle self) { return nb::borrow(self); });
-  method(cls, "__exit__", [](nb::handle self, nb::object, nb::object, nb::object) {
-    self.attr("close")();
-    return false;
-  }, na("exc_type"), na("exc_value"), na("traceback"));
-  method(cls, "__eq__", [](nb::handle self, nb::object other) -> nb::object {
-    if (!isinstance_of(other, state().Batch)) return nb::bool_(false);
-    nb::object a = self.attr("batchID"), b = other.attr("batchID");
-    return nb::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ));
-  }, na("other"));
-  method(cls, "__repr__", [](nb::handle self) -> nb::object {
-    PyObject *c = dict_get(self, "_cbatch");
-    if (!c || c == Py_None) {
-      if (PyErr_Occurred()) raise_pending();
-      return nb::str("<tavrixpy.Batch, invalid or closed state>");
-    }
-    return nb::str("<tavrixpy.Batch, ID {}>").attr("format")(self.attr("BatchID"));
-  });
-  method(cls, "__dir__", [](nb::handle self) {
-    XRVenv *e = batch_env_or_null(self);
-    nb::object names = nb::steal(PySet_New(nullptr));
-    nb::object base = nb::steal(PyObject_Dir(reinterpret_cast<PyObject *>(Py_TYPE(self.ptr()))));
-    if (!base.is_valid()) raise_pending();
-    names.attr("update")(base);
-    PyObject **dp = _PyObject_GetDictPtr(self.ptr());
-    if (dp && *dp) names.attr("update")(nb::steal(PyDict_Keys(*dp)));
-    int n = XRVgetnumbatchattributes(e);
-    for (int i = 0; i < n; ++i) {
-      char *s = nullptr;
-      XRVgetbatchattrname(e, i, &s);
-      if (s) names.attr("add")(from_bytes(nb::bytes(s)));
-    }
-    return nb::module_::import_("builtins").attr("sorted")(names);
-  });
-  method(cls, "abort", [](nb::handle self) { request(self, XRVabortbatch); },
-         doc("abort()", "Abort this batch request; its status becomes XRV.BATCH_ABORTED.", "None", "None",
-             "batch.abort()")
-             );
-  method(cls, "retry", [](nb::handle self) { request(self, XRVretrybatch); },
-         doc("retry()",
-             "Retry the optimization of a failed or aborted batch request; its status\n"
-             "  becomes XRV.BATCH_SUBMITTED.",
-             "None", "None", "batch.retry()")
-             );
-  method(cls, "discard", [](nb::handle self) { request(self, XRVdiscardbatch); },
-         doc("discard()",
-             "Remove this batch request and all its data, its solution included, from\n"
-             "  the batch queue.",
-             "None", "None", "batch.discard()",
-             "Later queries for the request fail with XRV.ERROR_DATA_NOT_AVAILABLE.")
-             );
-  method(cls, "update", [](nb::handle self) { request(self, XRVupdatebatch); },
-         doc("update()",
-             "Refresh the attributes of this Batch object from the batch queue.  Until\n"
-             "  then, attribute reads give the values of the last refresh.",
-             "None", "None", "batch.update()\n  print(batch.BatchStatus)")
-             );
-  method(cls, "getJSONSolution", [](nb::handle self) { return json_solution(self); },
-         doc("getJSONSolution()", "Retrieve the solution of a completed batch request as a JSON string.", "None",
-             "The JSON solution string.", "print(batch.getJSONSolution())",
-             "The solution reports the variables and constraints that carry a tag\n"
-             "  (VTag, CTag, QCTag).")
-             );
-  method(cls, "writeJSONSolution", [](nb::handle self, nb::object filename) {
-    nb::bytes name = to_bytes(filename);
-    int rc = XRVwritebatchjsonsolution(batch_or_null(self), name.c_str());
-    if (rc) raise_tavrix(rc, self);
-  }, na("filename"),
-         doc("writeJSONSolution(filename)",
-             "Write the solution of a completed batch request into a JSON file.",
-             "filename (string): Name of the file to write.", "None",
-             "batch.writeJSONSolution('solution.json')")
-             );
-  // Equality without a hash: batches are unhashable.
-  cls.attr("__hash__") = nb::none();
-  state().Batch = cls;
-  bind("Batch", cls);
+// Batch.__init__: opens the request `batchID` through `env` (the default
+// environment for None).
+void bt::open_by_id(nb::handle self, nb::object batchID, nb::object env) {
+  nb::object sid = nb::str(batchID);
+  nb::bytes bid = to_bytes(sid);
+  if (env.is_none()) env = state().tavrix.attr("_getdefaultenv")();
+  nb::object cenv = env.attr("_cenv");
+  XRVenv *e = cenv.is_none() ? nullptr : static_cast<XRVenv *>(ptr_of(cenv));
+  XRVbatch *b = nullptr;
+  int rc = XRVgetbatch(e, bid.c_str(), &b);
+  if (rc) raise_tavrix(rc, env);
+  set_field(self, "_cbatch", wrap_ptr(b));
+  set_field(self, "_cenv", wrap_ptr(XRVgetbatchenv(b)));
+  set_field(self, "_uenv", env);
 }
+
+// Batch.__eq__: batches are equal when their IDs are.
+nb::object bt::equals(nb::handle self, nb::object other) {
+  if (!isinstance_of(other, state().Batch)) return nb::bool_(false);
+  nb::object a = self.attr("batchID"), b = other.attr("batchID");
+  return nb::steal(PyObject_RichCompare(a.ptr(), b.ptr(), Py_EQ));
+}
+
+nb::object bt::repr(nb::handle self) {
+  PyObject *c = dict_get(self, "_cbatch");
+  if (!c || c == Py_None) {
+    if (PyErr_Occurred()) raise_pending();
+    return nb::str("<tavrixpy.Batch, invalid or closed state>");
+  }
+  return nb::str("<tavrixpy.Batch, ID {}>").attr("format")(self.attr("BatchID"));
+}
+
+// Batch.__dir__: the class's and the instance's names and the library's
+// batch attributes, sorted.
+nb::object bt::dir(nb::handle self) {
+  XRVenv *e = batch_env_or_null(self);
+  nb::object names = nb::steal(PySet_New(nullptr));
+  nb::object base = nb::steal(PyObject_Dir(reinterpret_cast<PyObject *>(Py_TYPE(self.ptr()))));
+  if (!base.is_valid()) raise_pending();
+  names.attr("update")(base);
+  PyObject **dp = _PyObject_GetDictPtr(self.ptr());
+  if (dp && *dp) names.attr("update")(nb::steal(PyDict_Keys(*dp)));
+  int n = XRVgetnumbatchattributes(e);
+  for (int i = 0; i < n; ++i) {
+    char *s = nullptr;
+    XRVgetbatchattrname(e, i, &s);
+    if (s) names.attr("add")(from_bytes(nb::bytes(s)));
+  }
+  return nb::module_::import_("builtins").attr("sorted")(names);
+}
+
+void bt::write_json_solution(nb::handle self, nb::object filename) {
+  nb::bytes name = to_bytes(filename);
+  int rc = XRVwritebatchjsonsolution(batch_or_null(self), name.c_str());
+  if (rc) raise_tavrix(rc, self);
+}
+
 
 }  // namespace tvx

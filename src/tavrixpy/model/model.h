@@ -93,6 +93,11 @@ nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object bi
 
 // Index sets of the bulk builders: the key list of `indexes`; the values of
 // one keyword per key; flattening of nested value lists.
+// Model.setMObjective with the sum-of-squares claim of its quadratic part
+// (qsign 1; 0 none), for the objective of an expression that carries one.
+void set_mobjective_claimed(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                            nb::object xQ_R, nb::object xc, nb::object sense, int qsign);
+
 nb::list make_keys(nb::args indexes, std::vector<Py_ssize_t> *ranges = nullptr);
 nb::object listify_obj(nb::handle keys, nb::handle kwargs, nb::handle arg, nb::handle dflt);
 nb::object flatten(nb::object x);

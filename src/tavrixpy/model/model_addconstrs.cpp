@@ -7,7 +7,7 @@
 // ordered by the first line of the code's instruction listing that ends with
 // the name in parentheses; the listing is made once per call.  A key is read
 // from the generator's frame right after it produced its element.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "model/genframe.h"
 #include "containers/containers.h"
 #include "containers/dict_positions.h"
@@ -138,10 +138,14 @@ GenKey genexpr_key_or_missing(nb::handle constrs) {
   }
 }
 
-nb::object genexpr_key(nb::handle x) {
+}  // namespace
+
+nb::object md::genexpr_key(nb::handle x) {
   auto data = std::make_shared<GenKey>(genexpr_key_data(x));
   return nb::cpp_function([data]() -> nb::object { return read_key(*data); });
 }
+
+namespace {
 
 // Adds a note to the pending exception (the interpreter's add_note).
 void note_pending(const std::string &text) {
@@ -156,7 +160,9 @@ void note_pending(const std::string &text) {
   PyErr_Restore(t, v, tb);
 }
 
-nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
+}  // namespace
+
+nb::object md::add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
   GenKey key = genexpr_key_or_missing(constrs);
   nb::object add = self.attr("addConstr");
   // Model.addConstr itself is called natively; an override through Python.
@@ -232,26 +238,6 @@ nb::object add_constrs(nb::handle self, nb::handle constrs, nb::handle name) {
     }
   }
   return tupledict_adopt(items, order);
-}
-
-}  // namespace
-
-void init_model_addconstrs(nb::handle cls) {
-  method(cls, "addConstrs", &add_constrs, na("constrs"), na("name") = "",
-         "ROUTINE:\n  addConstrs(constrs, name=\"\")\n\n"
-         "PURPOSE:\n  Add multiple constraints to the model using a generator expression.\n\n"
-         "ARGUMENTS:\n  constrs: A generator expression, where each iteration produces a\n"
-         "    constraint.\n"
-         "  name: Name pattern for new constraints.  The given name will be\n"
-         "    subscripted by the index of the generator expression, so if the\n"
-         "    index is an integer, c would become c[0], c[1], etc.  A dict gives\n"
-         "    the name of each key; \"_\" names each constraint by its key.\n\n"
-         "RETURN VALUE:\n  A dictionary of Constr objects, indexed by the values specified by\n"
-         "  the generator expression.\n\n"
-         "EXAMPLE:\n  model.addConstrs((x[i,j] == 0 for i in range(4)\n"
-         "                                    for j in range(4)\n"
-         "                                    if i != j), name='c')\n");
-  static_method(cls, "_Model__genexpr_key", &genexpr_key, na("x"));
 }
 
 }  // namespace tvx

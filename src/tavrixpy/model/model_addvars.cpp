@@ -1,6 +1,7 @@
 // Bulk variables: index sets, per-key values, element names and addVars.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "containers/containers.h"
+#include "expr/scalar.h"
 
 #include <cstring>
 #include <string>
@@ -207,7 +208,9 @@ void fill_values(nb::handle keys, nb::handle kwargs, const char *kw, nb::handle 
   nb::object lst = listify(keys, kwargs, kw, dflt);
   if ((size_t)PyList_GET_SIZE(lst.ptr()) != n) length_mismatch(kw, (size_t)PyList_GET_SIZE(lst.ptr()), n);
   for (size_t i = 0; i < n; ++i) {
-    double d = PyFloat_AsDouble(PyList_GET_ITEM(lst.ptr(), (Py_ssize_t)i));
+    PyObject *item = PyList_GET_ITEM(lst.ptr(), (Py_ssize_t)i);
+    if (!PyFloat_Check(item) && !PyLong_Check(item) && refused_complex(item)) raise_pending();
+    double d = PyFloat_AsDouble(item);
     if (d == -1.0 && PyErr_Occurred()) raise_pending();
     out[i] = d;
   }
@@ -232,7 +235,7 @@ nb::str index_name(nb::handle name, nb::handle index) {
   return nb::str(s.c_str(), s.size());
 }
 
-nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
+nb::object md::add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs) {
   if (inst_get(self, "_cmodel").is_none()) raise_freed();
   nb::list bad;
   for (auto kv : kwargs) {

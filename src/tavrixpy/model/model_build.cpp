@@ -1,8 +1,10 @@
 // Model building: single and bulk variables, rows from expressions,
 // constraint dispatch and the objective.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "model/exprview.h"
 #include "expr/quadexpr.h"
+#include "expr/scalar.h"
+#include "matrix/mquadexpr.h"
 
 #include <climits>
 #include <cmath>
@@ -27,6 +29,7 @@ int as_int32(nb::handle v) {
 }
 
 double as_double(nb::handle v) {
+  if (!PyFloat_Check(v.ptr()) && !PyLong_Check(v.ptr()) && refused_complex(v.ptr())) raise_pending();
   double d = PyFloat_AsDouble(v.ptr());
   if (d == -1.0 && PyErr_Occurred()) raise_pending();
   return d;
@@ -44,8 +47,10 @@ char first_char(nb::handle s) {
   return (char)(PyUnicode_ReadChar(c.ptr(), 0) & 0xff);
 }
 
+}  // namespace
+
 // ---- addVar ----------------------------------------------------------------------------
-nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
+nb::object md::add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj, nb::object vtype,
                    nb::object name, nb::object column) {
   model_setup(self);
   // Arguments are taken in a fixed order (column, type, name, numbers), so
@@ -75,6 +80,8 @@ nb::object add_var(nb::handle self, nb::object lb, nb::object ub, nb::object obj
   if (rc) raise_tavrix(rc, self);
   return model_append_handle(self, ELEM_VAR);
 }
+
+namespace {
 
 // ---- rows -----------------------------------------------------------------------------
 // Term buffers of the row path, kept between calls.  A call takes them out
@@ -192,10 +199,8 @@ nb::object add_constr_backend(nb::handle self, nb::object expr, nb::object sense
   raise_tavrix(0, "Invalid argument to Model.addConstr");
 }
 
-namespace {
-
 // ---- quadratic and range constraints ------------------------------------------------------
-nb::object add_qconstr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
+nb::object md::add_qconstr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
   nb::object expr, s;
   if (is_tempconstr(lhs)) {
     expr = nb::steal(PyNumber_Subtract(tempconstr_lhs(lhs).ptr(), tempconstr_rhs(lhs).ptr()));
@@ -215,6 +220,8 @@ nb::object add_qconstr(nb::handle self, nb::object lhs, nb::object sense, nb::ob
   return add_constr_backend(self, expr, s, nb::float_(-xrv_double("INFINITY")), nb::float_(0.0), name);
 }
 
+namespace {
+
 bool py_compare(nb::handle a, double b, int op) {
   nb::object fb = nb::float_(b);
   int r = PyObject_RichCompareBool(a.ptr(), fb.ptr(), op);
@@ -222,7 +229,9 @@ bool py_compare(nb::handle a, double b, int op) {
   return r == 1;
 }
 
-nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::object upper, nb::object name) {
+}  // namespace
+
+nb::object md::add_range(nb::handle self, nb::object expr, nb::object lower, nb::object upper, nb::object name) {
   constexpr double kLimit = 1e25;
   model_setup(self);
   // A range row with both sides finite, or both infinite, comes with a slack
@@ -254,8 +263,6 @@ nb::object add_range(nb::handle self, nb::object expr, nb::object lower, nb::obj
     throw;
   }
 }
-
-}  // namespace
 
 nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::object rhs, nb::object name) {
   auto backend = [&](nb::object expr, nb::object s, nb::object nm) -> nb::object {
@@ -359,10 +366,8 @@ nb::object add_constr(nb::handle self, nb::object lhs, nb::object sense, nb::obj
   return backend(expr, sense, name);
 }
 
-namespace {
-
 // ---- objective -----------------------------------------------------------------------------
-void set_objective(nb::handle self, nb::object expr, nb::object sense) {
+void md::set_objective(nb::handle self, nb::object expr, nb::object sense) {
   model_setup(self);
   if (is_instance_global(expr, "MLinExpr") && PyObject_IsTrue(expr.attr("_is_compact").ptr())) {
     nb::tuple axb = nb::borrow<nb::tuple>(expr.attr("_extract_Axb")());
@@ -373,6 +378,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
     return;
   }
   if (is_instance_global(expr, "MQuadExpr") && PyObject_IsTrue(expr.attr("_is_compact").ptr())) {
+    // Read before the parts are joined (joining makes a new part).
+    const int qsign = mqe_squares_sign(expr);
     nb::tuple xqy = nb::borrow<nb::tuple>(expr.attr("_extract_xQy")());
     nb::object ndle = expr.attr("_ndle");
     nb::object c, xc, constant;
@@ -389,7 +396,8 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       xc = global("MVar").attr("fromlist")(le.attr("_vars"));
       constant = le.attr("_constant");
     }
-    self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
+    if (qsign) set_mobjective_claimed(self, xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense, qsign);
+    else self.attr("setMObjective")(xqy[1], c, nb::float_(constant), xqy[0], xqy[2], xc, sense);
     return;
   }
   nb::object linsrc, quadsrc = nb::none();
@@ -421,7 +429,11 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
   for (size_t i = 0; i < lv.vars.size(); ++i) lind[i] = checked_var_index_in(self, cm.ptr(), lv.vars[i]);
   std::vector<int> qr, qcl;
   std::vector<double> qv;
+  int qsign = 0;
   if (!quadsrc.is_none() && is_quadexpr(quadsrc)) {
+    // Squares of linear expressions and their sums with nonnegative
+    // weights are convex as formed (read before the normalised copy).
+    qsign = quadexpr_is_sum_of_squares(quadsrc) ? 1 : 0;
     // The quadratic terms come from a normalised copy: the argument keeps
     // its terms.  Nothing else holds the copy, so its arrays stay put while
     // the variables are checked.
@@ -436,91 +448,19 @@ void set_objective(nb::handle self, nb::object expr, nb::object sense) {
       qcl[i] = checked_var_index_in(self, cm.ptr(), t.vars2[i]);
     }
   }
-  int rc = XRVsetobjective(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
-                           (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant);
+  int rc = XRVsetobjectivesq(model_ptr(self), isense, (int)lind.size(), lind.data(), lv.coef.data(),
+                             (int)qv.size(), qr.data(), qcl.data(), qv.data(), lv.constant, qsign);
   if (rc) raise_tavrix(rc, self);
 }
 
-}  // namespace
-
-nb::object add_vars(nb::handle self, nb::args indexes, nb::kwargs kwargs);
-
 namespace {
+
 PyObject *g_addconstr = nullptr;  // the class's function object of addConstr (kept for good)
+
 }  // namespace
 
 nb::handle addconstr_function() { return g_addconstr; }
 
-void init_model_lconstr(nb::handle cls);
-void init_model_addconstrs(nb::handle cls);
-void init_model_sos(nb::handle cls);
-void init_model_objectives(nb::handle cls);
-void init_model_queries(nb::handle cls);
-nb::str index_name(nb::handle name, nb::handle index);
-
-void init_model_build(nb::handle cls) {
-  method(cls, "addVar", &add_var, na("lb") = 0.0, na("ub") = 1e100, na("obj") = 0.0, na("vtype") = "C",
-         na("name") = "", na("column") = nb::none(),
-         "ROUTINE:\n  addVar(lb=0.0, ub=XRV.INFINITY, obj=0.0, vtype=XRV.CONTINUOUS, name=\"\",\n"
-         "         column=None)\n\nPURPOSE:\n  Add a variable to the model.\n\n"
-         "ARGUMENTS:\n  lb (float): Lower bound (default is zero)\n  ub (float): Upper bound (default is infinite)\n"
-         "  obj (float): Objective coefficient (default is zero)\n"
-         "  vtype (string): Variable type (default is XRV.CONTINUOUS)\n"
-         "  name (string): Variable name (default is no name)\n"
-         "  column (Column): Initial coefficients for column (default is None)\n\n"
-         "RETURN VALUE:\n  The created Var object.\n\nEXAMPLE:\n  v = model.addVar(ub=2.0, name=\"NewVar\")\n");
-  method(cls, "_Model__addConstr", &add_constr_backend, na("expr"), na("sense"), na("lower"), na("upper"),
-         na("name"));
-  method(cls, "addConstr", &add_constr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
-         na("name") = "",
-         "ROUTINE:\n  addConstr(constr, name=\"\")\n\nPURPOSE:\n  Add a constraint to the model.\n\n"
-         "ARGUMENTS:\n  constr (TempConstr): The constraint, written as a comparison (e.g.,\n"
-         "    x + y <= 1), a range (e.g., x + y == [1, 2]), a general constraint\n"
-         "    (e.g., z == max_(x, y)) or an indicator (e.g., (b == 1) >> (x <= 3)).\n"
-         "  name (string): Constraint name (default is no name)\n\n"
-         "RETURN VALUE:\n  The created constraint object.\n\nEXAMPLE:\n  c = model.addConstr(x + y <= 1, name=\"c0\")\n");
-  method(cls, "setObjective", &set_objective, na("expr"), na("sense") = nb::none(),
-         "ROUTINE:\n  setObjective(expr, sense=None)\n\nPURPOSE:\n  Set the model objective: replaces the Obj attribute of the model's\n"
-         "  variables with the values of the supplied expression.\n\n"
-         "ARGUMENTS:\n  expr: The new objective (a linear or quadratic expression).\n"
-         "  sense (optional): XRV.MINIMIZE or XRV.MAXIMIZE; default keeps the model sense.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.setObjective(x + y, XRV.MAXIMIZE)\n");
-  method(cls, "addVars", &add_vars, na("indexes"), na("kwargs"),
-         "ROUTINE:\n  addVars(*indexes, lb=0.0, ub=XRV.INFINITY, obj=0.0, vtype=XRV.CONTINUOUS,\n"
-         "          name=\"\")\n\nPURPOSE:\n  Add a set of variables to the model, one per key of the index sets.\n\n"
-         "ARGUMENTS:\n  indexes: One or more index sets (an int n gives 0..n-1; an iterable its members).\n"
-         "  lb, ub, obj, vtype: One value for all, a dict keyed like the variables, or a list\n"
-         "    of one value per key.\n  name: Base name (x gives x[i,j]), or a list of names.\n\n"
-         "RETURN VALUE:\n  A tupledict mapping each key to its Var.\n\nEXAMPLE:\n"
-         "  x = model.addVars(3, 4, ub=1.0, name=\"x\")\n");
-  static_method(cls, "_Model__indexname", &index_name, na("name"), na("index"));
-  g_addconstr = nb::getattr(cls, "addConstr").release().ptr();
-  method(cls, "addQConstr", &add_qconstr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
-         na("name") = "",
-         "ROUTINE:\n  addQConstr(lhs, sense=None, rhs=None, name=\"\")\n\n"
-         "PURPOSE:\n  Add a quadratic constraint to the model.\n\n"
-         "ARGUMENTS:\n  lhs (TempConstr or QuadExpr): The constraint as a comparison (e.g.,\n"
-         "    x*x + y*y <= 1), or its left-hand side.\n"
-         "  sense (str): Sense (XRV.LESS_EQUAL, XRV.EQUAL or XRV.GREATER_EQUAL) when\n"
-         "    the sides are given separately.\n"
-         "  rhs (float, Var, LinExpr or QuadExpr): Right-hand side when the sides are\n"
-         "    given separately.\n"
-         "  name (string): Name for new constraint (default is no name).\n\n"
-         "RETURN VALUE:\n  The created QConstr object (a Constr for a linear constraint).\n\n"
-         "EXAMPLE:\n  qc = model.addQConstr(x*x + y*y <= 1, \"qc0\")\n");
-  method(cls, "addRange", &add_range, na("expr"), na("lower"), na("upper"), na("name") = "",
-         "ROUTINE:\n  addRange(expr, lower, upper, name=\"\")\n\n"
-         "PURPOSE:\n  Add a range constraint lower <= expr <= upper to the model.\n\n"
-         "ARGUMENTS:\n  expr (Var or LinExpr): The expression.\n"
-         "  lower (float): Lower bound.\n  upper (float): Upper bound.\n"
-         "  name (string): Name for new constraint (default is no name).\n\n"
-         "RETURN VALUE:\n  The created Constr object.\n\n"
-         "EXAMPLE:\n  c = model.addRange(x + y, 1.0, 2.0, \"range0\")\n");
-  init_model_lconstr(cls);
-  init_model_addconstrs(cls);
-  init_model_sos(cls);
-  init_model_objectives(cls);
-  init_model_queries(cls);
-}
+void md::keep_addconstr_function(nb::handle f) { g_addconstr = f.inc_ref().ptr(); }
 
 }  // namespace tvx

@@ -11,9 +11,10 @@
 //    of this solve, values that are numbers, lengths that match): a call
 //    that fails hands nothing on, also for matrix rows.
 #include "expr/linexpr.h"
+#include "expr/scalar.h"
 #include "matrix/mcommon.h"
 #include "model/callback.h"
-#include "model/model.h"
+#include "model/model_impl.h"
 
 #include <climits>
 #include <cmath>
@@ -27,14 +28,11 @@ namespace {
 // ---- the dispatcher ----------------------------------------------------------------------
 
 // Model._callback, checked to be serving a callback point on this thread.
-// A model without a dispatcher fails on the attribute access, as reading
-// `_where` of None does.
+// A model that has never run a callback (no dispatcher) is refused in the
+// same way as one whose callback has returned.
 nb::object dispatcher_of(nb::handle self, const char *method) {
   nb::object d = inst_get(self, "_callback");
-  if (d.is_none()) {
-    raise_py(PyExc_AttributeError, "'NoneType' object has no attribute '_where'");
-  }
-  if (!active_model(d.ptr()))
+  if (d.is_none() || !active_model(d.ptr()))
     raise_tavrix(XRV_ERROR_CALLBACK,
                  std::string("Model.") + method +
                      "() can only be called from the callback function while it runs, on the "
@@ -100,7 +98,9 @@ nb::object mvar_solve_indices(nb::handle self, nb::handle mv, int n) {
 
 // ---- answers in the shape of `vars` -------------------------------------------------------
 
-nb::object map_coldata(nb::handle coldata, nb::handle v, nb::handle dtype) {
+}  // namespace
+
+nb::object md::map_coldata(nb::handle coldata, nb::handle v, nb::handle dtype) {
   if (is_var(v)) return coldata[v.attr("__cindex__")()];
   if (mx::is_mvar(v)) return v.attr("_indexed_data")(coldata, dtype);
   const bool is_dict = PyDict_Check(v.ptr());
@@ -120,6 +120,8 @@ nb::object map_coldata(nb::handle coldata, nb::handle v, nb::handle dtype) {
   }
   return out;
 }
+
+namespace {
 
 // The same for a cached solve vector, after checking every variable asked
 // for: only values of this model's variables are answered.
@@ -146,12 +148,14 @@ nb::object answer(nb::handle self, nb::handle coldata, nb::handle v, int n) {
         mvar_solve_indices(self, e, n);
     }
   }
-  return map_coldata(coldata, v, dtype);
+  return md::map_coldata(coldata, v, dtype);
 }
 
 // ---- information ------------------------------------------------------------------------
 
-nb::object cb_get(nb::handle self, nb::handle what) {
+}  // namespace
+
+nb::object md::cb_get(nb::handle self, nb::handle what) {
   nb::object d = dispatcher_of(self, "cbGet");
   const int w = as_int32(what);
   void *cbdata = cbdata_of(d);
@@ -181,6 +185,8 @@ nb::object cb_get(nb::handle self, nb::handle what) {
   }
 }
 
+namespace {
+
 // Reads a solve vector of the callback point once into the dispatcher's
 // cache `cache` and answers from it.
 nb::object vector_query(nb::handle self, nb::handle d, const char *cache, int what,
@@ -199,7 +205,9 @@ nb::object vector_query(nb::handle self, nb::handle d, const char *cache, int wh
   return answer(self, data, vars, n);
 }
 
-nb::object cb_get_solution(nb::handle self, nb::handle vars) {
+}  // namespace
+
+nb::object md::cb_get_solution(nb::handle self, nb::handle vars) {
   nb::object d = dispatcher_of(self, "cbGetSolution");
   check_where(d, {"MIPSOL", "MULTIOBJ"}, "where != XRV.Callback.MIPSOL");
   nb::object cb = xrv_attr("Callback");
@@ -209,42 +217,62 @@ nb::object cb_get_solution(nb::handle self, nb::handle vars) {
   return vector_query(self, d, "_sol", what, "Failed to retrieve solution in callback", vars);
 }
 
-nb::object cb_get_noderel(nb::handle self, nb::handle vars) {
+nb::object md::cb_get_noderel(nb::handle self, nb::handle vars) {
   nb::object d = dispatcher_of(self, "cbGetNodeRel");
   check_where(d, {"MIPNODE"}, "where != XRV.Callback.MIPNODE");
   const int what = (int)code_of("MIPNODE_REL");
   return vector_query(self, d, "_noderel", what, "Node relaxation not available", vars);
 }
 
+namespace {
+
 // ---- heuristic solutions --------------------------------------------------------------------
 
 const char *const kSolWhere = "where != XRV.Callback.MIP, XRV.Callback.MIPNODE, or XRV.Callback.MIPSOL";
 
-// A value NaN is refused when it is given; one that is not a number is kept
-// and fails when the solution is handed over.
-void check_value(nb::handle v) {
-  const double x = PyFloat_AsDouble(v.ptr());
-  if (x == -1.0 && PyErr_Occurred()) {
+// A value of a heuristic solution, checked when it is given: a real number
+// (anything else, a str or a complex number among them, is a TypeError),
+// neither NaN nor infinite.  XRV.UNDEFINED leaves its variable open; a value
+// outside its variable's bounds is taken and makes the solution infeasible
+// when it is handed over.
+double solution_value(nb::handle v) {
+  PyObject *o = v.ptr();
+  if (PyFloat_CheckExact(o)) {
+    const double x = PyFloat_AS_DOUBLE(o);
+    if (std::isnan(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is NaN");
+    if (std::isinf(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is infinite");
+    return x;
+  }
+  double x = -1.0;
+  const bool complex = !PyFloat_Check(o) && !PyLong_Check(o) && refused_complex(o);
+  if (!complex) x = PyFloat_AsDouble(o);
+  if (complex || (x == -1.0 && PyErr_Occurred())) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) raise_pending();
     PyErr_Clear();
-    return;
+    raise_py(PyExc_TypeError,
+             std::string("Solution value must be a real number, not '") + Py_TYPE(o)->tp_name + "'");
   }
   if (std::isnan(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is NaN");
+  if (std::isinf(x)) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Solution value is infinite");
+  return x;
 }
 
-void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
+}  // namespace
+
+void md::cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
   nb::object d = dispatcher_of(self, "cbSetSolution");
   check_where(d, {"MIP", "MIPNODE", "MIPSOL"}, kSolWhere);
   const int n = solve_vars(d);
-  // Every (index, value) pair is checked before the first is written.
-  std::vector<std::pair<int, nb::object>> writes;
+  // Every (index, value) pair is checked before the first is written: a
+  // refused call leaves the pending solution as it was (or none).
+  std::vector<std::pair<int, double>> writes;
   if (is_var(vars)) {
-    check_value(solution);
-    writes.emplace_back(solve_index(self, vars, n), nb::borrow(solution));
+    const double value = solution_value(solution);
+    writes.emplace_back(solve_index(self, vars, n), value);
   } else if (PyDict_Check(vars.ptr())) {
     for (nb::handle key : vars.attr("keys")()) {
-      nb::object value = solution[key];
+      const double value = solution_value(solution[key]);
       nb::object var = vars[key];
-      check_value(value);
       writes.emplace_back(solve_index(self, var, n), value);
     }
   } else if (mx::is_mvar(vars)) {
@@ -264,8 +292,7 @@ void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
       if (!i.is_valid()) break;
       nb::object v = nb::steal(PyIter_Next(it_v.ptr()));
       if (!v.is_valid()) break;
-      check_value(v);
-      writes.emplace_back(nb::cast<int>(i), v);
+      writes.emplace_back(nb::cast<int>(i), solution_value(v));
     }
     if (PyErr_Occurred()) raise_pending();
   } else {
@@ -277,9 +304,8 @@ void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
                                        std::to_string(slen));
     }
     for (Py_ssize_t i = 0; i < len; ++i) {
-      nb::object value = solution[nb::int_(i)];
+      const double value = solution_value(solution[nb::int_(i)]);
       nb::object var = vars[nb::int_(i)];
-      check_value(value);
       writes.emplace_back(solve_index(self, var, n), value);
     }
   }
@@ -291,14 +317,16 @@ void cb_set_solution(nb::handle self, nb::handle vars, nb::handle solution) {
     d.attr("_setsol") = l;
     pending = l;
   }
-  for (auto &w : writes) pending[nb::int_(w.first)] = w.second;
+  for (auto &w : writes) pending[nb::int_(w.first)] = nb::float_(w.second);
 }
 
-nb::object cb_use_solution(nb::handle self) {
+nb::object md::cb_use_solution(nb::handle self) {
   nb::object d = dispatcher_of(self, "cbUseSolution");
   check_where(d, {"MIP", "MIPNODE", "MIPSOL"}, kSolWhere);
   return d.attr("_solnow")();
 }
+
+namespace {
 
 // ---- cuts and lazy constraints --------------------------------------------------------------
 
@@ -329,7 +357,9 @@ Row row_of(nb::handle self, nb::handle lhs, int n) {
   return r;
 }
 
-void cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_cut) {
+}  // namespace
+
+void md::cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_cut) {
   nb::object d = dispatcher_of(self, is_cut ? "cbCut" : "cbLazy");
   const int n = solve_vars(d);
   std::vector<Row> rows;
@@ -353,7 +383,7 @@ void cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_cut)
   }
 }
 
-void cut_or_lazy_front(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, bool is_cut) {
+void md::cut_or_lazy_front(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, bool is_cut) {
   nb::object d = dispatcher_of(self, is_cut ? "cbCut" : "cbLazy");
   if (is_cut)
     check_where(d, {"MIPNODE"}, "where != XRV.Callback.MIPNODE");
@@ -373,12 +403,12 @@ void cut_or_lazy_front(nb::handle self, nb::handle lhs, nb::handle sense, nb::ha
 
 // ---- solve control -------------------------------------------------------------------------
 
-void cb_proceed(nb::handle self) {
+void md::cb_proceed(nb::handle self) {
   nb::object d = dispatcher_of(self, "cbProceed");
   if (int rc = XRVcbproceed(cbdata_of(d))) raise_tavrix(rc, self);
 }
 
-void cb_stop_one_multiobj(nb::handle self, nb::handle objnum) {
+void md::cb_stop_one_multiobj(nb::handle self, nb::handle objnum) {
   nb::object d = dispatcher_of(self, "cbStopOneMultiObj");
   XRVmodel *mp = model_ptr(self);
   void *cbdata = cbdata_of(d);
@@ -388,7 +418,7 @@ void cb_stop_one_multiobj(nb::handle self, nb::handle objnum) {
 
 // ---- singular vectors -----------------------------------------------------------------------
 
-nb::object singular_vectors(nb::handle self) {
+nb::object md::singular_vectors(nb::handle self) {
   const int m = nb::cast<int>(nb::borrow(self).attr("numConstrs"));
   std::vector<double> left((size_t)std::max(m, 0)), right((size_t)std::max(m, 0));
   if (int rc = XRVsingularvectors(model_ptr(self), left.data(), right.data())) raise_tavrix(rc, self);
@@ -398,80 +428,6 @@ nb::object singular_vectors(nb::handle self) {
     r.append(nb::float_(right[(size_t)i]));
   }
   return nb::make_tuple(l, r);
-}
-
-}  // namespace
-
-void init_model_callbacks(nb::handle cls) {
-  method(cls, "singularVectors", &singular_vectors);
-  method(cls, "cbProceed", &cb_proceed,
-         "ROUTINE:\n  cbProceed()\n\nPURPOSE:\n  Proceed to the next algorithmic phase, from a callback.\n\n"
-         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.cbProceed()\n");
-  method(cls, "cbStopOneMultiObj", &cb_stop_one_multiobj, na("objnum"),
-         "ROUTINE:\n  cbStopOneMultiObj(objnum)\n\nPURPOSE:\n  Terminate the optimization of one objective of a\n"
-         "  multi-objective model, from a callback.\n\n"
-         "ARGUMENTS:\n  objnum (int): The number of the objective to stop.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.cbStopOneMultiObj(0)\n");
-  method(cls, "cbGet", &cb_get, na("what"),
-         "ROUTINE:\n  cbGet(what)\n\nPURPOSE:\n  Query the solver from within a callback.\n\n"
-         "ARGUMENTS:\n  what (int): The item to query (e.g. XRV.Callback.MIP_OBJBST); which items\n"
-         "    are allowed depends on the 'where' value of the callback.\n\n"
-         "RETURN VALUE:\n  The requested item (an int, a float or a str).\n\n"
-         "EXAMPLE:\n  bound = model.cbGet(XRV.Callback.MIP_OBJBND)\n");
-  static_method(cls, "_map_coldata_to_vars",
-                [](nb::handle coldata, nb::handle v, nb::handle dtype) { return map_coldata(coldata, v, dtype); },
-                na("coldata"), na("v"), na("dtype") = nb::none());
-  method(cls, "cbGetNodeRel", &cb_get_noderel, na("vars"),
-         "ROUTINE:\n  cbGetNodeRel(vars)\n\nPURPOSE:\n  Retrieve values from the node relaxation solution at the\n"
-         "  current node (where == XRV.Callback.MIPNODE).\n\n"
-         "ARGUMENTS:\n  vars: A Var, an MVar, or a list or dict of variables.\n\n"
-         "RETURN VALUE:\n  The relaxation values, in the form of 'vars'.\n\n"
-         "EXAMPLE:\n  z = model.cbGetNodeRel(model._vars)\n");
-  method(cls, "cbGetSolution", &cb_get_solution, na("vars"),
-         "ROUTINE:\n  cbGetSolution(vars)\n\nPURPOSE:\n  Retrieve values from the new MIP solution\n"
-         "  (where == XRV.Callback.MIPSOL or XRV.Callback.MULTIOBJ).\n\n"
-         "ARGUMENTS:\n  vars: A Var, an MVar, or a list or dict of variables.\n\n"
-         "RETURN VALUE:\n  The solution values, in the form of 'vars'.\n\n"
-         "EXAMPLE:\n  x = model.cbGetSolution(model._vars)\n");
-  method(cls, "cbSetSolution", &cb_set_solution, na("vars"), na("solution"),
-         "ROUTINE:\n  cbSetSolution(vars, solution)\n\nPURPOSE:\n  Import solution values for a heuristic solution\n"
-         "  (where == XRV.Callback.MIP, MIPNODE or MIPSOL).  The solution is handed\n"
-         "  to the solver when the callback returns, or at cbUseSolution().\n\n"
-         "ARGUMENTS:\n  vars: A Var, an MVar, or a list or dict of variables.\n"
-         "  solution: The values, in the form of 'vars'.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.cbSetSolution(x, 1.0)\n");
-  method(cls, "cbUseSolution", &cb_use_solution,
-         "ROUTINE:\n  cbUseSolution()\n\nPURPOSE:\n  Hand the solution set with cbSetSolution() to the solver now.\n\n"
-         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  The objective value of the solution (infinite when it was\n"
-         "  found infeasible), or None when no solution was set.\n\n"
-         "EXAMPLE:\n  obj = model.cbUseSolution()\n");
-  method(cls, "cbCut",
-         [](nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs) {
-           cut_or_lazy_front(self, lhs, sense, rhs, true);
-         },
-         na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
-         "ROUTINE:\n  cbCut(lhs, sense, rhs)\n\nPURPOSE:\n  Add a cutting plane to the MIP model from within a callback\n"
-         "  (where == XRV.Callback.MIPNODE).\n\n"
-         "ARGUMENTS:\n  lhs: The left side of the cut (a linear or matrix expression), or a\n"
-         "    comparison such as x + y <= 1.\n  sense (str): The sense of the cut, when lhs is not a comparison.\n"
-         "  rhs: The right side, when lhs is not a comparison.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.cbCut(x + y <= 1)\n");
-  method(cls, "cbLazy",
-         [](nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs) {
-           cut_or_lazy_front(self, lhs, sense, rhs, false);
-         },
-         na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
-         "ROUTINE:\n  cbLazy(lhs, sense, rhs)\n\nPURPOSE:\n  Add a lazy constraint to the MIP model from within a callback\n"
-         "  (where == XRV.Callback.MIPNODE or XRV.Callback.MIPSOL).\n\n"
-         "ARGUMENTS:\n  lhs: The left side of the constraint (a linear or matrix expression),\n"
-         "    or a comparison such as x + y <= 1.\n  sense (str): The sense, when lhs is not a comparison.\n"
-         "  rhs: The right side, when lhs is not a comparison.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.cbLazy(x + y <= 1)\n");
-  method(cls, "_cbCutOrLazy",
-         [](nb::handle self, nb::handle lhs, nb::handle sense, nb::handle is_cut) {
-           cut_or_lazy(self, lhs, sense, mx::truthy(is_cut));
-         },
-         na("lhs"), na("sense"), na("isCut"));
 }
 
 }  // namespace tvx

@@ -1,6 +1,6 @@
 // Model: construction, disposal, handle lists, removal and update, model
 // attributes, parameters and messages.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "env/env.h"
 #include "containers/containers.h"
 
@@ -105,13 +105,15 @@ const char *const kListNames[] = {"_Model__vars", "_Model__constrs", "_Model__so
                                   "_Model__qconstrs", "_Model__genconstrs"};
 const int kListElem[] = {ELEM_VAR, ELEM_CONSTR, ELEM_SOS, ELEM_QCONSTR, ELEM_GENCONSTR};
 
-nb::object model_new(nb::handle cls, nb::args, nb::kwargs) {
+}  // namespace
+
+nb::object md::model_new(nb::handle cls, nb::args, nb::kwargs) {
   nb::object self = object_new(cls);
   inst_set(self, "_cmodel", nb::none());
   return self;
 }
 
-void model_init(nb::handle self, nb::object name, nb::object env, nb::object cmodel) {
+void md::model_init(nb::handle self, nb::object name, nb::object env, nb::object cmodel) {
   inst_set(self, "_cmodel", nb::none());
   inst_set(self, "_callback", nb::none());
   inst_set(self, "_Model__updatemode", nb::int_(-1));
@@ -143,7 +145,7 @@ void model_init(nb::handle self, nb::object name, nb::object env, nb::object cmo
   self.attr("update")();
 }
 
-void model_dispose(nb::handle self) {
+void md::model_dispose(nb::handle self) {
   nb::object c = inst_get(self, "_cmodel");
   if (c.is_none()) return;
   XRVmodel *mp = static_cast<XRVmodel *>(ptr_of(c));
@@ -174,7 +176,7 @@ void model_dispose(nb::handle self) {
   inst_set(self, "_uenv", nb::none());
 }
 
-nb::str model_repr(nb::handle self) {
+nb::str md::model_repr(nb::handle self) {
   if (inst_get(self, "_cmodel").is_none()) return nb::str("<tavrix.Model empty model>");
   nb::object ismip = self.attr("IsMIP");
   nb::object ncons = self.attr("NumConstrs");
@@ -188,8 +190,6 @@ nb::str model_repr(nb::handle self) {
                      " constrs, " + pystr(nvars) + " vars, " + changes + ">";
   return nb::str(text.c_str(), text.size());
 }
-
-}  // namespace
 
 // ---- handle lists --------------------------------------------------------------------
 void model_setup(nb::handle self, bool empty) {
@@ -382,10 +382,8 @@ void model_update(nb::handle self) {
   if (rc) raise_tavrix(rc, self);
 }
 
-namespace {
-
 // ---- removal --------------------------------------------------------------------------
-void removeone(nb::handle self, nb::handle item) {
+void md::removeone(nb::handle self, nb::handle item) {
   if (!is_handle(item))
     raise_tavrix(-1, "Item to be removed not a Var, Constr, SOS, QConstr, or GenConstr");
   if (!model_owns(self, item)) raise_tavrix(-1, "Item to be removed is not in model");
@@ -405,7 +403,7 @@ void removeone(nb::handle self, nb::handle item) {
   if (kind == 2) inst_set(self, "_Model__delconstrs", nb::bool_(true));
 }
 
-void remove_items(nb::handle self, nb::handle items) {
+void md::remove_items(nb::handle self, nb::handle items) {
   auto each = [&](nb::handle seq) {
     for (nb::handle x : seq) self.attr("_removeone")(x);
   };
@@ -430,14 +428,14 @@ void remove_items(nb::handle self, nb::handle items) {
 }
 
 // ---- lists and lookups -----------------------------------------------------------------
-nb::list getlist_live(nb::handle self, const char *listname, const char *livename) {
+nb::list md::getlist_live(nb::handle self, const char *listname, const char *livename) {
   model_setup(self);
   nb::list l = model_list(self, listname);
   Py_ssize_t live = nb::cast<Py_ssize_t>(inst_get(self, livename));
   return nb::steal<nb::list>(PyList_GetSlice(l.ptr(), 0, live));
 }
 
-nb::list getlist_indexed(nb::handle self, const char *listname) {
+nb::list md::getlist_indexed(nb::handle self, const char *listname) {
   model_setup(self);
   nb::list l = model_list(self, listname);
   nb::list out;
@@ -446,7 +444,7 @@ nb::list getlist_indexed(nb::handle self, const char *listname) {
   return out;
 }
 
-nb::object getbyindex(nb::handle self, const char *listname, nb::handle i) {
+nb::object md::getbyindex(nb::handle self, const char *listname, nb::handle i) {
   model_setup(self);
   nb::list l = model_list(self, listname);
   PyObject *r = PyObject_GetItem(l.ptr(), i.ptr());
@@ -454,7 +452,7 @@ nb::object getbyindex(nb::handle self, const char *listname, nb::handle i) {
   return nb::steal(r);
 }
 
-nb::object getbyname(nb::handle self, nb::handle name, bool var) {
+nb::object md::getbyname(nb::handle self, nb::handle name, bool var) {
   model_setup(self);
   nb::bytes b = to_bytes(name);
   int idx = -1;
@@ -466,7 +464,7 @@ nb::object getbyname(nb::handle self, nb::handle name, bool var) {
 }
 
 // ---- attributes -----------------------------------------------------------------------
-nb::object model_getattr_method(nb::handle self, nb::object attrname, nb::object objs) {
+nb::object md::model_getattr_method(nb::handle self, nb::object attrname, nb::object objs) {
   if (inst_get(self, "_cmodel").is_none()) raise_freed();
   nb::tuple info = nb::borrow<nb::tuple>(global("_getattrinfo")(self, attrname));
   nb::object attrtype = info[0];
@@ -520,7 +518,7 @@ nb::object model_getattr_method(nb::handle self, nb::object attrname, nb::object
   raise_tavrix(-1, "Unrecognized argument to getAttr");
 }
 
-void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1, nb::object arg2) {
+void md::model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1, nb::object arg2) {
   if (inst_get(self, "_cmodel").is_none()) raise_freed();
   nb::tuple info = nb::borrow<nb::tuple>(global("_getattrinfo")(self, attrname));
   int attrtype = nb::cast<int>(info[0]);
@@ -602,7 +600,7 @@ void model_setattr_method(nb::handle self, nb::object attrname, nb::object arg1,
   global("_settypedattrlist")(self, attrname, nb::int_(attrtype), idx, values);
 }
 
-void model_setattr_hook(nb::handle self, nb::str name, nb::object value) {
+void md::model_setattr_hook(nb::handle self, nb::str name, nb::object value) {
   Py_ssize_t n = PyUnicode_GetLength(name.ptr());
   if (n > 0 && PyUnicode_ReadChar(name.ptr(), 0) == '_') {
     if (PyObject_GenericSetAttr(self.ptr(), name.ptr(), value.ptr()) < 0) raise_pending();
@@ -611,7 +609,7 @@ void model_setattr_hook(nb::handle self, nb::str name, nb::object value) {
   self.attr("setAttr")(name, value);
 }
 
-nb::list model_dir(nb::handle self) {
+nb::list md::model_dir(nb::handle self) {
   nb::set all;
   nb::object cm = inst_get(self, "_cmodel");
   if (!cm.is_none() && !is_released(cm))
@@ -625,14 +623,14 @@ nb::list model_dir(nb::handle self) {
 }
 
 // ---- parameters and messages ------------------------------------------------------------
-void model_message(nb::handle self, nb::object msg) {
+void md::model_message(nb::handle self, nb::object msg) {
   nb::object text = msg + nb::str("\n");
   nb::bytes b = to_bytes(text);
   XRVmodel *mp = model_ptr_or_null(self);
   XRVmsg(mp ? XRVgetenv(mp) : nullptr, b.c_str());
 }
 
-void model_splitlongmessage(nb::handle self, nb::str longstring, nb::str sep, Py_ssize_t length) {
+void md::model_splitlongmessage(nb::handle self, nb::str longstring, nb::str sep, Py_ssize_t length) {
   Py_ssize_t total = PyUnicode_GetLength(longstring.ptr());
   Py_ssize_t start = 0, end = length;
   nb::object msg = self.attr("message");
@@ -651,7 +649,7 @@ void model_splitlongmessage(nb::handle self, nb::str longstring, nb::str sep, Py
   if (start < total) msg(nb::steal(PyUnicode_Substring(longstring.ptr(), start, total)));
 }
 
-nb::object model_getparaminfo(nb::handle self, nb::object paramname) {
+nb::object md::model_getparaminfo(nb::handle self, nb::object paramname) {
   nb::object env = inst_get(self, "_env");
   nb::list names = nb::borrow<nb::list>(env.attr("_paramlist")(paramname));
   if (nb::len(names) > 1) {
@@ -666,7 +664,7 @@ nb::object model_getparaminfo(nb::handle self, nb::object paramname) {
   return nb::make_tuple(rec[0], rec[1], rec[2], rec[3], rec[4], rec[5]);
 }
 
-void model_resetparams(nb::handle self) {
+void md::model_resetparams(nb::handle self) {
   nb::object env = inst_get(self, "_env");
   env.attr("resetParams")();
   nb::object tv = state().tavrix;
@@ -675,7 +673,7 @@ void model_resetparams(nb::handle self) {
     env.attr("setParam")("LogFile", "tavrix.log");
 }
 
-nb::object model_copy(nb::handle self, nb::object env) {
+nb::object md::model_copy(nb::handle self, nb::object env) {
   XRVmodel *mp = model_ptr(self);
   XRVmodel *copy = nullptr;
   nb::object newenv;
@@ -693,14 +691,14 @@ nb::object model_copy(nb::handle self, nb::object env) {
   return state().Model(nb::arg("cmodel") = wrap_ptr(copy), nb::arg("env") = newenv);
 }
 
-void model_write(nb::handle self, nb::object filename) {
+void md::model_write(nb::handle self, nb::object filename) {
   nb::bytes b = to_bytes(filename);
   if (XRVismodelfile(b.c_str()) || XRVisattrfile(b.c_str())) self.attr("update")();
   int rc = XRVwrite(model_ptr(self), b.c_str());
   if (rc) raise_tavrix(rc, self);
 }
 
-void model_read(nb::handle self, nb::object filename) {
+void md::model_read(nb::handle self, nb::object filename) {
   nb::str fn = nb::borrow<nb::str>(filename);
   if (nb::cast<long>(fn.attr("find")("*")) >= 0 || nb::cast<long>(fn.attr("find")("?")) >= 0) {
     // Wildcards match file names in the named directory only: the directory
@@ -722,7 +720,7 @@ void model_read(nb::handle self, nb::object filename) {
   if (rc) raise_tavrix(rc, self);
 }
 
-nb::object model_getjson(nb::handle self) {
+nb::object md::model_getjson(nb::handle self) {
   char *text = nullptr;
   int rc = XRVgetjsonsolution(model_ptr(self), &text);
   if (rc) raise_tavrix(rc, self);
@@ -733,184 +731,29 @@ nb::object model_getjson(nb::handle self) {
   return nb::steal(s);
 }
 
-}  // namespace
+// Model._owns: whether `obj` names this model's library model.
+nb::object md::owns_object(nb::handle self, nb::handle obj) {
+  nb::object theirs = obj.attr("_cmodel");
+  return nb::steal(PyObject_RichCompare(theirs.ptr(), inst_get(self, "_cmodel").ptr(), Py_EQ));
+}
 
-void init_model_build(nb::handle cls);
-void init_model_solve(nb::handle cls);
-void init_model_genconstr(nb::handle cls);
-void init_model_members(nb::handle cls);
-void init_model_derived(nb::handle cls);
-void init_model_reports(nb::handle cls);
-void init_model_matrix(nb::handle cls);
-nb::object reorder_model_class(nb::handle cls);
+void md::model_reset(nb::handle self, nb::object clearall) {
+  bool extra = !nb::int_(0).equal(clearall);
+  self.attr("message")(nb::str(extra ? "Discarded solution information including additional information"
+                                     : "Discarded solution information"));
+  const int v = to_c_int(clearall.ptr());
+  int rc = XRVreset(model_ptr_or_null(self), v);
+  if (rc) raise_tavrix(rc, self);
+}
 
-void init_model(nb::module_ &m) {
-  nb::object imp = nb::module_::import_("builtins").attr("__import__");
-  for (const char *mod : {"types", "gc", "itertools", "re", "dis", "numbers"})
-    bind(mod, nb::module_::import_(mod));
-  nb::object sio;
-  try {
-    sio = nb::module_::import_("StringIO").attr("StringIO");
-  } catch (nb::python_error &e) {
-    if (!e.matches(PyExc_ImportError) && !e.matches(PyExc_AttributeError)) throw;
-    sio = nb::module_::import_("io").attr("StringIO");
-  }
-  bind("XRVStringIO", sio);
+int md::model_isattravailable(nb::handle self, nb::object attrname) {
+  nb::bytes b = to_bytes(attrname);
+  return XRVisattravailable(model_ptr_or_null(self), b.c_str());
+}
 
-  nb::object cls = make_class("Model", nb::make_tuple(nb::borrow(reinterpret_cast<PyObject *>(&PyBaseObject_Type))),
-      "Tavrix model object.  Commonly used methods include:\n"
-      "  addVar(), addVars(), addConstr(), setObjective(), optimize(), update(),\n"
-      "  getVars(), getConstrs(), getAttr(), setAttr(), dispose().\n\n"
-      "Model attributes are read and set as ordinary attributes (e.g.,\n"
-      "model.ObjVal, model.ModelSense = XRV.MAXIMIZE).  Use help(XRV.attr) for\n"
-      "the list of attributes.");
-  static_method(cls, "__new__", &model_new, na("cls"), na("args"), na("kwargs"));
-  method(cls, "__init__", &model_init, na("name") = "", na("env") = nb::none(), na("cmodel") = nb::none());
-  method(cls, "dispose", &model_dispose,
-         "ROUTINE:\n  dispose()\n\nPURPOSE:\n  Free all resources associated with this Model object.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.dispose()\n");
-  method(cls, "close", [](nb::handle self) -> nb::object { return self.attr("dispose")(); },
-         "ROUTINE:\n  close()\n\nPURPOSE:\n  Synonymous to Model.dispose().\n");
-  method(cls, "__del__", [](nb::handle self) { self.attr("close")(); });
-  method(cls, "__enter__", [](nb::handle self) { return nb::borrow(self); });
-  method(cls, "__exit__", [](nb::handle self, nb::handle, nb::handle, nb::handle) {
-    self.attr("close")();
-    return false;
-  }, na("exc_type"), na("exc_value"), na("traceback"));
-  method(cls, "__repr__", &model_repr);
-  ro_property(cls, "_typename", [](nb::handle) { return "Model"; });
-  ro_property(cls, "_typeenum", [](nb::handle) { return 0; });
-
-  method(cls, "_Model__setup", [](nb::handle self, nb::object empty) {
-    model_setup(self, PyObject_IsTrue(empty.ptr()) == 1);
-  }, na("empty") = false);
-  const char *const getters[] = {"_Model__getVar", "_Model__getConstr", "_Model__getSOS",
-                                 "_Model__getQConstr", "_Model__getGenConstr"};
-  const char *const argnames[] = {"j", "i", "s", "i", "i"};
-  for (int k = 0; k < 5; ++k) {
-    const char *ln = kListNames[k];
-    method(cls, getters[k], [ln](nb::handle self, nb::handle i) { return getbyindex(self, ln, i); },
-           na(argnames[k]));
-  }
-  method(cls, "getVars", [](nb::handle self) { return getlist_live(self, "_Model__vars", "_Model__livevars"); },
-         "ROUTINE:\n  getVars()\n\nPURPOSE:\n  Retrieve the list of variables in the model.\n\n"
-         "RETURN VALUE:\n  A list of Var objects.\n\nEXAMPLE:\n  vars = model.getVars()\n");
-  method(cls, "getConstrs", [](nb::handle self) { return getlist_live(self, "_Model__constrs", "_Model__liveconstrs"); },
-         "ROUTINE:\n  getConstrs()\n\nPURPOSE:\n  Retrieve the list of linear constraints in the model.\n\n"
-         "RETURN VALUE:\n  A list of Constr objects.\n\nEXAMPLE:\n  constrs = model.getConstrs()\n");
-  method(cls, "getSOSs", [](nb::handle self) { return getlist_indexed(self, "_Model__sos"); },
-         "ROUTINE:\n  getSOSs()\n\nPURPOSE:\n  Retrieve the list of SOS constraints in the model.\n");
-  method(cls, "getQConstrs", [](nb::handle self) { return getlist_indexed(self, "_Model__qconstrs"); },
-         "ROUTINE:\n  getQConstrs()\n\nPURPOSE:\n  Retrieve the list of quadratic constraints in the model.\n");
-  method(cls, "getGenConstrs", [](nb::handle self) { return getlist_indexed(self, "_Model__genconstrs"); },
-         "ROUTINE:\n  getGenConstrs()\n\nPURPOSE:\n  Retrieve the list of general constraints in the model.\n");
-  method(cls, "getVarByName", [](nb::handle self, nb::handle name) { return getbyname(self, name, true); },
-         na("name"),
-         "ROUTINE:\n  getVarByName(name)\n\nPURPOSE:\n  Retrieve a variable by name.\n\n"
-         "ARGUMENTS:\n  name: Name of the variable.\n\nRETURN VALUE:\n  A Var object, or None.\n");
-  method(cls, "getConstrByName", [](nb::handle self, nb::handle name) { return getbyname(self, name, false); },
-         na("name"),
-         "ROUTINE:\n  getConstrByName(name)\n\nPURPOSE:\n  Retrieve a linear constraint by name.\n\n"
-         "ARGUMENTS:\n  name: Name of the constraint.\n\nRETURN VALUE:\n  A Constr object, or None.\n");
-  method(cls, "_owns", [](nb::handle self, nb::handle obj) {
-    nb::object theirs = obj.attr("_cmodel");
-    return nb::steal(PyObject_RichCompare(theirs.ptr(), inst_get(self, "_cmodel").ptr(), Py_EQ));
-  }, na("object"));
-
-  method(cls, "remove", &remove_items, na("items"),
-         "ROUTINE:\n  remove(items)\n\nPURPOSE:\n  Remove variables or constraints of any kind from the model.\n\n"
-         "ARGUMENTS:\n  items: A Var, Constr, SOS, QConstr or GenConstr, a matrix handle, or a\n"
-         "    list, tuple or dict of them (a dict's values are removed, not its keys).\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.remove(model.getVars()[0])\n");
-  method(cls, "_removeone", &removeone, na("item"));
-  method(cls, "update", [](nb::handle self) { model_update(self); },
-         "ROUTINE:\n  update()\n\nPURPOSE:\n  Process any pending model modifications.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.update()\n\n"
-         "NOTES:\n  Model changes are handled lazily: they take effect at the next update()\n"
-         "  or optimize().\n");
-  method(cls, "reset", [](nb::handle self, nb::object clearall) {
-    bool extra = !nb::int_(0).equal(clearall);
-    self.attr("message")(nb::str(extra ? "Discarded solution information including additional information"
-                                       : "Discarded solution information"));
-    long v = PyLong_AsLong(nb::steal(PyNumber_Long(clearall.ptr())).ptr());
-    if (v == -1 && PyErr_Occurred()) raise_pending();
-    int rc = XRVreset(model_ptr_or_null(self), (int)v);
-    if (rc) raise_tavrix(rc, self);
-  }, na("clearall") = 0,
-         "ROUTINE:\n  reset(clearall=0)\n\nPURPOSE:\n  Discard any solution information, so that the next optimize()\n"
-         "  starts from scratch.\n\nARGUMENTS:\n  clearall: Also clear additional information such as MIP starts,\n"
-         "    variable hints, branching priorities, lazy flags and partitions.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.reset()\n");
-  method(cls, "_Model__getupdatemode", [](nb::handle self) { return model_updatemode(self); });
-
-  method(cls, "__getattr__", [](nb::handle self, nb::object name) -> nb::object {
-    return self.attr("getAttr")(name);
-  }, na("name"));
-  method(cls, "__setattr__", &model_setattr_hook, na("name"), na("value"));
-  method(cls, "__dir__", &model_dir);
-  method(cls, "_Model__isAttrAvailable", [](nb::handle self, nb::object attrname) {
-    nb::bytes b = to_bytes(attrname);
-    return XRVisattravailable(model_ptr_or_null(self), b.c_str());
-  }, na("attrname"));
-  method(cls, "getAttr", &model_getattr_method, na("attrname"), na("objs") = nb::none(),
-         "ROUTINE:\n  getAttr(attrname, objs=None)\n\nPURPOSE:\n  Query the value of an attribute.\n\n"
-         "ARGUMENTS:\n  attrname: Name of the attribute.\n  objs (optional): Elements whose attribute values are queried\n"
-         "    (a list or a dict of them).\n\nRETURN VALUE:\n  A value, a list of values or a tupledict of values.\n\n"
-         "EXAMPLE:\n  print(model.getAttr('ObjVal'))\n  print(model.getAttr('X', model.getVars()))\n");
-  method(cls, "setAttr", &model_setattr_method, na("attrname"), na("arg1"), na("arg2") = nb::none(),
-         "ROUTINE:\n  setAttr(attrname, arg1, arg2=None)\n\nPURPOSE:\n  Change the value of an attribute.\n\n"
-         "ARGUMENTS:\n  attrname: Name of the attribute.\n  arg1: The new value of a model attribute, or the elements.\n"
-         "  arg2 (optional): The new value or values for the elements.\n\nRETURN VALUE:\n  None.\n\n"
-         "EXAMPLE:\n  model.setAttr('LB', model.getVars(), [0.0] * model.NumVars)\n");
-  method(cls, "prefetchAttr", [](nb::handle self, nb::object attrname) {
-    if (inst_get(self, "_cmodel").is_none()) raise_freed();
-    global("_prefetchattr")(self, attrname);
-  }, na("attrname"));
-
-  method(cls, "message", &model_message, na("msg"),
-         "ROUTINE:\n  message(msg)\n\nPURPOSE:\n  Append a message to the log.\n\n"
-         "ARGUMENTS:\n  msg: The text of the message.\n\nRETURN VALUE:\n  None.\n");
-  method(cls, "_splitlongmessage", &model_splitlongmessage, na("longstring"), na("sep") = " ",
-         na("length") = 90);
-  method(cls, "getParamInfo", &model_getparaminfo, na("paramname"),
-         "ROUTINE:\n  getParamInfo(paramname)\n\nPURPOSE:\n  Retrieve information about a parameter.\n\n"
-         "ARGUMENTS:\n  paramname: Name of the parameter (wildcards allowed).\n\n"
-         "RETURN VALUE:\n  A tuple (name, type, value, minimum, maximum, default).\n");
-  method(cls, "setParam", [](nb::handle self, nb::object paramname, nb::object newval) {
-    inst_get(self, "_env").attr("setParam")(paramname, newval);
-  }, na("paramname"), na("newval"),
-         "ROUTINE:\n  setParam(paramname, newval)\n\nPURPOSE:\n  Set a parameter of this model.\n\n"
-         "ARGUMENTS:\n  paramname: Name of the parameter (wildcards allowed).\n"
-         "  newval: The new value; \"default\" restores the default.\n\nRETURN VALUE:\n  None.\n\n"
-         "EXAMPLE:\n  model.setParam('TimeLimit', 60)\n");
-  method(cls, "resetParams", &model_resetparams,
-         "ROUTINE:\n  resetParams()\n\nPURPOSE:\n  Reset all parameters of this model to their default values.\n");
-  method(cls, "copy", &model_copy, na("env") = nb::none(),
-         "ROUTINE:\n  copy(env=None)\n\nPURPOSE:\n  Make an exact copy of the model.\n\n"
-         "RETURN VALUE:\n  A new Model object.\n");
-  method(cls, "write", &model_write, na("filename"),
-         "ROUTINE:\n  write(filename)\n\nPURPOSE:\n  Write the model or its data to a file, chosen by suffix:\n"
-         "  .lp and .mps (the model), .mst (the current solution as a MIP start),\n"
-         "  .bas (the current simplex basis) and .prm (the changed parameters).\n");
-  method(cls, "read", &model_read, na("filename"),
-         "ROUTINE:\n  read(filename)\n\nPURPOSE:\n  Read data into the model, chosen by suffix: .mst (MIP start data),\n"
-         "  .bas (basis information) and .prm (parameter settings).  With several\n"
-         "  matches of a wildcard name the first is read.\n");
-  method(cls, "getJSONSolution", &model_getjson,
-         "ROUTINE:\n  getJSONSolution()\n\nPURPOSE:\n  Retrieve the solution as a JSON string (after optimize()).\n");
-
-  init_model_build(cls);
-  init_model_solve(cls);
-  init_model_genconstr(cls);
-  init_model_derived(cls);
-  init_model_reports(cls);
-  init_model_members(cls);
-  init_model_matrix(cls);
-  cls = reorder_model_class(cls);
-  state().Model = cls;
-  bind("Model", cls);
-  (void)m;
-  (void)imp;
+void md::model_prefetchattr(nb::handle self, nb::object attrname) {
+  if (inst_get(self, "_cmodel").is_none()) raise_freed();
+  global("_prefetchattr")(self, attrname);
 }
 
 }  // namespace tvx

@@ -7,18 +7,14 @@
 // Derived-model failures are raised with the user environment's error text
 // (the library records it there as well as on the model).  A disposed model
 // is refused before any library call.
-#include "model/model.h"
+#include "model/model_impl.h"
 
 #include <cmath>
 #include <vector>
 
 namespace tvx {
 
-namespace {
-
-typedef int (*DeriveFn)(XRVmodel *, XRVmodel **);
-
-nb::object derive(nb::handle self, DeriveFn fn, const char *nomodel, bool update) {
+nb::object md::derive(nb::handle self, DeriveFn fn, const char *nomodel, bool update) {
   if (update) self.attr("update")();
   XRVmodel *mp = model_ptr(self);
   XRVmodel *out = nullptr;
@@ -29,9 +25,13 @@ nb::object derive(nb::handle self, DeriveFn fn, const char *nomodel, bool update
   return state().Model(nb::arg("cmodel") = wrap_ptr(out), nb::arg("env") = uenv);
 }
 
+namespace {
+
 bool asserts_on() { return !Py_OptimizeFlag; }
 
-void convert_to_fixed(nb::handle self) {
+}  // namespace
+
+void md::convert_to_fixed(nb::handle self) {
   self.attr("update")();
   nb::object uenv = inst_get(self, "_uenv");
   int rc = XRVconverttofixed(model_ptr(self));
@@ -61,6 +61,8 @@ void convert_to_fixed(nb::handle self) {
     inst_set(self, k.list, nb::list());
   }
 }
+
+namespace {
 
 // ---- feasibility relaxation ---------------------------------------------------------
 
@@ -93,7 +95,9 @@ double penalty(nb::handle v) {
   return d;
 }
 
-nb::object feasrelax_worker(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vlen,
+}  // namespace
+
+nb::object md::feasrelax_worker(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vlen,
                             nb::handle clen, nb::handle vars, nb::handle lbpen, nb::handle ubpen,
                             nb::handle constrs, nb::handle rhspen) {
   const long ocols = nb::cast<long>(self.attr("getAttr")("NumVars"));
@@ -144,7 +148,7 @@ nb::object feasrelax_worker(nb::handle self, nb::handle relaxobjtype, nb::handle
   return nb::float_(feasobj);
 }
 
-nb::object feasrelax_s(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vrelax,
+nb::object md::feasrelax_s(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vrelax,
                        nb::handle crelax) {
   self.attr("update")();
   check_relaxobjtype(relaxobjtype);
@@ -155,7 +159,7 @@ nb::object feasrelax_s(nb::handle self, nb::handle relaxobjtype, nb::handle minr
                                         nb::none(), nb::none(), nb::none(), nb::none(), nb::none());
 }
 
-nb::object feasrelax(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vars,
+nb::object md::feasrelax(nb::handle self, nb::handle relaxobjtype, nb::handle minrelax, nb::handle vars,
                      nb::handle lbpen, nb::handle ubpen, nb::handle constrs, nb::handle rhspen) {
   self.attr("update")();
   check_relaxobjtype(relaxobjtype);
@@ -174,9 +178,7 @@ nb::object feasrelax(nb::handle self, nb::handle relaxobjtype, nb::handle minrel
 
 // ---- sub-solve environments ---------------------------------------------------------------
 
-typedef XRVenv *(*SubEnvFn)(XRVmodel *, int);
-
-nb::object sub_env(nb::handle self, nb::handle num, SubEnvFn fn) {
+nb::object md::sub_env(nb::handle self, nb::handle num, SubEnvFn fn) {
   int lt = PyObject_RichCompareBool(num.ptr(), nb::int_(0).ptr(), Py_LT);
   if (lt < 0) raise_pending();
   if (lt) raise_tavrix(-1, "Environment number must be non-negative");
@@ -187,125 +189,21 @@ nb::object sub_env(nb::handle self, nb::handle num, SubEnvFn fn) {
   return state().Env(nb::arg("cenv") = wrap_ptr(e));
 }
 
-}  // namespace
+// Model.tune.
+void md::tune(nb::handle self) {
+  self.attr("update")();
+  XRVmodel *mp = model_ptr(self);
+  XRVsetsignal(mp);
+  int rc = XRVtunemodel(mp);  // the interpreter lock is kept for the whole run
+  if (rc) raise_tavrix(rc, self);
+}
 
-void init_model_derived(nb::handle cls) {
-  struct Derived {
-    const char *name;
-    DeriveFn fn;
-    const char *nomodel;
-    bool update;
-    const char *doc;
-  };
-  static const Derived kDerived[] = {
-      {"relax", &XRVrelaxmodel, "Failed to create relaxation", false,
-       "ROUTINE:\n  relax()\n\nPURPOSE:\n  Return the relaxed version of the MIP model, in which all integrality\n"
-       "  restrictions, SOS constraints, semi-continuous and semi-integer restrictions\n"
-       "  are relaxed and general constraints are removed.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A new, relaxed model.\n\nEXAMPLE:\n  r = model.relax()\n\n"
-       "NOTES:\n  For a continuous model the result is the same as a copy.\n"},
-      {"fixed", &XRVfixmodel, "Failed to create fixed model", false,
-       "ROUTINE:\n  fixed()\n\nPURPOSE:\n  Return the fixed version of the MIP model.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A new model, containing the fixed version of the MIP model.\n\n"
-       "EXAMPLE:\n  f = model.fixed()\n"},
-      {"presolve", &XRVpresolvemodel, "Unable to create presolved model", true,
-       "ROUTINE:\n  presolve()\n\nPURPOSE:\n  Return the presolved version of the model.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A new model, containing the presolved version of the original model.\n\n"
-       "EXAMPLE:\n  p = model.presolve()\n"},
-      {"dualize", &XRVdualmodel, "Unable to create dual model", true,
-       "ROUTINE:\n  dualize()\n\nPURPOSE:\n  Return the dual version of the model.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A new model, containing the dual version of the original model.\n\n"
-       "EXAMPLE:\n  d = model.dualize()\n"},
-      {"feasibility", &XRVfeasibility, "Failed to create feasibility model", false,
-       "ROUTINE:\n  feasibility()\n\nPURPOSE:\n  Return the feasibility version of the MIP model.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A copy of the given model with a cancelled objective function.\n\n"
-       "EXAMPLE:\n  f = model.feasibility()\n"},
-      {"linearize", &XRVlinearizemodel, "Failed to create linearized model", false,
-       "ROUTINE:\n  linearize()\n\nPURPOSE:\n  Return the linearized version of the MIQP model.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A new model, containing the linearized version of the original model.\n\n"
-       "EXAMPLE:\n  l = model.linearize()\n"},
-      {"singleScenarioModel", &XRVsinglescenariomodel, "Failed to create single scenario model", false,
-       "ROUTINE:\n  singleScenarioModel()\n\nPURPOSE:\n  Return a model that represents a single scenario of the multi-scenario\n"
-       "  MIP model, chosen by the \"ScenarioNumber\" parameter.\n\nARGUMENTS:\n  None.\n\n"
-       "RETURN VALUE:\n  A copy of the single scenario model chosen by the \"ScenarioNumber\"\n  parameter.\n\n"
-       "EXAMPLE:\n  model.params.ScenarioNumber = 1\n  s = model.singleScenarioModel()\n"},
-  };
-  for (const Derived &d : kDerived) {
-    const Derived *dp = &d;
-    method(cls, d.name, [dp](nb::handle self) { return derive(self, dp->fn, dp->nomodel, dp->update); }, d.doc);
-  }
-  method(cls, "convertToFixed", &convert_to_fixed,
-         "ROUTINE:\n  convertToFixed()\n\nPURPOSE:\n  Convert MIP model in-place to its fixed equivalent.\n\n"
-         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None\n\nEXAMPLE:\n  model.convertToFixed()\n");
-
-  method(cls, "_Model__feasrelax", &feasrelax_worker, na("relaxobjtype"), na("minrelax"), na("vlen"),
-         na("clen"), na("vars"), na("lbpen"), na("ubpen"), na("constrs"), na("rhspen"));
-  method(cls, "feasRelaxS", &feasrelax_s, na("relaxobjtype"), na("minrelax"), na("vrelax"), na("crelax"),
-         "ROUTINE:\n  feasRelaxS(relaxobjtype, minrelax, vrelax, crelax)\n\n"
-         "PURPOSE:\n  Perform a feasibility relaxation on the model.  Add penalty\n"
-         "  variables and a penalty objective.  See feasRelax() for a version that\n"
-         "  takes penalties per variable and constraint.\n\n"
-         "ARGUMENTS:\n  relaxobjtype (int): The cost function: linear (0), quadratic (1) or\n"
-         "    cardinality (2).\n  minrelax (bool): Whether to find the minimal relaxation.\n"
-         "  vrelax (bool): Whether variable bounds can be relaxed.\n"
-         "  crelax (bool): Whether constraints can be relaxed.\n\n"
-         "RETURN VALUE:\n  The objective value of the relaxation model if minimal relaxation is\n"
-         "  enforced, 0 otherwise.\n\nEXAMPLE:\n  model.feasRelaxS(0, False, True, True)\n");
-  method(cls, "feasRelax", &feasrelax, na("relaxobjtype"), na("minrelax"), na("vars"), na("lbpen"), na("ubpen"),
-         na("constrs"), na("rhspen"),
-         "ROUTINE:\n  feasRelax(relaxobjtype, minrelax, vars, lbpen, ubpen, constrs, rhspen)\n\n"
-         "PURPOSE:\n  Perform a feasibility relaxation on the model.  Add penalty\n"
-         "  variables and a penalty objective.  See feasRelaxS() for a simpler\n"
-         "  version with penalty 1 for every bound and constraint.\n\n"
-         "ARGUMENTS:\n  relaxobjtype (int): The cost function: linear (0), quadratic (1) or\n"
-         "    cardinality (2).\n  minrelax (bool): Whether to find the minimal relaxation.\n"
-         "  vars (list of Var): Variables whose bounds can be relaxed.\n"
-         "  lbpen (list of float): Penalties for relaxing the lower bounds.\n"
-         "  ubpen (list of float): Penalties for relaxing the upper bounds.\n"
-         "  constrs (list of Constr): Constraints that can be relaxed.\n"
-         "  rhspen (list of float): Penalties for relaxing the constraints.\n\n"
-         "RETURN VALUE:\n  The objective value of the relaxation model if minimal relaxation is\n"
-         "  enforced, 0 otherwise.\n\n"
-         "EXAMPLE:\n  model.feasRelax(1, False, None, None, None, model.getConstrs(), [1.0] * model.NumConstrs)\n");
-
-  method(cls, "getConcurrentEnv", [](nb::handle self, nb::handle num) { return sub_env(self, num, &XRVgetconcurrentenv); },
-         na("num"),
-         "ROUTINE:\n  getConcurrentEnv(num)\n\nPURPOSE:\n  Retrieve a concurrent environment.  The environments are numbered 0\n"
-         "  through n-1; parameters set on environment i steer concurrent thread i.\n\n"
-         "ARGUMENTS:\n  num: Concurrent environment number.\n\nRETURN VALUE:\n  An Env object.\n\n"
-         "EXAMPLE:\n  env0 = model.getConcurrentEnv(0)\n  env0.setParam('Method', 1)\n");
-  method(cls, "discardConcurrentEnvs", [](nb::handle self) { XRVdiscardconcurrentenvs(model_ptr(self)); },
-         "ROUTINE:\n  discardConcurrentEnvs()\n\nPURPOSE:\n  Discard the concurrent environments made by getConcurrentEnv() and\n"
-         "  restore the default behavior of the concurrent optimizer.\n\n"
-         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.discardConcurrentEnvs()\n");
-  method(cls, "getMultiobjEnv", [](nb::handle self, nb::handle num) { return sub_env(self, num, &XRVgetmultiobjenv); },
-         na("num"),
-         "ROUTINE:\n  getMultiobjEnv(num)\n\nPURPOSE:\n  Retrieve a multiobj environment.  The environments are numbered 0\n"
-         "  through n-1; parameters set on environment i steer the solve of the\n"
-         "  i-th objective priority.\n\n"
-         "ARGUMENTS:\n  num: Multiobj environment number.\n\nRETURN VALUE:\n  An Env object.\n\n"
-         "EXAMPLE:\n  env0 = model.getMultiobjEnv(0)\n  env0.setParam('TimeLimit', 10)\n");
-  method(cls, "discardMultiobjEnvs", [](nb::handle self) { XRVdiscardmultiobjenvs(model_ptr(self)); },
-         "ROUTINE:\n  discardMultiobjEnvs()\n\nPURPOSE:\n  Discard the multiobj environments made by getMultiobjEnv() and\n"
-         "  restore the default behavior of the multi-objective optimizer.\n\n"
-         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.discardMultiobjEnvs()\n");
-
-  method(cls, "tune", [](nb::handle self) {
-    self.attr("update")();
-    XRVmodel *mp = model_ptr(self);
-    XRVsetsignal(mp);
-    int rc = XRVtunemodel(mp);  // the interpreter lock is kept for the whole run
-    if (rc) raise_tavrix(rc, self);
-  }, "ROUTINE:\n  tune()\n\nPURPOSE:\n  Tune parameter settings\n\nARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\n"
-     "EXAMPLE:\n  model.tune()\n");
-  method(cls, "getTuneResult", [](nb::handle self, nb::handle i) {
-    XRVmodel *mp = model_ptr(self);
-    const int n = to_c_int(i.ptr());
-    int rc = XRVgettuneresult(mp, n);
-    if (rc) raise_tavrix(rc, self);
-  }, na("i"),
-     "ROUTINE:\n  getTuneResult(i)\n\nPURPOSE:\n  Retrieve tuned parameter settings.\n\nARGUMENTS:\n  i: Tuning result number.\n\n"
-     "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.tune()\n  model.getTuneResult(0)\n");
+// Model.getTuneResult: loads the i-th tuning result into the parameters.
+void md::get_tune_result(nb::handle self, nb::handle i) {
+  XRVmodel *mp = model_ptr(self);
+  const int n = to_c_int(i.ptr());
+  int rc = XRVgettuneresult(mp, n);
+  if (rc) raise_tavrix(rc, self);
 }
 
 }  // namespace tvx

@@ -14,7 +14,7 @@
 // The readers take the handle's __cindex__ (a pending removal reads its old
 // index) and refuse a negative one with "general constraint not in model";
 // the variables they return are the model's own handles.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "expr/linexpr.h"
 #include "expr/scalar.h"
 
@@ -22,8 +22,6 @@
 #include <vector>
 
 namespace tvx {
-
-const char *genconstr_doc(const char *method);
 
 namespace {
 
@@ -85,7 +83,9 @@ double *data_or_null(std::vector<double> &v) { return v.empty() ? nullptr : v.da
 
 // ---- max, min, abs, and, or, norm ----------------------------------------------------------
 
-nb::object add_maxmin(bool is_max, nb::handle self, nb::object resvar, nb::object vars,
+}  // namespace
+
+nb::object md::add_maxmin(bool is_max, nb::handle self, nb::object resvar, nb::object vars,
                       nb::object constant, nb::object name) {
   model_setup(self);
   const int res = var_index(self, resvar);
@@ -114,7 +114,7 @@ nb::object add_maxmin(bool is_max, nb::handle self, nb::object resvar, nb::objec
   return new_genconstr(self);
 }
 
-nb::object add_abs(nb::handle self, nb::object resvar, nb::object argvar, nb::object name) {
+nb::object md::add_abs(nb::handle self, nb::object resvar, nb::object argvar, nb::object name) {
   model_setup(self);
   const int res = var_index(self, resvar);
   const int arg = var_index(self, argvar);
@@ -123,7 +123,7 @@ nb::object add_abs(nb::handle self, nb::object resvar, nb::object argvar, nb::ob
   return new_genconstr(self);
 }
 
-nb::object add_andor(bool is_and, nb::handle self, nb::object resvar, nb::object vars,
+nb::object md::add_andor(bool is_and, nb::handle self, nb::object resvar, nb::object vars,
                      nb::object name) {
   model_setup(self);
   const int res = var_index(self, resvar);
@@ -137,7 +137,7 @@ nb::object add_andor(bool is_and, nb::handle self, nb::object resvar, nb::object
   return new_genconstr(self);
 }
 
-nb::object add_norm(nb::handle self, nb::object resvar, nb::object vars, nb::object which,
+nb::object md::add_norm(nb::handle self, nb::object resvar, nb::object vars, nb::object which,
                     nb::object name) {
   model_setup(self);
   const int res = var_index(self, resvar);
@@ -155,6 +155,8 @@ nb::object add_norm(nb::handle self, nb::object resvar, nb::object vars, nb::obj
         self);
   return new_genconstr(self);
 }
+
+namespace {
 
 // ---- indicators ----------------------------------------------------------------------------
 
@@ -225,7 +227,9 @@ nb::object add_indicator_call(nb::handle self, int bv, int bval, std::vector<int
   return new_genconstr(self);
 }
 
-nb::object add_single_indicator(nb::handle self, nb::object binvar, nb::object binval,
+}  // namespace
+
+nb::object md::add_single_indicator(nb::handle self, nb::object binvar, nb::object binval,
                                 nb::object myvars, nb::object mycoeffs, nb::object sense,
                                 nb::object rhs, nb::object name) {
   PyObject *cm = inst_get(self, "_cmodel").ptr();
@@ -251,8 +255,7 @@ nb::object add_single_indicator(nb::handle self, nb::object binvar, nb::object b
   return add_indicator_call(self, bv, bval, ind, val, sense, rhs, 0.0, name);
 }
 
-nb::object add_nd_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
-                            nb::object sense, nb::object rhs, nb::object name);
+namespace {
 
 // The scalar way from a LinExpr: its terms, and rhs minus its constant.
 nb::object indicator_from_linexpr(nb::handle self, nb::handle binvar, nb::handle binval,
@@ -269,7 +272,9 @@ nb::object indicator_from_linexpr(nb::handle self, nb::handle binvar, nb::handle
   return add_indicator_call(self, bv, bval, ind, val, sense, rhs, -constant, nm);
 }
 
-nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+}  // namespace
+
+nb::object md::add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
                          nb::object sense, nb::object rhs, nb::object name) {
   model_setup(self);
   if (is_tempconstr(lhs)) {
@@ -316,6 +321,8 @@ nb::object add_indicator(nb::handle self, nb::object binvar, nb::object binval, 
   indicator_error("Invalid lhs argument");
 }
 
+namespace {
+
 // ---- piecewise-linear, polynomial, functions ------------------------------------------------
 
 // Breakpoints, coefficients and the parameter `a` take numbers only (a float
@@ -326,7 +333,9 @@ std::vector<double> number_list(nb::handle seq, Py_ssize_t n) {
   return out;
 }
 
-nb::object add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object xpts, nb::object ypts,
+}  // namespace
+
+nb::object md::add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object xpts, nb::object ypts,
                    nb::object name) {
   model_setup(self);
   const int cx = var_index(self, xvar);
@@ -350,7 +359,7 @@ nb::object add_pwl(nb::handle self, nb::object xvar, nb::object yvar, nb::object
   return new_genconstr(self);
 }
 
-nb::object add_poly(nb::handle self, nb::object xvar, nb::object yvar, nb::object p, nb::object name,
+nb::object md::add_poly(nb::handle self, nb::object xvar, nb::object yvar, nb::object p, nb::object name,
                     nb::object options) {
   model_setup(self);
   const int cx = var_index(self, xvar);
@@ -365,11 +374,7 @@ nb::object add_poly(nb::handle self, nb::object xvar, nb::object yvar, nb::objec
   return new_genconstr(self);
 }
 
-typedef int (*Func1)(XRVmodel *, const char *, int, int, const char *);
-typedef int (*Func2)(XRVmodel *, const char *, int, int, double, const char *);
-
-template <Func1 F>
-nb::object add_func1(nb::handle self, nb::object xvar, nb::object yvar, nb::object name,
+nb::object md::add_func1(Func1 F, nb::handle self, nb::object xvar, nb::object yvar, nb::object name,
                      nb::object options) {
   model_setup(self);
   const int cx = var_index(self, xvar);
@@ -380,8 +385,7 @@ nb::object add_func1(nb::handle self, nb::object xvar, nb::object yvar, nb::obje
   return new_genconstr(self);
 }
 
-template <Func2 F>
-nb::object add_func2(nb::handle self, nb::object xvar, nb::object yvar, nb::object a, nb::object name,
+nb::object md::add_func2(Func2 F, nb::handle self, nb::object xvar, nb::object yvar, nb::object a, nb::object name,
                      nb::object options) {
   model_setup(self);
   const int cx = var_index(self, xvar);
@@ -392,6 +396,8 @@ nb::object add_func2(nb::handle self, nb::object xvar, nb::object yvar, nb::obje
   check(F(model_ptr_or_null(self), nm.c, cx, cy, ca, op.c), self);
   return new_genconstr(self);
 }
+
+namespace {
 
 // ---- readers ---------------------------------------------------------------------------------
 
@@ -417,10 +423,9 @@ nb::list var_objects(const VarLookup &get, const std::vector<int> &ind) {
   return out;
 }
 
-typedef int (*GetOps)(XRVmodel *, int, int *, int *, int *, double *);
+}  // namespace
 
-template <GetOps F>
-nb::object get_ops_const(nb::handle self, nb::object genconstr, bool is_norm) {
+nb::object md::get_ops_const(GetOps F, nb::handle self, nb::object genconstr, bool is_norm) {
   const int g = genconstr_index(genconstr);
   int res = 0, n = 0;
   double c = 0;
@@ -433,10 +438,7 @@ nb::object get_ops_const(nb::handle self, nb::object genconstr, bool is_norm) {
   return nb::make_tuple(get(res), vars, c);
 }
 
-typedef int (*GetAndOr)(XRVmodel *, int, int *, int *, int *);
-
-template <GetAndOr F>
-nb::object get_andor(nb::handle self, nb::object genconstr) {
+nb::object md::get_andor(GetAndOr F, nb::handle self, nb::object genconstr) {
   const int g = genconstr_index(genconstr);
   int res = 0, n = 0;
   check(F(model_ptr_or_null(self), g, &res, &n, nullptr), self);
@@ -447,7 +449,7 @@ nb::object get_andor(nb::handle self, nb::object genconstr) {
   return nb::make_tuple(get(res), vars);
 }
 
-nb::object get_abs(nb::handle self, nb::object genconstr) {
+nb::object md::get_abs(nb::handle self, nb::object genconstr) {
   const int g = genconstr_index(genconstr);
   int res = 0, arg = 0;
   check(XRVgetgenconstrAbs(model_ptr_or_null(self), g, &res, &arg), self);
@@ -455,7 +457,7 @@ nb::object get_abs(nb::handle self, nb::object genconstr) {
   return nb::make_tuple(get(res), get(arg));
 }
 
-nb::object get_indicator(nb::handle self, nb::object genconstr) {
+nb::object md::get_indicator(nb::handle self, nb::object genconstr) {
   if (is_global_instance(genconstr, "MGenConstr")) genconstr = genconstr.attr("item")();
   const int g = genconstr_index(genconstr);
   int bv = 0, bval = 0, n = 0;
@@ -479,7 +481,7 @@ nb::object get_indicator(nb::handle self, nb::object genconstr) {
                         nb::steal(PyUnicode_DecodeLatin1(sc, sense ? 1 : 0, nullptr)), nb::float_(rhs));
 }
 
-nb::object get_pwl(nb::handle self, nb::object genconstr) {
+nb::object md::get_pwl(nb::handle self, nb::object genconstr) {
   const int g = genconstr_index(genconstr);
   int cx = 0, cy = 0, n = 0;
   check(XRVgetgenconstrPWL(model_ptr_or_null(self), g, &cx, &cy, &n, nullptr, nullptr), self);
@@ -494,7 +496,7 @@ nb::object get_pwl(nb::handle self, nb::object genconstr) {
   return nb::make_tuple(get(cx), get(cy), xl, yl);
 }
 
-nb::object get_poly(nb::handle self, nb::object genconstr) {
+nb::object md::get_poly(nb::handle self, nb::object genconstr) {
   const int g = genconstr_index(genconstr);
   int cx = 0, cy = 0, n = 0;
   check(XRVgetgenconstrPoly(model_ptr_or_null(self), g, &cx, &cy, &n, nullptr), self);
@@ -506,11 +508,7 @@ nb::object get_poly(nb::handle self, nb::object genconstr) {
   return nb::make_tuple(get(cx), get(cy), pl);
 }
 
-typedef int (*GetFunc1)(XRVmodel *, int, int *, int *);
-typedef int (*GetFunc2)(XRVmodel *, int, int *, int *, double *);
-
-template <GetFunc1 F>
-nb::object get_func1(nb::handle self, nb::object genconstr) {
+nb::object md::get_func1(GetFunc1 F, nb::handle self, nb::object genconstr) {
   const int g = genconstr_index(genconstr);
   int cx = 0, cy = 0;
   check(F(model_ptr_or_null(self), g, &cx, &cy), self);
@@ -518,8 +516,7 @@ nb::object get_func1(nb::handle self, nb::object genconstr) {
   return nb::make_tuple(get(cx), get(cy));
 }
 
-template <GetFunc2 F>
-nb::object get_func2(nb::handle self, nb::object genconstr) {
+nb::object md::get_func2(GetFunc2 F, nb::handle self, nb::object genconstr) {
   const int g = genconstr_index(genconstr);
   int cx = 0, cy = 0;
   double a = 0;
@@ -530,7 +527,7 @@ nb::object get_func2(nb::handle self, nb::object genconstr) {
 
 // ---- the array form of indicators ---------------------------------------------------------------
 
-nb::object add_nd_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
+nb::object md::add_nd_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
                             nb::object sense, nb::object rhs, nb::object name) {
   nb::object np = nb::module_::import_("numpy");
   nb::object ndarray = np.attr("ndarray");
@@ -655,92 +652,9 @@ nb::object add_nd_indicator(nb::handle self, nb::object binvar, nb::object binva
   return global("MGenConstr")(result);
 }
 
-}  // namespace
-
 nb::object model_add_indicator(nb::handle self, nb::object binvar, nb::object binval, nb::object lhs,
                                nb::object sense, nb::object rhs, nb::object name) {
-  return add_indicator(self, binvar, binval, lhs, sense, rhs, name);
-}
-
-void init_model_genconstr(nb::handle cls) {
-  auto doc = [](const char *m) { return genconstr_doc(m); };
-  method(cls, "addGenConstrMax",
-         [](nb::handle self, nb::object resvar, nb::object vars, nb::object constant, nb::object name) {
-           return add_maxmin(true, self, resvar, vars, constant, name);
-         },
-         na("resvar"), na("vars"), na("constant") = nb::none(), na("name") = "", doc("addGenConstrMax"));
-  method(cls, "addGenConstrMin",
-         [](nb::handle self, nb::object resvar, nb::object vars, nb::object constant, nb::object name) {
-           return add_maxmin(false, self, resvar, vars, constant, name);
-         },
-         na("resvar"), na("vars"), na("constant") = nb::none(), na("name") = "", doc("addGenConstrMin"));
-  method(cls, "addGenConstrAbs", &add_abs, na("resvar"), na("argvar"), na("name") = "",
-         doc("addGenConstrAbs"));
-  method(cls, "addGenConstrAnd",
-         [](nb::handle self, nb::object resvar, nb::object vars, nb::object name) {
-           return add_andor(true, self, resvar, vars, name);
-         },
-         na("resvar"), na("vars"), na("name") = "", doc("addGenConstrAnd"));
-  method(cls, "addGenConstrOr",
-         [](nb::handle self, nb::object resvar, nb::object vars, nb::object name) {
-           return add_andor(false, self, resvar, vars, name);
-         },
-         na("resvar"), na("vars"), na("name") = "", doc("addGenConstrOr"));
-  method(cls, "addGenConstrNorm", &add_norm, na("resvar"), na("vars"), na("which"), na("name") = "",
-         doc("addGenConstrNorm"));
-  method(cls, "addGenConstrIndicator", &add_indicator, na("binvar"), na("binval"), na("lhs"),
-         na("sense") = nb::none(), na("rhs") = nb::none(), na("name") = "", doc("addGenConstrIndicator"));
-  method(cls, "_addSingleGenConstrIndicator", &add_single_indicator, na("binvar"), na("binval"),
-         na("myvars"), na("mycoeffs"), na("sense"), na("rhs"), na("name"));
-  method(cls, "_addNDGenConstrIndicator", &add_nd_indicator, na("binvar"), na("binval"), na("lhs"),
-         na("sense"), na("rhs"), na("name"));
-  method(cls, "addGenConstrPWL", &add_pwl, na("xvar"), na("yvar"), na("xpts"), na("ypts"),
-         na("name") = "", doc("addGenConstrPWL"));
-  method(cls, "addGenConstrPoly", &add_poly, na("xvar"), na("yvar"), na("p"), na("name") = "",
-         na("options") = "", doc("addGenConstrPoly"));
-#define TVX_FUNC1(NAME, FN)                                                                     \
-  method(cls, NAME, &add_func1<FN>, na("xvar"), na("yvar"), na("name") = "", na("options") = "", \
-         doc(NAME))
-#define TVX_FUNC2(NAME, FN)                                                                    \
-  method(cls, NAME, &add_func2<FN>, na("xvar"), na("yvar"), na("a"), na("name") = "",         \
-         na("options") = "", doc(NAME))
-  TVX_FUNC1("addGenConstrExp", XRVaddgenconstrExp);
-  TVX_FUNC1("addGenConstrLogistic", XRVaddgenconstrLogistic);
-  TVX_FUNC2("addGenConstrExpA", XRVaddgenconstrExpA);
-  TVX_FUNC1("addGenConstrLog", XRVaddgenconstrLog);
-  TVX_FUNC2("addGenConstrLogA", XRVaddgenconstrLogA);
-  TVX_FUNC2("addGenConstrPow", XRVaddgenconstrPow);
-  TVX_FUNC1("addGenConstrSin", XRVaddgenconstrSin);
-  TVX_FUNC1("addGenConstrCos", XRVaddgenconstrCos);
-  TVX_FUNC1("addGenConstrTan", XRVaddgenconstrTan);
-#undef TVX_FUNC1
-#undef TVX_FUNC2
-
-  method(cls, "getGenConstrMax",
-         [](nb::handle self, nb::object g) { return get_ops_const<XRVgetgenconstrMax>(self, g, false); },
-         na("genconstr"), doc("getGenConstrMax"));
-  method(cls, "getGenConstrMin",
-         [](nb::handle self, nb::object g) { return get_ops_const<XRVgetgenconstrMin>(self, g, false); },
-         na("genconstr"), doc("getGenConstrMin"));
-  method(cls, "getGenConstrAbs", &get_abs, na("genconstr"), doc("getGenConstrAbs"));
-  method(cls, "getGenConstrAnd", &get_andor<XRVgetgenconstrAnd>, na("genconstr"), doc("getGenConstrAnd"));
-  method(cls, "getGenConstrOr", &get_andor<XRVgetgenconstrOr>, na("genconstr"), doc("getGenConstrOr"));
-  method(cls, "getGenConstrNorm",
-         [](nb::handle self, nb::object g) { return get_ops_const<XRVgetgenconstrNorm>(self, g, true); },
-         na("genconstr"), doc("getGenConstrNorm"));
-  method(cls, "getGenConstrIndicator", &get_indicator, na("genconstr"), doc("getGenConstrIndicator"));
-  method(cls, "getGenConstrPWL", &get_pwl, na("genconstr"), doc("getGenConstrPWL"));
-  method(cls, "getGenConstrPoly", &get_poly, na("genconstr"), doc("getGenConstrPoly"));
-  method(cls, "getGenConstrExp", &get_func1<XRVgetgenconstrExp>, na("genconstr"), doc("getGenConstrExp"));
-  method(cls, "getGenConstrExpA", &get_func2<XRVgetgenconstrExpA>, na("genconstr"), doc("getGenConstrExpA"));
-  method(cls, "getGenConstrLog", &get_func1<XRVgetgenconstrLog>, na("genconstr"), doc("getGenConstrLog"));
-  method(cls, "getGenConstrLogA", &get_func2<XRVgetgenconstrLogA>, na("genconstr"), doc("getGenConstrLogA"));
-  method(cls, "getGenConstrPow", &get_func2<XRVgetgenconstrPow>, na("genconstr"), doc("getGenConstrPow"));
-  method(cls, "getGenConstrLogistic", &get_func1<XRVgetgenconstrLogistic>, na("genconstr"),
-         doc("getGenConstrLogistic"));
-  method(cls, "getGenConstrSin", &get_func1<XRVgetgenconstrSin>, na("genconstr"), doc("getGenConstrSin"));
-  method(cls, "getGenConstrCos", &get_func1<XRVgetgenconstrCos>, na("genconstr"), doc("getGenConstrCos"));
-  method(cls, "getGenConstrTan", &get_func1<XRVgetgenconstrTan>, na("genconstr"), doc("getGenConstrTan"));
+  return md::add_indicator(self, binvar, binval, lhs, sense, rhs, name);
 }
 
 }  // namespace tvx

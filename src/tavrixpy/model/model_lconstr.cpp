@@ -7,7 +7,7 @@
 // Model.addLConstr") with the original error as its context.  Each variable
 // must belong to this model and carry an index (a foreign, pending or
 // removed variable would otherwise name another column).
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "expr/linexpr.h"
 #include "expr/scalar.h"
 
@@ -144,7 +144,9 @@ nb::object add_lconstr_checked(nb::handle self, nb::handle lhs, nb::handle sense
   }
 }
 
-nb::object add_lconstr(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, nb::handle name) {
+}  // namespace
+
+nb::object md::add_lconstr(nb::handle self, nb::handle lhs, nb::handle sense, nb::handle rhs, nb::handle name) {
   model_setup(self);
   try {
     add_lconstr_checked(self, lhs, sense, rhs, name);
@@ -156,25 +158,6 @@ nb::object add_lconstr(nb::handle self, nb::handle lhs, nb::handle sense, nb::ha
     raise_invalid_with_context();
   }
   return model_append_handle(self, ELEM_CONSTR);
-}
-
-}  // namespace
-
-void init_model_lconstr(nb::handle cls) {
-  method(cls, "addLConstr", &add_lconstr, na("lhs"), na("sense") = nb::none(), na("rhs") = nb::none(),
-         na("name") = "",
-         "ROUTINE:\n  addLConstr(lhs, sense=None, rhs=None, name=\"\")\n\n"
-         "PURPOSE:\n  Add a linear constraint to the model.  This is the fastest way to add a\n"
-         "  linear constraint.\n\n"
-         "ARGUMENTS:\n  lhs (float, Var, LinExpr, or TempConstr): Left-hand side for the new\n"
-         "    linear constraint.  Can be a constant, a Var, a LinExpr, or a TempConstr.\n"
-         "  sense (str): Sense for the new linear constraint (XRV.LESS_EQUAL,\n"
-         "    XRV.EQUAL, or XRV.GREATER_EQUAL).\n"
-         "  rhs (float, Var, or LinExpr): Right-hand side for the new linear\n"
-         "    constraint.  Can be a constant, a Var, or a LinExpr.\n"
-         "  name (string): Name for new constraint (default is no name).\n\n"
-         "RETURN VALUE:\n  The created Constr object.\n\n"
-         "EXAMPLE:\n  constr = model.addLConstr(x + 2*y, XRV.EQUAL, 3*z, \"c0\")\n");
 }
 
 }  // namespace tvx

@@ -14,13 +14,14 @@
 //    coefficients dropped) only when the matrix is not in canonical CSR form
 //    or the variables' codes do not ascend; otherwise the stored entries go
 //    over as they are, explicit zeros included.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "matrix/mlinexpr.h"
 #include "matrix/mquadexpr.h"
 #include "expr/scalar.h"
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +41,10 @@ int to_int32(nb::handle v) {
   return (int)x;
 }
 
+}  // namespace
+
 // ---- element names ------------------------------------------------------------------------
-nb::list nd_indexed_names(nb::handle prefix, nb::handle shape) {
+nb::list md::nd_indexed_names(nb::handle prefix, nb::handle shape) {
   std::string p = pystr(prefix);
   nb::tuple shp = nb::borrow<nb::tuple>(nb::tuple(shape));
   size_t nd = nb::len(shp);
@@ -81,6 +84,8 @@ nb::list nd_indexed_names(nb::handle prefix, nb::handle shape) {
   return out;
 }
 
+namespace {
+
 // ---- variables ------------------------------------------------------------------------------
 nb::object flat_array(nb::handle v, nb::handle shape, nb::handle dtype) {
   nb::object numpy = np();
@@ -88,7 +93,9 @@ nb::object flat_array(nb::handle v, nb::handle shape, nb::handle dtype) {
   return numpy.attr("broadcast_to")(a, shape).attr("flatten")();
 }
 
-nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object ub, nb::object obj,
+}  // namespace
+
+nb::object md::add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object ub, nb::object obj,
                     nb::object vtype, nb::object name) {
   nb::object numpy = np();
   if (inst_get(self, "_cmodel").is_none()) raise_freed();
@@ -97,13 +104,21 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
   for (nb::handle d : shape) {
     nb::object di = nb::steal(PyNumber_Long(d.ptr()));
     if (!di.is_valid()) raise_pending();
-    long long c = (long long)count * nb::cast<long long>(di);
+    int overflow = 0;
+    const long long dim = PyLong_AsLongLongAndOverflow(di.ptr(), &overflow);
+    if (dim == -1 && PyErr_Occurred()) raise_pending();
+    if (overflow || dim > INT_MAX || dim < INT_MIN)
+      raise_py(PyExc_OverflowError, "value too large to convert to int");
+    long long c = (long long)count * dim;
     if (c > INT_MAX || c < INT_MIN) raise_py(PyExc_OverflowError, "value too large to convert to int");
     count = (int)c;
   }
   if (count == 0) return state().MVar(numpy.attr("empty")(shape, nb::arg("dtype") = "O"));
   nb::object result = numpy.attr("ndarray")(shape, nb::arg("dtype") = "O");
   nb::object f64 = numpy.attr("float64");
+  refuse_complex(lb, "lb");
+  refuse_complex(ub, "ub");
+  refuse_complex(obj, "obj");
   nb::object clb = lb.is_none() ? nb::object() : flat_array(lb, shape, f64);
   nb::object cub = ub.is_none() ? nb::object() : flat_array(ub, shape, f64);
   nb::object cobj = obj.is_none() ? nb::object() : flat_array(obj, shape, f64);
@@ -117,6 +132,17 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
     } else {
       nb::object arr = numpy.attr("array")(name, nb::arg("dtype") = nb::borrow(reinterpret_cast<PyObject *>(&PyUnicode_Type)));
       if (!py_eq(field(arr, "shape"), shape)) raise_py(PyExc_ValueError, "name argument has incompatible shape");
+      // NumPy's fixed-width strings drop trailing NULs ("b\0" becomes "b"):
+      // the names as given are checked.
+      if (!(is_ndarray(name) && nb::str(field(field(name, "dtype"), "kind")).equal(nb::str("U")))) {
+        nb::object given = numpy.attr("array")(name, nb::arg("dtype") = "O").attr("reshape")(-1).attr("tolist")();
+        for (nb::handle item : given) {
+          if (PyUnicode_Check(item.ptr()) && PyUnicode_FindChar(item.ptr(), 0, 0, PyUnicode_GetLength(item.ptr()), 1) >= 0)
+            raise_py(PyExc_ValueError, "embedded null byte");
+          if (PyBytes_Check(item.ptr()) && std::strlen(PyBytes_AS_STRING(item.ptr())) != (size_t)PyBytes_GET_SIZE(item.ptr()))
+            raise_py(PyExc_ValueError, "embedded null byte");
+        }
+      }
       lst = nb::borrow<nb::list>(arr.attr("flatten")(nb::arg("order") = "C").attr("tolist")());
     }
     names.resize((size_t)count);
@@ -125,6 +151,9 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
       nb::object b = nb::steal(PyUnicode_AsUTF8String(PyList_GET_ITEM(lst.ptr(), j)));
       if (!b.is_valid()) raise_pending();
       names[(size_t)j] = PyBytes_AS_STRING(b.ptr());
+      // A C string ends at an embedded NUL: refused, as addVar does.
+      if (std::strlen(names[(size_t)j]) != (size_t)PyBytes_GET_SIZE(b.ptr()))
+        raise_py(PyExc_ValueError, "embedded null byte");
       keep.push_back(b);
     }
   }
@@ -155,7 +184,7 @@ nb::object add_mvar(nb::handle self, nb::object shape, nb::object lb, nb::object
   return mvar_wrap(result);  // the array is new: MVar(result) would copy it once more
 }
 
-nb::object create_x(nb::handle self, nb::handle x) {
+nb::object md::create_x(nb::handle self, nb::handle x) {
   if (is_mvar(x)) return nb::borrow(x);
   nb::object eq = nb::steal(PyObject_RichCompare(x.ptr(), Py_None, Py_EQ));
   if (!eq.is_valid()) raise_pending();
@@ -165,6 +194,8 @@ nb::object create_x(nb::handle self, nb::handle x) {
   }
   return field(state().MVar, "fromlist")(x);
 }
+
+namespace {
 
 // The index codes of a one-dimensional MVar's variables, which must belong
 // to this model (read in one pass over the handles).
@@ -307,6 +338,7 @@ void row_names(Rows &r, nb::handle name, int m) {
   if (PyUnicode_Check(name.ptr())) {
     if (PyUnicode_GetLength(name.ptr()) == 0) return;
     std::string p = pystr(name);
+    if (p.find('\0') != std::string::npos) raise_py(PyExc_ValueError, "embedded null byte");
     r.names.resize((size_t)m);
     r.keep.reserve((size_t)m);
     for (int i = 0; i < m; ++i) {
@@ -331,10 +363,14 @@ void row_names(Rows &r, nb::handle name, int m) {
   }
 }
 
-nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object sense, nb::object b,
+}  // namespace
+
+nb::object md::add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object sense, nb::object b,
                        nb::object name) {
   nb::object numpy = np();
   nb::object s = sp();
+  refuse_complex(A, "A");
+  refuse_complex(b, "b");
   nb::object shp = field(A, "shape");
   nb::object seq = nb::steal(PySequence_Tuple(shp.ptr()));
   if (!seq.is_valid()) raise_pending();
@@ -413,7 +449,7 @@ nb::object add_mconstr(nb::handle self, nb::object A, nb::object x, nb::object s
 }
 
 // ---- matrix comparisons into constraints -----------------------------------------------------
-nb::object add_nd_constr(nb::handle self, nb::object ndle, nb::object sense, nb::object name) {
+nb::object md::add_nd_constr(nb::handle self, nb::object ndle, nb::object sense, nb::object name) {
   nb::object numpy = np();
   if (mle_compact(ndle) && nb::object(mle_extract_axb(ndle)[0]).is_none()) ndle = mle_to_full(ndle);
   nb::tuple shape = mle_shape(ndle);
@@ -497,6 +533,8 @@ nb::object add_nd_constr(nb::handle self, nb::object ndle, nb::object sense, nb:
   return state().MConstr(handles.attr("reshape")(shape));
 }
 
+namespace {
+
 // ---- objective -----------------------------------------------------------------------------------
 struct Terms {
   std::vector<int> ind, row, col;
@@ -545,12 +583,23 @@ char sense_code(nb::handle sense) {
 struct QTerms {
   std::vector<int> lind, qr, qc;
   std::vector<double> lval, qv;
+  // The quadratic terms read in place from Q's own arrays (bn of them, kept
+  // alive by `keep`) instead of qr, qc, qv, when quad_terms was asked to and
+  // both vectors are the model's first variables in order.
+  const int *bqr = nullptr, *bqc = nullptr;
+  const double *bqv = nullptr;
+  size_t bn = 0;
+  nb::object keep;
+  int qn() const { return bqv ? (int)bn : (int)qv.size(); }
+  int *qrow() { return bqv ? const_cast<int *>(bqr) : (qr.empty() ? nullptr : qr.data()); }
+  int *qcol() { return bqv ? const_cast<int *>(bqc) : (qc.empty() ? nullptr : qc.data()); }
+  double *qval() { return bqv ? const_cast<double *>(bqv) : (qv.empty() ? nullptr : qv.data()); }
 };
 
 // The linear part c' xc: c a 1-D array, xc an MVar (or what _createX takes).
 void linear_terms(nb::handle self, nb::handle c, nb::object xc, QTerms &t) {
   if (nb::len(field(c, "shape")) != 1) raise_tavrix(-1, "'c' argument must be a 1-D array");
-  xc = create_x(self, xc);
+  xc = md::create_x(self, xc);
   t.lind = model_codes(self, xc, [&](int lnz) {
     if (!py_eq(nb::int_(lnz), field(c, "shape")[0])) raise_tavrix(-1, "Incompatible 'c' argument length");
   });
@@ -561,10 +610,11 @@ void linear_terms(nb::handle self, nb::handle c, nb::object xc, QTerms &t) {
 // The quadratic part xQ_L' Q xQ_R; returns whether the index codes of both
 // vectors ascend strictly (then no two terms share a position unless Q
 // repeats one).
-bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, QTerms &t) {
+bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, QTerms &t, bool borrow = false) {
   nb::object numpy = np();
-  xl = create_x(self, xl);
-  xr = create_x(self, xr);
+  refuse_complex(Qin, "Q");
+  xl = md::create_x(self, xl);
+  xr = md::create_x(self, xr);
   nb::object Q = sp().attr("coo_matrix")(Qin, nb::arg("dtype") = numpy.attr("float64"), nb::arg("copy") = false);
   nb::tuple qs = shape_of(Q);
   if (!py_eq(qs[0], shape_of(xl)[0]) || !py_eq(qs[1], shape_of(xr)[0]))
@@ -594,6 +644,20 @@ bool quad_terms(nb::handle self, nb::handle Qin, nb::object xl, nb::object xr, Q
   const int *r = rv.data<int>(), *c = cv.data<int>(), *L = lv.data<int>(), *R = rvv.data<int>();
   const double *d = dv.data<double>();
   const Py_ssize_t nl = lv.size(), nr = rvv.size();
+  if (borrow && both && (nl == 0 || L[nl - 1] == nl - 1) && (nr == 0 || R[nr - 1] == nr - 1)) {
+    // Strictly ascending codes ending at n - 1 are 0 .. n - 1: a term's
+    // position in Q is its pair of variables, and Q's arrays serve as they
+    // are once checked.
+    for (int k = 0; k < qnz; ++k)
+      if (r[k] < 0 || r[k] >= nl || c[k] < 0 || c[k] >= nr)
+        raise_py(PyExc_IndexError, "Out of bounds on buffer access (axis 0)");
+    t.keep = nb::make_tuple(rr, cc, dd);
+    t.bqr = r;
+    t.bqc = c;
+    t.bqv = d;
+    t.bn = (size_t)qnz;
+    return both;
+  }
   t.qr.resize((size_t)qnz);
   t.qc.resize((size_t)qnz);
   t.qv.assign(d, d + qnz);
@@ -635,27 +699,39 @@ void clean_quad(QTerms &t) {
   t.qv.resize((size_t)n);
 }
 
-void set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+}  // namespace
+
+void md::set_mobjective(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
                     nb::object xQ_R, nb::object xc, nb::object sense) {
+  set_mobjective_claimed(self, Q, c, constant, xQ_L, xQ_R, xc, sense, 0);
+}
+
+void set_mobjective_claimed(nb::handle self, nb::object Q, nb::object c, nb::object constant, nb::object xQ_L,
+                            nb::object xQ_R, nb::object xc, nb::object sense, int qsign) {
   (void)np();
   (void)sp();
   model_setup(self);
   int objsense = 0;
   if (!sense.is_none()) objsense = to_int32(checked(PyNumber_Long(sense.ptr())));
+  refuse_complex(Q, "Q");
+  refuse_complex(c, "c");
+  refuse_complex(constant, "constant");
   QTerms t;
   if (!c.is_none()) {
     linear_terms(self, c, xc, t);
     clean_linear(t);
   }
-  if (!Q.is_none() && !quad_terms(self, Q, xQ_L, xQ_R, t)) clean_quad(t);
+  if (!Q.is_none() && !quad_terms(self, Q, xQ_L, xQ_R, t, true)) clean_quad(t);
   XRVmodel *mp = model_ptr(self);
   double cst = real_number(constant);
-  int rc = XRVsetobjective(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
-                           t.lval.empty() ? nullptr : t.lval.data(), (int)t.qv.size(),
-                           t.qr.empty() ? nullptr : t.qr.data(), t.qc.empty() ? nullptr : t.qc.data(),
-                           t.qv.empty() ? nullptr : t.qv.data(), cst);
+  // The library copies the terms: Q's arrays are read, never written.
+  int rc = XRVsetobjectivesq(mp, objsense, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
+                             t.lval.empty() ? nullptr : t.lval.data(), t.qn(), t.qrow(), t.qcol(), t.qval(), cst,
+                             qsign);
   if (rc) raise_tavrix(rc, self);
 }
+
+namespace {
 
 int add_qrow(XRVmodel *mp, QTerms &t, char sense, double rhs, const char *name) {
   return XRVaddqconstr(mp, (int)t.lind.size(), t.lind.empty() ? nullptr : t.lind.data(),
@@ -663,10 +739,15 @@ int add_qrow(XRVmodel *mp, QTerms &t, char sense, double rhs, const char *name) 
                        t.qc.empty() ? nullptr : t.qc.data(), t.qv.empty() ? nullptr : t.qv.data(), sense, rhs, name);
 }
 
-nb::object add_mqconstr(nb::handle self, nb::object Q, nb::object c, nb::object sense, nb::object rhs,
+}  // namespace
+
+nb::object md::add_mqconstr(nb::handle self, nb::object Q, nb::object c, nb::object sense, nb::object rhs,
                         nb::object xQ_L, nb::object xQ_R, nb::object xc, nb::object name) {
   nb::object numpy = np();
   (void)sp();
+  refuse_complex(Q, "Q");
+  refuse_complex(c, "c");
+  refuse_complex(rhs, "rhs");
   if (is_ndarray(rhs)) rhs = rhs.attr("item")();
   double rv = to_float(rhs);
   model_setup(self);
@@ -686,6 +767,8 @@ nb::object add_mqconstr(nb::handle self, nb::object Q, nb::object c, nb::object 
   if (rc) raise_tavrix(rc, self);
   return model_append_handle(self, ELEM_QCONSTR);
 }
+
+namespace {
 
 // One quadratic constraint per element of a full-form expression: every
 // element's terms are gathered and checked (the variables' model, finite
@@ -757,7 +840,9 @@ nb::object add_nd_qconstr_full(nb::handle self, nb::handle ndqe, nb::handle sens
   return state().MQConstr(constrs);
 }
 
-nb::object add_nd_qconstr(nb::handle self, nb::object ndqe, nb::object sense, nb::object name) {
+}  // namespace
+
+nb::object md::add_nd_qconstr(nb::handle self, nb::object ndqe, nb::object sense, nb::object name) {
   nb::object numpy = np();
   nb::tuple shape = mqe_shape(ndqe);
   if (mqe_size(ndqe) == 0) return state().MQConstr(empty_obj(shape));
@@ -796,7 +881,7 @@ nb::object add_nd_qconstr(nb::handle self, nb::object ndqe, nb::object sense, nb
 }
 
 // ---- matrices read back ------------------------------------------------------------------------
-nb::object get_a(nb::handle self) {
+nb::object md::get_a(nb::handle self) {
   nb::object numpy = np();
   nb::object s = sp();
   model_update(self);
@@ -829,7 +914,7 @@ nb::object get_a(nb::handle self) {
                               nb::arg("copy") = false);
 }
 
-nb::object get_q(nb::handle self) {
+nb::object md::get_q(nb::handle self) {
   nb::object s = sp();
   int cols = nb::cast<int>(field(self, "numVars"));
   int qnz = nb::cast<int>(field(self, "numQNZs"));
@@ -850,85 +935,6 @@ nb::object get_q(nb::handle self) {
     col.append(qcol[(size_t)k]);
   }
   return s.attr("coo_matrix")(nb::make_tuple(val, nb::make_tuple(row, col)), nb::arg("shape") = nb::make_tuple(cols, cols));
-}
-
-const char *kAddMVarDoc =
-    "ROUTINE:\n  addMVar(shape, lb=None, ub=None, obj=None, vtype=None, name=None)\n\n"
-    "PURPOSE:\n  Add an array of variables of the given shape to the model, in one step.\n\n"
-    "ARGUMENTS:\n  shape: An int or a tuple of ints.\n"
-    "  lb, ub, obj: Lower bounds (default 0), upper bounds (default XRV.INFINITY)\n"
-    "    and objective coefficients (default 0): a scalar or an array that\n"
-    "    broadcasts to the shape.\n"
-    "  vtype: Variable types (default XRV.CONTINUOUS), broadcast likewise.\n"
-    "  name: A prefix (x gives x[i,j]), or an array of names of the shape\n"
-    "    (default no names).\n\n"
-    "RETURN VALUE:\n  An MVar object.\n\nEXAMPLE:\n  x = model.addMVar((4, 2), ub=1.0, name=\"x\")\n";
-
-const char *kAddMConstrDoc =
-    "ROUTINE:\n  addMConstr(A, x, sense, b, name=\"\")\n\n"
-    "PURPOSE:\n  Add the linear constraints A @ x (sense) b, one per row of A.\n\n"
-    "ARGUMENTS:\n  A: A two-dimensional NumPy array or SciPy sparse matrix.\n"
-    "  x: An MVar or a list of Var objects (None: all variables of the model).\n"
-    "  sense: One sense for all rows (XRV.LESS_EQUAL, XRV.GREATER_EQUAL or\n"
-    "    XRV.EQUAL), or one per row.\n"
-    "  b: The right-hand sides, one per row.\n"
-    "  name: A prefix (c gives c[i]), or one name per row (default no names).\n\n"
-    "RETURN VALUE:\n  An MConstr object.\n\nEXAMPLE:\n  c = model.addMConstr(A, x, XRV.LESS_EQUAL, b)\n";
-
-const char *kAddMQConstrDoc =
-    "ROUTINE:\n  addMQConstr(Q, c, sense, rhs, xQ_L=None, xQ_R=None, xc=None, name=\"\")\n\n"
-    "PURPOSE:\n  Add the quadratic constraint xQ_L' Q xQ_R + c' xc (sense) rhs.\n\n"
-    "ARGUMENTS:\n  Q: The quadratic matrix (NumPy array or SciPy sparse matrix), or None.\n"
-    "  c: The linear coefficients (one-dimensional array), or None.\n"
-    "  sense: XRV.LESS_EQUAL, XRV.GREATER_EQUAL or XRV.EQUAL.\n"
-    "  rhs: The right-hand side (a number).\n"
-    "  xQ_L, xQ_R, xc: Variable vectors (MVar or list of Var); None stands for\n"
-    "    all variables of the model.\n"
-    "  name: The constraint name (default no name).\n\n"
-    "RETURN VALUE:\n  The new QConstr object.\n\n"
-    "EXAMPLE:\n  x = model.addMVar(2)\n  y = model.addMVar(3)\n"
-    "  qc = model.addMQConstr(np.ones((2, 3)), None, XRV.LESS_EQUAL, 1.0, x, y)\n";
-
-const char *kSetMObjDoc =
-    "ROUTINE:\n  setMObjective(Q, c, constant, xQ_L=None, xQ_R=None, xc=None, sense=None)\n\n"
-    "PURPOSE:\n  Set the model objective to xQ_L' Q xQ_R + c' xc + constant.\n\n"
-    "ARGUMENTS:\n  Q: The quadratic matrix (NumPy array or SciPy sparse matrix), or None.\n"
-    "  c: The linear coefficients (one-dimensional array), or None.\n"
-    "  constant: The objective constant.\n"
-    "  xQ_L, xQ_R, xc: Variable vectors (MVar or list of Var); None stands for\n"
-    "    all variables of the model.\n"
-    "  sense: XRV.MINIMIZE or XRV.MAXIMIZE; None keeps the model sense.\n\n"
-    "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.setMObjective(None, c, 0.0, xc=x, sense=XRV.MAXIMIZE)\n";
-
-const char *kGetADoc =
-    "ROUTINE:\n  getA()\n\n"
-    "PURPOSE:\n  Retrieve the linear constraint matrix of the model.\n"
-    "  NOTE: You need to have 'scipy' installed for this function to work.\n\n"
-    "ARGUMENTS:\n  None.\n\n"
-    "RETURN VALUE:\n  The matrix as a scipy.sparse matrix in CSR format.\n\n"
-    "EXAMPLE:\n  A = model.getA()\n  print(A.toarray())\n";
-
-}  // namespace
-
-void init_model_matrix(nb::handle cls) {
-  method(cls, "addMVar", &add_mvar, na("shape"), na("lb") = nb::none(), na("ub") = nb::none(),
-         na("obj") = nb::none(), na("vtype") = nb::none(), na("name") = nb::none(), kAddMVarDoc);
-  method(cls, "_addNDConstr", &add_nd_constr, na("ndle"), na("sense"), na("name"));
-  method(cls, "_addNDQConstr", &add_nd_qconstr, na("ndqe"), na("sense"), na("name"));
-  method(cls, "addMQConstr", &add_mqconstr, na("Q"), na("c"), na("sense"), na("rhs"), na("xQ_L") = nb::none(),
-         na("xQ_R") = nb::none(), na("xc") = nb::none(), na("name") = "", kAddMQConstrDoc);
-  method(cls, "_createX", &create_x, na("x"));
-  static_method(cls, "_nd_indexed_names", &nd_indexed_names, na("prefix"), na("shape"));
-  method(cls, "addMConstr", &add_mconstr, na("A"), na("x"), na("sense"), na("b"), na("name") = "", kAddMConstrDoc);
-  method(cls, "getA", &get_a, kGetADoc);
-  method(cls, "getQ", &get_q);
-  method(cls, "_v811_setMObjective",
-         [](nb::handle self, nb::object Q, nb::object c) {
-           set_mobjective(self, Q, c, nb::int_(0), nb::none(), nb::none(), nb::none(), nb::none());
-         },
-         na("Q"), na("c"));
-  method(cls, "setMObjective", &set_mobjective, na("Q"), na("c"), na("constant"), na("xQ_L") = nb::none(),
-         na("xQ_R") = nb::none(), na("xc") = nb::none(), na("sense") = nb::none(), kSetMObjDoc);
 }
 
 }  // namespace tvx

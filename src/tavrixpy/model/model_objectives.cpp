@@ -6,7 +6,7 @@
 // getObjective with an index selects the objective through the ObjNumber
 // parameter for its reads and always sets the parameter back, also when a
 // read fails.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "expr/linexpr.h"
 #include "expr/scalar.h"
 
@@ -15,9 +15,7 @@
 
 namespace tvx {
 
-namespace {
-
-void set_objective_n(nb::handle self, nb::object expr, nb::handle index, nb::handle priority,
+void md::set_objective_n(nb::handle self, nb::object expr, nb::handle index, nb::handle priority,
                      nb::handle weight, nb::handle abstol, nb::handle reltol, nb::handle name) {
   model_setup(self);
   if (is_instance_global(expr, "QuadExpr") || is_instance_global(expr, "MQuadExpr"))
@@ -39,6 +37,8 @@ void set_objective_n(nb::handle self, nb::object expr, nb::handle index, nb::han
   if (rc) raise_tavrix(rc, self);
 }
 
+namespace {
+
 // The linear part of an objective: `con` plus the nonzero coefficients of
 // the attribute `coefattr` over the model's variables, in column order.
 nb::object linear_part(nb::handle self, const char *conattr, const char *coefattr) {
@@ -56,7 +56,9 @@ nb::object linear_part(nb::handle self, const char *conattr, const char *coefatt
   return le;
 }
 
-nb::object get_objective(nb::handle self, nb::handle index) {
+}  // namespace
+
+nb::object md::get_objective(nb::handle self, nb::handle index) {
   nb::object le;
   if (index.is_none()) {
     le = linear_part(self, "ObjCon", "Obj");
@@ -90,7 +92,7 @@ nb::object get_objective(nb::handle self, nb::handle index) {
   return qe;
 }
 
-void set_pwl_obj(nb::handle self, nb::handle var, nb::handle x, nb::handle y) {
+void md::set_pwl_obj(nb::handle self, nb::handle var, nb::handle x, nb::handle y) {
   if (!is_var(var)) raise_tavrix(-1, "First argument must be a Var");
   Py_ssize_t nx = PyObject_Length(x.ptr());
   if (nx < 0) raise_pending();
@@ -115,7 +117,7 @@ void set_pwl_obj(nb::handle self, nb::handle var, nb::handle x, nb::handle y) {
   if (rc) raise_tavrix(rc, self);
 }
 
-nb::list get_pwl_obj(nb::handle self, nb::handle var) {
+nb::list md::get_pwl_obj(nb::handle self, nb::handle var) {
   if (!is_var(var)) raise_tavrix(-1, "First argument must be a Var");
   int j = nb::cast<int>(var.attr("__cindex__")());
   long live = nb::cast<long>(inst_get(self, "_Model__livevars"));
@@ -130,48 +132,6 @@ nb::list get_pwl_obj(nb::handle self, nb::handle var) {
   nb::list out;
   for (int k = 0; k < n; ++k) out.append(nb::make_tuple(nb::float_(xs[k]), nb::float_(ys[k])));
   return out;
-}
-
-}  // namespace
-
-void init_model_objectives(nb::handle cls) {
-  method(cls, "setObjectiveN", &set_objective_n, na("expr"), na("index"), na("priority") = 0,
-         na("weight") = 1.0, na("abstol") = 1e-6, na("reltol") = 0.0, na("name") = "",
-         "ROUTINE:\n  setObjectiveN(expr, index, priority=0, weight=1.0, abstol=1e-6,\n"
-         "                reltol=0.0, name=\"\")\n\n"
-         "PURPOSE:\n  Set the model's alternative objective of the given index.\n\n"
-         "ARGUMENTS:\n  expr: New alternative objective (a linear expression).\n"
-         "  index (int): Index of the objective.\n"
-         "  priority (int): Priority of the objective (higher is optimised first).\n"
-         "  weight (float): Weight of the objective among those of equal priority.\n"
-         "  abstol (float): Absolute degradation the objective may suffer when\n"
-         "    objectives of lower priority are optimised.\n"
-         "  reltol (float): Relative degradation the objective may suffer.\n"
-         "  name (string): Name of the objective.\n\n"
-         "RETURN VALUE:\n  None.\n\n"
-         "EXAMPLE:\n  model.setObjectiveN(x + y, 1, priority=2, name=\"cost\")\n");
-  method(cls, "getObjective", &get_objective, na("index") = nb::none(),
-         "ROUTINE:\n  getObjective(index=None)\n\n"
-         "PURPOSE:\n  Retrieve the model objective(s).\n\n"
-         "ARGUMENTS:\n  index (int, optional): The index of the objective to retrieve;\n"
-         "    the primary objective when omitted.\n\n"
-         "RETURN VALUE:\n  The objective, a LinExpr or a QuadExpr.\n\n"
-         "EXAMPLE:\n  obj = model.getObjective()\n  print(obj.getValue())\n");
-  method(cls, "setPWLObj", &set_pwl_obj, na("var"), na("x"), na("y"),
-         "ROUTINE:\n  setPWLObj(var, x, y)\n\n"
-         "PURPOSE:\n  Set a piecewise-linear objective term for a variable.  The term is\n"
-         "  the function through the points (x[i], y[i]); x must be non-decreasing.\n\n"
-         "ARGUMENTS:\n  var (Var): The variable.\n"
-         "  x (list of float): The x values of the breakpoints.\n"
-         "  y (list of float): The y values of the breakpoints.\n\n"
-         "RETURN VALUE:\n  None.\n\n"
-         "EXAMPLE:\n  model.setPWLObj(var, [1, 2, 3], [1, 2, 4])\n");
-  method(cls, "getPWLObj", &get_pwl_obj, na("var"),
-         "ROUTINE:\n  getPWLObj(var)\n\n"
-         "PURPOSE:\n  Retrieve the piecewise-linear objective term of a variable.\n\n"
-         "ARGUMENTS:\n  var (Var): The variable.\n\n"
-         "RETURN VALUE:\n  A list of (x, y) tuples, the breakpoints of the function.\n\n"
-         "EXAMPLE:\n  pts = model.getPWLObj(var)\n");
 }
 
 }  // namespace tvx

@@ -7,7 +7,7 @@
 // model and be of the kind asked for: an index taken from another model's
 // handle, or from a quadratic constraint where a linear one is meant, would
 // name some other element of this model.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "expr/linexpr.h"
 #include "expr/scalar.h"
 
@@ -34,7 +34,9 @@ int linear_constr_index(nb::handle self, nb::handle constr) {
   return nb::cast<int>(idx);
 }
 
-nb::float_ get_coeff(nb::handle self, nb::handle constr, nb::handle var) {
+}  // namespace
+
+nb::float_ md::get_coeff(nb::handle self, nb::handle constr, nb::handle var) {
   int col = live_index(self, var, "_Model__livevars", "Variable not in model");
   if (!is_var(var)) not_in_model("Variable not in model");
   int row = live_index(self, constr, "_Model__liveconstrs", "Constraint not in model");
@@ -45,7 +47,7 @@ nb::float_ get_coeff(nb::handle self, nb::handle constr, nb::handle var) {
   return nb::float_(v);
 }
 
-void chg_coeff(nb::handle self, nb::handle constr, nb::handle var, nb::handle newvalue) {
+void md::chg_coeff(nb::handle self, nb::handle constr, nb::handle var, nb::handle newvalue) {
   int col = nb::cast<int>(global("_extract_varlike_cindex")(var, nb::arg("model") = self));
   int row = linear_constr_index(self, constr);
   double v = to_float(newvalue);
@@ -53,7 +55,7 @@ void chg_coeff(nb::handle self, nb::handle constr, nb::handle var, nb::handle ne
   if (rc) raise_tavrix(rc, self);
 }
 
-nb::object get_col(nb::handle self, nb::handle var) {
+nb::object md::get_col(nb::handle self, nb::handle var) {
   int col = live_index(self, var, "_Model__livevars", "Variable not in model");
   if (!is_var(var)) not_in_model("Variable not in model");
   XRVmodel *mp = model_ptr(self);
@@ -73,7 +75,7 @@ nb::object get_col(nb::handle self, nb::handle var) {
   return global("Column")(coeffs, constrs);
 }
 
-nb::object get_row(nb::handle self, nb::handle constr) {
+nb::object md::get_row(nb::handle self, nb::handle constr) {
   int row = linear_constr_index(self, constr);
   XRVmodel *mp = model_ptr(self);
   size_t nz = 0, beg = 0;
@@ -89,7 +91,7 @@ nb::object get_row(nb::handle self, nb::handle constr) {
   return le;
 }
 
-nb::object get_qcrow(nb::handle self, nb::handle qc) {
+nb::object md::get_qcrow(nb::handle self, nb::handle qc) {
   nb::object idx = global("_extract_constrlike_cindex")(qc, nb::arg("model") = self);
   nb::object q = is_handle(qc) ? nb::borrow(qc) : nb::object(qc.attr("item")());
   if (!is_qconstr(q)) raise_py(PyExc_TypeError, pystr(qc) + " is not a quadratic constraint");
@@ -112,47 +114,6 @@ nb::object get_qcrow(nb::handle self, nb::handle qc) {
   for (int i = 0; i < lnz; ++i) inplace_add(nb::float_(lval[i]) * getvar(lind[i]));
   for (int i = 0; i < qnz; ++i) inplace_add((nb::float_(qval[i]) * getvar(qrow[i])) * getvar(qcol[i]));
   return result;
-}
-
-}  // namespace
-
-void init_model_queries(nb::handle cls) {
-  method(cls, "getCoeff", &get_coeff, na("constr"), na("var"),
-         "ROUTINE:\n  getCoeff(constr, var)\n\n"
-         "PURPOSE:\n  Query the coefficient of a variable in a linear constraint.\n\n"
-         "ARGUMENTS:\n  constr (Constr): The requested constraint.\n"
-         "  var (Var): The requested variable.\n\n"
-         "RETURN VALUE:\n  The current value of the requested coefficient.\n\n"
-         "EXAMPLE:\n  print(model.getCoeff(constr, var))\n");
-  method(cls, "chgCoeff", &chg_coeff, na("constr"), na("var"), na("newvalue"),
-         "ROUTINE:\n  chgCoeff(constr, var, newvalue)\n\n"
-         "PURPOSE:\n  Change one coefficient in the model.  The change takes effect at the\n"
-         "  next update() or optimize().\n\n"
-         "ARGUMENTS:\n  constr (Constr): Constraint for coefficient to be changed.\n"
-         "  var (Var): Variable for coefficient to be changed.\n"
-         "  newvalue (float): New value for coefficient.\n\n"
-         "RETURN VALUE:\n  None.\n\n"
-         "EXAMPLE:\n  model.chgCoeff(constr, var, 2.0)\n");
-  method(cls, "getCol", &get_col, na("var"),
-         "ROUTINE:\n  getCol(var)\n\n"
-         "PURPOSE:\n  Retrieve the list of constraints in which a variable participates,\n"
-         "  and the associated coefficients.\n\n"
-         "ARGUMENTS:\n  var (Var): The variable of interest.\n\n"
-         "RETURN VALUE:\n  A Column object.\n\n"
-         "EXAMPLE:\n  print(model.getCol(x))\n");
-  method(cls, "getRow", &get_row, na("constr"),
-         "ROUTINE:\n  getRow(constr)\n\n"
-         "PURPOSE:\n  Retrieve the list of variables that participate in a constraint,\n"
-         "  and the associated coefficients.\n\n"
-         "ARGUMENTS:\n  constr (Constr): The constraint of interest.\n\n"
-         "RETURN VALUE:\n  A LinExpr object: the left-hand side of the constraint.\n\n"
-         "EXAMPLE:\n  print(model.getRow(c))\n");
-  method(cls, "getQCRow", &get_qcrow, na("qc"),
-         "ROUTINE:\n  getQCRow(qc)\n\n"
-         "PURPOSE:\n  Retrieve the left-hand side of a quadratic constraint.\n\n"
-         "ARGUMENTS:\n  qc (QConstr): The quadratic constraint of interest.\n\n"
-         "RETURN VALUE:\n  A QuadExpr object: the left-hand side of the constraint.\n\n"
-         "EXAMPLE:\n  print(model.getQCRow(qc))\n");
 }
 
 }  // namespace tvx

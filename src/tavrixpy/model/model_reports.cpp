@@ -5,7 +5,7 @@
 //
 // Numbers are formatted with the interpreter's own % operator ("%g",
 // "%12g ", "%.8e"), so the texts are exactly those of the host's formats.
-#include "model/model.h"
+#include "model/model_impl.h"
 
 #include <cmath>
 #include <string>
@@ -63,7 +63,9 @@ nb::str constr_line(nb::handle self, nb::handle c, bool quad) {
   return pyf("  %s: %s %s %g", nb::str(name), nb::str(row), nb::str(st), rhs);
 }
 
-void display(nb::handle self, nb::handle obj) {
+}  // namespace
+
+void md::display(nb::handle self, nb::handle obj) {
   warn_deprecated();
   if (!obj.is_none()) {
     if (isinstance_of(obj, state().Constr)) self.attr("_splitlongmessage")(constr_line(self, obj, false));
@@ -111,7 +113,7 @@ void display(nb::handle self, nb::handle obj) {
 
 // ---- printAttr -------------------------------------------------------------------------
 
-void print_attr(nb::handle self, nb::handle attrname, nb::handle filter) {
+void md::print_attr(nb::handle self, nb::handle attrname, nb::handle filter) {
   nb::object args;
   if (PyUnicode_Check(attrname.ptr())) {
     nb::list l;
@@ -187,7 +189,7 @@ void print_attr(nb::handle self, nb::handle attrname, nb::handle filter) {
 
 // ---- printQuality ----------------------------------------------------------------------------
 
-nb::object get_constr_name(nb::handle self, nb::handle index) {
+nb::object md::get_constr_name(nb::handle self, nb::handle index) {
   nb::object idx = nb::borrow(index);
   auto lt = [&](const char *count) {
     int r = PyObject_RichCompareBool(idx.ptr(), self.attr(count).ptr(), Py_LT);
@@ -214,6 +216,8 @@ nb::object get_constr_name(nb::handle self, nb::handle index) {
   return named("getGenConstrs", "GenConstrName", "GC");
 }
 
+namespace {
+
 // " (name)" of an element, or "" when anything on the way fails.
 nb::str name_suffix(nb::handle self, const char *indexattr, const char *getter, const char *nameattr,
                     bool complementarity = false) {
@@ -229,7 +233,9 @@ nb::str name_suffix(nb::handle self, const char *indexattr, const char *getter, 
   }
 }
 
-void print_quality(nb::handle self) {
+}  // namespace
+
+void md::print_quality(nb::handle self) {
   msg(self, "");
   nb::object name = self.attr("ModelName");
   if (eq(name, nb::str(""))) name = nb::str("Unnamed");
@@ -292,7 +298,7 @@ void print_quality(nb::handle self) {
 
 // ---- printStats ----------------------------------------------------------------------------
 
-void print_stats(nb::handle self) {
+void md::print_stats(nb::handle self) {
   static const char *const kAttrs[] = {"NumConstrs", "NumVars", "NumNZs", "NumBinVars", "NumIntVars",
                                        "NumSOS", "NumQConstrs", "NumGenConstrs", "NumQCNZs", "NumPWLObjVars",
                                        "ModelName", "MinCoeff", "MaxCoeff", "MinObjCoeff", "MaxObjCoeff",
@@ -322,25 +328,6 @@ void print_stats(nb::handle self) {
   msg(self, pyf("  Objective coefficient range : [ %g, %g ]", v[13], v[14]));
   msg(self, pyf("  Variable bound range        : [ %g, %g ]", v[17], v[18]));
   msg(self, pyf("  RHS coefficient range       : [ %g, %g ]", v[15], v[16]));
-}
-
-}  // namespace
-
-void init_model_reports(nb::handle cls) {
-  method(cls, "display", &display, na("obj") = nb::none());
-  method(cls, "printAttr", &print_attr, na("attrname"), na("filter") = "*",
-         "ROUTINE:\n  printAttr(attrname, filter)\n\nPURPOSE:\n  Print model attribute data.\n\n"
-         "ARGUMENTS:\n  attrname: Name of the attribute, or a list of names (of one kind of\n"
-         "    element); only non-zero numerical entries are printed.\n"
-         "  filter (optional): A wildcard pattern for the element names to print.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.printAttr('X')\n  model.printAttr(['LB', 'UB'], 'x*')\n");
-  method(cls, "_getConstrName", &get_constr_name, na("index"));
-  method(cls, "printQuality", &print_quality,
-         "ROUTINE:\n  printQuality()\n\nPURPOSE:\n  Print solution quality statistics.\n\nARGUMENTS:\n  None.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.optimize()\n  model.printQuality()\n");
-  method(cls, "printStats", &print_stats,
-         "ROUTINE:\n  printStats()\n\nPURPOSE:\n  Print model statistics.\n\nARGUMENTS:\n  None.\n\n"
-         "RETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.printStats()\n");
 }
 
 }  // namespace tvx

@@ -1,6 +1,6 @@
 // Solve drivers: optimize, computeIIS, terminate, and the callback
 // trampoline through which the library reaches the user's callback.
-#include "model/model.h"
+#include "model/model_impl.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -67,11 +67,7 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
   return stop;
 }
 
-namespace {
-
-typedef int (*SolveFn)(XRVmodel *);
-
-void run_solve(nb::handle self, nb::object callback, SolveFn fn) {
+void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
   self.attr("update")();
   if (callback.is_none()) {
     inst_set(self, "_callback", nb::none());
@@ -133,49 +129,19 @@ void run_solve(nb::handle self, nb::object callback, SolveFn fn) {
   if (status) raise_tavrix(status, self);
 }
 
-}  // namespace
-
-void init_model_callbacks(nb::handle cls);
-
-void init_model_solve(nb::handle cls) {
-  init_model_callbacks(cls);
-  method(cls, "optimize", [](nb::handle self, nb::object callback) { run_solve(self, callback, &XRVoptimize); },
-         na("callback") = nb::none(),
-         "ROUTINE:\n  optimize()\n\nPURPOSE:\n  Optimize the model.\n\n"
-         "ARGUMENTS:\n  callback (function, optional): Callback function which takes two\n"
-         "    arguments, model and where.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.optimize()\n\n"
-         "NOTES:\n  The algorithm is chosen from the model type: linear programs use the\n"
-         "  simplex or barrier method as the Method parameter says, models with integer\n"
-         "  variables branch and cut.\n");
-  method(cls, "computeIIS", [](nb::handle self, nb::object callback) { run_solve(self, callback, &XRVcomputeIIS); },
-         na("callback") = nb::none(),
-         "ROUTINE:\n  computeIIS()\n\nPURPOSE:\n  Compute an Irreducible Infeasible Subsystem (IIS).\n\n"
-         "ARGUMENTS:\n  callback (function, optional): Callback function which takes two\n"
-         "    arguments, model and where.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.computeIIS()\n");
-  method(cls, "optimizeBatch", [](nb::handle self) -> nb::object {
-    self.attr("update")();
-    XRVsetsignal(model_ptr(self));
-    XRVmodel *mp = model_ptr(self);
-    char id[XRV_MAX_STRLEN];
-    int status;
-    {
-      nb::gil_scoped_release release;
-      status = XRVoptimizebatch(mp, id);
-    }
-    if (status) raise_tavrix(status, self);
-    return from_bytes(nb::bytes(id));
-  }, "ROUTINE:\n  optimizeBatch()\n\nPURPOSE:\n  Submit a new batch optimization request.\n\n"
-     "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  Batch ID of the new batch optimization request.\n\n"
-     "EXAMPLE:\n  batchID = model.optimizeBatch()\n\n"
-     "NOTES:\n  The request goes to the offline job queue named by the parameter\n"
-     "  ZRManager (a local queue when it is empty); ZRBatchMode must be 1.  The\n"
-     "  returned string identifies the job, so that any process can query its\n"
-     "  status and solution with Batch(batchID).  The model needs at least one\n"
-     "  tag (VTag, CTag or QCTag): the solution reports the tagged elements.\n"
-     "  Pending model modifications are processed before the submission.\n");
-  method(cls, "terminate", [](nb::handle self) { XRVterminate(model_ptr_or_null(self)); },
-         "ROUTINE:\n  terminate()\n\nPURPOSE:\n  Terminate any optimization in progress (from a callback).\n\n"
-         "ARGUMENTS:\n  None.\n\nRETURN VALUE:\n  None.\n\nEXAMPLE:\n  model.terminate()\n");
+// Model.optimizeBatch: hands the model to the batch queue; the request's ID.
+nb::object md::optimize_batch(nb::handle self) {
+  self.attr("update")();
+  XRVsetsignal(model_ptr(self));
+  XRVmodel *mp = model_ptr(self);
+  char id[XRV_MAX_STRLEN];
+  int status;
+  {
+    nb::gil_scoped_release release;
+    status = XRVoptimizebatch(mp, id);
+  }
+  if (status) raise_tavrix(status, self);
+  return from_bytes(nb::bytes(id));
 }
 
 }  // namespace tvx

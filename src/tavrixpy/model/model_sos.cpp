@@ -2,7 +2,7 @@
 // with weights (default 1, 2, ..., n) in one library call; Model.getSOS
 // reads one back as (type, variables, weights).  The library judges the
 // type; members must be variables of this model with an index.
-#include "model/model.h"
+#include "model/model_impl.h"
 #include "expr/scalar.h"
 
 #include <climits>
@@ -10,9 +10,7 @@
 
 namespace tvx {
 
-namespace {
-
-nb::object add_sos(nb::handle self, nb::handle type, nb::handle vars, nb::handle wts) {
+nb::object md::add_sos(nb::handle self, nb::handle type, nb::handle vars, nb::handle wts) {
   model_setup(self);
   Py_ssize_t n = PyObject_Length(vars.ptr());
   if (n < 0) raise_pending();
@@ -45,7 +43,7 @@ nb::object add_sos(nb::handle self, nb::handle type, nb::handle vars, nb::handle
   return model_append_handle(self, ELEM_SOS);
 }
 
-nb::tuple get_sos(nb::handle self, nb::handle sos) {
+nb::tuple md::get_sos(nb::handle self, nb::handle sos) {
   // Another kind of handle, or one of another model, would name another
   // SOS constraint of this model.
   if (!is_sos(sos)) raise_py(PyExc_TypeError, pystr(sos) + " is not an SOS constraint");
@@ -67,26 +65,6 @@ nb::tuple get_sos(nb::handle self, nb::handle sos) {
     weights.append(nb::float_(wt[i]));
   }
   return nb::make_tuple(type, vars, weights);
-}
-
-}  // namespace
-
-void init_model_sos(nb::handle cls) {
-  method(cls, "addSOS", &add_sos, na("type"), na("vars"), na("wts") = nb::none(),
-         "ROUTINE:\n  addSOS(type, vars, wts=None)\n\n"
-         "PURPOSE:\n  Add an SOS constraint to the model.\n\n"
-         "ARGUMENTS:\n  type: SOS type (XRV.SOS_TYPE1 or XRV.SOS_TYPE2).\n"
-         "  vars: List of variables that participate in the SOS.\n"
-         "  wts (optional): Weights of the variables in the SOS (default 1, 2, ...).\n\n"
-         "RETURN VALUE:\n  The created SOS object.\n\n"
-         "EXAMPLE:\n  model.addSOS(XRV.SOS_TYPE1, [x, y, z], [1, 2, 4])\n");
-  method(cls, "getSOS", &get_sos, na("sos"),
-         "ROUTINE:\n  getSOS(sos)\n\n"
-         "PURPOSE:\n  Retrieve information about an SOS constraint.\n\n"
-         "ARGUMENTS:\n  sos: The SOS constraint of interest.\n\n"
-         "RETURN VALUE:\n  A tuple (type, vars, wts): the SOS type, the list of participating\n"
-         "  variables and the list of their weights.\n\n"
-         "EXAMPLE:\n  (sostype, vars, wts) = model.getSOS(model.getSOSs()[0])\n");
 }
 
 }  // namespace tvx

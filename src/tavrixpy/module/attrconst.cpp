@@ -1,259 +1,31 @@
-// AttrConstClass: the read-only namespace of attribute names.
+// AttrConstClass: the read-only namespace of attribute names.  The names are
+// the library's (its model attribute table, then its batch attributes, in
+// their order), the docstring is module/docs/attr_overview.txt (compiled in).
+#include <string>
+
 #include "core.h"
 #include "module/holders.h"
+#include "module_texts.h"
 
 namespace tvx {
 
-namespace {
-const char *const kAttrNames[] = {
-    "NumConstrs", "NumVars", "NumSOS", "NumQConstrs", "NumGenConstrs", "NumNZs", "DNumNZs",
-    "NumQNZs", "NumQCNZs", "NumIntVars", "NumBinVars", "NumPWLObjVars", "ModelName",
-    "ModelSense", "ObjCon", "IsMIP", "IsQP", "IsQCP", "IsMultiObj", "IISMinimal", "Kappa",
-    "KappaExact", "MaxCoeff", "MinCoeff", "MaxBound", "MinBound", "MaxObjCoeff", "MinObjCoeff",
-    "MaxRHS", "MinRHS", "MaxQCRHS", "MinQCRHS", "MaxQCCoeff", "MinQCCoeff", "MaxQCLCoeff",
-    "MinQCLCoeff", "MaxQObjCoeff", "MinQObjCoeff", "ObjVal", "ObjBound", "ObjBoundC",
-    "PoolObjBound", "PoolObjVal", "MIPGap", "Runtime", "Work", "Status", "SolCount",
-    "IterCount", "NodeCount", "BarIterCount", "FarkasProof", "NumStart", "TuneResultCount",
-    "Fingerprint", "ConcurrentWinMethod", "LB", "UB", "Obj", "VType", "VarName", "X", "RC",
-    "Xn", "BarX", "Start", "VarHintVal", "VarHintPri", "BranchPriority", "Partition", "VBasis",
-    "PWLObjCvx", "PoolIgnore", "IISLB", "IISUB", "IISLBForce", "IISUBForce", "SAObjLow",
-    "SAObjUp", "SALBLow", "SALBUp", "SAUBLow", "SAUBUp", "UnbdRay", "PStart", "PreFixVal",
-    "VarPreStat", "VTag", "Sense", "RHS", "ConstrName", "Pi", "Slack", "CBasis", "IISConstr",
-    "IISConstrForce", "SARHSLow", "SARHSUp", "FarkasDual", "DStart", "Lazy", "CTag", "IISSOS",
-    "IISSOSForce", "QCSense", "QCRHS", "QCName", "IISQConstr", "IISQConstrForce", "QCPi",
-    "QCSlack", "QCTag", "GenConstrType", "GenConstrName", "IISGenConstr", "IISGenConstrForce",
-    "FuncPieceError", "FuncPieceLength", "FuncPieceRatio", "FuncPieces", "FuncNonlinear",
-    "MaxVio", "BoundVio", "BoundSVio", "BoundVioIndex", "BoundSVioIndex", "BoundVioSum",
-    "BoundSVioSum", "ConstrVio", "ConstrSVio", "ConstrVioIndex", "ConstrSVioIndex",
-    "ConstrVioSum", "ConstrSVioSum", "ConstrResidual", "ConstrSResidual", "ConstrResidualIndex",
-    "ConstrSResidualIndex", "ConstrResidualSum", "ConstrSResidualSum", "DualVio", "DualSVio",
-    "DualVioIndex", "DualSVioIndex", "DualVioSum", "DualSVioSum", "DualResidual",
-    "DualSResidual", "DualResidualIndex", "DualSResidualIndex", "DualResidualSum",
-    "DualSResidualSum", "ComplVio", "ComplVioIndex", "ComplVioSum", "IntVio", "IntVioIndex",
-    "IntVioSum", "ObjN", "ObjNCon", "ObjNPriority", "ObjNWeight", "ObjNRelTol", "ObjNAbsTol",
-    "ObjNVal", "ObjNName", "NumObj", "ScenNLB", "ScenNUB", "ScenNObj", "ScenNRHS", "ScenNName",
-    "ScenNX", "ScenNObjBound", "ScenNObjVal", "NumScenarios", "BatchErrorCode",
-    "BatchErrorMessage", "BatchID", "BatchStatus",
-};
-
-const char *kAttrDoc =
-    "\n"
-    "  Tavrix attributes are used to query and modify model properties.  They are\n"
-    "  used like any other object attribute (e.g., print(model.numConstrs) prints\n"
-    "  the number of constraints of a model).  Some attributes can be modified\n"
-    "  (e.g., model.ModelName = \"new\"), others can only be queried.  Attribute\n"
-    "  changes take effect lazily, after the next Model.update() or\n"
-    "  Model.optimize().\n"
-    "\n"
-    "  Capitalization is ignored in Tavrix attribute names, so\n"
-    "  model.numConstrs and model.NumConstrs are equivalent.\n"
-    "\n"
-    "  General model attributes (e.g., model.numConstrs):\n"
-    "\n"
-    "    numConstrs: Number of linear constraints\n"
-    "    numVars: Number of variables\n"
-    "    numSOS: Number of SOS constraints\n"
-    "    numQConstrs: Number of quadratic constraints\n"
-    "    numGenConstrs: Number of general constraints\n"
-    "    numNZs: Number of non-zero coefficients\n"
-    "    DNumNZs: Number of non-zero coefficients (in double format)\n"
-    "    numQNZs: Number of non-zero quadratic objective terms\n"
-    "    numQCNZs: Number of non-zero terms in quadratic constraints\n"
-    "    numIntVars: Number of integer variables (including binary variables)\n"
-    "    numBinVars: Number of binary variables\n"
-    "    numPWLObjVars: Number of variables with piecewise-linear objective\n"
-    "                   functions\n"
-    "    modelName: Model name\n"
-    "    modelSense: Model sense: minimization (1) or maximization (-1)\n"
-    "    objCon: Constant offset for objective function\n"
-    "    isMIP: Indicates whether the model is MIP (1) or not (0)\n"
-    "    isQP: Indicates whether the model has a quadratic objective (1) or not (0)\n"
-    "    isQCP: Indicates whether the model has quadratic constraints (1) or not (0)\n"
-    "    isMultiObj: Indicates whether the model has multiple objectives (1) or not\n"
-    "                (0)\n"
-    "    IISMinimal: Indicates whether the current IIS is minimal (1) or not (0)\n"
-    "    kappa: Estimated basis condition number\n"
-    "    kappaExact: Exact basis condition number\n"
-    "    maxCoeff: Maximum constraint coefficient (in absolute value)\n"
-    "    minCoeff: Minimum non-zero constraint coefficient (in absolute value)\n"
-    "    maxBound: Maximum finite variable bound\n"
-    "    minBound: Minimum non-zero variable bound\n"
-    "    maxObjCoeff: Maximum linear objective coefficient\n"
-    "    minObjCoeff: Minimum non-zero linear objective coefficient\n"
-    "    maxRHS: Maximum linear constraint right-hand side\n"
-    "    minRHS: Minimum non-zero linear constraint right-hand side\n"
-    "    maxQCRHS: Maximum quadratic constraint right-hand side\n"
-    "    minQCRHS: Minimum non-zero quadratic constraint right-hand side\n"
-    "    maxQCCoeff: Maximum quadratic constraint quadratic coefficient\n"
-    "    minQCCoeff: Minimum non-zero quadratic constraint quadratic coefficient\n"
-    "    maxQCLCoeff: Maximum quadratic constraint linear coefficient\n"
-    "    minQCLCoeff: Minimum non-zero quadratic constraint linear coefficient\n"
-    "    maxQObjCoeff: Maximum quadratic objective coefficient\n"
-    "    minQObjCoeff: Minimum non-zero quadratic objective coefficient\n"
-    "    objVal: Solution objective\n"
-    "    objBound: Best bound on solution\n"
-    "    objBoundC: Best bound on solution (not rounded)\n"
-    "    poolObjBound: Bound on the objective of undiscovered MIP solutions\n"
-    "    poolObjVal: Objective value of an alternate MIP solution\n"
-    "    mIPGap: Relative MIP optimality gap\n"
-    "    runtime: Run time for optimization (in seconds)\n"
-    "    work: Work spent on optimization (in work units)\n"
-    "    status: Current status of model (help(XRV) gives a list of codes)\n"
-    "    solCount: Number of solutions found\n"
-    "    iterCount: Number of simplex iterations performed\n"
-    "    nodeCount: Number of branch-and-cut nodes explored\n"
-    "    barIterCount: Number of barrier iterations performed\n"
-    "    farkasProof: Magnitude of infeasibility violation in Farkas infeasibility\n"
-    "                 proof\n"
-    "    numStart: Number of MIP starts\n"
-    "    tuneResultCount: Number of improved parameter sets found by the tuning tool\n"
-    "    fingerprint: Fingerprint computed from the model data\n"
-    "    concurrentWinMethod: Method that won a concurrent optimization\n"
-    "\n"
-    "  Variable attributes (e.g., var.lb):\n"
-    "\n"
-    "    lb: Lower bound\n"
-    "    ub: Upper bound\n"
-    "    obj: Objective coefficient\n"
-    "    vType: Variable type (XRV.CONTINUOUS, XRV.BINARY, XRV.INTEGER,\n"
-    "           XRV.SEMICONT, or XRV.SEMIINT)\n"
-    "    varName: Variable name\n"
-    "    x: Solution value\n"
-    "    rc: Reduced cost\n"
-    "    xn: Solution value in alternate MIP solution\n"
-    "    barX: Best barrier iterate (before crossover)\n"
-    "    start: Start vector (use XRV.UNDEFINED to leave a value unspecified)\n"
-    "    varHintVal: Variable hint value\n"
-    "    varHintPri: Variable hint priority\n"
-    "    branchPriority: Variable branching priority\n"
-    "    partition: Variable partition\n"
-    "    VBasis: Basis status\n"
-    "    PWLObjCvx: Whether the piecewise-linear objective of the variable is convex\n"
-    "    poolIgnore: Ignore the variable when solutions of the pool are compared\n"
-    "    IISLB: Does LB participate in IIS? (for infeasible models)\n"
-    "    IISUB: Does UB participate in IIS? (for infeasible models)\n"
-    "    IISLBForce: Forces the lower bound to be in (1) the final IIS or to be not\n"
-    "                in (0) the final IIS (for infeasible models)\n"
-    "    IISUBForce: Forces the upper bound to be in (1) the final IIS or to be not\n"
-    "                in (0) the final IIS (for infeasible models)\n"
-    "    SAObjLow: Smallest objective coefficient for which the basis stays optimal\n"
-    "    SAObjUp: Largest objective coefficient for which the basis stays optimal\n"
-    "    SALBLow: Smallest lower bound for which the basis stays optimal\n"
-    "    SALBUp: Largest lower bound for which the basis stays optimal\n"
-    "    SAUBLow: Smallest upper bound for which the basis stays optimal\n"
-    "    SAUBUp: Largest upper bound for which the basis stays optimal\n"
-    "    unbdRay: Unbounded ray\n"
-    "    PStart: Primal solution (for warm-starting simplex)\n"
-    "    preFixVal: Value of the variable in the presolved model, if it was fixed\n"
-    "    varPreStat: Status of the variable in the presolved model\n"
-    "    VTag: Tag string for variables (each defined variable tag MUST be unique)\n"
-    "\n"
-    "  Constraint attributes (e.g., constr.sense):\n"
-    "\n"
-    "    sense: Constraint sense\n"
-    "    rhs: Constraint right-hand side\n"
-    "    constrName: Constraint name\n"
-    "    pi: Dual value\n"
-    "    slack: Constraint slack\n"
-    "    CBasis: Basis status\n"
-    "    IISConstr: Does constraint participate in IIS? (for infeasible models)\n"
-    "    IISConstrForce: Forces the constraint to be in (1) the final IIS or to be\n"
-    "                    not in (0) the final IIS (for infeasible models)\n"
-    "    SARHSLow: Smallest right-hand side value for which the basis stays optimal\n"
-    "    SARHSUp: Largest right-hand side value for which the basis stays optimal\n"
-    "    farkasDual: Farkas infeasibility proof\n"
-    "    DStart: Dual solution (for warm-starting simplex)\n"
-    "    lazy: Lazy constraint flag\n"
-    "    CTag: Tag string for constraints (each defined constraint tag MUST be\n"
-    "          unique)\n"
-    "\n"
-    "  SOS (e.g., sos.IISSOS):\n"
-    "\n"
-    "    IISSOS: Does SOS participate in IIS? (for infeasible models)\n"
-    "    IISSOSForce: Forces the SOS constraint to be in (1) the final IIS or to be\n"
-    "                 not in (0) the final IIS (for infeasible models)\n"
-    "\n"
-    "  Quadratic constraint attributes (e.g., qc.sense):\n"
-    "\n"
-    "    QCSense: Quadratic constraint sense\n"
-    "    QCRHS: Quadratic constraint right-hand side\n"
-    "    QCName: Quadratic constraint name\n"
-    "    IISQConstr: Does quadratic constraint participate in IIS? (for infeasible\n"
-    "                models)\n"
-    "    IISQConstrForce: Forces the quadratic constraint to be in (1) the final IIS\n"
-    "                     or to be not in (0) the final IIS (for infeasible models)\n"
-    "    QCPi: Dual value\n"
-    "    QCSlack: Quadratic constraint slack\n"
-    "    QCTag: Tag string for quadratic constraints (each defined quadratic\n"
-    "           constraint tag MUST be unique)\n"
-    "\n"
-    "  GenConstr (e.g., genconstr.IISGenConstr):\n"
-    "\n"
-    "    genConstrType: General constraint type (e.g., XRV.GENCONSTR_MAX)\n"
-    "    genConstrName: General constraint name\n"
-    "    IISGenConstr: Does general constraint participate in IIS? (for infeasible\n"
-    "                  models)\n"
-    "    IISGenConstrForce: Forces the general constraint to be in (1) the final IIS\n"
-    "                       or to be not in (0) the final IIS (for infeasible\n"
-    "                       models)\n"
-    "\n"
-    "  GenConstr (only for function constraints)\n"
-    "\n"
-    "    funcPieceError: Error allowed for the piecewise-linear approximation\n"
-    "    funcPieceLength: Length of each piece of the piecewise-linear approximation\n"
-    "    funcPieceRatio: control whether to link function values or to have\n"
-    "                    pieces below or above the function\n"
-    "    funcPieces: Sets the strategy for the piecewise-linear approximation\n"
-    "    funcNonlinear: Whether the function constraint is handled as nonlinear (1)\n"
-    "                   or approximated (0)\n"
-    "\n"
-    "  Solution quality (e.g., model.constrVio):\n"
-    "\n"
-    "    Model.printQuality() reports the solution quality; see the attributes\n"
-    "    section of the reference manual for the names of the individual\n"
-    "    quality attributes.\n"
-    "\n"
-    "  Multi-objectives\n"
-    "\n"
-    "    objN: Objective coefficients of the objective selected by ObjNumber\n"
-    "    objNCon: Constant of the objective selected by ObjNumber\n"
-    "    objNPriority: Priority of the objective selected by ObjNumber\n"
-    "    objNWeight: Weight of the objective selected by ObjNumber\n"
-    "    objNRelTol: Relative tolerance of the objective selected by ObjNumber\n"
-    "    objNAbsTol: Absolute tolerance of the objective selected by ObjNumber\n"
-    "    objNVal: Value of the objective selected by ObjNumber in the solution\n"
-    "             selected by SolutionNumber\n"
-    "    objNName: Name of the objective selected by ObjNumber\n"
-    "    numObj: Number of objectives\n"
-    "\n"
-    "  Multi-scenarios\n"
-    "\n"
-    "    scenNLB: Lower bounds of the scenario selected by ScenarioNumber\n"
-    "    scenNUB: Upper bounds of the scenario selected by ScenarioNumber\n"
-    "    scenNObj: Objective coefficients of the scenario selected by ScenarioNumber\n"
-    "    scenNRHS: Right-hand sides of the scenario selected by ScenarioNumber\n"
-    "    scenNName: Name of the scenario selected by ScenarioNumber\n"
-    "    scenNX: Solution values of the scenario selected by ScenarioNumber\n"
-    "    scenNObjBound: Objective bound of the scenario selected by ScenarioNumber\n"
-    "    scenNObjVal: Objective value of the scenario selected by ScenarioNumber\n"
-    "    numScenarios: Number of scenarios\n"
-    "\n"
-    "  Batch Objects\n"
-    "\n"
-    "    batchErrorCode: Error code of the last failure of the batch request\n"
-    "    batchErrorMessage: Error message of the last failure of the batch request\n"
-    "    batchID: Unique identifier of the batch request\n"
-    "    batchStatus: Current status of batch request (help(XRV) gives a list of\n"
-    "                 codes)\n"
-    "\n"
-    "  "
-;
-}  // namespace
-
 void init_attrconst(nb::module_ &m) {
-  nb::object cls = make_holder_class("AttrConstClass", kAttrDoc,
+  // Docstrings open with a newline and end with the indent of their closing
+  // line.
+  static const std::string doc = "\n" + std::string(attr_overview_text()) + "  ";
+  nb::object cls = make_holder_class("AttrConstClass", doc.c_str(),
                                      "Modifying Tavrix attribute constant not allowed");
-  for (const char *n : kAttrNames) nb::setattr(cls, n, nb::str(n));
+  auto add = [&](const char *name) {
+    if (name) nb::setattr(cls, name, nb::str(name));
+  };
+  for (int i = 0, n = XRVgetnumattributes(nullptr); i < n; ++i) {
+    char *name = nullptr;
+    if (XRVgetattrname(nullptr, i, &name) == 0) add(name);
+  }
+  for (int i = 0, n = XRVgetnumbatchattributes(nullptr); i < n; ++i) {
+    char *name = nullptr;
+    if (XRVgetbatchattrname(nullptr, i, &name) == 0) add(name);
+  }
   bind("AttrConstClass", cls);
   (void)m;
 }

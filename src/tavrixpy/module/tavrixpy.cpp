@@ -64,6 +64,7 @@ void init_util(nb::module_ &m);
 void init_util_index(nb::module_ &m);
 void init_quicksum(nb::module_ &m);
 const char *param_class_doc();
+void hand_engine_paths();
 
 namespace {
 
@@ -359,6 +360,8 @@ int module_exec(PyObject *mod) {
     file = "tavrixpy";
     line = 36;
     m.attr("__test__") = nb::dict();
+    // 11. Where the engines loaded at run time are (never fails).
+    hand_engine_paths();
   } catch (nb::python_error &e) {
     Py_XDECREF(builtins);
     e.restore();

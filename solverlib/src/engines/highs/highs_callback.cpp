@@ -16,10 +16,13 @@
 
 namespace xrv {
 
-// The engine keeps its simplex solver private; the solver's state (whose
-// members are public) is reached through the rule that an explicit
-// instantiation may name a private member.  Read on the thread that runs
-// the simplex, at its interrupt checks.
+// The engine's callback data at a simplex check carries the iteration count
+// only (HiGHS 1.16 as 1.15); the objective, infeasibilities and
+// perturbation come from the simplex solver's state.  The engine keeps its
+// simplex solver private; the solver's state (whose members are public) is
+// reached through the rule that an explicit instantiation may name a
+// private member.  Read on the thread that runs the simplex, at its
+// interrupt checks.
 HEkk &simplex_of(Highs &h);
 template <HEkk Highs::*M>
 struct SimplexAccess {
@@ -29,7 +32,9 @@ template struct SimplexAccess<&Highs::ekk_instance_>;
 
 namespace {
 
-// What the engine reports only in its log lines, kept from the latest ones:
+// What the engine reports only in its log lines, kept from the latest ones
+// (none of it is in HiGHS 1.16's callback data, which has the iteration
+// count at interior point checks and MIP bounds and counts at MIP checks):
 // the MIP node log (nodes in the queue, cuts in the LP), the interior point
 // solver's iteration lines (residuals, objectives, mu) and the presolve
 // summary (rows and columns removed).

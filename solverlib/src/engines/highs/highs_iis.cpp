@@ -26,8 +26,7 @@ void size_iis(SolveResult &r, const ModelStore &s) {
 // Whether the MIP itself has a feasible point (the relaxation has one).
 bool mip_feasible(XRVmodel *model, const ModelKind &kind, SolveContext &ctx) {
   HighsModel hm;
-  if (build_engine_model(model, model->store, kind, false, nullptr,
-                         engine_mip_tol(model->env), hm)) return false;
+  if (build_engine_model(model, model->store, kind, false, nullptr, hm)) return false;
   Highs h;
   h.setOptionValue("output_flag", false);
   attach_callbacks(ctx, h);
@@ -102,7 +101,7 @@ int XRVcomputeIIS(XRVmodel *model) {
   }
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, true, nullptr, 0.0, hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, true, nullptr, hm)) return rc;
   Highs h;
   h.setOptionValue("output_flag", false);
   attach_callbacks(ctx, h);

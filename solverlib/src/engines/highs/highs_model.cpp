@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <atomic>
 #include <condition_variable>
@@ -77,7 +78,7 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up) {
 }
 
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, double inttol, HighsModel &out) {
+                       const LinearExtension *ext, HighsModel &out) {
   s.flush_column_entries();
   if (ext && ext->empty()) ext = nullptr;
   const int n0 = s.numvars(), m0 = s.numconstrs();
@@ -134,18 +135,6 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
       lo = std::min(lo, 0.0);
       up = std::max(up, 0.0);
-    }
-    if (integral && (t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT)) {
-      // Integer columns get integer bounds: the engine's MIP solver has
-      // returned points off the integers for a fractional bound (lb 0.5).
-      // A bound within `inttol` of an integer becomes that integer.
-      lo = std::ceil(lo - inttol) + 0.0;  // + 0.0: no -0 from ceil(-0.5)
-      up = std::floor(up + inttol) + 0.0;
-      if (lo > up && t == XRV_SEMIINT) {
-        // No integer in [l, u]: the column can only be off.
-        lo = up = 0.0;
-        t = XRV_CONTINUOUS;
-      }
     }
     clo[j] = lo;
     cup[j] = up;
@@ -255,61 +244,79 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
   // symmetric; the engine takes Q's lower triangle, column-wise, each
   // column's diagonal first.
   if (kind.qp) {
-    // The entries as (column, row) of the lower triangle, ordered by column
-    // and then row with two counting sorts (rows first, then a stable pass by
-    // column), so that repeated positions lie side by side.
+    // One counting pass puts each entry (row, value) of the lower triangle
+    // into its column's segment of the Hessian's own arrays; each segment
+    // then merges its repeated rows (in the terms' order) and is sorted by
+    // row.  The arrays are filled in place: no other copy of the terms.
     const QuadTerms &q = s.qobj;
     const size_t nq = q.size();
-    std::vector<HighsInt> ccol(nq), crow(nq);
-    std::vector<double> cval(nq);
-    size_t m = 0;
+    HighsHessian &h = out.hessian_;
+    h.dim_ = n;  // extra columns have no quadratic terms
+    h.format_ = HessianFormat::kTriangular;
+    std::vector<size_t> pos((size_t)n + 1, 0);
+    for (size_t k = 0; k < nq; ++k)
+      if (q.val[k] != 0.0) ++pos[(size_t)std::min(q.row[k], q.col[k]) + 1];
+    for (int j = 0; j < n; ++j) pos[j + 1] += pos[j];
+    const size_t m = pos[n];
+    h.index_.resize(m);
+    h.value_.resize(m);
+    std::vector<size_t> seg(pos.begin(), pos.end());  // where each column's segment begins
     for (size_t k = 0; k < nq; ++k) {
       const int r = q.row[k], c = q.col[k];
       const double v = q.val[k];
       if (v == 0.0) continue;
-      ccol[m] = std::min(r, c);
-      crow[m] = std::max(r, c);
-      cval[m] = r == c ? 2 * v : v;
-      ++m;
+      const size_t p = pos[(size_t)std::min(r, c)]++;
+      h.index_[p] = std::max(r, c);
+      h.value_[p] = r == c ? 2 * v : v;
     }
-    std::vector<size_t> cnt((size_t)n + 1);
-    std::vector<HighsInt> tcol(m), trow(m);
-    std::vector<double> tval(m);
-    auto pass = [&](const std::vector<HighsInt> &key, const std::vector<HighsInt> &a,
-                    const std::vector<HighsInt> &b, const std::vector<double> &v, std::vector<HighsInt> &oa,
-                    std::vector<HighsInt> &ob, std::vector<double> &ov) {
-      std::fill(cnt.begin(), cnt.end(), 0);
-      for (size_t k = 0; k < m; ++k) ++cnt[(size_t)key[k] + 1];
-      for (int j = 0; j < n; ++j) cnt[j + 1] += cnt[j];
-      for (size_t k = 0; k < m; ++k) {
-        const size_t p = cnt[key[k]]++;
-        oa[p] = a[k];
-        ob[p] = b[k];
-        ov[p] = v[k];
-      }
-    };
-    pass(crow, ccol, crow, cval, tcol, trow, tval);  // by row
-    pass(tcol, tcol, trow, tval, ccol, crow, cval);  // then by column, stable
-    HighsHessian &h = out.hessian_;
-    h.dim_ = n;  // extra columns have no quadratic terms
-    h.format_ = HessianFormat::kTriangular;
+    std::vector<size_t> at((size_t)n, SIZE_MAX);  // a row's place in the current segment
+    std::vector<std::pair<HighsInt, double>> buf;
     h.start_.assign((size_t)n + 1, 0);
-    h.index_.clear();
-    h.value_.clear();
-    h.index_.reserve(m);
-    h.value_.reserve(m);
-    for (size_t k = 0; k < m;) {
-      size_t k2 = k;
-      double v = 0;
-      while (k2 < m && ccol[k2] == ccol[k] && crow[k2] == crow[k]) v += cval[k2++];
-      if (v != 0.0) {
-        h.index_.push_back(crow[k]);
-        h.value_.push_back(v);
-        ++h.start_[(size_t)ccol[k] + 1];
+    size_t out_pos = 0;
+    for (int j = 0; j < n; ++j) {
+      const size_t b = seg[j], e = seg[(size_t)j + 1], first = out_pos;
+      h.start_[j] = (HighsInt)first;
+      for (size_t p = b; p < e; ++p) {
+        const HighsInt r = h.index_[p];
+        const size_t w = at[(size_t)r];
+        if (w != SIZE_MAX && w >= first && w < out_pos && h.index_[w] == r) {
+          h.value_[w] += h.value_[p];
+        } else {
+          at[(size_t)r] = out_pos;
+          h.index_[out_pos] = r;
+          h.value_[out_pos] = h.value_[p];
+          ++out_pos;
+        }
       }
-      k = k2;
+      // Zero sums go; the rest is sorted by row.
+      size_t kept = first;
+      bool sorted = true;
+      for (size_t p = first; p < out_pos; ++p)
+        if (h.value_[p] != 0.0) {
+          if (kept > first && h.index_[p] < h.index_[kept - 1]) sorted = false;
+          h.index_[kept] = h.index_[p];
+          h.value_[kept] = h.value_[p];
+          ++kept;
+        }
+      out_pos = kept;
+      if (!sorted) {
+        buf.clear();
+        for (size_t p = first; p < out_pos; ++p) buf.emplace_back(h.index_[p], h.value_[p]);
+        std::sort(buf.begin(), buf.end(),
+                  [](const std::pair<HighsInt, double> &a, const std::pair<HighsInt, double> &b) {
+                    return a.first < b.first;
+                  });
+        for (size_t t = 0; t < buf.size(); ++t) {
+          h.index_[first + t] = buf[t].first;
+          h.value_[first + t] = buf[t].second;
+        }
+      }
     }
-    for (int j = 0; j < n; ++j) h.start_[j + 1] += h.start_[j];
+    h.start_[n] = (HighsInt)out_pos;
+    h.index_.resize(out_pos);
+    h.value_.resize(out_pos);
+    h.index_.shrink_to_fit();
+    h.value_.shrink_to_fit();
     if (h.index_.empty()) h.clear();
   }
   return 0;
@@ -470,7 +477,6 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bo
 
   const int presolve = env->geti(P.Presolve);
   h.setOptionValue("presolve", presolve < 0 ? "choose" : presolve == 0 ? "off" : "on");
-  if (kind.mip) h.setOptionValue("presolve_rule_off", mip_presolve_rules_off());
 
   if (!kind.mip && !kind.qp) {
     switch (env->geti(P.Method)) {

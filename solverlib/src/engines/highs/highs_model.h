@@ -26,12 +26,10 @@ int check_iis_support(XRVmodel *model, const ModelStore &s);
 
 // Builds the engine's model from the store in one pass over the rows, with
 // the extra columns and rows of `ext` (units' reformulations) appended.
-// With `relax` the integrality is dropped (an LP relaxation); otherwise
-// integer columns get their bounds rounded inwards to integers (a bound
-// within `inttol` of an integer to that integer).  Fails with
+// With `relax` the integrality is dropped (an LP relaxation).  Fails with
 // XRV_ERROR_EXCEED_2B_NONZEROS when the matrix is too large for the engine.
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, double inttol, HighsModel &out);
+                       const LinearExtension *ext, HighsModel &out);
 
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
@@ -71,8 +69,6 @@ HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, con
 // infeasibility verdict reached with presolve confirmed without it.
 struct SolveContext;
 void run_engine(Highs &highs, SolveContext &ctx);
-// Presolve rules (engine bit mask) that stay off in MIP solves.
-HighsInt mip_presolve_rules_off();
 // Checks a MIP solution `x` (every column of the engine's model, objective
 // `objval`) against the engine's model with the tolerances of `env`, and
 // polishes it when it misses (highs_polish.cpp).  Returns 0 when it met
@@ -81,15 +77,18 @@ HighsInt mip_presolve_rules_off();
 int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext &ctx,
                         std::vector<double> &x, double &objval, double *miss);
 
+// An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
+// settled with its LP relaxation and a feasibility solve
+// (highs_mip_verdict.cpp); other statuses are returned as they are.
+int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
+                       int status);
+
 // For a continuous convex QP (highs_qp_ray.cpp): a direction d of the
 // recession cone of its rows and bounds with Qd = 0 along which its
 // objective falls, found with an LP and checked; false when there is none
 // (or it was not found).  With a feasible point such a d proves the QP
 // unbounded.
-// With `integers_fixed`, d is 0 on every column that is not continuous (for
-// a MIP: with a feasible point, such a d proves the MIP unbounded).
-bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d,
-                    bool integers_fixed = false);
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d);
 // Whether the rows and bounds of the continuous model `s` have a point (an LP).
 bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env);
 

@@ -26,24 +26,34 @@ bool semi(HighsVarType t) {
 }
 
 // Largest violation of a bound or row of `lp` at `x`, and the largest
-// distance of an integer column from an integer (*intviol).
+// distance of an integer column from an integer (*intviol).  A row's
+// violation leaves out what rounding in the sum of its activity can make
+// (a small multiple of the rounding unit of its largest term): a point exactly
+// FeasibilityTol off a row is computed a hair further off.
 double violation(const HighsLp &lp, const std::vector<double> &x, double inttol, double *intviol) {
   const bool typed = lp.integrality_.size() == (size_t)lp.num_col_;
   double v = 0.0, iv = 0.0;
-  std::vector<double> act((size_t)lp.num_row_, 0.0);
+  std::vector<double> act((size_t)lp.num_row_, 0.0), mag((size_t)lp.num_row_, 0.0);
   const HighsSparseMatrix &a = lp.a_matrix_;
   for (HighsInt j = 0; j < lp.num_col_; ++j) {
     const double xj = x[j];
     const HighsVarType t = typed ? lp.integrality_[j] : HighsVarType::kContinuous;
-    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) act[a.index_[p]] += a.value_[p] * xj;
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) {
+      const double term = a.value_[p] * xj;
+      act[a.index_[p]] += term;
+      mag[a.index_[p]] = std::max(mag[a.index_[p]], std::fabs(term));
+    }
     if (semi(t) && std::fabs(xj) <= inttol) continue;  // off: 0 is allowed
     if (lp.col_lower_[j] > -kHighsInf) v = std::max(v, lp.col_lower_[j] - xj);
     if (lp.col_upper_[j] < kHighsInf) v = std::max(v, xj - lp.col_upper_[j]);
     if (integral(t)) iv = std::max(iv, std::fabs(xj - std::round(xj)));
   }
+  auto finite_abs = [](double b) { return std::fabs(b) < kHighsInf ? std::fabs(b) : 0.0; };
   for (HighsInt i = 0; i < lp.num_row_; ++i) {
-    if (lp.row_lower_[i] > -kHighsInf) v = std::max(v, lp.row_lower_[i] - act[i]);
-    if (lp.row_upper_[i] < kHighsInf) v = std::max(v, act[i] - lp.row_upper_[i]);
+    const double rounding =
+        1e-14 * std::max({mag[i], finite_abs(lp.row_lower_[i]), finite_abs(lp.row_upper_[i])});
+    if (lp.row_lower_[i] > -kHighsInf) v = std::max(v, lp.row_lower_[i] - act[i] - rounding);
+    if (lp.row_upper_[i] < kHighsInf) v = std::max(v, act[i] - lp.row_upper_[i] - rounding);
   }
   *intviol = iv;
   return v;

@@ -48,8 +48,7 @@ std::vector<std::map<int, double>> hessian_rows(const ModelStore &s) {
 
 }  // namespace
 
-bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d,
-                    bool integers_fixed) {
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d) {
   const int n = s.numvars(), m = s.numconstrs();
   const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
   HighsLp lp;
@@ -60,7 +59,6 @@ bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> 
   for (int j = 0; j < n; ++j) {
     lp.col_lower_[j] = s.lb[j] > -XRV_INFINITY ? 0.0 : -kHighsInf;
     lp.col_upper_[j] = s.ub[j] < XRV_INFINITY ? 0.0 : kHighsInf;
-    if (integers_fixed && s.vtype[j] != XRV_CONTINUOUS) lp.col_lower_[j] = lp.col_upper_[j] = 0.0;
   }
   // The rows' recession cone: a finite side stays a side at 0.
   SparseRows rows;
@@ -124,7 +122,6 @@ bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> 
   for (int j = 0; j < n; ++j) {
     if (s.lb[j] > -XRV_INFINITY) d[j] = std::max(d[j], 0.0);
     if (s.ub[j] < XRV_INFINITY) d[j] = std::min(d[j], 0.0);
-    if (integers_fixed && s.vtype[j] != XRV_CONTINUOUS) d[j] = 0.0;
     dmax = std::max(dmax, std::fabs(d[j]));
   }
   if (dmax == 0.0) return false;
@@ -152,7 +149,7 @@ bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env) {
   ModelKind kind = model_kind(s);
   kind.qp = kind.mip = false;
   HighsModel hm;
-  if (build_engine_model(model, s, kind, true, nullptr, 0.0, hm)) return false;
+  if (build_engine_model(model, s, kind, true, nullptr, hm)) return false;
   hm.hessian_.clear();
   std::fill(hm.lp_.col_cost_.begin(), hm.lp_.col_cost_.end(), 0.0);
   hm.lp_.offset_ = 0.0;

@@ -1,14 +1,12 @@
 // Running the engine, with the library's guards around faults of the
 // engine that would otherwise reach users as certain, wrong answers.
 //
-//  - MIP presolve: HiGHS 1.15's doubleton-equation reduction has been seen
-//    to turn a feasible MIP infeasible, and its aggregator to cut off the
-//    optimum of another (reported OPTIMAL with a matching bound).  The
-//    aggregator is switched off for MIPs (mip_presolve_rules_off).
-//  - LP presolve has called a feasible, unbounded LP infeasible.
-//  So an INFEASIBLE or INF_OR_UNBD verdict of any solve that used presolve
-//  is confirmed by solving again without presolve before it is reported;
-//  the second solve's answer is the answer.
+//  - Presolve: HiGHS's LP presolve has called a feasible, unbounded LP
+//    infeasible (1.15 and 1.16), and 1.15's MIP presolve a feasible MIP;
+//    1.16's MIP presolve stops unbounded MIPs at "infeasible or unbounded".
+//    So an INFEASIBLE or INF_OR_UNBD verdict of any solve that used
+//    presolve is confirmed by solving again without presolve before it is
+//    reported; the second solve's answer is the answer.
 //  - Time limit: the library's clock runs from the start of XRVoptimize
 //    (hand-over included); the engine gets what is left of the limit for
 //    each run, and the interrupt checks stop it once the limit has passed
@@ -17,8 +15,6 @@
 #include "solve/solve_callback.h"
 
 namespace xrv {
-
-HighsInt mip_presolve_rules_off() { return HighsInt(1) << kPresolveRuleAggregator; }
 
 namespace {
 void set_time_left(Highs &h, const SolveContext &ctx) {

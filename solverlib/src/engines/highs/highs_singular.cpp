@@ -70,7 +70,7 @@ int XRVsingularvectors(XRVmodel *model, double *left, double *right) {
   ModelKind kind = model_kind(store);
   kind.mip = kind.qp = false;
   HighsModel hm;
-  if (int rc = build_engine_model(model, store, kind, true, nullptr, 0.0, hm)) return rc;
+  if (int rc = build_engine_model(model, store, kind, true, nullptr, hm)) return rc;
   hm.hessian_.clear();
   Highs h;
   h.setOptionValue("output_flag", false);

@@ -24,6 +24,7 @@
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
+#include "engines/highs/highs_huge_bounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,7 +146,26 @@ static bool has_unbounded_continuous(const ModelStore &s) {
   return false;
 }
 
-int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+// One solve; with `relax_huge`, finite bounds too large for the engine are
+// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
+// Whether the engine's MIP `lp` has a finite row side or column bound of
+// kHighsMipInfinity or more beyond zero, which HiGHS's MIP solver cannot
+// take (routing.cpp).
+static bool mip_value_beyond_engine(const HighsLp &lp) {
+  auto beyond = [](double lo, double up) {
+    const bool lo_big = lo >= kHighsMipInfinity && lo < kHighsInf;
+    const bool up_big = up <= -kHighsMipInfinity && up > -kHighsInf;
+    return lo_big || up_big;
+  };
+  for (HighsInt i = 0; i < lp.num_row_; ++i)
+    if (beyond(lp.row_lower_[i], lp.row_upper_[i])) return true;
+  for (HighsInt j = 0; j < lp.num_col_; ++j)
+    if (beyond(lp.col_lower_[j], lp.col_upper_[j])) return true;
+  return false;
+}
+
+static int solve_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, bool relax_huge,
+                      HighsModel *keep) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -160,13 +180,19 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   ModelKind kind = plan.kind;
   kind.mip = kind.mip || ext.num_cols() > 0;
   // The engine's QP solver, given a QP without rows, has reported its
-  // starting point optimal and bounded QPs unbounded; with one free row it
-  // answers them right.  The row's results are not reported.
+  // starting point optimal and bounded QPs unbounded (1.15), and runs
+  // without end, its memory growing by gigabytes (1.16); with one free row
+  // it answers them right.  The row's results are not reported.
   if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
 
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, engine_mip_tol(env), hm)) return rc;
+  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return rc;
+  if (relax_huge) leave_out_huge_bounds(s, hm);
+  if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
+    ctx.gave_up = "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP";
+    return 0;
+  }
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
@@ -206,19 +232,22 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     return 0;
   }
   // The engine's QP solver has run without end on small convex QPs (columns
-  // without curvature: millions of iterations a second for minutes) and
-  // failed on others that SCIP solves: it gets an iteration cap, and a QP it
-  // does not finish within it, or fails on, goes to SCIP (solve_driver.cpp).
+  // without curvature: millions of iterations a second for minutes; 1.16
+  // still does on a few random ones of 2 to 8 columns) and failed on others
+  // that SCIP solves: it gets an iteration cap, and a QP it does not finish
+  // within it, or fails on, goes to SCIP (solve_driver.cpp).
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
   apply_warm_start(s, env, kind, ext, h);
   run_engine(h, ctx);
   ctx.flush_log();
+  if (keep) *keep = h.getModel();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
+  if (kind.mip && !kind.qp) r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
     // The QP solver adds a small multiple of the identity to the Hessian
     // (regularization): an unbounded QP then has a far-away optimum, which
@@ -284,25 +313,6 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
       r.mipgap = a > 0 ? std::fabs(r.objval - r.objbound) / a : (r.objbound == 0 ? 0.0 : XRV_INFINITY);
     }
     if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
-    // The engine's MIP presolve has reduced unbounded MIPs to nothing and
-    // called them optimal.  A feasible solution and a direction of the
-    // continuous columns that keeps the rows and lowers the objective
-    // without end prove the MIP unbounded.
-    if (r.solcount > 0 && (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL) && !kind.qp &&
-        ext.num_cols() == 0 && ext.num_rows() == 0 && kind.num_semi == 0 && s.numqconstrs() == 0 &&
-        has_unbounded_continuous(s)) {
-      std::vector<double> ray;
-      if (qp_descent_ray(s, env, ray, true)) {
-        ctx.log("The MIP has a solution and a direction of unbounded improvement: it is unbounded\n");
-        r.status = XRV_UNBOUNDED;
-        r.solcount = 0;
-        r.x.clear();
-        r.slack.clear();
-        r.objval = no_best;
-        r.objbound = r.objboundc = -no_best;
-        r.mipgap = XRV_INFINITY;
-      }
-    }
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
   }
@@ -367,6 +377,11 @@ int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     trim_pool(r, env, ctx.sense);
   }
   return 0;
+}
+
+int highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+  return solve_huge_bounds_first(
+      job, ctx, [&](bool relax, HighsModel *keep) { return solve_once(job, ctx, plan, relax, keep); });
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,

@@ -1,18 +1,30 @@
 // Finding and loading the SCIP library at run time.
 //
 // Where it is looked for, in order:
-//  1. the file named by the environment variable TAVRIXPY_SCIP_LIBRARY;
-//  2. the folder `pyscipopt.libs` of the site-packages folder this library
-//     is installed in (it lives in `<site-packages>/.libs`), matching
-//     `libscip*.so*` (the wheel puts a hash into the name).
-// The file is opened with RTLD_LOCAL, so that the thousands of symbols SCIP
-// and its bundled solvers export stay out of everyone else's way, and only
-// major version 10 is accepted.  Loading happens once; its outcome (the
-// library or the reason it could not be had) is kept for the process.
+//  1. the file named by the environment variable TAVRIXPY_SCIP_LIBRARY (the
+//     override: it wins over everything else);
+//  2. the path handed in with XRVsetenginelibrary("SCIP", path) before the
+//     first load: the library file itself, or a folder holding it, matching
+//     `libscip*.so*` (the module hands in the `pyscipopt.libs` folder of the
+//     installed pyscipopt wheel, which puts a hash into the name);
+//  3. only when nothing was handed in (the C API used without the module:
+//     the batch worker, programs linking the library): the folder
+//     `pyscipopt.libs` beside the folder this library is installed in
+//     (`<site-packages>/.libs`).
+// What 1 or 2 names is the only candidate: a wrong path is an error to see,
+// not a reason to look elsewhere.  The file is opened with RTLD_LOCAL, so
+// that the thousands of symbols SCIP and its bundled solvers export stay out
+// of everyone else's way, and only major version 10 is accepted.  Loading
+// happens once, at the first solve that needs SCIP; its outcome (the library
+// or the reason it could not be had) is kept for the process, and a path
+// handed in after that is refused with an error status.
+#include "core/internal.h"
 #include "engines/scip/scip_api.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,11 +45,9 @@ std::string own_folder() {
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
 
-// Candidate files in the wheel's library folder beside the site-packages
-// folder that holds `libdir`.
-std::vector<std::string> wheel_candidates(const std::string &libdir) {
+// Candidate files in `dir`: the `libscip*.so*` it holds, in name order.
+std::vector<std::string> candidates_in(const std::string &dir) {
   std::vector<std::string> out;
-  const std::string dir = libdir + "/../pyscipopt.libs";
   DIR *d = opendir(dir.c_str());
   if (!d) return out;
   while (dirent *e = readdir(d)) {
@@ -88,46 +98,99 @@ struct Loaded {
   std::string why;
 };
 
-Loaded &load_once() {
-  static Loaded *loaded = [] {
-    auto *l = new Loaded();
-    std::vector<std::string> tried;
-    if (const char *env = std::getenv("TAVRIXPY_SCIP_LIBRARY"); env && *env) {
-      // A named file is the only candidate: a wrong name is an error to see.
-      std::string why;
-      l->ok = load_from(env, l->api, &why);
-      if (!l->ok) l->why = "TAVRIXPY_SCIP_LIBRARY names " + std::string(env) + ": " + why;
-      return l;
+// Loads the first of the candidates in `dir` that is a usable SCIP.
+void load_from_folder(const std::string &dir, Loaded *l) {
+  std::string reasons;
+  for (const std::string &c : candidates_in(dir)) {
+    std::string why;
+    if (load_from(c, l->api, &why)) {
+      l->ok = true;
+      return;
     }
-    const std::string dir = own_folder();
-    std::string reasons;
-    for (const std::string &c : wheel_candidates(dir)) {
+    reasons += (reasons.empty() ? "" : "; ") + why;
+  }
+  l->why = reasons.empty() ? "no libscip*.so* in " + dir +
+                                 " (install the pyscipopt wheel, or name the file in "
+                                 "TAVRIXPY_SCIP_LIBRARY)"
+                           : reasons;
+}
+
+void load(const std::string &handed, Loaded *l) {
+  if (const char *env = std::getenv("TAVRIXPY_SCIP_LIBRARY"); env && *env) {
+    std::string why;
+    l->ok = load_from(env, l->api, &why);
+    if (!l->ok) l->why = "TAVRIXPY_SCIP_LIBRARY names " + std::string(env) + ": " + why;
+    return;
+  }
+  if (!handed.empty()) {
+    struct stat st;
+    if (stat(handed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      load_from_folder(handed, l);
+    } else {
       std::string why;
-      if (load_from(c, l->api, &why)) {
-        l->ok = true;
-        return l;
-      }
-      reasons += (reasons.empty() ? "" : "; ") + why;
+      l->ok = load_from(handed, l->api, &why);
+      if (!l->ok) l->why = why;
     }
-    l->why = reasons.empty()
-                 ? "no libscip*.so* in " + dir +
-                       "/../pyscipopt.libs (install the pyscipopt wheel, or name the file in "
-                       "TAVRIXPY_SCIP_LIBRARY)"
-                 : reasons;
-    return l;
-  }();
-  return *loaded;
+    return;
+  }
+  load_from_folder(own_folder() + "/../pyscipopt.libs", l);
+}
+
+// The path handed in and the outcome of the one load, under one lock, so
+// that a path is either there before the load or refused.
+struct State {
+  std::mutex mu;
+  std::string handed;
+  bool tried = false;
+  Loaded loaded;
+};
+
+State &state() {
+  static State *s = new State();  // kept for the life of the process
+  return *s;
 }
 
 }  // namespace
 
 const Api *api(std::string *why) {
-  Loaded &l = load_once();
-  if (!l.ok) {
-    if (why) *why = l.why;
+  State &s = state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (!s.tried) {
+    load(s.handed, &s.loaded);
+    s.tried = true;
+  }
+  if (!s.loaded.ok) {
+    if (why) *why = s.loaded.why;
     return nullptr;
   }
-  return &l.api;
+  return &s.loaded.api;
 }
 
 }  // namespace xrv::scip
+
+extern "C" int XRVsetenginelibrary(const char *engine, const char *path) {
+  if (!engine || !path) {
+    xrv::set_global_error(!engine ? "No engine name given (NULL)" : "No library path given (NULL)");
+    return XRV_ERROR_NULL_ARGUMENT;
+  }
+  if (strcasecmp(engine, "SCIP") != 0) {
+    xrv::set_global_error("Unknown engine '" + std::string(engine) +
+                          "': only SCIP is loaded at run time");
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  if (!*path) {
+    xrv::set_global_error("No library path given (empty)");
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  xrv::scip::State &s = xrv::scip::state();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (s.tried) {
+    xrv::set_global_error("The SCIP library was already looked for in this process (" +
+                          (s.loaded.ok ? "loaded from " + s.loaded.api.path
+                                       : "it could not be loaded") +
+                          "); a path handed in now is not used");
+    return XRV_ERROR_INVALID_ARGUMENT;
+  }
+  s.handed = path;
+  return 0;
+}

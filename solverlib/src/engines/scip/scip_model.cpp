@@ -7,6 +7,8 @@
 // element is addressed by position, which keeps the hand-over O(size).
 #include "engines/scip/scip_run.h"
 
+#include "engines/scip/scip_huge_bounds.h"
+
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -123,7 +125,7 @@ double Run::to_engine(double v) {
   if (v <= -XRV_INFINITY) return -inf_;
   if (std::fabs(v) >= inf_ && error.empty())
     error = format("The model holds the finite value %g, which SCIP would take as infinite "
-                   "(it takes values up to %g)",
+                   "(it takes values below %g)",
                    v, inf_);
   return v;
 }
@@ -155,6 +157,18 @@ void Run::values(SCIP_SOL *sol, std::vector<double> &x) {
   const bool transformed = !tvars.empty();
   call(a->SCIPgetSolVals(scip, sol, n, transformed ? tvars.data() : vars.data(), x.data()),
        "SCIPgetSolVals");
+}
+
+void Run::set_epigraph(SCIP_SOL *sol, const double *x) {
+  if (!epigraph_) return;
+  SCIP_VAR *t = epigraph_;
+  if (!tvars.empty() && a->SCIPgetTransformedVar(scip, epigraph_, &t) != SCIP_OKAY) return;
+  if (!t) return;
+  const ModelStore &s = *job.store;
+  double v = ctx.objective_of(x) - s.objcon;
+  if (!whole_epigraph_)
+    for (int j = 0; j < n; ++j) v -= s.obj[j] * x[j];
+  a->SCIPsetSolVal(scip, sol, t, v);
 }
 
 int Run::build() {
@@ -189,6 +203,18 @@ int Run::build() {
 
   // Variables.
   n = s.numvars();
+  // A quadratic objective over a column without finite bounds (as SCIP gets
+  // them) goes whole into its epigraph row (below).
+  bool &whole_epigraph = whole_epigraph_;
+  if (s.qobj.size() > 0) {
+    std::vector<char> in_obj((size_t)n, 0);
+    for (size_t k = 0; k < s.qobj.size(); ++k) in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
+    for (int j = 0; j < n && !whole_epigraph; ++j) {
+      if (!in_obj[j] && s.obj[j] == 0.0) continue;
+      const bool relaxed = relax_huge && (huge_bound(s.lb[j]) || huge_bound(s.ub[j]));
+      whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY || relaxed;
+    }
+  }
   vars.reserve((size_t)n + 1);
   lbs_.reserve((size_t)n + 1);
   ubs_.reserve((size_t)n + 1);
@@ -215,15 +241,22 @@ int Run::build() {
     }
     lbs_.push_back(lb);
     ubs_.push_back(ub);
-    double elb = to_engine(lb), eub = to_engine(ub);
+    // Bounds SCIP cannot solve with are left out on request (scip_huge_bounds.h).
+    const bool semi = s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT;
+    const bool relax = relax_huge && !semi;
+    double elb = relax && huge_bound(lb) ? -inf_ : to_engine(lb);
+    double eub = relax && huge_bound(ub) ? inf_ : to_engine(ub);
+    if (fix && (*fix)[(size_t)j] != XRV_UNDEFINED) elb = eub = (*fix)[(size_t)j];
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())
       error = format("The model holds the objective coefficient %g, which SCIP would take as "
-                     "infinite (it takes values up to %g)",
+                     "infinite (it takes values below %g)",
                      s.obj[j], inf_);
     if (!error.empty()) break;
-    if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, s.obj[j], vt), "SCIPcreateVarBasic"))
+    // The linear part may go into the epigraph row (below).
+    const double cost = whole_epigraph ? 0.0 : s.obj[j];
+    if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, cost, vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
     vars.push_back(v);
@@ -300,26 +333,40 @@ int Run::build() {
   }
 
   // Quadratic objective: c'x + t with t >= x'Qx (minimizing) or t <= x'Qx
-  // (maximizing); at an optimum t equals x'Qx.
+  // (maximizing); at an optimum t equals x'Qx.  Over a column without
+  // finite bounds the linear part goes into the row too (objective t,
+  // t >= c'x + x'Qx): with c'x + t as the objective SCIP's bound stayed
+  // infinite there and its spatial search never closed (a 7-column concave
+  // QP and a 5-column convex MIQP ran to the time limit; with the whole
+  // objective in the row both solve at once).  Over bounded columns the
+  // split form keeps the linear costs in SCIP's LP objective, where its
+  // search uses them (a 14-integer MIQP: 125 nodes against 481).
   if (s.qobj.size() > 0 && error.empty()) {
-    std::vector<SCIP_VAR *> q1, q2;
-    std::vector<double> qc;
+    std::vector<SCIP_VAR *> q1, q2, lv;
+    std::vector<double> qc, lc;
     for (size_t k = 0; k < s.qobj.size(); ++k) {
       if (s.qobj.val[k] == 0.0) continue;
       q1.push_back(vars[s.qobj.row[k]]);
       q2.push_back(vars[s.qobj.col[k]]);
       qc.push_back(s.qobj.val[k]);
     }
+    lv.push_back(nullptr);  // the epigraph variable, once made
+    lc.push_back(-1.0);
+    for (int j = 0; j < n && whole_epigraph; ++j)
+      if (s.obj[j] != 0.0) {
+        lv.push_back(vars[j]);
+        lc.push_back(s.obj[j]);
+      }
     if (call(a->SCIPcreateVarBasic(scip, &epigraph_, "", -inf_, inf_, 1.0, SCIP_VARTYPE_CONTINUOUS),
              "SCIPcreateVarBasic") &&
         call(a->SCIPaddVar(scip, epigraph_), "SCIPaddVar")) {
       vars.push_back(epigraph_);
       lbs_.push_back(-XRV_INFINITY);
       ubs_.push_back(XRV_INFINITY);
-      double minus_one = -1.0;
+      lv[0] = epigraph_;
       SCIP_CONS *c = nullptr;
       if (call(a->SCIPcreateConsBasicQuadraticNonlinear(
-                   scip, &c, "", 1, &epigraph_, &minus_one, (int)q1.size(), q1.data(), q2.data(),
+                   scip, &c, "", (int)lv.size(), lv.data(), lc.data(), (int)q1.size(), q1.data(), q2.data(),
                    qc.data(), maximize ? 0.0 : -inf_, maximize ? inf_ : 0.0),
                "SCIPcreateConsBasicQuadraticNonlinear"))
         add_cons(c);

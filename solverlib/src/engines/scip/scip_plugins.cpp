@@ -237,7 +237,9 @@ bool Run::try_injected(int *tried) {
         v = std::min(std::max(v, col_lb(j)), col_ub(j));
       }
       a->SCIPsetSolVal(scip, sol, tvars.empty() ? vars[j] : tvars[j], v);
+      x[j] = v;
     }
+    set_epigraph(sol, x.data());
     SCIP_Bool stored = 0;
     a->SCIPtrySol(scip, sol, 0u, 0u, 1u, 1u, 1u, &stored);
     a->SCIPfreeSol(scip, &sol);

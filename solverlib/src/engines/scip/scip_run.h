@@ -89,6 +89,8 @@ class Run final : public GlobalTarget, public CbActions {
   int n = 0;                         // the store's column count
   std::string error;
   bool presolve_off = false;         // set before set_params: no presolve whatever Presolve says
+  bool relax_huge = false;           // set before build: huge finite bounds left out
+  const std::vector<double> *fix = nullptr;  // set before build: store columns fixed where defined
   bool solve_failed = false;         // SCIPsolve itself returned an error
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run
@@ -122,6 +124,9 @@ class Run final : public GlobalTarget, public CbActions {
   // Tries the solutions the callback handed in (open entries from the
   // current relaxation); true when one was stored.  *tried: how many.
   bool try_injected(int *tried);
+  // Sets the epigraph variable of a quadratic objective in `sol` to the
+  // objective's value at `x` (without its constant).
+  void set_epigraph(SCIP_SOL *sol, const double *x);
   // Looks the transformed variables up once the problem is transformed.
   void ensure_tvars();
   int include_plugins();
@@ -133,6 +138,7 @@ class Run final : public GlobalTarget, public CbActions {
   SCIP_HEUR *heur_ = nullptr;                       // the heuristic of the callback's solutions
   std::vector<double> lbs_, ubs_;
   SCIP_VAR *epigraph_ = nullptr;
+  bool whole_epigraph_ = false;                     // the linear objective is in its row
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

@@ -44,6 +44,8 @@ std::vector<Piece> pieces_from_points(const std::vector<double> &xs, const std::
     if (!out.empty()) {
       Piece &q = out.back();
       if (q.xb == c.xa && q.slope == c.slope && q.yb == c.ya && q.xa < q.xb && c.xa < c.xb) {
+        // A line over all of x keeps its value at 0 (it has no finite end).
+        if (!std::isfinite(q.xa) && !std::isfinite(c.xb)) q.ya = q.intercept();
         q.xb = c.xb;
         q.yb = c.yb;
         continue;
@@ -63,7 +65,9 @@ void state_pieces(GenSink &sink, int x, int y, const std::vector<Piece> &pieces)
   }
   // y - slope x = c on the line of a piece.
   auto line = [&](const Piece &p, double *c) {
-    *c = std::isfinite(p.xa) ? p.ya - p.slope * p.xa : p.yb - p.slope * p.xb;
+    *c = std::isfinite(p.xa) ? p.ya - p.slope * p.xa
+         : std::isfinite(p.xb) ? p.yb - p.slope * p.xb
+                               : p.ya;
     return p.slope;
   };
   if (K == 1) {

@@ -185,13 +185,18 @@ void write_function(int type, GenSink &sink);
 
 // One linear piece of a function over x in [xa, xb]: from (xa, ya) to
 // (xb, yb) with the given slope (xa == xb: one point, slope 0; an infinite
-// end: a ray, whose y there is NaN).
+// end: a ray, whose y there is NaN; both ends infinite: a line, whose ya is
+// its value at x = 0).
 struct Piece {
   double xa, xb, ya, yb, slope;
   // y of the piece at x.
   double at(double x) const {
-    return std::isfinite(xa) ? ya + slope * (x - xa) : yb + slope * (x - xb);
+    if (std::isfinite(xa)) return ya + slope * (x - xa);
+    if (std::isfinite(xb)) return yb + slope * (x - xb);
+    return ya + slope * x;
   }
+  // c of the piece's line y = slope x + c.
+  double intercept() const { return at(0.0); }
 };
 // The pieces of the piecewise-linear function through (xs[k], ys[k]) (x
 // sorted, at most two points at one x: a jump), continued beyond the first

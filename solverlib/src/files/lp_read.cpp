@@ -1,4 +1,4 @@
-// LP files: the writer and the reader.
+// LP files: the reader.
 //
 // The layout: an objective section ("Minimize" / "Maximize", an optional
 // label, linear terms, a constant, and quadratic terms as "[ ... ] / 2"),
@@ -10,12 +10,14 @@
 // ("s1: S1:: x:1 y:2") and "End".  Default bounds are 0 and +infinity, and
 // [0, 1] for a binary without explicit bounds.
 //
-// Names must start with a letter or '_' and hold only letters, digits, '_'
-// and '.', and must not be keywords; the writer gives other elements
-// generated names (C<j>, R<i>, QC<k>).  Like MPS, LP cannot hold general
-// constraints, several objectives, piecewise-linear objectives or
-// scenarios: such models are refused rather than written in part.
+// A file whose last line is not End is refused as cut short before anything
+// else is read; text after End is an error.  Section keywords count only at
+// the start of a line and not as labels ("max: ..." is a constraint).
+// Names are at most 255 bytes of valid UTF-8.  A ranged row becomes an
+// equality with a range column ("Rg" and the row's name) after the file's
+// own columns.  The writer is lp_write.cpp.
 #include "files/model_formats.h"
+#include "files/mps_lp_common.h"
 #include "files/text_io.h"
 
 #include <algorithm>
@@ -23,285 +25,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <strings.h>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace xrv {
-
-namespace {
-
-const char *const kKeywords[] = {"inf", "infinity", "free", "st", "s.t.", "st.", "subject", "such",
-                                 "bounds", "bound", "binary", "binaries", "bin", "general", "generals",
-                                 "gen", "integer", "integers", "semi", "semis", "semi-continuous",
-                                 "sos", "end", "maximize", "maximise", "maximum", "max", "minimize",
-                                 "minimise", "minimum", "min"};
-
-bool is_keyword(const std::string &n) {
-  for (const char *k : kKeywords)
-    if (strcasecmp(n.c_str(), k) == 0) return true;
-  return false;
-}
-
-bool lp_usable(const std::string &n) {
-  if (n.empty() || n.size() > XRV_MAX_NAMELEN) return false;
-  const unsigned char c0 = (unsigned char)n[0];
-  if (!std::isalpha(c0) && c0 != '_') return false;
-  for (unsigned char c : n)
-    if (!std::isalnum(c) && c != '_' && c != '.') return false;
-  return !is_keyword(n);
-}
-
-int check_lp_expressible(XRVmodel *model, std::string *err) {
-  const ModelStore &s = model->store;
-  const char *what = nullptr;
-  if (s.numgenconstrs() > 0) what = "general constraints";
-  else if (s.objn.size() > 1) what = "several objectives";
-  else if (!s.pwlobj.empty()) what = "piecewise-linear objectives";
-  else if (!s.scenarios.empty()) what = "scenarios";
-  if (!what) return 0;
-  *err = format("LP files cannot hold %s; write the model as an .xrv file, which keeps every part of it", what);
-  return XRV_ERROR_NOT_SUPPORTED;
-}
-
-struct LpOut {
-  FileWriter &w;
-  std::string &b;
-  size_t line_start = 0;
-  explicit LpOut(FileWriter &fw) : w(fw), b(fw.buf()) {}
-  // Long expressions are wrapped between terms.
-  void wrap() {
-    if (b.size() - line_start > 100) {
-      b += "\n  ";
-      line_start = b.size() - 2;
-    }
-  }
-  void nl() {
-    b += '\n';
-    w.maybe_flush();
-    line_start = b.size();
-  }
-  void term(double c, const std::string &name, bool first) {
-    wrap();
-    if (c < 0) b += first ? "- " : " - ";
-    else b += first ? "" : " + ";
-    if (std::fabs(c) != 1.0) {
-      append_double(b, std::fabs(c));
-      b += ' ';
-    }
-    b += name;
-  }
-  void constant(double c, bool first) {
-    wrap();
-    b += c < 0 ? (first ? "- " : " - ") : (first ? "" : " + ");
-    append_double(b, std::fabs(c));
-  }
-  void value(double v) {
-    if (v >= XRV_INFINITY) b += "+inf";
-    else if (v <= -XRV_INFINITY) b += "-inf";
-    else append_double(b, v);
-  }
-};
-
-// Quadratic terms in "[ ... ]", each coefficient scaled by `scale`.
-void quad_block(LpOut &o, const QuadTerms &q, const std::vector<std::string> &cn, double scale, bool first) {
-  o.b += first ? "[ " : " + [ ";
-  bool f = true;
-  for (size_t k = 0; k < q.size(); ++k) {
-    const double c = q.val[k] * scale;
-    if (c == 0.0) continue;
-    o.wrap();
-    if (c < 0) o.b += f ? "- " : " - ";
-    else if (!f) o.b += " + ";
-    append_double(o.b, std::fabs(c));
-    o.b += ' ';
-    if (q.row[k] == q.col[k]) {
-      o.b += cn[q.row[k]];
-      o.b += " ^ 2";
-    } else {
-      o.b += cn[q.row[k]];
-      o.b += " * ";
-      o.b += cn[q.col[k]];
-    }
-    f = false;
-  }
-  if (f) {
-    // Every term was zero: an empty bracket is not valid in every reader.
-    o.b += "0 ";
-    o.b += cn[q.row[0]];
-    o.b += " ^ 2";
-  }
-  o.b += " ]";
-}
-
-}  // namespace
-
-int write_lp_model(XRVmodel *model, FileWriter &w, std::string *err) {
-  if (int rc = check_lp_expressible(model, err)) return rc;
-  ModelStore &s = model->store;
-  s.flush_column_entries();
-  const int n = s.numvars(), m = s.numconstrs(), nq = s.numqconstrs();
-  const std::vector<std::string> cn = file_names(s.varnames, n, "C", lp_usable);
-  std::vector<std::string> rn, qn;
-  {
-    NameList all;
-    all.names = s.constrnames.names;
-    all.names.insert(all.names.end(), s.qcnames.names.begin(), s.qcnames.names.end());
-    for (int q = 0; q < nq; ++q)
-      if (all.names[(size_t)(m + q)].empty()) all.names[(size_t)(m + q)] = "QC" + std::to_string(q);
-    std::vector<std::string> both = file_names(all, m + nq, "R", lp_usable);
-    rn.assign(both.begin(), both.begin() + m);
-    qn.assign(both.begin() + m, both.end());
-  }
-  std::string objlabel = "obj";
-  {
-    std::unordered_set<std::string> taken(rn.begin(), rn.end());
-    taken.insert(qn.begin(), qn.end());
-    taken.insert(cn.begin(), cn.end());
-    while (taken.count(objlabel)) objlabel += '_';
-  }
-
-  LpOut o(w);
-  o.b += "\\ Model ";
-  o.b += s.modelname.empty() ? std::string("(unnamed)") : s.modelname;
-  o.nl();
-  o.b += s.modelsense == XRV_MAXIMIZE ? "Maximize" : "Minimize";
-  o.nl();
-  o.b += " " + objlabel + ": ";
-  bool first = true;
-  for (int j = 0; j < n; ++j)
-    if (s.obj[j] != 0.0) {
-      o.term(s.obj[j], cn[j], first);
-      first = false;
-    }
-  if (s.objcon != 0.0) {
-    o.constant(s.objcon, first);
-    first = false;
-  }
-  if (s.qobj.size() > 0) {
-    quad_block(o, s.qobj, cn, 2.0, first);
-    o.b += " / 2";
-    first = false;
-  }
-  if (first && n > 0) o.b += "0 " + cn[0];
-  o.nl();
-
-  o.b += "Subject To";
-  o.nl();
-  auto empty_lhs = [&](bool f) {
-    if (f && n > 0) o.b += "0 " + cn[0];
-  };
-  for (int i = 0; i < m; ++i) {
-    o.b += " " + rn[i] + ": ";
-    auto it = s.range_lo.empty() ? s.range_lo.end() : s.range_lo.find(i);
-    const bool ranged = s.sense[i] == '<' && it != s.range_lo.end() && it->second > -XRV_INFINITY;
-    if (ranged) {
-      o.value(it->second);
-      o.b += " <= ";
-    }
-    bool f = true;
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
-      o.term(s.rval[k], cn[s.rind[k]], f);
-      f = false;
-    }
-    empty_lhs(f);
-    o.b += s.sense[i] == '<' ? " <= " : s.sense[i] == '>' ? " >= " : " = ";
-    o.value(s.rhs[i]);
-    o.nl();
-  }
-  for (int q = 0; q < nq; ++q) {
-    const QConstrData &qc = s.qconstrs[q];
-    o.b += " " + qn[q] + ": ";
-    bool f = true;
-    for (size_t k = 0; k < qc.lind.size(); ++k) {
-      o.term(qc.lval[k], cn[qc.lind[k]], f);
-      f = false;
-    }
-    if (qc.q.size() > 0) {
-      quad_block(o, qc.q, cn, 1.0, f);
-      f = false;
-    }
-    empty_lhs(f);
-    o.b += qc.sense == '<' ? " <= " : qc.sense == '>' ? " >= " : " = ";
-    o.value(qc.rhs);
-    o.nl();
-  }
-
-  o.b += "Bounds";
-  o.nl();
-  for (int j = 0; j < n; ++j) {
-    const double lo = s.lb[j], up = s.ub[j];
-    const char t = s.vtype[j];
-    if (t == XRV_BINARY && lo == 0.0 && up == 1.0) continue;
-    const bool lo_inf = lo <= -XRV_INFINITY, up_inf = up >= XRV_INFINITY;
-    const bool semi = t == XRV_SEMICONT || t == XRV_SEMIINT;
-    o.b += ' ';
-    if (lo == up && !semi) {
-      o.b += cn[j] + " = ";
-      o.value(lo);
-    } else if (lo_inf && up_inf) {
-      o.b += cn[j] + " free";
-    } else if (up_inf && !semi) {
-      if (lo == 0.0 && t != XRV_BINARY) {
-        o.b.pop_back();  // the default: no line
-        continue;
-      }
-      o.b += cn[j] + " >= ";
-      o.value(lo);
-    } else if (lo == 0.0 && up >= 0.0 && t != XRV_BINARY) {
-      o.b += cn[j] + " <= ";
-      o.value(up);
-    } else {
-      o.value(lo);
-      o.b += " <= " + cn[j] + " <= ";
-      o.value(up);
-    }
-    o.nl();
-  }
-  auto section = [&](const char *title, auto pred) {
-    bool any = false;
-    for (int j = 0; j < n; ++j) {
-      if (!pred(s.vtype[j])) continue;
-      if (!any) {
-        o.b += title;
-        o.nl();
-        any = true;
-      }
-      o.wrap();
-      o.b += ' ';
-      o.b += cn[j];
-    }
-    if (any) o.nl();
-  };
-  section("Binaries", [](char t) { return t == XRV_BINARY; });
-  section("Generals", [](char t) { return t == XRV_INTEGER || t == XRV_SEMIINT; });
-  section("Semi-Continuous", [](char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; });
-  if (s.numsos() > 0) {
-    o.b += "SOS";
-    o.nl();
-    std::unordered_set<std::string> taken(rn.begin(), rn.end());
-    taken.insert(qn.begin(), qn.end());
-    for (int k = 0; k < s.numsos(); ++k) {
-      const SOSData &so = s.sos[k];
-      std::string name = "sos" + std::to_string(k);
-      while (taken.count(name)) name += '_';
-      o.b += " " + name + (so.type == 1 ? ": S1::" : ": S2::");
-      for (size_t t = 0; t < so.ind.size(); ++t) {
-        o.wrap();
-        o.b += ' ';
-        o.b += cn[so.ind[t]];
-        o.b += ':';
-        append_double(o.b, so.weight[t]);
-      }
-      o.nl();
-    }
-  }
-  o.b += "End";
-  o.nl();
-  return 0;
-}
-
-// ---- reading ----------------------------------------------------------------------------
 
 namespace {
 
@@ -334,7 +60,7 @@ int tokenize(const std::string &text, std::vector<Token> &out, std::string *err)
       ++p;
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+    if (is_blank(c)) {
       ++p;
       continue;
     }
@@ -390,15 +116,7 @@ int tokenize(const std::string &text, std::vector<Token> &out, std::string *err)
   return 0;
 }
 
-bool ieq(std::string_view a, const char *b) {
-  return a.size() == std::strlen(b) && strncasecmp(a.data(), b, a.size()) == 0;
-}
-
 enum class LpSec { None, Obj, Cons, Bounds, Generals, Binaries, Semi, Sos, End };
-
-struct SvHash2 {
-  size_t operator()(std::string_view v) const noexcept { return std::hash<std::string_view>()(v); }
-};
 
 struct LpReader {
   XRVmodel *model;
@@ -406,7 +124,7 @@ struct LpReader {
   std::string *err;
   std::vector<Token> toks;
   size_t p = 0;
-  std::unordered_map<std::string_view, int, SvHash2> cols;
+  NameMap cols;
   std::vector<char> bound_set;  // an explicit bound was given (binaries keep it)
 
   struct Row {
@@ -441,7 +159,7 @@ struct LpReader {
     if (t.kind != Tk::Name || !t.line_start) return LpSec::None;
     auto next_is = [&](size_t d, const char *w) {
       const Token &u = toks[std::min(k + d, toks.size() - 1)];
-      return u.kind == Tk::Name && ieq(u.text, w);
+      return u.kind == Tk::Name && iequals(u.text, w);
     };
     auto not_label = [&]() {
       const Token &u = toks[std::min(k + 1, toks.size() - 1)];
@@ -449,25 +167,25 @@ struct LpReader {
     };
     const std::string_view w = t.text;
     for (const char *kw : {"minimize", "minimise", "minimum", "min", "maximize", "maximise", "maximum", "max"})
-      if (ieq(w, kw) && not_label()) return LpSec::Obj;
-    if ((ieq(w, "subject") && next_is(1, "to")) || (ieq(w, "such") && next_is(1, "that"))) {
+      if (iequals(w, kw) && not_label()) return LpSec::Obj;
+    if ((iequals(w, "subject") && next_is(1, "to")) || (iequals(w, "such") && next_is(1, "that"))) {
       *len = 2;
       return LpSec::Cons;
     }
-    if ((ieq(w, "st") || ieq(w, "s.t.") || ieq(w, "st.")) && not_label()) return LpSec::Cons;
-    if ((ieq(w, "bounds") || ieq(w, "bound")) && not_label()) return LpSec::Bounds;
-    if ((ieq(w, "generals") || ieq(w, "general") || ieq(w, "gen") || ieq(w, "integers") || ieq(w, "integer")) &&
+    if ((iequals(w, "st") || iequals(w, "s.t.") || iequals(w, "st.")) && not_label()) return LpSec::Cons;
+    if ((iequals(w, "bounds") || iequals(w, "bound")) && not_label()) return LpSec::Bounds;
+    if ((iequals(w, "generals") || iequals(w, "general") || iequals(w, "gen") || iequals(w, "integers") || iequals(w, "integer")) &&
         not_label())
       return LpSec::Generals;
-    if ((ieq(w, "binaries") || ieq(w, "binary") || ieq(w, "bin")) && not_label()) return LpSec::Binaries;
-    if (ieq(w, "semi") && k + 2 < toks.size() && toks[k + 1].kind == Tk::Op && toks[k + 1].text == "-" &&
+    if ((iequals(w, "binaries") || iequals(w, "binary") || iequals(w, "bin")) && not_label()) return LpSec::Binaries;
+    if (iequals(w, "semi") && k + 2 < toks.size() && toks[k + 1].kind == Tk::Op && toks[k + 1].text == "-" &&
         next_is(2, "continuous")) {
       *len = 3;
       return LpSec::Semi;
     }
-    if ((ieq(w, "semi-continuous") || ieq(w, "semis") || ieq(w, "semi")) && not_label()) return LpSec::Semi;
-    if (ieq(w, "sos") && not_label()) return LpSec::Sos;
-    if (ieq(w, "end") && not_label()) return LpSec::End;
+    if ((iequals(w, "semi-continuous") || iequals(w, "semis") || iequals(w, "semi")) && not_label()) return LpSec::Semi;
+    if (iequals(w, "sos") && not_label()) return LpSec::Sos;
+    if (iequals(w, "end") && not_label()) return LpSec::End;
     return LpSec::None;
   }
 
@@ -482,8 +200,7 @@ struct LpReader {
       *j = it->second;
       return 0;
     }
-    if (name.size() > XRV_MAX_NAMELEN) return bad("name too long (at most 255 bytes)");
-    if (!valid_utf8(name)) return bad("name is not valid UTF-8");
+    if (const char *fault = name_fault(name)) return bad(fault);
     *j = s.numvars();
     s.append_var(0.0, XRV_INFINITY, 0.0, XRV_CONTINUOUS, nullptr);
     s.varnames.names.back().assign(name);
@@ -498,7 +215,7 @@ struct LpReader {
       *v = t.num;
       return true;
     }
-    if (t.kind == Tk::Name && (ieq(t.text, "inf") || ieq(t.text, "infinity"))) {
+    if (t.kind == Tk::Name && (iequals(t.text, "inf") || iequals(t.text, "infinity"))) {
       *v = std::numeric_limits<double>::infinity();
       return true;
     }
@@ -663,8 +380,7 @@ struct LpReader {
       if (peek().kind == Tk::Name && is_op(peek(1), ":")) {
         r.name.assign(take().text);
         ++p;
-        if (r.name.size() > XRV_MAX_NAMELEN) return bad("name too long (at most 255 bytes)");
-        if (!valid_utf8(r.name)) return bad("name is not valid UTF-8");
+        if (const char *fault = name_fault(r.name)) return bad(fault);
       }
       // A range: number sense expression sense number.
       size_t save = p;
@@ -722,7 +438,7 @@ struct LpReader {
       if (peek().kind != Tk::Name) return bad("a bound expected");
       int j;
       if (int rc = col(take().text, &j)) return rc;
-      if (peek().kind == Tk::Name && ieq(peek().text, "free")) {
+      if (peek().kind == Tk::Name && iequals(peek().text, "free")) {
         ++p;
         s.lb[j] = -XRV_INFINITY;
         s.ub[j] = XRV_INFINITY;
@@ -739,8 +455,7 @@ struct LpReader {
   }
 
   void apply_bound(int j, char sense, double v) {
-    if (v >= XRV_INFINITY) v = XRV_INFINITY;
-    if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
+    v = cut_to_infinity(v);
     if (sense == '<') s.ub[j] = v;
     else if (sense == '>') s.lb[j] = v;
     else s.lb[j] = s.ub[j] = v;
@@ -769,7 +484,7 @@ struct LpReader {
     while (!at_section()) {
       // name: S1:: member:weight ...
       if (peek().kind == Tk::Name && is_op(peek(1), ":")) p += 2;
-      if (peek().kind != Tk::Name || !(ieq(peek().text, "S1") || ieq(peek().text, "S2")))
+      if (peek().kind != Tk::Name || !(iequals(peek().text, "S1") || iequals(peek().text, "S2")))
         return bad("S1 or S2 expected");
       SOSData so;
       so.type = peek().text[1] - '0';
@@ -833,20 +548,8 @@ struct LpReader {
       // Repeated variables of a row are summed.
       std::vector<int> ind;
       std::vector<double> val;
-      for (size_t k = 0; k < r.ind.size(); ++k) {
-        const int j = r.ind[k];
-        if (seen[(size_t)j] >= 0) {
-          val[(size_t)seen[(size_t)j]] += r.val[k];
-          continue;
-        }
-        seen[(size_t)j] = (int)ind.size();
-        ind.push_back(j);
-        val.push_back(r.val[k]);
-      }
-      for (int j : ind) seen[(size_t)j] = -1;
-      double rhs = r.rhs;
-      if (rhs >= XRV_INFINITY) rhs = XRV_INFINITY;
-      if (rhs <= -XRV_INFINITY) rhs = -XRV_INFINITY;
+      sum_repeated(r.ind.data(), r.val.data(), r.ind.size(), seen, &ind, &val);
+      double rhs = cut_to_infinity(r.rhs);
       if (r.q.size() > 0) {
         QConstrData qc;
         qc.lind = std::move(ind);
@@ -869,12 +572,7 @@ struct LpReader {
         } else if (lo == rhs) {
           sense = '=';
         } else {
-          // A range row: a'x - r = lower with 0 <= r <= upper - lower.
-          std::string rname = "Rg" + r.name;
-          if (rname.size() > XRV_MAX_NAMELEN) rname.resize(XRV_MAX_NAMELEN);
-          s.append_var(0.0, rhs - lo, 0.0, XRV_CONTINUOUS, rname.c_str());
-          ind.push_back(s.numvars() - 1);
-          val.push_back(-1.0);
+          add_range_column(s, r.name, lo, rhs, &ind, &val);
           sense = '=';
           rhs = lo;
         }

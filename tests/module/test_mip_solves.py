@@ -1,12 +1,17 @@
-"""MIP answers the engine's presolve once got wrong with certainty: a
-maximisation reported OPTIMAL below its optimum (with a matching bound), and
-a feasible MIP reported INFEASIBLE.  Each returned point is checked against
-the model; a truly infeasible MIP stays INFEASIBLE."""
+"""MIP solves: optima checked by enumeration or against a known optimum,
+each returned point checked against the model, and the statuses of
+infeasible and unbounded MIPs.  Among them, answers the engine's presolve
+once got wrong with certainty (a maximisation reported OPTIMAL below its
+optimum, with a matching bound; a feasible MIP reported INFEASIBLE), and
+objective coefficients too large for one engine or the other.  A truly
+infeasible MIP stays INFEASIBLE."""
+
+import itertools
 
 import pytest
 
 import tavrixpy as tx
-from tavrixpy import XRV
+from tavrixpy import XRV, quicksum
 
 from random_models import build_model, random_mip
 
@@ -205,18 +210,150 @@ def test_bounded_mip_with_free_columns_keeps_its_optimum(m):
     check_point(m)
 
 
-@pytest.mark.parametrize("method", [-1, 0, 1, 2])
-def test_feasible_unbounded_lp_is_not_called_infeasible(m, method):
-    """The engine's LP presolve called this LP infeasible; x3 = 6.5,
-    x1 = 1.8 and the rest 0 is a feasible point, and x0 falling with x4 and
-    x2 rising improves the objective without end."""
-    lb = [-INF, 1.7924391408707319, -1.1165123128440797, 0, 0]
-    ub = [INF, INF, INF, 7, INF]
-    x = [m.addVar(lb=l, ub=u) for l, u in zip(lb, ub)]
-    A = [[0, 0, 0, -0.155, 0], [-0.025, 4, 4, -4, -3], [3, 0, 0, 1, 4.757]]
-    for row, b in zip(A, [-1, 14, 13]):
-        m.addConstr(tx.quicksum(a * v for a, v in zip(row, x)) <= b)
-    m.setObjective(tx.quicksum(c * v for c, v in zip([-3.866, 0, 3, 2.269, 0], x)), XRV.MAXIMIZE)
-    m.Params.Method = method
+def _two_sided_row_mip(m, two_rows):
+    """A feasible MIP whose objective grows without end (x6 and x7 free): the
+    engine called it infeasible, with presolve and without, when its
+    two-sided row was given as two rows.  x = (1, 2, 0, -5, 0, 0, 0.4,
+    (1 - 5.8745...) / 2) is a feasible point."""
+    x = [m.addVar(1.0, 3.4, vtype="I"), m.addVar(-3.5, 2.0), m.addVar(vtype="B"),
+         m.addVar(-INF, 2.1, vtype="I"), m.addVar(0.0, 3.0, vtype="I"),
+         m.addVar(-0.3, 3.1, vtype="I"), m.addVar(-INF, INF), m.addVar(-INF, INF)]
+    m.addConstr(x[0] - 3 * x[2] + x[4] + x[5] - 2 * x[7] == 5.874518117413775)
+    e = -x[2] + x[3] - 4 * x[4] + 4 * x[6] - 4 * x[7]
+    if two_rows:
+        m.addConstr(e >= 5.936132155521575)
+        m.addConstr(e <= 6.936132155521575)
+    else:
+        m.addRange(e, 5.936132155521575, 6.936132155521575)
+    m.addConstr(x[1] - 3 * x[2] + 2 * x[3] - x[4] - x[5] - 4 * x[6] + x[7] <= -5.841627161754591)
+    m.setObjective(3 * x[0] + 4 * x[1] + 5 * x[2] - 4 * x[3] + 5 * x[4] - 4 * x[5] + 1.5 * x[6]
+                   - 3 * x[7] + 1, XRV.MAXIMIZE)
+
+
+@pytest.mark.parametrize("two_rows", [True, False])
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_feasible_mip_with_unbounded_relaxation_is_unbounded(m, two_rows, presolve):
+    _two_sided_row_mip(m, two_rows)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+
+
+def _gcd_free(m):
+    # 2x - 2y = 1 has no integer solution, but its relaxation is unbounded
+    # along x = y: no search over the integers proves it.
+    x = m.addVar(-INF, INF, vtype="I")
+    y = m.addVar(-INF, INF, vtype="I")
+    m.addConstr(2 * x - 2 * y == 1)
+    m.setObjective(x)
+
+
+def _bounds_rule_out_integers(m):
+    # y in [0.2, 0.5] holds no integer; x + z falls without end.
+    x = m.addVar(-INF, INF, vtype="I")
+    y = m.addVar(0, 0.5, vtype="I")
+    z = m.addVar(-INF, INF)
+    m.addConstr(y >= 0.2)
+    m.setObjective(x + z)
+
+
+def _relaxation_infeasible(m):
+    x = m.addVar(-INF, INF, vtype="I")
+    y = m.addVar(-INF, INF)
+    m.addConstr(x + y >= 3)
+    m.addConstr(x + y <= 2)
+    m.setObjective(x)
+
+
+@pytest.mark.parametrize("build, statuses", [
+    (_gcd_free, (XRV.INF_OR_UNBD, XRV.INFEASIBLE)),
+    (_bounds_rule_out_integers, (XRV.INFEASIBLE,)),
+    (_relaxation_infeasible, (XRV.INFEASIBLE,)),
+])
+def test_infeasible_mip_with_unbounded_directions(m, build, statuses):
+    """Infeasible MIPs whose relaxation has directions of unbounded
+    improvement: never UNBOUNDED, INFEASIBLE where it is proved, and the
+    search for a point ends without reaching the time limit."""
+    build(m)
+    m.Params.TimeLimit = 60
+    m.optimize()
+    assert m.Status in statuses
+
+
+def test_knapsack_matches_enumeration(m):
+    weights = [12, 7, 11, 8, 9, 6]
+    values = [24, 13, 23, 15, 16, 11]
+    cap = 26
+    best = max(
+        sum(v for v, b in zip(values, bits) if b)
+        for bits in itertools.product([0, 1], repeat=len(weights))
+        if sum(w for w, b in zip(weights, bits) if b) <= cap
+    )
+    x = m.addVars(len(weights), vtype=XRV.BINARY, name="x")
+    m.addConstr(quicksum(weights[i] * x[i] for i in range(len(weights))) <= cap)
+    m.setObjective(quicksum(values[i] * x[i] for i in range(len(weights))), XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best)
+    chosen = [i for i in range(len(weights)) if x[i].X > 0.5]
+    assert sum(weights[i] for i in chosen) <= cap
+    assert sum(values[i] for i in chosen) == best
+    assert m.IsMIP == 1
+
+
+@pytest.mark.parametrize("cost", [-1e30, -1e25])
+def test_mip_with_huge_objective_coefficients_is_solved_without_crash(env, cost):
+    # HiGHS's MIP solver crashed on this model once such coefficients were
+    # finite for it: such MIPs go to SCIP.
+    m = tx.Model(env=env)
+    m.Params.TimeLimit = 5
+    m.addVar(lb=0, ub=-5.6, obj=0.5, vtype="S")          # can only be 0
+    m.addVar(lb=0, ub=tx.XRV.INFINITY, obj=cost, vtype="N")
+    m.addConstr(tx.LinExpr(0) >= 1)                       # no point meets it
+    m.optimize()
+    assert m.Status in (tx.XRV.INFEASIBLE, tx.XRV.INF_OR_UNBD)
+
+
+def test_objective_coefficient_of_two_to_the_63_does_not_hang_scip():
+    # SCIP's scaling of an integral objective (a greatest common divisor in
+    # 64-bit integers) looped for ever on 2**63; it runs in a child process
+    # so that a hang fails the test instead of stopping the suite.
+    from conftest import run_python
+    proc = run_python("""
+        import tavrixpy as tx
+        env = tx.Env(params={"OutputFlag": 0, "TimeLimit": 5})
+        m = tx.Model(env=env)
+        m.addVar(lb=0, ub=3, obj=2.0**63, vtype="I")
+        x = m.addVar(lb=0, ub=10, obj=1, vtype="I")
+        m.ModelSense = -1
+        m.addConstr(x * x <= 4)          # a quadratic row: the model goes to SCIP
+        m.optimize()
+        print(m.Status, m.ObjVal)
+    """)
+    assert proc.returncode == 0, proc.stderr
+    status, obj = proc.stdout.split()
+    assert int(status) == tx.XRV.OPTIMAL
+    assert float(obj) == pytest.approx(3 * 2.0**63 + 2, rel=1e-12)
+
+
+@pytest.mark.parametrize("two_rows", [True, False])
+def test_feasible_unbounded_milp_with_a_two_sided_row_is_not_called_infeasible(m, two_rows):
+    """Feasible (x = (1, 2, 0, -5, 0, 0, 0.4, -2.437...) meets every row) and
+    unbounded.  With the two-sided row written as two rows, HiGHS 1.15 called
+    it infeasible with presolve and again in the solve without it."""
+    I = XRV.INFINITY
+    x = [m.addVar(1.0, 3.4, vtype=XRV.INTEGER), m.addVar(-3.5, 2.0), m.addVar(vtype=XRV.BINARY),
+         m.addVar(-I, 2.1, vtype=XRV.INTEGER), m.addVar(0.0, 3.0, vtype=XRV.INTEGER),
+         m.addVar(-0.3, 3.1, vtype=XRV.INTEGER), m.addVar(-I, I), m.addVar(-I, I)]
+    m.addConstr(x[0] - 3 * x[2] + x[4] + x[5] - 2 * x[7] == 5.874518117413775)
+    e = -x[2] + x[3] - 4 * x[4] + 4 * x[6] - 4 * x[7]
+    if two_rows:
+        m.addConstr(e >= 5.936132155521575)
+        m.addConstr(e <= 6.936132155521575)
+    else:
+        m.addRange(e, 5.936132155521575, 6.936132155521575)
+    m.addConstr(x[1] - 3 * x[2] + 2 * x[3] - x[4] - x[5] - 4 * x[6] + x[7] <= -5.841627161754591)
+    m.setObjective(3 * x[0] + 4 * x[1] + 5 * x[2] - 4 * x[3] + 5 * x[4] - 4 * x[5] + 1.5 * x[6]
+                   - 3 * x[7] + 1, XRV.MAXIMIZE)
     m.optimize()
     assert m.Status == XRV.UNBOUNDED

@@ -1,0 +1,198 @@
+// An INFEASIBLE or INF_OR_UNBD verdict of the engine on a MIP, settled
+// before it is reported.
+//
+// The engine has called a feasible MIP with an unbounded LP relaxation
+// infeasible, with and without presolve: its branch-and-bound does not
+// handle a root LP without a finite optimum.  For a MIP with rational data
+// (every double is one) the LP relaxation settles it:
+//  - a direction d of the relaxation's recession cone along which the
+//    objective improves, and one integer-feasible point, prove the MIP
+//    unbounded (the integer hull has the relaxation's recession cone);
+//  - no such direction: the MIP is not unbounded, so it is infeasible or has
+//    an optimum.
+// So: a direction is looked for with an LP (and checked in the engine
+// model's own numbers).  With one, a feasibility solve of the MIP (objective
+// zero, so no root LP is unbounded) decides: a point (checked against the
+// model with the user's tolerances) gives UNBOUNDED, a
+// proof of infeasibility INFEASIBLE, anything else INF_OR_UNBD.  Without
+// one, an INFEASIBLE verdict stands (the engine's branch-and-bound had a
+// bounded relaxation), and INF_OR_UNBD becomes INFEASIBLE when the
+// feasibility solve proves it (NUMERIC when it finds a point: the engine
+// failed on a feasible, bounded MIP).  The checks cost one LP of the
+// model's size, and one MIP without objective where a direction exists.
+#include "engines/highs/highs_model.h"
+#include "solve/solve_callback.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+namespace {
+
+// Relative tolerance of the check of a direction: rows and bounds.
+constexpr double kDirTol = 1e-9;
+// Nodes of the search for a feasible point.
+constexpr HighsInt kFeasibilityNodes = 1000;
+
+void time_left(Highs &h, const SolveContext &ctx) {
+  const double left = ctx.time_left();
+  if (left < XRV_INFINITY) h.setOptionValue("time_limit", std::max(left, 0.0));
+}
+
+// 1: the relaxation of `lp` has a checked direction of unbounded
+// improvement; 0: the LP proves it has none; -1: not settled.
+int improving_direction(const HighsLp &lp, const XRVenv *env, const SolveContext &ctx) {
+  const HighsInt n = lp.num_col_, m = lp.num_row_;
+  const double sigma = lp.sense_ == ObjSense::kMaximize ? -1.0 : 1.0;
+  const HighsSparseMatrix &a = lp.a_matrix_;
+  HighsLp c;
+  c.num_col_ = n;
+  c.num_row_ = m + 1;
+  c.col_cost_.assign((size_t)n, 0.0);
+  c.col_lower_.resize((size_t)n);
+  c.col_upper_.resize((size_t)n);
+  for (HighsInt j = 0; j < n; ++j) {
+    c.col_lower_[j] = std::isinf(lp.col_lower_[j]) ? -kHighsInf : 0.0;
+    c.col_upper_[j] = std::isinf(lp.col_upper_[j]) ? kHighsInf : 0.0;
+  }
+  c.row_lower_.resize((size_t)m + 1);
+  c.row_upper_.resize((size_t)m + 1);
+  for (HighsInt i = 0; i < m; ++i) {
+    c.row_lower_[i] = std::isinf(lp.row_lower_[i]) ? -kHighsInf : 0.0;
+    c.row_upper_[i] = std::isinf(lp.row_upper_[i]) ? kHighsInf : 0.0;
+  }
+  // The objective row: sigma c'd <= -1.
+  c.row_lower_[m] = -kHighsInf;
+  c.row_upper_[m] = -1.0;
+  HighsSparseMatrix &ca = c.a_matrix_;
+  ca.format_ = MatrixFormat::kColwise;
+  ca.num_col_ = n;
+  ca.num_row_ = m + 1;
+  ca.start_.assign(1, 0);
+  bool has_cost = false;
+  for (HighsInt j = 0; j < n; ++j) {
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) {
+      ca.index_.push_back(a.index_[p]);
+      ca.value_.push_back(a.value_[p]);
+    }
+    if (lp.col_cost_[j] != 0.0) {
+      ca.index_.push_back(m);
+      ca.value_.push_back(sigma * lp.col_cost_[j]);
+      has_cost = true;
+    }
+    ca.start_.push_back((HighsInt)ca.index_.size());
+  }
+  if (!has_cost) return 0;  // nothing improves along any direction
+
+  Highs h;
+  h.setOptionValue("output_flag", false);
+  set_engine_threads(env, h);
+  set_engine_infinity(h);
+  h.setOptionValue("primal_feasibility_tolerance", kDirTol);
+  time_left(h, ctx);
+  if (h.passModel(std::move(c)) == HighsStatus::kError) return -1;
+  {
+    EngineInUse in_use;
+    h.run();
+  }
+  const HighsModelStatus ms = h.getModelStatus();
+  if (ms == HighsModelStatus::kInfeasible) return 0;
+  if (ms != HighsModelStatus::kOptimal) return -1;
+  std::vector<double> d = h.getSolution().col_value;
+  if ((HighsInt)d.size() != n) return -1;
+
+  // The check, in the engine model's numbers: d on the bounds' side, the
+  // rows in their cone, each to kDirTol relative to d, and c'd falling.
+  double dmax = 0.0;
+  for (HighsInt j = 0; j < n; ++j) {
+    if (!std::isinf(lp.col_lower_[j])) d[j] = std::max(d[j], 0.0);
+    if (!std::isinf(lp.col_upper_[j])) d[j] = std::min(d[j], 0.0);
+    dmax = std::max(dmax, std::fabs(d[j]));
+  }
+  if (dmax == 0.0) return -1;
+  std::vector<double> act((size_t)m, 0.0), amax((size_t)m, 0.0);
+  double slope = 0.0;
+  for (HighsInt j = 0; j < n; ++j) {
+    slope += sigma * lp.col_cost_[j] * d[j];
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) {
+      act[a.index_[p]] += a.value_[p] * d[j];
+      amax[a.index_[p]] = std::max(amax[a.index_[p]], std::fabs(a.value_[p]));
+    }
+  }
+  if (slope > -0.5) return -1;  // sigma c'd <= -1 asked for
+  for (HighsInt i = 0; i < m; ++i) {
+    const double tol = kDirTol * amax[i] * dmax;
+    if (!std::isinf(lp.row_lower_[i]) && act[i] < -tol) return -1;
+    if (!std::isinf(lp.row_upper_[i]) && act[i] > tol) return -1;
+  }
+  return 1;
+}
+
+// The engine's verdict on the MIP `model` without its objective:
+// kOptimal (a point), kInfeasible, or another status (not settled).
+HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env, const ModelKind &kind,
+                                     SolveContext &ctx) {
+  HighsModel f = model;
+  std::fill(f.lp_.col_cost_.begin(), f.lp_.col_cost_.end(), 0.0);
+  f.lp_.offset_ = 0.0;
+  Highs h;
+  h.setOptionValue("output_flag", false);
+  apply_engine_options(env, kind, h);
+  // Branching on columns without finite bounds need not end (2x - 2y = 1
+  // over the integers): the search is cut short, and the verdict left open.
+  HighsInt nodes = kHighsIInf;
+  h.getOptionValue("mip_max_nodes", nodes);
+  h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
+  if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
+  run_engine(h, ctx);
+  const HighsModelStatus ms = h.getModelStatus();
+  if (ms != HighsModelStatus::kOptimal) return ms;
+  // The point must meet the model with the user's tolerances, as every
+  // solution the library reports does.
+  const HighsSolution &sol = h.getSolution();
+  std::vector<double> x = sol.col_value;
+  double objval = 0.0, miss = 0.0;
+  HighsModel checked = h.getModel();
+  checked.lp_.ensureColwise();
+  if (!sol.value_valid || (HighsInt)x.size() != checked.lp_.num_col_ ||
+      polish_mip_solution(checked, env, ctx, x, objval, &miss) < 0)
+    return HighsModelStatus::kNotset;
+  return ms;
+}
+
+}  // namespace
+
+int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
+                       int status) {
+  if ((status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD) || ctx.stopping()) return status;
+  HighsModel model = engine.getModel();
+  model.lp_.ensureColwise();
+  const int dir = improving_direction(model.lp_, env, ctx);
+  // Not settled, or a bounded relaxation under an INFEASIBLE verdict: the
+  // verdict as it was.
+  if (dir < 0 || (dir == 0 && status == XRV_INFEASIBLE) || ctx.stopping()) return status;
+  const HighsModelStatus fs = feasibility_verdict(model, env, kind, ctx);
+  if (ctx.stopping()) return XRV_INF_OR_UNBD;
+  if (dir == 1) {
+    if (fs == HighsModelStatus::kOptimal) {
+      ctx.log("The MIP has a feasible point and its relaxation a direction of unbounded improvement: "
+              "it is unbounded\n");
+      return XRV_UNBOUNDED;
+    }
+    if (fs == HighsModelStatus::kInfeasible) return XRV_INFEASIBLE;
+    ctx.log("The MIP's relaxation is unbounded and no feasible point was found or ruled out: "
+            "infeasible or unbounded\n");
+    return XRV_INF_OR_UNBD;
+  }
+  // No direction: the MIP is not unbounded.
+  if (fs == HighsModelStatus::kInfeasible) return XRV_INFEASIBLE;
+  if (fs == HighsModelStatus::kOptimal) {
+    ctx.log("Warning: the engine called a feasible MIP with a bounded relaxation infeasible or "
+            "unbounded\n");
+    return XRV_NUMERIC;
+  }
+  return XRV_INF_OR_UNBD;
+}
+
+}  // namespace xrv

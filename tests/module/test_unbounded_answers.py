@@ -1,0 +1,368 @@
+"""Models with columns that have no finite bound, solved by the global
+engine: unbounded models are reported UNBOUNDED (never OPTIMAL at a value
+some feasible point beats, nor at 1e80 or infinity), models with a finite
+optimum are solved to it, and an engine failure ends in a status."""
+import math
+
+import pytest
+
+import tavrixpy as tp
+from tavrixpy import XRV
+
+INF = XRV.INFINITY
+
+
+def check_point(m, tol=1e-6):
+    """The solution meets every variable's bounds, type and linear row."""
+    for v in m.getVars():
+        x = v.X
+        slack = tol * max(1.0, abs(x))
+        if v.VType in (XRV.INTEGER, XRV.BINARY, XRV.SEMIINT):
+            assert abs(x - round(x)) <= 1e-5, (v.VarName, x)
+        if v.VType in (XRV.SEMICONT, XRV.SEMIINT) and abs(x) <= slack:
+            continue
+        assert v.LB - slack <= x <= v.UB + slack, (v.VarName, x, v.LB, v.UB)
+    for c in m.getConstrs():
+        act = m.getRow(c).getValue()
+        slack = tol * max(1.0, abs(c.RHS), abs(act))
+        if c.Sense == "<":
+            assert act <= c.RHS + slack
+        elif c.Sense == ">":
+            assert act >= c.RHS - slack
+        else:
+            assert abs(act - c.RHS) <= slack
+
+
+# ---- unbounded models; each builder returns (model, column, values): fixing
+# the column at those values (or the columns of a list at the values of a
+# tuple) gives feasible points whose objective grows without bound (the
+# witness that the model is unbounded).
+
+def norm2(env, vtype):
+    # maximize 3n - ||(n, -2)||_2, n >= -2: about 2n
+    m = tp.Model(env=env)
+    n = m.addVar(-2, INF, vtype=vtype)
+    k = m.addVar(-2, -2)
+    r = m.addVar(-INF, INF)
+    m.addGenConstrNorm(r, [n, k], 2.0)
+    m.setObjective(3 * n - r, XRV.MAXIMIZE)
+    return m, n, (10, 100)
+
+
+def max_norm(env):
+    # z = max(w, n), r = ||(n, k, b)||: the objective grows like 5n
+    m = tp.Model(env=env)
+    m.Params.MIPGap = 1e-9
+    b = m.addVar(vtype=XRV.BINARY)
+    n = m.addVar(-2.7, INF, vtype=XRV.INTEGER)
+    k = m.addVar(-2.3, -1.5, vtype=XRV.INTEGER)
+    w = m.addVar(1.0, 1.0)
+    z = m.addVar(-INF, INF)
+    r = m.addVar(-INF, INF)
+    m.addGenConstrMax(z, [w, n])
+    m.addGenConstrNorm(r, [n, k, b], 2.0)
+    m.setObjective(-b + 3 * n + 3 * k + w + 3 * z - r - 1, XRV.MAXIMIZE)
+    return m, n, (10, 100)
+
+
+def norm_inf_indicator(env):
+    m = tp.Model(env=env)
+    m.Params.MIPGap = 1e-9
+    x = [m.addVar(-1.0, 3.0, vtype=XRV.INTEGER), m.addVar(vtype=XRV.BINARY),
+         m.addVar(-INF, 2.4, vtype=XRV.INTEGER), m.addVar(0.5, 4.0),
+         m.addVar(-2.75, -2.75), m.addVar(1.7, 2.7, vtype=XRV.INTEGER),
+         m.addVar(-INF, INF), m.addVar(-INF, INF)]
+    m.addRange(x[0] + x[1] - x[3] + 2 * x[5], 3.827821327107909, 7.827821327107909)
+    m.addGenConstrNorm(x[6], [x[0], x[2], x[1], x[3]], 1e100)
+    m.addGenConstrNorm(x[7], [x[3], x[4], x[2], x[5]], 1e100)
+    m.addGenConstrIndicator(x[1], 0, 2 * x[0] + x[2] - x[3] - 2 * x[5], "=", 0.0)
+    m.setObjective(-3 * x[0] + x[1] + x[2] + x[3] - 0.5 * x[4] - x[5] + 3 * x[6]
+                   + 4 * x[7] - 3, XRV.MAXIMIZE)
+    return m, x[2], (-100, -1000)
+
+
+def max_pwl_and(env):
+    m = tp.Model(env=env)
+    m.Params.MIPGap = 1e-9
+    B, C, I = XRV.BINARY, XRV.CONTINUOUS, XRV.INTEGER
+    x = [m.addVar(0, 1, vtype=B), m.addVar(0, 1, vtype=B), m.addVar(0, 1, vtype=B),
+         m.addVar(-INF, 2.7, vtype=I), m.addVar(-2.0, -2.0, vtype=C),
+         m.addVar(-INF, 1.7, vtype=I), m.addVar(0.5, 1.5, vtype=C), m.addVar(-INF, INF, vtype=C),
+         m.addVar(-4.0, 4.0, vtype=C), m.addVar(0, 1, vtype=B)]
+    m.addConstr(-2 * x[0] + 3 * x[1] - x[3] + x[4] + 4 * x[5] + 3 * x[6] == -4.865407104924496)
+    m.addConstr(x[0] + 3 * x[1] - x[5] >= 2.4474667704271)
+    m.addConstr(3 * x[8] + x[3] - 2 * x[7] <= 3.0)
+    m.addGenConstrMax(x[7], [x[1], x[6], x[2], x[5]], None)
+    m.addGenConstrPWL(x[4], x[8], [-3.0, -2.8, -1.8, -1.0], [-3.0, 0.0, -0.5, -2.5])
+    m.addGenConstrAnd(x[9], [x[1], x[2]])
+    m.setObjective(-2 * x[0] + 2 * x[1] - 4 * x[2] + 3 * x[3] + 4 * x[4] + x[5] + 3 * x[6]
+                   - 4 * x[7] + 4 * x[8] + x[9], XRV.MINIMIZE)
+    return m, x[5], (-50, -500)
+
+
+def nonconvex_miqp(env):
+    # an integer column without a lower bound in a non-convex objective
+    m = tp.Model(env=env)
+    m.Params.MIPGap = 1e-9
+    x = [m.addVar(-3.0, -3.0), m.addVar(-1.5, 1.5), m.addVar(1.0, INF, vtype=XRV.INTEGER),
+         m.addVar(-INF, 0.4, vtype=XRV.INTEGER), m.addVar(vtype=XRV.BINARY),
+         m.addVar(0.0, 1.0, vtype=XRV.INTEGER)]
+    m.addConstr(2 * x[0] - 2 * x[1] - 3 * x[4] <= -6.470648091982514)
+    m.addConstr(4 * x[0] + 4 * x[1] - 4 * x[5] <= -16.05870381603497)
+    m.addConstr(x[0] + 2 * x[3] + x[4] + 2 * x[5] <= -4.0)
+    Q = [(0, 1, -4.0), (0, 2, 3.0), (0, 3, 1.0), (0, 4, -5.0), (0, 5, 2.0), (1, 1, 1.0),
+         (1, 2, -1.0), (1, 3, 3.0), (1, 4, 4.0), (1, 5, -1.0), (2, 2, -2.0), (2, 5, 5.0),
+         (3, 3, 1.0), (3, 4, 3.0), (4, 4, -2.0), (4, 5, -2.0), (5, 5, 2.0)]
+    m.setObjective(tp.quicksum(v * x[i] * x[j] for i, j, v in Q) + 5 * x[0] - 5 * x[1] + x[3]
+                   + 3 * x[5] - 2, XRV.MAXIMIZE)
+    return m, x[3], (-100, -1000)
+
+
+def nonconvex_miqp_open(env):
+    # the same objective with fewer rows and more columns without a bound
+    m = tp.Model(env=env)
+    x = [m.addVar(-3, -3), m.addVar(-1.5, INF), m.addVar(1, INF, vtype=XRV.INTEGER),
+         m.addVar(-INF, 0.4, vtype=XRV.INTEGER), m.addVar(vtype=XRV.BINARY),
+         m.addVar(-INF, 1, vtype=XRV.INTEGER)]
+    m.addConstr(4 * x[0] + 4 * x[1] - 4 * x[5] <= -16.05870381603497)
+    Q = [(0, 1, -4.0), (0, 2, 3.0), (0, 3, 1.0), (0, 4, -5.0), (0, 5, 2.0), (1, 1, 1.0),
+         (1, 2, -1.0), (1, 3, 3.0), (1, 4, 4.0), (1, 5, -1.0), (2, 2, -2.0), (2, 5, 5.0),
+         (3, 3, 1.0), (3, 4, 3.0), (4, 4, -2.0), (4, 5, -2.0), (5, 5, 2.0)]
+    m.setObjective(tp.quicksum(v * x[i] * x[j] for i, j, v in Q) - 5 * x[1] + x[3] + 3 * x[5]
+                   - 2, XRV.MAXIMIZE)
+    return m, x[3], (-100, -1000)
+
+
+def nonconvex_int_square(env):
+    # maximize y^2 over an integer y <= 0 (SCIP fails in its branching)
+    m = tp.Model(env=env)
+    y = m.addVar(-INF, 0, vtype=XRV.INTEGER)
+    m.setObjective(y * y, XRV.MAXIMIZE)
+    return m, y, (-10, -100)
+
+
+def semicont_three(env):
+    # x = 0.5 + s + u; maximize x - u + 2 = 2.5 + s
+    m = tp.Model(env=env)
+    x = m.addVar(1.5, INF, vtype=XRV.SEMICONT)
+    s = m.addVar(3.0, INF, vtype=XRV.SEMICONT)
+    u = m.addVar(0.0, 1.0, vtype=XRV.SEMICONT)
+    m.addConstr(-4 * x + 4 * s + 4 * u == -2)
+    m.setObjective(x - u + 2, XRV.MAXIMIZE)
+    return m, s, (100, 1000)
+
+
+def semi_with_integer(env, vtype, with_row):
+    # x = 0 or x >= 2 without an upper bound, y integer without a lower one
+    m = tp.Model(env=env)
+    x = m.addVar(2, INF, vtype=vtype)
+    y = m.addVar(-INF, -1.3, vtype=XRV.INTEGER)
+    if with_row:
+        m.addRange(4 * x + y, -8, -5.5)
+    m.setObjective(1.5 * x + y, XRV.MINIMIZE)
+    return (m, x, (10, 100)) if with_row else (m, y, (-10, -100))
+
+
+def semiint_five(env):
+    # x0 = t, x3 = 4t + 6 (x1 = 2, x2 = -3, x4 = 4) is feasible for every
+    # integer t >= 2, with objective -2t - 5
+    m = tp.Model(env=env)
+    m.Params.MIPGap = 1e-9
+    x = [m.addVar(1.5, INF, vtype=XRV.SEMIINT), m.addVar(1.7, INF, vtype=XRV.INTEGER),
+         m.addVar(-3.0, 0.0, vtype=XRV.INTEGER), m.addVar(1.5, INF, vtype=XRV.SEMICONT),
+         m.addVar(2.0, 4.0, vtype=XRV.SEMICONT)]
+    m.addRange(-4 * x[0] - x[2] + x[3], 4.5, 9.0)
+    m.addConstr(-x[0] + 3 * x[1] - x[3] + 2 * x[4] <= 17.16631017947144)
+    m.addConstr(x[1] + 2 * x[2] + 2 * x[3] + x[4] >= -5.04184491026428)
+    m.setObjective(2 * x[0] + 3 * x[1] + 2 * x[2] - x[3] - 0.5 * x[4] + 3, XRV.MINIMIZE)
+    return m, x[0], (10, 100)
+
+
+def abs_of_free_integer(env):
+    # SCIP alone calls it infeasible or unbounded; x1 = -t, x3 = t is
+    # feasible for every t >= 0 with objective 2t
+    m = tp.Model(env=env)
+    x = [m.addVar(-INF, INF), m.addVar(-INF, INF, vtype=XRV.INTEGER),
+         m.addVar(0, INF, vtype=XRV.INTEGER), m.addVar(-INF, INF)]
+    m.addConstr(-x[1] - x[2] - 2 * x[3] <= -0.5)
+    m.addConstr(3 * x[0] - x[1] - 2 * x[2] - x[3] == 2.5)
+    m.addGenConstrAbs(x[3], x[1])
+    m.setObjective(-2 * x[1] + x[2], XRV.MAXIMIZE)
+    return m, [x[1], x[2]], ((-10, 0), (-100, 0))
+
+
+UNBOUNDED = {
+    "norm2-continuous": lambda env: norm2(env, XRV.CONTINUOUS),
+    "norm2-integer": lambda env: norm2(env, XRV.INTEGER),
+    "max-norm": max_norm,
+    "norm-inf-indicator": norm_inf_indicator,
+    "max-pwl-and": max_pwl_and,
+    "nonconvex-miqp": nonconvex_miqp,
+    "nonconvex-miqp-open": nonconvex_miqp_open,
+    "nonconvex-integer-square": nonconvex_int_square,
+    "semicont-three": semicont_three,
+    "semiint": lambda env: semi_with_integer(env, XRV.SEMIINT, False),
+    "semiint-row": lambda env: semi_with_integer(env, XRV.SEMIINT, True),
+    "semicont": lambda env: semi_with_integer(env, XRV.SEMICONT, False),
+    "semicont-row": lambda env: semi_with_integer(env, XRV.SEMICONT, True),
+    "semiint-five": semiint_five,
+    "abs-of-free-integer": abs_of_free_integer,
+}
+
+
+@pytest.mark.parametrize("build", UNBOUNDED.values(), ids=UNBOUNDED.keys())
+def test_unbounded_models_are_reported_unbounded(env, build):
+    m, _, _ = build(env)
+    m.Params.TimeLimit = 20
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+    m.dispose()
+    # The witness: the column fixed further out gives a feasible point with
+    # a better objective each time.
+    objs = []
+    for value in build(env)[2]:
+        w, cols, _ = build(env)
+        cols = cols if isinstance(cols, list) else [cols]
+        values = value if isinstance(value, tuple) else (value,)
+        for col, v in zip(cols, values):
+            col.LB = col.UB = v
+        w.optimize()
+        assert w.Status == XRV.OPTIMAL
+        check_point(w)
+        objs.append(w.ObjVal * w.ModelSense)   # minimised value
+        w.dispose()
+    assert objs[1] < objs[0] - 1
+
+
+# ---- finite optima over columns without finite bounds
+
+
+def test_pwl_over_an_integer_without_lower_bound_is_solved(env):
+    # y's bounds keep x >= -5 on the PWL's first segment: x = -5, y = 1;
+    # SCIP itself fails in its branching on this model
+    m = tp.Model(env=env)
+    m.Params.TimeLimit = 20
+    x = m.addVar(-INF, 2.8, vtype=XRV.INTEGER)
+    y = m.addVar(-4.0, 4.0)
+    xp, yp = [-5.0, -4.4, -2.9, -1.1, 4.0], [1.0, -3.0, 2.0, 6.0, 3.0]
+    m.addGenConstrPWL(x, y, xp, yp)
+    m.setObjective(5 * x - y, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-26.0, abs=1e-6)
+    assert (x.X, y.X) == (pytest.approx(-5.0, abs=1e-6), pytest.approx(1.0, abs=1e-6))
+    check_point(m)
+    # the enumerated optimum: every integer x with PWL(x) within y's bounds
+    def pwl(v):
+        if v <= xp[0]:
+            return yp[0] + (v - xp[0]) * (yp[1] - yp[0]) / (xp[1] - xp[0])
+        for a in range(len(xp) - 1):
+            if v <= xp[a + 1]:
+                return yp[a] + (v - xp[a]) * (yp[a + 1] - yp[a]) / (xp[a + 1] - xp[a])
+        return yp[-1] + (v - xp[-1]) * (yp[-1] - yp[-2]) / (xp[-1] - xp[-2])
+    best = min(5 * v - pwl(v) for v in range(-1000, 3) if -4 <= pwl(v) <= 4)
+    assert best == pytest.approx(-26.0)
+
+
+def test_finite_optima_over_unbounded_columns_are_confirmed(env):
+    # minimise ||(n - 3.4, 2)|| over an integer n without bounds: n = 3
+    m = tp.Model(env=env)
+    n = m.addVar(-INF, INF, vtype=XRV.INTEGER)
+    d = m.addVar(-INF, INF)
+    k = m.addVar(2, 2)
+    r = m.addVar(-INF, INF)
+    m.addConstr(d == n - 3.4)
+    m.addGenConstrNorm(r, [d, k], 2.0)
+    m.setObjective(r + 0, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(math.hypot(0.4, 2), abs=1e-6)
+    assert n.X == pytest.approx(3)
+    check_point(m)
+
+
+@pytest.mark.parametrize("vtype", [XRV.SEMICONT, XRV.SEMIINT])
+def test_semi_column_without_upper_bound_reaches_its_optimum(env, vtype):
+    # x = 0 or x >= 2.5, no upper bound; x + y >= 7 with y in [0, 3] rules
+    # out x = 0, and x is the cheaper: x = 7, y = 0, objective 14
+    m = tp.Model(env=env)
+    x = m.addVar(2.5, INF, vtype=vtype)
+    y = m.addVar(0, 3)
+    m.addConstr(x + y >= 7)
+    m.setObjective(2 * x + 3 * y, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(14.0, abs=1e-6)
+    check_point(m)
+
+
+def test_infeasible_semi_model_without_upper_bound_stays_infeasible(env):
+    m = tp.Model(env=env)
+    x = m.addVar(2, INF, vtype=XRV.SEMICONT)
+    m.addConstr(x <= 1)
+    m.addConstr(x >= 0.5)
+    m.setObjective(x + 0, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+
+
+@pytest.mark.parametrize("general,row", [(False, False), (True, False), (True, True)],
+                         ids=["semicont", "max", "max-row"])
+def test_optimum_far_beyond_the_data_is_not_taken_for_unbounded(env, general, row):
+    # x <= 1000 y with y <= 1000 (a bound, or a row over a y without
+    # bounds): the objective grows with every box up to x = 1e6, where it
+    # stops; z = max(x, w, 0) with w <= 5 in the general ones
+    m = tp.Model(env=env)
+    if general:
+        x = m.addVar(0, INF)
+        w = m.addVar(-INF, INF)
+        z = m.addVar(-INF, INF)
+        m.addGenConstrMax(z, [x, w], constant=0)
+        m.addConstr(w <= 5)
+    else:
+        x = z = m.addVar(1, INF, vtype=XRV.SEMICONT)
+    if row:
+        y = m.addVar(-INF, INF, vtype=XRV.INTEGER)
+        m.addConstr(y <= 1000)
+        m.addConstr(y >= 0)
+    else:
+        y = m.addVar(0, 1000, vtype=XRV.INTEGER)
+    m.addConstr(x <= 1000 * y)
+    m.setObjective(z - 0.5 * y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(999500.0)
+    assert (x.X, y.X) == (pytest.approx(1e6), pytest.approx(1000))
+    check_point(m)
+
+
+def test_convex_miqp_over_integers_without_bounds_is_solved(env):
+    # SCIP alone ran to the time limit at 53.46; brute force gives 35.99341
+    m = tp.Model(env=env)
+    m.Params.TimeLimit = 20
+    m.Params.MIPGap = 1e-9
+    I = XRV.INTEGER
+    x = [m.addVar(-INF, INF, vtype=I), m.addVar(-2.7, 0.3, vtype=I), m.addVar(1.0, 2.0),
+         m.addVar(1.3, INF, vtype=I), m.addVar(-INF, INF, vtype=I)]
+    m.addConstr(2 * x[1] == -4)
+    m.addConstr(3 * x[0] + 2 * x[1] + x[3] + 2 * x[4] <= -8)
+    m.addConstr(4 * x[0] + 4 * x[1] + 3 * x[2] + x[3] - 3 * x[4] == -5.217638417537923)
+    Q = [(0, 0, 4.0), (0, 1, -4.0), (0, 2, -4.0), (0, 3, 4.0), (0, 4, -4.0), (1, 1, 1.0),
+         (1, 2, 2.0), (1, 3, -2.0), (1, 4, 2.0), (2, 2, 6.0), (2, 3, 6.0), (2, 4, 4.0),
+         (3, 3, 5.0), (3, 4, -2.0), (4, 4, 2.0)]
+    m.setObjective(tp.quicksum(v * x[i] * x[j] for i, j, v in Q) + 4 * x[0] - 0.5 * x[2]
+                   - 2 * x[3] - 2 * x[4] + 1)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(35.99341, abs=1e-4)
+    assert [round(v.X) for v in (x[0], x[1], x[3], x[4])] == [-3, -2, 2, -3]
+    check_point(m)
+
+
+def test_a_callback_solve_reports_no_optimum_at_1e80(env):
+    # With a callback the model goes to SCIP as it is (boxed solves would
+    # miss the callback's rows); SCIP's OPTIMAL at about 1e80 is not kept.
+    m, _, _ = norm2(env, XRV.CONTINUOUS)
+    m.optimize(lambda model, where: None)
+    assert m.Status != XRV.OPTIMAL
+    assert m.Status in (XRV.NUMERIC, XRV.UNBOUNDED, XRV.INF_OR_UNBD)
