@@ -14,7 +14,8 @@ answers are checked against the integer points of a box around the origin
 and beaten by no enumerated point, an infeasible verdict has no enumerated
 point, and an unbounded one shows the objective growing with the box.
 TAVRIX_CROSSCHECK_MODELS sets how many open models each route solves and
-TAVRIX_CROSSCHECK_TIMELIMIT the time limit of each solve."""
+TAVRIX_CROSSCHECK_TIMELIMIT the time limit of each solve; seeds start at
+TAVRIX_CROSSCHECK_FIRST (0), so that a long run can be split over processes."""
 import itertools
 import math
 import os
@@ -249,6 +250,7 @@ def test_random_models_against_enumeration(env, engine):
 # Open models: columns without finite bounds on every route.
 
 OPEN_MODELS = int(os.environ.get("TAVRIX_CROSSCHECK_MODELS", "120"))
+OPEN_FIRST = int(os.environ.get("TAVRIX_CROSSCHECK_FIRST", "0"))
 OPEN_TIME_LIMIT = float(os.environ.get("TAVRIX_CROSSCHECK_TIMELIMIT", "5"))
 BOXES = (5, 10)
 BIG = (1e18, 1e19, 1e20, 1e21)
@@ -384,7 +386,7 @@ def solve_open(env, model, route, quad):
 @pytest.mark.parametrize("route", ["default", "global", "quadratic"])
 def test_open_models_against_enumeration(env, route):
     wrong, tally = [], {}
-    for seed in range(OPEN_MODELS):
+    for seed in range(OPEN_FIRST, OPEN_FIRST + OPEN_MODELS):
         model, exact = open_model(seed)
         quad = None
         if route == "quadratic":
@@ -400,3 +402,18 @@ def test_open_models_against_enumeration(env, route):
             wrong.append((seed, verdict))
     print(f"\nopen models, route {route}: {OPEN_MODELS} solved, statuses {tally}, wrong {len(wrong)}")
     assert not wrong, wrong
+
+
+@pytest.mark.parametrize("seed, route, status", [
+    # A column bounded at -1e19 next to a continuous column unbounded below
+    # along which the objective improves: was OPTIMAL -4.
+    (78, "default", XRV.UNBOUNDED),
+    # A free continuous column under a norm and an indicator, with a
+    # callback: SCIP's presolve gave OPTIMAL 16; the optimum is 33.
+    (24, "global", XRV.OPTIMAL),
+])
+def test_open_models_found_wrong(env, seed, route, status):
+    model, exact = open_model(seed)
+    got, objval, point = solve_open(env, model, route, None)
+    assert got == status, seed
+    assert judge(model, exact, None, got, objval, point) is None

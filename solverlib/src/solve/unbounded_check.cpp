@@ -3,6 +3,7 @@
 #include "solve/unbounded_check.h"
 
 #include "engines/scip/scip_engine.h"
+#include "engines/scip/scip_huge_bounds.h"
 #include "params/param_table.h"
 #include "store/genconstr.h"
 
@@ -20,6 +21,9 @@ constexpr double kHugeValue = 1e15;
 constexpr double kWidestBox = 1e10;
 // The narrowest box tried.
 constexpr double kNarrowestBox = 1e4;
+// The widest first box: every box stays below the bounds SCIP's solves
+// leave out (scip_huge_bounds.h), which would open the column again.
+constexpr double kWidestFirstBox = 1e11;
 // Row and bound tolerance of the point check, relative to the row's scale.
 constexpr double kPointTol = 1e-5;
 
@@ -35,11 +39,13 @@ bool has_open_columns(const ModelStore &s, bool semi_only) {
   return false;
 }
 
-// The largest finite magnitude among bounds and right-hand sides.
-double data_scale(const ModelStore &s) {
+// The largest finite magnitude among bounds and right-hand sides (without
+// bounds too large for SCIP when `with_huge` is false: those are no data
+// the boxes must reach past).
+double data_scale(const ModelStore &s, bool with_huge) {
   double scale = 1.0;
   auto see = [&](double v) {
-    if (!infinite(v)) scale = std::max(scale, std::fabs(v));
+    if (!infinite(v) && (with_huge || !scip::huge_bound(v))) scale = std::max(scale, std::fabs(v));
   };
   for (int j = 0; j < s.numvars(); ++j) {
     see(s.lb[j]);
@@ -276,10 +282,12 @@ class Checker {
  public:
   Checker(const SolveJob &job, SolveContext &ctx)
       : job_(job), ctx_(ctx), s_(*job.store), r_(*job.result), sense_(ctx.sense) {
-    const double scale = data_scale(s_);
-    first_box_ = std::max(10.0 * scale, kNarrowestBox);
+    // A column bounded at 1e19 made the first box 1e20, SCIP's infinity:
+    // the boxed solves were SCIP's unboxed solve again (OPTIMAL -4 for an
+    // unbounded model, twice, so "confirmed").
+    first_box_ = std::min(std::max(10.0 * data_scale(s_, false), kNarrowestBox), kWidestFirstBox);
     widest_box_ = std::max(kWidestBox, 1e3 * first_box_);
-    huge_ = std::max(kHugeValue, 1e6 * scale);
+    huge_ = std::max(kHugeValue, 1e6 * data_scale(s_, true));
   }
 
   double first_box() const { return first_box_; }
@@ -306,6 +314,16 @@ class Checker {
     return m;
   }
 
+  // Whether a column with a finite bound too large for SCIP moves towards
+  // it from xa to xb: growth that such a bound ends, however far away.
+  bool towards_huge_bound(const std::vector<double> &xa, const std::vector<double> &xb) const {
+    for (int j = 0; j < s_.numvars() && j < (int)xa.size() && j < (int)xb.size(); ++j) {
+      const double d = xb[j] - xa[j];
+      if ((scip::huge_bound(s_.lb[j]) && d < 0) || (scip::huge_bound(s_.ub[j]) && d > 0)) return true;
+    }
+    return false;
+  }
+
   // Whether r_ holds an OPTIMAL answer that can be looked at: a point of
   // the model with sizes below kHugeValue.
   bool sound_optimum() const {
@@ -314,6 +332,84 @@ class Checker {
     for (double v : r_.x)
       if (!(std::fabs(v) < huge_)) return false;
     return point_holds(s_, r_.x);
+  }
+
+  // For solves that cannot be boxed (with a callback): SCIP's presolve has
+  // called a value OPTIMAL that a feasible point beats (16 against 33 over
+  // a free continuous column; without presolve SCIP finds 33).  The OPTIMAL
+  // in r_ is confirmed by a second solve without presolve, under a row that
+  // asks for a better objective by more than the optimality tolerance:
+  //  - no such point (INFEASIBLE, or an optimum no better than the first
+  //    within the tolerances): confirmed;
+  //  - a better point of the model: the first answer was wrong; the second
+  //    solve's answer is reported when it is OPTIMAL (the row leaves out no
+  //    point better than the first answer), else SUBOPTIMAL (or the limit
+  //    that stopped it) with the better point;
+  //  - a stop without a point: the limit's status, with the first point;
+  //  - anything else: SUBOPTIMAL, with the first point.
+  // Objectives with quadratic or piecewise-linear terms are not confirmed.
+  int confirm_optimal(const Plan &plan) {
+    if (!s_.qobj.val.empty() || !s_.pwlobj.empty() || ctx_.stopping()) return 0;
+    ctx_.flush_log();
+    ctx_.log("Columns without a finite bound: confirming the optimum without presolve\n");
+    // The row asks for more than SCIP's feasibility tolerance, which would
+    // otherwise let the first optimum through again.
+    const double f = r_.objval, t = tol(f),
+                 ask = std::max(t, 10 * job_.env->getd(param_ids().FeasibilityTol) * std::max(1.0, std::fabs(f)));
+    ModelStore c = s_;
+    std::vector<int> ind;
+    std::vector<double> val;
+    for (int j = 0; j < c.numvars(); ++j)
+      if (c.obj[j] != 0) {
+        ind.push_back(j);
+        val.push_back(c.obj[j]);
+      }
+    c.append_row((int)ind.size(), ind.data(), val.data(),
+                 sense_ > 0 ? XRV_LESS_EQUAL : XRV_GREATER_EQUAL, f - s_.objcon - sense_ * ask, nullptr);
+    const ParamIds &P = param_ids();
+    XRVenv env(job_.env->params);
+    env.params.num[P.Presolve] = 0;
+    env.params.num[P.Cutoff] = sense_ > 0 ? XRV_INFINITY : -XRV_INFINITY;
+    SolveResult second;
+    second.is_mip = r_.is_mip;
+    SolveJob sub = job_;
+    sub.store = &c;
+    sub.env = &env;
+    sub.result = &second;
+    const int rc = scip_solve(sub, ctx_, plan);
+    iters_ = r_.itercount + second.itercount;
+    bariters_ = r_.baritercount + second.baritercount;
+    nodes_ = r_.nodecount + second.nodecount;
+    if (rc == 0 && (second.status == XRV_INFEASIBLE ||
+                    (second.status == XRV_OPTIMAL && second.solcount > 0 && gain(f, second.objval) <= t))) {
+      ctx_.log("No point beats the optimum: it is confirmed\n");
+      totals();
+      return 0;
+    }
+    const bool better = rc == 0 && second.solcount > 0 && gain(f, second.objval) > t &&
+                        std::fabs(second.objval) < huge_ && point_holds(s_, second.x);
+    if (better) {
+      ctx_.log(format("A point of objective %.10g beats SCIP's optimum: it was wrong\n", second.objval));
+      const int status = second.status == XRV_OPTIMAL ? XRV_OPTIMAL
+                         : stopped(second.status)     ? second.status
+                                                      : XRV_SUBOPTIMAL;
+      adopt(second, status);
+      // The row added for the second solve is no row of the model.
+      const size_t m = (size_t)s_.numconstrs();
+      for (auto *v : {&r_.slack, &r_.pi})
+        if (v->size() > m) v->resize(m);
+      if (r_.cbasis.size() > m) r_.cbasis.resize(m);
+      return 0;
+    }
+    if (rc == 0 && stopped(second.status) && second.solcount == 0) {
+      ctx_.log("The confirming solve did not finish: the optimum is not confirmed\n");
+      r_.status = second.status;
+    } else {
+      ctx_.log("The confirming solve does not confirm the optimum\n");
+      r_.status = XRV_SUBOPTIMAL;
+    }
+    totals();
+    return 0;
   }
 
   void count(const SolveResult &b) {
@@ -476,7 +572,7 @@ class Checker {
             verdict(XRV_UNBOUNDED);
             return 0;
           }
-        } else if (growing && g >= last_gain && out) {
+        } else if (growing && g >= last_gain && out && !towards_huge_bound(prev_x, b.x)) {
           // It kept growing, out at the box, over a box a thousand times
           // wider as well.
           ctx_.log("The optimum grows with the box: the model is unbounded\n");
@@ -541,6 +637,8 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
     if (int rc = scip_solve(job, ctx, plan)) return rc;
     if (job.result->status == XRV_OPTIMAL && !check.sound_optimum())
       job.result->status = XRV_NUMERIC;
+    else if (job.result->status == XRV_OPTIMAL)
+      return check.confirm_optimal(plan);
     return 0;
   }
   const bool convex_continuous =
