@@ -21,9 +21,8 @@ constexpr double kHugeValue = 1e15;
 constexpr double kWidestBox = 1e10;
 // The narrowest box tried.
 constexpr double kNarrowestBox = 1e4;
-// The widest first box: every box stays below the bounds SCIP's solves
-// leave out (scip_huge_bounds.h), which would open the column again.
-constexpr double kWidestFirstBox = 1e11;
+// The most columns of a model whose callback solve's optimum is confirmed.
+constexpr int kConfirmedColumns = 1000;
 // Row and bound tolerance of the point check, relative to the row's scale.
 constexpr double kPointTol = 1e-5;
 
@@ -39,17 +38,24 @@ bool has_open_columns(const ModelStore &s, bool semi_only) {
   return false;
 }
 
-// The largest finite magnitude among bounds and right-hand sides (without
-// bounds too large for SCIP when `with_huge` is false: those are no data
-// the boxes must reach past).
-double data_scale(const ModelStore &s, bool with_huge) {
+// The largest finite magnitude among bounds and right-hand sides.  Without
+// `with_huge`, a column bound too large for SCIP counts only when the
+// objective pulls the column towards it (an optimum may lie at it, and the
+// boxes must reach past it): SCIP's solves leave such bounds out first, so
+// a box beyond one, which a bound the objective does not care for set
+// (1e20 for a bound of -1e19), is no box at all, and an unbounded model
+// was "confirmed" OPTIMAL -4 by two unboxed solves.
+double data_scale(const ModelStore &s, int sense, bool with_huge) {
   double scale = 1.0;
   auto see = [&](double v) {
-    if (!infinite(v) && (with_huge || !scip::huge_bound(v))) scale = std::max(scale, std::fabs(v));
+    if (!infinite(v)) scale = std::max(scale, std::fabs(v));
   };
+  std::vector<char> quad((size_t)s.numvars(), 0);
+  for (size_t k = 0; k < s.qobj.size(); ++k) quad[(size_t)s.qobj.row[k]] = quad[(size_t)s.qobj.col[k]] = 1;
   for (int j = 0; j < s.numvars(); ++j) {
-    see(s.lb[j]);
-    see(s.ub[j]);
+    const double pull = -sense * s.obj[j];  // > 0: the objective pulls the column up
+    if (with_huge || !scip::huge_bound(s.lb[j]) || quad[(size_t)j] || pull < 0) see(s.lb[j]);
+    if (with_huge || !scip::huge_bound(s.ub[j]) || quad[(size_t)j] || pull > 0) see(s.ub[j]);
   }
   for (double v : s.rhs) see(v);
   for (const auto &lo : s.range_lo) see(lo.second);
@@ -282,12 +288,9 @@ class Checker {
  public:
   Checker(const SolveJob &job, SolveContext &ctx)
       : job_(job), ctx_(ctx), s_(*job.store), r_(*job.result), sense_(ctx.sense) {
-    // A column bounded at 1e19 made the first box 1e20, SCIP's infinity:
-    // the boxed solves were SCIP's unboxed solve again (OPTIMAL -4 for an
-    // unbounded model, twice, so "confirmed").
-    first_box_ = std::min(std::max(10.0 * data_scale(s_, false), kNarrowestBox), kWidestFirstBox);
+    first_box_ = std::max(10.0 * data_scale(s_, sense_, false), kNarrowestBox);
     widest_box_ = std::max(kWidestBox, 1e3 * first_box_);
-    huge_ = std::max(kHugeValue, 1e6 * data_scale(s_, true));
+    huge_ = std::max(kHugeValue, 1e6 * data_scale(s_, sense_, true));
   }
 
   double first_box() const { return first_box_; }
@@ -347,9 +350,14 @@ class Checker {
   //    that stopped it) with the better point;
   //  - a stop without a point: the limit's status, with the first point;
   //  - anything else: SUBOPTIMAL, with the first point.
-  // Objectives with quadratic or piecewise-linear terms are not confirmed.
+  // Objectives with quadratic or piecewise-linear terms are not confirmed,
+  // nor models of more than kConfirmedColumns columns (a solve without
+  // presolve can take far longer than the first; on the shared test
+  // instances the second solve costs about as much as the first).
   int confirm_optimal(const Plan &plan) {
-    if (!s_.qobj.val.empty() || !s_.pwlobj.empty() || ctx_.stopping()) return 0;
+    if (!s_.qobj.val.empty() || !s_.pwlobj.empty() || s_.numvars() > kConfirmedColumns ||
+        ctx_.stopping())
+      return 0;
     ctx_.flush_log();
     ctx_.log("Columns without a finite bound: confirming the optimum without presolve\n");
     // The row asks for more than SCIP's feasibility tolerance, which would
