@@ -330,7 +330,7 @@ def point_violations(model, p, quad):
     return bad
 
 
-def judge(model, exact, quad, status, objval, point):
+def judge(model, exact, quad, status, objval, point, env=None):
     """None when the answer agrees with the enumeration, else what is wrong."""
     sense = model[6]
     better = (lambda a, b: a < b - 1e-6 * (1 + abs(b))) if sense == XRV.MINIMIZE else \
@@ -355,8 +355,34 @@ def judge(model, exact, quad, status, objval, point):
             return f"INFEASIBLE but a point gives {large}"
     elif status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD):
         if small is not None and large is not None and not better(large, small) and exact and quad is None:
-            return f"{'UNBOUNDED' if status == XRV.UNBOUNDED else 'INF_OR_UNBD'} but the box optimum stays at {large}"
+            # The growth may need a column beyond the box (a semi-integer
+            # column three times an open one) or start below a point the box
+            # holds: a point of a wider box, found by a solve of the model
+            # with every column bounded and checked here, that beats the
+            # box optimum shows it.
+            wide = boxed_point(env, model, 1000) if env is not None else None
+            if wide is None or not better(wide, large):
+                return f"{'UNBOUNDED' if status == XRV.UNBOUNDED else 'INF_OR_UNBD'} but the box optimum stays at {large}"
     return None
+
+
+def boxed_point(env, model, box):
+    """The objective of a checked optimum of the model with its open columns
+    boxed at +-box (None without one)."""
+    cols = [(max(lb, -box), min(ub, box), vt, dom) if dom == "open" else (lb, ub, vt, dom)
+            for lb, ub, vt, dom in model[0]]
+    m = build(env, (cols,) + tuple(model[1:]))
+    try:
+        m.Params.TimeLimit = OPEN_TIME_LIMIT
+        m.optimize()
+        if m.SolCount == 0:
+            return None
+        p = {j: v.X for j, v in enumerate(m.getVars())}
+        if point_violations(model, p, None):
+            return None
+        return sum(a * p[j] for j, a in model[5].items())
+    finally:
+        m.dispose()
 
 
 def solve_open(env, model, route, quad):
@@ -397,10 +423,12 @@ def test_open_models_against_enumeration(env, route):
         tally[status] = tally.get(status, 0) + 1
         if status == "error":
             continue
-        verdict = judge(model, exact, quad, status, objval, point)
+        verdict = judge(model, exact, quad, status, objval, point, env)
         if verdict:
             wrong.append((seed, verdict))
     print(f"\nopen models, route {route}: {OPEN_MODELS} solved, statuses {tally}, wrong {len(wrong)}")
+    for seed, verdict in wrong:
+        print(f"  seed {seed}, route {route}: {verdict}")
     assert not wrong, wrong
 
 
@@ -411,9 +439,17 @@ def test_open_models_against_enumeration(env, route):
     # A free continuous column under a norm and an indicator, with a
     # callback: SCIP's presolve gave OPTIMAL 16; the optimum is 33.
     (24, "global", XRV.OPTIMAL),
+    # A semi-integer column >= -1e21 (SCIP keeps the bound): OPTIMAL 0
+    # where 16 is feasible, on every route.
+    (433, "default", XRV.OPTIMAL),
+    (433, "global", XRV.OPTIMAL),
+    # Unbounded only through a semi-integer column three times an open one,
+    # beyond the enumerated box: the oracle confirms the growth by a solve
+    # of a wider box.
+    (191, "default", XRV.UNBOUNDED),
 ])
 def test_open_models_found_wrong(env, seed, route, status):
     model, exact = open_model(seed)
     got, objval, point = solve_open(env, model, route, None)
     assert got == status, seed
-    assert judge(model, exact, None, got, objval, point) is None
+    assert judge(model, exact, None, got, objval, point, env) is None

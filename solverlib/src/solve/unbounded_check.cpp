@@ -30,7 +30,22 @@ bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 bool is_integral(char t) { return t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT; }
 
-bool open_column(const ModelStore &s, int j) { return infinite(s.lb[j]) || infinite(s.ub[j]); }
+// A bound the boxes replace: an infinite one, or one of a semi-continuous
+// column too large for SCIP (SCIP's solves keep those, and have called a
+// model with a semi-integer column >= -1e21 OPTIMAL 0 where 16 is feasible).
+// Only a bound on the far side of zero can be boxed (a semi-continuous
+// column >= 1e18 keeps its bound).
+bool wide_lower(const ModelStore &s, int j) {
+  const double v = s.lb[j];
+  return infinite(v) || (is_semi(s.vtype[j]) && scip::huge_bound(v) && v < 0);
+}
+
+bool wide_upper(const ModelStore &s, int j) {
+  const double v = s.ub[j];
+  return infinite(v) || (is_semi(s.vtype[j]) && scip::huge_bound(v) && v > 0);
+}
+
+bool open_column(const ModelStore &s, int j) { return wide_lower(s, j) || wide_upper(s, j); }
 
 bool has_open_columns(const ModelStore &s, bool semi_only) {
   for (int j = 0; j < s.numvars(); ++j)
@@ -432,8 +447,16 @@ class Checker {
     ModelStore b = s_;
     for (int j = 0; j < b.numvars(); ++j) {
       const double lo = s_.lb[j], up = s_.ub[j];
-      if (infinite(lo)) b.lb[j] = (infinite(up) ? 0.0 : std::min(up, 0.0)) - B;
-      if (infinite(up)) b.ub[j] = (infinite(lo) ? 0.0 : std::max(lo, 0.0)) + B;
+      const bool wlo = wide_lower(s_, j), wup = wide_upper(s_, j);
+      if (wlo) b.lb[j] = std::max(lo, (wup ? 0.0 : std::min(up, 0.0)) - B);
+      if (wup) b.ub[j] = std::min(up, (wlo ? 0.0 : std::max(lo, 0.0)) + B);
+    }
+    if (has_open_columns(b, false)) {
+      // Never so (every wide bound is boxed), but a boxed solve must not
+      // come back here.
+      out.clear();
+      out.status = XRV_NUMERIC;
+      return 0;
     }
     if (start) b.start.assign(start->begin(), start->begin() + b.numvars());
     const ParamIds &P = param_ids();
