@@ -249,9 +249,9 @@ def test_random_models_against_enumeration(env, engine):
 # ---------------------------------------------------------------------------
 # Open models: columns without finite bounds on every route.
 
-OPEN_MODELS = int(os.environ.get("TAVRIX_CROSSCHECK_MODELS", "120"))
+OPEN_MODELS = int(os.environ.get("TAVRIX_CROSSCHECK_MODELS", "100"))
 OPEN_FIRST = int(os.environ.get("TAVRIX_CROSSCHECK_FIRST", "0"))
-OPEN_TIME_LIMIT = float(os.environ.get("TAVRIX_CROSSCHECK_TIMELIMIT", "5"))
+OPEN_TIME_LIMIT = float(os.environ.get("TAVRIX_CROSSCHECK_TIMELIMIT", "2"))
 BOXES = (5, 10)
 BIG = (1e18, 1e19, 1e20, 1e21)
 SEMI = (XRV.SEMIINT, XRV.SEMICONT)

@@ -299,6 +299,9 @@ bool stopped(int status) {
   }
 }
 
+// Set while a boxed solve runs on this thread.
+thread_local bool in_boxed_solve = false;
+
 class Checker {
  public:
   Checker(const SolveJob &job, SolveContext &ctx)
@@ -451,13 +454,6 @@ class Checker {
       if (wlo) b.lb[j] = std::max(lo, (wup ? 0.0 : std::min(up, 0.0)) - B);
       if (wup) b.ub[j] = std::min(up, (wlo ? 0.0 : std::max(lo, 0.0)) + B);
     }
-    if (has_open_columns(b, false)) {
-      // Never so (every wide bound is boxed), but a boxed solve must not
-      // come back here.
-      out.clear();
-      out.status = XRV_NUMERIC;
-      return 0;
-    }
     if (start) b.start.assign(start->begin(), start->begin() + b.numvars());
     const ParamIds &P = param_ids();
     XRVenv quiet(job_.env->params);
@@ -471,7 +467,17 @@ class Checker {
     sub.log_frame = false;
     out.clear();
     off_point_ = false;
-    const int rc = solve_single(sub);
+    // The boxed store can still hold a semi-continuous bound too large for
+    // SCIP (a box wider than it): its solve is SCIP's, not boxed again.
+    struct Boxed {
+      Boxed() { in_boxed_solve = true; }
+      ~Boxed() { in_boxed_solve = false; }
+    };
+    int rc;
+    {
+      Boxed boxed_solve;
+      rc = solve_single(sub);
+    }
     count(out);
     if (rc) {
       out.clear();
@@ -660,7 +666,7 @@ class Checker {
 
 int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const ModelStore &s = *job.store;
-  if (!has_open_columns(s, false)) return scip_solve(job, ctx, plan);
+  if (in_boxed_solve || !has_open_columns(s, false)) return scip_solve(job, ctx, plan);
   Checker check(job, ctx);
   if (ctx.cb) {
     // No boxed solves (they would not get the callback's lazy rows and
