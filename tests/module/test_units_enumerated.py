@@ -443,6 +443,9 @@ def test_open_models_against_enumeration(env, route):
     # where 16 is feasible, on every route.
     (433, "default", XRV.OPTIMAL),
     (433, "global", XRV.OPTIMAL),
+    # A semi-integer column within +-1e20 the objective pulls up: the boxes
+    # started at 1e21 (SCIP's unboxed answer, OPTIMAL 0); the optimum is -1.
+    (1547, "default", XRV.OPTIMAL),
     # Unbounded only through a semi-integer column three times an open one,
     # beyond the enumerated box: the oracle confirms the growth by a solve
     # of a wider box.

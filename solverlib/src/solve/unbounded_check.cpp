@@ -56,7 +56,8 @@ bool has_open_columns(const ModelStore &s, bool semi_only) {
 // The largest finite magnitude among bounds and right-hand sides.  Without
 // `with_huge`, a column bound too large for SCIP counts only when the
 // objective pulls the column towards it (an optimum may lie at it, and the
-// boxes must reach past it): SCIP's solves leave such bounds out first, so
+// boxes must reach past it), and never on a semi-continuous column (the
+// boxes replace those bounds): SCIP's solves leave such bounds out first, so
 // a box beyond one, which a bound the objective does not care for set
 // (1e20 for a bound of -1e19), is no box at all, and an unbounded model
 // was "confirmed" OPTIMAL -4 by two unboxed solves.
@@ -68,9 +69,11 @@ double data_scale(const ModelStore &s, int sense, bool with_huge) {
   std::vector<char> quad((size_t)s.numvars(), 0);
   for (size_t k = 0; k < s.qobj.size(); ++k) quad[(size_t)s.qobj.row[k]] = quad[(size_t)s.qobj.col[k]] = 1;
   for (int j = 0; j < s.numvars(); ++j) {
-    const double pull = -sense * s.obj[j];  // > 0: the objective pulls the column up
-    if (with_huge || !scip::huge_bound(s.lb[j]) || quad[(size_t)j] || pull < 0) see(s.lb[j]);
-    if (with_huge || !scip::huge_bound(s.ub[j]) || quad[(size_t)j] || pull > 0) see(s.ub[j]);
+    // > 0: the objective pulls the column up.  Semi-continuous columns get
+    // their huge bounds boxed, so those never count.
+    const double pull = is_semi(s.vtype[j]) ? 0.0 : quad[(size_t)j] ? NAN : -sense * s.obj[j];
+    if (with_huge || !scip::huge_bound(s.lb[j]) || !(pull >= 0)) see(s.lb[j]);
+    if (with_huge || !scip::huge_bound(s.ub[j]) || !(pull <= 0)) see(s.ub[j]);
   }
   for (double v : s.rhs) see(v);
   for (const auto &lo : s.range_lo) see(lo.second);
