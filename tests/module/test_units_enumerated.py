@@ -446,6 +446,10 @@ def test_open_models_against_enumeration(env, route):
     # A semi-integer column within +-1e20 the objective pulls up: the boxes
     # started at 1e21 (SCIP's unboxed answer, OPTIMAL 0); the optimum is -1.
     (1547, "default", XRV.OPTIMAL),
+    # A PWL over a column >= -1e18: the piece from -1e18 put 1e18 into the
+    # rows, and a model with optimum 20 was called INFEASIBLE.
+    (1500, "default", XRV.OPTIMAL),
+    (1500, "global", XRV.OPTIMAL),
     # Unbounded only through a semi-integer column three times an open one,
     # beyond the enumerated box: the oracle confirms the growth by a solve
     # of a wider box.
