@@ -311,6 +311,11 @@ def point_violations(model, p, quad):
             bad.append(f"column {j} = {v} not integral")
     for kind, data, r in defs:
         want = complete(cols, [(kind, data, r)], list(range(len(cols))), [p[j] for j in range(len(cols))])
+        if kind == "pwl" and abs(p[data[0]] - round(p[data[0]])) <= 1e-6:
+            # x within the feasibility tolerance of a (whole) breakpoint:
+            # the values at the breakpoint count too (both sides of a jump).
+            at = [round(p[j]) if j == data[0] else p[j] for j in range(len(cols))]
+            want = want + complete(cols, [(kind, data, r)], list(range(len(cols))), at)
         if not any(near(q[r], p[r], q[r]) for q in want):
             bad.append(f"{kind} result {r} = {p[r]}, expected one of {[q[r] for q in want]}")
     for lin, s, b in rows:
