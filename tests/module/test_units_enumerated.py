@@ -455,6 +455,13 @@ def test_open_models_against_enumeration(env, route):
     # rows, and a model with optimum 20 was called INFEASIBLE.
     (1500, "default", XRV.OPTIMAL),
     (1500, "global", XRV.OPTIMAL),
+    # With a callback, SCIP alone (with or without presolve) called a model
+    # unbounded along a free column through a count of nonzeros OPTIMAL
+    # -10, a bounded one UNBOUNDED (optimum -34), and OPTIMAL 2.5 where -61
+    # is optimal.
+    (1272, "global", XRV.UNBOUNDED),
+    (1199, "global", XRV.OPTIMAL),
+    (637, "global", XRV.OPTIMAL),
     # Unbounded only through a semi-integer column three times an open one,
     # beyond the enumerated box: the oracle confirms the growth by a solve
     # of a wider box.
@@ -465,3 +472,26 @@ def test_open_models_found_wrong(env, seed, route, status):
     got, objval, point = solve_open(env, model, route, None)
     assert got == status, seed
     assert judge(model, exact, None, got, objval, point, env) is None
+
+
+def test_lazy_rows_bound_a_model_with_free_columns(env):
+    # Unbounded without the callback's lazy row x <= 5 (x free, objective
+    # -x - y, y <= 3, |y| defined): the boxed solves of a callback solve
+    # must hold the lazy rows, so the optimum is -8, not UNBOUNDED.
+    m = tx.Model(env=env)
+    x = m.addVar(lb=-INF, vtype=XRV.INTEGER)
+    y = m.addVar(lb=-INF, ub=3)
+    m.addConstr(x + y <= 100)
+    m.addGenConstrAbs(m.addVar(), y)
+    m.setObjective(-x - y + 0)
+    m.Params.LazyConstraints = 1
+
+    def cb(model, where):
+        if where == XRV.Callback.MIPSOL and model.cbGetSolution([x])[0] > 5 + 1e-6:
+            model.cbLazy(x <= 5)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-8.0, abs=1e-6)
+    assert x.X == pytest.approx(5.0, abs=1e-6)
+    m.dispose()

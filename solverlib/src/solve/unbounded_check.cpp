@@ -21,8 +21,6 @@ constexpr double kHugeValue = 1e15;
 constexpr double kWidestBox = 1e10;
 // The narrowest box tried.
 constexpr double kNarrowestBox = 1e4;
-// The most columns of a model whose callback solve's optimum is confirmed.
-constexpr int kConfirmedColumns = 1000;
 // Row and bound tolerance of the point check, relative to the row's scale.
 constexpr double kPointTol = 1e-5;
 
@@ -358,89 +356,6 @@ class Checker {
     return point_holds(s_, r_.x);
   }
 
-  // For solves that cannot be boxed (with a callback): SCIP's presolve has
-  // called a value OPTIMAL that a feasible point beats (16 against 33 over
-  // a free continuous column; without presolve SCIP finds 33).  The OPTIMAL
-  // in r_ is confirmed by a second solve without presolve, under a row that
-  // asks for a better objective by more than the optimality tolerance:
-  //  - no such point (INFEASIBLE, or an optimum no better than the first
-  //    within the tolerances): confirmed;
-  //  - a better point of the model: the first answer was wrong; the second
-  //    solve's answer is reported when it is OPTIMAL (the row leaves out no
-  //    point better than the first answer), else SUBOPTIMAL (or the limit
-  //    that stopped it) with the better point;
-  //  - a stop without a point: the limit's status, with the first point;
-  //  - anything else: SUBOPTIMAL, with the first point.
-  // Objectives with quadratic or piecewise-linear terms are not confirmed,
-  // nor models of more than kConfirmedColumns columns (a solve without
-  // presolve can take far longer than the first; on the shared test
-  // instances the second solve costs about as much as the first).
-  int confirm_optimal(const Plan &plan) {
-    if (!s_.qobj.val.empty() || !s_.pwlobj.empty() || s_.numvars() > kConfirmedColumns ||
-        ctx_.stopping())
-      return 0;
-    ctx_.flush_log();
-    ctx_.log("Columns without a finite bound: confirming the optimum without presolve\n");
-    // The row asks for more than SCIP's feasibility tolerance, which would
-    // otherwise let the first optimum through again.
-    const double f = r_.objval, t = tol(f),
-                 ask = std::max(t, 10 * job_.env->getd(param_ids().FeasibilityTol) * std::max(1.0, std::fabs(f)));
-    ModelStore c = s_;
-    std::vector<int> ind;
-    std::vector<double> val;
-    for (int j = 0; j < c.numvars(); ++j)
-      if (c.obj[j] != 0) {
-        ind.push_back(j);
-        val.push_back(c.obj[j]);
-      }
-    c.append_row((int)ind.size(), ind.data(), val.data(),
-                 sense_ > 0 ? XRV_LESS_EQUAL : XRV_GREATER_EQUAL, f - s_.objcon - sense_ * ask, nullptr);
-    const ParamIds &P = param_ids();
-    XRVenv env(job_.env->params);
-    env.params.num[P.Presolve] = 0;
-    env.params.num[P.Cutoff] = sense_ > 0 ? XRV_INFINITY : -XRV_INFINITY;
-    SolveResult second;
-    second.is_mip = r_.is_mip;
-    SolveJob sub = job_;
-    sub.store = &c;
-    sub.env = &env;
-    sub.result = &second;
-    const int rc = scip_solve(sub, ctx_, plan);
-    iters_ = r_.itercount + second.itercount;
-    bariters_ = r_.baritercount + second.baritercount;
-    nodes_ = r_.nodecount + second.nodecount;
-    if (rc == 0 && (second.status == XRV_INFEASIBLE ||
-                    (second.status == XRV_OPTIMAL && second.solcount > 0 && gain(f, second.objval) <= t))) {
-      ctx_.log("No point beats the optimum: it is confirmed\n");
-      totals();
-      return 0;
-    }
-    const bool better = rc == 0 && second.solcount > 0 && gain(f, second.objval) > t &&
-                        std::fabs(second.objval) < huge_ && point_holds(s_, second.x);
-    if (better) {
-      ctx_.log(format("A point of objective %.10g beats SCIP's optimum: it was wrong\n", second.objval));
-      const int status = second.status == XRV_OPTIMAL ? XRV_OPTIMAL
-                         : stopped(second.status)     ? second.status
-                                                      : XRV_SUBOPTIMAL;
-      adopt(second, status);
-      // The row added for the second solve is no row of the model.
-      const size_t m = (size_t)s_.numconstrs();
-      for (auto *v : {&r_.slack, &r_.pi})
-        if (v->size() > m) v->resize(m);
-      if (r_.cbasis.size() > m) r_.cbasis.resize(m);
-      return 0;
-    }
-    if (rc == 0 && stopped(second.status) && second.solcount == 0) {
-      ctx_.log("The confirming solve did not finish: the optimum is not confirmed\n");
-      r_.status = second.status;
-    } else {
-      ctx_.log("The confirming solve does not confirm the optimum\n");
-      r_.status = XRV_SUBOPTIMAL;
-    }
-    totals();
-    return 0;
-  }
-
   void count(const SolveResult &b) {
     iters_ += b.itercount;
     bariters_ += b.baritercount;
@@ -671,16 +586,6 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   const ModelStore &s = *job.store;
   if (in_boxed_solve || !has_open_columns(s, false)) return scip_solve(job, ctx, plan);
   Checker check(job, ctx);
-  if (ctx.cb) {
-    // No boxed solves (they would not get the callback's lazy rows and
-    // cuts); an optimum that is no point of the model is not reported as one.
-    if (int rc = scip_solve(job, ctx, plan)) return rc;
-    if (job.result->status == XRV_OPTIMAL && !check.sound_optimum())
-      job.result->status = XRV_NUMERIC;
-    else if (job.result->status == XRV_OPTIMAL)
-      return check.confirm_optimal(plan);
-    return 0;
-  }
   const bool convex_continuous =
       !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
   if (!convex_continuous) {
