@@ -451,6 +451,9 @@ def test_open_models_against_enumeration(env, route):
     # A semi-integer column within +-1e20 the objective pulls up: the boxes
     # started at 1e21 (SCIP's unboxed answer, OPTIMAL 0); the optimum is -1.
     (1547, "default", XRV.OPTIMAL),
+    # ... and one whose optimum lies at its bound of 1e18: the boxes reach
+    # past it (they ended SUBOPTIMAL at 2e10; the optimum is 2e18).
+    (68, "default", XRV.OPTIMAL),
     # A PWL over a column >= -1e18: the piece from -1e18 put 1e18 into the
     # rows, and a model with optimum 20 was called INFEASIBLE.
     (1500, "default", XRV.OPTIMAL),

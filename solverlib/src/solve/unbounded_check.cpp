@@ -19,6 +19,8 @@ namespace {
 constexpr double kHugeValue = 1e15;
 // The widest box tried (or a thousand times the first box).
 constexpr double kWidestBox = 1e10;
+// The widest box a semi-continuous column's bound asks for.
+constexpr double kWidestSemiBox = 1e19;
 // The narrowest box tried.
 constexpr double kNarrowestBox = 1e4;
 // Row and bound tolerance of the point check, relative to the row's scale.
@@ -309,6 +311,14 @@ class Checker {
       : job_(job), ctx_(ctx), s_(*job.store), r_(*job.result), sense_(ctx.sense) {
     first_box_ = std::max(10.0 * data_scale(s_, sense_, false), kNarrowestBox);
     widest_box_ = std::max(kWidestBox, 1e3 * first_box_);
+    // A semi-continuous column's bound too large for SCIP may hold the
+    // optimum: the boxes grow until two of them reach past it (below
+    // SCIP's infinity, where a box is none).
+    for (int j = 0; j < s_.numvars(); ++j)
+      if (is_semi(s_.vtype[j]))
+        for (double v : {s_.lb[j], s_.ub[j]})
+          if (scip::huge_bound(v))
+            widest_box_ = std::max(widest_box_, std::min(10 * std::fabs(v), kWidestSemiBox));
     huge_ = std::max(kHugeValue, 1e6 * data_scale(s_, sense_, true));
   }
 
