@@ -46,15 +46,16 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     from tavrixpy import XRV
     flag = int(os.environ["OUTPUT_FLAG"])
     env = tx.Env(params={"OutputFlag": flag, "LogToConsole": 0, "LogFile": os.environ["LOG_FILE"]})
-    # A callback keeps the models from the library's boxed solves of
-    # columns without finite bounds: SCIP solves them as they are.
+    # Bounds of 1e19 keep the models from the library's boxed solves of
+    # columns without finite bounds, and SCIP is handed them as infinite
+    # first: SCIP solves them as they are.
     def quiet(model, where):
         pass
-    # Branching on an unbounded integer: SCIP fails with error lines, and
-    # the solve ends NUMERIC.
+    # Branching on an integer without its bound: SCIP fails with error
+    # lines; solved again with the bound, the model is OPTIMAL (x = 1e19).
     m = tx.Model(env=env)
     m.Params.NonConvex = 2
-    x = m.addVar(lb=-2, vtype="I")
+    x = m.addVar(lb=-2, ub=1e19, vtype="I")
     m.setObjective(x * x, XRV.MAXIMIZE)
     m.optimize(quiet)
     print("status", m.Status)
@@ -67,9 +68,9 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     c = rng.integers(-5, 6, size=6).astype(float)
     m = tx.Model(env=env)
     m.Params.NodeLimit = 20000
-    x = m.addMVar(6, lb=-XRV.INFINITY)
+    x = m.addMVar(6, lb=-1e19, ub=1e19)
     z = m.addMVar(2, vtype="I", lb=-5, ub=5)
-    t = m.addVar(lb=-XRV.INFINITY)
+    t = m.addVar(lb=-1e19, ub=1e19)
     m.addConstr(x[0] + x[1] + z[0] >= 1.5)
     m.addConstr(0.5 * (x @ Q @ x) + z[1] * z[1] <= t)
     m.setObjective(c @ x + t)
@@ -86,7 +87,7 @@ def test_scip_text_past_its_handler_follows_the_output_flag(tmp_path):
                                 {"OUTPUT_FLAG": "1", "LOG_FILE": str(log)}])
     assert quiet.returncode == 0, quiet.stderr
     assert quiet.stderr == ""
-    assert quiet.stdout.splitlines() == ["status %d" % XRV.NUMERIC,
+    assert quiet.stdout.splitlines() == ["status %d" % XRV.OPTIMAL,
                                          "status %d" % XRV.NODE_LIMIT]
     assert loud.returncode == 0, loud.stderr
     assert loud.stderr == ""

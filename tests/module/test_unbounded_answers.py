@@ -360,8 +360,8 @@ def test_convex_miqp_over_integers_without_bounds_is_solved(env):
 
 
 def test_a_callback_solve_reports_no_optimum_at_1e80(env):
-    # With a callback the model goes to SCIP as it is (boxed solves would
-    # miss the callback's rows); SCIP's OPTIMAL at about 1e80 is not kept.
+    # With a callback the model is boxed too (each boxed solve calls the
+    # callback); SCIP's OPTIMAL at about 1e80 is not kept.
     m, _, _ = norm2(env, XRV.CONTINUOUS)
     m.optimize(lambda model, where: None)
     assert m.Status != XRV.OPTIMAL

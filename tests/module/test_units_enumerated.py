@@ -4,8 +4,21 @@ through the global engine (the same model with a callback that asks for
 lazy constraints), against the optimum found by enumerating every point.
 
 Each general constraint defines its result from earlier columns, so the
-enumeration runs over the free columns only and computes the rest."""
+enumeration runs over the free columns only and computes the rest.
+
+The second half opens the same models up: columns without a finite bound,
+with huge finite bounds, semi-continuous and semi-integer columns without an
+upper bound, continuous free columns, and a quadratic objective term.  Their
+answers are checked against the integer points of a box around the origin
+(a subset of the feasible set): a reported optimum is met by its own point
+and beaten by no enumerated point, an infeasible verdict has no enumerated
+point, and an unbounded one shows the objective growing with the box.
+TAVRIX_CROSSCHECK_MODELS sets how many open models each route solves and
+TAVRIX_CROSSCHECK_TIMELIMIT the time limit of each solve; seeds start at
+TAVRIX_CROSSCHECK_FIRST (0), so that a long run can be split over processes."""
 import itertools
+import math
+import os
 import random
 
 import pytest
@@ -160,11 +173,14 @@ def complete(cols, defs, free, values):
     return points
 
 
-def enumerate_optimum(model):
+def enumerate_optimum(model, box=None, quad=None):
+    """The best objective over the enumerated points (None if there is
+    none); columns opened up are enumerated over their integers in
+    [-box, box]."""
     cols, defs, rows, sos, ind, obj, sense = model
     free = [j for j, c in enumerate(cols) if c[3] is not None]
     best = None
-    for values in itertools.product(*(cols[j][3] for j in free)):
+    for values in itertools.product(*(free_domain(cols[j], box) for j in free)):
         points = complete(cols, defs, free, values)
         for p in points:
             ok = all(lb - 1e-9 <= p[j] <= ub + 1e-9 and (vt == XRV.CONTINUOUS or abs(p[j] - round(p[j])) < 1e-9)
@@ -174,7 +190,7 @@ def enumerate_optimum(model):
             ok = ok and all(abs(p[b] - val) > 0.5 or meets(sum(a * p[j] for j, a in lin.items()), s, r)
                             for b, val, lin, s, r in ind)
             if ok:
-                v = sum(a * p[j] for j, a in obj.items())
+                v = sum(a * p[j] for j, a in obj.items()) + (quad[1] * p[quad[0]] ** 2 if quad else 0.0)
                 if best is None or (v < best if sense == XRV.MINIMIZE else v > best):
                     best = v
     return best
@@ -228,3 +244,257 @@ def test_random_models_against_enumeration(env, engine):
             assert m.Status == XRV.OPTIMAL, seed
             assert m.ObjVal == pytest.approx(want, abs=1e-6), seed
         m.dispose()
+
+
+# ---------------------------------------------------------------------------
+# Open models: columns without finite bounds on every route.
+
+OPEN_MODELS = int(os.environ.get("TAVRIX_CROSSCHECK_MODELS", "100"))
+OPEN_FIRST = int(os.environ.get("TAVRIX_CROSSCHECK_FIRST", "0"))
+OPEN_TIME_LIMIT = float(os.environ.get("TAVRIX_CROSSCHECK_TIMELIMIT", "2"))
+BOXES = (5, 10)
+BIG = (1e18, 1e19, 1e20, 1e21)
+SEMI = (XRV.SEMIINT, XRV.SEMICONT)
+
+
+def free_domain(col, box):
+    lb, ub, vt, dom = col
+    if dom != "open":
+        return dom
+    lo, hi = max(lb, -box), min(ub, box)
+    d = list(range(math.ceil(lo), math.floor(hi) + 1))
+    return sorted(set(d) | {0}) if vt in SEMI else d
+
+
+def open_model(seed):
+    """A model of `generate` with some of its free integer columns opened
+    up; also says whether the enumeration covers every feasible point of
+    the box (no continuous free column) and the quadratic term, if any."""
+    rng = random.Random(100_000 + seed)
+    cols, defs, rows, sos, ind, obj, sense = generate(seed)
+    cols = list(cols)
+    exact = True
+    cand = [j for j, c in enumerate(cols) if c[3] is not None and c[2] != XRV.BINARY]
+    for j in rng.sample(cand, rng.randint(1, len(cand))) if cand else []:
+        lb, ub, vt, _ = cols[j]
+        kind = rng.choice(["inf", "inf", "big", "semi", "cont"])
+        if kind == "semi":
+            vt, lb, ub = rng.choice(SEMI), float(max(lb, 1)), INF
+        else:
+            far = rng.choice(BIG) if kind == "big" else INF
+            side = rng.choice(["lb", "ub", "both"])
+            lb = -far if side != "ub" else lb
+            ub = far if side != "lb" else ub
+            if kind == "cont":
+                vt = XRV.CONTINUOUS
+        exact = exact and vt not in (XRV.CONTINUOUS, XRV.SEMICONT)
+        cols[j] = (lb, ub, vt, "open")
+    return (cols, defs, rows, sos, ind, obj, sense), exact
+
+
+def near(a, b, scale=1.0):
+    return abs(a - b) <= 1e-5 * (1.0 + abs(scale))
+
+
+def point_violations(model, p, quad):
+    """What the point p (every column's value) violates in the model."""
+    cols, defs, rows, sos, ind, obj, sense = model
+    bad = []
+    for j, (lb, ub, vt, _) in enumerate(cols):
+        v = p[j]
+        tol = 1e-5 * (1.0 + abs(v))
+        if vt in SEMI and abs(v) <= tol:
+            continue
+        if not (lb - tol <= v <= ub + tol):
+            bad.append(f"column {j} = {v} outside [{lb}, {ub}]")
+        if vt != XRV.CONTINUOUS and vt != XRV.SEMICONT and abs(v - round(v)) > 1e-5:
+            bad.append(f"column {j} = {v} not integral")
+    for kind, data, r in defs:
+        want = complete(cols, [(kind, data, r)], list(range(len(cols))), [p[j] for j in range(len(cols))])
+        if kind == "pwl" and abs(p[data[0]] - round(p[data[0]])) <= 1e-6:
+            # x within the feasibility tolerance of a (whole) breakpoint:
+            # the values at the breakpoint count too (both sides of a jump).
+            at = [round(p[j]) if j == data[0] else p[j] for j in range(len(cols))]
+            want = want + complete(cols, [(kind, data, r)], list(range(len(cols))), at)
+        if not any(near(q[r], p[r], q[r]) for q in want):
+            bad.append(f"{kind} result {r} = {p[r]}, expected one of {[q[r] for q in want]}")
+    for lin, s, b in rows:
+        act = sum(a * p[j] for j, a in lin.items())
+        scale = sum(abs(a * p[j]) for j, a in lin.items())
+        if not meets(act, s, b + (1 if s == "<" else -1) * 1e-5 * (1.0 + scale)):
+            bad.append(f"row {lin} {s} {b}: activity {act}")
+    for t, mem, w in sos:
+        q = {j: (0.0 if abs(p[j]) <= 1e-6 else p[j]) for j in mem}
+        if not sos_ok(t, mem, w, q):
+            bad.append(f"SOS{t} {mem}: {[p[j] for j in mem]}")
+    for b, val, lin, s, r in ind:
+        act = sum(a * p[j] for j, a in lin.items())
+        scale = sum(abs(a * p[j]) for j, a in lin.items())
+        if abs(p[b] - val) < 0.5 and not meets(act, s, r + (1 if s == "<" else -1) * 1e-5 * (1.0 + scale)):
+            bad.append(f"indicator on {b}: activity {act} {s} {r}")
+    return bad
+
+
+def judge(model, exact, quad, status, objval, point, env=None):
+    """None when the answer agrees with the enumeration, else what is wrong."""
+    sense = model[6]
+    better = (lambda a, b: a < b - 1e-6 * (1 + abs(b))) if sense == XRV.MINIMIZE else \
+             (lambda a, b: a > b + 1e-6 * (1 + abs(b)))
+    small = enumerate_optimum(model, BOXES[0], quad)
+    large = enumerate_optimum(model, BOXES[1], quad)
+    if status == XRV.OPTIMAL:
+        huge = any(abs(c[0]) in BIG or abs(c[1]) in BIG for c in model[0])
+        if not math.isfinite(objval) or (abs(objval) >= 1e15 and not huge):
+            return f"OPTIMAL with ObjVal {objval}"
+        bad = point_violations(model, point, quad)
+        if bad:
+            return f"OPTIMAL at a point that violates {bad[:3]}"
+        obj = model[5]
+        at = sum(a * point[j] for j, a in obj.items()) + (quad[1] * point[quad[0]] ** 2 if quad else 0.0)
+        if not near(at, objval, objval):
+            return f"ObjVal {objval} but the point's objective is {at}"
+        if large is not None and better(large, objval):
+            return f"OPTIMAL {objval} but a point gives {large}"
+    elif status == XRV.INFEASIBLE:
+        if large is not None:
+            return f"INFEASIBLE but a point gives {large}"
+    elif status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD):
+        if small is not None and large is not None and not better(large, small) and exact and quad is None:
+            # The growth may need a column beyond the box (a semi-integer
+            # column three times an open one) or start below a point the box
+            # holds: a point of a wider box, found by a solve of the model
+            # with every column bounded and checked here, that beats the
+            # box optimum shows it.
+            wide = boxed_point(env, model, 1000) if env is not None else None
+            if wide is None or not better(wide, large):
+                return f"{'UNBOUNDED' if status == XRV.UNBOUNDED else 'INF_OR_UNBD'} but the box optimum stays at {large}"
+    return None
+
+
+def boxed_point(env, model, box):
+    """The objective of a checked optimum of the model with its open columns
+    boxed at +-box (None without one)."""
+    cols = [(max(lb, -box), min(ub, box), vt, dom) if dom == "open" else (lb, ub, vt, dom)
+            for lb, ub, vt, dom in model[0]]
+    m = build(env, (cols,) + tuple(model[1:]))
+    try:
+        m.Params.TimeLimit = OPEN_TIME_LIMIT
+        m.optimize()
+        if m.SolCount == 0:
+            return None
+        p = {j: v.X for j, v in enumerate(m.getVars())}
+        if point_violations(model, p, None):
+            return None
+        return sum(a * p[j] for j, a in model[5].items())
+    finally:
+        m.dispose()
+
+
+def solve_open(env, model, route, quad):
+    m = build(env, model)
+    try:
+        m.Params.TimeLimit = OPEN_TIME_LIMIT
+        m.update()
+        x = m.getVars()
+        if quad is not None:
+            m.Params.NonConvex = 2
+            m.setObjective(m.getObjective() + quad[1] * x[quad[0]] * x[quad[0]], model[6])
+        try:
+            if route == "global":
+                m.Params.LazyConstraints = 1
+                m.optimize(lambda model, where: None)
+            else:
+                m.optimize()
+        except tx.TavrixError as e:
+            return "error", str(e), None
+        if m.Status == XRV.OPTIMAL:
+            return m.Status, m.ObjVal, {j: v.X for j, v in enumerate(x)}
+        return m.Status, None, None
+    finally:
+        m.dispose()
+
+
+@pytest.mark.parametrize("route", ["default", "global", "quadratic"])
+def test_open_models_against_enumeration(env, route):
+    wrong, tally = [], {}
+    for seed in range(OPEN_FIRST, OPEN_FIRST + OPEN_MODELS):
+        model, exact = open_model(seed)
+        quad = None
+        if route == "quadratic":
+            rng = random.Random(200_000 + seed)
+            frees = [j for j, c in enumerate(model[0]) if c[3] is not None]
+            quad = (rng.choice(frees), float(rng.choice([-2, -1, 1, 2])))
+        status, objval, point = solve_open(env, model, route, quad)
+        tally[status] = tally.get(status, 0) + 1
+        if status == "error":
+            continue
+        verdict = judge(model, exact, quad, status, objval, point, env)
+        if verdict:
+            wrong.append((seed, verdict))
+    print(f"\nopen models, route {route}: {OPEN_MODELS} solved, statuses {tally}, wrong {len(wrong)}")
+    for seed, verdict in wrong:
+        print(f"  seed {seed}, route {route}: {verdict}")
+    assert not wrong, wrong
+
+
+@pytest.mark.parametrize("seed, route, status", [
+    # A column bounded at -1e19 next to a continuous column unbounded below
+    # along which the objective improves: was OPTIMAL -4.
+    (78, "default", XRV.UNBOUNDED),
+    # A free continuous column under a norm and an indicator, with a
+    # callback: SCIP's presolve gave OPTIMAL 16; the optimum is 33.
+    (24, "global", XRV.OPTIMAL),
+    # A semi-integer column >= -1e21 (SCIP keeps the bound): OPTIMAL 0
+    # where 16 is feasible, on every route.
+    (433, "default", XRV.OPTIMAL),
+    (433, "global", XRV.OPTIMAL),
+    # A semi-integer column within +-1e20 the objective pulls up: the boxes
+    # started at 1e21 (SCIP's unboxed answer, OPTIMAL 0); the optimum is -1.
+    (1547, "default", XRV.OPTIMAL),
+    # ... and one whose optimum lies at its bound of 1e18: the boxes reach
+    # past it (they ended SUBOPTIMAL at 2e10; the optimum is 2e18).
+    (68, "default", XRV.OPTIMAL),
+    # A PWL over a column >= -1e18: the piece from -1e18 put 1e18 into the
+    # rows, and a model with optimum 20 was called INFEASIBLE.
+    (1500, "default", XRV.OPTIMAL),
+    (1500, "global", XRV.OPTIMAL),
+    # With a callback, SCIP alone (with or without presolve) called a model
+    # unbounded along a free column through a count of nonzeros OPTIMAL
+    # -10, a bounded one UNBOUNDED (optimum -34), and OPTIMAL 2.5 where -61
+    # is optimal.
+    (1272, "global", XRV.UNBOUNDED),
+    (1199, "global", XRV.OPTIMAL),
+    (637, "global", XRV.OPTIMAL),
+    # Unbounded only through a semi-integer column three times an open one,
+    # beyond the enumerated box: the oracle confirms the growth by a solve
+    # of a wider box.
+    (191, "default", XRV.UNBOUNDED),
+])
+def test_open_models_found_wrong(env, seed, route, status):
+    model, exact = open_model(seed)
+    got, objval, point = solve_open(env, model, route, None)
+    assert got == status, seed
+    assert judge(model, exact, None, got, objval, point, env) is None
+
+
+def test_lazy_rows_bound_a_model_with_free_columns(env):
+    # Unbounded without the callback's lazy row x <= 5 (x free, objective
+    # -x - y, y <= 3, |y| defined): the boxed solves of a callback solve
+    # must hold the lazy rows, so the optimum is -8, not UNBOUNDED.
+    m = tx.Model(env=env)
+    x = m.addVar(lb=-INF, vtype=XRV.INTEGER)
+    y = m.addVar(lb=-INF, ub=3)
+    m.addConstr(x + y <= 100)
+    m.addGenConstrAbs(m.addVar(), y)
+    m.setObjective(-x - y + 0)
+    m.Params.LazyConstraints = 1
+
+    def cb(model, where):
+        if where == XRV.Callback.MIPSOL and model.cbGetSolution([x])[0] > 5 + 1e-6:
+            model.cbLazy(x <= 5)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-8.0, abs=1e-6)
+    assert x.X == pytest.approx(5.0, abs=1e-6)
+    m.dispose()

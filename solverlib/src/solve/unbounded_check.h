@@ -35,9 +35,16 @@
 // constraints other than function constraints; a boxed optimum that fails
 // the check (a big-M reformulation of a wide box can leave one off by its
 // tolerance times M) counts for its value only, and a wider box with a
-// worse optimum ends the boxes SUBOPTIMAL.  Solves with a
-// callback get no boxed solves (they would not get its lazy rows and
-// cuts); an OPTIMAL that is no point of the model becomes NUMERIC.
+// worse optimum ends the boxes SUBOPTIMAL.  Solves with a callback are
+// boxed too: each boxed solve calls the callback, and its lazy rows and
+// cuts hold there (SCIP alone, with or without presolve, has called
+// OPTIMAL values that points of such models beat by far, and a bounded
+// one UNBOUNDED).
+//
+// Boxes: infinite bounds, and bounds of semi-continuous columns too large
+// for SCIP (which its solves keep).  The first box comes from the data
+// without the other bounds too large for SCIP unless the objective pulls
+// their column towards them; a boxed solve is never boxed again.
 #pragma once
 #include "solve/routing.h"
 #include "solve/solve_callback.h"

@@ -176,7 +176,13 @@ void write_pwl(int type, GenSink &sink) {
     sink.begin(g);
     sink.bound_row(gc.resvar);
     const int x = gc.xvar;
-    state_pieces(sink, x, gc.resvar, pieces_from_points(gc.vals, gc.vals2, sink.lb(x), sink.ub(x)));
+    // A bound of 1e15 or more is no end of a piece: a piece from -1e18 put
+    // 1e18 into the convex combination's rows, and SCIP called a feasible
+    // model infeasible.  Such a piece is stated by implications, as over an
+    // unbounded x (the column's bound still holds).
+    auto end = [](double v) { return std::fabs(v) >= 1e15 ? std::copysign(HUGE_VAL, v) : v; };
+    state_pieces(sink, x, gc.resvar,
+                 pieces_from_points(gc.vals, gc.vals2, end(sink.lb(x)), end(sink.ub(x))));
   }
 }
 
