@@ -350,7 +350,8 @@ def judge(model, exact, quad, status, objval, point, env=None):
         if bad:
             return f"OPTIMAL at a point that violates {bad[:3]}"
         obj = model[5]
-        at = sum(a * point[j] for j, a in obj.items()) + (quad[1] * point[quad[0]] ** 2 if quad else 0.0)
+        # Summed exactly: at bounds of 1e19 a plain sum loses the small terms.
+        at = math.fsum([a * point[j] for j, a in obj.items()] + ([quad[1] * point[quad[0]] ** 2] if quad else []))
         if not near(at, objval, objval):
             return f"ObjVal {objval} but the point's objective is {at}"
         if large is not None and better(large, objval):
@@ -414,16 +415,19 @@ def solve_open(env, model, route, quad):
         m.dispose()
 
 
+def open_quad(seed, model):
+    """The quadratic objective term of the quadratic route: (column, coefficient)."""
+    rng = random.Random(200_000 + seed)
+    frees = [j for j, c in enumerate(model[0]) if c[3] is not None]
+    return (rng.choice(frees), float(rng.choice([-2, -1, 1, 2])))
+
+
 @pytest.mark.parametrize("route", ["default", "global", "quadratic"])
 def test_open_models_against_enumeration(env, route):
     wrong, tally = [], {}
     for seed in range(OPEN_FIRST, OPEN_FIRST + OPEN_MODELS):
         model, exact = open_model(seed)
-        quad = None
-        if route == "quadratic":
-            rng = random.Random(200_000 + seed)
-            frees = [j for j, c in enumerate(model[0]) if c[3] is not None]
-            quad = (rng.choice(frees), float(rng.choice([-2, -1, 1, 2])))
+        quad = open_quad(seed, model) if route == "quadratic" else None
         status, objval, point = solve_open(env, model, route, quad)
         tally[status] = tally.get(status, 0) + 1
         if status == "error":
@@ -469,12 +473,21 @@ def test_open_models_against_enumeration(env, route):
     # beyond the enumerated box: the oracle confirms the growth by a solve
     # of a wider box.
     (191, "default", XRV.UNBOUNDED),
+    # A callback over a column >= -1e20 the objective pulls down (optimum
+    # about -2e20): SCIP called the first box (1e22, beyond its infinity,
+    # so no box) infeasible, then OPTIMAL -10 unboxed, "confirmed" by a box
+    # as wide; its point lies in the box called empty, so it is unproven.
+    (1143, "global", XRV.SUBOPTIMAL),
+    # The optimum -3 at x2 = x3 = -1e19: the objective's terms 3e19 and
+    # -3e19 swallowed the -1 in a plain sum, and ObjVal was -2.
+    (1920, "quadratic", XRV.OPTIMAL),
 ])
 def test_open_models_found_wrong(env, seed, route, status):
     model, exact = open_model(seed)
-    got, objval, point = solve_open(env, model, route, None)
+    quad = open_quad(seed, model) if route == "quadratic" else None
+    got, objval, point = solve_open(env, model, route, quad)
     assert got == status, seed
-    assert judge(model, exact, None, got, objval, point, env) is None
+    assert judge(model, exact, quad, got, objval, point, env) is None
 
 
 def test_lazy_rows_bound_a_model_with_free_columns(env):

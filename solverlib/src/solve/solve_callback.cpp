@@ -229,10 +229,7 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
 }
 
 double SolveContext::objective_of(const double *x) const {
-  const ModelStore &s = *store;
-  double o = s.objcon;
-  for (int j = 0; j < numvars; ++j) o += s.obj[j] * x[j];
-  return quad_value(s.qobj, x, o);
+  return objective_value(*store, x);
 }
 
 void SolveContext::on_incumbent(const std::vector<double> &x, double o, const CbInfo &info,

@@ -598,6 +598,8 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   Checker check(job, ctx);
   const bool convex_continuous =
       !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
+  // The box the engine called empty (0: none).
+  double empty_box = 0;
   if (!convex_continuous) {
     // SCIP runs to the time limit on many of these (semi-continuous
     // columns, general constraints, non-convex quadratics over such
@@ -606,6 +608,7 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
     ctx.log("Columns without a finite bound: solving with growing boxes\n");
     SolveResult b;
     check.boxed(check.first_box(), nullptr, b);
+    empty_box = check.first_box();
     if (b.status != XRV_INFEASIBLE) {
       if (b.status == XRV_OPTIMAL && b.solcount > 0)
         return check.grow(10 * check.first_box(), &b, check.off_point());
@@ -649,6 +652,20 @@ int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan)
   }
   if (r.status != XRV_OPTIMAL && r.status != XRV_NUMERIC) return 0;
   const bool sound = check.sound_optimum();
+  if (sound && empty_box > 0 && check.open_extent(r.x) <= empty_box) {
+    // A point of the model within the box the engine called empty: the
+    // engine contradicts itself on this model (a box beyond SCIP's infinity
+    // is no box, and a model with a huge bound the objective pulls to has
+    // been called infeasible boxed and OPTIMAL -10 unboxed, where its
+    // optimum is -2e20).  No box it solves confirms the point as optimal.
+    ctx.flush_log();
+    ctx.log("SCIP called a box holding this point empty: the optimum is not proven\n");
+    r.status = XRV_SUBOPTIMAL;
+    r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+    r.mipgap = XRV_INFINITY;
+    check.totals();
+    return 0;
+  }
   if (sound && convex_continuous) return 0;
   ctx.flush_log();
   if (!sound) {

@@ -19,6 +19,45 @@ double quad_value(const QuadTerms &q, const double *x, double start) {
   return v;
 }
 
+namespace {
+
+// A running sum and the sum of its rounding errors.
+struct CompensatedSum {
+  double sum = 0.0, err = 0.0;
+  // Adds a (exactly): TwoSum.
+  void add(double a) {
+    const double t = sum + a;
+    const double z = t - sum;
+    err += (sum - (t - z)) + (a - z);
+    sum = t;
+  }
+  // Adds a * b with the product's rounding error.
+  void add_product(double a, double b) {
+    const double p = a * b;
+    add(p);
+    if (std::isfinite(p)) err += std::fma(a, b, -p);
+  }
+  double value() const { return std::isfinite(sum) ? sum + err : sum; }
+};
+
+}  // namespace
+
+double objective_value(const ModelStore &s, const double *x) {
+  CompensatedSum v;
+  v.add(s.objcon);
+  for (int j = 0; j < s.numvars(); ++j)
+    if (s.obj[j] != 0.0) v.add_product(s.obj[j], x[j]);
+  const QuadTerms &q = s.qobj;
+  for (size_t k = 0; k < q.size(); ++k) {
+    // (q x_r) x_c: the first product's error times x_c joins the sum too.
+    const double a = q.val[k], xr = x[q.row[k]], xc = x[q.col[k]];
+    const double p = a * xr;
+    v.add_product(p, xc);
+    if (std::isfinite(p)) v.add_product(std::fma(a, xr, -p), xc);
+  }
+  return v.value();
+}
+
 double row_activity(const ModelStore &s, int i, const double *x) {
   double a = 0.0;
   for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) a += s.rval[k] * x[s.rind[k]];

@@ -21,6 +21,12 @@ double terms_value(const std::vector<int> &ind, const std::vector<double> &val, 
 // start + sum q_k x[row_k] x[col_k].
 double quad_value(const QuadTerms &q, const double *x, double start = 0.0);
 
+// objcon + c'x + x'Qx summed with the error of every product and sum
+// carried along (fma, TwoSum): as accurate as a sum in twice the working
+// precision.  An optimum at bounds of 1e19 has terms of that size whose sum
+// is small (3e19 - 3e19 - 3): a plain sum loses the small part.
+double objective_value(const ModelStore &s, const double *x);
+
 // a_i x of linear row i; with `maxterm`, also max_k |a_ik x_k| (0 for an
 // empty row).
 double row_activity(const ModelStore &s, int i, const double *x);
