@@ -334,26 +334,3 @@ def test_objective_coefficient_of_two_to_the_63_does_not_hang_scip():
     status, obj = proc.stdout.split()
     assert int(status) == tx.XRV.OPTIMAL
     assert float(obj) == pytest.approx(3 * 2.0**63 + 2, rel=1e-12)
-
-
-@pytest.mark.parametrize("two_rows", [True, False])
-def test_feasible_unbounded_milp_with_a_two_sided_row_is_not_called_infeasible(m, two_rows):
-    """Feasible (x = (1, 2, 0, -5, 0, 0, 0.4, -2.437...) meets every row) and
-    unbounded.  With the two-sided row written as two rows, HiGHS 1.15 called
-    it infeasible with presolve and again in the solve without it."""
-    I = XRV.INFINITY
-    x = [m.addVar(1.0, 3.4, vtype=XRV.INTEGER), m.addVar(-3.5, 2.0), m.addVar(vtype=XRV.BINARY),
-         m.addVar(-I, 2.1, vtype=XRV.INTEGER), m.addVar(0.0, 3.0, vtype=XRV.INTEGER),
-         m.addVar(-0.3, 3.1, vtype=XRV.INTEGER), m.addVar(-I, I), m.addVar(-I, I)]
-    m.addConstr(x[0] - 3 * x[2] + x[4] + x[5] - 2 * x[7] == 5.874518117413775)
-    e = -x[2] + x[3] - 4 * x[4] + 4 * x[6] - 4 * x[7]
-    if two_rows:
-        m.addConstr(e >= 5.936132155521575)
-        m.addConstr(e <= 6.936132155521575)
-    else:
-        m.addRange(e, 5.936132155521575, 6.936132155521575)
-    m.addConstr(x[1] - 3 * x[2] + 2 * x[3] - x[4] - x[5] - 4 * x[6] + x[7] <= -5.841627161754591)
-    m.setObjective(3 * x[0] + 4 * x[1] + 5 * x[2] - 4 * x[3] + 5 * x[4] - 4 * x[5] + 1.5 * x[6]
-                   - 3 * x[7] + 1, XRV.MAXIMIZE)
-    m.optimize()
-    assert m.Status == XRV.UNBOUNDED

@@ -247,30 +247,14 @@ void log_summary(SolveContext &ctx, const SolveResult &r) {
 void apply_cutoff(SolveResult &r, const XRVenv *env, int sense) {
   const double cutoff = env->getd(param_ids().Cutoff);
   if (!(cutoff > -XRV_INFINITY && cutoff < XRV_INFINITY) || r.solcount == 0) return;
-  size_t keep = 0;
-  for (size_t k = 0; k < r.pool.size(); ++k)
-    if ((r.poolobj[k] - cutoff) * sense <= 0) {
-      r.pool[keep] = std::move(r.pool[k]);
-      r.poolobj[keep] = r.poolobj[k];
-      ++keep;
-    }
-  if (keep == 0) {
-    if (r.status == XRV_OPTIMAL) r.status = XRV_CUTOFF;
-    const bool mip = r.is_mip;
-    const double iters = r.itercount, bar = r.baritercount, nodes = r.nodecount;
-    const int status = r.status;
-    r.clear();
+  r.filter_pool([&](size_t k) { return (r.poolobj[k] - cutoff) * sense <= 0; });
+  if (r.pool.empty()) {
+    const int status = r.status == XRV_OPTIMAL ? XRV_CUTOFF : r.status;
+    r.clear_keeping_work();
     r.status = status;
-    r.is_mip = mip;
-    r.itercount = iters;
-    r.baritercount = bar;
-    r.nodecount = nodes;
     r.objval = sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
     r.objbound = r.objboundc = -r.objval;
   } else {
-    r.pool.resize(keep);
-    r.poolobj.resize(keep);
-    r.solcount = (int)keep;
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
   }
@@ -374,21 +358,14 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
   const size_t cap = (size_t)std::max(1, env->geti(P.PoolSolutions));
   const double gap = env->getd(P.PoolGap), gapabs = env->getd(P.PoolGapAbs);
   if (r.pool.empty()) return;
-  size_t keep = 1;
   const double best = r.poolobj[0];
-  for (size_t k = 1; k < r.pool.size() && keep < cap; ++k) {
-    const double worse = (r.poolobj[k] - best) * sense;
-    if (gapabs < XRV_INFINITY && worse > gapabs) continue;
-    if (gap < XRV_INFINITY && worse > gap * std::fabs(best)) continue;
-    if (keep != k) {
-      r.pool[keep] = std::move(r.pool[k]);
-      r.poolobj[keep] = r.poolobj[k];
-    }
-    ++keep;
-  }
-  r.pool.resize(keep);
-  r.poolobj.resize(keep);
-  r.solcount = (int)keep;
+  r.filter_pool(
+      [&](size_t k) {
+        const double worse = (r.poolobj[k] - best) * sense;
+        return k == 0 || !((gapabs < XRV_INFINITY && worse > gapabs) ||
+                           (gap < XRV_INFINITY && worse > gap * std::fabs(best)));
+      },
+      cap);
 }
 
 int solve_with_engine(const SolveJob &job) {

@@ -221,6 +221,34 @@ struct SolveResult {
   std::vector<double> scen_objval, scen_objbound;
   std::vector<std::vector<double>> scen_x;
   void clear() { *this = SolveResult(); }
+  // Clears the answer but keeps what the solve did (its kind and its
+  // iteration and node counts).
+  void clear_keeping_work() {
+    const bool mip = is_mip;
+    const double iters = itercount, bar = baritercount, nodes = nodecount;
+    clear();
+    is_mip = mip;
+    itercount = iters;
+    baritercount = bar;
+    nodecount = nodes;
+  }
+  // Keeps, in order, the pool solutions k for which keep(k) holds, at most
+  // `cap` of them; SolCount follows the pool.
+  template <class Keep>
+  void filter_pool(Keep keep, size_t cap = SIZE_MAX) {
+    size_t n = 0;
+    for (size_t k = 0; k < pool.size() && n < cap; ++k) {
+      if (!keep(k)) continue;
+      if (n != k) {
+        pool[n] = std::move(pool[k]);
+        poolobj[n] = poolobj[k];
+      }
+      ++n;
+    }
+    pool.resize(n);
+    poolobj.resize(n);
+    solcount = (int)n;
+  }
 };
 
 struct ModelStore {

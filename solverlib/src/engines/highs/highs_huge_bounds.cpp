@@ -266,13 +266,8 @@ EngineOutcome solve_huge_bounds_first(const SolveJob &job, SolveContext &ctx,
   double proof = 0.0;
   const bool certified = !ctx.stopping() && given.lp_.num_col_ > 0 &&
                          certified_infeasible(given, job.env, ctx, y, proof);
-  const double itc = r.itercount, bitc = r.baritercount, nodes = r.nodecount;
   const double none = s.modelsense == XRV_MAXIMIZE ? -XRV_INFINITY : XRV_INFINITY;
-  r.clear();
-  r.is_mip = is_mip;
-  r.itercount = itc;
-  r.baritercount = bitc;
-  r.nodecount = nodes;
+  r.clear_keeping_work();
   r.objval = none;
   r.objbound = r.objboundc = -none;
   r.mipgap = XRV_INFINITY;

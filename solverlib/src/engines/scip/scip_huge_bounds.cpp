@@ -44,18 +44,7 @@ bool relaxed_answer_holds(const ModelStore &s, double feastol, SolveResult &r) {
   }
   if (r.pool.empty()) return true;
   if (!within(s, r.pool[0], feastol)) return false;
-  size_t keep = 0;
-  for (size_t k = 0; k < r.pool.size(); ++k) {
-    if (!within(s, r.pool[k], feastol)) continue;
-    if (keep != k) {
-      r.pool[keep] = std::move(r.pool[k]);
-      r.poolobj[keep] = r.poolobj[k];
-    }
-    ++keep;
-  }
-  r.pool.resize(keep);
-  r.poolobj.resize(keep);
-  r.solcount = (int)keep;
+  r.filter_pool([&](size_t k) { return within(s, r.pool[k], feastol); });
   return true;
 }
 

@@ -19,19 +19,10 @@ void polish_general_constraints(const SolveJob &job, SolveContext &ctx,
   int which = -1;
   const double miss = genconstr_miss(s, r.pool[0].data(), feastol, inttol, &which);
   // Other pool solutions that miss leave the pool.
-  size_t keep = 1;
-  for (size_t k = 1; k < r.pool.size(); ++k) {
+  r.filter_pool([&](size_t k) {
     int w;
-    if (genconstr_miss(s, r.pool[k].data(), feastol, inttol, &w) > 0.0) continue;
-    if (keep != k) {
-      r.pool[keep] = std::move(r.pool[k]);
-      r.poolobj[keep] = r.poolobj[k];
-    }
-    ++keep;
-  }
-  r.pool.resize(keep);
-  r.poolobj.resize(keep);
-  r.solcount = (int)keep;
+    return k == 0 || genconstr_miss(s, r.pool[k].data(), feastol, inttol, &w) <= 0.0;
+  });
   if (miss <= 0.0) return;
 
   std::vector<double> fix = r.pool[0];
