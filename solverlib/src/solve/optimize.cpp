@@ -31,6 +31,8 @@ int XRVoptimize(XRVmodel *model) {
     job.store = &model->store;
     job.env = model->env;
     job.result = &model->result;
+    SignalGuard sigint(model->sigint_armed.exchange(false));
+    job.sigint = sigint.active();
     rc = dispatch_solve(job);
     // The request has been served (or came too late): it does not carry over.
     model->terminate_requested.store(false);

@@ -53,21 +53,26 @@ static void call_user_here(SolveContext *ctx, CbData &d);
 
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
-  // The callback runs on the thread that started the solve.
-  on_calling_thread([ctx, &d] { call_user_here(ctx, d); });
+  // The callback runs on the thread that started the solve; a thread that
+  // can no longer make the call (it is being ended) stops the solve.
+  if (!on_calling_thread([ctx, &d] { call_user_here(ctx, d); })) ctx->request_stop(StopReason::Callback);
 }
 
 static void call_user_here(SolveContext *ctx, CbData &d) {
   std::lock_guard<std::recursive_mutex> serial(ctx->cb_mu);
-  {
-    std::lock_guard<std::mutex> lock(g_cb_mu);
-    live_cbdata().insert(&d);
-  }
+  // Live for the call, however it is left (a thread ended inside it too).
+  struct Live {
+    CbData *d;
+    explicit Live(CbData *p) : d(p) {
+      std::lock_guard<std::mutex> lock(g_cb_mu);
+      live_cbdata().insert(d);
+    }
+    ~Live() {
+      std::lock_guard<std::mutex> lock(g_cb_mu);
+      live_cbdata().erase(d);
+    }
+  } live(&d);
   const int rc = ctx->cb(ctx->model, &d, d.where, ctx->usrdata);
-  {
-    std::lock_guard<std::mutex> lock(g_cb_mu);
-    live_cbdata().erase(&d);
-  }
   if (rc != 0) ctx->request_stop(StopReason::Callback);
 }
 

@@ -19,6 +19,8 @@ struct SolveJob {
   // Set by the callback (XRVcbstoponemultiobj) to stop this pass of a
   // multi-objective solve.
   const std::atomic<bool> *stop_pass = nullptr;
+  // Ctrl-C stops it (armed once, for the whole optimize: XRVsetsignal).
+  bool sigint = false;
 };
 
 // A multi-objective solve while it runs: which pass each objective belongs

@@ -161,7 +161,6 @@ int solve_multiobjective(const SolveJob &job) {
   double iters = 0, bariters = 0, nodes = 0;
   bool mip = false;
   TimeBudget budget(env);
-  const bool armed = model->sigint_armed.load();
   int status = XRV_OPTIMAL;
   size_t done = 0;
   // What the callback sees of the passes (MULTIOBJ) and may stop
@@ -213,7 +212,6 @@ int solve_multiobjective(const SolveJob &job) {
     env_log(env, format("\nMulti-objective: priority %d, objective%s %s (level %zu of %zu)\n", lv.first,
                         members.size() > 1 ? "s" : "", which.c_str(), done + 1, levels.size()));
     budget.next_level();
-    model->sigint_armed.store(armed);
     SolveJob sub = job;
     sub.store = &s;
     sub.result = &level;

@@ -403,8 +403,7 @@ int solve_with_engine(const SolveJob &job) {
   const double bestbd = env->getd(P.BestBdStop);
   ctx.has_bestbd = ctx.mip && bestbd > -XRV_INFINITY && bestbd < XRV_INFINITY;
   ctx.bestbd_stop = bestbd;
-  SignalGuard sigint(model->sigint_armed.exchange(false));
-  ctx.sigint = sigint.active();
+  ctx.sigint = job.sigint;
   ctx.time_limit = env->getd(P.TimeLimit);
 
   ctx.call_polling();

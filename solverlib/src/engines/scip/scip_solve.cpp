@@ -18,7 +18,7 @@
 #include "engines/scip/scip_huge_bounds.h"
 #include "engines/scip/scip_polish.h"
 
-#include "core/library_threads.h"
+#include "engines/scip/scip_thread.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -272,7 +272,7 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   };
   // On one of the library's threads: SCIP must not see more than a few
   // distinct threads over the life of the process (core/library_threads.h).
-  return run_on_library_thread([&] {
+  return scip_on_library_thread(job, ctx, [&] {
     bool engine_failed = false;
     auto once = [&](bool relax) {
       bool solve_failed = false;
