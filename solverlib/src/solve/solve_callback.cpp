@@ -135,6 +135,15 @@ void SolveContext::request_stop(StopReason r) {
   stop.compare_exchange_strong(none, (int)r);
 }
 
+int SolveContext::stop_status() const {
+  switch ((StopReason)stop.load()) {
+    case StopReason::TimeLimit: return XRV_TIME_LIMIT;
+    case StopReason::BestBound: return XRV_USER_OBJ_LIMIT;
+    case StopReason::IterationLimit: return XRV_ITERATION_LIMIT;
+    default: return XRV_INTERRUPTED;
+  }
+}
+
 bool SolveContext::stopping() {
   if (model->terminate_requested.load() || (cancel && cancel->load()) ||
       (stop_pass && stop_pass->load()))
@@ -212,6 +221,11 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
+  // IterationLimit counts the LP iterations of a whole search: the engines
+  // limit each LP of it only.
+  if (where == XRV_CB_MIP && env && !std::isnan(info.itrcnt) &&
+      info.itrcnt >= env->getd(param_ids().IterationLimit))
+    request_stop(StopReason::IterationLimit);
   if (stop.load() == 0 && cb && info.report) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now() - t0)

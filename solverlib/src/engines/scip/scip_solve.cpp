@@ -51,8 +51,7 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
     case SCIP_STATUS_INFORUNBD: return XRV_INF_OR_UNBD;
     case SCIP_STATUS_USERINTERRUPT:
     case SCIP_STATUS_TERMINATE:
-      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
-      return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
+      return ctx.stop_status();
     case SCIP_STATUS_NODELIMIT:
     case SCIP_STATUS_TOTALNODELIMIT:
     case SCIP_STATUS_STALLNODELIMIT:

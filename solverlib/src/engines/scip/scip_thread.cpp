@@ -19,7 +19,7 @@ int scip_on_library_thread(const SolveJob &job, SolveContext &ctx, const std::fu
   r.objval = no_best;
   r.objbound = r.objboundc = -no_best;
   r.mipgap = XRV_INFINITY;
-  r.status = ctx.stop.load() == (int)StopReason::TimeLimit ? XRV_TIME_LIMIT : XRV_INTERRUPTED;
+  r.status = ctx.stop_status();
   return 0;
 }
 
