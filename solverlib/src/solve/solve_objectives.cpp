@@ -30,6 +30,7 @@
 //    objective's value.  A model with several objectives has no duals or
 //    basis in its result.
 #include "solve/pwl_objective.h"
+#include "solve/solvable_values.h"
 #include "solve/solve_callback.h"
 #include "solve/solve_job.h"
 #include "solve/subsolve.h"
@@ -332,6 +333,7 @@ int solve_multiobjective(const SolveJob &job) {
 
 int solve_objectives(const SolveJob &job) {
   const ModelStore &s = *job.store;
+  if (int rc = refuse_unsolvable_values(job.model, s)) return rc;
   if (s.objn.size() > 1) return solve_multiobjective(job);
   if (!s.pwlobj.empty()) return solve_pwl(job);
   return solve_with_engine(job);

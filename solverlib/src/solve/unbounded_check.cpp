@@ -3,7 +3,6 @@
 #include "solve/unbounded_check.h"
 
 #include "engines/scip/scip_engine.h"
-#include "engines/scip/scip_huge_bounds.h"
 #include "params/param_table.h"
 #include "store/genconstr.h"
 
@@ -19,8 +18,6 @@ namespace {
 constexpr double kHugeValue = 1e15;
 // The widest box tried (or a thousand times the first box).
 constexpr double kWidestBox = 1e10;
-// The widest box a semi-continuous column's bound asks for.
-constexpr double kWidestSemiBox = 1e19;
 // The narrowest box tried.
 constexpr double kNarrowestBox = 1e4;
 // Row and bound tolerance of the point check, relative to the row's scale.
@@ -30,20 +27,11 @@ bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 bool is_integral(char t) { return t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT; }
 
-// A bound the boxes replace: an infinite one, or one of a semi-continuous
-// column too large for SCIP (SCIP's solves keep those, and have called a
-// model with a semi-integer column >= -1e21 OPTIMAL 0 where 16 is feasible).
-// Only a bound on the far side of zero can be boxed (a semi-continuous
-// column >= 1e18 keeps its bound).
-bool wide_lower(const ModelStore &s, int j) {
-  const double v = s.lb[j];
-  return infinite(v) || (is_semi(s.vtype[j]) && scip::huge_bound(v) && v < 0);
-}
+// A bound the boxes replace: an infinite one (a binary's bounds are [0, 1]
+// whatever is stored).
+bool wide_lower(const ModelStore &s, int j) { return s.vtype[j] != XRV_BINARY && infinite(s.lb[j]); }
 
-bool wide_upper(const ModelStore &s, int j) {
-  const double v = s.ub[j];
-  return infinite(v) || (is_semi(s.vtype[j]) && scip::huge_bound(v) && v > 0);
-}
+bool wide_upper(const ModelStore &s, int j) { return s.vtype[j] != XRV_BINARY && infinite(s.ub[j]); }
 
 bool open_column(const ModelStore &s, int j) { return wide_lower(s, j) || wide_upper(s, j); }
 
@@ -53,27 +41,15 @@ bool has_open_columns(const ModelStore &s, bool semi_only) {
   return false;
 }
 
-// The largest finite magnitude among bounds and right-hand sides.  Without
-// `with_huge`, a column bound too large for SCIP counts only when the
-// objective pulls the column towards it (an optimum may lie at it, and the
-// boxes must reach past it), and never on a semi-continuous column (the
-// boxes replace those bounds): SCIP's solves leave such bounds out first, so
-// a box beyond one, which a bound the objective does not care for set
-// (1e20 for a bound of -1e19), is no box at all, and an unbounded model
-// was "confirmed" OPTIMAL -4 by two unboxed solves.
-double data_scale(const ModelStore &s, int sense, bool with_huge) {
+// The largest finite magnitude among bounds and right-hand sides.
+double data_scale(const ModelStore &s) {
   double scale = 1.0;
   auto see = [&](double v) {
     if (!infinite(v)) scale = std::max(scale, std::fabs(v));
   };
-  std::vector<char> quad((size_t)s.numvars(), 0);
-  for (size_t k = 0; k < s.qobj.size(); ++k) quad[(size_t)s.qobj.row[k]] = quad[(size_t)s.qobj.col[k]] = 1;
   for (int j = 0; j < s.numvars(); ++j) {
-    // > 0: the objective pulls the column up.  Semi-continuous columns get
-    // their huge bounds boxed, so those never count.
-    const double pull = is_semi(s.vtype[j]) ? 0.0 : quad[(size_t)j] ? NAN : -sense * s.obj[j];
-    if (with_huge || !scip::huge_bound(s.lb[j]) || !(pull >= 0)) see(s.lb[j]);
-    if (with_huge || !scip::huge_bound(s.ub[j]) || !(pull <= 0)) see(s.ub[j]);
+    see(s.lb[j]);
+    see(s.ub[j]);
   }
   for (double v : s.rhs) see(v);
   for (const auto &lo : s.range_lo) see(lo.second);
@@ -309,17 +285,9 @@ class Checker {
  public:
   Checker(const SolveJob &job, SolveContext &ctx)
       : job_(job), ctx_(ctx), s_(*job.store), r_(*job.result), sense_(ctx.sense) {
-    first_box_ = std::max(10.0 * data_scale(s_, sense_, false), kNarrowestBox);
+    first_box_ = std::max(10.0 * data_scale(s_), kNarrowestBox);
     widest_box_ = std::max(kWidestBox, 1e3 * first_box_);
-    // A semi-continuous column's bound too large for SCIP may hold the
-    // optimum: the boxes grow until two of them reach past it (below
-    // SCIP's infinity, where a box is none).
-    for (int j = 0; j < s_.numvars(); ++j)
-      if (is_semi(s_.vtype[j]))
-        for (double v : {s_.lb[j], s_.ub[j]})
-          if (scip::huge_bound(v))
-            widest_box_ = std::max(widest_box_, std::min(10 * std::fabs(v), kWidestSemiBox));
-    huge_ = std::max(kHugeValue, 1e6 * data_scale(s_, sense_, true));
+    huge_ = std::max(kHugeValue, 1e6 * data_scale(s_));
   }
 
   double first_box() const { return first_box_; }
@@ -344,16 +312,6 @@ class Checker {
     for (int j = 0; j < s_.numvars() && j < (int)x.size(); ++j)
       if (open_column(s_, j)) m = std::max(m, std::fabs(x[j]));
     return m;
-  }
-
-  // Whether a column with a finite bound too large for SCIP moves towards
-  // it from xa to xb: growth that such a bound ends, however far away.
-  bool towards_huge_bound(const std::vector<double> &xa, const std::vector<double> &xb) const {
-    for (int j = 0; j < s_.numvars() && j < (int)xa.size() && j < (int)xb.size(); ++j) {
-      const double d = xb[j] - xa[j];
-      if ((scip::huge_bound(s_.lb[j]) && d < 0) || (scip::huge_bound(s_.ub[j]) && d > 0)) return true;
-    }
-    return false;
   }
 
   // Whether r_ holds an OPTIMAL answer that can be looked at: a point of
@@ -537,7 +495,7 @@ class Checker {
             verdict(XRV_UNBOUNDED);
             return 0;
           }
-        } else if (growing && g >= last_gain && out && !towards_huge_bound(prev_x, b.x)) {
+        } else if (growing && g >= last_gain && out) {
           // It kept growing, out at the box, over a box a thousand times
           // wider as well.
           ctx_.log("The optimum grows with the box: the model is unbounded\n");

@@ -25,7 +25,7 @@
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
-#include "engines/highs/highs_huge_bounds.h"
+#include "solve/certificates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,46 +71,6 @@ int col_basis(HighsBasisStatus b) {
   }
 }
 
-// A Farkas certificate from the engine's dual ray (see the top of the file);
-// the ray's sign is not fixed, so both orientations are tried.
-bool farkas_certificate(const HighsLp &lp, const std::vector<double> &ray, std::vector<double> &y,
-                        double &proof) {
-  const int m = lp.num_row_, n = lp.num_col_;
-  double scale = 0;
-  for (double v : ray) scale = std::max(scale, std::fabs(v));
-  if (scale == 0) return false;
-  const double tiny = 1e-9 * scale;
-  const HighsSparseMatrix &a = lp.a_matrix_;
-  for (double sgn : {1.0, -1.0}) {
-    y.assign((size_t)m, 0.0);
-    double beta = 0;
-    bool ok = true;
-    for (int i = 0; i < m && ok; ++i) {
-      const double l = sgn * ray[i];
-      if (std::fabs(l) <= tiny) continue;
-      const double side = l > 0 ? lp.row_lower_[i] : lp.row_upper_[i];
-      if (std::isinf(side)) ok = false;
-      y[i] = l;
-      beta += l * side;
-    }
-    if (!ok) continue;
-    double maxv = 0;
-    for (int j = 0; j < n && ok; ++j) {
-      double d = 0;
-      for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) d += a.value_[p] * y[a.index_[p]];
-      if (std::fabs(d) <= tiny) continue;
-      const double bound = d > 0 ? lp.col_upper_[j] : lp.col_lower_[j];
-      if (std::isinf(bound)) ok = false;
-      maxv += d * bound;
-    }
-    if (ok && beta - maxv > 1e-9 * std::max(1.0, std::fabs(beta))) {
-      proof = beta - maxv;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Iterations the engine's QP solver gets: its active-set method changes one
 // active constraint per iteration, so a solve that ends needs a few times
 // the columns and rows.
@@ -129,9 +89,16 @@ std::string highs_version() {
                 (int)highsVersionPatch());
 }
 
+// Finite values of this magnitude and more are infinite to the LP solver
+// inside HiGHS's MIP solver (its default infinite_bound, whatever the
+// model's own is): a row side or column bound of that size beyond zero (a
+// lower side of 1e20) leaves it without an LP, and 1.16 crashed on such
+// MIPs.  The user's bounds and sides are below 1e15 (solvable_values.h),
+// but a unit's linear form can build one from other data (breakpoints).
+constexpr double kHighsMipInfinity = 1e20;
+
 // Whether the engine's MIP `lp` has a finite row side or column bound of
-// kHighsMipInfinity or more beyond zero, which HiGHS's MIP solver cannot
-// take (routing.cpp).
+// kHighsMipInfinity or more beyond zero.
 static bool mip_value_beyond_engine(const HighsLp &lp) {
   auto beyond = [](double lo, double up) {
     const bool lo_big = lo >= kHighsMipInfinity && lo < kHighsInf;
@@ -145,10 +112,7 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   return false;
 }
 
-// One solve; with `relax_huge`, finite bounds too large for the engine are
-// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
-static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &plan,
-                                   bool relax_huge, HighsModel *keep) {
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -171,7 +135,6 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
 
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
-  if (relax_huge) leave_out_huge_bounds(s, hm);
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
@@ -219,7 +182,6 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
   apply_warm_start(s, env, kind, ext, h);
   run_engine(h, ctx);
   ctx.flush_log();
-  if (keep) *keep = h.getModel();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
@@ -314,9 +276,7 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
       bool has = false;
       std::vector<double> ray((size_t)m);
       if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) {
-        HighsLp lp = h.getLp();  // the engine may hold its matrix row-wise
-        lp.ensureColwise();
-        if (farkas_certificate(lp, ray, r.farkasdual, r.farkasproof)) {
+        if (farkas_certificate(s, ray, r.farkasdual, r.farkasproof)) {
           r.has_farkas = true;
           r.status = XRV_INFEASIBLE;  // the certificate proves it
         }
@@ -353,11 +313,6 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
     trim_pool(r, env, ctx.sense);
   }
   return EngineOutcome::done();
-}
-
-EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
-  return solve_huge_bounds_first(
-      job, ctx, [&](bool relax, HighsModel *keep) { return highs_attempt(job, ctx, plan, relax, keep); });
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,

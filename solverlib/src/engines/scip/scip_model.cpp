@@ -7,8 +7,6 @@
 // element is addressed by position, which keeps the hand-over O(size).
 #include "engines/scip/scip_run.h"
 
-#include "engines/scip/scip_huge_bounds.h"
-
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -211,8 +209,7 @@ int Run::build() {
     for (size_t k = 0; k < s.qobj.size(); ++k) in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
     for (int j = 0; j < n && !whole_epigraph; ++j) {
       if (!in_obj[j] && s.obj[j] == 0.0) continue;
-      const bool relaxed = relax_huge && (huge_bound(s.lb[j]) || huge_bound(s.ub[j]));
-      whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY || relaxed;
+      whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY;
     }
   }
   vars.reserve((size_t)n + 1);
@@ -241,11 +238,7 @@ int Run::build() {
     }
     lbs_.push_back(lb);
     ubs_.push_back(ub);
-    // Bounds SCIP cannot solve with are left out on request (scip_huge_bounds.h).
-    const bool semi = s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT;
-    const bool relax = relax_huge && !semi;
-    double elb = relax && huge_bound(lb) ? -inf_ : to_engine(lb);
-    double eub = relax && huge_bound(ub) ? inf_ : to_engine(ub);
+    double elb = to_engine(lb), eub = to_engine(ub);
     if (fix && (*fix)[(size_t)j] != XRV_UNDEFINED) elb = eub = (*fix)[(size_t)j];
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;

@@ -89,7 +89,6 @@ class Run final : public GlobalTarget, public CbActions {
   int n = 0;                         // the store's column count
   std::string error;
   bool presolve_off = false;         // set before set_params: no presolve whatever Presolve says
-  bool relax_huge = false;           // set before build: huge finite bounds left out
   const std::vector<double> *fix = nullptr;  // set before build: store columns fixed where defined
   bool solve_failed = false;         // SCIPsolve itself returned an error
   const bool output;                 // OutputFlag: engine text printed past the handler is logged

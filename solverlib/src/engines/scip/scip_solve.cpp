@@ -15,7 +15,6 @@
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
 #include "engines/scip/scip_confirm.h"
-#include "engines/scip/scip_huge_bounds.h"
 #include "engines/scip/scip_polish.h"
 
 #include "core/library_threads.h"
@@ -254,11 +253,10 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   if (!a)
     return fail(job.model, XRV_ERROR_NOT_SUPPORTED,
                 "This model needs the SCIP engine, which could not be loaded: " + why);
-  auto run_job = [&](const SolveJob &j, bool presolve_off, bool relax,
-                     const std::vector<double> *fix, bool *solve_failed) {
+  auto run_job = [&](const SolveJob &j, bool presolve_off, const std::vector<double> *fix,
+                     bool *solve_failed) {
     scip::Run run(a, j, ctx, plan);
     run.presolve_off = presolve_off;
-    run.relax_huge = relax;
     run.fix = fix;
     ActionsScope scope(ctx, &run);
     int rc = run.build();
@@ -267,43 +265,23 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     *solve_failed = run.solve_failed;
     return rc;
   };
-  auto attempt = [&](bool presolve_off, bool relax, bool *solve_failed) {
-    return run_job(job, presolve_off, relax, nullptr, solve_failed);
+  auto attempt = [&](bool presolve_off, bool *solve_failed) {
+    return run_job(job, presolve_off, nullptr, solve_failed);
   };
   // On one of the library's threads: SCIP must not see more than a few
   // distinct threads over the life of the process (core/library_threads.h).
   return run_on_library_thread([&] {
-    bool engine_failed = false;
-    auto once = [&](bool relax) {
-      bool solve_failed = false;
-      int rc = attempt(false, relax, &solve_failed);
-      // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
-      // fixing an aggregated variable); without presolve the model still solves.
-      if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
-        ctx.log("SCIP failed in its solve: solving again without presolve\n");
-        rc = attempt(true, relax, &solve_failed);
-      }
-      engine_failed = rc && solve_failed;
-      return rc;
-    };
-    // Finite bounds too large for SCIP are left out first (scip_huge_bounds.h).
-    const bool relax = scip::has_huge_bounds(*job.store);
-    bool relaxed = relax;
-    int rc = once(relax);
-    if (relax && !ctx.stopping() &&
-        (rc != 0 || !scip::relaxed_answer_holds(
-                        *job.store, job.env->getd(param_ids().FeasibilityTol), *job.result))) {
-      ctx.log("SCIP without the bounds of magnitude 1e15 or more does not answer the model: "
-              "solving again with them\n");
-      const bool is_mip = job.result->is_mip;
-      job.result->clear();
-      job.result->is_mip = is_mip;
-      rc = once(false);
-      relaxed = false;
+    bool solve_failed = false;
+    int rc = attempt(false, &solve_failed);
+    // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
+    // fixing an aggregated variable); without presolve the model still solves.
+    if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
+      ctx.log("SCIP failed in its solve: solving again without presolve\n");
+      rc = attempt(true, &solve_failed);
     }
     // An engine failure is no answer: the solve ends NUMERIC, the engine's
     // text in the log.
-    if (rc && engine_failed && !ctx.stopping()) {
+    if (rc && solve_failed && !ctx.stopping()) {
       ctx.log("SCIP failed in its solve (" + std::string(job.model->errmsg) + ")\n");
       SolveResult &r = *job.result;
       const bool is_mip = r.is_mip;
@@ -318,12 +296,12 @@ int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
     if (rc == 0)
       rc = scip::confirm_infeasible(job, ctx, [&] {
         bool failed = false;
-        return attempt(true, relaxed, &failed);
+        return attempt(true, &failed);
       });
     if (rc == 0)
       scip::polish_general_constraints(job, ctx, [&](const SolveJob &j, const std::vector<double> &fix) {
         bool failed = false;
-        return run_job(j, false, false, &fix, &failed);
+        return run_job(j, false, &fix, &failed);
       });
     return rc;
   });
