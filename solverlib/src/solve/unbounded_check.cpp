@@ -1,6 +1,7 @@
 // SCIP solves of models with columns that have no finite bound: see
 // unbounded_check.h for the rules.
 #include "solve/unbounded_check.h"
+#include "solve/engine_alone.h"
 
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
@@ -552,7 +553,7 @@ class Checker {
 
 int scip_solve_checked(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
   const ModelStore &s = *job.store;
-  if (in_boxed_solve || !has_open_columns(s, false)) return scip_solve(job, ctx, plan);
+  if (in_boxed_solve || !has_open_columns(s, false) || kEngineAlone) return scip_solve(job, ctx, plan);
   Checker check(job, ctx);
   const bool convex_continuous =
       !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;

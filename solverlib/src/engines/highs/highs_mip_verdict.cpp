@@ -21,6 +21,7 @@
 // failed on a feasible, bounded MIP).  The checks cost one LP of the
 // model's size, and one MIP without objective where a direction exists.
 #include "engines/highs/highs_model.h"
+#include "solve/engine_alone.h"
 #include "solve/solve_callback.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
 
 int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
                        int status) {
-  if ((status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD) || ctx.stopping()) return status;
+  if ((status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD) || ctx.stopping() || kEngineAlone) return status;
   HighsModel model = engine.getModel();
   model.lp_.ensureColwise();
   const int dir = improving_direction(model.lp_, env, ctx);

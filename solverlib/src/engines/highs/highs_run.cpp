@@ -12,6 +12,7 @@
 //    each run, and the interrupt checks stop it once the limit has passed
 //    on the library's clock (solve_callback.cpp).
 #include "engines/highs/highs_model.h"
+#include "solve/engine_alone.h"
 #include "solve/solve_callback.h"
 
 namespace xrv {
@@ -27,7 +28,7 @@ void run_engine(Highs &h, SolveContext &ctx) {
   EngineInUse in_use;
   set_time_left(h, ctx);
   h.run();
-  if (ctx.stop.load() != 0) return;
+  if (ctx.stop.load() != 0 || kEngineAlone) return;
   const HighsModelStatus ms = h.getModelStatus();
   if (ms != HighsModelStatus::kInfeasible && ms != HighsModelStatus::kUnboundedOrInfeasible) return;
   std::string presolve;

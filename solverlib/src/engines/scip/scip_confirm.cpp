@@ -1,5 +1,6 @@
 // Confirmation of SCIP's infeasibility verdicts (scip_confirm.h).
 #include "engines/scip/scip_confirm.h"
+#include "solve/engine_alone.h"
 
 #include "params/param_table.h"
 
@@ -8,7 +9,7 @@ namespace xrv::scip {
 int confirm_infeasible(const SolveJob &job, SolveContext &ctx,
                        const std::function<int()> &solve_without_presolve) {
   SolveResult &r = *job.result;
-  if (r.status != XRV_INFEASIBLE || job.env->geti(param_ids().Presolve) == 0 || ctx.stopping())
+  if (r.status != XRV_INFEASIBLE || job.env->geti(param_ids().Presolve) == 0 || ctx.stopping() || kEngineAlone)
     return 0;
   ctx.log("SCIP found the model infeasible: confirming without presolve\n");
   const bool is_mip = r.is_mip;
