@@ -121,8 +121,10 @@ double SolveContext::elapsed() const {
 }
 
 double SolveContext::time_left() const {
-  if (time_limit >= XRV_INFINITY) return XRV_INFINITY;
-  return std::max(0.0, time_limit - elapsed());
+  double left = time_limit >= XRV_INFINITY ? XRV_INFINITY : time_limit - elapsed();
+  if (deadline != std::chrono::steady_clock::time_point::max())
+    left = std::min(left, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count());
+  return std::max(0.0, left);
 }
 
 void SolveContext::request_stop(StopReason r) {
@@ -202,8 +204,7 @@ void SolveContext::call_polling() {
 
 bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   stopping();
-  if (time_limit < XRV_INFINITY && elapsed() + info.stop_cost >= time_limit)
-    request_stop(StopReason::TimeLimit);
+  if (time_left() <= info.stop_cost) request_stop(StopReason::TimeLimit);
   if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
