@@ -205,7 +205,7 @@ void SolveContext::call_polling() {
 bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   stopping();
   if (time_left() <= info.stop_cost) request_stop(StopReason::TimeLimit);
-  if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
+  if (where == XRV_CB_MIP && has_bestbd && !boxed && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
   if (stop.load() == 0 && cb && info.report) {
@@ -468,7 +468,11 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     case XRV_CB_BARRIER_COMPL: rc = dbl(in.bar_compl); break;
     case XRV_CB_MIP_OBJBST: case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
     case XRV_CB_MIP_OBJBND: case XRV_CB_MIPSOL_OBJBND: case XRV_CB_MIPNODE_OBJBND:
-      rc = dbl(in.objbnd);
+      // Where the engine knows no bound of the model (before its search,
+      // or over a box, whose bound is not the model's): -infinity
+      // minimizing, +infinity maximizing.
+      rc = dbl(ctx->boxed || std::isnan(in.objbnd) ? (ctx->sense > 0 ? -XRV_INFINITY : XRV_INFINITY)
+                                                   : in.objbnd);
       break;
     case XRV_CB_MIP_NODCNT: case XRV_CB_MIPSOL_NODCNT: case XRV_CB_MIPNODE_NODCNT:
       rc = dbl(in.nodcnt);

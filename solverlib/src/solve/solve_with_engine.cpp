@@ -57,8 +57,9 @@
 //            SUBOPTIMAL or NUMERIC).
 //    costs:  a boxed solve per tenfold growth.
 //  confirmation without presolve (here, confirm_without_presolve)
-//    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
-//            the engine has been measured wrong (confirms_verdicts).
+//    when:   INFEASIBLE (both engines) or INF_OR_UNBD (HiGHS) from a solve
+//            with presolve, where the engine has been measured wrong
+//            (confirms_verdict).
 //    proves: the verdict of the solve without presolve, which is reported.
 //    costs:  one more solve.
 //  large nonlinear scale (here, solve/open_columns.cpp)
@@ -318,33 +319,46 @@ int hand_over_to_scip(EngineSolve &es, const std::string &reason) {
   return solve_with_scip(es);
 }
 
-// Where an INFEASIBLE or INF_OR_UNBD verdict reached with presolve is
-// confirmed by a solve without it: HiGHS's LP presolve has called a
-// feasible, unbounded LP infeasible (1.15 and 1.16), SCIP 10.0.2's presolve
-// a feasible convex MIQCP (optimum 11).
-bool confirms_verdicts(const EngineSolve &es) { return !kEngineAlone; }
+// Which verdicts reached with presolve are confirmed by a solve without it,
+// where the engine has been measured wrong: INFEASIBLE and INF_OR_UNBD of
+// both engines (HiGHS's LP presolve has called a feasible, unbounded LP
+// infeasible, 1.15 and 1.16; SCIP 10.0.2's presolve a feasible convex
+// MIQCP with optimum 11; both tell INFEASIBLE and UNBOUNDED apart without
+// presolve where presolve stopped at "infeasible or unbounded").
+bool confirms_verdict(const EngineSolve &, int status) {
+  return !kEngineAlone && (status == XRV_INFEASIBLE || status == XRV_INF_OR_UNBD);
+}
 
-// INFEASIBLE or INF_OR_UNBD from a solve with presolve, solved again
-// without it: the second solve's answer is the answer (its solution, its
-// verdict, its limit, or NUMERIC when it fails).
+// A verdict confirms_verdict names, solved again without presolve: the
+// second solve's answer is the answer (its solution, its verdict, its
+// limit, or NUMERIC when it fails), but for INF_OR_UNBD, which stands when
+// the second solve ends without one.
 int confirm_without_presolve(EngineSolve &es) {
   SolveResult &r = *es.job.result;
-  if ((r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD) ||
-      es.job.env->geti(param_ids().Presolve) == 0 || es.ctx.stopping() || !confirms_verdicts(es))
+  if (!confirms_verdict(es, r.status) || es.job.env->geti(param_ids().Presolve) == 0 || es.ctx.stopping())
     return 0;
   es.ctx.flush_log();
   es.ctx.log(format("%s found the model %s with presolve: confirming without presolve\n",
                     engine_name(es.plan.engine),
                     r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded"));
-  const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
+  const SolveResult first = r;
   Variant v;
   v.presolve_off = true;
   const EngineOutcome out = es.solve(*es.job.store, r, v);
   if (out.rc) return out.rc;
   if (out.wants_other_engine()) return hand_over_to_scip(es, out.reason);
-  r.nodecount += nodes;
-  r.itercount += iters;
-  r.baritercount += bariters;
+  const bool answered = r.solcount > 0 || r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD ||
+                        r.status == XRV_UNBOUNDED;
+  if (!answered && first.status == XRV_INF_OR_UNBD) {
+    es.ctx.log("Without presolve no verdict was reached: infeasible or unbounded\n");
+    const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
+    r = first;
+    r.nodecount += nodes, r.itercount += iters, r.baritercount += bariters;
+    return 0;
+  }
+  r.nodecount += first.nodecount;
+  r.itercount += first.itercount;
+  r.baritercount += first.baritercount;
   if (r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD)
     es.ctx.log(r.solcount > 0 ? "Without presolve a solution was found: the model is feasible\n"
                               : "Without presolve the verdict is not confirmed\n");
