@@ -458,3 +458,34 @@ def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
     text = log.read_text()
     assert text.count("Columns boxed at") == 1
     assert "confirming" not in text and "solving with growing boxes" in text
+
+
+def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
+    # A binary's bounds are [0, 1] whatever is stored (its upper bound
+    # reads back as infinity when not given): an MIQP over binaries is not
+    # solved in boxes, and SOS over binaries take the linear form.
+    log = tmp_path / "solve.log"
+    m = tp.Model(env=env)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    b = m.addVars(4, vtype=XRV.BINARY)
+    x = m.addVars(4, ub=2)
+    m.addConstrs(x[i] <= 2 * b[i] for i in range(4))
+    m.addConstr(b.sum() <= 2)
+    m.setObjective(tp.quicksum((x[i] - i) * (x[i] - i) for i in range(4)) + b.sum())
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    # x2 = x3 = 2 (b on), x0 = x1 = 0: 0 + 1 + 0 + 1 + 2
+    assert m.ObjVal == pytest.approx(4.0, abs=1e-6)
+    assert "without a finite bound" not in log.read_text()
+    s = tp.Model(env=env)
+    y = s.addVars(3, vtype=XRV.BINARY)
+    s.addSOS(XRV.SOS_TYPE1, [y[0], y[1], y[2]], [1, 2, 3])
+    s.setObjective(y[0] + 2 * y[1] + 3 * y[2], XRV.MAXIMIZE)
+    s.Params.OutputFlag = 1
+    s.Params.LogToConsole = 0
+    s.Params.LogFile = str(tmp_path / "sos.log")
+    s.optimize()
+    assert s.Status == XRV.OPTIMAL and s.ObjVal == pytest.approx(3.0)
+    assert "solved by HiGHS" in (tmp_path / "sos.log").read_text()

@@ -15,19 +15,10 @@ bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 // The bounds a column's values lie in, whatever its type says beyond them
 // (a binary's are [0, 1]; a semi-continuous column may also be 0).
 void value_range(const ModelStore &s, int j, double *lo, double *up) {
-  *lo = s.lb[j];
-  *up = s.ub[j];
-  switch (s.vtype[j]) {
-    case XRV_BINARY:
-      *lo = std::max(*lo, 0.0);
-      *up = std::min(*up, 1.0);
-      break;
-    case XRV_SEMICONT:
-    case XRV_SEMIINT:
-      *lo = std::min(*lo, 0.0);
-      *up = std::max(*up, 0.0);
-      break;
-    default: break;
+  s.column_bounds(j, lo, up);
+  if (s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT) {
+    *lo = std::min(*lo, 0.0);
+    *up = std::max(*up, 0.0);
   }
 }
 
@@ -116,11 +107,7 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
     if ((t == XRV_SEMICONT || t == XRV_SEMIINT) && std::fabs(x[j]) <= 1e-9 && std::fabs(d[j]) > eps)
       return false;
     double lo, up;
-    value_range(s, j, &lo, &up);
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      lo = s.lb[j];
-      up = s.ub[j];
-    }
+    s.column_bounds(j, &lo, &up);
     if (!infinite(up) && d[j] > eps) return false;
     if (!infinite(lo) && d[j] < -eps) return false;
   }

@@ -22,10 +22,18 @@ constexpr double kNarrowestBox = 1e4;
 
 bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 
-// A bound the boxes replace: an infinite one (a binary's bounds are [0, 1]
-// whatever is stored).
-bool wide_lower(const ModelStore &s, int j) { return s.vtype[j] != XRV_BINARY && infinite(s.lb[j]); }
-bool wide_upper(const ModelStore &s, int j) { return s.vtype[j] != XRV_BINARY && infinite(s.ub[j]); }
+// A bound the boxes replace: an infinite one (ModelStore::column_bounds: a
+// binary's bounds are [0, 1] whatever is stored).
+bool wide_lower(const ModelStore &s, int j) {
+  double lo, up;
+  s.column_bounds(j, &lo, &up);
+  return infinite(lo);
+}
+bool wide_upper(const ModelStore &s, int j) {
+  double lo, up;
+  s.column_bounds(j, &lo, &up);
+  return infinite(up);
+}
 bool open_column(const ModelStore &s, int j) { return wide_lower(s, j) || wide_upper(s, j); }
 
 // The largest finite magnitude among bounds and right-hand sides.

@@ -186,11 +186,8 @@ PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances
     }
     if (is_integral(t)) see("integrality", j, std::fabs(v - std::round(v)) - inttol);
     if (is_semi(t) && std::fabs(v) <= feas) continue;
-    double lb = s.lb[j], ub = s.ub[j];
-    if (t == XRV_BINARY) {
-      lb = std::max(lb, 0.0);
-      ub = std::min(ub, 1.0);
-    }
+    double lb, ub;
+    s.column_bounds(j, &lb, &ub);
     see("bound", j, std::max(lb - v, v - ub) - feas);
   }
   for (int i = 0; i < s.numconstrs(); ++i) {

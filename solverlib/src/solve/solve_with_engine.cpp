@@ -369,8 +369,9 @@ int confirm_without_presolve(EngineSolve &es) {
 // binary's are [0, 1]).
 bool all_columns_bounded(const ModelStore &s) {
   for (int j = 0; j < s.numvars(); ++j) {
-    if (s.vtype[j] == XRV_BINARY) continue;
-    if (!(s.lb[j] > -XRV_INFINITY) || !(s.ub[j] < XRV_INFINITY)) return false;
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    if (!(lo > -XRV_INFINITY) || !(up < XRV_INFINITY)) return false;
   }
   return true;
 }

@@ -347,6 +347,17 @@ struct ModelStore {
   int numconstrs() const { return (int)sense.size(); }
   int numqconstrs() const { return (int)qconstrs.size(); }
   int numsos() const { return (int)sos.size(); }
+  // The bounds column j's values lie in as its type reads them: a binary's
+  // are [0, 1] whatever is stored (its upper bound is infinite when not
+  // given).  Semi-continuous columns keep theirs (0 is also allowed).
+  void column_bounds(int j, double *lo, double *up) const {
+    *lo = lb[(size_t)j];
+    *up = ub[(size_t)j];
+    if (vtype[(size_t)j] == XRV_BINARY) {
+      *lo = *lo > 0.0 ? *lo : 0.0;
+      *up = *up < 1.0 ? *up : 1.0;
+    }
+  }
   int numgenconstrs() const { return (int)genconstrs.size(); }
   int64_t numnzs() const { return rbeg.back(); }
 
