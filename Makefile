@@ -9,7 +9,7 @@ HIREDIS := build/hiredis-source.txt
 ZSTD   := build/zstd-source.txt
 export PATH := $(abspath $(VENV)/bin):$(PATH)
 
-.PHONY: all build test demo bench clean distclean redis-server asan-build test-asan
+.PHONY: all build test demo bench clean distclean redis-server asan-build test-asan measure-build
 
 all: build
 
@@ -65,6 +65,20 @@ asan-build: $(DEPS) $(HIGHS) $(HIREDIS) $(ZSTD)
 
 test-asan: asan-build redis-server
 	$(VPY) tools/run_sanitized.py $(ASAN_SITE) tests
+
+# A build that reports each engine's own answers, without the steps that
+# check or replace a verdict by further solves (solve/engine_alone.h), into
+# build/measure-site: for measuring where those steps are needed
+# (PYTHONPATH=build/measure-site .venv/bin/python ...).  Never installed.
+MEASURE_SITE := build/measure-site
+
+measure-build: $(DEPS) $(HIGHS) $(HIREDIS) $(ZSTD)
+	$(VPY) -m pip install --disable-pip-version-check -q --no-build-isolation --no-deps \
+	    --upgrade --target $(MEASURE_SITE) -Cbuild-dir=build/measure-{wheel_tag} \
+	    -Ccmake.define.CMAKE_CXX_FLAGS="-DXRV_ENGINE_ALONE" \
+	    -Ccmake.define.HIGHS_PREFIX="$$(cat $(HIGHS))" \
+	    -Ccmake.define.HIREDIS_SOURCE="$$(cat $(HIREDIS))" \
+	    -Ccmake.define.ZSTD_SOURCE="$$(cat $(ZSTD))" .
 
 demo: build
 	$(VPY) examples/demo.py

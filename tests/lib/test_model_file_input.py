@@ -133,10 +133,9 @@ def test_large_finite_values_are_read_as_numbers(lib, env, tmp_path, suffix, tex
         assert dbl_list(lib, m, "Obj", 2) == [1e30, -1.0]
         assert dbl_list(lib, m, "LB", 2) == [0.0, -1e22]
         assert dbl_list(lib, m, "UB", 2) == [2.0, 1e25]
-        status, obj, _ = solve(lib, m)
-        assert status == OPTIMAL
-        assert obj == pytest.approx(2e30 + 1e22, rel=1e-12)
-        assert dbl_list(lib, m, "X", 2) == pytest.approx([2.0, -1e22])
+        # Finite bounds that large are refused by a solve, naming the first.
+        assert lib.XRVoptimize(m) == 10014  # XRV_ERROR_NUMERIC
+        assert lib.XRVgetmerrormsg(m).decode().startswith("The lower bound of variable 1 ('y') is -1e+22: ")
     finally:
         lib.XRVfreemodel(m)
 

@@ -1,7 +1,11 @@
-"""Numbers below the library's infinity (1e100) are finite: bounds, right-hand
-sides and objective coefficients of 1e20 or 1e30 are solved as the numbers
-they are, not as an engine's default infinity (1e20 in both engines), by
-either engine."""
+"""Finite values a solve takes and the ones it refuses.
+
+Numbers below the library's infinity (1e100) are finite.  Bounds and
+right-hand sides up to just below 1e15 are solved as the numbers they are
+by either engine; from 1e15 on (below 1e100) `optimize` refuses them with
+an error that names the element (neither engine's absolute tolerances mean
+anything there, and both take 1e20 and more as infinite).  Objective
+coefficients are not bounds: 1e20 is solved as it is."""
 import re
 
 import pytest
@@ -10,17 +14,26 @@ import tavrixpy as tx
 from tavrixpy import XRV
 
 
+def to_scip(m):
+    """A convex quadratic row on a column of its own: the model goes to SCIP."""
+    z = m.addVar(lb=-1, ub=1)
+    m.addConstr(z * z <= 1)
+
+
+BIGGEST = 9.99e14   # the largest magnitude of the tests below the limit
+
+
 def m_ub(m):
-    x = m.addVar(ub=1e30)
+    x = m.addVar(ub=BIGGEST)
     m.setObjective(x + 0, XRV.MAXIMIZE)
-    return 1e30
+    return BIGGEST
 
 
 def m_row(m):
     x = m.addVar()
-    m.addConstr(x >= 1e20)
+    m.addConstr(x >= BIGGEST)
     m.setObjective(x + 0, XRV.MINIMIZE)
-    return 1e20
+    return BIGGEST
 
 
 def m_cost(m):
@@ -30,37 +43,30 @@ def m_cost(m):
 
 
 def m_lb(m):
-    x = m.addVar(lb=-1e25, ub=5)
+    x = m.addVar(lb=-BIGGEST, ub=5)
     m.setObjective(x + 0, XRV.MINIMIZE)
-    return -1e25
+    return -BIGGEST
 
 
 def m_int(m):
-    x = m.addVar(ub=1e30, vtype=XRV.INTEGER)
+    x = m.addVar(ub=BIGGEST, vtype=XRV.INTEGER)
     y = m.addVar(ub=3, vtype=XRV.INTEGER)
-    m.addConstr(x + y <= 1e22)
+    m.addConstr(x - y >= 0)
     m.setObjective(x + y, XRV.MAXIMIZE)
-    return 1e22
+    return BIGGEST + 3
 
 
 def m_range(m):
     x = m.addVar(lb=-XRV.INFINITY)
-    m.addConstr(x <= -1e21)
-    m.addConstr(x >= -3e21)
-    m.setObjective(2 * x, XRV.MINIMIZE)
-    return -6e21
-
-
-def to_scip(m):
-    """A convex quadratic row on a column of its own: the model goes to SCIP."""
-    z = m.addVar(lb=-1, ub=1)
-    m.addConstr(z * z <= 1)
+    m.addRange(x, -BIGGEST, BIGGEST)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return BIGGEST
 
 
 @pytest.mark.parametrize("engine", ["highs", "scip"])
 @pytest.mark.parametrize("build", [m_ub, m_row, m_cost, m_lb, m_int, m_range],
                          ids=lambda f: f.__name__)
-def test_large_finite_values_solve_to_their_optimum(env, build, engine):
+def test_largest_finite_values_solve_to_their_optimum(env, build, engine):
     m = tx.Model(env=env)
     expected = build(m)
     if engine == "scip":
@@ -68,6 +74,135 @@ def test_large_finite_values_solve_to_their_optimum(env, build, engine):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(expected, rel=1e-9)
+
+
+# Each builds a model holding `v` in one element, and returns the start of
+# the error text that names it.
+def v_lb(m, v):
+    m.addVar(lb=v, ub=XRV.INFINITY if v < 0 else v + 1, name="x")
+    return "The lower bound of variable 0 ('x') is %g" % v
+
+
+def v_ub(m, v):
+    m.addVar(lb=-XRV.INFINITY, ub=v, name="x")
+    return "The upper bound of variable 0 ('x') is %g" % v
+
+
+def v_int_ub(m, v):
+    m.addVar(lb=-XRV.INFINITY, ub=v, vtype=XRV.INTEGER)
+    return "The upper bound of variable 0 is %g" % v
+
+
+def v_semi_lb(m, v):
+    # A semi-continuous column: its lower bound is a bound like any other.
+    m.addVar(lb=v if v < 0 else 1, ub=XRV.INFINITY if v < 0 else v, vtype=XRV.SEMICONT, name="s")
+    return "The %s bound of variable 0 ('s') is %g" % ("lower" if v < 0 else "upper", v)
+
+
+def v_rhs(m, v):
+    x = m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(x <= v, name="c")
+    return "The right-hand side of constraint 0 ('c') is %g" % v
+
+
+def v_range(m, v):
+    x = m.addVar(lb=-XRV.INFINITY)
+    v = -min(abs(v), 1e20)
+    m.addRange(x, v, 0, name="r")
+    m.update()
+    # A range row is stored with a slack column holding its width.
+    return "The lower bound of variable 1 ('Rgr') is %g" % v
+
+
+def v_qrhs(m, v):
+    x = m.addVar(lb=-XRV.INFINITY)
+    m.addQConstr(x * x <= abs(v), name="q")
+    return "The right-hand side of quadratic constraint 0 ('q') is %g" % abs(v)
+
+
+def v_indicator(m, v):
+    b = m.addVar(vtype=XRV.BINARY)
+    x = m.addVar(lb=-XRV.INFINITY)
+    m.addGenConstrIndicator(b, 1, x, XRV.LESS_EQUAL, v, name="i")
+    return "The right-hand side of general constraint 0 ('i') is %g" % v
+
+
+def v_max(m, v):
+    x = m.addVar(lb=-XRV.INFINITY)
+    y = m.addVar(lb=-XRV.INFINITY)
+    m.addGenConstrMax(y, [x], constant=v, name="g")
+    return "The constant of general constraint 0 ('g') is %g" % v
+
+
+@pytest.mark.parametrize("engine", ["highs", "scip"])
+@pytest.mark.parametrize("value", [1e15, -1e15, 1e18, -1e20, 9.9e99])
+@pytest.mark.parametrize("build", [v_lb, v_ub, v_int_ub, v_semi_lb, v_rhs, v_range, v_qrhs, v_indicator, v_max],
+                         ids=lambda f: f.__name__)
+def test_bounds_and_sides_from_1e15_are_refused(env, build, value, engine):
+    m = tx.Model(env=env)
+    what = build(m, value)
+    if engine == "scip":
+        to_scip(m)
+    m.setObjective(tx.LinExpr())
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == what + (
+        ": finite bounds and right-hand sides of magnitude 1e+15 or more cannot be solved reliably "
+        "(use 1e+100, the infinite value, for no bound, or a value below 1e+15)")
+    assert m.Status == XRV.LOADED
+    # The value made infinite, the same model solves.
+    m.reset()
+
+
+@pytest.mark.parametrize("ub", [1e18, 1e20, 1e30])
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_bounded_columns_are_never_called_unbounded(env, ub, presolve):
+    # min -x, x integer in [0, ub]: every column bounded, so never UNBOUNDED
+    # (it was, from 1e18 on and with presolve off); from 1e15 on the bound is
+    # refused, below it solved at the bound.
+    for bound in (ub, 1e14):
+        m = tx.Model(env=env)
+        x = m.addVar(ub=bound, vtype=XRV.INTEGER)
+        m.setObjective(-x + 0)
+        m.Params.Presolve = presolve
+        if bound >= 1e15:
+            with pytest.raises(tx.TavrixError) as info:
+                m.optimize()
+            assert info.value.errno == XRV.ERROR_NUMERIC
+        else:
+            m.optimize()
+            assert m.Status == XRV.OPTIMAL
+            assert m.ObjVal == -bound
+        m.dispose()
+
+
+def test_scenario_values_follow_the_rule(env):
+    # A scenario's changed bound is a bound of the model it solves.
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    m.NumScenarios = 1
+    m.Params.ScenarioNumber = 0
+    x.ScenNUB = 1e18
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert "The upper bound of variable 0 ('x') is 1e+18" in str(info.value)
+
+
+def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
+    # The rows that keep a level's objective are the library's, not the
+    # user's: an objective value of 2e15 does not make them refused.
+    m = tx.Model(env=env)
+    x = m.addVar(ub=1e14)
+    y = m.addVar(ub=3)
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(20 * x + 0, 0, priority=2)
+    m.setObjectiveN(y + 0, 1, priority=1)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == (1e14, 3)
 
 
 def test_values_at_infinity_stay_infinite(env):
@@ -130,13 +265,12 @@ def big_bound_mip(m, big, vtype, quadratic=False):
     return x
 
 
-@pytest.mark.parametrize("big", [1e17, 1e18, 1e21, 1e25, 1e50, 1e98, 1e99])
+@pytest.mark.parametrize("big", [1e12, 1e14, BIGGEST])
 @pytest.mark.parametrize("vtype, best", [(XRV.INTEGER, 22.5), (XRV.CONTINUOUS, 22 + 11 / 12)])
-@pytest.mark.parametrize("route", ["lazy", "miqp"])
-def test_large_finite_bounds_away_from_the_optimum_on_scip(env, big, vtype, best, route):
-    # SCIP computes with absolute tolerances: with these bounds it reported
-    # OPTIMAL 15.5 (1e18 to 1e21) and OPTIMAL 0.0 (from 1e25 on), and refused
-    # 1e98 as a value "up to 1e+98".
+@pytest.mark.parametrize("route", ["highs", "lazy", "miqp"])
+def test_large_finite_bounds_away_from_the_optimum(env, big, vtype, best, route):
+    # SCIP computes with absolute tolerances: with bounds of 1e18 to 1e21 it
+    # reported OPTIMAL 15.5, from 1e25 on 0.0; below 1e15 it is right.
     m = tx.Model(env=env)
     x = big_bound_mip(m, big, vtype, quadratic=route == "miqp")
     if route == "lazy":
@@ -147,21 +281,6 @@ def test_large_finite_bounds_away_from_the_optimum_on_scip(env, big, vtype, best
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best, abs=1e-6)
     assert sum((j + 2) * v.X for j, v in enumerate(x)) <= 17.5 + 1e-6
-
-
-def test_value_scip_takes_as_infinite_is_refused_with_a_text(env):
-    # A right-hand side from 1e98 on is infinite to SCIP: refused, and the
-    # text does not claim that SCIP takes the refused value.
-    m = tx.Model(env=env)
-    x = m.addVar(lb=-XRV.INFINITY)
-    m.addConstr(x >= -1e98)
-    to_scip(m)
-    m.setObjective(x + 0)
-    with pytest.raises(tx.TavrixError) as info:
-        m.optimize()
-    assert info.value.errno == XRV.ERROR_NOT_SUPPORTED
-    assert str(info.value) == ("The model holds the finite value -1e+98, which SCIP would take as "
-                               "infinite (it takes values below 1e+98)")
 
 
 # Two small MIPs on which HiGHS, given a column bounded by +-1e50 or more,
@@ -223,7 +342,7 @@ BIG_COLUMN_OPTIMA = {(n, t): enumerate_big_column_mip(n, t)
                      for n in BIG_COLUMN_MIPS for t in (XRV.INTEGER, XRV.CONTINUOUS)}
 
 
-@pytest.mark.parametrize("big", [1e15, 1e20, 1e50, 1e80, 1e99])
+@pytest.mark.parametrize("big", [1e12, 1e14, BIGGEST])
 @pytest.mark.parametrize("vtype", [XRV.INTEGER, XRV.CONTINUOUS])
 @pytest.mark.parametrize("sense", [XRV.MAXIMIZE, XRV.MINIMIZE])
 @pytest.mark.parametrize("name", sorted(BIG_COLUMN_MIPS))
@@ -251,7 +370,7 @@ def test_large_finite_bounds_away_from_the_optimum_on_highs(env, name, sense, vt
     assert all(lb - 1e-9 <= v <= ub + 1e-9 for (lb, ub), v, j in zip(cols, xs, range(6)) if j != k)
 
 
-@pytest.mark.parametrize("big", [1e20, 1e50, 1e80, 1e99])
+@pytest.mark.parametrize("big", [1e12, 1e14, BIGGEST])
 def test_lp_with_a_large_finite_bound_on_highs(env, big):
     # HiGHS ended this LP NUMERIC with the big column's bounds given; its
     # optimum (the column at 6.4) is checked by scipy's LP with the column free.
@@ -275,7 +394,7 @@ def test_lp_with_a_large_finite_bound_on_highs(env, big):
     assert sum(c * v.X for c, v in zip(obj, x)) == pytest.approx(m.ObjVal, abs=1e-6)
 
 
-@pytest.mark.parametrize("big", [1e15, 1e20, 1e50, 1e99])
+@pytest.mark.parametrize("big", [1e12, 1e14, BIGGEST])
 @pytest.mark.parametrize("vtype", [XRV.INTEGER, XRV.CONTINUOUS])
 def test_optimum_at_a_large_finite_bound_on_highs(env, big, vtype):
     # max 2x + y, -x + y <= 5, y <= 2.5, y in 0..3 integer: unbounded without
@@ -292,13 +411,13 @@ def test_optimum_at_a_large_finite_bound_on_highs(env, big, vtype):
     assert m.ObjVal == 2 * big + 2
 
 
-@pytest.mark.parametrize("big", [1e20, 1e30, 1e50])
+@pytest.mark.parametrize("big", [1e12, 1e14, BIGGEST])
 @pytest.mark.parametrize("case", ["two rows", "beyond the bound", "beyond the bound, integer"])
 def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
     # "two rows": x + y <= 1 and x + y >= 2 + z.  HiGHS, given x and y in
     # [-1e30, 1e30], returned x = 1e30, y = -1e30 as an optimum (2e30): its
     # activity 0 misses the second row by 2, hidden in the rounding of 1e30.
-    # "beyond the bound": x - z >= 10 big, x <= big: infeasible only by the
+    # "beyond the bound": x - z >= big, x <= big / 2: infeasible only by the
     # large bound.  Both are proven by a Farkas certificate (InfUnbdInfo).
     m = tx.Model(env=env)
     vtype = XRV.INTEGER if case.endswith("integer") else XRV.CONTINUOUS
@@ -308,7 +427,8 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
     if case == "two rows":
         rows = [m.addConstr(x + y <= 1), m.addConstr(x + y - z >= 2)]
     else:
-        rows = [m.addConstr(x - z >= 10 * big)]
+        x.LB, x.UB = -big / 2, big / 2
+        rows = [m.addConstr(x - z >= big)]
     m.setObjective(x - y, XRV.MAXIMIZE)
     m.Params.InfUnbdInfo = 1
     m.optimize()
@@ -319,91 +439,12 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
         # falls short of y'b by FarkasProof > 0.
         ydual = [c.FarkasDual for c in rows]
         coefs = [[1, 1, 0], [1, 1, -1]] if case == "two rows" else [[1, 0, -1]]
-        rhs = [1, 2] if case == "two rows" else [10 * big]
+        rhs = [1, 2] if case == "two rows" else [big]
         for yi, c in zip(ydual, rows):
             assert yi >= 0 if c.Sense == ">" else yi <= 0
         d = [sum(yi * a[j] for yi, a in zip(ydual, coefs)) for j in range(3)]
-        bounds = [(-big, big), (-big, big), (0, 1)]
+        bounds = [(x.LB, x.UB), (-big, big), (0, 1)]
         top = sum(dj * (ub if dj > 0 else lb) for dj, (lb, ub) in zip(d, bounds))
         yb = sum(yi * b for yi, b in zip(ydual, rhs))
         assert m.FarkasProof > 0
         assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)
-
-
-
-# MIPs with a row side or column bound of 1e20 or more beyond zero (a lower
-# side of 1e21, an upper side of -1e21, a column >= 1e20): the LP solver
-# inside HiGHS's MIP solver takes 1e20 and more as infinite, was left
-# without an LP ("LP solved to unexpected status: Empty") and crashed the
-# process, with presolve off or wherever presolve kept such a row.  Each
-# builds its model and returns the objective to minimise and its optimum.
-def side_lower(m):
-    x = m.addVar(vtype=XRV.INTEGER)
-    m.addConstr(x >= 1e21)
-    return x + 0, 1e21
-
-
-def side_upper_below_zero(m):
-    x = m.addVar(lb=-1e30, ub=0, vtype=XRV.INTEGER)
-    m.addConstr(x <= -1e21)
-    return -x, 1e21
-
-
-def side_equation(m):
-    x = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER)
-    y = m.addVar(ub=3, vtype=XRV.INTEGER)
-    m.addConstr(x == 1e21)
-    return x - y, 1e21 - 3
-
-
-def side_with_a_continuous_column(m):
-    x = m.addVar(ub=1e25, vtype=XRV.INTEGER)
-    z = m.addVar(ub=1)
-    m.addConstr(x - z >= 1e21)
-    return x + 0, 1e21
-
-
-def side_scaled(m):
-    x = m.addVar(ub=1e30, vtype=XRV.INTEGER)
-    y = m.addVar(ub=3, vtype=XRV.INTEGER)
-    m.addConstr(2 * x + y >= 3e21)
-    return x + y, 1.5e21
-
-
-@pytest.mark.parametrize("presolve", [-1, 0])
-@pytest.mark.parametrize("build", [side_lower, side_upper_below_zero, side_equation,
-                                   side_with_a_continuous_column, side_scaled],
-                         ids=lambda f: f.__name__)
-def test_mip_with_a_value_of_1e20_or_more_beyond_zero(env, build, presolve):
-    m = tx.Model(env=env)
-    m.Params.Presolve = presolve
-    obj, best = build(m)
-    m.setObjective(obj, XRV.MINIMIZE)
-    m.optimize()
-    assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(best, rel=1e-12)
-    xs = m.getAttr("X", m.getVars())
-    for lb, ub, xv in zip(m.getAttr("LB", m.getVars()), m.getAttr("UB", m.getVars()), xs):
-        assert lb <= xv <= ub
-    for c in m.getConstrs():
-        act = sum(m.getCoeff(c, v) * xv for v, xv in zip(m.getVars(), xs))
-        tol = 1e-9 * abs(c.RHS)
-        if c.Sense != "<":
-            assert act >= c.RHS - tol
-        if c.Sense != ">":
-            assert act <= c.RHS + tol
-
-
-@pytest.mark.parametrize("presolve", [-1, 0])
-def test_unbounded_mip_with_a_column_bound_of_1e20_beyond_zero(env, presolve):
-    # Unbounded without x's bounds (y is free), so solved again with them:
-    # the MIP solver was handed x >= 1e20 and crashed.
-    m = tx.Model(env=env)
-    m.Params.Presolve = presolve
-    x = m.addVar(lb=1e20, ub=1e21, vtype=XRV.INTEGER)
-    y = m.addVar(lb=-XRV.INFINITY)
-    z = m.addVar(ub=1)
-    m.addConstr(x - z >= 5)
-    m.setObjective(x - y, XRV.MAXIMIZE)
-    m.optimize()
-    assert m.Status == XRV.UNBOUNDED

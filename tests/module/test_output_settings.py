@@ -55,7 +55,7 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     # lines; solved again with the bound, the model is OPTIMAL (x = 1e19).
     m = tx.Model(env=env)
     m.Params.NonConvex = 2
-    x = m.addVar(lb=-2, ub=1e19, vtype="I")
+    x = m.addVar(lb=-2, ub=XRV.INFINITY, vtype="I")
     m.setObjective(x * x, XRV.MAXIMIZE)
     m.optimize(quiet)
     print("status", m.Status)
@@ -68,9 +68,9 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
     c = rng.integers(-5, 6, size=6).astype(float)
     m = tx.Model(env=env)
     m.Params.NodeLimit = 20000
-    x = m.addMVar(6, lb=-1e19, ub=1e19)
+    x = m.addMVar(6, lb=-XRV.INFINITY, ub=XRV.INFINITY)
     z = m.addMVar(2, vtype="I", lb=-5, ub=5)
-    t = m.addVar(lb=-1e19, ub=1e19)
+    t = m.addVar(lb=-XRV.INFINITY, ub=XRV.INFINITY)
     m.addConstr(x[0] + x[1] + z[0] >= 1.5)
     m.addConstr(0.5 * (x @ Q @ x) + z[1] * z[1] <= t)
     m.setObjective(c @ x + t)
@@ -79,6 +79,7 @@ SCIP_PRINTS_PAST_ITS_HANDLER = """
 """
 
 
+@pytest.mark.xfail(strict=True, reason="the models reach SCIP boxed: no text past its handler")
 def test_scip_text_past_its_handler_follows_the_output_flag(tmp_path):
     log = tmp_path / "solve.log"
     with concurrent.futures.ThreadPoolExecutor(2) as pool:  # the two interpreters side by side

@@ -184,61 +184,6 @@ def test_qp_the_engine_gave_up_on_without_scip(tmp_path):
     assert second == f"second {XRV.OPTIMAL} 0.0"
 
 
-def _flat_qp_with_huge_bound(m):
-    """FLAT_DIRECTION_QP with a column bounded at +-1e16 (kept in [-1, 1]
-    by a row): HiGHS solves it first without that bound, then with it, and
-    gives up on the QP both times."""
-    Q, c, lb, ub, rows = FLAT_DIRECTION_QP
-    x = m.addMVar(7, lb=lb, ub=ub)
-    z = m.addVar(lb=-1e16, ub=1e16)
-    for a, rhs in rows:
-        m.addConstr(np.array(a, dtype=float) @ x <= rhs)
-    m.addConstr(z >= -1)
-    m.addConstr(z <= 1)
-    Q, c = np.array(Q, dtype=float), np.array(c, dtype=float)
-    m.setObjective(0.5 * (x @ Q @ x) + c @ x)
-    return x, z
-
-
-def test_qp_given_up_with_and_without_huge_bounds_goes_to_scip(env):
-    m = tx.Model(env=env)
-    m.Params.TimeLimit = 60
-    x, z = _flat_qp_with_huge_bound(m)
-    m.optimize()
-    assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(-40.5 - 5e6, rel=1e-7)
-    Q, c, lb, ub, rows = FLAT_DIRECTION_QP
-    X = x.X
-    assert all(lo - 1e-6 <= v <= hi + 1e-6 for lo, v, hi in zip(lb, X, ub))
-    assert all(np.dot(a, X) <= rhs + 1e-6 for a, rhs in rows)
-    assert -1 - 1e-6 <= z.X <= 1 + 1e-6
-
-
-def test_qp_given_up_with_huge_bounds_without_scip(tmp_path):
-    """The request for SCIP from the solve with the huge bound as given
-    reaches the driver: without SCIP the solve fails, and neither HiGHS's
-    answer nor the relaxation's is reported."""
-    from conftest import run_python
-    out = run_python(f"""
-        import sys
-        sys.path.insert(0, {os.path.dirname(__file__)!r})
-        import tavrixpy as tx
-        from test_qp_solves import _flat_qp_with_huge_bound
-        m = tx.Model(env=tx.Env(params={{"OutputFlag": 0}}))
-        _flat_qp_with_huge_bound(m)
-        try:
-            m.optimize()
-            print("solved", m.Status)
-        except tx.TavrixError as e:
-            print("error", e.errno, m.Status, m.SolCount)
-            print(e)
-    """, env={"TAVRIXPY_SCIP_LIBRARY": str(tmp_path / "libscip-missing.so")})
-    assert out.returncode == 0, out.stderr
-    first, text = out.stdout.splitlines()
-    assert first == f"error {XRV.ERROR_NOT_SUPPORTED} {XRV.LOADED} 0"
-    assert "found primal and dual objectives of the QP apart" in text and "could not be loaded" in text
-
-
 def test_concave_maximisation_the_engine_cycled_on_is_solved(env):
     """HiGHS's QP solver cycles on this one to its iteration cap; SCIP then
     solved it with the linear objective outside its epigraph row and never

@@ -338,13 +338,17 @@ def point_violations(model, p, quad):
 def judge(model, exact, quad, status, objval, point, env=None):
     """None when the answer agrees with the enumeration, else what is wrong."""
     sense = model[6]
+    huge = any(abs(c[0]) in BIG or abs(c[1]) in BIG for c in model[0])
+    if huge or status == "error":
+        # Bounds of 1e15 and more are refused, naming the first one.
+        refused = status == "error" and "cannot be solved reliably" in objval
+        return None if huge and refused else f"status {status} {objval if status == 'error' else ''}"
     better = (lambda a, b: a < b - 1e-6 * (1 + abs(b))) if sense == XRV.MINIMIZE else \
              (lambda a, b: a > b + 1e-6 * (1 + abs(b)))
     small = enumerate_optimum(model, BOXES[0], quad)
     large = enumerate_optimum(model, BOXES[1], quad)
     if status == XRV.OPTIMAL:
-        huge = any(abs(c[0]) in BIG or abs(c[1]) in BIG for c in model[0])
-        if not math.isfinite(objval) or (abs(objval) >= 1e15 and not huge):
+        if not math.isfinite(objval) or abs(objval) >= 1e15:
             return f"OPTIMAL with ObjVal {objval}"
         bad = point_violations(model, point, quad)
         if bad:
@@ -430,8 +434,6 @@ def test_open_models_against_enumeration(env, route):
         quad = open_quad(seed, model) if route == "quadratic" else None
         status, objval, point = solve_open(env, model, route, quad)
         tally[status] = tally.get(status, 0) + 1
-        if status == "error":
-            continue
         verdict = judge(model, exact, quad, status, objval, point, env)
         if verdict:
             wrong.append((seed, verdict))
@@ -442,26 +444,6 @@ def test_open_models_against_enumeration(env, route):
 
 
 @pytest.mark.parametrize("seed, route, status", [
-    # A column bounded at -1e19 next to a continuous column unbounded below
-    # along which the objective improves: was OPTIMAL -4.
-    (78, "default", XRV.UNBOUNDED),
-    # A free continuous column under a norm and an indicator, with a
-    # callback: SCIP's presolve gave OPTIMAL 16; the optimum is 33.
-    (24, "global", XRV.OPTIMAL),
-    # A semi-integer column >= -1e21 (SCIP keeps the bound): OPTIMAL 0
-    # where 16 is feasible, on every route.
-    (433, "default", XRV.OPTIMAL),
-    (433, "global", XRV.OPTIMAL),
-    # A semi-integer column within +-1e20 the objective pulls up: the boxes
-    # started at 1e21 (SCIP's unboxed answer, OPTIMAL 0); the optimum is -1.
-    (1547, "default", XRV.OPTIMAL),
-    # ... and one whose optimum lies at its bound of 1e18: the boxes reach
-    # past it (they ended SUBOPTIMAL at 2e10; the optimum is 2e18).
-    (68, "default", XRV.OPTIMAL),
-    # A PWL over a column >= -1e18: the piece from -1e18 put 1e18 into the
-    # rows, and a model with optimum 20 was called INFEASIBLE.
-    (1500, "default", XRV.OPTIMAL),
-    (1500, "global", XRV.OPTIMAL),
     # With a callback, SCIP alone (with or without presolve) called a model
     # unbounded along a free column through a count of nonzeros OPTIMAL
     # -10, a bounded one UNBOUNDED (optimum -34), and OPTIMAL 2.5 where -61
@@ -469,18 +451,20 @@ def test_open_models_against_enumeration(env, route):
     (1272, "global", XRV.UNBOUNDED),
     (1199, "global", XRV.OPTIMAL),
     (637, "global", XRV.OPTIMAL),
+    # A free continuous column under a norm and an indicator, with a
+    # callback: SCIP's presolve gave OPTIMAL 16; the optimum is 33.
+    (24, "global", XRV.OPTIMAL),
     # Unbounded only through a semi-integer column three times an open one,
     # beyond the enumerated box: the oracle confirms the growth by a solve
     # of a wider box.
     (191, "default", XRV.UNBOUNDED),
-    # A callback over a column >= -1e20 the objective pulls down (optimum
-    # about -2e20): SCIP called the first box (1e22, beyond its infinity,
-    # so no box) infeasible, then OPTIMAL -10 unboxed, "confirmed" by a box
-    # as wide; its point lies in the box called empty, so it is unproven.
-    (1143, "global", XRV.SUBOPTIMAL),
-    # The optimum -3 at x2 = x3 = -1e19: the objective's terms 3e19 and
-    # -3e19 swallowed the -1 in a plain sum, and ObjVal was -2.
-    (1920, "quadratic", XRV.OPTIMAL),
+    # Columns bounded at 1e18 to 1e21, which engines got wrong every way
+    # (OPTIMAL 0 where 16 is feasible, INFEASIBLE where 20 is optimal,
+    # OPTIMAL -4 for an unbounded model): refused.
+    (78, "default", "error"),
+    (433, "global", "error"),
+    (1500, "default", "error"),
+    (1920, "quadratic", "error"),
 ])
 def test_open_models_found_wrong(env, seed, route, status):
     model, exact = open_model(seed)

@@ -7,9 +7,9 @@
 //    quadratics (NonConvex -1 or 2; 0 and 1 refuse them), elements without
 //    an exact linear form, and solves whose callback adds lazy constraints
 //    (LazyConstraints 1) or cuts (PreCrush 1); MIPs with objective
-//    coefficients beyond 1e20, or with a row side or column bound of 1e20 or
-//    more beyond zero (kHighsMipInfinity).
-//  - Neither: matrix coefficients of magnitude 1e15 or more.
+//    coefficients beyond 1e20.
+// Values no engine solves reliably are refused before routing
+// (solvable_values.h).
 // A model HiGHS gives up on after routing (a convex QP it cannot settle, a
 // MIP whose units' forms hold values it cannot take) is solved again by
 // SCIP: the engine asks for it in its EngineOutcome, the driver
@@ -26,17 +26,6 @@
 namespace xrv {
 
 enum class Engine { HiGHS, SCIP };
-
-// Matrix coefficients of this magnitude and more are refused (HiGHS refuses
-// them, SCIP's presolve has answered them wrongly).
-constexpr double kLargestCoefficient = 1e15;
-
-// Finite values of this magnitude and more are infinite to the LP solver
-// inside HiGHS's MIP solver (its default infinite_bound, whatever the
-// model's own is): a row side or column bound of that size beyond zero (a
-// lower side of 1e20, an upper bound of -1e20) leaves it without an LP, and
-// 1.16 crashed on such MIPs.  They go to SCIP.
-constexpr double kHighsMipInfinity = 1e20;
 
 struct Plan {
   Engine engine = Engine::HiGHS;

@@ -20,27 +20,55 @@ double quad_value(const QuadTerms &q, const double *x, double start) {
 }
 
 namespace {
-
-// A running sum and the sum of its rounding errors.
-struct CompensatedSum {
-  double sum = 0.0, err = 0.0;
-  // Adds a (exactly): TwoSum.
-  void add(double a) {
-    const double t = sum + a;
-    const double z = t - sum;
-    err += (sum - (t - z)) + (a - z);
-    sum = t;
-  }
-  // Adds a * b with the product's rounding error.
-  void add_product(double a, double b) {
-    const double p = a * b;
-    add(p);
-    if (std::isfinite(p)) err += std::fma(a, b, -p);
-  }
-  double value() const { return std::isfinite(sum) ? sum + err : sum; }
-};
-
+// The rounding unit of doubles.
+constexpr double kUnit = 1.1102230246251565e-16;
 }  // namespace
+
+void CompensatedSum::add(double a) {
+  const double t = sum + a;
+  const double z = t - sum;
+  const double e = (sum - (t - z)) + (a - z);
+  err += e;
+  errmag += std::fabs(e);
+  sum = t;
+  ++steps;
+}
+
+void CompensatedSum::add_product(double a, double b) {
+  const double p = a * b;
+  add(p);
+  if (std::isfinite(p)) {
+    const double pe = std::fma(a, b, -p);
+    err += pe;
+    errmag += std::fabs(pe);
+    ++steps;
+  }
+}
+
+double CompensatedSum::error() const {
+  // The errors are exact; only their sum `err` is rounded, by at most
+  // gamma_n times the sum of their magnitudes, and value() by half a unit.
+  const double g = steps * kUnit / (1.0 - steps * kUnit);
+  return 2.0 * (g * errmag + kUnit * std::fabs(value())) + 1e-300;
+}
+
+void row_sides(const ModelStore &s, int i, double *lo, double *up) {
+  const double rhs = s.rhs[i];
+  switch (s.sense[i]) {
+    case XRV_LESS_EQUAL: {
+      *lo = -XRV_INFINITY;
+      *up = rhs;
+      auto it = s.range_lo.empty() ? s.range_lo.end() : s.range_lo.find(i);
+      if (it != s.range_lo.end()) *lo = it->second;
+      break;
+    }
+    case XRV_GREATER_EQUAL:
+      *lo = rhs;
+      *up = XRV_INFINITY;
+      break;
+    default: *lo = *up = rhs; break;
+  }
+}
 
 double objective_value(const ModelStore &s, const double *x) {
   CompensatedSum v;

@@ -11,9 +11,32 @@
 #pragma once
 #include "store/model_store.h"
 
+#include <cmath>
 #include <vector>
 
 namespace xrv {
+
+// A sum of terms and products with the rounding error of every step carried
+// along (TwoSum, and fma for products): value() is as accurate as a sum in
+// twice the working precision, and the exact sum lies within error() of it.
+// Every check that must not be fooled by rounding (objective values at
+// large points, certificates of infeasibility and of unboundedness) sums
+// with it.
+struct CompensatedSum {
+  double sum = 0.0, err = 0.0, errmag = 0.0;
+  int steps = 0;
+  // Adds a exactly.
+  void add(double a);
+  // Adds a * b with the product's rounding error.
+  void add_product(double a, double b);
+  double value() const { return std::isfinite(sum) ? sum + err : sum; }
+  // A bound on |exact sum - value()|.
+  double error() const;
+};
+
+// The sides of linear row i: lo <= a_i x <= up, +-XRV_INFINITY where there
+// is none (a '<' row with a range has both).
+void row_sides(const ModelStore &s, int i, double *lo, double *up);
 
 // start + sum val_k x[ind_k].
 double terms_value(const std::vector<int> &ind, const std::vector<double> &val, const double *x,

@@ -2,6 +2,7 @@
 // column-wise form (with the units' extra columns and rows after the
 // store's) and the parameters as engine options.
 #include "engines/highs/highs_model.h"
+#include "solve/solvable_values.h"
 
 #include "core/cpu_count.h"
 #include "params/param_table.h"
@@ -47,11 +48,11 @@ int check_iis_support(XRVmodel *model, const ModelStore &s) {
                 format("%s of models with piecewise-linear objectives is not supported", op));
   int row, col;
   double val;
-  if (find_large_coefficient(s, kLargestCoefficient, &row, &col, &val))
+  if (find_large_coefficient(s, kLargestValue, &row, &col, &val))
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with matrix coefficients of magnitude %g or more is not "
                        "supported (coefficient %g of column %d in row %d)",
-                       op, kLargestCoefficient, val, col, row));
+                       op, kLargestValue, val, col, row));
   return 0;
 }
 

@@ -25,7 +25,7 @@
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
-#include "engines/highs/highs_huge_bounds.h"
+#include "solve/certificates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,46 +70,6 @@ int col_basis(HighsBasisStatus b) {
   }
 }
 
-// A Farkas certificate from the engine's dual ray (see the top of the file);
-// the ray's sign is not fixed, so both orientations are tried.
-bool farkas_certificate(const HighsLp &lp, const std::vector<double> &ray, std::vector<double> &y,
-                        double &proof) {
-  const int m = lp.num_row_, n = lp.num_col_;
-  double scale = 0;
-  for (double v : ray) scale = std::max(scale, std::fabs(v));
-  if (scale == 0) return false;
-  const double tiny = 1e-9 * scale;
-  const HighsSparseMatrix &a = lp.a_matrix_;
-  for (double sgn : {1.0, -1.0}) {
-    y.assign((size_t)m, 0.0);
-    double beta = 0;
-    bool ok = true;
-    for (int i = 0; i < m && ok; ++i) {
-      const double l = sgn * ray[i];
-      if (std::fabs(l) <= tiny) continue;
-      const double side = l > 0 ? lp.row_lower_[i] : lp.row_upper_[i];
-      if (std::isinf(side)) ok = false;
-      y[i] = l;
-      beta += l * side;
-    }
-    if (!ok) continue;
-    double maxv = 0;
-    for (int j = 0; j < n && ok; ++j) {
-      double d = 0;
-      for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) d += a.value_[p] * y[a.index_[p]];
-      if (std::fabs(d) <= tiny) continue;
-      const double bound = d > 0 ? lp.col_upper_[j] : lp.col_lower_[j];
-      if (std::isinf(bound)) ok = false;
-      maxv += d * bound;
-    }
-    if (ok && beta - maxv > 1e-9 * std::max(1.0, std::fabs(beta))) {
-      proof = beta - maxv;
-      return true;
-    }
-  }
-  return false;
-}
-
 // Iterations the engine's QP solver gets: its active-set method changes one
 // active constraint per iteration, so a solve that ends needs a few times
 // the columns and rows.
@@ -128,9 +88,16 @@ std::string highs_version() {
                 (int)highsVersionPatch());
 }
 
+// Finite values of this magnitude and more are infinite to the LP solver
+// inside HiGHS's MIP solver (its default infinite_bound, whatever the
+// model's own is): a row side or column bound of that size beyond zero (a
+// lower side of 1e20) leaves it without an LP, and 1.16 crashed on such
+// MIPs.  The user's bounds and sides are below 1e15 (solvable_values.h),
+// but a unit's linear form can build one from other data (breakpoints).
+constexpr double kHighsMipInfinity = 1e20;
+
 // Whether the engine's MIP `lp` has a finite row side or column bound of
-// kHighsMipInfinity or more beyond zero, which HiGHS's MIP solver cannot
-// take (routing.cpp).
+// kHighsMipInfinity or more beyond zero.
 static bool mip_value_beyond_engine(const HighsLp &lp) {
   auto beyond = [](double lo, double up) {
     const bool lo_big = lo >= kHighsMipInfinity && lo < kHighsInf;
@@ -144,10 +111,7 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   return false;
 }
 
-// One solve; with `relax_huge`, finite bounds too large for the engine are
-// left out (highs_huge_bounds.h), and into `keep` goes the engine's model.
-static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const Plan &plan,
-                                   bool relax_huge, HighsModel *keep) {
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -170,7 +134,9 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
 
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
-  if (relax_huge) leave_out_huge_bounds(s, hm);
+  if (v.fix)
+    for (int j = 0; j < n && j < (int)v.fix->size(); ++j)
+      if ((*v.fix)[(size_t)j] < XRV_UNDEFINED) hm.lp_.col_lower_[j] = hm.lp_.col_upper_[j] = (*v.fix)[(size_t)j];
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
@@ -184,6 +150,7 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
+  if (v.presolve_off) h.setOptionValue("presolve", "off");
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
@@ -191,21 +158,15 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
              ctx.last_error.empty() ? std::string("The engine refused the model data")
                                     : "The engine refused the model data: " + ctx.last_error));
   }
-  const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   if (ctx.stopping()) {
     // Asked to stop before the engine started.
-    r.status = XRV_INTERRUPTED;
-    r.objval = no_best;
-    r.objbound = r.objboundc = -no_best;
+    r.set_no_answer(XRV_INTERRUPTED, ctx.sense);
     return EngineOutcome::done();
   }
   if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
     // before the engine can start.
-    r.status = XRV_TIME_LIMIT;
-    r.objval = no_best;
-    r.objbound = r.objboundc = -no_best;
-    r.mipgap = XRV_INFINITY;
+    r.set_no_answer(XRV_TIME_LIMIT, ctx.sense);
     return EngineOutcome::done();
   }
   // The engine's QP solver has run without end on small convex QPs (columns
@@ -215,12 +176,32 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
   // within it, or fails on, goes to SCIP (solve_with_engine.cpp).
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
-  apply_warm_start(s, env, kind, ext, h);
+  if (!v.no_start) apply_warm_start(s, env, kind, ext, h);
+  {
+    // This run's incumbents make the pool.
+    std::lock_guard<std::mutex> lock(ctx.sol_mu);
+    ctx.improving.clear();
+  }
   run_engine(h, ctx);
   ctx.flush_log();
-  if (keep) *keep = h.getModel();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
+  switch (h.getModelStatus()) {
+    case HighsModelStatus::kPresolveError:
+    case HighsModelStatus::kSolveError:
+    case HighsModelStatus::kPostsolveError:
+      // The point it stopped at, if any, for the driver to judge.
+      if (sol.value_valid && (int)sol.col_value.size() >= n) {
+        r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
+        r.solcount = 1;
+        r.objval = ctx.objective_of(r.x.data());
+        r.pool.assign(1, r.x);
+        r.poolobj.assign(1, r.objval);
+      }
+      return EngineOutcome::failed(ctx.last_error.empty() ? std::string("HiGHS failed in its solve")
+                                                          : "HiGHS failed in its solve: " + ctx.last_error);
+    default: break;
+  }
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
@@ -246,9 +227,7 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
     if (!why.empty()) {
       std::vector<double> ray;
       if ((apart || has_feasible_point(model, s, env)) && qp_descent_ray(s, env, ray)) {
-        r.status = XRV_UNBOUNDED;
-        r.objval = no_best;
-        r.objbound = r.objboundc = -no_best;
+        r.set_no_answer(XRV_UNBOUNDED, ctx.sense);
         return EngineOutcome::done();
       }
       return EngineOutcome::needs_other_engine(why);
@@ -260,36 +239,24 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
                 count(info.qp_iteration_count);
   r.baritercount = count(info.ipm_iteration_count);
   r.nodecount = kind.mip ? (double)std::max<int64_t>(info.mip_node_count, 0) : 0.0;
-  r.objval = no_best;
-  r.objbound = r.objboundc = -no_best;
-  bool polished = false;
+  r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  r.objbound = r.objboundc = -r.objval;
+  r.mipgap = XRV_INFINITY;
   if (primal_ok && (int)sol.col_value.size() >= n) {
-    std::vector<double> x = sol.col_value;
-    double objval = info.objective_function_value, miss = 0.0;
-    if (kind.mip) {
-      const int p = polish_mip_solution(h.getModel(), env, ctx, x, objval, &miss);
-      polished = p == 1;
-      if (p < 0 && r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
-    }
     r.solcount = 1;
-    r.x.assign(x.begin(), x.begin() + n);
-    r.objval = objval;
+    r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
+    r.objval = ctx.objective_of(r.x.data());
+    r.engine_obj = info.objective_function_value;
     // The engine's row values where it keeps them (the driver sums the
     // others from X).
     if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
   if (kind.mip) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);
-    r.mipgap = r.solcount > 0 ? user_value(info.mip_gap) : XRV_INFINITY;
-    if (polished) {
-      // The bound cannot be better than a feasible solution.
-      if ((r.objbound - r.objval) * ctx.sense > 0) r.objbound = r.objboundc = r.objval;
-      const double a = std::fabs(r.objval);
-      r.mipgap = a > 0 ? std::fabs(r.objval - r.objbound) / a : (r.objbound == 0 ? 0.0 : XRV_INFINITY);
-    }
-    if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
+    if (r.solcount > 0) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
+    r.mipgap = 0.0;
   }
   // Rows of the units' linear forms (after the store's) are not reported.
   if (!kind.mip && r.solcount > 0 && sol.dual_valid && (int)sol.row_dual.size() >= m) {
@@ -313,9 +280,7 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
       bool has = false;
       std::vector<double> ray((size_t)m);
       if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) {
-        HighsLp lp = h.getLp();  // the engine may hold its matrix row-wise
-        lp.ensureColwise();
-        if (farkas_certificate(lp, ray, r.farkasdual, r.farkasproof)) {
+        if (farkas_certificate(s, ray, r.farkasdual, r.farkasproof)) {
           r.has_farkas = true;
           r.status = XRV_INFEASIBLE;  // the certificate proves it
         }
@@ -354,11 +319,6 @@ static EngineOutcome highs_attempt(const SolveJob &job, SolveContext &ctx, const
   return EngineOutcome::done();
 }
 
-EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
-  return solve_huge_bounds_first(
-      job, ctx, [&](bool relax, HighsModel *keep) { return highs_attempt(job, ctx, plan, relax, keep); });
-}
-
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
                         SolveResult &r) {
   SolveJob sub = job;
@@ -373,12 +333,10 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
   ctx.sense = sense;
   ctx.numvars = ctx.cbvars = d.numvars();
   ctx.mip = plan.kind.mip;
-  const EngineOutcome out = highs_solve(sub, ctx, plan);
-  // No other engine here: a model HiGHS gives up on has no answer.
-  if (out.rc == 0 && out.wants_other_engine()) {
-    r.clear();
-    r.status = XRV_NUMERIC;
-  }
+  const EngineOutcome out = highs_solve(sub, ctx, plan, Variant());
+  // No other engine here: a model HiGHS gives up on or fails on has no
+  // answer.
+  if (out.rc == 0 && !out.answered()) r.set_no_answer(XRV_NUMERIC, sense);
   return out.rc;
 }
 

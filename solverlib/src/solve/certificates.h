@@ -1,0 +1,39 @@
+// Certificates that prove a verdict, checked in the user's model with sums
+// whose rounding is bounded (store/activities.h CompensatedSum), so that a
+// certificate is taken only when it holds beyond doubt: an engine's ray is
+// a hint, the check is the proof.
+#pragma once
+#include "store/model_store.h"
+
+#include <vector>
+
+namespace xrv {
+
+// Infeasibility of the linear rows and bounds of `s` (integrality and
+// quadratic parts left out: a proof for the LP relaxation holds for the
+// model).  `ray` (one value per row, either sign) is the engine's dual ray;
+// on success `y` holds the certificate: y_i >= 0 on rows used at their
+// lower side and <= 0 at their upper side, so that every x meeting the rows
+// has y'Ax >= beta = sum y_i side_i while the largest y'Ax over the bounds
+// is beta - proof with proof > 0.
+bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std::vector<double> &y,
+                        double &proof);
+
+// Whether x + t d stays in the rows' and bounds' recession cone for every
+// t >= 0 (only integer t where `integral_steps`: d integral on integer
+// columns), each to 1e-9 of its terms, and, with `improving`, the objective
+// (linear and quadratic, for `sense`: 1 minimize) falls without bound
+// along it from x.  With a point x of the model that is the proof that the
+// model is unbounded; without the objective, that growth along d never
+// meets a row.  Integrality of d, semi-continuity (a semi-continuous column
+// off at x must not move) and quadratic rows are checked as the rows are;
+// general constraints, SOS and quadratic rows are not: callers use it for
+// models without them (ray_checkable).
+bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
+                   bool improving, bool integral_steps);
+
+// Models whose every element improving_ray checks: linear rows, bounds,
+// types (semi-continuous included) and a quadratic objective.
+bool ray_checkable(const ModelStore &s);
+
+}  // namespace xrv
