@@ -30,6 +30,11 @@ def run_limited(body, limit_gb=4):
         env = new_env(lib)
         lim = {limit_gb} << 30
         resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
+
+        def vmsize():
+            for line in open("/proc/self/status"):
+                if line.startswith("VmSize:"):
+                    return int(line.split()[1]) << 10
     """) + textwrap.dedent(body)
     proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                           timeout=120)
@@ -113,11 +118,6 @@ def test_copy_failing_half_way_leaves_nothing_behind():
         import resource
         import numpy as np
 
-        def vmsize():
-            for line in open("/proc/self/status"):
-                if line.startswith("VmSize:"):
-                    return int(line.split()[1]) << 10
-
         # A failed allocation may make the C library start an allocator
         # arena of its own to try again in (64 MB that it keeps), depending
         # on where the address space left happens to lie: one arena only.
@@ -161,11 +161,6 @@ def test_models_made_and_freed_without_end_keep_the_address_space_they_use():
     # that lives throughout keeps working.
     out = run_limited("""
         import resource
-
-        def vmsize():
-            for line in open("/proc/self/status"):
-                if line.startswith("VmSize:"):
-                    return int(line.split()[1]) << 10
 
         M_ARENA_MAX = -8
         assert ctypes.CDLL(None).mallopt(M_ARENA_MAX, 1) == 1

@@ -199,17 +199,27 @@ CTRL_C_CHILD = """
 """
 
 
+def output_of(proc, ctrl_c_after=None, delay=0.0):
+    """The lines the child printed, once it has ended (successfully); with
+    `ctrl_c_after`, Ctrl-C is sent to it `delay` seconds after it printed a
+    line that starts so."""
+    if ctrl_c_after:
+        for line in proc.stdout:
+            if line.startswith(ctrl_c_after):
+                break
+        time.sleep(delay)
+        os.kill(proc.pid, signal.SIGINT)
+    out, err = proc.communicate(timeout=300)
+    # No KeyboardInterrupt: the solve took the signal.
+    assert proc.returncode == 0, err
+    return out.splitlines()
+
+
 @pytest.mark.parametrize("route", ROUTES)
 def test_ctrl_c_from_another_process_interrupts_every_route(route):
     proc = start_python(CTRL_C_CHILD.format(here=HERE, route=route))
-    for line in proc.stdout:
-        if line.startswith("searching"):
-            break
-    os.kill(proc.pid, signal.SIGINT)
-    out, err = proc.communicate(timeout=120)
-    # INTERRUPTED, and no KeyboardInterrupt: the solve took the signal.
-    assert proc.returncode == 0, err
-    assert f"status {XRV.INTERRUPTED}" in out.splitlines(), out[-2000:]
+    out = output_of(proc, ctrl_c_after="searching")
+    assert f"status {XRV.INTERRUPTED}" in out, out[-20:]
 
 
 # Sixteen solves that cannot finish take every thread SCIP solves may run on
@@ -265,15 +275,8 @@ WAITING_CHILD = """
 @pytest.mark.parametrize("how", ["terminate", "Ctrl-C"])
 def test_a_solve_waiting_for_a_library_thread_stops_at_once(how):
     proc = start_python(WAITING_CHILD.format(here=HERE, how=how))
-    if how == "Ctrl-C":
-        for line in proc.stdout:
-            if line.startswith("waiting"):
-                break
-        time.sleep(0.5)
-        os.kill(proc.pid, signal.SIGINT)
-    out, err = proc.communicate(timeout=300)
-    assert proc.returncode == 0, err
-    assert f"status {XRV.INTERRUPTED} ended 0" in out.splitlines(), out[-2000:]
+    out = output_of(proc, ctrl_c_after="waiting" if how == "Ctrl-C" else None, delay=0.5)
+    assert f"status {XRV.INTERRUPTED} ended 0" in out, out[-20:]
 
 
 # Daemon threads solve with a callback that runs Python code when the
