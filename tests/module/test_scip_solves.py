@@ -409,6 +409,36 @@ FORK = NESTED + """
 """
 
 
+# A child forked inside the callback of a SCIP solve: the solve's engine
+# stayed in the parent, so the child's optimize ends with the same error
+# once the callback returns (it waited for ever).
+FORK_IN_CALLBACK = NESTED + """
+    import os
+    m = exp_model()
+    forked = []
+    def cb(model, where):
+        if where in IN_ENGINE and not forked:
+            forked.append(os.fork())
+    try:
+        outcome = solve(m, cb)
+    except tx.TavrixError as e:
+        outcome = (e.errno, str(e).split(":")[0])
+    if forked[0] == 0:
+        os.write(1, ("child %r\\n" % (outcome,)).encode())
+        os._exit(0)
+    assert os.waitpid(forked[0], 0)[1] == 0
+    print("parent", outcome)
+"""
+
+
+def test_fork_inside_the_callback_of_a_scip_solve():
+    r = run_python(FORK_IN_CALLBACK)
+    assert r.returncode == 0, r.stderr[-2000:]
+    text = "SCIP cannot be used in this process"
+    assert r.stdout.splitlines() == [f"child ({XRV.ERROR_NOT_SUPPORTED}, {text!r})",
+                                     "parent (2, 0.613706)"]
+
+
 def test_fork_while_a_scip_solve_runs_and_while_idle():
     r = run_python(FORK.replace("TESTS", repr(str(pathlib.Path(__file__).parent))))
     assert r.returncode == 0, r.stderr[-2000:]

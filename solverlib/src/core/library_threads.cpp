@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 namespace xrv {
@@ -65,6 +66,9 @@ std::atomic<bool> g_forked_mid_job{false};
 
 thread_local Job *t_job = nullptr;  // on a pool thread: the job it runs
 thread_local int t_serving = 0;     // on a calling thread: pool jobs it serves
+// In a child forked from inside a callback of a pool job: the jobs this
+// thread serves stayed in the parent.
+thread_local bool t_orphaned = false;
 
 // Engines recurse deeply (expression trees, branching): pool threads get
 // at least the stack of a main thread.
@@ -167,6 +171,7 @@ void after_fork_in_parent() {
 void after_fork_in_child() {
   // The parent's pool is left as it is (its lock held, its threads absent).
   if (g_fork_pool && g_fork_busy) g_forked_mid_job.store(true);
+  if (t_serving > 0) t_orphaned = true;
   g_fork_pool = nullptr;
   g_pool.store(nullptr);
 }
@@ -250,7 +255,11 @@ int run_on_library_thread(const std::function<int()> &work, const std::function<
     return 0;
   }
   Pool *p = pool();
-  Job job;
+  // On the heap, so that a child forked inside a callback can leave it
+  // behind: its condition variable counts the parent's pool thread as a
+  // waiter, which no destructor would outwait.
+  std::unique_ptr<Job> owner(new Job);
+  Job &job = *owner;
   job.work = &work;
   job.nested = t_serving > 0;
   if (NotRun why = submit(p, &job); why != NotRun::No) {
@@ -303,6 +312,11 @@ int run_on_library_thread(const std::function<int()> &work, const std::function<
 #endif
     catch (...) {
       error = std::current_exception();
+    }
+    if (t_orphaned) {
+      *not_run = NotRun::Forked;  // forked inside that call: the job is the parent's
+      owner.release();
+      return 0;
     }
     lock.lock();
     job.request_error = error;

@@ -33,8 +33,9 @@
 //    uses, unwind; the job's further calls into user code are not made.
 //  - A child forked while a pool job ran cannot use SCIP (locks the job
 //    held inside SCIP stay held in the child): its solves are refused
-//    (NotRun::Forked).  A child forked while the pool was idle starts
-//    threads of its own.
+//    (NotRun::Forked); so is the solve in whose callback it was forked, once
+//    the callback returns (its engine stayed in the parent).  A child forked
+//    while the pool was idle starts threads of its own.
 #pragma once
 #include <functional>
 
