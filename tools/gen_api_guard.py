@@ -133,10 +133,9 @@ def guard_source(decls):
             out.append(f"    {call};")
         else:
             out.append(f"    return {call};")
+        out.append("  } catch (...) {")
         # A thread ended inside a callback unwinds through here.
-        out.append("  }")
-        out.append("  XRV_RETHROW_FORCED_UNWIND")
-        out.append("  catch (...) {")
+        out.append("    xrv::pass_forced_unwind();")
         handler = f'xrv::guard_exception({kind}, {owner_expr}, "{name}")'
         if ret == "void":
             out.append(f"    {handler};")

@@ -308,8 +308,15 @@ EXIT_CHILD = """
 
 
 def test_exit_while_daemon_threads_solve_with_a_callback(engine):
-    # The abort came in most runs on SCIP and one in three on HiGHS.
+    # The abort came in most runs on SCIP and one in three on HiGHS.  Under
+    # the sanitizers the child makes no leak scan at exit: the scan stops
+    # every thread, and its tracer has crashed on the threads the
+    # interpreter left in the middle of their unwind; memory errors are
+    # still reported.
+    env = None
+    if os.environ.get("TAVRIX_SANITIZED") == "1":
+        env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
     for _ in range(3):
-        r = run_python(EXIT_CHILD.format(here=HERE, engine=engine.name))
+        r = run_python(EXIT_CHILD.format(here=HERE, engine=engine.name), env=env)
         assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
         assert r.stdout.split() == ["exiting"]

@@ -86,9 +86,8 @@ void run_job(Pool *pool, Job *job) {
   std::exception_ptr error;
   try {
     rc = (*job->work)();
-  }
-  XRV_RETHROW_FORCED_UNWIND
-  catch (...) {
+  } catch (...) {
+    pass_forced_unwind();
     error = std::current_exception();
   }
   t_job = nullptr;
@@ -297,21 +296,19 @@ int run_on_library_thread(const std::function<int()> &work, const std::function<
     std::exception_ptr error;
     try {
       (*fn)();
-    }
-#if defined(__GLIBCXX__)
-    catch (abi::__forced_unwind &) {
-      // This thread is being ended.  The job uses its frames: they unwind
-      // only once the job has ended, and the job makes no further calls.
-      lock.lock();
-      job.abandoned = true;
-      job.served = true;
-      job.cv.notify_all();
-      job.cv.wait(lock, [&] { return job.done; });
-      throw;
-    }
-#endif
-    catch (...) {
+    } catch (...) {
       error = std::current_exception();
+      if (!error) {
+        // This thread is being ended (a forced unwind).  The job uses its
+        // frames: they unwind only once the job has ended, and the job
+        // makes no further calls.
+        lock.lock();
+        job.abandoned = true;
+        job.served = true;
+        job.cv.notify_all();
+        job.cv.wait(lock, [&] { return job.done; });
+        throw;
+      }
     }
     if (t_orphaned) {
       *not_run = NotRun::Forked;  // forked inside that call: the job is the parent's

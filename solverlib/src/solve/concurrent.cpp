@@ -200,9 +200,8 @@ int solve_concurrent(const SolveJob &job) {
     } catch (const std::bad_alloc &) {
       r.rc = XRV_ERROR_OUT_OF_MEMORY;
       r.shadow->errmsg = "Out of memory in a concurrent run";
-    }
-    XRV_RETHROW_FORCED_UNWIND
-    catch (...) {
+    } catch (...) {
+      pass_forced_unwind();
       r.rc = XRV_ERROR_INTERNAL;
       r.shadow->errmsg = "Internal error in a concurrent run";
     }

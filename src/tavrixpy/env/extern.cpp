@@ -38,7 +38,7 @@ void report_unraisable(const char *context, bool set_last) {
 extern "C" int logcallbackstub(char *msg, void *userdata) {
   (void)userdata;
   if (must_not_enter_interpreter()) return 0;  // an interpreter that is ending is not entered
-  PyGILState_STATE g = PyGILState_Ensure();
+  const PyGILState_STATE g = take_gil();
   try {
     nb::object line = nb::steal(PyBytes_FromString(msg ? msg : ""));
     if (!line.is_valid()) raise_pending();

@@ -78,9 +78,8 @@ bool all_refs_match(nb::object left, nb::object right) {
       }
       if (!result) break;
     }
-  }
-  TVX_RETHROW_FORCED_UNWIND
-  catch (...) {
+  } catch (...) {
+    pass_forced_unwind();
     PyObject *t, *v, *tb;
     PyErr_Fetch(&t, &v, &tb);
     PyObject *r = PyObject_CallMethod(it.ptr(), "close", nullptr);

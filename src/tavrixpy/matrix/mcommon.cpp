@@ -78,9 +78,8 @@ std::string array_body(nb::handle arr, bool spaced) {
     ctx.attr("__enter__")();
     try {
       text = checked(PyObject_Repr(arr.ptr()));
-    }
-    TVX_RETHROW_FORCED_UNWIND
-    catch (...) {
+    } catch (...) {
+      pass_forced_unwind();
       ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
       throw;
     }

@@ -74,9 +74,8 @@ GenKey genexpr_key_data(nb::handle x) {
     sys.attr("stdout") = stream;
     try {
       dis.attr("disassemble")(code);
-    }
-    TVX_RETHROW_FORCED_UNWIND
-    catch (...) {
+    } catch (...) {
+      pass_forced_unwind();
       sys.attr("stdout") = saved;
       throw;
     }

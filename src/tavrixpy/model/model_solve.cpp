@@ -48,7 +48,7 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
   // An interpreter that is ending is not entered: the solve stops.
   if (must_not_enter_interpreter()) return 1;
   int stop = 0;
-  PyGILState_STATE g = PyGILState_Ensure();
+  const PyGILState_STATE g = take_gil();
   if (usrdata && pending_exits().count(static_cast<PyObject *>(usrdata))) {
     stop = 1;  // stopping: the user's callback is not called again
   } else if (usrdata) {
@@ -58,18 +58,7 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
       data = wrap_ptr(cbdata);
       dispatcher = m.attr("_callback");
       dispatch_callback(dispatcher, m, data, nb::int_(where));
-    }
-#if defined(__GLIBCXX__)
-    catch (abi::__forced_unwind &) {
-      // The interpreter ended this thread inside the callback: it has no
-      // lock to release the objects with (interpreter_exit.h).
-      m.release();
-      data.release();
-      dispatcher.release();
-      throw;
-    }
-#endif
-    catch (nb::python_error &e) {
+    } catch (nb::python_error &e) {
       e.restore();
       keep_exception(m.ptr());
       stop = 1;
@@ -77,6 +66,15 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
       PyErr_SetString(PyExc_RuntimeError, e.what());
       keep_exception(m.ptr());
       stop = 1;
+    } catch (...) {
+      // The interpreter ended this thread inside the callback (a forced
+      // unwind): it has no lock to release the objects with.
+      if (forced_unwind()) {
+        m.release();
+        data.release();
+        dispatcher.release();
+      }
+      throw;
     }
   }
   PyGILState_Release(g);
@@ -99,7 +97,7 @@ void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
   XRVmodel *mp = model_ptr(self);
   XRVsetsignal(mp);
   pending_exits().erase(self.ptr());
-  const int status = call_without_gil([&] { return fn(mp); });
+  const int status = call_without_gil(mp, [&] { return fn(mp); });
   nb::object exit_exc;
   {
     auto it = pending_exits().find(self.ptr());
@@ -147,7 +145,7 @@ nb::object md::optimize_batch(nb::handle self) {
   XRVsetsignal(model_ptr(self));
   XRVmodel *mp = model_ptr(self);
   char id[XRV_MAX_STRLEN];
-  const int status = call_without_gil([&] { return XRVoptimizebatch(mp, id); });
+  const int status = call_without_gil(mp, [&] { return XRVoptimizebatch(mp, id); });
   if (status) raise_tavrix(status, self);
   return from_bytes(nb::bytes(id));
 }

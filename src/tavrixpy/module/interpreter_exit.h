@@ -11,62 +11,89 @@
 // interpreter lets such threads hang from Python 3.14 on).  A thread ended
 // anyway (it asked for the lock just before the end began) unwinds through
 // the library, which lets the unwind pass, and stays here too.
+//
+// Once the interpreter has ended, and before the process's exit handlers
+// destroy the engines' static data, every solve still running in a library
+// call is terminated and waited for (Py_AtExit), so that no thread is
+// inside an engine when they do.
 #pragma once
 
-#include <cstddef>  // defines __GLIBCXX__ with libstdc++
 #include <Python.h>
 
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-// Before a `catch (...)` whose handler runs Python code: a thread ended by
-// the interpreter holds no lock to run it with, and its unwind must go on.
-#define TVX_RETHROW_FORCED_UNWIND     \
-  catch (abi::__forced_unwind &) {    \
-    throw;                            \
-  }
-#else
-#define TVX_RETHROW_FORCED_UNWIND
-#endif
+#include "zuduroviv110.h"
 
+#include <exception>
 #include <utility>
 
 namespace tvx {
+
+// Inside a handler: true when the exception being handled is a thread's
+// forced unwind (told apart without naming its type, whose handler would
+// bind a reference to no object: like any exception of another runtime,
+// it has no exception_ptr).  It must be rethrown, never swallowed.
+inline bool forced_unwind() { return !std::current_exception(); }
+
+// Before a `catch (...)` handler runs Python code: a thread ended by the
+// interpreter holds no lock to run it with, and its unwind must go on.
+inline void pass_forced_unwind() {
+  if (forced_unwind()) throw;
+}
 
 // True on a thread that must not ask for the interpreter lock any more:
 // the interpreter is ending, and this is not the thread that ends it.
 bool must_not_enter_interpreter();
 
+// PyGILState_Ensure for the trampolines.  The interpreter may end the thread
+// in it (a forced unwind): the unwind then leaves through a handler of
+// this frame, where the sanitizers clear what they know of the frames it
+// has left, as they do for an exception thrown.
+PyGILState_STATE take_gil();
+
 // Keeps the calling thread here until the process ends.
 [[noreturn]] void stay_until_exit();
 
-// Calls `fn` (a library call) with the interpreter lock released and takes
-// the lock back, or, when the interpreter ends meanwhile, stays here.
+// Registers the exit step above (once, at import).
+void stop_library_calls_at_exit();
+
+// A library call in progress without the interpreter lock, on the model
+// `model` (may be null: nothing to terminate), for the exit step.
+class LibraryCall {
+ public:
+  explicit LibraryCall(XRVmodel *model);
+  ~LibraryCall() { leave(); }
+  void leave();
+  LibraryCall(const LibraryCall &) = delete;
+  LibraryCall &operator=(const LibraryCall &) = delete;
+
+ private:
+  XRVmodel *model_;
+  bool in_ = true;
+};
+
+// Calls `fn` (a library call on `model`) with the interpreter lock released
+// and takes the lock back, or, when the interpreter ends meanwhile, stays
+// here.
 template <class F>
-auto call_without_gil(F &&fn) {
+auto call_without_gil(XRVmodel *model, F &&fn) {
   PyThreadState *ts = PyEval_SaveThread();
   decltype(fn()) result{};
-  try {
-    result = std::forward<F>(fn)();
-  }
-#if defined(__GLIBCXX__)
-  catch (abi::__forced_unwind &) {
-    stay_until_exit();
-  }
-#endif
-  catch (...) {
-    if (must_not_enter_interpreter()) stay_until_exit();
-    PyEval_RestoreThread(ts);
-    throw;
+  {
+    LibraryCall call(model);
+    try {
+      result = std::forward<F>(fn)();
+    } catch (...) {
+      call.leave();
+      if (forced_unwind() || must_not_enter_interpreter()) stay_until_exit();
+      PyEval_RestoreThread(ts);
+      throw;
+    }
   }
   if (must_not_enter_interpreter()) stay_until_exit();
   try {
     PyEval_RestoreThread(ts);
+  } catch (...) {
+    stay_until_exit();  // only a forced unwind comes from here
   }
-#if defined(__GLIBCXX__)
-  catch (abi::__forced_unwind &) {
-    stay_until_exit();
-  }
-#endif
   return result;
 }
 

@@ -3,6 +3,7 @@
 // trampolines, and the fixed include order in which every class, function and
 // module variable is bound.
 #include "core.h"
+#include "module/interpreter_exit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -347,8 +348,9 @@ int module_exec(PyObject *mod) {
       }
     }
     Py_CLEAR(builtins);
-    // 7. C-level exports.
+    // 7. C-level exports, and the exit step of solves still running.
     publish_exports(m);
+    stop_library_calls_at_exit();
     // 8, 9. Types and the module-level code, in include order.
     install_signatures();
     for (const Step &s : kSteps) {
