@@ -4,10 +4,15 @@
 // Sections: NAME, OBJSENSE, ROWS, COLUMNS (integer columns between
 // MARKER INTORG / INTEND lines), RHS (the objective row's entry is the
 // negated objective constant), RANGES, BOUNDS (UP LO FX FR MI PL BV LI UI
-// SC), QUADOBJ (upper triangle of Q in c'x + x'Qx/2; QMATRIX, the full
-// matrix, is read too), QCMATRIX (per quadratic row, the full symmetric Q
-// of x'Qx; QSECTION of the objective row is QMATRIX), SOS (S1/S2 sets with
-// weights) and ENDATA.
+// SC SI), the quadratic sections and SOS (S1/S2 sets with weights), and
+// ENDATA.  The quadratic sections follow the formats that brought them:
+//
+//   QUADOBJ         one triangle of Q in c'x + x'Qx/2 (an entry i != j
+//                   stands for both Q_ij and Q_ji)
+//   QMATRIX         the whole of that Q (both triangles listed)
+//   QSECTION row    one triangle of the row's Q, of x'Qx/2, for the
+//                   objective row and constraint rows alike
+//   QCMATRIX row    the whole symmetric Q of the constraint row's x'Qx
 //
 // Lines are read as the file is read and inflated (text_input.h), and what
 // is kept follows the model: the entries of a column are summed per row
@@ -113,11 +118,17 @@ struct MpsReader {
 
   static std::string shown(std::string_view t) { return "'" + std::string(t.substr(0, 40)) + "'"; }
 
-  // A number field; NaN is no value.  what() names the field in an error
-  // ("the coefficient of column 'x' in row 'c1'"), made only for one.
+  // A number field: Fortran's D exponent ("1.0D3") reads as E, as in old
+  // files; NaN is no value.  what() names the field in an error ("the
+  // coefficient of column 'x' in row 'c1'"), made only for one.
   template <class What>
   int value(std::string_view t, double *v, What what) {
-    if (!parse_number(t, v)) return bad(what() + " is " + shown(t) + ", not a number");
+    if (!parse_number(t, v)) {
+      const size_t d = t.find_first_of("dD");
+      std::string e(t);
+      if (d == std::string_view::npos || (e[d] = 'E', !parse_number(e, v)))
+        return bad(what() + " is " + shown(t) + ", not a number");
+    }
     if (std::isnan(*v)) return bad(what() + " is NaN (" + shown(t) + "), which is no value");
     return 0;
   }
@@ -168,10 +179,9 @@ struct MpsReader {
     int kind;
     if (int rc = row_named(F.f[1], "of a quadratic section", &kind)) return rc;
     if (kind == kFreeRow) return bad("a quadratic section of the free row " + shown(F.f[1]));
-    (void)qcmatrix;
     if (kind == kObjective) {
       quad = &qobj;
-      quad_form = QuadForm::HalfMatrix;
+      quad_form = qcmatrix ? QuadForm::HalfMatrix : QuadForm::Triangle;
       return 0;
     }
     RowInfo &ri = rinfo[(size_t)kind];
@@ -180,7 +190,7 @@ struct MpsReader {
       qrows.emplace_back();
     }
     quad = &qrows[(size_t)ri.qc];
-    quad_form = QuadForm::Matrix;
+    quad_form = qcmatrix ? QuadForm::Matrix : QuadForm::Triangle;
     return 0;
   }
 
@@ -381,7 +391,7 @@ struct MpsReader {
   int bound_line(const Fields &F) {
     if (F.n < 2) return bad("malformed bound");
     std::string_view type = F.f[0];
-    static const char *const kWithValue[] = {"UP", "LO", "FX", "LI", "UI", "SC"};
+    static const char *const kWithValue[] = {"UP", "LO", "FX", "LI", "UI", "SC", "SI"};
     static const char *const kNoValue[] = {"FR", "MI", "PL", "BV"};
     bool with_value = false, known = false;
     for (const char *t : kWithValue)
@@ -389,15 +399,15 @@ struct MpsReader {
     for (const char *t : kNoValue)
       if (iequals(type, t)) known = true;
     if (!known) return bad("unknown bound type " + shown(type.substr(0, 10)));
-    // Semi-continuous bounds may leave out their value.
-    const bool semi = iequals(type, "SC");
+    // Semi-continuous and semi-integer bounds may leave out their value.
+    const bool semi = iequals(type, "SC") || iequals(type, "SI");
     std::string_view name, val;
     bool has_val = false;
     // [set] name [value]
     if (with_value) {
       if (F.n == 4) name = F.f[2], val = F.f[3], has_val = true;
       else if (F.n == 3 && (col_of(F.f[1]) >= 0 || !semi)) name = F.f[1], val = F.f[2], has_val = true;
-      else if (F.n == 3) name = F.f[2];  // SC without a value
+      else if (F.n == 3) name = F.f[2];  // SC / SI without a value
       else if (F.n == 2 && semi) name = F.f[1];
       else return bad("malformed bound");
     } else {
@@ -443,9 +453,9 @@ struct MpsReader {
       s.ub[j] = 1.0;
     } else {
       // SC: semi-continuous, or semi-integer for a column between the
-      // integer markers.  The value is the upper bound (none for 0 or no
-      // value).
-      s.vtype[j] = s.vtype[j] == XRV_INTEGER ? XRV_SEMIINT : XRV_SEMICONT;
+      // integer markers; SI: semi-integer.  The value is the upper bound
+      // (none for 0 or no value).
+      s.vtype[j] = iequals(type, "SI") || s.vtype[j] == XRV_INTEGER ? XRV_SEMIINT : XRV_SEMICONT;
       s.ub[j] = has_val && v != 0.0 ? v : XRV_INFINITY;
     }
     return 0;
