@@ -221,6 +221,29 @@ def test_a_value_file_longer_than_the_model_can_use_is_refused(small, tmp_path):
     assert x.Start == 2
 
 
+def test_file_names_may_be_paths(small, env, tmp_path):
+    """read and write take what Python's own file functions take: a str,
+    bytes or an os.PathLike; anything else is a TypeError saying so."""
+    small.write(tmp_path / "m.lp")
+    small.write(bytes(tmp_path / "m.mps"))
+    small.getVars()[0].Start = 2
+    small.update()
+    small.write(tmp_path / "m.mst")
+    for name in (tmp_path / "m.lp", bytes(tmp_path / "m.mps"), tmp_path / "m*.lp"):
+        back = tavrixpy.read(name, env)
+        back.read(tmp_path / "m.mst")
+        back.read(tmp_path / "m?mst")
+        back.optimize()
+        assert back.ObjVal == pytest.approx(11.0)
+        assert back.getVars()[0].Start == 2
+        back.dispose()
+    for call, text in [(lambda: tavrixpy.read(3, env), "read() expects a file name"),
+                       (lambda: small.read(None), "Model.read() expects a file name"),
+                       (lambda: small.write(["m.lp"]), "Model.write() expects a file name")]:
+        with pytest.raises(TypeError, match=r"expects a file name \(str, bytes or os.PathLike\), not"):
+            call()
+
+
 def test_copy(small, env):
     c = small.copy()
     assert c._uenv is small._uenv
