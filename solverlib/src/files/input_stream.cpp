@@ -82,129 +82,129 @@ struct CompressedInput {
 
 const char kEmpty[] = "the file is empty, not %s data";
 
-#ifdef XRV_HAVE_ZLIB
-// Concatenated gzip members are one text, as gzip(1) reads them; zero bytes
-// after a member are padding.
-struct GzipDecoder : InputStream::Decoder {
-  CompressedInput in;
-  z_stream z{};
-  bool ready = false;      // z initialised
-  bool in_member = false;  // inside a member
-  bool members = false;    // a member has ended
-  bool done = false;
-  ~GzipDecoder() override {
-    if (ready) inflateEnd(&z);
-  }
-  long read(char *out, size_t cap, std::string *why) override {
-    cap = std::min<size_t>(cap, UINT_MAX);
-    while (!done) {
-      if (!in.refill(*this, why)) return -1;
-      if (!in_member) {
-        if (members)
-          while (in.left() > 0 && in.buf[in.pos] == 0) ++in.pos;
-        if (in.left() == 0) {
-          if (!in.eof) continue;
-          if (!members) {
-            *why = format(kEmpty, "gzip");
-            return -1;
-          }
-          done = true;
-          break;
-        }
-        if (!ready) {
-          if (inflateInit2(&z, 15 + 16) != Z_OK) {
-            *why = "zlib could not start";
-            return -1;
-          }
-          ready = true;
-        } else {
-          inflateReset(&z);
-        }
-        in_member = true;
-      }
-      z.next_in = in.buf.data() + in.pos;
-      z.avail_in = (uInt)in.left();
-      z.next_out = (Bytef *)out;
-      z.avail_out = (uInt)cap;
-      const int rc = inflate(&z, Z_NO_FLUSH);
-      in.pos = in.end - z.avail_in;
-      const long produced = (long)(cap - z.avail_out);
-      if (rc == Z_STREAM_END) {
-        in_member = false;
-        members = true;
-      } else if (rc == Z_BUF_ERROR || rc == Z_OK) {
-        if (produced == 0 && in.left() == 0 && in.eof) {
-          *why = kEnded;
-          return -1;
-        }
-      } else {
-        *why = rc == Z_MEM_ERROR ? "out of memory inflating the file" : kCorrupt;
-        return -1;
-      }
-      if (produced > 0) return produced;
-    }
-    return 0;
-  }
-};
-#endif
+// What one inflating step of a codec ended with.
+enum class Step { More, End, Failed };
 
-#ifdef XRV_HAVE_BZIP2
-// Concatenated bzip2 streams are one text, as bzip2(1) reads them.
-struct Bzip2Decoder : InputStream::Decoder {
+// Concatenated streams of one codec read as one text, as gzip(1) and
+// bzip2(1) read them.  The Codec starts a stream (start), inflates from
+// `in` into `out` (step: how much of each it used, More while the stream
+// goes on, End at its end) and says whether zero bytes after a stream are
+// padding (kZeroPadding).
+template <class Codec>
+struct StreamsDecoder : InputStream::Decoder {
   CompressedInput in;
-  bz_stream z{};
+  Codec codec;
   bool in_stream = false;
   bool streams = false;  // a stream has ended
   bool done = false;
-  ~Bzip2Decoder() override {
-    if (in_stream) BZ2_bzDecompressEnd(&z);
-  }
   long read(char *out, size_t cap, std::string *why) override {
     cap = std::min<size_t>(cap, UINT_MAX);
     while (!done) {
       if (!in.refill(*this, why)) return -1;
       if (!in_stream) {
+        if (streams && Codec::kZeroPadding)
+          while (in.left() > 0 && in.buf[in.pos] == 0) ++in.pos;
         if (in.left() == 0) {
           if (!in.eof) continue;
           if (!streams) {
-            *why = format(kEmpty, "bzip2");
+            *why = format(kEmpty, Codec::kName);
             return -1;
           }
           done = true;
           break;
         }
-        z = bz_stream{};
-        if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) {
-          *why = "bzip2 could not start";
-          return -1;
-        }
+        if (!codec.start(why)) return -1;
         in_stream = true;
       }
-      z.next_in = (char *)in.buf.data() + in.pos;
-      z.avail_in = (unsigned)in.left();
-      z.next_out = out;
-      z.avail_out = (unsigned)cap;
-      const int rc = BZ2_bzDecompress(&z);
-      in.pos = in.end - z.avail_in;
-      const long produced = (long)(cap - z.avail_out);
-      if (rc == BZ_STREAM_END) {
-        BZ2_bzDecompressEnd(&z);
+      size_t used = 0, produced = 0;
+      const Step st = codec.step(in.buf.data() + in.pos, in.left(), out, cap, &used, &produced, why);
+      in.pos += used;
+      if (st == Step::Failed) return -1;
+      if (st == Step::End) {
         in_stream = false;
         streams = true;
-      } else if (rc == BZ_OK) {
-        if (produced == 0 && in.left() == 0 && in.eof) {
-          *why = kEnded;
-          return -1;
-        }
-      } else {
-        *why = rc == BZ_MEM_ERROR ? "out of memory inflating the file" : kCorrupt;
+      } else if (produced == 0 && in.left() == 0 && in.eof) {
+        *why = kEnded;
         return -1;
       }
-      if (produced > 0) return produced;
+      if (produced > 0) return (long)produced;
     }
     return 0;
   }
 };
+
+Step failed(bool out_of_memory, std::string *why) {
+  *why = out_of_memory ? "out of memory inflating the file" : kCorrupt;
+  return Step::Failed;
+}
+
+#ifdef XRV_HAVE_ZLIB
+struct GzipCodec {
+  static constexpr const char *kName = "gzip";
+  static constexpr bool kZeroPadding = true;  // as gzip(1) allows
+  z_stream z{};
+  bool ready = false;
+  ~GzipCodec() {
+    if (ready) inflateEnd(&z);
+  }
+  bool start(std::string *why) {
+    const bool ok = ready ? inflateReset(&z) == Z_OK : (ready = inflateInit2(&z, 15 + 16) == Z_OK);
+    if (!ok) *why = "zlib could not start";
+    return ok;
+  }
+  Step step(const unsigned char *in, size_t n, char *out, size_t cap, size_t *used, size_t *produced,
+            std::string *why) {
+    z.next_in = (Bytef *)in;
+    z.avail_in = (uInt)n;
+    z.next_out = (Bytef *)out;
+    z.avail_out = (uInt)cap;
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    *used = n - z.avail_in;
+    *produced = cap - z.avail_out;
+    if (rc == Z_STREAM_END) return Step::End;
+    if (rc == Z_OK || rc == Z_BUF_ERROR) return Step::More;
+    return failed(rc == Z_MEM_ERROR, why);
+  }
+};
+using GzipDecoder = StreamsDecoder<GzipCodec>;
+#endif
+
+#ifdef XRV_HAVE_BZIP2
+struct Bzip2Codec {
+  static constexpr const char *kName = "bzip2";
+  static constexpr bool kZeroPadding = false;
+  bz_stream z{};
+  bool open = false;
+  ~Bzip2Codec() { close(); }
+  void close() {
+    if (open) BZ2_bzDecompressEnd(&z);
+    open = false;
+  }
+  bool start(std::string *why) {
+    close();
+    z = bz_stream{};
+    open = BZ2_bzDecompressInit(&z, 0, 0) == BZ_OK;
+    if (!open) *why = "bzip2 could not start";
+    return open;
+  }
+  Step step(const unsigned char *in, size_t n, char *out, size_t cap, size_t *used, size_t *produced,
+            std::string *why) {
+    z.next_in = (char *)in;
+    z.avail_in = (unsigned)n;
+    z.next_out = out;
+    z.avail_out = (unsigned)cap;
+    const int rc = BZ2_bzDecompress(&z);
+    *used = n - z.avail_in;
+    *produced = cap - z.avail_out;
+    if (rc == BZ_STREAM_END) {
+      close();
+      return Step::End;
+    }
+    if (rc == BZ_OK) return Step::More;
+    return failed(rc == BZ_MEM_ERROR, why);
+  }
+};
+using Bzip2Decoder = StreamsDecoder<Bzip2Codec>;
 #endif
 
 #ifdef XRV_HAVE_LZMA
@@ -248,7 +248,7 @@ struct XzDecoder : InputStream::Decoder {
                       InputStream::kXzMemory >> 20);
         return -1;
       } else if (rc != LZMA_OK) {
-        *why = rc == LZMA_MEM_ERROR ? "out of memory inflating the file" : kCorrupt;
+        failed(rc == LZMA_MEM_ERROR, why);
         return -1;
       }
       if (produced > 0) return produced;
