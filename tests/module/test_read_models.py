@@ -77,6 +77,9 @@ def test_mps_ends_at_endata(env, tmp_path, tail, readable):
     ("semi-integer.mps", 8.1333333333),
     ("semi-continuous.mps", 8.1333333333),  # SC between the integer markers: semi-integer
     ("dD2e.mps", -3000.0),
+    # HiGHS fails its own final check of a semi-continuous column on this
+    # one, with and without presolve: the model goes to SCIP.
+    ("3015.mps", -1407973.679417),
 ])
 def test_files_as_other_tools_write_them(env, name, objective):
     """HiGHS's own test files (tests/data/instances/README.md): the optimum
