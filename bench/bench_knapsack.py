@@ -7,7 +7,9 @@ branch-and-bound itself is what takes the time.  Both sides get the same
 arrays, no output, the engine's default gap (1e-4) and threads; highspy is
 the registry's binary wheel of the HiGHS version the library pins.  Figures:
 solve time (optimize / run alone; the build is negligible), nodes and the
-optimum (both must agree).  Medians of three fresh processes.
+optimum (both must agree).  Medians of three fresh processes.  Run it
+under `taskset -c 0,1` too: on two allowed CPUs both sides must use two
+workers by default.
 """
 import time
 

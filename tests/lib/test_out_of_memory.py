@@ -30,6 +30,11 @@ def run_limited(body, limit_gb=4):
         env = new_env(lib)
         lim = {limit_gb} << 30
         resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
+
+        def vmsize():
+            for line in open("/proc/self/status"):
+                if line.startswith("VmSize:"):
+                    return int(line.split()[1]) << 10
     """) + textwrap.dedent(body)
     proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                           timeout=120)
@@ -113,11 +118,6 @@ def test_copy_failing_half_way_leaves_nothing_behind():
         import resource
         import numpy as np
 
-        def vmsize():
-            for line in open("/proc/self/status"):
-                if line.startswith("VmSize:"):
-                    return int(line.split()[1]) << 10
-
         # A failed allocation may make the C library start an allocator
         # arena of its own to try again in (64 MB that it keeps), depending
         # on where the address space left happens to lie: one arena only.
@@ -150,3 +150,41 @@ def test_copy_failing_half_way_leaves_nothing_behind():
     assert lines["copy"] == "10001 None Out of memory"
     assert lines["kept"] == "0"          # tenths of the store's size
     assert lines["model"].split() == ["5000000", "7.0"]
+
+
+def test_models_made_and_freed_without_end_keep_the_address_space_they_use():
+    # Freed handles' addresses are not given out again, and their address
+    # space used to stay taken: about 4 KB a model, so that under a 4 GB
+    # limit the 980,000th model could not be made.  With 96 MB to spare the
+    # same happened after some 32,000; 150,000 are made here.  A handle
+    # kept from the first model is still refused at the end, and a model
+    # that lives throughout keeps working.
+    out = run_limited("""
+        import resource
+
+        M_ARENA_MAX = -8
+        assert ctypes.CDLL(None).mallopt(M_ARENA_MAX, 1) == 1
+        keep = Model(lib, env)
+        keep.addvar(lb=0, ub=2, obj=-1)
+        m = ctypes.c_void_p()
+        assert lib.XRVnewmodel(env, ctypes.byref(m), b"first", 0, None, None, None, None, None) == 0
+        first = m.value
+        lib.XRVfreemodel(m)
+        lim = vmsize() + (96 << 20)
+        resource.setrlimit(resource.RLIMIT_AS, (lim, lim))
+        made = 0
+        for _ in range(150_000):
+            if lib.XRVnewmodel(env, ctypes.byref(m), b"m", 0, None, None, None, None, None):
+                break
+            lib.XRVfreemodel(m)
+            made += 1
+        n = ctypes.c_int()
+        print("made", made)
+        print("stale", lib.XRVgetintattr(ctypes.c_void_p(first), b"NumVars", ctypes.byref(n)))
+        keep.update()
+        print("kept", keep.optimize(), keep.dblattr("ObjVal"))
+    """)
+    lines = {l.split()[0]: l.split(None, 1)[1] for l in out.splitlines()}
+    assert lines["made"] == "150000"
+    assert int(lines["stale"]) != 0
+    assert lines["kept"].split() == ["2", "-2.0"]

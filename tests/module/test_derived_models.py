@@ -115,8 +115,9 @@ def test_presolved_model_keeps_the_optimum(env):
     x = bad.addVar(ub=1)
     bad.addConstr(x >= 2)
     pb = bad.presolve()
+    pb.Params.DualReductions = 0         # the engine settles which one
     pb.optimize()
-    assert pb.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert pb.Status == XRV.INFEASIBLE
 
 
 @pytest.mark.parametrize("sense, expected", [(XRV.MAXIMIZE, 4.0), (XRV.MINIMIZE, 3.0)])

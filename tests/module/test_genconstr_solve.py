@@ -242,18 +242,15 @@ def test_pwl_jump_at_an_end_point(new, xs, ys, at, lo, hi, fixed):
     ([0, 0.5, 1], [0, 1, 2]),          # points on one line
     ([0, 1, 2], [0, 2, 0]),            # a kink beyond x = 0.5
 ])
-@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
-def test_pwl_over_a_free_variable_is_enforced(new, xs, ys, route):
+def test_pwl_over_a_free_variable_is_enforced(new, xs, ys, engine):
     # x has no bounds and is held at 0.5 by a row: y = 1 whichever way y is
-    # pushed.  A quadratic row elsewhere sends the model to SCIP.
+    # pushed, on either engine.
     m = new()
     x = m.addVar(lb=-INF, ub=INF)
     y = m.addVar(lb=-100, ub=100)
     m.addGenConstrPWL(x, y, xs, ys)
     m.addConstr(x == 0.5)
-    if route == "SCIP":
-        z = m.addVar(lb=-5, ub=5)
-        m.addQConstr(z * z <= 4)
+    engine.route(m)
     assert solve(m, y + 0) == pytest.approx(1.0)
     assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(1.0)
 

@@ -14,12 +14,6 @@ import tavrixpy as tx
 from tavrixpy import XRV
 
 
-def to_scip(m):
-    """A convex quadratic row on a column of its own: the model goes to SCIP."""
-    z = m.addVar(lb=-1, ub=1)
-    m.addConstr(z * z <= 1)
-
-
 BIGGEST = 9.99e14   # the largest magnitude of the tests below the limit
 
 
@@ -63,14 +57,12 @@ def m_range(m):
     return BIGGEST
 
 
-@pytest.mark.parametrize("engine", ["highs", "scip"])
 @pytest.mark.parametrize("build", [m_ub, m_row, m_cost, m_lb, m_int, m_range],
                          ids=lambda f: f.__name__)
 def test_largest_finite_values_solve_to_their_optimum(env, build, engine):
     m = tx.Model(env=env)
     expected = build(m)
-    if engine == "scip":
-        to_scip(m)
+    engine.route(m)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(expected, rel=1e-9)
@@ -134,15 +126,13 @@ def v_max(m, v):
     return "The constant of general constraint 0 ('g') is %g" % v
 
 
-@pytest.mark.parametrize("engine", ["highs", "scip"])
 @pytest.mark.parametrize("value", [1e15, -1e15, 1e18, -1e20, 9.9e99])
 @pytest.mark.parametrize("build", [v_lb, v_ub, v_int_ub, v_semi_lb, v_rhs, v_range, v_qrhs, v_indicator, v_max],
                          ids=lambda f: f.__name__)
 def test_bounds_and_sides_from_1e15_are_refused(env, build, value, engine):
     m = tx.Model(env=env)
     what = build(m, value)
-    if engine == "scip":
-        to_scip(m)
+    engine.route(m)
     m.setObjective(tx.LinExpr())
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
@@ -209,11 +199,11 @@ def test_values_at_infinity_stay_infinite(env):
     m = tx.Model(env=env)
     x = m.addVar(ub=1e100)
     m.setObjective(x + 0, XRV.MAXIMIZE)
+    m.Params.DualReductions = 0          # the engine settles which one
     m.optimize()
-    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.UNBOUNDED
 
 
-@pytest.mark.parametrize("engine", ["highs", "scip"])
 @pytest.mark.parametrize("coef", [1e15, -1e20, 1e300])
 @pytest.mark.parametrize("by_column", [False, True])
 def test_huge_matrix_coefficients_are_refused_with_a_text(env, engine, coef, by_column):
@@ -227,15 +217,14 @@ def test_huge_matrix_coefficients_are_refused_with_a_text(env, engine, coef, by_
     else:
         y = m.addVar(ub=1, name="y")
         m.addConstr(x + coef * y >= 1, name="c")
-    if engine == "scip":
-        to_scip(m)
+    engine.route(m)
     m.setObjective(x + y)
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
     assert str(info.value) == ("Constraint 0 ('c') has the coefficient %g for variable 1 ('y'): matrix "
                                "coefficients of magnitude 1e+15 or more cannot be solved reliably" % coef)
-    if engine == "highs":
+    if engine.name == "HiGHS":
         with pytest.raises(tx.TavrixError, match=re.escape("(coefficient %g of column 1 in row 0)" % coef)):
             m.computeIIS()
 

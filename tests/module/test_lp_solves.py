@@ -31,20 +31,29 @@ def test_lp_by_hand(m):
     assert m.NumVars == 2 and m.NumConstrs == 2
 
 
-def test_infeasible_and_unbounded_statuses(env):
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_infeasible_and_unbounded_statuses(env, engine, presolve):
+    # DualReductions 0: the engine settles "infeasible or unbounded" (with
+    # presolve, its verdict is confirmed by a solve without).
     with Model(env=env) as m:
         x = m.addVar()
         m.addConstr(x >= 2)
         m.addConstr(x <= 1)
+        engine.route(m)
+        m.Params.DualReductions = 0
+        m.Params.Presolve = presolve
         m.optimize()
-        assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+        assert m.Status == XRV.INFEASIBLE
         with pytest.raises(AttributeError):
             m.ObjVal
     with Model(env=env) as m:
         x = m.addVar()
         m.setObjective(x, XRV.MAXIMIZE)
+        engine.route(m)
+        m.Params.DualReductions = 0
+        m.Params.Presolve = presolve
         m.optimize()
-        assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+        assert m.Status == XRV.UNBOUNDED
 
 
 @pytest.mark.parametrize("method", [-1, 0, 1, 2])

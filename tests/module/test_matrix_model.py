@@ -279,16 +279,19 @@ def test_setmobjective_linear_and_quadratic(m):
 
 
 def test_infeasible_and_unbounded_matrix_models(m):
+    # DualReductions 0: the engine settles "infeasible or unbounded".
     x = m.addMVar(2)
     m.addConstr(np.array([[1.0, 1.0]]) @ x <= -1)
+    m.Params.DualReductions = 0
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.INFEASIBLE
     u = tp.Model()
     u.setParam("OutputFlag", 0)
+    u.setParam("DualReductions", 0)
     y = u.addMVar(2, lb=-np.inf)
     u.setObjective(np.array([1.0, 0.0]) @ y)
     u.optimize()
-    assert u.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+    assert u.Status == XRV.UNBOUNDED
     u.dispose()
 
 

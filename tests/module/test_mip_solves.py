@@ -334,3 +334,25 @@ def test_objective_coefficient_of_two_to_the_63_does_not_hang_scip():
     status, obj = proc.stdout.split()
     assert int(status) == tx.XRV.OPTIMAL
     assert float(obj) == pytest.approx(3 * 2.0**63 + 2, rel=1e-12)
+
+
+@pytest.mark.parametrize("cpus, threads, workers", [(1, 0, 1), (1, 3, 3)],
+                         ids=["default", "given"])
+def test_default_thread_count_follows_the_cpus_the_process_may_use(cpus, threads, workers):
+    # Threads 0 counts the CPUs of the affinity mask (it was half the
+    # hardware threads whatever the mask: four workers on one CPU here).
+    from conftest import run_python
+    proc = run_python(f"""
+        import os, tavrixpy as tx
+        os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:{cpus}])
+        m = tx.Model()
+        m.Params.Threads = {threads}
+        x = m.addVars(20, vtype="B")
+        m.addConstr(tx.quicksum((3 * i % 7 + 2) * x[i] for i in range(20)) <= 30)
+        m.setObjective(tx.quicksum((5 * i % 11 + 1) * x[i] for i in range(20)), tx.XRV.MAXIMIZE)
+        m.optimize()
+        print("status", m.Status)
+    """)
+    assert proc.returncode == 0, proc.stderr
+    assert f"across {workers} thread" in proc.stdout
+    assert f"status {XRV.OPTIMAL}" in proc.stdout

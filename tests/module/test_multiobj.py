@@ -289,12 +289,13 @@ def test_statuses_of_multiobjective_solves(m):
     m.update()
     m.setObjectiveN(-x, 0, priority=2)
     m.setObjectiveN(y, 1, priority=1)          # y has no lower bound
+    m.Params.DualReductions = 0                # the engine settles which one
     m.optimize()
-    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD) and m.SolCount == 0
+    assert m.Status == XRV.UNBOUNDED and m.SolCount == 0
     m.addConstr(x + y >= 10)
     m.addConstr(x <= -1)
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD) and m.SolCount == 0
+    assert m.Status == XRV.INFEASIBLE and m.SolCount == 0
 
 
 def test_time_limit_covers_all_levels(m, box):

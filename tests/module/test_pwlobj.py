@@ -143,8 +143,9 @@ def test_unbounded_convex_term(m):
     x = m.addVar(lb=-XRV.INFINITY)
     m.update()
     m.setPWLObj(x, [0, 1], [0, -1])             # decreasing without end
+    m.Params.DualReductions = 0                 # the engine settles which one
     m.optimize()
-    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.UNBOUNDED
 
 
 def test_term_of_a_priority_level(m):

@@ -48,8 +48,9 @@ def test_infeasible_range(m):
     x = m.addVar(ub=1)
     m.update()
     m.addRange(x, 2, 3)
+    m.Params.DualReductions = 0          # the engine settles which one
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.INFEASIBLE
 
 
 @pytest.mark.parametrize("lower, upper, counted", [
@@ -115,8 +116,9 @@ def test_addqconstr_linear_forms(m):
     m.optimize()
     assert (x.X, y.X) == pytest.approx((1.0, 2.0))
     f = m.addQConstr(False)
+    m.Params.DualReductions = 0          # the engine settles which one
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.INFEASIBLE
     m.remove(f)
     with pytest.raises(TavrixError) as e:
         m.addQConstr(None)

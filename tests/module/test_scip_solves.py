@@ -259,6 +259,199 @@ def test_scip_solves_in_many_threads_over_time():
     assert r.stdout.strip() == "ok"
 
 
+# The exp model of MANY_THREADS (its optimum 2 - 2 ln 2), solved inside the
+# callbacks of SCIP solves: such a solve cannot wait for a thread (the one
+# whose callback it is in waits for it), and it ran on the user's thread
+# when every library thread was busy, so that more than 64 distinct threads
+# reached SCIP's differentiation code.
+NESTED = """
+    import itertools, threading
+    import tavrixpy as tx
+    from tavrixpy import XRV
+    C = XRV.Callback
+    IN_ENGINE = (C.PRESOLVE, C.MIP, C.MIPSOL, C.MIPNODE)
+    env = tx.Env(params={"OutputFlag": 0})
+
+    def exp_model():
+        m = tx.Model(env=env)
+        x = m.addVar(lb=-2, ub=2)
+        y = m.addVar(lb=-10, ub=10)
+        m.addGenConstrExp(x, y)
+        m.setObjective(y - 2 * x)
+        return m
+
+    def solve(m, cb=None):
+        m.optimize(cb)
+        r = (m.Status, round(m.ObjVal, 6))
+        m.dispose()
+        return r
+"""
+
+NESTED_IN_MANY_THREADS = NESTED + """
+    # 96 threads each solve a small MIQP (SCIP) whose callback, once inside
+    # the engine, solves the exp model; sixteen at a time meet there, so
+    # that every library thread that runs solves of user threads is busy.
+    meet = threading.Barrier(16)
+    out = []
+
+    def outer(k):
+        m = tx.Model(env=env)
+        x = m.addVars(6, vtype=XRV.INTEGER, lb=0, ub=3)
+        m.addConstr(x.sum() <= 7)
+        m.setObjective(tx.quicksum((i + 1) * (x[i] * x[i] - 4 * x[i]) for i in range(6)))
+        inner = []
+        def cb(model, where):
+            if where in IN_ENGINE and not inner:
+                try:
+                    meet.wait(timeout=30)
+                except threading.BrokenBarrierError:
+                    pass
+                inner.append(solve(exp_model()))
+        out.append((solve(m, cb), inner))
+
+    ts = [threading.Thread(target=outer, args=(k,)) for k in range(96)]
+    [t.start() for t in ts]
+    [t.join() for t in ts]
+    best = min(sum((i + 1) * (v * v - 4 * v) for i, v in enumerate(p))
+               for p in itertools.product(range(4), repeat=6) if sum(p) <= 7)
+    assert best == -71
+    assert out == [((XRV.OPTIMAL, -71.0), [(XRV.OPTIMAL, 0.613706)])] * 96, out
+    print("ok")
+"""
+
+
+def test_solves_nested_in_callbacks_of_many_threads():
+    r = run_python(NESTED_IN_MANY_THREADS)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == "ok"
+
+
+NESTED_DEEP = NESTED + """
+    # Each solve's callback solves the next, deeper and deeper: every level
+    # holds a library thread until the one inside it ends.  SCIP solves get
+    # at most 48 threads over a process's life, so the 49th level is refused.
+    levels = []
+
+    def level(depth):
+        m = exp_model()
+        done = []
+        def cb(model, where):
+            if where in IN_ENGINE and not done:
+                done.append(True)
+                try:
+                    level(depth + 1)
+                except tx.TavrixError as e:
+                    levels.append((depth + 1, e.errno, str(e)))
+        levels.append((depth, solve(m, cb)))
+
+    level(1)
+    print(levels[0])
+    print(levels[1:] == [(d, (XRV.OPTIMAL, 0.613706)) for d in range(48, 0, -1)])
+    # The threads serve later solves.
+    print(solve(exp_model()))
+"""
+
+
+def test_solves_nested_deeper_than_the_threads_allow_are_refused():
+    r = run_python(NESTED_DEEP)
+    assert r.returncode == 0, r.stderr[-2000:]
+    first, rest, after = r.stdout.splitlines()
+    depth, errno, text = eval(first)
+    assert (depth, errno) == (49, XRV.ERROR_NOT_SUPPORTED)
+    assert text.startswith("No library thread is left for this SCIP solve")
+    assert rest == "True"
+    assert after == "(2, 0.613706)"
+
+
+# A child forked while the pool is idle solves with threads of its own; one
+# forked while another thread runs a SCIP solve is refused SCIP with a text
+# (SCIP's locks held at the fork stay held in the child: such children hung
+# for ever), and still solves what HiGHS solves.
+FORK = NESTED + """
+    import os, sys
+    sys.path.insert(0, TESTS)
+    from hard_models import hard_model
+
+    def child():
+        try:
+            os.write(1, ("scip %r\\n" % (solve(exp_model()),)).encode())
+        except tx.TavrixError as e:
+            os.write(1, ("refused %d %s\\n" % (e.errno, e)).encode())
+        lp = tx.Model(env=env)
+        v = lp.addVar(ub=3)
+        lp.setObjective(v + 0, XRV.MAXIMIZE)
+        os.write(1, ("highs %r\\n" % (solve(lp),)).encode())
+        os._exit(0)
+
+    def fork():
+        sys.stdout.flush()
+        pid = os.fork()
+        if pid == 0:
+            child()
+        assert os.waitpid(pid, 0)[1] == 0
+
+    print("parent", solve(exp_model()), flush=True)   # the pool's threads exist, idle
+    fork()
+    long = tx.Model(env=env)
+    hard_model(long, "SCIP MIQP", slack_ub=1e4)
+    inside = threading.Event()
+    def cb(model, where):
+        if where in IN_ENGINE:
+            inside.set()
+    t = threading.Thread(target=long.optimize, args=(cb,))
+    t.start()
+    inside.wait()
+    fork()
+    long.terminate()
+    t.join()
+    print("long", long.Status, flush=True)
+    fork()
+"""
+
+
+# A child forked inside the callback of a SCIP solve: the solve's engine
+# stayed in the parent, so the child's optimize ends with the same error
+# once the callback returns (it waited for ever).
+FORK_IN_CALLBACK = NESTED + """
+    import os
+    m = exp_model()
+    forked = []
+    def cb(model, where):
+        if where in IN_ENGINE and not forked:
+            forked.append(os.fork())
+    try:
+        outcome = solve(m, cb)
+    except tx.TavrixError as e:
+        outcome = (e.errno, str(e).split(":")[0])
+    if forked[0] == 0:
+        os.write(1, ("child %r\\n" % (outcome,)).encode())
+        os._exit(0)
+    assert os.waitpid(forked[0], 0)[1] == 0
+    print("parent", outcome)
+"""
+
+
+def test_fork_inside_the_callback_of_a_scip_solve():
+    r = run_python(FORK_IN_CALLBACK)
+    assert r.returncode == 0, r.stderr[-2000:]
+    text = "SCIP cannot be used in this process"
+    assert r.stdout.splitlines() == [f"child ({XRV.ERROR_NOT_SUPPORTED}, {text!r})",
+                                     "parent (2, 0.613706)"]
+
+
+def test_fork_while_a_scip_solve_runs_and_while_idle():
+    r = run_python(FORK.replace("TESTS", repr(str(pathlib.Path(__file__).parent))))
+    assert r.returncode == 0, r.stderr[-2000:]
+    lines = r.stdout.splitlines()
+    solved, lp = "scip (2, 0.613706)", "highs (2, 3.0)"
+    assert lines[:3] == ["parent (2, 0.613706)", solved, lp]
+    refused = lines[3].split(" ", 2)
+    assert refused[:2] == ["refused", str(XRV.ERROR_NOT_SUPPORTED)]
+    assert refused[2].startswith("SCIP cannot be used in this process: it was forked while a SCIP "
+                                 "solve was running") and "'spawn' or 'forkserver'" in refused[2]
+    assert lines[4:] == [lp, f"long {XRV.INTERRUPTED}", solved, lp]
+
+
 @pytest.mark.parametrize("cut_off", [False, True], ids=["feasible", "infeasible"])
 def test_convex_miqcp_called_infeasible_by_presolve(m, cut_off):
     """SCIP's presolve called this feasible convex MIQCP infeasible (SCIP's

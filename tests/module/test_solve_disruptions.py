@@ -1,18 +1,27 @@
-"""What a solve does when its callback, or another thread, disrupts it:
-SystemExit raised in a callback stops the solve and leaves through
-optimize; a model disposed of while it is solved is freed when the solve
-ends (no library model is left behind), and optimize returns normally;
-terminate called from another thread stops the solve."""
+"""What a solve does when its callback, another thread or another process
+disrupts it: SystemExit raised in a callback stops the solve and leaves
+through optimize; a model disposed of while it is solved is freed when the
+solve ends (no library model is left behind), and optimize returns
+normally; terminate called from another thread, and Ctrl-C sent from
+another process, stop the solve on every route (INTERRUPTED), also while it
+waits for one of the library's threads; an interpreter that exits while
+daemon threads solve with a callback exits cleanly."""
 import ctypes
+import os
+import signal
 import sys
 import threading
+import time
 
 import pytest
 
 import tavrixpy as tx
 from tavrixpy import XRV, Model, quicksum
 
-from conftest import run_python
+from conftest import run_python, start_python
+from hard_models import ROUTES, hard_model, market_split
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def knapsack(env, n=30):
@@ -140,18 +149,167 @@ def test_solve_from_a_callback_with_another_thread_count(env):
     assert outer.Status == XRV.OPTIMAL
 
 
-def test_terminate_from_other_thread(env):
-    # A knapsack family that branch and bound cannot close at once.
+def test_terminate_from_other_thread(env, engine):
+    # A model no engine finishes for hours: only the terminate ends it (a
+    # terminate that does nothing ends at the time limit, status 9).
     m = Model(env=env)
-    n = 60
-    w = [(37 * i) % 97 + 50 for i in range(n)]
-    x = m.addVars(n, vtype=XRV.BINARY)
-    for k in range(8):
-        m.addConstr(quicksum(((i * (k + 3)) % 29 + w[i]) * x[i] for i in range(n)) <= sum(w) // 3 + k)
-    m.setObjective(quicksum((w[i] + (i % 7)) * x[i] for i in range(n)), XRV.MAXIMIZE)
-    t = threading.Timer(0.3, m.terminate)
+    market_split(m)
+    engine.route(m)
+    m.Params.TimeLimit = 60
+    done = threading.Event()
+
+    def stop():
+        # A terminate made before the solve starts does nothing: asked
+        # again until the solve returns.
+        while not done.wait(0.05):
+            m.terminate()
+
+    t = threading.Thread(target=stop)
     t.start()
-    m.optimize()
-    t.join()
-    assert m.Status in (XRV.INTERRUPTED, XRV.OPTIMAL)
+    try:
+        m.optimize()
+    finally:
+        done.set()
+        t.join()
+    assert m.Status == XRV.INTERRUPTED
     m.dispose()
+
+
+# The child solves on its main thread; a callback that only watches says
+# when the engine searches (the SCIP routes search in solves of their own,
+# boxed or per level or run, which Ctrl-C did not reach).
+CTRL_C_CHILD = """
+    import sys
+    sys.path.insert(0, {here!r})
+    import tavrixpy as tx
+    from tavrixpy import XRV
+    from hard_models import hard_model
+    m = tx.Model(env=tx.Env(params={{"OutputFlag": 0}}))
+    m.Params.TimeLimit = 60      # a Ctrl-C not heard ends at the limit (status 9)
+    route_cb = hard_model(m, {route!r})
+    said = []
+    def cb(model, where):
+        if where in (XRV.Callback.MIP, XRV.Callback.MIPNODE) and not said:
+            said.append(where)
+            print("searching", flush=True)
+        if route_cb:
+            route_cb(model, where)
+    m.optimize(cb)
+    print("status", m.Status, flush=True)
+"""
+
+
+def output_of(proc, ctrl_c_after=None, delay=0.0):
+    """The lines the child printed, once it has ended (successfully); with
+    `ctrl_c_after`, Ctrl-C is sent to it `delay` seconds after it printed a
+    line that starts so."""
+    if ctrl_c_after:
+        for line in proc.stdout:
+            if line.startswith(ctrl_c_after):
+                break
+        time.sleep(delay)
+        os.kill(proc.pid, signal.SIGINT)
+    out, err = proc.communicate(timeout=300)
+    # No KeyboardInterrupt: the solve took the signal.
+    assert proc.returncode == 0, err
+    return out.splitlines()
+
+
+@pytest.mark.parametrize("route", ROUTES)
+def test_ctrl_c_from_another_process_interrupts_every_route(route):
+    proc = start_python(CTRL_C_CHILD.format(here=HERE, route=route))
+    out = output_of(proc, ctrl_c_after="searching")
+    assert f"status {XRV.INTERRUPTED}" in out, out[-20:]
+
+
+# Sixteen solves that cannot finish take every thread SCIP solves may run on
+# outside callbacks; a seventeenth waits for one, until terminate (from
+# another thread) or Ctrl-C (from the test) ends it, each made a little
+# after the solve has started, when it waits (a stop made before it waits
+# ends it as well).  It must end while the sixteen still run.
+WAITING_CHILD = """
+    import sys, threading
+    sys.path.insert(0, {here!r})
+    import tavrixpy as tx
+    from tavrixpy import XRV
+    from hard_models import hard_model
+    env = tx.Env(params={{"OutputFlag": 0}})
+    running = threading.Semaphore(0)
+    models = []
+
+    def long_solve():
+        m = tx.Model(env=env)
+        m.Params.TimeLimit = 120
+        hard_model(m, "SCIP MIQP", slack_ub=1e4)
+        models.append(m)
+        def cb(model, where):
+            if where == XRV.Callback.PRESOLVE and not getattr(model, "_inside", False):
+                model._inside = True
+                running.release()
+        m.optimize(cb)
+
+    threads = [threading.Thread(target=long_solve) for _ in range(16)]
+    for t in threads:
+        t.start()
+    for _ in threads:
+        running.acquire()            # each of the sixteen runs inside SCIP
+
+    waiting = tx.Model(env=env)
+    hard_model(waiting, "SCIP MIQP", slack_ub=1e4)
+    def cb(model, where):
+        if where == XRV.Callback.POLLING:
+            if {how!r} == "terminate":
+                threading.Timer(0.5, model.terminate).start()
+            else:
+                print("waiting", flush=True)
+    waiting.optimize(cb)
+    ended = sum(not t.is_alive() for t in threads)
+    print("status", waiting.Status, "ended", ended, flush=True)
+    for m in models:
+        m.terminate()
+    for t in threads:
+        t.join()
+"""
+
+
+@pytest.mark.parametrize("how", ["terminate", "Ctrl-C"])
+def test_a_solve_waiting_for_a_library_thread_stops_at_once(how):
+    proc = start_python(WAITING_CHILD.format(here=HERE, how=how))
+    out = output_of(proc, ctrl_c_after="waiting" if how == "Ctrl-C" else None, delay=0.5)
+    assert f"status {XRV.INTERRUPTED} ended 0" in out, out[-20:]
+
+
+# Daemon threads solve with a callback that runs Python code when the
+# interpreter exits; it ends them as they next ask for its lock (a forced
+# unwind of their stacks, which aborted the process).
+EXIT_CHILD = """
+    import sys, threading
+    sys.path.insert(0, {here!r})
+    import tavrixpy as tx
+    from conftest import Engine
+    from hard_models import market_split
+    calls = threading.Semaphore(0)
+
+    def solve():
+        m = tx.Model(env=tx.Env(params={{"LogToConsole": 0}}))
+        market_split(m)
+        Engine({engine!r}).route(m)
+        def cb(model, where):
+            sum(range(20000))
+            calls.release()
+        m.optimize(cb)
+
+    for _ in range(6):
+        threading.Thread(target=solve, daemon=True).start()
+    for _ in range(24):
+        calls.acquire()
+    print("exiting", flush=True)
+"""
+
+
+def test_exit_while_daemon_threads_solve_with_a_callback(engine):
+    # The abort came in most runs on SCIP and one in three on HiGHS.
+    for _ in range(3):
+        r = run_python(EXIT_CHILD.format(here=HERE, engine=engine.name))
+        assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
+        assert r.stdout.split() == ["exiting"]

@@ -1,37 +1,58 @@
-"""TimeLimit is kept on the library's own clock, from the start of optimize.
-The engine's clock leaves out parts of its work, and after a stop the engine
-spends time that grows with the square of its current dive's depth; on MIPs
-with unbounded integers, which it dives into without end, limits of 20 s
-became 32 s to 96 s.  The library stops such a dive early enough.  The
-searches here never end on their own: what is checked is that the limit
-ends them, and says so.  A limit of zero ends a solve before it starts."""
+"""Limits of a search.  TimeLimit is kept on the library's own clock, from
+the start of optimize.  The engine's clock leaves out parts of its work, and
+after a stop the engine spends time that grows with the square of its
+current dive's depth; on MIPs with unbounded integers, which it dives into
+without end, limits of 20 s became 32 s to 96 s.  The library stops such a
+dive early enough.  NodeLimit, IterationLimit and SolutionLimit end a
+search on either engine (IterationLimit was left to each LP of a MIP, so
+the search ran on).  The searches here never end on their own: what is
+checked is that the limit ends them, and says so.  A limit of zero ends a
+solve before it starts."""
 import re
 
 import pytest
 
-from tavrixpy import XRV, quicksum
+from tavrixpy import XRV, Model, quicksum
 
+from hard_models import market_split
 from random_models import build_model, random_mip
 
 
-def _to_scip(m):
-    z = m.addVar(lb=-1, ub=1)
-    m.addConstr(z * z <= 1)      # a quadratic row: the model goes to SCIP
-
-
 # A few columns, unbounded integers: the search never ends on its own
-# (before, on HiGHS: 5.4 s for a limit of 4 s, 96 s for 20 s).
-@pytest.mark.parametrize("seed, route, limit", [
-    pytest.param(5014, None, 4, id="HiGHS"),
-    pytest.param(7377, _to_scip, 2, id="SCIP"),
-])
-def test_time_limit_holds_on_a_mip_with_unbounded_integers(env, seed, route, limit):
+# (before, on HiGHS: 5.4 s for a limit of 4 s, 96 s for 20 s).  The seed
+# and limit per engine.
+ENDLESS = {"HiGHS": (5014, 4), "SCIP": (7377, 2)}
+
+
+def test_time_limit_holds_on_a_mip_with_unbounded_integers(env, engine):
+    seed, limit = ENDLESS[engine.name]
     m = build_model(env, random_mip(seed))
-    if route:
-        route(m)
+    engine.route(m)
     m.Params.TimeLimit = limit
     m.optimize()
     assert m.Status == XRV.TIME_LIMIT
+
+
+@pytest.mark.parametrize("param, value, status", [
+    ("NodeLimit", 50, XRV.NODE_LIMIT),
+    ("IterationLimit", 100, XRV.ITERATION_LIMIT),
+    ("SolutionLimit", 2, XRV.SOLUTION_LIMIT),
+])
+def test_work_limits_end_the_search(env, engine, param, value, status):
+    m = Model(env=env)
+    market_split(m, slack_ub=1e4)
+    engine.route(m)
+    m.Params.TimeLimit = 60      # a limit not kept ends here (status 9)
+    m.Params.Threads = 1         # HiGHS's workers pass NodeLimit (docs/params.md)
+    m.setParam(param, value)
+    m.optimize()
+    assert m.Status == status
+    if param == "NodeLimit":
+        assert 1 <= m.NodeCount <= value
+    elif param == "IterationLimit":
+        assert m.IterCount >= value
+    else:
+        assert m.SolCount >= 1
 
 
 def test_tuning_keeps_its_time_limit(env, tmp_path):

@@ -21,9 +21,9 @@ void registry_add(const void *p, Kind k);
 void registry_remove(const void *p);
 bool registry_alive(const void *p, Kind k);
 
-// The objects behind handles are allocated where no address is ever used
-// twice (handle_memory.cpp), so a handle kept after its object was freed
-// never names a newer object.  XRV_HANDLE_MEMORY gives a struct the
+// The objects behind handles are allocated where an address comes round
+// again only after some ten billion models (handle_memory.cpp), so a handle
+// kept after its object was freed does not name a newer object.  XRV_HANDLE_MEMORY gives a struct the
 // operators new and delete that do so.
 void *handle_memory_alloc(size_t n);                    // throws std::bad_alloc
 void *handle_memory_alloc_nothrow(size_t n) noexcept;  // nullptr when out of memory

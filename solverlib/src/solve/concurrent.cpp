@@ -21,6 +21,8 @@
 // first run's error is the solve's.
 #include "solve/subsolve.h"
 
+#include "core/forced_unwind.h"
+#include "core/library_threads.h"
 #include "params/param_table.h"
 #include "solve/model_kind.h"
 #include "solve/solve_callback.h"
@@ -179,7 +181,10 @@ int solve_concurrent(const SolveJob &job) {
   std::condition_variable cv;
   int winner = -1;
   size_t finished = 0;
+  // A run's solve is nested when the driver's caller serves a pool job.
+  const bool serving = serving_library_job();
   auto body = [&](size_t k) {
+    ServingScope nested(serving);
     Run &r = *runs[k];
     SolveJob rj;
     rj.model = r.shadow.get();
@@ -195,7 +200,9 @@ int solve_concurrent(const SolveJob &job) {
     } catch (const std::bad_alloc &) {
       r.rc = XRV_ERROR_OUT_OF_MEMORY;
       r.shadow->errmsg = "Out of memory in a concurrent run";
-    } catch (...) {
+    }
+    XRV_RETHROW_FORCED_UNWIND
+    catch (...) {
       r.rc = XRV_ERROR_INTERNAL;
       r.shadow->errmsg = "Internal error in a concurrent run";
     }

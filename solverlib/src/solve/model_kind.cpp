@@ -5,6 +5,8 @@
 // LDL'), each stopping at its first negative pivot.
 #include "solve/model_kind.h"
 
+#include "core/cpu_count.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -167,10 +169,7 @@ void trailing_update(double *a, const double *w, int k0, int k1, int nb, int lo,
 // when row i costs (i - begin + 1): on several threads for large ranges.
 template <class F>
 void parallel_rows(int begin, int end, double work, F &&body) {
-  static const int kThreads = [] {
-    unsigned h = std::thread::hardware_concurrency();
-    return (int)std::max(1u, std::min(8u, h));
-  }();
+  static const int kThreads = std::min(8, usable_cpu_cores());
   const int rows = end - begin;
   int t = work < 2e6 ? 1 : std::min(kThreads, rows);
   if (t <= 1) {

@@ -53,21 +53,26 @@ static void call_user_here(SolveContext *ctx, CbData &d);
 
 void call_user(SolveContext *ctx, CbData &d) {
   if (!ctx->cb) return;
-  // The callback runs on the thread that started the solve.
-  on_calling_thread([ctx, &d] { call_user_here(ctx, d); });
+  // The callback runs on the thread that started the solve; a thread that
+  // can no longer make the call (it is being ended) stops the solve.
+  if (!on_calling_thread([ctx, &d] { call_user_here(ctx, d); })) ctx->request_stop(StopReason::Callback);
 }
 
 static void call_user_here(SolveContext *ctx, CbData &d) {
   std::lock_guard<std::recursive_mutex> serial(ctx->cb_mu);
-  {
-    std::lock_guard<std::mutex> lock(g_cb_mu);
-    live_cbdata().insert(&d);
-  }
+  // Live for the call, however it is left (a thread ended inside it too).
+  struct Live {
+    CbData *d;
+    explicit Live(CbData *p) : d(p) {
+      std::lock_guard<std::mutex> lock(g_cb_mu);
+      live_cbdata().insert(d);
+    }
+    ~Live() {
+      std::lock_guard<std::mutex> lock(g_cb_mu);
+      live_cbdata().erase(d);
+    }
+  } live(&d);
   const int rc = ctx->cb(ctx->model, &d, d.where, ctx->usrdata);
-  {
-    std::lock_guard<std::mutex> lock(g_cb_mu);
-    live_cbdata().erase(&d);
-  }
   if (rc != 0) ctx->request_stop(StopReason::Callback);
 }
 
@@ -130,6 +135,15 @@ double SolveContext::time_left() const {
 void SolveContext::request_stop(StopReason r) {
   int none = 0;
   stop.compare_exchange_strong(none, (int)r);
+}
+
+int SolveContext::stop_status() const {
+  switch ((StopReason)stop.load()) {
+    case StopReason::TimeLimit: return XRV_TIME_LIMIT;
+    case StopReason::BestBound: return XRV_USER_OBJ_LIMIT;
+    case StopReason::IterationLimit: return XRV_ITERATION_LIMIT;
+    default: return XRV_INTERRUPTED;
+  }
 }
 
 bool SolveContext::stopping() {
@@ -208,6 +222,11 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   if (where == XRV_CB_MIP && has_bestbd && !boxed && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
+  // IterationLimit counts the LP iterations of a whole search: the engines
+  // limit each LP of it only.
+  if (where == XRV_CB_MIP && env && !std::isnan(info.itrcnt) &&
+      info.itrcnt >= env->getd(param_ids().IterationLimit))
+    request_stop(StopReason::IterationLimit);
   if (stop.load() == 0 && cb && info.report) {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now() - t0)

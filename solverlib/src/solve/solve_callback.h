@@ -20,7 +20,7 @@
 
 namespace xrv {
 
-enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, TimeLimit };
+enum class StopReason : int { None = 0, Terminate, Callback, Signal, BestBound, TimeLimit, IterationLimit };
 
 // What an engine knows at a callback.  A value the engine did not give is
 // NaN (doubles) or -1 (ints); the item then is "not available".
@@ -147,6 +147,9 @@ struct SolveContext {
   // Seconds left of the time limit (never negative).
   double time_left() const;
   void request_stop(StopReason r);
+  // The status of a solve the library stopped: TIME_LIMIT, USER_OBJ_LIMIT
+  // (BestBdStop), ITERATION_LIMIT or INTERRUPTED, as the stop's reason says.
+  int stop_status() const;
   // True once a stop was asked for; looks at terminate and Ctrl-C first.
   bool stopping();
   // Writes solve log text (own lines) to the log and to MESSAGE callbacks.

@@ -1,5 +1,6 @@
 // String conversion and the log trampoline.
 #include "core.h"
+#include "module/interpreter_exit.h"
 
 namespace tvx {
 
@@ -36,6 +37,7 @@ void report_unraisable(const char *context, bool set_last) {
 
 extern "C" int logcallbackstub(char *msg, void *userdata) {
   (void)userdata;
+  if (must_not_enter_interpreter()) return 0;  // an interpreter that is ending is not entered
   PyGILState_STATE g = PyGILState_Ensure();
   try {
     nb::object line = nb::steal(PyBytes_FromString(msg ? msg : ""));

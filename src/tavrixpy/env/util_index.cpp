@@ -1,6 +1,7 @@
 // Index extraction of handles and the helpers of matrix indicator
 // constraints, shared by the model-building and matrix code.
 #include "core.h"
+#include "module/interpreter_exit.h"
 
 #include <cmath>
 #include <string>
@@ -77,7 +78,9 @@ bool all_refs_match(nb::object left, nb::object right) {
       }
       if (!result) break;
     }
-  } catch (...) {
+  }
+  TVX_RETHROW_FORCED_UNWIND
+  catch (...) {
     PyObject *t, *v, *tb;
     PyErr_Fetch(&t, &v, &tb);
     PyObject *r = PyObject_CallMethod(it.ptr(), "close", nullptr);

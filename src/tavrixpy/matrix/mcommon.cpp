@@ -1,5 +1,6 @@
 // Shared services of the matrix classes (see mcommon.h).
 #include "matrix/mcommon.h"
+#include "module/interpreter_exit.h"
 #include "expr/scalar.h"
 
 #include <cstring>
@@ -77,7 +78,9 @@ std::string array_body(nb::handle arr, bool spaced) {
     ctx.attr("__enter__")();
     try {
       text = checked(PyObject_Repr(arr.ptr()));
-    } catch (...) {
+    }
+    TVX_RETHROW_FORCED_UNWIND
+    catch (...) {
       ctx.attr("__exit__")(nb::none(), nb::none(), nb::none());
       throw;
     }

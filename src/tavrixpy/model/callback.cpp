@@ -2,6 +2,7 @@
 // and the user's function (its codes and help: callback_bind.cpp).
 #include "model/callback.h"
 #include "model/model_impl.h"
+#include "module/interpreter_exit.h"
 
 #include <vector>
 
@@ -35,6 +36,9 @@ struct ActiveScope {
   }
   ~ActiveScope() {
     active_dispatches().pop_back();
+    // A thread ended by an interpreter at exit unwinds through here without
+    // the interpreter's lock: no Python object is touched then.
+    if (must_not_enter_interpreter()) return;
     // The library's data of the point is gone once it returns: a capsule
     // kept by the user must not reach the library again.
     if (!cbdata.is_none())
@@ -57,6 +61,43 @@ void md::cb_callback(nb::handle self, nb::object model, nb::object cbdata, nb::o
   self.attr("_sol") = none;
   self.attr("_noderel") = none;
   self.attr("_solnow")();
+}
+
+namespace {
+PyObject *g_dispatcher_class = nullptr;   // CallbackClass
+PyObject *g_dispatcher_method = nullptr;  // its own `callback`
+}  // namespace
+
+void remember_dispatcher(nb::handle cls) {
+  g_dispatcher_class = cls.ptr();
+  g_dispatcher_method = PyDict_GetItemString(((PyTypeObject *)cls.ptr())->tp_dict, "callback");
+}
+
+namespace {
+
+// Whether `dispatcher.callback` is CallbackClass's own, unchanged.
+bool own_dispatcher(nb::handle dispatcher) {
+  PyTypeObject *t = Py_TYPE(dispatcher.ptr());
+  if ((PyObject *)t != g_dispatcher_class || !g_dispatcher_method ||
+      PyDict_GetItemString(t->tp_dict, "callback") != g_dispatcher_method)
+    return false;
+  PyObject *d = PyObject_GenericGetDict(dispatcher.ptr(), nullptr);
+  if (!d) {
+    PyErr_Clear();
+    return false;
+  }
+  const bool shadowed = PyDict_GetItemString(d, "callback") != nullptr;
+  Py_DECREF(d);
+  return !shadowed;
+}
+
+}  // namespace
+
+void dispatch_callback(nb::handle dispatcher, nb::object model, nb::object cbdata, nb::object where) {
+  if (own_dispatcher(dispatcher))
+    md::cb_callback(dispatcher, std::move(model), std::move(cbdata), std::move(where));
+  else
+    dispatcher.attr("callback")(model, cbdata, where);
 }
 
 // Hands the pending heuristic solution to the library; its objective value,

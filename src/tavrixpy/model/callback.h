@@ -20,4 +20,15 @@ std::vector<ActiveDispatch> &active_dispatches();
 // The model of a dispatcher that is running on this thread, else nullptr.
 PyObject *active_model(PyObject *dispatcher);
 
+// Hands one callback point to the model's dispatcher: to the module's own
+// CallbackClass.callback directly, to any other through its `callback`
+// attribute.  Called directly, no binding layer lies between the library
+// and the user's function: a thread that the interpreter ends inside that
+// function (at exit) unwinds through here, and a binding layer's frames
+// cannot let that pass (module/interpreter_exit.h).
+void dispatch_callback(nb::handle dispatcher, nb::object model, nb::object cbdata, nb::object where);
+
+// Records CallbackClass and its own `callback` (at import).
+void remember_dispatcher(nb::handle cls);
+
 }  // namespace tvx

@@ -1,6 +1,7 @@
 // What Python sees of CallbackClass: the where and what codes as class
 // attributes, the help text and the methods.  The dispatcher's logic is in
 // callback.cpp.
+#include "model/callback.h"
 #include "model/model_impl.h"
 
 namespace tvx {
@@ -128,6 +129,7 @@ void init_callback(nb::module_ &m) {
   method(cls, "__init__", &md::cb_init, na("model"), na("function"));
   method(cls, "_solnow", &md::cb_solnow);
   method(cls, "callback", &md::cb_callback, na("model"), na("cbdata"), na("where"));
+  remember_dispatcher(cls);
   bind("CallbackClass", cls);
   (void)m;
 }

@@ -8,6 +8,7 @@
 // the name in parentheses; the listing is made once per call.  A key is read
 // from the generator's frame right after it produced its element.
 #include "model/model_impl.h"
+#include "module/interpreter_exit.h"
 #include "model/genframe.h"
 #include "containers/containers.h"
 #include "containers/dict_positions.h"
@@ -73,7 +74,9 @@ GenKey genexpr_key_data(nb::handle x) {
     sys.attr("stdout") = stream;
     try {
       dis.attr("disassemble")(code);
-    } catch (...) {
+    }
+    TVX_RETHROW_FORCED_UNWIND
+    catch (...) {
       sys.attr("stdout") = saved;
       throw;
     }

@@ -1,6 +1,8 @@
 // Solve drivers: optimize, computeIIS, terminate, and the callback
 // trampoline through which the library reaches the user's callback.
+#include "model/callback.h"
 #include "model/model_impl.h"
+#include "module/interpreter_exit.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -43,17 +45,31 @@ void keep_exception(PyObject *model) {
 
 extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrdata) {
   (void)model;
+  // An interpreter that is ending is not entered: the solve stops.
+  if (must_not_enter_interpreter()) return 1;
   int stop = 0;
   PyGILState_STATE g = PyGILState_Ensure();
   if (usrdata && pending_exits().count(static_cast<PyObject *>(usrdata))) {
     stop = 1;  // stopping: the user's callback is not called again
   } else if (usrdata) {
     nb::object m = nb::borrow(static_cast<PyObject *>(usrdata));
+    nb::object data, dispatcher;
     try {
-      nb::object data = wrap_ptr(cbdata);
-      nb::object dispatcher = m.attr("_callback");
-      dispatcher.attr("callback")(m, data, nb::int_(where));
-    } catch (nb::python_error &e) {
+      data = wrap_ptr(cbdata);
+      dispatcher = m.attr("_callback");
+      dispatch_callback(dispatcher, m, data, nb::int_(where));
+    }
+#if defined(__GLIBCXX__)
+    catch (abi::__forced_unwind &) {
+      // The interpreter ended this thread inside the callback: it has no
+      // lock to release the objects with (interpreter_exit.h).
+      m.release();
+      data.release();
+      dispatcher.release();
+      throw;
+    }
+#endif
+    catch (nb::python_error &e) {
       e.restore();
       keep_exception(m.ptr());
       stop = 1;
@@ -83,11 +99,7 @@ void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
   XRVmodel *mp = model_ptr(self);
   XRVsetsignal(mp);
   pending_exits().erase(self.ptr());
-  int status;
-  {
-    nb::gil_scoped_release release;
-    status = fn(mp);
-  }
+  const int status = call_without_gil([&] { return fn(mp); });
   nb::object exit_exc;
   {
     auto it = pending_exits().find(self.ptr());
@@ -135,11 +147,7 @@ nb::object md::optimize_batch(nb::handle self) {
   XRVsetsignal(model_ptr(self));
   XRVmodel *mp = model_ptr(self);
   char id[XRV_MAX_STRLEN];
-  int status;
-  {
-    nb::gil_scoped_release release;
-    status = XRVoptimizebatch(mp, id);
-  }
+  const int status = call_without_gil([&] { return XRVoptimizebatch(mp, id); });
   if (status) raise_tavrix(status, self);
   return from_bytes(nb::bytes(id));
 }

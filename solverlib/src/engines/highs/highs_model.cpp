@@ -4,6 +4,7 @@
 #include "engines/highs/highs_model.h"
 #include "solve/solvable_values.h"
 
+#include "core/cpu_count.h"
 #include "params/param_table.h"
 #include "solve/routing.h"
 #include "parallel/HighsParallel.h"
@@ -426,8 +427,7 @@ thread_local int t_pool_wanted = 0, t_pool_size = 0;
 thread_local int t_engine_depth = 0;
 
 int engine_threads(int wanted, int *short_of) {
-  const int hw = (int)std::thread::hardware_concurrency();
-  const int threads = wanted > 0 ? wanted : std::max(1, (hw + 1) / 2);
+  const int threads = wanted > 0 ? wanted : usable_cpu_cores();
   *short_of = 0;
   if (t_pool_size > 0 && (t_pool_wanted == threads || t_engine_depth > 0)) {
     if (t_pool_wanted == threads && t_pool_size < threads) *short_of = threads;

@@ -55,8 +55,7 @@ int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, boo
     }
     case HighsModelStatus::kInterrupt:
     case HighsModelStatus::kHighsInterrupt:
-      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
-      return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
+      return ctx.stop_status();
     case HighsModelStatus::kMemoryLimit: return XRV_MEM_LIMIT;
     default: return XRV_NUMERIC;
   }

@@ -258,12 +258,16 @@ int Run::include_plugins() {
     call(a->SCIPsetMessagehdlr(scip, h), "SCIPsetMessagehdlr");
     a->SCIPmessagehdlrRelease(&h);
   }
-  if (ctx.cb) {
+  // The events also bring the progress that IterationLimit is checked
+  // against (SolveContext::on_progress): SCIP limits each LP only.
+  if (ctx.cb || job.env->getd(param_ids().IterationLimit) < XRV_INFINITY) {
     SCIP_EVENTHDLR *eh = nullptr;
     if (call(a->SCIPincludeEventhdlrBasic(scip, &eh, "xrv_events", "solve callback events",
                                          event_exec, reinterpret_cast<SCIP_EVENTHDLRDATA *>(this)),
              "SCIPincludeEventhdlrBasic"))
       call(a->SCIPsetEventhdlrInit(scip, eh, event_init), "SCIPsetEventhdlrInit");
+  }
+  if (ctx.cb) {
     SCIP_SEPA *sepa = nullptr;
     call(a->SCIPincludeSepaBasic(scip, &sepa, "xrv_cuts", "solve callback at nodes", -100000, 1,
                                  1.0, 0u, 0u, sepa_execlp, nullptr,

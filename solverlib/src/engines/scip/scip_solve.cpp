@@ -15,7 +15,7 @@
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
 
-#include "core/library_threads.h"
+#include "engines/scip/scip_thread.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -48,8 +48,7 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
     case SCIP_STATUS_INFORUNBD: return XRV_INF_OR_UNBD;
     case SCIP_STATUS_USERINTERRUPT:
     case SCIP_STATUS_TERMINATE:
-      if (ctx.stop.load() == (int)StopReason::TimeLimit) return XRV_TIME_LIMIT;
-      return ctx.stop.load() == (int)StopReason::BestBound ? XRV_USER_OBJ_LIMIT : XRV_INTERRUPTED;
+      return ctx.stop_status();
     case SCIP_STATUS_NODELIMIT:
     case SCIP_STATUS_TOTALNODELIMIT:
     case SCIP_STATUS_STALLNODELIMIT:
@@ -244,7 +243,7 @@ EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &pla
   // On one of the library's threads: SCIP must not see more than a few
   // distinct threads over the life of the process (core/library_threads.h).
   bool failed = false;
-  const int rc = run_on_library_thread([&] {
+  const int rc = scip_on_library_thread(job, ctx, [&] {
     scip::Run run(a, job, ctx, plan);
     run.variant = v;
     ActionsScope scope(ctx, &run);
