@@ -80,7 +80,16 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   } restore{ctx, cb};
 
   EngineOutcome out = run(store, env, r, v);
-  // 1. The engine failed: once more without presolve, then no answer.
+  // 1. The engine failed: HiGHS hands the model to SCIP where it can be
+  // loaded (HiGHS's MIP solver has failed its own final check of a
+  // semi-continuous column, with and without presolve, on a model SCIP
+  // solves); otherwise once more without presolve, then no answer.
+  std::string why;
+  if (out.rc == 0 && out.next == EngineOutcome::Next::Failed && plan.engine == Engine::HiGHS &&
+      !ctx.stopping() && scip_available(&why)) {
+    ctx.log(out.reason + "\n");
+    return EngineOutcome::needs_other_engine("failed in its solve");
+  }
   if (out.rc == 0 && out.next == EngineOutcome::Next::Failed && !v.presolve_off &&
       env->geti(P.Presolve) != 0 && !ctx.stopping()) {
     ctx.log(format("%s failed in its solve: solving again without presolve\n", engine_name(plan.engine)));

@@ -2,9 +2,12 @@
 // engine gave it and whatever variant it solved (the model, a box of it, the
 // model without presolve, with its integers fixed):
 //
-//  1. a failure of the engine in its solve: solved again without presolve
+//  1. a failure of the engine in its solve: HiGHS hands the model to SCIP
+//     (where SCIP can be loaded); otherwise solved again without presolve
 //     (SCIP's presolvers have failed on their own reductions); failing
-//     again, the answer is NUMERIC with the engine's text in the log;
+//     again, the answer is NUMERIC with the engine's text in the log (or
+//     SUBOPTIMAL at the point it stopped at, when that is a point of the
+//     model);
 //  2. the objective the engine states at its point against the model's
 //     (HiGHS has taken a MIP start with the objective of its presolved
 //     space, -2, for a point whose objective is 0, and pruned the optimum

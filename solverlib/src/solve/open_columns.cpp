@@ -327,28 +327,18 @@ int solve_open_columns(EngineSolve &es) {
   const EngineOutcome out = es.solve(s, r);
   if (out.rc) return out.rc;
   boxes.count(r);
-  if (r.status == XRV_INF_OR_UNBD) {
-    // A model with a point is not infeasible: only an UNBOUNDED from the
-    // boxes replaces the verdict.
+  if (r.status == XRV_INF_OR_UNBD || r.status == XRV_UNBOUNDED) {
+    // Only an UNBOUNDED from the boxes replaces INF_OR_UNBD (a model with a
+    // point is not infeasible), and only an OPTIMAL replaces UNBOUNDED (SCIP
+    // has called bounded models unbounded).
+    const bool either = r.status == XRV_INF_OR_UNBD;
     ctx.flush_log();
-    ctx.log("SCIP found the model infeasible or unbounded: solving with growing boxes\n");
+    ctx.log(format("SCIP found the model %s: solving with growing boxes\n",
+                   either ? "infeasible or unbounded" : "unbounded"));
     SolveResult kept = r;
     boxes.grow(boxes.first_box(), nullptr);
-    if (r.status != XRV_UNBOUNDED) {
-      ctx.log("The boxes do not prove the model unbounded: the verdict stands\n");
-      r = std::move(kept);
-      boxes.totals();
-    }
-    return 0;
-  }
-  if (r.status == XRV_UNBOUNDED) {
-    // SCIP has called bounded models unbounded: an optimum of the boxes
-    // that stops moving replaces the verdict.
-    ctx.flush_log();
-    ctx.log("SCIP found the model unbounded: solving with growing boxes\n");
-    SolveResult kept = r;
-    boxes.grow(boxes.first_box(), nullptr);
-    if (r.status != XRV_OPTIMAL) {
+    if (r.status != (either ? XRV_UNBOUNDED : XRV_OPTIMAL)) {
+      ctx.log("The boxes do not settle the verdict: it stands\n");
       r = std::move(kept);
       boxes.totals();
     }

@@ -20,7 +20,8 @@
 //    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
 //  the engine (solve/engine_solve.cpp, EngineSolve::solve), with the checks
 //  every answer of every step below passes:
-//    failure:   solved again without presolve; failing again NUMERIC.
+//    failure:   HiGHS hands the model to SCIP; SCIP solves again without
+//               presolve; failing again NUMERIC.
 //    objective: the engine's own objective at its point against the
 //               model's; apart, solved again without the start (else
 //               SUBOPTIMAL).
@@ -46,7 +47,7 @@
 //    MIP values beyond the engine: a MIP whose units' forms hold a side of
 //               1e20 or more beyond zero is handed to SCIP.
 //  hand-over to SCIP (here, hand_over_to_scip)
-//    when:   HiGHS gave up on the model.
+//    when:   HiGHS gave up on the model, or failed in its solve.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without
 //            SCIP loadable, the error "This model needs the SCIP engine
 //            (HiGHS ...), which could not be loaded".
