@@ -8,6 +8,7 @@
 // statuses: every step that checks or replaces an answer is written once,
 // over this interface, in solve/ (the table in solve_with_engine.cpp).
 #pragma once
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,11 @@ struct Variant {
   bool presolve_off = false;                  // no presolve, whatever Presolve says
   const std::vector<double> *fix = nullptr;   // store columns fixed at these values (XRV_UNDEFINED: free)
   bool no_start = false;                      // the store's MIP start and warm-start basis not handed over
+  // Only points whose objective is better than this count (NaN: none): an
+  // engine without one ends INFEASIBLE.  SCIP takes it as its objective
+  // limit; HiGHS solves as usual (a cutoff row just beyond the optimum drove
+  // its big-M forms into their tolerances, and it failed in its solve).
+  double cutoff = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct EngineOutcome {

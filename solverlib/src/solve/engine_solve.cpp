@@ -132,8 +132,8 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   }
   // 3. The point, in the user's model.
   check_point(store, r, v);
-  // 4. The bound.
-  check_bound(r);
+  // 4. The bound (under a cutoff the engine's bound is the cutoff's).
+  if (std::isnan(v.cutoff)) check_bound(r);
   return out;
 }
 

@@ -99,9 +99,14 @@ class Boxes {
   }
 
   // One solve of the store with its open columns boxed at +-B, without its
-  // log; `start` (if any) as its MIP start.
-  void boxed(double B, const std::vector<double> *start, SolveResult &out) {
+  // log; `start` (if any) as its MIP start.  With `beat` (an optimum of a
+  // narrower box) as a cutoff, only points better than it by more than its
+  // tolerance count: the wider box then only has to show that there is none
+  // (INFEASIBLE), which costs less than its optimum.
+  void boxed(double B, const std::vector<double> *start, SolveResult &out, const double *beat = nullptr) {
     ModelStore b = s_;
+    Variant v;
+    if (beat) v.cutoff = *beat - sense_ * tol(*beat);
     for (int j = 0; j < b.numvars(); ++j) {
       const double lo = s_.lb[j], up = s_.ub[j];
       const bool wlo = wide_lower(s_, j), wup = wide_upper(s_, j);
@@ -119,9 +124,9 @@ class Boxes {
     if (decide_route(job.model, b, job.env, bp) != 0) bp = es_.plan;
     if (bp.engine == Engine::HiGHS && !es_.plan.lazy && !es_.plan.cuts) {
       EngineSolve highs(job, ctx_, bp);
-      run_boxed(highs, b, out);
+      run_boxed(highs, b, out, v);
     } else {
-      run_boxed(es_, b, out);
+      run_boxed(es_, b, out, v);
       bp.engine = Engine::SCIP;
     }
     count(out);
@@ -132,9 +137,9 @@ class Boxes {
                                         .c_str()));
   }
 
-  void run_boxed(EngineSolve &es, ModelStore &b, SolveResult &out) {
+  void run_boxed(EngineSolve &es, ModelStore &b, SolveResult &out, const Variant &v) {
     ctx_.boxed = true;
-    const EngineOutcome o = es.solve(b, out, Variant(), Voice::NoLog);
+    const EngineOutcome o = es.solve(b, out, v, Voice::NoLog);
     ctx_.boxed = false;
     if (o.rc != 0 || !o.answered()) out.set_no_answer(XRV_NUMERIC, sense_);
   }
@@ -184,33 +189,35 @@ class Boxes {
       }
       next = 10;
       SolveResult b;
-      boxed(B, have ? &best.x : nullptr, b);
-      if (b.status == XRV_INFEASIBLE && !have) continue;  // no point within this box
-      if (!evidence(b)) {
-        // Stopped, a point that is none of the model, or a wider box that
-        // lost what a narrower one held: the best optimum so far, unproven.
-        const int status = stopped(b.status) ? b.status : have ? XRV_SUBOPTIMAL : XRV_NUMERIC;
-        if (have)
-          adopt(best, status);
-        else
-          verdict(status);
-        return;
-      }
+      boxed(B, have ? &best.x : nullptr, b, have ? &best.objval : nullptr);
       if (!have) {
+        if (b.status == XRV_INFEASIBLE) continue;  // no point within this box
+        if (!evidence(b)) {
+          verdict(stopped(b.status) ? b.status : XRV_NUMERIC);
+          return;
+        }
         best = std::move(b);
         have = true;
         continue;
       }
-      const double g = gain(best.objval, b.objval);
-      const double t = tol(b.objval);
-      if (std::fabs(g) <= t) {
-        ctx_.log("The optimum does not move with the box: it is the model's\n");
-        adopt(b, XRV_OPTIMAL);
-        return;
-      }
-      if (g < 0) {
+      // The wider box was asked only for points that beat the optimum.
+      const double t = tol(best.objval);
+      const double g = evidence(b) ? gain(best.objval, b.objval) : 0.0;
+      if (g < -t) {
         // A wider box with a worse optimum: the engine contradicts itself.
         adopt(best, XRV_SUBOPTIMAL);
+        return;
+      }
+      if (g <= t) {
+        if (stopped(b.status)) {
+          adopt(best, b.status);
+        } else if (b.status == XRV_INFEASIBLE || b.status == XRV_OPTIMAL) {
+          ctx_.log("No point of the wider box beats the optimum: it is the model's\n");
+          adopt(best, XRV_OPTIMAL);
+        } else {
+          // A point that is none of the model, or no answer: unproven.
+          adopt(best, XRV_SUBOPTIMAL);
+        }
         return;
       }
       std::vector<double> d(b.x.size());
@@ -372,18 +379,17 @@ int solve_open_columns(EngineSolve &es) {
     return 0;
   }
   SolveResult b;
-  boxes.boxed(B, &r.x, b);
-  if (boxes.evidence(b)) {
-    if (boxes.gain(r.objval, b.objval) <= boxes.tol(r.objval)) {
-      boxes.totals();
-      return 0;  // confirmed
-    }
+  boxes.boxed(B, &r.x, b, &r.objval);
+  const bool better = boxes.evidence(b) && boxes.gain(r.objval, b.objval) > boxes.tol(r.objval);
+  if (better) {
     ctx.log("A boxed solve beats SCIP's optimum: solving with growing boxes\n");
     boxes.grow(10 * B, &b);
     return 0;
   }
-  // The check did not finish: the answer stands unconfirmed.
-  r.status = stopped(b.status) ? b.status : XRV_SUBOPTIMAL;
+  // Confirmed when no point of a box ten times wider beats it; otherwise
+  // (the check did not finish) it stands unconfirmed.
+  if (b.status != XRV_INFEASIBLE && b.status != XRV_OPTIMAL)
+    r.status = stopped(b.status) ? b.status : XRV_SUBOPTIMAL;
   boxes.totals();
   return 0;
 }

@@ -131,7 +131,6 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // it answers them right.  The row's results are not reported.
   if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
-
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
   if (v.fix)

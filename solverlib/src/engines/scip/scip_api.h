@@ -156,6 +156,7 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_RETCODE, SCIPcreateProbBasic, (SCIP *, const char *))                                    \
   X(SCIP_RETCODE, SCIPsetObjsense, (SCIP *, SCIP_OBJSENSE))                                       \
   X(SCIP_RETCODE, SCIPaddOrigObjoffset, (SCIP *, SCIP_Real))                                      \
+  X(SCIP_RETCODE, SCIPsetObjlimit, (SCIP *, SCIP_Real))                                           \
   X(SCIP_Real, SCIPinfinity, (SCIP *))                                                            \
   X(SCIP_RETCODE, SCIPcreateVarBasic,                                                             \
     (SCIP *, SCIP_VAR **, const char *, SCIP_Real, SCIP_Real, SCIP_Real, SCIP_VARTYPE))           \

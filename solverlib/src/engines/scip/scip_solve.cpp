@@ -93,6 +93,7 @@ int Run::set_params() {
   const double opttol = env->getd(P.OptimalityTol);
   if (opttol != kParamDefs[P.OptimalityTol].defval)
     call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
+  if (!std::isnan(variant.cutoff)) call(a->SCIPsetObjlimit(scip, variant.cutoff), "SCIPsetObjlimit");
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
     call(a->SCIPsetRealParam(scip, "limits/primal", target), "limits/primal");
