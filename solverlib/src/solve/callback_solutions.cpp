@@ -3,6 +3,7 @@
 
 #include "engines/highs/highs_engine.h"
 #include "params/param_table.h"
+#include "solve/point_check.h"
 #include "solve/routing.h"
 #include "store/activities.h"
 
@@ -35,28 +36,6 @@ bool entries_ok(const ModelStore &s, const XRVenv *env, std::vector<double> &x) 
   return true;
 }
 
-bool rows_hold(const ModelStore &s, const XRVenv *env, const std::vector<double> &x) {
-  const double feastol = env->getd(param_ids().FeasibilityTol);
-  auto within = [&](double act, char sense, double rhs, double lo) {
-    const double tol = feastol * (1.0 + std::fabs(rhs));
-    switch (sense) {
-      case XRV_LESS_EQUAL: return act <= rhs + tol && act >= lo - feastol * (1.0 + std::fabs(lo));
-      case XRV_GREATER_EQUAL: return act >= rhs - tol;
-      default: return std::fabs(act - rhs) <= tol;
-    }
-  };
-  for (int i = 0; i < s.numconstrs(); ++i) {
-    const double act = row_activity(s, i, x.data());
-    auto it = s.range_lo.find(i);
-    const double lo = it == s.range_lo.end() ? -XRV_INFINITY : it->second;
-    if (!within(act, s.sense[i], s.rhs[i], lo)) return false;
-  }
-  for (const QConstrData &q : s.qconstrs) {
-    if (!within(qrow_activity(q, x.data()), q.sense, q.rhs, -XRV_INFINITY)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vector<double> &x,
@@ -66,7 +45,8 @@ Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vecto
   if ((int)x.size() != s.numvars() || !entries_ok(s, job.env, x)) return Settled::Infeasible;
   const bool complete = std::all_of(x.begin(), x.end(), [](double v) { return v < XRV_UNDEFINED; });
   if (complete) {
-    if (!rows_hold(s, job.env, x)) return Settled::Infeasible;
+    if (point_miss(s, x.data(), {job.env->getd(P.FeasibilityTol), job.env->getd(P.IntFeasTol)}))
+      return Settled::Infeasible;
     *objP = ctx.objective_of(x.data());
     return Settled::Feasible;
   }

@@ -14,8 +14,8 @@ enum class Settled { Feasible, Infeasible, Open };
 // the solve of `job`:
 //  - given values outside their bounds or not integral where they must be:
 //    Infeasible;
-//  - a complete `x`: Feasible when the linear rows and quadratic constraints
-//    hold (elements of other kinds are left to the engine), else Infeasible;
+//  - a complete `x`: Feasible when it is a point of the model
+//    (point_check.h), else Infeasible;
 //  - open entries: completed by a small MIP over the model with the given
 //    values fixed (at most SubMIPNodes nodes), when the model is one the
 //    linear engine takes: Feasible (x completed) or Infeasible; otherwise
