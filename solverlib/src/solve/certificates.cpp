@@ -88,8 +88,38 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 }
 
 bool ray_checkable(const ModelStore &s) {
-  return s.numgenconstrs() == 0 && s.numqconstrs() == 0 && s.numsos() == 0 && s.pwlobj.empty();
+  return s.numgenconstrs() == 0 && s.numsos() == 0 && s.pwlobj.empty();
 }
+
+namespace {
+
+// Along x + t d a quadratic form l'x + x'Qx is f(x) + t g1 + t^2 g2; the
+// sizes are the sums of the terms' magnitudes, for a relative tolerance.
+struct Slopes {
+  double g1 = 0, g1size = 0, g2 = 0, g2size = 0;
+  Slopes(const std::vector<int> &ind, const std::vector<double> &val, const QuadTerms &q, const double *x,
+         const std::vector<double> &d) {
+    for (size_t k = 0; k < ind.size(); ++k) see1(val[k] * d[ind[k]]);
+    for (size_t k = 0; k < q.size(); ++k) {
+      const int r = q.row[k], c = q.col[k];
+      const double v = q.val[k];
+      const double t2 = v * d[r] * d[c];
+      g2 += t2;
+      g2size += std::fabs(t2);
+      see1(v * (x[r] * d[c] + d[r] * x[c]));
+    }
+  }
+  void see1(double t) {
+    g1 += t;
+    g1size += std::fabs(t);
+  }
+  // Never increasing along the ray (both slopes at most 0, to 1e-9 of
+  // their terms): sufficient for a '<' side met at x to stay met.
+  bool never_up() const { return g2 <= 1e-9 * g2size && g1 <= 1e-9 * g1size; }
+  bool never_down() const { return g2 >= -1e-9 * g2size && g1 >= -1e-9 * g1size; }
+};
+
+}  // namespace
 
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps) {
@@ -123,26 +153,27 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
     if (!infinite(up) && ad > tol) return false;
     if (!infinite(lo) && ad < -tol) return false;
   }
+  // A quadratic row met at x stays met when it never moves towards its
+  // side along the ray (a sufficient test: a concave row that first rises
+  // is refused).
+  for (const QConstrData &q : s.qconstrs) {
+    const Slopes sl(q.lind, q.lval, q.q, x, d);
+    if (q.sense != XRV_GREATER_EQUAL && !sl.never_up()) return false;
+    if (q.sense != XRV_LESS_EQUAL && !sl.never_down()) return false;
+  }
   if (!improving) return true;
   // f(x + t d) = f(x) + t g1 + t^2 g2, to be minimised (sense 1) or maximised.
-  double g1 = 0, g1size = 0, g2 = 0, g2size = 0;
-  for (int j = 0; j < n; ++j) {
-    g1 += s.obj[j] * d[j];
-    g1size += std::fabs(s.obj[j] * d[j]);
-  }
-  for (size_t k = 0; k < s.qobj.size(); ++k) {
-    const int r = s.qobj.row[k], c = s.qobj.col[k];
-    const double v = s.qobj.val[k];
-    g2 += v * d[r] * d[c];
-    g2size += std::fabs(v * d[r] * d[c]);
-    const double l = v * (x[r] * d[c] + d[r] * x[c]);
-    g1 += l;
-    g1size += std::fabs(l);
-  }
-  g1 *= sense;
-  g2 *= sense;
-  if (g2 < -1e-9 * g2size) return true;
-  return g2 <= 1e-9 * g2size && g1 < -1e-9 * g1size;
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j)
+    if (s.obj[j] != 0.0) {
+      ind.push_back(j);
+      val.push_back(s.obj[j]);
+    }
+  const Slopes f(ind, val, s.qobj, x, d);
+  const double g1 = sense * f.g1, g2 = sense * f.g2;
+  if (g2 < -1e-9 * f.g2size) return true;
+  return g2 <= 1e-9 * f.g2size && g1 < -1e-9 * f.g1size;
 }
 
 }  // namespace xrv

@@ -25,15 +25,17 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 // (linear and quadratic, for `sense`: 1 minimize) falls without bound
 // along it from x.  With a point x of the model that is the proof that the
 // model is unbounded; without the objective, that growth along d never
-// meets a row.  Integrality of d, semi-continuity (a semi-continuous column
-// off at x must not move) and quadratic rows are checked as the rows are;
-// general constraints, SOS and quadratic rows are not: callers use it for
-// models without them (ray_checkable).
+// meets a row.  Integrality of d and semi-continuity (a semi-continuous
+// column off at x must not move) are checked as the rows are, and a
+// quadratic row must never move towards its side along the ray (at most 0
+// in both its slope and its curvature, a sufficient test); general
+// constraints and SOS are not: callers use it for models without them
+// (ray_checkable).
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps);
 
-// Models whose every element improving_ray checks: linear rows, bounds,
-// types (semi-continuous included) and a quadratic objective.
+// Models whose every element improving_ray checks: linear and quadratic
+// rows, bounds, types (semi-continuous included) and a quadratic objective.
 bool ray_checkable(const ModelStore &s);
 
 }  // namespace xrv

@@ -302,11 +302,19 @@ bool open_nonlinear_at_large_scale(const ModelStore &s) {
   return false;
 }
 
+bool needs_boxes(const ModelStore &s, const Plan &plan) {
+  if (plan.lazy || plan.cuts || !plan.units.empty() || plan.nonconvex || s.numqconstrs() > 0) return true;
+  for (int j = 0; j < s.numvars(); ++j)
+    if (open_column(s, j) && s.vtype[j] != XRV_CONTINUOUS) return true;
+  return false;
+}
+
 int solve_open_columns(EngineSolve &es) {
   SolveContext &ctx = es.ctx;
   ModelStore &s = *es.job.store;
   SolveResult &r = *es.job.result;
   const Plan &plan = es.plan;
+  if (!needs_boxes(s, plan)) return es.solve(s, r).rc;
   Boxes boxes(es);
   const bool convex_continuous =
       !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
@@ -365,7 +373,6 @@ int solve_open_columns(EngineSolve &es) {
     boxes.totals();
     return 0;
   }
-  if (sound && convex_continuous) return 0;
   ctx.flush_log();
   if (!sound) {
     ctx.log(r.solcount > 0 ? "SCIP's answer is no optimum of the model: solving with growing boxes\n"

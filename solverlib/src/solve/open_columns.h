@@ -18,9 +18,10 @@
 // of the run; every answer is polished first, engine_solve.h); any other
 // answer ends the boxes.  Then:
 //  - an optimum that stops moving is the answer (OPTIMAL);
-//  - UNBOUNDED: for a model of rows, bounds, types and a (quadratic)
-//    objective, two boxed optima whose difference is a ray of the model
-//    along which the objective improves without bound (certificates.h);
+//  - UNBOUNDED: for a model of rows, quadratic rows, bounds, types and a
+//    (quadratic) objective, two boxed optima whose difference is a ray of
+//    the model along which the objective improves without bound
+//    (certificates.h);
 //    for other models an optimum that improves by no less at each of two
 //    tenfold growths, with the solution out at the box, when the two last
 //    points move along a ray of the rows and bounds; otherwise only when it
@@ -28,15 +29,27 @@
 //  - what neither settles by a box of 1e10 (or a thousand times the first)
 //    is SUBOPTIMAL with the best point found (NUMERIC without one).
 //
-// Which models (open_columns_step): every SCIP-routed model with such
-// columns but a convex continuous one, whose SCIP optimum is taken when it
-// is a point of the model.  The boxes come first; a model without a point
-// in the first box, or one the first box gives no optimum of the model for,
-// goes to SCIP as it is, and SCIP's answer is then tested:
-// an OPTIMAL by one boxed solve ten times wider than the solution (whose
-// optimum must not beat it), an answer at or beyond 1e15 or an engine
-// failure by the growing boxes; INF_OR_UNBD is replaced only by an
-// UNBOUNDED from the boxes, UNBOUNDED only by an OPTIMAL.
+// Which models (needs_boxes), as measured model class by model class with
+// tools/crosscheck_classes.py (3,000 seeded models each, SCIP's own answer
+// against an oracle that does not use SCIP):
+//  - none: models whose only nonlinear part is a convex quadratic objective,
+//    with linear rows, no SOS, semi-continuous or general constraints, no
+//    callback that adds rows, and no integer column without a finite bound
+//    (portfolio MIQPs with binaries and a free column: SCIP alone right on
+//    all 3,000, the boxes cost 2.4 times its time);
+//  - convex continuous models (convex quadratic rows): SCIP as it is, its
+//    optimum then confirmed by one box ten times wider than the solution
+//    (SCIP alone called 57 of 3,000 unbounded convex QCPs OPTIMAL);
+//  - everything else: the boxes first (SCIP alone was wrong on general
+//    constraints 20, SOS 10, non-convex MIQPs 10 and non-convex QCPs 5
+//    times in 3,000, and ran to time limits on them).
+// When the boxes come first, a model without a point in the first box, or
+// one the first box gives no optimum of the model for, goes to SCIP as it
+// is, and SCIP's answer is then tested: an OPTIMAL by one boxed solve ten
+// times wider than the solution (no point of which may beat it), an answer
+// at or beyond 1e15 or an engine failure by the growing boxes; INF_OR_UNBD
+// is replaced only by an UNBOUNDED from the boxes, UNBOUNDED only by an
+// OPTIMAL.
 //
 // While the engine runs over a box the callback sees no bound (a box's
 // bound is not the model's), and every lazy constraint the callback added
