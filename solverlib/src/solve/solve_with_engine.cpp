@@ -322,12 +322,17 @@ int hand_over_to_scip(EngineSolve &es, const std::string &reason) {
 
 // Which verdicts reached with presolve are confirmed by a solve without it,
 // where the engine has been measured wrong: INFEASIBLE and INF_OR_UNBD of
-// both engines (HiGHS's LP presolve has called a feasible, unbounded LP
-// infeasible, 1.15 and 1.16; SCIP 10.0.2's presolve a feasible convex
-// MIQCP with optimum 11; both tell INFEASIBLE and UNBOUNDED apart without
-// presolve where presolve stopped at "infeasible or unbounded").
-bool confirms_verdict(const EngineSolve &, int status) {
-  return !kEngineAlone && (status == XRV_INFEASIBLE || status == XRV_INF_OR_UNBD);
+// SCIP (10.0.2's presolve called a feasible convex MIQCP with optimum 11
+// infeasible) and of HiGHS on continuous models (its LP presolve has called
+// a feasible, unbounded LP infeasible, 1.15 and 1.16).  HiGHS's MIP
+// verdicts are settled with the LP relaxation instead (highs_mip_verdict.cpp:
+// the class it was wrong on, MIPs with an unbounded relaxation); with
+// presolve it called none of 2,750 MIPs near the feasibility boundary
+// infeasible wrongly (tools/crosscheck_classes.py), and the confirmation
+// doubled the time of infeasible MIPs.
+bool confirms_verdict(const EngineSolve &es, int status) {
+  if (kEngineAlone || (status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD)) return false;
+  return es.plan.engine == Engine::SCIP || !es.job.result->is_mip;
 }
 
 // A verdict confirms_verdict names, solved again without presolve: the
