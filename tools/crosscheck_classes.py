@@ -118,6 +118,10 @@ def portfolio_oracle(spec):
     n, Q, mu, u, lo, K, rmin, lam = (d[k] for k in ("n", "Q", "mu", "u", "lo", "K", "rmin", "lam"))
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
+    # HiGHS's QP solver cycles on a few of these (seed 481): capped, and
+    # the pattern solved by SLSQP then.
+    h.setOptionValue("qp_iteration_limit", 20000)
+    h.setOptionValue("time_limit", 5.0)
     inf = highspy.kHighsInf
     idx = np.arange(n, dtype=np.int32)
     h.addVars(n, np.zeros(n), np.full(n, inf))
@@ -152,14 +156,27 @@ def portfolio_oracle(spec):
         if mu @ x < rmin - 1e-12:
             continue
         h.changeColsBounds(n, idx, lb, ub)
+        h.clearSolver()
         h.run()
-        if h.getModelStatus() != highspy.HighsModelStatus.kOptimal:
-            truths.append(Truth("unknown", note=f"QP of pattern {z}: {h.getModelStatus()}"))
-            continue
-        x = np.array(h.getSolution().col_value)
+        if h.getModelStatus() == highspy.HighsModelStatus.kOptimal:
+            x = np.array(h.getSolution().col_value)
+        else:
+            x = slsqp_pattern(Q, mu, lam, rmin, lb, ub, x)
+            if x is None:
+                truths.append(Truth("unknown", note=f"QP of pattern {z}: {h.getModelStatus()}"))
+                continue
         p = list(x) + [float(v) for v in z] + [float(mu @ x)]
         truths.append(Truth("optimal", value=cm.objective(spec, p), point=p, exact=False))
     return cm.combine(spec, truths)
+
+
+def slsqp_pattern(Q, mu, lam, rmin, lb, ub, x0):
+    from scipy.optimize import minimize
+    r = minimize(lambda x: x @ Q @ x - lam * mu @ x, x0, jac=lambda x: 2 * Q @ x - lam * mu,
+                 bounds=list(zip(lb, ub)), method="SLSQP", options={"ftol": 1e-14, "maxiter": 1000},
+                 constraints=[{"type": "eq", "fun": lambda x: x.sum() - 1, "jac": lambda x: np.ones_like(x)},
+                              {"type": "ineq", "fun": lambda x: mu @ x - rmin, "jac": lambda x: mu}])
+    return np.clip(r.x, lb, ub) if r.success else None
 
 
 # ---------------------------------------------------------------------------
@@ -215,10 +232,25 @@ def gen_pooling(seed):
     for (i, j), c in z.items():
         obj[c] += price[j] - cost[i]
     spec = Spec(cols, rows, dict(obj), MAX, qrows=qrows, nonconvex=True)
-    # Flows are bounded when every source-product path (through a pool or
-    # a bypass) has a capped end.
-    paths = {(i, j) for i in range(ns) for j in range(nprod)}
-    spec.data = dict(q=q, cq=cq, bounded=all(avail[i] is not None or dem[j] is not None for i, j in paths))
+    # The profit is unbounded exactly when an uncapped product takes a mix
+    # of uncapped sources (through a pool, whose quality is free) of a
+    # quality within its limit for less than its price: as flows grow, the
+    # capped sources' and products' share vanishes.  Single sources and
+    # pairs are the vertices of the mixes.
+    ray = None
+    free_src = [i for i in range(ns) if avail[i] is None]
+    for j in range(nprod):
+        if dem[j] is not None:
+            continue
+        mixes = [{i: 1.0} for i in free_src if cq[i] <= pq[j]]
+        for i, k in itertools.permutations(free_src, 2):
+            if cq[i] <= pq[j] < cq[k]:
+                lam = (pq[j] - cq[i]) / (cq[k] - cq[i])
+                mixes.append({i: 1 - lam, k: lam})
+        for mix in mixes:
+            if sum(v * cost[i] for i, v in mix.items()) < price[j] - 1e-9:
+                ray = (j, mix)
+    spec.data = dict(q=q, f=f, y=y, cq=cq, pq=pq, ray=ray)
     return spec
 
 
@@ -289,7 +321,12 @@ def pooling_oracle(spec):
 
     k = len(qcols)
     grid = np.linspace(lo, hi, 101 if k == 1 else 13)
-    vals = {qv: at(qv) for qv in itertools.product(grid, repeat=k)}
+    # A ray of flows needs a pool quality that its sources can mix and its
+    # products take, often exactly one source's quality or a product's
+    # limit: those are on the grid too.
+    special = sorted({float(v) for v in list(cqs) + list(spec.data["pq"]) if lo <= v <= hi})
+    axis = sorted(set(grid.tolist()) | set(special))
+    vals = {qv: at(qv) for qv in itertools.product(axis, repeat=k)}
     if evidence:
         qv, ray = evidence[0]
         p = [0.0] * n
@@ -299,6 +336,8 @@ def pooling_oracle(spec):
         gain = sum(spec.obj.get(j, 0.0) * d[j] for j in range(n))
         far = [p[j] + 1e3 * d[j] / max(1e-300, np.abs(d).max()) for j in range(n)]
         if gain > 1e-9 and not cm.violations(spec, p, tol=1e-7) and not cm.violations(spec, far, tol=1e-7):
+            if spec.data["ray"] is None:
+                return Truth("unknown", note=f"qualities {fmt(qv)}: ray {fmt(ray)} of a model called bounded")
             return Truth("unbounded", point=p, note=f"qualities {fmt(qv)}: ray {fmt(ray)}")
     # Refine around the best grid points by golden sections along each quality.
     step = grid[1] - grid[0]
@@ -317,11 +356,22 @@ def pooling_oracle(spec):
                     else:
                         a = c1
                 cur[t] = (a + b) / 2
+    if spec.data["ray"] is not None:
+        j, mix = spec.data["ray"]
+        p = [0.0] * n
+        p[qcols[0]] = sum(v * cqs[i] for i, v in mix.items())
+        far = list(p)
+        for i, v in mix.items():
+            far[spec.data["f"][i, 0]] = 1e3 * v
+        far[spec.data["y"][0, j]] = 1e3
+        if cm.violations(spec, p, tol=1e-7) or cm.violations(spec, far, tol=1e-7) or \
+                cm.objective(spec, far) <= cm.objective(spec, p):
+            return Truth("unknown", note=f"mix {mix} into product {j}: ray not checked")
+        return Truth("unbounded", point=p, note=f"mix {mix} of uncapped sources into uncapped product {j}")
     if best[0] is None:
         return Truth("unknown", note="no checked point")
-    kind = "optimal" if spec.data["bounded"] else "feasible"
-    return Truth(kind, value=best[0], point=best[1], exact=False,
-                 note="grid of qualities (not exact)")
+    return Truth("optimal", value=best[0], point=best[1], exact=False,
+                 note="bounded; the optimum from a grid of qualities (not exact)")
 
 
 def fmt(v):
@@ -917,6 +967,8 @@ def worker_solve(cls, first, count, timelimit, out):
     c = CLASSES[cls]
     with open(out, "a") as fh:
         for seed in range(first, first + count):
+            with open(out + ".cur", "w") as cur:
+                cur.write(str(seed))
             model, _ = c.make(seed)
             try:
                 res = c.solve(tx, env, model, timelimit)
@@ -944,7 +996,9 @@ def worker_judge(cls, first, count, results, out):
             rec = {"seed": seed, "truth": encode(truth)}
             for b in BUILDS:
                 res = got[b].get(seed, {"status": "missing", "time": 0.0})
-                if res["status"] in ("missing", "exception"):
+                if res["status"] == "hang":
+                    v = ("hang", res["error"])
+                elif res["status"] in ("missing", "exception"):
                     v = ("crash", res.get("error", "no answer (the process ended)"))
                 else:
                     v = c.judge(model, truth, res, env)
@@ -954,8 +1008,14 @@ def worker_judge(cls, first, count, results, out):
 
 
 def run_chunk(cls, first, count, args, outdir):
+    out = outdir / f"{cls}-{first}-judged.jsonl"
+    if args.resume and out.exists() and sum(1 for _ in open(out)) == count:
+        return cls, first, out
     paths = []
     for b, site in BUILDS.items():
+        if args.rejudge:
+            paths.append(str(outdir / f"{cls}-{first}-{b}.jsonl"))
+            continue
         path = outdir / f"{cls}-{first}-{b}.jsonl"
         path.unlink(missing_ok=True)
         env = dict(os.environ)
@@ -964,22 +1024,39 @@ def run_chunk(cls, first, count, args, outdir):
             env["PYTHONPATH"] = site
         env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
         nxt = first
+        cur = Path(str(path) + ".cur")
+        # A solve that overruns its time limit by far is ended from here.
+        hang_after = 3 * args.timelimit + 60
         with open(outdir / f"{cls}-{first}-{b}.err", "w") as err:
             while nxt < first + count:
                 t0 = time.perf_counter()
-                done = subprocess.run([PYTHON, __file__, "--worker", "solve", "--build", b, "--classes", cls,
-                                       "--seed", str(nxt), "--models", str(first + count - nxt),
-                                       "--timelimit", str(args.timelimit), "--out", str(path)],
-                                      env=env, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=err)
+                proc = subprocess.Popen([PYTHON, __file__, "--worker", "solve", "--build", b, "--classes", cls,
+                                         "--seed", str(nxt), "--models", str(first + count - nxt),
+                                         "--timelimit", str(args.timelimit), "--out", str(path)],
+                                        env=env, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=err)
+                hung = None
+                while proc.poll() is None:
+                    time.sleep(1)
+                    try:
+                        since = time.time() - cur.stat().st_mtime
+                    except FileNotFoundError:
+                        continue
+                    if since > hang_after:
+                        hung = since
+                        proc.kill()
+                        proc.wait()
                 seen = [json.loads(line)["seed"] for line in open(path)] if path.exists() else []
                 nxt = max(seen + [nxt - 1]) + 1
                 if nxt < first + count:
-                    # The process died in the solve of seed nxt: recorded, and
-                    # the run goes on after it.
+                    # The process died, or hung, in the solve of seed nxt:
+                    # recorded, and the run goes on after it.
                     with open(path, "a") as fh:
-                        fh.write(json.dumps({"seed": nxt, "status": "exception", "time": time.perf_counter() - t0,
-                                             "error": f"process ended with {done.returncode}"}) + "\n")
+                        fh.write(json.dumps({"seed": nxt, "status": "hang" if hung else "exception",
+                                             "time": hung or time.perf_counter() - t0,
+                                             "error": f"no answer after {hung:.0f} s (killed)" if hung else
+                                             f"process ended with {proc.returncode}"}) + "\n")
                     nxt += 1
+        cur.unlink(missing_ok=True)
         paths.append(str(path))
     out = outdir / f"{cls}-{first}-judged.jsonl"
     env = dict(os.environ)
@@ -994,13 +1071,13 @@ def run_chunk(cls, first, count, args, outdir):
 
 SHORT = {"OPTIMAL": "OPT", "INFEASIBLE": "INF", "INF_OR_UNBD": "IOU", "UNBOUNDED": "UNB", "TIME_LIMIT": "TL",
          "SUBOPTIMAL": "SUB", "NUMERIC": "NUM", "error": "ERR", "INTERRUPTED": "INT"}
-STATUS = {2: "OPTIMAL", 3: "INFEASIBLE", 4: "INF_OR_UNBD", 5: "UNBOUNDED", 6: "CUTOFF", 9: "TIME_LIMIT",
+STATUS = {"hang": "HANG", 2: "OPTIMAL", 3: "INFEASIBLE", 4: "INF_OR_UNBD", 5: "UNBOUNDED", 6: "CUTOFF", 9: "TIME_LIMIT",
           11: "INTERRUPTED", 12: "NUMERIC", 13: "SUBOPTIMAL"}
 
 
 def report(recs_by_class, seeds_shown=4):
-    cols = list(cm.KINDS) + ["crash", cm.UNCONFIRMED, cm.ORACLE]
-    short = ["beaten", "bad point", "verdict", "IOU w/opt", "crash", "UNB unconf", "oracle?"]
+    cols = list(cm.KINDS) + ["hang", "crash", cm.UNCONFIRMED, cm.ORACLE]
+    short = ["beaten", "bad point", "verdict", "IOU w/opt", "hang", "crash", "UNB unconf", "oracle?"]
     lines = []
     head = f"{'class':<46} {'build':<6} {'models':>6} " + " ".join(f"{k:>10}" for k in short) + \
         f" {'TL':>5} {'time s':>8}  statuses"
@@ -1038,6 +1115,8 @@ def main():
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")
     ap.add_argument("--out", default="build/crosscheck", help="folder for the per-model records")
     ap.add_argument("--report", action="store_true", help="only print the table of the records in --out")
+    ap.add_argument("--resume", action="store_true", help="keep the chunks --out holds complete")
+    ap.add_argument("--rejudge", action="store_true", help="judge the answers --out holds again (no solves)")
     ap.add_argument("--worker", choices=["solve", "judge"], help=argparse.SUPPRESS)
     ap.add_argument("--build", help=argparse.SUPPRESS)
     ap.add_argument("--results", nargs="*", help=argparse.SUPPRESS)
