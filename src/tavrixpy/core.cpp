@@ -117,6 +117,29 @@ nb::bytes to_bytes(nb::handle s) {
   return out;
 }
 
+nb::object file_name_arg(nb::handle filename, const char *call) {
+  if (PyUnicode_Check(filename.ptr()) || PyBytes_Check(filename.ptr())) return nb::borrow(filename);
+  PyObject *path = PyOS_FSPath(filename.ptr());
+  if (!path) {
+    if (!PyErr_ExceptionMatches(PyExc_TypeError)) raise_pending();
+    PyErr_Clear();
+    raise_py(PyExc_TypeError, std::string(call) + " expects a file name (str, bytes or os.PathLike), not '" +
+                                  Py_TYPE(filename.ptr())->tp_name + "'");
+  }
+  return nb::steal(path);
+}
+
+bool has_wildcard(nb::handle name) {
+  const bool text = PyUnicode_Check(name.ptr());
+  for (const char *w : {"*", "?"}) {
+    nb::object pattern = text ? nb::object(nb::str(w)) : nb::object(nb::bytes(w));
+    const int found = PySequence_Contains(name.ptr(), pattern.ptr());
+    if (found < 0) raise_pending();
+    if (found) return true;
+  }
+  return false;
+}
+
 const char *name_text(nb::handle s, nb::object &keep) {
   PyObject *fn = PyDict_GetItem(state().globals.ptr(), ikey("_stringtobytes"));
   if (fn && fn == state().stringtobytes.ptr()) {

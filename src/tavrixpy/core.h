@@ -62,6 +62,12 @@ bool is_released(nb::handle capsule);
 // `_stringtobytes` / `_bytestostring` through the module namespace.
 nb::bytes to_bytes(nb::handle s);
 nb::object from_bytes(nb::handle b);
+// A file name argument as Python's own file functions take one: a str or
+// bytes as it is, an os.PathLike as os.fspath() gives it; anything else
+// raises TypeError saying that `call` expects a file name.
+nb::object file_name_arg(nb::handle filename, const char *call);
+// Whether file name `name` (str or bytes) holds a '*' or '?' wildcard.
+bool has_wildcard(nb::handle name);
 // A NUL-terminated UTF-8 text for a name: the str's own UTF-8 buffer when the
 // conversion function is the module's own (no copy), otherwise the bytes of
 // `_stringtobytes`, kept alive in `keep`.

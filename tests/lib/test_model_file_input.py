@@ -234,48 +234,115 @@ def members(data, count, suffix):
     return COMPRESS[suffix](data) * count
 
 
+def five_text(lib, env, tmp_path, kind):
+    """The model FIVE as a file of `kind` (the .xrv text written by the library)."""
+    if kind == ".mps":
+        return FIVE_MPS.encode()
+    if kind == ".lp":
+        return FIVE_LP.encode()
+    (tmp_path / "five.mps").write_text(FIVE_MPS)
+    rc, m = read(lib, env, tmp_path / "five.mps")
+    assert rc == 0
+    assert lib.XRVwrite(m, str(tmp_path / "five.xrv").encode()) == 0
+    lib.XRVfreemodel(m)
+    return (tmp_path / "five.xrv").read_bytes()
+
+
 @pytest.mark.parametrize("suffix", [".gz", ".bz2", ".xz"])
 @pytest.mark.parametrize("kind, filler", [
     (".mps", b" " * 1023 + b"\n"),
     (".mps", b"\n"),
     (".mps", b"* a comment that is said again and again\n"),
-    (".lp", b"\\ a comment\n"),
+    (".lp", b"\\ a commented-out line of an older model\n"),
     (".xrv", b" \t \r\n"),
 ], ids=["blanks", "line-ends", "mps-comments", "lp-comments", "xrv-blanks"])
-def test_compressed_filler_is_refused_as_it_inflates(lib, env, tmp_path, suffix, kind, filler):
-    """Blanks and comments compress a thousand times and more; the readers
-    skip them, so the inflated text is not kept growing on them."""
+def test_filler_that_compresses_very_well_is_read_through(lib, env, tmp_path, suffix, kind, filler):
+    """24 MiB of blanks or comments, which compress a thousand times and
+    more, before a model: the compressed file reads as the model (the
+    readers skip the filler as it is inflated, however much of it there
+    is), and the filler alone is refused as a file without its model."""
     block = filler * ((1 << 20) // len(filler))
-    path = tmp_path / ("bomb" + kind + suffix)
-    path.write_bytes(members(block, 32, suffix))            # 32 MiB inflated
+    path = tmp_path / ("padded" + kind + suffix)
+    path.write_bytes(members(block, 24, suffix) + COMPRESS[suffix](five_text(lib, env, tmp_path, kind)))
     rc, m = read(lib, env, path)
-    assert (rc, m) == (FILE_READ, None)
-    assert "decompression bomb" in lib.XRVgeterrormsg(env).decode()
+    assert rc == 0, lib.XRVgeterrormsg(env)
+    assert solve(lib, m) == (OPTIMAL, -7.0, 4)
+    lib.XRVfreemodel(m)
+
+    path.write_bytes(members(block, 24, suffix))
+    assert read(lib, env, path) == (FILE_READ, None)
+    msg = lib.XRVgeterrormsg(env).decode()
+    assert ("cut short" if kind != ".xrv" else "no XRVMODEL header") in msg, msg
 
 
-def test_memory_of_a_gzip_bomb_stays_small(tmp_path):
-    """16 gzip members of 64 MiB of blanks: a 1 MB file of 1 GiB of text.
-    The reading process grows by a few dozen MB, not by the gigabyte."""
-    path = tmp_path / "bomb.mps.gz"
-    path.write_bytes(members(b" " * (64 << 20), 16, ".gz"))
-    assert path.stat().st_size < 1_100_000
+def read_in_child(path, setup=""):
+    """(status, the model's NumNZs or None, how many MiB the process grew
+    while reading) of reading `path` in a fresh process; `setup` may build
+    a model `m` to read the file into instead."""
     code = textwrap.dedent(f"""
         import ctypes, resource, sys
         sys.path.insert(0, {HERE!r})
-        from capi import typed, new_env
+        from capi import Model, typed, new_env
         lib = typed(ctypes.CDLL({str(LIBRARY_PATH)!r}))
         env = new_env(lib)
+        m = None
+    """) + textwrap.dedent(setup) + textwrap.dedent(f"""
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-        m = ctypes.c_void_p()
-        rc = lib.XRVreadmodel(env, {str(path)!r}.encode(), ctypes.byref(m))
+        if m is None:
+            out = ctypes.c_void_p()
+            rc = lib.XRVreadmodel(env, {str(path)!r}.encode(), ctypes.byref(out))
+            nz = ctypes.c_int(-1)
+            if rc == 0:
+                lib.XRVgetintattr(out, b"NumNZs", ctypes.byref(nz))
+            msg = lib.XRVgeterrormsg(env).decode() if rc else ""
+        else:
+            rc = lib.XRVread(m.ptr, {str(path)!r}.encode())
+            nz = ctypes.c_int(-1)
+            msg = lib.XRVgetmerrormsg(m.ptr).decode() if rc else ""
         after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-        print(rc, m.value, (after - before) // 1024)
+        print(rc, nz.value, (after - before) // 1024)
+        print(msg)
     """)
-    proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    proc = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300)
     assert proc.returncode == 0, proc.stderr
-    rc, ptr, grown_mib = proc.stdout.split()
-    assert (int(rc), ptr) == (FILE_READ, "None")
-    assert int(grown_mib) < 128, grown_mib
+    head, msg = proc.stdout.split("\n", 1)
+    rc, nz, grown = map(int, head.split())
+    return rc, nz, grown, msg
+
+
+ONE_VAR = """
+    m = Model(lib, env)
+    m.addvars(1, names=["x"])
+    lib.XRVupdatemodel(m.ptr)
+"""
+
+
+@pytest.mark.parametrize("name, head, unit, tail, setup, outcome", [
+    # A COLUMNS entry said 5 million times: one nonzero, its coefficient summed.
+    ("entry.mps.gz", b"NAME E\nROWS\n N obj\n L c\nCOLUMNS\n", b"    x  c  1\n",
+     b"RHS\n    rhs  c  1\nENDATA\n", "", (0, 1)),
+    ("term.lp.gz", b"Minimize\n obj: x\nSubject To\n c: x", b" + x", b" <= 1\nEnd\n", "", (0, 1)),
+    # Counts are the file's word: nothing is kept ahead of the records.
+    ("count.xrv.gz", b"XRVMODEL 1\nVARS 1000000000\n", b"\n", b" 0 1 0 C x\nEND\n", "", (FILE_READ, -1)),
+    # One line without a line end, longer than any line of the format.
+    ("blanks.mps.gz", b"NAME B\n", b" ", b"\nENDATA\n", "", (FILE_READ, -1)),
+    # One variable named again and again, past the lines a start can hold.
+    ("ones.sol.gz", b"# solution\n", b"x 1\n", b"", ONE_VAR, (FILE_READ, -1)),
+], ids=["mps-entry", "lp-term", "xrv-count", "mps-line", "sol-repeats"])
+def test_memory_follows_the_model_not_the_text(tmp_path, name, head, unit, tail, setup, outcome):
+    """A file of 64 MiB that compresses to a few hundred KB is read (or
+    refused) as it is inflated: the process grows by a few MB, as the model
+    (or the values applied) does, never by the text."""
+    block = unit * ((8 << 20) // len(unit))
+    path = tmp_path / name
+    path.write_bytes(gzip.compress(head) + members(block, 8, ".gz") + gzip.compress(tail))
+    rc, nz, grown, msg = read_in_child(path, setup)
+    assert (rc, nz) == outcome, msg
+    assert grown < 48, grown
+    if name.endswith(".sol.gz"):
+        assert "1000002 lines of values" in msg, msg
+    elif rc:
+        assert name in msg, msg
 
 
 def test_files_that_compress_very_well_are_read(lib, env, tmp_path):

@@ -698,9 +698,16 @@ def test_batch_object_rules(queue):
         other.BatchStatus
     assert (e.value.errno, e.value.message) == (0, "Batch has already been freed")
     other._after = 2                                      # underscore names still store
+    for call in (other.update, other.abort, other.discard, other.retry, other.getJSONSolution,
+                 lambda: other.writeJSONSolution("s.json")):
+        with pytest.raises(TavrixError) as e:
+            call()                                        # refused before the library is called
+        assert (e.value.errno, e.value.message) == (0, "Batch has already been freed")
+    gone = tavrixpy.Env(params={"OutputFlag": 0})
+    gone.dispose()
     with pytest.raises(TavrixError) as e:
-        other.update()                                    # a null batch reaches the library
-    assert e.value.message == "Failed to create batch request"
+        tavrixpy.Batch(bid, gone)
+    assert e.value.message == "Environment has already been freed"
     with pytest.raises(ZeroDivisionError):
         with tavrixpy.Batch(bid, env) as inner:
             1 / 0

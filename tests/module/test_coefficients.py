@@ -59,7 +59,8 @@ def test_change_refusals_change_nothing(env, m, lp):
             ((d, x, 1.0), TavrixError, "Constraint not in model"),
             ((c1, "x", 1.0), TypeError, "x is not a variable"),
             ((x, x, 1.0), TypeError, "is not a constraint"),
-            ((c1, x, "a"), ValueError, None),
+            ((c1, x, "a"), TypeError, "must be real number, not str"),
+            ((c1, x, "2"), TypeError, "must be real number, not str"),   # as setAttr and addVar
             ((c1, x, float("nan")), TavrixError, None),
         ]
         for args, exc, text in cases:
@@ -83,6 +84,11 @@ def test_getcoeff_index_rules(env, m, lp):
         with pytest.raises(TavrixError) as e:
             m.getCoeff(*args)
         assert (e.value.errno, e.value.message) == (NOT_IN_MODEL, text)
+    # what is not a handle is the wrong type, as for chgCoeff
+    for args, text in [((c1, "x"), "x is not a variable"), (("c1", x), "c1 is not a constraint"),
+                       ((c1, 1.5), "1.5 is not a variable")]:
+        with pytest.raises(TypeError, match=text):
+            m.getCoeff(*args)
     m.update()
     assert m.getCoeff(c1, fresh) == 0.0
     with Model(env=env) as other:

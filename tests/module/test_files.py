@@ -2,6 +2,7 @@
 read back to the same optimum, JSON solutions, MIP starts and bases that the
 next solve uses, attribute and parameter files, copies, and the file-name
 rules of Model.read."""
+import gzip
 import json
 import pathlib
 import random
@@ -173,6 +174,74 @@ def test_attribute_and_parameter_files(small, env, tmp_path):
     assert fresh.getConstrs()[1].Lazy == 1
     assert fresh.Params.TimeLimit == 42.0
     assert "VarHintVal x 2.5" in (tmp_path / "m.attr").read_text()
+
+
+@pytest.mark.parametrize("suffix, lines, check", [
+    (".mst", ["x 1", "y 2", "x 3"], lambda m, out, x, y, z: (x.Start, y.Start, z.Start) == (3, 2, XRV.UNDEFINED)),
+    (".attr", ["VarHintVal x 1", "VTag z a", "VarHintVal x 2", "VTag z b"],
+     lambda m, out, x, y, z: (x.VarHintVal, z.VTag) == (2, "b")),
+    # The basis given is written back: x at its lower bound (no line), y basic.
+    (".bas", ["NAME", " UL x", " LL x", " BS y", "ENDATA"],
+     lambda m, out, x, y, z: m.write(str(out / "back.bas")) or
+     (out / "back.bas").read_text().splitlines()[1:] == [" BS y", "ENDATA"]),
+    (".prm", ["TimeLimit 5", "Threads 2", "TimeLimit 7"],
+     lambda m, out, x, y, z: (m.Params.TimeLimit, m.Params.Threads) == (7, 2)),
+])
+def test_value_files_keep_the_last_line_for_a_value(small, tmp_path, suffix, lines, check):
+    """A value named on several lines of a start, attribute, basis or
+    parameter file takes the last one; written plain or compressed, the
+    file reads the same."""
+    for compression in ("", ".gz"):
+        path = tmp_path / ("v" + suffix + compression)
+        data = ("\n".join(lines) + "\n").encode()
+        path.write_bytes(gzip.compress(data) if compression else data)
+        small.read(str(path))
+        small.update()
+        assert check(small, tmp_path, *small.getVars()), (suffix, compression)
+
+
+def test_a_value_file_longer_than_the_model_can_use_is_refused(small, tmp_path):
+    """A start file that names one variable a million times more than the
+    model has values is refused at the line past twice the values and a
+    million more (read from a 100 KB .gz of a 4 MB text), and the model
+    keeps the start it had."""
+    x = small.getVars()[0]
+    x.Start = 1.5
+    small.update()
+    path = tmp_path / "many.mst.gz"
+    path.write_bytes(gzip.compress(b"x 2\n" * (2 * 3 + 1_000_001)))
+    with pytest.raises(TavrixError) as e:
+        small.read(str(path))
+    assert e.value.errno == XRV.ERROR_FILE_READ
+    assert "more than 1000006 lines of values by line 1000007" in str(e.value)
+    assert x.Start == 1.5
+    # One line fewer is read.
+    path.write_bytes(gzip.compress(b"x 2\n" * (2 * 3 + 1_000_000)))
+    small.read(str(path))
+    assert x.Start == 2
+
+
+def test_file_names_may_be_paths(small, env, tmp_path):
+    """read and write take what Python's own file functions take: a str,
+    bytes or an os.PathLike; anything else is a TypeError saying so."""
+    small.write(tmp_path / "m.lp")
+    small.write(bytes(tmp_path / "m.mps"))
+    small.getVars()[0].Start = 2
+    small.update()
+    small.write(tmp_path / "m.mst")
+    for name in (tmp_path / "m.lp", bytes(tmp_path / "m.mps"), tmp_path / "m*.lp"):
+        back = tavrixpy.read(name, env)
+        back.read(tmp_path / "m.mst")
+        back.read(tmp_path / "m?mst")
+        back.optimize()
+        assert back.ObjVal == pytest.approx(11.0)
+        assert back.getVars()[0].Start == 2
+        back.dispose()
+    for call, text in [(lambda: tavrixpy.read(3, env), "read() expects a file name"),
+                       (lambda: small.read(None), "Model.read() expects a file name"),
+                       (lambda: small.write(["m.lp"]), "Model.write() expects a file name")]:
+        with pytest.raises(TypeError, match=r"expects a file name \(str, bytes or os.PathLike\), not"):
+            call()
 
 
 def test_copy(small, env):

@@ -113,6 +113,16 @@ def test_addmconstr_argument_errors_add_nothing(m, args, message):
     assert m.NumConstrs == 0
 
 
+def test_addmconstr_takes_a_matrix(m):
+    x = m.addMVar(2)
+    with pytest.raises(TypeError) as e:
+        m.addMConstr([[1, 2]], x, "<", [1])
+    assert str(e.value) == ("addMConstr: A must be a two-dimensional numpy array or a SciPy sparse matrix, "
+                            "not 'list'")
+    m.update()
+    assert m.NumConstrs == 0
+
+
 def test_bulk_rows_are_all_or_nothing(m):
     x = m.addMVar(2)
     before = len(m.getConstrs())
@@ -239,6 +249,17 @@ def test_handles_after_dispose_never_reach_the_library():
     for h in (x, c):
         with pytest.raises(tp.TavrixError):
             h.getAttr("LB" if h is x else "RHS")
+    # Handles made after the model was disposed (from its variables, or a
+    # slice) say so too, reading and writing; an empty one has nothing to ask.
+    other = tp.Model()
+    vs = [other.addVar() for _ in range(3)]
+    other.optimize()
+    other.dispose()
+    late = tp.MVar.fromlist(vs)
+    for call in (lambda: late.X, lambda: late[1:].LB, lambda: setattr(late, "LB", 1.0)):
+        with pytest.raises(tp.TavrixError, match="Model has already been freed"):
+            call()
+    assert tp.MVar.fromlist([]).X.shape == (0,)
 
 
 def test_setmobjective_linear_and_quadratic(m):

@@ -232,6 +232,35 @@ def test_levels_solved_to_optimality_end_optimal(m):
     assert objn_values(m) == pytest.approx([20.0, -22.5, -19.5, -5.75], abs=1e-5)
 
 
+def test_each_level_keeps_its_optimum(m):
+    # Level 1 (priority 8) minimizes 2 * obj1: -34 (obj1 = -17); level 2
+    # minimizes obj0 with obj1 kept at -17: -2 at x = (1, 0, 1, 0, 5)
+    # (enumerated below).  HiGHS took the first level's point as a MIP start
+    # with the objective of its presolved space (-2) where the point's is 0,
+    # and the level's optimum was lost (0 reported).
+    import itertools
+    inf = XRV.INFINITY
+    x = [m.addVar(0.0, 1.0, vtype=XRV.BINARY), m.addVar(0.0, 1.0, vtype=XRV.BINARY),
+         m.addVar(-0.7, 2.1, vtype=XRV.INTEGER), m.addVar(0.0, inf, vtype=XRV.INTEGER),
+         m.addVar(0.3, 5.1, vtype=XRV.INTEGER)]
+    m.addRange(-4.0 * x[2] - 1.0 * x[3], -4.5, 0.0)
+    m.addConstr(2.0 * x[2] - 4.0 * x[3] - 3.0 * x[4] >= -16.0)
+    m.ModelSense = XRV.MINIMIZE
+    obj0 = ([-4.0, 1.0, -2.0, 2.0, 1.0], -1.0)
+    obj1 = ([-4.0, 4.0, 0.0, -3.0, -3.0], 2.0)
+    m.setObjectiveN(LinExpr(obj0[0], x) + obj0[1], 0, 6, 1.0, 0.0, 0.1)
+    m.setObjectiveN(LinExpr(obj1[0], x) + obj1[1], 1, 8, 2.0, 0.0, 0.0)
+    m.optimize()
+    value = lambda o, p: sum(a * b for a, b in zip(o[0], p)) + o[1]
+    points = [p for p in itertools.product([0, 1], [0, 1], range(0, 3), range(0, 6), range(1, 6))
+              if -4.5 <= -4 * p[2] - p[3] <= 0 and 2 * p[2] - 4 * p[3] - 3 * p[4] >= -16]
+    best1 = min(value(obj1, p) for p in points)
+    best0 = min(value(obj0, p) for p in points if value(obj1, p) <= best1 + 1e-9)
+    assert (best1, best0) == (-17, -2)
+    assert m.Status == XRV.OPTIMAL
+    assert objn_values(m) == pytest.approx([best0, best1])
+
+
 def test_quadratic_objective_zero(m):
     # objective 0: (x-1)^2 + (y-1)^2 first, within 0.25; then maximize x:
     # the disc (x-1)^2 + (y-1)^2 <= 0.25 gives x = 1.5

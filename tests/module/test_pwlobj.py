@@ -62,8 +62,11 @@ def test_variable_checks(env, m):
             m.setPWLObj(u, [0, 1], [0, 1])
         with pytest.raises(TavrixError, match="Variable not in model"):
             m.getPWLObj(u)
-    with pytest.raises(TypeError):
-        m.setPWLObj(v, [0, None], [0, 1])
+    # a number where a number belongs, as setAttr and addVar ask
+    for xs, ys in [([0, None], [0, 1]), ([0, "1"], [0, 1]), ([0, 1], "ab")]:
+        with pytest.raises(TypeError, match="must be real number"):
+            m.setPWLObj(v, xs, ys)
+    assert len(m.getPWLObj(v)) == 2
 
 
 def test_removed_variable_loses_its_term(m):

@@ -69,3 +69,71 @@ def test_mps_ends_at_endata(env, tmp_path, tail, readable):
     m.optimize()
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-4.0)
     m.dispose()
+
+
+@pytest.mark.parametrize("name, objective", [
+    ("qjh.mps", -5.25),               # QSECTION of the objective row: one triangle
+    ("qjh_uncon.mps", -5.5),
+    ("semi-integer.mps", 8.1333333333),
+    ("semi-continuous.mps", 8.1333333333),  # SC between the integer markers: semi-integer
+    ("dD2e.mps", -3000.0),
+])
+def test_files_as_other_tools_write_them(env, name, objective):
+    """HiGHS's own test files (tests/data/instances/README.md): the optimum
+    its tests, highspy or SCIP give."""
+    status, obj = solve(INSTANCES / name, env)
+    assert status == XRV.OPTIMAL
+    assert obj == pytest.approx(objective, rel=1e-8)
+
+
+@pytest.mark.parametrize("name, words", [
+    ("nan1.mps", ["line 9", "column 'P2'", "row 'FINISHNG'", "NaN"]),
+    ("warnings.mps", ["line 12", "row 'R11'", "not declared in ROWS"]),
+])
+def test_files_refused_say_what_and_where(env, name, words):
+    with pytest.raises(tavrixpy.TavrixError) as e:
+        tavrixpy.read(str(INSTANCES / name), env)
+    assert all(w in str(e.value) for w in words), str(e.value)
+
+
+# max x + y over one quadratic row q(x, y) <= rhs, and y <= 1, with q written
+# in each section's own convention: the optimum is 2 at (1, 1).
+_QROW = """NAME          QROW
+OBJSENSE
+    MAX
+ROWS
+ N  obj
+ L  q
+COLUMNS
+    x         obj       1.0
+    y         obj       1.0
+RHS
+    rhs       q         {rhs}
+BOUNDS
+ UP bnd       y         1.0
+{section}
+ENDATA
+"""
+
+
+@pytest.mark.parametrize("section, rhs", [
+    # x^2 + y^2 <= 2 as one triangle of the row's Q in x'Qx/2 ...
+    ("QSECTION      q\n    x  x  2.0\n    y  y  2.0", 2),
+    # ... and as the whole Q of the row's x'Qx.
+    ("QCMATRIX      q\n    x  x  1.0\n    y  y  1.0", 2),
+    # x^2 + xy + y^2 <= 3: an entry off the diagonal of the triangle stands
+    # for both of its places (read as the whole matrix, the optimum is 1.55).
+    ("QSECTION      q\n    x  x  2.0\n    y  y  2.0\n    x  y  1.0", 3),
+    ("QCMATRIX      q\n    x  x  1.0\n    y  y  1.0\n    x  y  0.5\n    y  x  0.5", 3),
+], ids=["qsection", "qcmatrix", "qsection-offdiagonal", "qcmatrix-offdiagonal"])
+def test_quadratic_rows_in_each_convention(env, tmp_path, section, rhs):
+    path = tmp_path / "qrow.mps"
+    path.write_text(_QROW.format(section=section, rhs=rhs))
+    m = tavrixpy.read(str(path), env)
+    try:
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(2.0, abs=1e-5)
+        assert [v.X for v in m.getVars()] == pytest.approx([1.0, 1.0], abs=1e-3)
+    finally:
+        m.dispose()

@@ -101,26 +101,24 @@ def test_sos2_through_add_sos(m, bound):
 def test_a_failing_presolve_is_solved_without_it(m, tmp_path):
     """SCIP's SOS2 presolve fails on this model ("cannot fix a multiple
     aggregated variable"); the library solves it again without presolve.
-    Enumerated: x0 = -3 and every other variable 0 gives -6."""
+    Enumerated: x0 = -2 and every other variable 0 gives -5."""
     log = tmp_path / "solve.log"
     m.Params.OutputFlag = 1
     m.Params.LogToConsole = 0
     m.Params.LogFile = str(log)
-    x0 = m.addVar(lb=-3, ub=0, vtype=XRV.INTEGER)
+    x0 = m.addVar(lb=-2, ub=0, vtype=XRV.INTEGER)
     x1 = m.addVar(lb=1, ub=4, vtype=XRV.SEMIINT)
     x3 = m.addVar(ub=1, vtype=XRV.INTEGER)
-    # Bounds beyond what a big-M takes keep the model on SCIP, as it is
-    # (columns without finite bounds would be solved in boxes).
     x4 = m.addVar(lb=-1e7)
     x5 = m.addVar(ub=1e7, vtype=XRV.INTEGER)
-    m.addConstr(x5 <= 2)
-    m.addSOS(XRV.SOS_TYPE2, [x0, x5, x3, x1], [9, 7, 6, 4])
+    m.addConstr(x5 <= 3)
+    m.addSOS(XRV.SOS_TYPE2, [x3, x1, x5, x0], [11, 1, 3, 2])
     m.addGenConstrMin(x4, [x1, x3], constant=2)
     m.addGenConstrNorm(x5, [x1, x3], 0)
-    m.setObjective(x0 - 3 * x1 + 4 * x4 - 3)
+    m.setObjective(x0 - x1 + 2 * x4 + 2 * x3 - 3)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(-6.0)
+    assert m.ObjVal == pytest.approx(-5.0)
     assert "solving again without presolve" in log.read_text()
 
 
@@ -303,3 +301,26 @@ def test_convex_miqcp_called_infeasible_by_presolve(m, cut_off):
         assert m.Status == XRV.OPTIMAL
         assert m.ObjVal == pytest.approx(best, abs=1e-6)
         assert [round(v.X) for v in x] == [2, 2, 1, 0, 2]
+
+
+def test_an_implication_on_a_zero_value(m):
+    """An indicator triggered by x1 = 0, next to a max, an abs and a
+    non-convex objective term: SCIP 10.0.2, given the implication on the
+    negated binary, called OPTIMAL 2 here; x = (0, 1, 2, 1, 2) is feasible
+    with 5, which is optimal (x1 = 1 leaves the indicator off; enumerated
+    over x0 in {0, 2, 3}, x1, x2)."""
+    m.Params.NonConvex = 2
+    x0 = m.addVar(lb=2, ub=1e4, vtype=XRV.SEMIINT)
+    x1 = m.addVar(vtype=XRV.BINARY)
+    x2 = m.addVar(ub=2, vtype=XRV.INTEGER)
+    x3 = m.addVar(lb=-20, ub=20, vtype=XRV.INTEGER)
+    x4 = m.addVar(lb=-20, ub=20, vtype=XRV.INTEGER)
+    m.addGenConstrAbs(x3, x1)
+    m.addGenConstrMax(x4, [x2, x0])
+    m.addConstr(-3 * x4 - 3 * x3 >= -11)
+    m.addGenConstrIndicator(x1, 0, x0, XRV.LESS_EQUAL, 3)
+    m.setObjective(-4 * x0 - x1 + 3 * x2 + 3 * x3 - 2 * x4 + x1 * x1, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(5.0)
+    assert [v.X for v in m.getVars()] == pytest.approx([0, 1, 2, 1, 2])

@@ -366,3 +366,126 @@ def test_a_callback_solve_reports_no_optimum_at_1e80(env):
     m.optimize(lambda model, where: None)
     assert m.Status != XRV.OPTIMAL
     assert m.Status in (XRV.NUMERIC, XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+
+
+# ---- what the boxes count: only points of the model
+
+@pytest.mark.parametrize("x1ub", [INF, 10.0])
+def test_infeasible_sos_model_over_a_free_column_is_infeasible(env, x1ub):
+    # x0 integer in [-1.3, -0.3] (so -1), x1 integer >= 1.3 (so >= 2): both
+    # nonzero, but SOS1 {x1, x0} allows one.  A box's big-M form let a
+    # binary at its tolerance carry x1, an optimum "at no point of the
+    # model" that grew with the box: it was called UNBOUNDED.
+    m = tp.Model(env=env)
+    x = [m.addVar(-1.3, -0.3, vtype=XRV.INTEGER), m.addVar(1.3, x1ub, vtype=XRV.INTEGER), m.addVar(0, INF)]
+    m.addSOS(XRV.SOS_TYPE1, [x[1], x[0]], [3.0, 4.0])
+    m.setObjective(4 * x[0] - 2 * x[1] + x[2] + 3, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE
+
+
+@pytest.mark.parametrize("vtype", [XRV.INTEGER, XRV.CONTINUOUS])
+@pytest.mark.parametrize("T", [1e8, 1e10, 1e12])
+def test_a_far_feasible_point_is_never_called_infeasible(env, T, vtype):
+    # y = ||(x, b)||_2, z = max(b, x), -4x - 2y >= T: x = -T/2, b = 0 is
+    # feasible for every T.  SCIP called it infeasible from T = 5e9 on (its
+    # square root at such values); that verdict is not reported.
+    m = tp.Model(env=env)
+    b = m.addVar(vtype=XRV.BINARY)
+    x = m.addVar(-INF, 1, vtype=vtype)
+    y = m.addVar(-INF, INF)
+    z = m.addVar(-INF, INF)
+    m.addGenConstrNorm(y, [x, b], 2)
+    m.addGenConstrMax(z, [b, x])
+    m.addConstr(-4 * x - 2 * y >= T)
+    m.Params.TimeLimit = 5
+    m.optimize()
+    assert m.Status not in (XRV.INFEASIBLE, XRV.INF_OR_UNBD, XRV.UNBOUNDED)
+    if m.SolCount:
+        assert -4 * x.X - 2 * y.X >= T - 1e-6 * T
+        assert y.X == pytest.approx(math.hypot(x.X, b.X), rel=1e-6)
+
+
+def test_a_lazy_constraint_added_once_holds_in_every_box(env):
+    # min -y, y = 100 w, y free, w integer in [0, 1e6]: the callback adds
+    # y <= 5e7 once, at the first solution that breaks it.  It was lost in
+    # the next box (OPTIMAL -1e8), and the callback was shown a box's bound
+    # (-1e7) as the model's.
+    m = tp.Model(env=env)
+    y = m.addVar(-INF, INF)
+    w = m.addVar(0, 1e6, vtype=XRV.INTEGER)
+    m.addConstr(y == 100 * w)
+    m.setObjective(-y + 0)
+    m.Params.LazyConstraints = 1
+    added, bounds = [], []
+
+    def cb(model, where):
+        if where == XRV.Callback.MIPSOL:
+            bounds.append(model.cbGet(XRV.Callback.MIPSOL_OBJBND))
+            if not added and model.cbGetSolution(y) > 5e7 + 1:
+                model.cbLazy(y <= 5e7)
+                added.append(True)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-5e7, rel=1e-9)
+    assert y.X <= 5e7 * (1 + 1e-9)
+    assert bounds and all(b <= -5e7 * (1 - 1e-9) for b in bounds)
+
+
+def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
+    # A terminate in the first box's search: no further box, no solve of
+    # the model as it is, no confirmation starts.
+    log = tmp_path / "solve.log"
+    m = tp.Model(env=env)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    m.Params.NonConvex = 2
+    x = m.addVars(14, lb=-1, ub=1)
+    f = m.addVar(-INF, INF)
+    m.addConstr(f == x[0] + x[1])
+    m.setObjective(tp.quicksum(((i * 7 + j * 3) % 5 - 2) * x[i] * x[j]
+                               for i in range(14) for j in range(i + 1, 14)) + f, XRV.MAXIMIZE)
+
+    def cb(model, where):
+        if where == XRV.Callback.MIP:
+            model.terminate()
+
+    m.optimize(cb)
+    assert m.Status == XRV.INTERRUPTED
+    text = log.read_text()
+    assert text.count("Columns boxed at") == 1
+    assert "confirming" not in text and "solving with growing boxes" in text
+
+
+def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
+    # A binary's bounds are [0, 1] whatever is stored (its upper bound
+    # reads back as infinity when not given): an MIQP over binaries is not
+    # solved in boxes, and SOS over binaries take the linear form.
+    log = tmp_path / "solve.log"
+    m = tp.Model(env=env)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    b = m.addVars(4, vtype=XRV.BINARY)
+    x = m.addVars(4, ub=2)
+    m.addConstrs(x[i] <= 2 * b[i] for i in range(4))
+    m.addConstr(b.sum() <= 2)
+    m.setObjective(tp.quicksum((x[i] - i) * (x[i] - i) for i in range(4)) + b.sum())
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    # x2 = x3 = 2 (b on), x0 = x1 = 0: 0 + 1 + 0 + 1 + 2
+    assert m.ObjVal == pytest.approx(4.0, abs=1e-6)
+    assert "without a finite bound" not in log.read_text()
+    s = tp.Model(env=env)
+    y = s.addVars(3, vtype=XRV.BINARY)
+    s.addSOS(XRV.SOS_TYPE1, [y[0], y[1], y[2]], [1, 2, 3])
+    s.setObjective(y[0] + 2 * y[1] + 3 * y[2], XRV.MAXIMIZE)
+    s.Params.OutputFlag = 1
+    s.Params.LogToConsole = 0
+    s.Params.LogFile = str(tmp_path / "sos.log")
+    s.optimize()
+    assert s.Status == XRV.OPTIMAL and s.ObjVal == pytest.approx(3.0)
+    assert "solved by HiGHS" in (tmp_path / "sos.log").read_text()

@@ -45,7 +45,13 @@ int decode_request_model(XRVenv *env, const std::string &blob, XRVmodel **out, s
     return rc;
   }
   std::string why;
-  if (int rc = read_xrv_model(model, text, &why)) {
+  TextInput in(text);
+  int rc = read_xrv_model(model, in, &why);
+  if (in.failed()) {
+    rc = XRV_ERROR_FILE_READ;
+    why = in.error();
+  }
+  if (rc) {
     XRVfreemodel(model);
     *err = "The request's model is damaged: " + why;
     return rc;

@@ -1,7 +1,6 @@
-// Whole-file reads and atomic, optionally compressed writes (file_io.h has
-// the rules).  Compressed data is handled in memory through the stream
-// interfaces of zlib, bzip2 and liblzma; a compressed file that ends early
-// is an error, never a shorter file.
+// File names' suffixes and atomic, optionally compressed writes (file_io.h
+// has the rules).  Compressed data is written through the stream interfaces
+// of zlib, bzip2 and liblzma; reading is input_stream.cpp's.
 #include "files/file_io.h"
 
 #include "core/internal.h"
@@ -43,217 +42,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-const char *comp_name(Compression c) {
-  switch (c) {
-    case Compression::Gzip: return "gzip";
-    case Compression::Bzip2: return "bzip2";
-    case Compression::Xz: return "xz";
-    default: return "plain";
-  }
-}
-
 std::string errno_text() { return std::strerror(errno); }
-
-// ---- decompression of a whole buffer ------------------------------------------
-//
-// A compressed file may inflate to far more than the model it holds: a
-// megabyte of gzip members of blanks is a gigabyte of text.  The readers take
-// the whole text, so what is inflated is watched as it comes: blanks, line
-// ends and comment lines are what every reader skips, and once the text has
-// grown past kJudgeFrom it may hold at most kSkipPerUse bytes of them for each
-// byte a reader uses.  Real files hold a few (fixed-column MPS up to about 5,
-// padded to 80 columns about 26); blank runs hold millions.  The text kept
-// stays proportional to what the readers parse, however well the file
-// compresses (a model of a million unnamed default variables legitimately
-// compresses ten thousand times with bzip2).
-
-constexpr size_t kJudgeFrom = 16u << 20;
-constexpr uint64_t kSkipPerUse = 64;
-
-// Appends inflated text to `out` and counts its skipped and used bytes.
-class InflatedText {
- public:
-  // `comment`: the comment mark of the format, `first_column` when it
-  // counts only in the first column of a line (MPS), `anywhere` when it
-  // starts a comment anywhere on a line (LP); otherwise at the first
-  // non-blank character.  0: the format has no comments.
-  InflatedText(std::string &out, char comment, bool first_column, bool anywhere)
-      : out_(out), comment_(comment), first_column_(first_column), anywhere_(anywhere) {
-    out_.clear();
-  }
-
-  // False when the text has become mostly blanks or comments.
-  bool add(const char *p, size_t n) {
-    out_.append(p, n);
-    for (size_t k = 0; k < n; ++k) {
-      const char c = p[k];
-      if (c == '\n') {
-        ++skipped_;
-        line_start_ = true;
-        seen_text_ = false;
-        in_comment_ = false;
-      } else if (in_comment_ || c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-        ++skipped_;
-        line_start_ = false;
-      } else {
-        if (comment_ && c == comment_ &&
-            (anywhere_ || (first_column_ ? line_start_ : !seen_text_))) {
-          in_comment_ = true;
-          ++skipped_;
-        } else {
-          ++used_;
-        }
-        seen_text_ = true;
-        line_start_ = false;
-      }
-    }
-    return out_.size() <= kJudgeFrom || skipped_ <= kSkipPerUse * used_;
-  }
-
-  std::string why() const {
-    return format("the compressed data inflates to more than %zu MiB that are almost all blanks or comments "
-                  "(%llu bytes skipped for each byte of content); refused as a decompression bomb",
-                  out_.size() >> 20, (unsigned long long)kSkipPerUse);
-  }
-
- private:
-  std::string &out_;
-  const char comment_;
-  const bool first_column_, anywhere_;
-  uint64_t skipped_ = 0, used_ = 0;
-  bool line_start_ = true, seen_text_ = false, in_comment_ = false;
-};
-
-const char kEmpty[] = "the file is empty, not %s data";
-
-int gunzip(const std::string &in, InflatedText &out, std::string *err) {
-#ifdef XRV_HAVE_ZLIB
-  // Concatenated gzip members are one stream, as gzip(1) reads them.
-  if (in.empty()) {
-    *err = format(kEmpty, "gzip");
-    return XRV_ERROR_FILE_READ;
-  }
-  size_t pos = 0;
-  char chunk[1 << 16];
-  while (pos < in.size()) {
-    z_stream z{};
-    if (inflateInit2(&z, 15 + 16) != Z_OK) {
-      *err = "zlib could not start";
-      return XRV_ERROR_FILE_READ;
-    }
-    z.next_in = (Bytef *)in.data() + pos;
-    z.avail_in = (uInt)std::min<size_t>(in.size() - pos, UINT_MAX);
-    int rc;
-    do {
-      z.next_out = (Bytef *)chunk;
-      z.avail_out = sizeof chunk;
-      rc = inflate(&z, Z_NO_FLUSH);
-      if (!out.add(chunk, sizeof chunk - z.avail_out)) {
-        inflateEnd(&z);
-        *err = out.why();
-        return XRV_ERROR_FILE_READ;
-      }
-      if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
-    } while (rc == Z_OK);
-    const size_t used = (size_t)((const char *)z.next_in - (in.data() + pos));
-    inflateEnd(&z);
-    if (rc != Z_STREAM_END) {
-      *err = rc == Z_BUF_ERROR || rc == Z_OK ? "the compressed data ends early (cut short?)"
-                                             : "the compressed data is corrupt";
-      return XRV_ERROR_FILE_READ;
-    }
-    pos += used;
-    // Trailing zero padding is tolerated, as gzip does.
-    while (pos < in.size() && in[pos] == 0) ++pos;
-  }
-  return 0;
-#else
-  *err = "this library was built without gzip support";
-  return XRV_ERROR_FILE_READ;
-#endif
-}
-
-int bunzip(const std::string &in, InflatedText &out, std::string *err) {
-#ifdef XRV_HAVE_BZIP2
-  if (in.empty()) {
-    *err = format(kEmpty, "bzip2");
-    return XRV_ERROR_FILE_READ;
-  }
-  size_t pos = 0;
-  char chunk[1 << 16];
-  while (pos < in.size()) {
-    bz_stream z{};
-    if (BZ2_bzDecompressInit(&z, 0, 0) != BZ_OK) {
-      *err = "bzip2 could not start";
-      return XRV_ERROR_FILE_READ;
-    }
-    z.next_in = (char *)in.data() + pos;
-    z.avail_in = (unsigned)std::min<size_t>(in.size() - pos, UINT_MAX);
-    int rc;
-    do {
-      z.next_out = chunk;
-      z.avail_out = sizeof chunk;
-      rc = BZ2_bzDecompress(&z);
-      const size_t produced = sizeof chunk - z.avail_out;
-      if (!out.add(chunk, produced)) {
-        BZ2_bzDecompressEnd(&z);
-        *err = out.why();
-        return XRV_ERROR_FILE_READ;
-      }
-      if (rc == BZ_OK && z.avail_in == 0 && produced == 0) break;
-    } while (rc == BZ_OK);
-    const size_t used = (size_t)(z.next_in - (in.data() + pos));
-    BZ2_bzDecompressEnd(&z);
-    if (rc != BZ_STREAM_END) {
-      *err = rc == BZ_OK ? "the compressed data ends early (cut short?)" : "the compressed data is corrupt";
-      return XRV_ERROR_FILE_READ;
-    }
-    pos += used;
-  }
-  return 0;
-#else
-  *err = "this library was built without bzip2 support";
-  return XRV_ERROR_FILE_READ;
-#endif
-}
-
-int unxz(const std::string &in, InflatedText &out, std::string *err) {
-#ifdef XRV_HAVE_LZMA
-  if (in.empty()) {
-    *err = format(kEmpty, "xz");
-    return XRV_ERROR_FILE_READ;
-  }
-  lzma_stream z = LZMA_STREAM_INIT;
-  if (lzma_stream_decoder(&z, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) {
-    *err = "liblzma could not start";
-    return XRV_ERROR_FILE_READ;
-  }
-  z.next_in = (const uint8_t *)in.data();
-  z.avail_in = in.size();
-  uint8_t chunk[1 << 16];
-  lzma_ret rc;
-  do {
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    rc = lzma_code(&z, z.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-    if (!out.add((const char *)chunk, sizeof chunk - z.avail_out)) {
-      lzma_end(&z);
-      *err = out.why();
-      return XRV_ERROR_FILE_READ;
-    }
-  } while (rc == LZMA_OK);
-  lzma_end(&z);
-  if (rc != LZMA_STREAM_END) {
-    *err = rc == LZMA_BUF_ERROR ? "the compressed data ends early (cut short?)"
-                                : "the compressed data is corrupt";
-    return XRV_ERROR_FILE_READ;
-  }
-  return 0;
-#else
-  *err = "this library was built without xz support";
-  return XRV_ERROR_FILE_READ;
-#endif
-}
 
 std::atomic<unsigned> tmp_counter{0};
 
@@ -272,6 +61,15 @@ std::string file_suffix(const std::string &name, Compression *comp) {
   return n.substr(dot);
 }
 
+const char *compression_name(Compression c) {
+  switch (c) {
+    case Compression::Gzip: return "gzip";
+    case Compression::Bzip2: return "bzip2";
+    case Compression::Xz: return "xz";
+    default: return "plain";
+  }
+}
+
 bool compression_available(Compression c) {
   switch (c) {
     case Compression::None: return true;
@@ -286,80 +84,6 @@ bool compression_available(Compression c) {
 #endif
     default: return false;
   }
-}
-
-int read_whole_file(const std::string &path, std::string &out, std::string *err) {
-  Compression comp;
-  file_suffix(path, &comp);
-  if (!compression_available(comp)) {
-    *err = format("Unable to read file '%s': this library was built without %s support", path.c_str(),
-                  comp_name(comp));
-    return XRV_ERROR_FILE_READ;
-  }
-  const int fd = open_input_file(path.c_str(), err);
-  if (fd < 0) return XRV_ERROR_FILE_READ;
-  struct stat st;
-  if (fstat(fd, &st) != 0) st.st_size = 0;
-  std::string raw;
-  try {
-    raw.resize((size_t)st.st_size);
-    size_t got = 0;
-    while (true) {
-      if (got == raw.size()) raw.resize(std::max<size_t>(raw.size() * 2, 1 << 16));
-      ssize_t k = ::read(fd, raw.data() + got, raw.size() - got);
-      if (k < 0) {
-        if (errno == EINTR) continue;
-        *err = format("Unable to read file '%s': %s", path.c_str(), errno_text().c_str());
-        ::close(fd);
-        return XRV_ERROR_FILE_READ;
-      }
-      if (k == 0) break;
-      got += (size_t)k;
-    }
-    raw.resize(got);
-  } catch (const std::bad_alloc &) {
-    ::close(fd);
-    *err = format("Out of memory reading file '%s'", path.c_str());
-    return XRV_ERROR_OUT_OF_MEMORY;
-  }
-  ::close(fd);
-  if (comp == Compression::None) {
-    out = std::move(raw);
-  } else {
-    // The comment marks of the formats (docs/files.md): '*' in the first
-    // column of MPS, '\' anywhere in LP, '#' first on a line of the others
-    // (the library's own model files have none).
-    const std::string suffix = file_suffix(path);
-    const char comment = suffix == ".mps" ? '*' : suffix == ".lp" ? '\\' : suffix == ".xrv" ? 0 : '#';
-    std::string why;
-    int rc;
-    try {
-      InflatedText text(out, comment, suffix == ".mps", suffix == ".lp");
-      switch (comp) {
-        case Compression::Gzip: rc = gunzip(raw, text, &why); break;
-        case Compression::Bzip2: rc = bunzip(raw, text, &why); break;
-        default: rc = unxz(raw, text, &why); break;
-      }
-    } catch (const std::bad_alloc &) {
-      out = std::string();
-      *err = format("Out of memory reading file '%s'", path.c_str());
-      return XRV_ERROR_OUT_OF_MEMORY;
-    }
-    if (rc) {
-      out = std::string();
-      *err = format("Unable to read file '%s': %s", path.c_str(), why.c_str());
-      return rc;
-    }
-  }
-  // Names and values reach callers as C strings: a NUL byte would cut them.
-  int line;
-  if (find_nul(out, &line)) {
-    out = std::string();
-    *err = format("Unable to read file '%s': line %d holds a NUL byte (names and values cannot hold one)",
-                  path.c_str(), line);
-    return XRV_ERROR_FILE_READ;
-  }
-  return 0;
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -523,7 +247,7 @@ int FileWriter::open(const std::string &path, std::string *err) {
   file_suffix(path, &comp);
   if (!compression_available(comp)) {
     *err = format("Unable to write file '%s': this library was built without %s support", path.c_str(),
-                  comp_name(comp));
+                  compression_name(comp));
     return XRV_ERROR_FILE_WRITE;
   }
   if (path.empty()) {

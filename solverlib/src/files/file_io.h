@@ -1,6 +1,6 @@
-// Reading and writing the library's files: whole-file reads with
-// decompression chosen by suffix, and writes that never leave a half-written
-// file where the old one was.
+// The library's files: the kind and compression a name's suffix asks for,
+// and writes that never leave a half-written file where the old one was.
+// Files are read through text_input.h, which inflates them as it reads.
 //
 // Rules every reader and writer of the library follows through this file:
 //  - A file name is only opened or created: never expanded, globbed or run.
@@ -31,12 +31,8 @@ std::string file_suffix(const std::string &name, Compression *comp = nullptr);
 
 // True when the library was built with support for `c`.
 bool compression_available(Compression c);
-
-// Reads the whole text file, decompressed.  Returns 0, or XRV_ERROR_FILE_READ
-// with a text in *err.  Refused: a text that holds a NUL byte, an empty or
-// damaged compressed file, and compressed data that inflates to little but
-// blanks and comments (file_io.cpp).
-int read_whole_file(const std::string &path, std::string &out, std::string *err);
+// "gzip", "bzip2", "xz" or "plain".
+const char *compression_name(Compression c);
 
 // A file being written.  Data goes through a buffer into the compressor
 // named by the suffix and into a temporary file; commit() makes it the

@@ -10,12 +10,16 @@
 // ("s1: S1:: x:1 y:2") and "End".  Default bounds are 0 and +infinity, and
 // [0, 1] for a binary without explicit bounds.
 //
-// A file whose last line is not End is refused as cut short before anything
-// else is read; text after End is an error.  Section keywords count only at
-// the start of a line and not as labels ("max: ..." is a constraint).
-// Names are at most 255 bytes of valid UTF-8.  A ranged row becomes an
-// equality with a range column ("Rg" and the row's name) after the file's
-// own columns.  The writer is lp_write.cpp.
+// Tokens are read as the file is read and inflated (text_input.h), a few
+// ahead of the parser, and what is kept follows the model: rows go to the
+// store as they end, with repeated variables summed as they come, and
+// quadratic terms are summed per pair.  A file whose last line is not End
+// is refused as cut short, also when the reading stopped at an error near
+// its end; text after End is an error.  Section keywords count only at the
+// start of a line and not as labels ("max: ..." is a constraint).  Names
+// are at most 255 bytes of valid UTF-8.  A ranged row becomes an equality
+// with a range column ("Rg" and the row's name) after the file's own
+// columns.  The writer is lp_write.cpp.
 #include "files/model_formats.h"
 #include "files/mps_lp_common.h"
 #include "files/text_io.h"
@@ -24,8 +28,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
-#include <unordered_map>
 
 namespace xrv {
 
@@ -34,9 +38,9 @@ namespace {
 enum class Tk { Name, Num, Op, End };
 
 struct Token {
-  Tk kind;
-  std::string_view text;  // names and operators
-  double num = 0;         // numbers
+  Tk kind = Tk::End;
+  std::string text;  // names and operators
+  double num = 0;    // numbers
   int line = 0;
   bool line_start = false;
 };
@@ -47,74 +51,80 @@ bool name_char(unsigned char c) {
          c == '`' || c == '{' || c == '}' || c == '|' || c == '~' || c >= 0x80;
 }
 
-int tokenize(const std::string &text, std::vector<Token> &out, std::string *err) {
-  const char *p = text.data(), *e = p + text.size();
-  int line = 1;
-  bool at_start = true;
-  out.reserve(text.size() / 4);
-  while (p < e) {
-    const char c = *p;
-    if (c == '\n') {
-      ++line;
-      at_start = true;
-      ++p;
-      continue;
+bool digit(int c) { return c >= '0' && c <= '9'; }
+
+// The tokens of the text, one at a time.
+struct Lexer {
+  TextInput &in;
+  bool at_start = true;  // the next token starts its line
+  bool end_last = false;  // the last line with a token starts with End
+
+  // The next token into `t` (kind End at the end of the text); 0, or
+  // XRV_ERROR_FILE_READ with the reason in *err.
+  int next(Token &t, std::string *err) {
+    int c;
+    while (true) {
+      c = in.peek();
+      if (c == '\n') {
+        at_start = true;
+        in.skip(1);
+      } else if (c >= 0 && is_blank((char)c)) {
+        in.skip(1);
+      } else if (c == '\\') {  // a comment to the end of the line
+        in.skip_to_line_end();
+      } else {
+        break;
+      }
     }
-    if (is_blank(c)) {
-      ++p;
-      continue;
+    t.line = in.line();
+    t.line_start = true;
+    t.text.clear();
+    if (c < 0) {
+      t.kind = Tk::End;
+      return 0;
     }
-    if (c == '\\') {  // a comment to the end of the line
-      while (p < e && *p != '\n') ++p;
-      continue;
-    }
-    Token t;
-    t.line = line;
     t.line_start = at_start;
     at_start = false;
-    if (std::isdigit((unsigned char)c) || (c == '.' && p + 1 < e && std::isdigit((unsigned char)p[1]))) {
-      const char *b = p;
-      while (p < e && (std::isdigit((unsigned char)*p) || *p == '.')) ++p;
-      if (p < e && (*p == 'e' || *p == 'E')) {
-        const char *q = p + 1;
-        if (q < e && (*q == '+' || *q == '-')) ++q;
-        if (q < e && std::isdigit((unsigned char)*q)) {
-          p = q;
-          while (p < e && std::isdigit((unsigned char)*p)) ++p;
+    size_t k = 0;
+    if (digit(c) || (c == '.' && digit(in.peek(1)))) {
+      while (digit(in.peek(k)) || in.peek(k) == '.') ++k;
+      if (in.peek(k) == 'e' || in.peek(k) == 'E') {
+        size_t q = k + 1;
+        if (in.peek(q) == '+' || in.peek(q) == '-') ++q;
+        if (digit(in.peek(q))) {
+          k = q;
+          while (digit(in.peek(k))) ++k;
         }
       }
       t.kind = Tk::Num;
-      t.text = std::string_view(b, (size_t)(p - b));
+      t.text.assign(in.view(k));
+      in.skip(k);
       if (!parse_number(t.text, &t.num)) {
-        *err = format("line %d: malformed number '%s'", line, std::string(t.text.substr(0, 40)).c_str());
+        *err = format("line %d: malformed number '%s'", t.line, t.text.substr(0, 40).c_str());
         return XRV_ERROR_FILE_READ;
       }
     } else if (name_char((unsigned char)c)) {
-      const char *b = p;
-      while (p < e && name_char((unsigned char)*p)) ++p;
+      while (in.peek(k) >= 0 && name_char((unsigned char)in.peek(k))) ++k;
       t.kind = Tk::Name;
-      t.text = std::string_view(b, (size_t)(p - b));
+      t.text.assign(in.view(k));
+      in.skip(k);
     } else {
-      const char *b = p;
-      if ((c == '<' || c == '>' || c == '=') && p + 1 < e && (p[1] == '=' || p[1] == '<' || p[1] == '>')) p += 2;
-      else if (c == ':' && p + 1 < e && p[1] == ':') p += 2;
-      else ++p;
+      const int d = in.peek(1);
+      if ((c == '<' || c == '>' || c == '=') && (d == '=' || d == '<' || d == '>')) k = 2;
+      else if (c == ':' && d == ':') k = 2;
+      else k = 1;
       t.kind = Tk::Op;
-      t.text = std::string_view(b, (size_t)(p - b));
+      t.text.assign(in.view(k));
+      in.skip(k);
       if (std::strchr("+-*/^[]:<>=", c) == nullptr) {
-        *err = format("line %d: unexpected character '%c'", line, c);
+        *err = format("line %d: unexpected character '%c'", t.line, (char)c);
         return XRV_ERROR_FILE_READ;
       }
     }
-    out.push_back(t);
+    if (t.line_start) end_last = t.kind == Tk::Name && iequals(t.text, "end");
+    return 0;
   }
-  Token end;
-  end.kind = Tk::End;
-  end.line = line;
-  end.line_start = true;
-  out.push_back(end);
-  return 0;
-}
+};
 
 enum class LpSec { None, Obj, Cons, Bounds, Generals, Binaries, Semi, Sos, End };
 
@@ -122,47 +132,69 @@ struct LpReader {
   XRVmodel *model;
   ModelStore &s;
   std::string *err;
-  std::vector<Token> toks;
+  Lexer lex;
+  std::string lex_error;      // the lexer's, which comes first
+  std::deque<Token> toks;     // tokens read ahead; toks[p] is the current one
   size_t p = 0;
-  NameMap cols;
+  NameIndex cols{s.varnames.names};
   std::vector<char> bound_set;  // an explicit bound was given (binaries keep it)
-
-  struct Row {
-    std::string name;
-    std::vector<int> ind;
-    std::vector<double> val;
-    QuadTerms q;
-    char sense;
-    double rhs, lo;
-    bool ranged = false;
+  bool ended = false;           // the End section was reached
+  // The row being read, and the rows with ranges whose range columns come
+  // after the file's own columns: (position of the placeholder entry, row,
+  // lower and upper side).
+  SummedEntries terms;
+  QuadSum row_quad, bracket, qobj;
+  struct RangeRow {
+    size_t pos;
+    int row;
+    double lo, up;
   };
-  std::vector<Row> rowsv;
+  std::vector<RangeRow> ranges;
 
-  LpReader(XRVmodel *m, std::string *e) : model(m), s(m->store), err(e) {}
+  LpReader(XRVmodel *m, TextInput &in, std::string *e) : model(m), s(m->store), err(e), lex{in} {}
 
-  const Token &peek(size_t k = 0) const { return toks[std::min(p + k, toks.size() - 1)]; }
-  const Token &take() { return toks[std::min(p++, toks.size() - 1)]; }
+  // Token k after the current one; past the end of the text, the End token.
+  // References stay valid until compact().
+  const Token &peek(size_t k = 0) {
+    while (toks.size() <= p + k && (toks.empty() || toks.back().kind != Tk::End)) {
+      Token &t = toks.emplace_back();
+      if (lex.next(t, &lex_error)) t = Token{Tk::End, "", 0, t.line, true};
+    }
+    return toks[std::min(p + k, toks.size() - 1)];
+  }
+  const Token &take() {
+    const Token &t = peek();
+    ++p;
+    return t;
+  }
+  // Drops the tokens already taken: called only where no token is held.
+  void compact() {
+    while (p > 0 && toks.size() > 1) {
+      toks.pop_front();
+      --p;
+    }
+  }
 
   int bad(const std::string &msg) {
-    *err = format("line %d: %s", peek().line, msg.c_str());
+    *err = lex_error.empty() ? format("line %d: %s", peek().line, msg.c_str()) : lex_error;
     return XRV_ERROR_FILE_READ;
   }
 
   bool is_op(const Token &t, const char *op) const { return t.kind == Tk::Op && t.text == op; }
 
-  // A section keyword starting at token k (on its own line start), and how
-  // many tokens it takes.
-  LpSec section_at(size_t k, int *len) const {
-    const Token &t = toks[std::min(k, toks.size() - 1)];
+  // A section keyword starting at the current token (on its own line
+  // start), and how many tokens it takes.
+  LpSec section(int *len) {
+    const Token &t = peek();
     *len = 1;
     if (t.kind == Tk::End) return LpSec::End;
     if (t.kind != Tk::Name || !t.line_start) return LpSec::None;
     auto next_is = [&](size_t d, const char *w) {
-      const Token &u = toks[std::min(k + d, toks.size() - 1)];
+      const Token &u = peek(d);
       return u.kind == Tk::Name && iequals(u.text, w);
     };
     auto not_label = [&]() {
-      const Token &u = toks[std::min(k + 1, toks.size() - 1)];
+      const Token &u = peek(1);
       return !(u.kind == Tk::Op && u.text == ":");
     };
     const std::string_view w = t.text;
@@ -178,8 +210,7 @@ struct LpReader {
         not_label())
       return LpSec::Generals;
     if ((iequals(w, "binaries") || iequals(w, "binary") || iequals(w, "bin")) && not_label()) return LpSec::Binaries;
-    if (iequals(w, "semi") && k + 2 < toks.size() && toks[k + 1].kind == Tk::Op && toks[k + 1].text == "-" &&
-        next_is(2, "continuous")) {
+    if (iequals(w, "semi") && is_op(peek(1), "-") && next_is(2, "continuous")) {
       *len = 3;
       return LpSec::Semi;
     }
@@ -189,27 +220,24 @@ struct LpReader {
     return LpSec::None;
   }
 
-  bool at_section() const {
+  bool at_section() {
     int len;
-    return section_at(p, &len) != LpSec::None;
+    return section(&len) != LpSec::None;
   }
 
   int col(std::string_view name, int *j) {
-    auto it = cols.find(name);
-    if (it != cols.end()) {
-      *j = it->second;
-      return 0;
-    }
+    *j = cols.find(name);
+    if (*j >= 0) return 0;
     if (const char *fault = name_fault(name)) return bad(fault);
     *j = s.numvars();
     s.append_var(0.0, XRV_INFINITY, 0.0, XRV_CONTINUOUS, nullptr);
     s.varnames.names.back().assign(name);
-    cols.emplace(name, *j);
+    cols.insert(*j);
     bound_set.push_back(0);
     return 0;
   }
 
-  bool is_number_token(size_t k, double *v) const {
+  bool is_number_token(size_t k, double *v) {
     const Token &t = peek(k);
     if (t.kind == Tk::Num) {
       *v = t.num;
@@ -261,15 +289,18 @@ struct LpReader {
     return sign;
   }
 
-  // Quadratic terms inside [ ... ], each coefficient times `scale`.
-  int quad(QuadTerms &q, double scale_default, bool objective) {
+  // Quadratic terms inside [ ... ] into `q`, each coefficient times the
+  // sign before the bracket and the scale after it ("/ 2"; the objective's
+  // terms are halved only so).  The bracket's terms are summed per pair as
+  // they come and scaled once it closes.
+  int quad(QuadSum &q, double sign, bool objective) {
     ++p;  // '['
-    QuadTerms tmp;
     bool first = true;
     while (!is_op(peek(), "]")) {
+      compact();
       if (peek().kind == Tk::End || at_section()) return bad("'[' without ']'");
       bool had_sign;
-      const double sign = signs(&had_sign);
+      const double tsign = signs(&had_sign);
       if (!first && !had_sign) return bad("'+' or '-' expected between quadratic terms");
       first = false;
       double c = 1;
@@ -291,12 +322,10 @@ struct LpReader {
         return bad("'^ 2' or '* variable' expected in a quadratic term");
       }
       if (std::isinf(c)) return bad("infinite coefficient");
-      tmp.row.push_back(std::min(a, b));
-      tmp.col.push_back(std::max(a, b));
-      tmp.val.push_back(sign * c);
+      bracket.add(a, b, tsign * c);
     }
     ++p;  // ']'
-    double scale = scale_default;
+    double scale = objective ? 0.5 : 1.0;
     if (is_op(peek(), "/")) {
       ++p;
       if (peek().kind != Tk::Num || peek().num == 0) return bad("'/ 2' expected after ']'");
@@ -304,19 +333,19 @@ struct LpReader {
     } else if (objective) {
       scale = 1.0;
     }
-    for (size_t k = 0; k < tmp.size(); ++k) {
-      q.row.push_back(tmp.row[k]);
-      q.col.push_back(tmp.col[k]);
-      q.val.push_back(tmp.val[k] * scale);
-    }
+    for (size_t k = 0; k < bracket.q.size(); ++k)
+      q.add(bracket.q.row[k], bracket.q.col[k], sign * (bracket.q.val[k] * scale));
+    bracket = QuadSum();
     return 0;
   }
 
-  // Linear and quadratic terms and constants up to a sense or a section.
-  int expression(std::vector<int> &ind, std::vector<double> &val, QuadTerms &q, double &constant, bool objective,
-                 bool stop_at_sense) {
+  // Linear and quadratic terms and constants up to a sense or a section:
+  // linear terms into `lin` (the objective's, without one, straight into
+  // the store), quadratic ones into `q`.
+  int expression(SummedEntries *lin, QuadSum &q, double &constant, bool objective, bool stop_at_sense) {
     bool first = true;
     while (true) {
+      compact();
       if (at_section()) break;
       const Token &t = peek();
       if (t.kind == Tk::End) break;
@@ -331,13 +360,7 @@ struct LpReader {
       if (!first && !had_sign) return bad("'+' or '-' expected between terms");
       first = false;
       if (is_op(peek(), "[")) {
-        QuadTerms qq;
-        if (int rc = quad(qq, objective ? 0.5 : 1.0, objective)) return rc;
-        for (size_t k = 0; k < qq.size(); ++k) {
-          q.row.push_back(qq.row[k]);
-          q.col.push_back(qq.col[k]);
-          q.val.push_back(sign * qq.val[k]);
-        }
+        if (int rc = quad(q, sign, objective)) return rc;
         continue;
       }
       double c = 1;
@@ -351,8 +374,8 @@ struct LpReader {
         if (std::isinf(c)) return bad("infinite coefficient");
         int j;
         if (int rc = col(take().text, &j)) return rc;
-        ind.push_back(j);
-        val.push_back(sign * c);
+        if (lin) lin->add(j, sign * c);
+        else s.obj[(size_t)j] += sign * c;
       } else if (has_num) {
         constant += sign * c;
       } else {
@@ -365,26 +388,25 @@ struct LpReader {
   int objective_section() {
     // An optional label.
     if (peek().kind == Tk::Name && is_op(peek(1), ":")) p += 2;
-    std::vector<int> ind;
-    std::vector<double> val;
     double constant = 0;
-    if (int rc = expression(ind, val, s.qobj, constant, true, false)) return rc;
-    for (size_t k = 0; k < ind.size(); ++k) s.obj[ind[k]] += val[k];
+    if (int rc = expression(nullptr, qobj, constant, true, false)) return rc;
     s.objcon += constant;
     return 0;
   }
 
   int constraints_section() {
+    std::string name;
     while (!at_section()) {
-      Row r;
+      compact();
+      name.clear();
       if (peek().kind == Tk::Name && is_op(peek(1), ":")) {
-        r.name.assign(take().text);
+        name = take().text;
         ++p;
-        if (const char *fault = name_fault(r.name)) return bad(fault);
+        if (const char *fault = name_fault(name)) return bad(fault);
       }
       // A range: number sense expression sense number.
       size_t save = p;
-      double lo;
+      double lo = 0;
       char s1;
       bool range_form = false;
       if (signed_number(&lo) && sense_token(&s1)) {
@@ -393,31 +415,70 @@ struct LpReader {
         p = save;
       }
       double constant = 0;
-      if (int rc = expression(r.ind, r.val, r.q, constant, false, true)) return rc;
+      terms.clear();
+      if (int rc = expression(&terms, row_quad, constant, false, true)) return rc;
       char s2;
       if (!sense_token(&s2)) return bad("a sense (<=, >=, =) expected");
       double rhs;
       if (!signed_number(&rhs)) return bad("a number expected on the right-hand side");
+      char sense = s2;
       if (range_form) {
         if (s1 != s2 || s1 == '=') return bad("a range is written lower <= expression <= upper");
         double a = lo - constant, b = rhs - constant;
         if (s1 == '>') std::swap(a, b);
-        r.sense = '<';
-        r.lo = a;
-        r.rhs = b;
-        r.ranged = true;
+        sense = '<';
+        lo = a;
+        rhs = b;
       } else {
-        r.sense = s2;
-        r.rhs = rhs - constant;
+        rhs -= constant;
       }
-      if (!r.ranged || r.q.size() == 0) rowsv.push_back(std::move(r));
-      else return bad("a quadratic constraint cannot be a range");
+      if (row_quad.q.size() > 0) {
+        if (range_form) return bad("a quadratic constraint cannot be a range");
+        QConstrData qc;
+        qc.lind = terms.key;
+        qc.lval = terms.val;
+        qc.q = row_quad.take();
+        qc.sense = sense;
+        qc.rhs = cut_to_infinity(rhs);
+        s.qconstrs.push_back(std::move(qc));
+        s.qcnames.names.push_back(name);
+        continue;
+      }
+      add_row(name, sense, cut_to_infinity(rhs), range_form, lo);
     }
     return 0;
   }
 
+  // A linear row into the store; a range lo <= a'x <= up with both sides
+  // finite and apart is the equality a'x - r = lo, and its entry of r a
+  // placeholder until build() adds r.
+  void add_row(const std::string &name, char sense, double rhs, bool ranged, double lo) {
+    const double up = rhs;
+    bool range_column = false;
+    if (ranged) {
+      if (lo <= -XRV_INFINITY) {
+        sense = '<';
+      } else if (up >= XRV_INFINITY) {
+        sense = '>';
+        rhs = lo;
+      } else {
+        sense = '=';
+        rhs = lo;
+        range_column = lo != up;
+      }
+    }
+    s.append_row((int)terms.key.size(), terms.key.data(), terms.val.data(), sense, rhs, name.c_str());
+    if (range_column) {
+      ranges.push_back(RangeRow{s.rind.size(), s.numconstrs() - 1, lo, up});
+      s.rind.push_back(-1);
+      s.rval.push_back(-1.0);
+      s.rbeg.back() = (int64_t)s.rind.size();
+    }
+  }
+
   int bounds_section() {
     while (!at_section()) {
+      compact();
       double a;
       char sa;
       if (signed_number(&a)) {
@@ -464,6 +525,7 @@ struct LpReader {
 
   int names_section(LpSec sec) {
     while (!at_section()) {
+      compact();
       if (peek().kind != Tk::Name) return bad("a variable name expected");
       int j;
       if (int rc = col(take().text, &j)) return rc;
@@ -482,6 +544,7 @@ struct LpReader {
 
   int sos_section() {
     while (!at_section()) {
+      compact();
       // name: S1:: member:weight ...
       if (peek().kind == Tk::Name && is_op(peek(1), ":")) p += 2;
       if (peek().kind != Tk::Name || !(iequals(peek().text, "S1") || iequals(peek().text, "S2")))
@@ -493,6 +556,7 @@ struct LpReader {
       else if (is_op(peek(), ":") && is_op(peek(1), ":")) p += 2;
       else return bad("'::' expected after the SOS type");
       while (peek().kind == Tk::Name && is_op(peek(1), ":") && peek(2).kind == Tk::Num && !at_section()) {
+        compact();
         int j;
         if (int rc = col(take().text, &j)) return rc;
         ++p;
@@ -504,18 +568,18 @@ struct LpReader {
     return 0;
   }
 
-  int run(const std::string &text) {
-    if (int rc = tokenize(text, toks, err)) return rc;
-    bool ended = false, have_obj = false;
+  int run() {
+    bool have_obj = false;
     while (!ended) {
+      compact();
       int len;
-      LpSec sec = section_at(p, &len);
-      if (sec == LpSec::None) return bad("a section keyword expected, found '" + std::string(peek().text.substr(0, 40)) + "'");
+      LpSec sec = section(&len);
+      if (sec == LpSec::None) return bad("a section keyword expected, found '" + peek().text.substr(0, 40) + "'");
       if (peek().kind == Tk::End) break;
       if (sec == LpSec::Obj) {
         if (have_obj) return bad("a second objective section");
         have_obj = true;
-        const std::string_view w = peek().text;
+        const std::string &w = peek().text;
         s.modelsense = (w[1] == 'a' || w[1] == 'A') ? XRV_MAXIMIZE : XRV_MINIMIZE;
       }
       p += (size_t)len;
@@ -533,68 +597,46 @@ struct LpReader {
       }
       if (rc) return rc;
     }
+    if (!lex_error.empty()) return bad("");
+    if (lex.in.failed()) return XRV_ERROR_FILE_READ;  // the caller reports the text's error
     if (!ended) {
       *err = "it does not end with End (cut short?)";
       return XRV_ERROR_FILE_READ;
     }
     if (peek().kind != Tk::End) return bad("text after End");
-    return build();
+    if (!lex_error.empty()) return bad("");
+    build();
+    return 0;
   }
 
-  int build() {
-    const int nfile = s.numvars();
-    std::vector<int> seen((size_t)nfile, -1);
-    for (Row &r : rowsv) {
-      // Repeated variables of a row are summed.
-      std::vector<int> ind;
-      std::vector<double> val;
-      sum_repeated(r.ind.data(), r.val.data(), r.ind.size(), seen, &ind, &val);
-      double rhs = cut_to_infinity(r.rhs);
-      if (r.q.size() > 0) {
-        QConstrData qc;
-        qc.lind = std::move(ind);
-        qc.lval = std::move(val);
-        qc.q = std::move(r.q);
-        qc.sense = r.sense;
-        qc.rhs = rhs;
-        s.qconstrs.push_back(std::move(qc));
-        s.qcnames.names.push_back(r.name);
-        continue;
-      }
-      char sense = r.sense;
-      if (r.ranged) {
-        double lo = r.lo;
-        if (lo <= -XRV_INFINITY) {
-          sense = '<';
-        } else if (rhs >= XRV_INFINITY) {
-          sense = '>';
-          rhs = lo;
-        } else if (lo == rhs) {
-          sense = '=';
-        } else {
-          add_range_column(s, r.name, lo, rhs, &ind, &val);
-          sense = '=';
-          rhs = lo;
-        }
-      }
-      s.append_row((int)ind.size(), ind.data(), val.data(), sense, rhs, r.name.c_str());
-    }
-    fold_quad_terms(s.qobj);
-    for (QConstrData &qc : s.qconstrs) fold_quad_terms(qc.q);
-    return 0;
+  // Range columns after the file's own columns, in row order; the
+  // quadratic objective.
+  void build() {
+    for (const RangeRow &r : ranges)
+      s.rind[r.pos] = add_range_column(s, s.constrnames.names[(size_t)r.row], r.lo, r.up);
+    s.constrnames.index_valid = false;
+    s.qcnames.index_valid = false;
+    s.qobj = qobj.take();
   }
 };
 
 }  // namespace
 
-int read_lp_model(XRVmodel *model, const std::string &text, std::string *err) {
-  // A cut file is refused as such before anything else is looked at.
-  if (!ends_with_marker(text, "End", '\\', true)) {
-    *err = "it does not end with End (cut short?)";
-    return XRV_ERROR_FILE_READ;
+int read_lp_model(XRVmodel *model, TextInput &in, std::string *err) {
+  LpReader r(model, in, err);
+  const int rc = r.run();
+  if (rc && !r.ended && !in.failed()) {
+    // An error near the end of a file whose last line is not End is the cut.
+    int marker = r.lex.end_last ? 1 : 0;
+    bool rest_of_line = !r.lex.at_start;  // a line whose first token was read
+    const bool reached = in.drain(TextInput::kSettle, [&](std::string_view l) {
+      const int k = line_marker(l, "End", '\\', true);
+      if (k >= 0 && !rest_of_line) marker = k;
+      rest_of_line = false;
+    });
+    if (reached && !in.failed() && marker != 1) *err = "it does not end with End (cut short?)";
   }
-  LpReader r(model, err);
-  return r.run(text);
+  return rc;
 }
 
 }  // namespace xrv

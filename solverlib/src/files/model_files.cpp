@@ -79,17 +79,27 @@ int XRVreadmodel(XRVenv *env, const char *filename, XRVmodel **modelP) {
                 format("Unknown file type for file '%s' (expected .xrv, .mps or .lp, optionally .gz, .bz2 or .xz)",
                        filename));
   // The name is only opened for reading: never expanded or run.
-  std::string text, err;
-  if (int rc = read_whole_file(filename, text, &err)) return fail(env, rc, err);
+  std::string err;
+  TextInput in;
+  if (int rc = in.open(filename, &err)) return fail(env, rc, err);
 
   XRVmodel *model = nullptr;
   if (int rc = XRVnewmodel(env, &model, "", 0, nullptr, nullptr, nullptr, nullptr, nullptr)) return rc;
   int rc;
   try {
     switch (kind) {
-      case FileKind::Xrv: rc = read_xrv_model(model, text, &err); break;
-      case FileKind::Mps: rc = read_mps_model(model, text, &err); break;
-      default: rc = read_lp_model(model, text, &err); break;
+      case FileKind::Xrv: rc = read_xrv_model(model, in, &err); break;
+      case FileKind::Mps: rc = read_mps_model(model, in, &err); break;
+      default: rc = read_lp_model(model, in, &err); break;
+    }
+    // The whole file is checked: what the format leaves unread after its
+    // end marker, and after an error the stretch that tells a file cut
+    // short (an error of the text itself comes first).
+    if (!rc) in.skip_rest();
+    else in.drain(TextInput::kSettle, [](std::string_view) {});
+    if (in.failed()) {
+      rc = XRV_ERROR_FILE_READ;
+      err = in.error();
     }
   } catch (const std::bad_alloc &) {
     rc = XRV_ERROR_OUT_OF_MEMORY;
@@ -204,13 +214,14 @@ int XRVread(XRVmodel *model, const char *filename) {
     return 0;
   }
   // The name is only opened for reading: never expanded or run.
-  std::string text, err;
-  if (int rc = read_whole_file(filename, text, &err)) return fail(model, rc, err);
+  std::string err;
+  TextInput in;
+  if (int rc = in.open(filename, &err)) return fail(model, rc, err);
   try {
     switch (kind) {
-      case FileKind::Bas: return read_basis_file(model, text, filename);
-      case FileKind::Attr: return read_attr_file(model, text, filename);
-      default: return read_start_file(model, text, filename);
+      case FileKind::Bas: return read_basis_file(model, in, filename);
+      case FileKind::Attr: return read_attr_file(model, in, filename);
+      default: return read_start_file(model, in, filename);
     }
   } catch (const std::bad_alloc &) {
     return fail(model, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");

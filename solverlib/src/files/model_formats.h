@@ -1,9 +1,12 @@
 // The model file formats: the library's own lossless format (.xrv), MPS and
 // LP.  Writers see the model after an update; readers fill the store of a
-// new, empty model.  Each returns 0, or a status with the reason in *err
-// (without the file name: the caller adds it).
+// new, empty model from the text as it is read (text_input.h).  Each
+// returns 0, or a status with the reason in *err (without the file name:
+// the caller adds it); the caller reports an error of the text itself
+// (TextInput::failed) before the reader's.
 #pragma once
 #include "files/file_io.h"
+#include "files/text_input.h"
 #include "store/model_store.h"
 
 #include <string>
@@ -18,12 +21,12 @@ int write_file(XRVmodel *model, const char *filename);
 int write_result_file(XRVmodel *model);
 
 int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err);
-int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err);
+int read_xrv_model(XRVmodel *model, TextInput &in, std::string *err);
 
 int write_mps_model(XRVmodel *model, FileWriter &w, std::string *err);
-int read_mps_model(XRVmodel *model, const std::string &text, std::string *err);
+int read_mps_model(XRVmodel *model, TextInput &in, std::string *err);
 
 int write_lp_model(XRVmodel *model, FileWriter &w, std::string *err);
-int read_lp_model(XRVmodel *model, const std::string &text, std::string *err);
+int read_lp_model(XRVmodel *model, TextInput &in, std::string *err);
 
 }  // namespace xrv

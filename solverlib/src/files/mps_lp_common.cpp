@@ -148,29 +148,67 @@ const char *name_fault(std::string_view name) {
   return nullptr;
 }
 
-void sum_repeated(const int *ind, const double *val, size_t n, std::vector<int> &seen, std::vector<int> *out_ind,
-                  std::vector<double> *out_val) {
-  const size_t first = out_ind->size();
-  for (size_t k = 0; k < n; ++k) {
-    const int j = ind[k];
-    if (seen[(size_t)j] >= 0) {
-      (*out_val)[(size_t)seen[(size_t)j]] += val[k];
-      continue;
-    }
-    seen[(size_t)j] = (int)out_ind->size();
-    out_ind->push_back(j);
-    out_val->push_back(val[k]);
-  }
-  for (size_t k = first; k < out_ind->size(); ++k) seen[(size_t)(*out_ind)[k]] = -1;
-}
-
-void add_range_column(ModelStore &s, std::string_view row, double lo, double up, std::vector<int> *ind,
-                      std::vector<double> *val) {
+int add_range_column(ModelStore &s, std::string_view row, double lo, double up) {
   std::string rname = "Rg" + std::string(row);
   if (rname.size() > XRV_MAX_NAMELEN) rname.resize(XRV_MAX_NAMELEN);
   s.append_var(0.0, up - lo, 0.0, XRV_CONTINUOUS, rname.c_str());
-  ind->push_back(s.numvars() - 1);
-  val->push_back(-1.0);
+  return s.numvars() - 1;
+}
+
+int NameIndex::find(std::string_view name) const {
+  if (slots_.empty()) return -1;
+  const size_t h = std::hash<std::string_view>()(name), mask = slots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const Slot &sl = slots_[i];
+    if (sl.index < 0) return -1;
+    if (sl.tag == (uint32_t)(h >> 32) && names_[(size_t)sl.index] == name) return sl.index;
+  }
+}
+
+bool NameIndex::place(size_t h, int k) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    Slot &sl = slots_[i];
+    if (sl.index < 0) {
+      sl = Slot{(uint32_t)(h >> 32), k};
+      ++count_;
+      return true;
+    }
+    if (sl.tag == (uint32_t)(h >> 32) && names_[(size_t)sl.index] == names_[(size_t)k]) return false;
+  }
+}
+
+bool NameIndex::insert(int k) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    count_ = 0;
+    for (const Slot &sl : old)
+      if (sl.index >= 0) place(std::hash<std::string_view>()(names_[(size_t)sl.index]), sl.index);
+  }
+  return place(std::hash<std::string_view>()(names_[(size_t)k]), k);
+}
+
+void QuadSum::add(int a, int b, double v) {
+  if (a > b) std::swap(a, b);
+  const uint64_t key = ((uint64_t)(uint32_t)a << 32) | (uint32_t)b;
+  auto [it, fresh] = at_.emplace(key, q.size());
+  if (!fresh) {
+    q.val[it->second] += v;
+    return;
+  }
+  q.row.push_back(a);
+  q.col.push_back(b);
+  q.val.push_back(v);
+}
+
+QuadTerms QuadSum::take() {
+  std::unordered_map<uint64_t, size_t>().swap(at_);
+  QuadTerms out = std::move(q);
+  q = QuadTerms();
+  fold_quad_terms(out);
+  return out;
 }
 
 }  // namespace xrv

@@ -2,15 +2,17 @@
 //  - writers: the refusal of what neither format can hold, and the names a
 //    file gives elements (the element's own where the format allows it, a
 //    generated one otherwise; quadratic rows share the row name space);
-//  - readers: the name check, the map from names (views into the file's
-//    text) to indices, and the completion of a row read from the file
-//    (repeated columns summed, values beyond the library's infinity cut to
-//    it, a range as an equality with a range column);
+//  - readers: the name check, the index from names to elements, the sums
+//    of repeated entries taken as they come (so that what a reader keeps
+//    follows the model, however often a file repeats an entry), values
+//    beyond the library's infinity cut to it, and a range as an equality
+//    with a range column;
 //  - both: quadratic terms folded to one term per pair.
 #pragma once
 #include "store/model_store.h"
 
 #include <string>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,8 +43,76 @@ void row_file_names(const ModelStore &s, bool (*usable)(const std::string &), st
 // order, zeros dropped.
 void fold_quad_terms(QuadTerms &q);
 
-// Names read from a file, as views into its text, to their index.
-using NameMap = std::unordered_map<std::string_view, int>;
+// Names read from a file to their index, over names the caller keeps in a
+// vector it only appends to (the store's column names, a reader's row
+// names): no copy of a name, eight bytes a slot.
+class NameIndex {
+ public:
+  explicit NameIndex(const std::vector<std::string> &names) : names_(names) {}
+  // The index of `name`, or -1.
+  int find(std::string_view name) const;
+  // Adds names[k]; false (and nothing added) when that name is in already.
+  bool insert(int k);
+
+ private:
+  struct Slot {
+    uint32_t tag = 0;
+    int index = -1;
+  };
+  bool place(size_t hash, int k);
+  const std::vector<std::string> &names_;
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
+// Entries of one row (or one column) being read, keyed by the other index:
+// a repeated key is summed into its first entry as it comes, so the entries
+// kept are the distinct ones.  `end()` starts the next row.
+class SummedEntries {
+ public:
+  std::vector<int> key;
+  std::vector<double> val;
+  void add(int k, double v) {
+    if ((size_t)k >= at_.size()) at_.resize((size_t)k + 1, 0);
+    int &a = at_[(size_t)k];
+    if (a) {
+      val[first_ + (size_t)a - 1] += v;
+    } else {
+      key.push_back(k);
+      val.push_back(v);
+      a = (int)(key.size() - first_);
+    }
+  }
+  // Ends the current row: its entries stay, the next ones are a new row.
+  void end() {
+    for (size_t e = first_; e < key.size(); ++e) at_[(size_t)key[e]] = 0;
+    first_ = key.size();
+  }
+  // Ends the current row and forgets every entry.
+  void clear() {
+    end();
+    key.clear();
+    val.clear();
+    first_ = 0;
+  }
+
+ private:
+  std::vector<int> at_;  // key -> 1 + its place in the current row, 0 for none
+  size_t first_ = 0;     // where the current row starts
+};
+
+// Quadratic terms being read, one term per unordered pair (i <= j), a
+// repeated pair summed into its first term as it comes.
+class QuadSum {
+ public:
+  QuadTerms q;
+  void add(int a, int b, double v);
+  // The terms, in (i, j) order, zeros dropped (fold_quad_terms).
+  QuadTerms take();
+
+ private:
+  std::unordered_map<uint64_t, size_t> at_;
+};
 
 // Why a name read from a file cannot be taken ("name too long (at most 255
 // bytes)", "name is not valid UTF-8"), or nullptr when it can.
@@ -56,16 +126,9 @@ inline double cut_to_infinity(double v) {
   return v;
 }
 
-// Appends the `n` entries (ind, val) of one row to *out_ind / *out_val with
-// repeated columns summed, in the order columns first appear.  `seen` is -1
-// for every column on entry and again on return.
-void sum_repeated(const int *ind, const double *val, size_t n, std::vector<int> &seen, std::vector<int> *out_ind,
-                  std::vector<double> *out_val);
-
 // A range row lo <= a'x <= up (both finite) as the equality a'x - r = lo:
 // appends a column 0 <= r <= up - lo named "Rg" and the row's name (cut to
-// the longest name) and its -1 entry to the row's entries.
-void add_range_column(ModelStore &s, std::string_view row, double lo, double up, std::vector<int> *ind,
-                      std::vector<double> *val);
+// the longest name) and returns its index, the row's -1 entry.
+int add_range_column(ModelStore &s, std::string_view row, double lo, double up);
 
 }  // namespace xrv

@@ -3,16 +3,25 @@
 //
 // Sections: NAME, OBJSENSE, ROWS, COLUMNS (integer columns between
 // MARKER INTORG / INTEND lines), RHS (the objective row's entry is the
-// negated objective constant), RANGES, BOUNDS (UP LO FX FR MI PL BV LI UI SC),
-// QUADOBJ (upper triangle of Q in c'x + x'Qx/2; QMATRIX, the full matrix, is
-// read too), QCMATRIX (per quadratic row, the full symmetric Q of x'Qx),
-// SOS (S1/S2 sets with weights) and ENDATA.
+// negated objective constant), RANGES, BOUNDS (UP LO FX FR MI PL BV LI UI
+// SC SI), the quadratic sections and SOS (S1/S2 sets with weights), and
+// ENDATA.  The quadratic sections follow the formats that brought them:
 //
-// A file without an ENDATA line is refused as cut short before anything
-// else is read; sections after ENDATA are not read.  Names are at most 255
-// bytes of valid UTF-8 and unique per kind.  A ranged row becomes an
-// equality with a range column ("Rg" and the row's name) after the file's
-// own columns.  The writer is mps_write.cpp.
+//   QUADOBJ         one triangle of Q in c'x + x'Qx/2 (an entry i != j
+//                   stands for both Q_ij and Q_ji)
+//   QMATRIX         the whole of that Q (both triangles listed)
+//   QSECTION row    one triangle of the row's Q, of x'Qx/2, for the
+//                   objective row and constraint rows alike
+//   QCMATRIX row    the whole symmetric Q of the constraint row's x'Qx
+//
+// Lines are read as the file is read and inflated (text_input.h), and what
+// is kept follows the model: the entries of a column are summed per row
+// as they come, quadratic terms per pair.  A file without an ENDATA line
+// is refused as cut short, also when the reading stopped at an error near
+// its end; sections after ENDATA are not read.  Names are at most 255 bytes
+// of valid UTF-8 and unique per kind.  A ranged row becomes an equality
+// with a range column ("Rg" and the row's name) after the file's own
+// columns.  The writer is mps_write.cpp.
 #include "files/model_formats.h"
 #include "files/mps_lp_common.h"
 #include "files/text_io.h"
@@ -21,7 +30,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 namespace xrv {
 
@@ -51,70 +59,93 @@ void split(std::string_view line, Fields &out) {
   }
 }
 
-// True when a line of `text` is the ENDATA section header (ENDATA ends the
-// model; sections after it, such as IMPORTANCES, are not read).
-bool has_endata_line(std::string_view text) {
-  size_t pos = 0;
-  std::string_view line;
-  while (next_line(text, &pos, &line)) {
-    if (line.empty() || line[0] == '*' || is_blank(line[0])) continue;
-    size_t b = 0;
-    while (b < line.size() && !is_blank(line[b])) ++b;
-    if (iequals(line.substr(0, b), "ENDATA")) return true;
-  }
-  return false;
+// Whether a line is the ENDATA section header.
+bool is_endata(std::string_view line) {
+  if (line.empty() || line[0] == '*' || is_blank(line[0])) return false;
+  size_t b = 0;
+  while (b < line.size() && !is_blank(line[b])) ++b;
+  return iequals(line.substr(0, b), "ENDATA");
 }
 
-enum class Sec { None, Name, ObjSense, Rows, Columns, Rhs, Ranges, Bounds, QuadObj, QMatrix, QCMatrix, Sos, End };
+enum class Sec { None, Name, ObjSense, Rows, Columns, Rhs, Ranges, Bounds, Quad, Sos };
+
+// How the entries of a quadratic section stand for terms (file comment).
+enum class QuadForm { Triangle, HalfMatrix, Matrix };
 
 struct RowInfo {
-  char type;  // 'N', 'L', 'G', 'E'
+  char type;  // 'L', 'G', 'E'
+  int name;   // its place in the reader's row names
   double rhs = 0.0;
   double range = 0.0;
   bool has_range = false;
   int qc = -1;  // index among the quadratic rows
 };
 
+constexpr int kObjective = -2, kFreeRow = -1;
+
 struct MpsReader {
   XRVmodel *model;
   ModelStore &s;
-  const std::string &text;
+  TextInput &in;
   std::string *err;
   int lineno = 0;
 
-  NameMap rows, cols;
+  // Rows as ROWS lists them, free rows included: each is the objective
+  // row, another free row (its entries are dropped), or a constraint row.
+  std::vector<std::string> row_names;
+  std::vector<int> row_kind;  // kObjective, kFreeRow or its index in rinfo
+  NameIndex rows{row_names};
+  NameIndex cols{s.varnames.names};
+  bool objective_seen = false;
   std::vector<RowInfo> rinfo;
-  std::vector<std::string_view> rnames;
-  int objrow = -1;
-  bool objrow_seen = false;
-  // Entries column by column as the file gives them.
-  std::vector<int> erow, ecol;
-  std::vector<double> eval;
+  // The matrix column by column as the file gives it, one entry per row.
+  SummedEntries entries;
+  std::vector<int64_t> colbeg;  // where each column's entries start
   std::vector<char> lb_set;
-  std::vector<QuadTerms> qterms;  // per quadratic row
-  int current_qrow = -1;          // -2: objective
-  QuadTerms qobj;
-  double qobj_scale = 1.0;        // QUADOBJ lists a triangle, QMATRIX the full matrix
+  // Quadratic terms: of the objective, and of each quadratic row.
+  QuadSum qobj;
+  std::vector<QuadSum> qrows;
+  QuadSum *quad = nullptr;  // the section being read
+  QuadForm quad_form = QuadForm::Triangle;
+  bool ended = false;  // ENDATA was read
 
-  MpsReader(XRVmodel *m, const std::string &t, std::string *e) : model(m), s(m->store), text(t), err(e) {}
+  MpsReader(XRVmodel *m, TextInput &t, std::string *e) : model(m), s(m->store), in(t), err(e) {}
 
   int bad(const std::string &msg) {
     *err = format("line %d: %s", lineno, msg.c_str());
     return XRV_ERROR_FILE_READ;
   }
 
-  bool number(std::string_view t, double *v) {
-    if (!parse_number(t, v) || std::isnan(*v)) return false;
-    return true;
+  static std::string shown(std::string_view t) { return "'" + std::string(t.substr(0, 40)) + "'"; }
+
+  // A number field: Fortran's D exponent ("1.0D3") reads as E, as in old
+  // files; NaN is no value.  what() names the field in an error ("the
+  // coefficient of column 'x' in row 'c1'"), made only for one.
+  template <class What>
+  int value(std::string_view t, double *v, What what) {
+    if (!parse_number(t, v)) {
+      const size_t d = t.find_first_of("dD");
+      std::string e(t);
+      if (d == std::string_view::npos || (e[d] = 'E', !parse_number(e, v)))
+        return bad(what() + " is " + shown(t) + ", not a number");
+    }
+    if (std::isnan(*v)) return bad(what() + " is NaN (" + shown(t) + "), which is no value");
+    return 0;
+  }
+  template <class What>
+  int coefficient(std::string_view t, double *v, What what) {
+    if (int rc = value(t, v, what)) return rc;
+    if (std::isinf(*v)) return bad(what() + " is infinite (" + shown(t) + ")");
+    return 0;
   }
 
-  int col_of(std::string_view name) {
-    auto it = cols.find(name);
-    return it == cols.end() ? -1 : it->second;
-  }
-  int row_of(std::string_view name) {
-    auto it = rows.find(name);
-    return it == rows.end() ? -1 : it->second;
+  int col_of(std::string_view name) const { return cols.find(name); }
+  // The index of a row named in a section, or the error that it is none.
+  int row_named(std::string_view name, const char *where, int *kind) {
+    const int k = rows.find(name);
+    if (k < 0) return bad("row " + shown(name) + " " + where + " is not declared in ROWS");
+    *kind = row_kind[(size_t)k];
+    return 0;
   }
 
   int check_name(std::string_view n) {
@@ -124,32 +155,51 @@ struct MpsReader {
 
   int add_row(char type, std::string_view name) {
     if (int rc = check_name(name)) return rc;
-    if (type == 'N') {
-      if (objrow_seen) {
-        // Further free rows carry nothing: their entries are dropped.
-        rows.emplace(name, -1);
-        return 0;
-      }
-      objrow_seen = true;
-      if (!rows.emplace(name, -2).second) return bad("row '" + std::string(name) + "' given twice");
+    int kind;
+    if (type != 'N') {
+      kind = (int)rinfo.size();
+    } else {
+      // Further free rows carry nothing: their entries are dropped.
+      kind = objective_seen ? kFreeRow : kObjective;
+      objective_seen = true;
+    }
+    row_names.emplace_back(name);
+    if (!rows.insert((int)row_names.size() - 1)) {
+      row_names.pop_back();
+      return bad("row " + shown(name) + " given twice");
+    }
+    row_kind.push_back(kind);
+    if (type != 'N') rinfo.push_back(RowInfo{type, (int)row_names.size() - 1});
+    return 0;
+  }
+
+  // A QSECTION or QCMATRIX header naming its row.
+  int quad_section(const Fields &F, bool qcmatrix) {
+    if (F.n < 2) return bad("quadratic section without a row name");
+    int kind;
+    if (int rc = row_named(F.f[1], "of a quadratic section", &kind)) return rc;
+    if (kind == kFreeRow) return bad("a quadratic section of the free row " + shown(F.f[1]));
+    if (kind == kObjective) {
+      quad = &qobj;
+      quad_form = qcmatrix ? QuadForm::HalfMatrix : QuadForm::Triangle;
       return 0;
     }
-    const int i = (int)rinfo.size();
-    if (!rows.emplace(name, i).second) return bad("row '" + std::string(name) + "' given twice");
-    rinfo.push_back(RowInfo{type});
-    rnames.push_back(name);
+    RowInfo &ri = rinfo[(size_t)kind];
+    if (ri.qc < 0) {
+      ri.qc = (int)qrows.size();
+      qrows.emplace_back();
+    }
+    quad = &qrows[(size_t)ri.qc];
+    quad_form = qcmatrix ? QuadForm::Matrix : QuadForm::Triangle;
     return 0;
   }
 
   int run() {
     Sec sec = Sec::None;
-    bool int_marker = false, ended = false;
-    std::string_view current_col;
+    bool int_marker = false;
     int cur = -1;
     Fields F;
-    const char *p = text.data(), *end = p + text.size();
     // SOS being read.
-    int sos_type = 0;
     bool in_sos = false;
     SOSData sos;
     auto flush_sos = [&]() {
@@ -157,13 +207,9 @@ struct MpsReader {
       sos = SOSData();
       in_sos = false;
     };
-
-    while (p < end && !ended) {
-      const char *nl = static_cast<const char *>(std::memchr(p, '\n', (size_t)(end - p)));
-      if (!nl) nl = end;
-      std::string_view line(p, (size_t)(nl - p));
-      p = nl + 1;
-      ++lineno;
+    std::string_view line;
+    while (!ended && in.next_line(&line)) {
+      lineno = in.last_line();
       if (line.empty() || line[0] == '*') continue;
       if (!is_blank(line[0])) {
         // A section header.
@@ -193,30 +239,19 @@ struct MpsReader {
           sec = Sec::Ranges;
         } else if (iequals(h, "BOUNDS")) {
           sec = Sec::Bounds;
-        } else if (iequals(h, "QUADOBJ")) {
-          sec = Sec::QuadObj;
-        } else if (iequals(h, "QMATRIX")) {
-          sec = Sec::QMatrix;
+        } else if (iequals(h, "QUADOBJ") || iequals(h, "QMATRIX")) {
+          sec = Sec::Quad;
+          quad = &qobj;
+          quad_form = iequals(h, "QUADOBJ") ? QuadForm::Triangle : QuadForm::HalfMatrix;
         } else if (iequals(h, "QSECTION") || iequals(h, "QCMATRIX")) {
-          if (F.n < 2) return bad("quadratic section without a row name");
-          const int r = row_of(F.f[1]);
-          if (r == -2) {
-            sec = Sec::QMatrix;
-          } else {
-            if (r < 0) return bad("unknown row '" + std::string(F.f[1]) + "' in a quadratic section");
-            if (rinfo[r].qc < 0) {
-              rinfo[r].qc = (int)qterms.size();
-              qterms.emplace_back();
-            }
-            current_qrow = rinfo[r].qc;
-            sec = Sec::QCMatrix;
-          }
+          if (int rc = quad_section(F, iequals(h, "QCMATRIX"))) return rc;
+          sec = Sec::Quad;
         } else if (iequals(h, "SOS")) {
           sec = Sec::Sos;
         } else if (iequals(h, "ENDATA")) {
           ended = true;
         } else {
-          return bad("unknown section '" + std::string(h.substr(0, 40)) + "'");
+          return bad("unknown section " + shown(h));
         }
         continue;
       }
@@ -232,41 +267,38 @@ struct MpsReader {
         case Sec::Rows: {
           if (F.n != 2 || F.f[0].size() != 1) return bad("a row line is a type and a name");
           const char t = (char)std::toupper((unsigned char)F.f[0][0]);
-          if (t != 'N' && t != 'L' && t != 'G' && t != 'E') return bad("unknown row type '" + std::string(F.f[0]) + "'");
+          if (t != 'N' && t != 'L' && t != 'G' && t != 'E') return bad("unknown row type " + shown(F.f[0]));
           if (int rc = add_row(t, F.f[1])) return rc;
           break;
         }
         case Sec::Columns: {
-          if (F.n >= 3 && (F.f[1] == "'MARKER'" || iequals(F.f[1], "'MARKER'"))) {
+          if (F.n >= 3 && iequals(F.f[1], "'MARKER'")) {
             if (iequals(F.f[2], "'INTORG'")) int_marker = true;
             else if (iequals(F.f[2], "'INTEND'")) int_marker = false;
             else return bad("unknown marker");
             break;
           }
           if (F.n != 3 && F.n != 5) return bad("a column line is a name and one or two row/value pairs");
-          if (F.f[0] != current_col) {
+          if (cur < 0 || F.f[0] != s.varnames.names[(size_t)cur]) {
             if (int rc = check_name(F.f[0])) return rc;
-            cur = s.numvars();
-            if (!cols.emplace(F.f[0], cur).second)
-              return bad("column '" + std::string(F.f[0]) + "' appears in two places");
+            // The entries of the previous column are complete.
+            entries.end();
+            colbeg.push_back((int64_t)entries.key.size());
             s.append_var(0.0, XRV_INFINITY, 0.0, int_marker ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
             s.varnames.names.back().assign(F.f[0]);
-            current_col = F.f[0];
+            cur = s.numvars() - 1;
+            if (!cols.insert(cur)) return bad("column " + shown(F.f[0]) + " appears in two places");
           }
           for (int k = 1; k + 1 < F.n; k += 2) {
             double v;
-            if (!number(F.f[k + 1], &v)) return bad("not a number: '" + std::string(F.f[k + 1].substr(0, 40)) + "'");
-            if (std::isinf(v)) return bad("infinite coefficient");
-            const int r = row_of(F.f[k]);
-            if (r == -2) {
-              s.obj[cur] += v;
-            } else if (r >= 0) {
-              erow.push_back(r);
-              ecol.push_back(cur);
-              eval.push_back(v);
-            } else if (rows.find(F.f[k]) == rows.end()) {
-              return bad("unknown row '" + std::string(F.f[k].substr(0, 40)) + "'");
-            }
+            if (int rc = coefficient(F.f[k + 1], &v, [&] {
+                  return "the coefficient of column " + shown(F.f[0]) + " in row " + shown(F.f[k]);
+                }))
+              return rc;
+            int r;
+            if (int rc = row_named(F.f[k], ("of column " + shown(F.f[0])).c_str(), &r)) return rc;
+            if (r == kObjective) s.obj[(size_t)cur] += v;
+            else if (r >= 0) entries.add(r, v);
           }
           break;
         }
@@ -277,19 +309,21 @@ struct MpsReader {
           if (F.n < 2 || F.n > 5) return bad("malformed line");
           for (int k = k0; k + 1 < F.n; k += 2) {
             double v;
-            if (!number(F.f[k + 1], &v)) return bad("not a number: '" + std::string(F.f[k + 1].substr(0, 40)) + "'");
-            const int r = row_of(F.f[k]);
-            if (r == -1) {
-              if (rows.find(F.f[k]) == rows.end()) return bad("unknown row '" + std::string(F.f[k].substr(0, 40)) + "'");
-              continue;
-            }
+            if (int rc = value(F.f[k + 1], &v, [&] {
+                  return std::string(sec == Sec::Rhs ? "the right-hand side" : "the range") + " of row " +
+                         shown(F.f[k]);
+                }))
+              return rc;
+            int r;
+            if (int rc = row_named(F.f[k], sec == Sec::Rhs ? "in RHS" : "in RANGES", &r)) return rc;
+            if (r == kFreeRow) continue;
             if (sec == Sec::Rhs) {
-              if (r == -2) s.objcon = -v;
-              else rinfo[r].rhs = v;
+              if (r == kObjective) s.objcon = -v;
+              else rinfo[(size_t)r].rhs = v;
             } else {
-              if (r == -2) return bad("a range on the objective row");
-              rinfo[r].range = v;
-              rinfo[r].has_range = true;
+              if (r == kObjective) return bad("a range on the objective row");
+              rinfo[(size_t)r].range = v;
+              rinfo[(size_t)r].has_range = true;
             }
           }
           break;
@@ -297,30 +331,26 @@ struct MpsReader {
         case Sec::Bounds:
           if (int rc = bound_line(F)) return rc;
           break;
-        case Sec::QuadObj:
-        case Sec::QMatrix:
-        case Sec::QCMatrix: {
+        case Sec::Quad: {
           if (F.n != 3) return bad("a quadratic entry is two column names and a value");
           const int a = col_of(F.f[0]), b = col_of(F.f[1]);
-          if (a < 0 || b < 0) return bad("unknown column in a quadratic entry");
+          if (a < 0 || b < 0) return bad("unknown column " + shown(a < 0 ? F.f[0] : F.f[1]) + " in a quadratic entry");
           double v;
-          if (!number(F.f[2], &v) || std::isinf(v)) return bad("not a number: '" + std::string(F.f[2].substr(0, 40)) + "'");
-          QuadTerms &q = sec == Sec::QCMatrix ? qterms[(size_t)current_qrow] : qobj;
-          // QUADOBJ: x'Qx/2 from one triangle; QMATRIX: x'Qx/2 from the
-          // whole matrix; QCMATRIX: x'Qx from the whole matrix.
+          if (int rc = coefficient(F.f[2], &v, [&] {
+                return "the quadratic coefficient of " + shown(F.f[0]) + " and " + shown(F.f[1]);
+              }))
+            return rc;
+          // The library keeps terms q_ij x_i x_j (file comment).
           double c = v;
-          if (sec == Sec::QuadObj) c = a == b ? v / 2 : v;
-          else if (sec == Sec::QMatrix) c = v / 2;
-          q.row.push_back(std::min(a, b));
-          q.col.push_back(std::max(a, b));
-          q.val.push_back(c);
+          if (quad_form == QuadForm::Triangle) c = a == b ? v / 2 : v;
+          else if (quad_form == QuadForm::HalfMatrix) c = v / 2;
+          quad->add(a, b, c);
           break;
         }
         case Sec::Sos: {
           if (iequals(F.f[0], "S1") || iequals(F.f[0], "S2")) {
             flush_sos();
-            sos_type = F.f[0][1] - '0';
-            sos.type = sos_type;
+            sos.type = F.f[0][1] - '0';
             in_sos = true;
             break;
           }
@@ -337,8 +367,8 @@ struct MpsReader {
           }
           const int j = col_of(name);
           double v;
-          if (j < 0) return bad("unknown column '" + std::string(name.substr(0, 40)) + "' in an SOS");
-          if (!number(w, &v) || std::isinf(v)) return bad("not a number: '" + std::string(w.substr(0, 40)) + "'");
+          if (j < 0) return bad("unknown column " + shown(name) + " in an SOS");
+          if (int rc = coefficient(w, &v, [&] { return "the SOS weight of column " + shown(name); })) return rc;
           sos.ind.push_back(j);
           sos.weight.push_back(v);
           break;
@@ -347,33 +377,38 @@ struct MpsReader {
           return bad("data outside a section");
       }
     }
+    if (in.failed()) return XRV_ERROR_FILE_READ;  // the caller reports the text's error
     if (!ended) {
       *err = "it does not end with ENDATA (cut short?)";
       return XRV_ERROR_FILE_READ;
     }
     flush_sos();
+    entries.end();
+    colbeg.push_back((int64_t)entries.key.size());
     return build();
   }
 
   int bound_line(const Fields &F) {
     if (F.n < 2) return bad("malformed bound");
     std::string_view type = F.f[0];
-    static const char *const kWithValue[] = {"UP", "LO", "FX", "LI", "UI", "SC"};
+    static const char *const kWithValue[] = {"UP", "LO", "FX", "LI", "UI", "SC", "SI"};
     static const char *const kNoValue[] = {"FR", "MI", "PL", "BV"};
     bool with_value = false, known = false;
     for (const char *t : kWithValue)
       if (iequals(type, t)) with_value = known = true;
     for (const char *t : kNoValue)
       if (iequals(type, t)) known = true;
-    if (!known) return bad("unknown bound type '" + std::string(type.substr(0, 10)) + "'");
+    if (!known) return bad("unknown bound type " + shown(type.substr(0, 10)));
+    // Semi-continuous and semi-integer bounds may leave out their value.
+    const bool semi = iequals(type, "SC") || iequals(type, "SI");
     std::string_view name, val;
     bool has_val = false;
     // [set] name [value]
     if (with_value) {
       if (F.n == 4) name = F.f[2], val = F.f[3], has_val = true;
-      else if (F.n == 3 && (col_of(F.f[1]) >= 0 || !iequals(type, "SC"))) name = F.f[1], val = F.f[2], has_val = true;
-      else if (F.n == 3) name = F.f[2];  // SC without a value
-      else if (F.n == 2 && iequals(type, "SC")) name = F.f[1];
+      else if (F.n == 3 && (col_of(F.f[1]) >= 0 || !semi)) name = F.f[1], val = F.f[2], has_val = true;
+      else if (F.n == 3) name = F.f[2];  // SC / SI without a value
+      else if (F.n == 2 && semi) name = F.f[1];
       else return bad("malformed bound");
     } else {
       if (F.n == 3 && col_of(F.f[2]) >= 0) name = F.f[2];
@@ -383,12 +418,13 @@ struct MpsReader {
       else return bad("malformed bound");
     }
     const int j = col_of(name);
-    if (j < 0) return bad("unknown column '" + std::string(name.substr(0, 40)) + "' in BOUNDS");
+    if (j < 0) return bad("unknown column " + shown(name) + " in BOUNDS");
     double v = 0.0;
-    if (has_val && !number(val, &v)) return bad("not a number: '" + std::string(val.substr(0, 40)) + "'");
+    if (has_val)
+      if (int rc = value(val, &v, [&] { return "the " + std::string(type) + " bound of column " + shown(name); }))
+        return rc;
     v = cut_to_infinity(v);
     if (lb_set.size() < (size_t)s.numvars()) lb_set.resize((size_t)s.numvars(), 0);
-    const std::string t(type);
     if (iequals(type, "UP") || iequals(type, "UI")) {
       s.ub[j] = v;
       // The classic rule: a negative upper bound on a column whose lower
@@ -415,53 +451,36 @@ struct MpsReader {
       s.vtype[j] = XRV_BINARY;
       s.lb[j] = 0.0;
       s.ub[j] = 1.0;
-    } else {  // SC
-      s.vtype[j] = s.vtype[j] == XRV_INTEGER ? XRV_SEMIINT : XRV_SEMICONT;
+    } else {
+      // SC: semi-continuous, or semi-integer for a column between the
+      // integer markers; SI: semi-integer.  The value is the upper bound
+      // (none for 0 or no value).
+      s.vtype[j] = iequals(type, "SI") || s.vtype[j] == XRV_INTEGER ? XRV_SEMIINT : XRV_SEMICONT;
       s.ub[j] = has_val && v != 0.0 ? v : XRV_INFINITY;
     }
     return 0;
   }
 
-  // Rows, range columns and quadratic rows into the store.
+  // Rows, range columns and quadratic rows into the store: the column-wise
+  // entries go straight to their places in the store's row-wise arrays (a
+  // counting sort over rows keeps each row's entries in column order).
   int build() {
     const int m = (int)rinfo.size();
     const int nfile = s.numvars();
-    // Which rows are linear, and their new indices.
-    std::vector<int> lin_index((size_t)m, -1);
-    int nl = 0;
-    for (int i = 0; i < m; ++i)
-      if (rinfo[i].qc < 0) lin_index[i] = nl++;
-    // Counts per row, then a row-wise copy (a counting sort over rows keeps
-    // each row's entries in column order).
-    std::vector<int64_t> cnt((size_t)m + 1, 0);
-    for (int r : erow) ++cnt[(size_t)r + 1];
-    for (int i = 0; i < m; ++i) cnt[(size_t)i + 1] += cnt[(size_t)i];
-    std::vector<int> rcol(erow.size());
-    std::vector<double> rval(erow.size());
-    {
-      std::vector<int64_t> next(cnt.begin(), cnt.end() - 1);
-      for (size_t k = 0; k < erow.size(); ++k) {
-        const int64_t pos = next[(size_t)erow[k]]++;
-        rcol[(size_t)pos] = ecol[k];
-        rval[(size_t)pos] = eval[k];
-      }
-    }
-    erow.clear(), erow.shrink_to_fit();
-    ecol.clear(), ecol.shrink_to_fit();
-    eval.clear(), eval.shrink_to_fit();
-    // Range columns come after the file's own columns, in row order.
-    s.rind.reserve(rcol.size() + (size_t)m);
-    s.rval.reserve(rcol.size() + (size_t)m);
-    s.rbeg.reserve((size_t)nl + 1);
-    std::vector<int> seen((size_t)nfile, -1);  // duplicate entries of a row are summed
-    std::vector<int> ind;
-    std::vector<double> val;
+    struct Sides {
+      char sense;
+      double rhs, lo, up;
+      bool range;
+    };
+    std::vector<Sides> sides((size_t)m);
     for (int i = 0; i < m; ++i) {
-      RowInfo &ri = rinfo[i];
-      ind.clear();
-      val.clear();
-      sum_repeated(rcol.data() + cnt[(size_t)i], rval.data() + cnt[(size_t)i],
-                   (size_t)(cnt[(size_t)i + 1] - cnt[(size_t)i]), seen, &ind, &val);
+      const RowInfo &ri = rinfo[(size_t)i];
+      if (ri.qc >= 0) {
+        if (ri.has_range) return bad("a range on quadratic row " + shown(row_names[(size_t)ri.name]));
+        sides[(size_t)i] = Sides{ri.type == 'L' ? '<' : ri.type == 'G' ? '>' : '=', cut_to_infinity(ri.rhs), 0, 0,
+                                 false};
+        continue;
+      }
       const double rhs = cut_to_infinity(ri.rhs);
       double lo, up;
       switch (ri.type) {
@@ -476,56 +495,91 @@ struct MpsReader {
         else if (R > 0) up = rhs + R;
         else lo = rhs + R;
       }
+      Sides &sd = sides[(size_t)i];
+      sd.lo = lo, sd.up = up, sd.range = false;
+      if (lo == up) sd.sense = '=', sd.rhs = lo;
+      else if (lo <= -XRV_INFINITY) sd.sense = '<', sd.rhs = up;
+      else if (up >= XRV_INFINITY) sd.sense = '>', sd.rhs = lo;
+      else sd.sense = '=', sd.rhs = lo, sd.range = true;
+    }
+    // Where each linear row's entries go (a range row has one more, its
+    // range column's); quadratic rows keep theirs in their own arrays.
+    std::vector<int64_t> next((size_t)m, 0);
+    std::vector<int> qlen((size_t)qrows.size(), 0);
+    for (int r : entries.key) {
+      if (rinfo[(size_t)r].qc >= 0) ++qlen[(size_t)rinfo[(size_t)r].qc];
+      else ++next[(size_t)r];
+    }
+    int64_t at = s.rbeg.back();
+    for (int i = 0; i < m; ++i) {
+      if (rinfo[(size_t)i].qc >= 0) continue;
+      const int64_t len = next[(size_t)i] + (sides[(size_t)i].range ? 1 : 0);
+      next[(size_t)i] = at;
+      at += len;
+      s.rbeg.push_back(at);
+    }
+    s.rind.resize((size_t)at);
+    s.rval.resize((size_t)at);
+    std::vector<QConstrData> qcs(qrows.size());
+    for (size_t q = 0; q < qcs.size(); ++q) qcs[q].lind.reserve((size_t)qlen[q]), qcs[q].lval.reserve((size_t)qlen[q]);
+    for (int j = 0; j < nfile; ++j) {
+      for (int64_t k = colbeg[(size_t)j]; k < colbeg[(size_t)j + 1]; ++k) {
+        const int r = entries.key[(size_t)k];
+        const double v = entries.val[(size_t)k];
+        if (const int q = rinfo[(size_t)r].qc; q >= 0) {
+          qcs[(size_t)q].lind.push_back(j);
+          qcs[(size_t)q].lval.push_back(v);
+        } else {
+          const int64_t pos = next[(size_t)r]++;
+          s.rind[(size_t)pos] = j;
+          s.rval[(size_t)pos] = v;
+        }
+      }
+    }
+    entries.clear();
+    std::vector<int64_t>().swap(colbeg);
+    // Range columns come after the file's own columns, in row order.
+    for (int i = 0; i < m; ++i) {
+      const RowInfo &ri = rinfo[(size_t)i];
+      const Sides &sd = sides[(size_t)i];
       if (ri.qc >= 0) {
-        QConstrData qc;
-        qc.lind = ind;
-        qc.lval = val;
-        qc.q = std::move(qterms[(size_t)ri.qc]);
-        qc.sense = ri.type == 'L' ? '<' : ri.type == 'G' ? '>' : '=';
-        qc.rhs = rhs;
-        if (ri.has_range) return bad("a range on quadratic row '" + std::string(rnames[i]) + "'");
+        QConstrData &qc = qcs[(size_t)ri.qc];
+        qc.q = qrows[(size_t)ri.qc].take();
+        qc.sense = sd.sense;
+        qc.rhs = sd.rhs;
         s.qconstrs.push_back(std::move(qc));
-        s.qcnames.names.emplace_back(rnames[i]);
+        s.qcnames.names.push_back(std::move(row_names[(size_t)ri.name]));
         continue;
       }
-      char sense;
-      double r;
-      if (lo == up) {
-        sense = '=', r = lo;
-      } else if (lo <= -XRV_INFINITY) {
-        sense = '<', r = up;
-      } else if (up >= XRV_INFINITY) {
-        sense = '>', r = lo;
-      } else {
-        add_range_column(s, rnames[i], lo, up, &ind, &val);
-        sense = '=', r = lo;
+      if (sd.range) {
+        const int64_t pos = next[(size_t)i]++;
+        s.rind[(size_t)pos] = add_range_column(s, row_names[(size_t)ri.name], sd.lo, sd.up);
+        s.rval[(size_t)pos] = -1.0;
       }
-      s.rind.insert(s.rind.end(), ind.begin(), ind.end());
-      s.rval.insert(s.rval.end(), val.begin(), val.end());
-      s.rbeg.push_back((int64_t)s.rind.size());
-      s.sense.push_back(sense);
-      s.rhs.push_back(r);
-      s.constrnames.names.emplace_back(rnames[i]);
+      s.sense.push_back(sd.sense);
+      s.rhs.push_back(sd.rhs);
+      s.constrnames.names.push_back(std::move(row_names[(size_t)ri.name]));
     }
     s.constrnames.index_valid = false;
     s.qcnames.index_valid = false;
-    s.qobj = std::move(qobj);
-    fold_quad_terms(s.qobj);
-    for (QConstrData &qc : s.qconstrs) fold_quad_terms(qc.q);
+    s.qobj = qobj.take();
     return 0;
   }
 };
 
 }  // namespace
 
-int read_mps_model(XRVmodel *model, const std::string &text, std::string *err) {
-  // A cut file is refused as such before anything else is looked at.
-  if (!has_endata_line(text)) {
-    *err = "it does not end with ENDATA (cut short?)";
-    return XRV_ERROR_FILE_READ;
+int read_mps_model(XRVmodel *model, TextInput &in, std::string *err) {
+  MpsReader r(model, in, err);
+  const int rc = r.run();
+  if (rc && !r.ended && !in.failed()) {
+    // An error near the end of a file without ENDATA is the cut.
+    bool endata = false;
+    if (in.drain(TextInput::kSettle, [&](std::string_view l) { endata = endata || is_endata(l); }) && !endata &&
+        !in.failed())
+      *err = "it does not end with ENDATA (cut short?)";
   }
-  MpsReader r(model, text, err);
-  return r.run();
+  return rc;
 }
 
 }  // namespace xrv

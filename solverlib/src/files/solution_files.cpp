@@ -76,22 +76,47 @@ bool split_name_value(std::string_view line, std::string *name, std::string_view
   return !name->empty();
 }
 
+// The lines of a file that are neither blank nor comments ('#' first), with
+// the number of the line last given, and the refusals every reader of
+// these files shares.
 struct Lines {
-  std::string_view text;
-  size_t pos = 0;
+  TextInput &in;
+  XRVmodel *model;
+  const char *filename;
+  long long values;  // how many values the file can set
+  long long count = 0;
   int lineno = 0;
-  // The next line that is neither blank nor a comment.
+
+  // The next line that is neither blank nor a comment; false at the end of
+  // the text, or past the limit (over() says which).
   bool next(std::string_view *line) {
-    std::string_view l;
-    while (next_line(text, &pos, &l)) {
-      ++lineno;
-      size_t b = l.find_first_not_of(" \t\r");
-      if (b == std::string_view::npos || l[b] == '#') continue;
-      *line = l;
-      return true;
+    while (in.next_line(line)) {
+      lineno = in.last_line();
+      const size_t b = line->find_first_not_of(" \t\r");
+      if (b == std::string_view::npos || (*line)[b] == '#') continue;
+      return ++count <= value_line_limit(values);
     }
     return false;
   }
+  bool over() const { return count > value_line_limit(values); }
+
+  // Refuses the file: past the limit, for an error of the text itself
+  // (found where the reading stopped, or within TextInput::kSettle bytes
+  // after a line the reader refused: a file cut short fails as such), or
+  // for the reader's own reason `why`.
+  int refuse(const std::string &why = std::string()) {
+    if (over())
+      return fail(model, XRV_ERROR_FILE_READ,
+                  format("File '%s' holds more than %lld lines of values by line %d: twice the %lld values it "
+                         "can set in this model and a million more (an element named again and again?)",
+                         filename, value_line_limit(values), lineno, values));
+    if (!why.empty()) in.drain(TextInput::kSettle, [](std::string_view) {});
+    if (in.failed())
+      return fail(model, XRV_ERROR_FILE_READ, format("Unable to read file '%s': %s", filename, in.error().c_str()));
+    return fail(model, XRV_ERROR_FILE_READ, why);
+  }
+  // After the last line: whether the reading ended on a refusal.
+  bool refused() const { return over() || in.failed(); }
 };
 
 void header(FileWriter &w, const char *what, const ModelStore &s) {
@@ -152,38 +177,38 @@ int write_start_file(XRVmodel *model, FileWriter &w) {
   return 0;
 }
 
-int read_start_file(XRVmodel *model, const std::string &text, const char *filename) {
+int read_start_file(XRVmodel *model, TextInput &in, const char *filename) {
   ModelStore &s = model->store;
   const int n = model->vis_vars;
   std::vector<double> start((size_t)s.numvars(), XRV_UNDEFINED);
-  Lines lines{text};
+  Lines lines{in, model, filename, n};
   std::string_view line, value;
   std::string name;
-  int unknown = 0, given = 0;
+  long long unknown = 0;
+  int given = 0;
   std::string first_unknown;
   while (lines.next(&line)) {
     double v;
     if (!split_name_value(line, &name, &value) || !parse_number(value, &v) || std::isnan(v))
-      return fail(model, XRV_ERROR_FILE_READ,
-                  format("Malformed line %d of start file '%s'", lines.lineno, filename));
+      return lines.refuse(format("Malformed line %d of start file '%s'", lines.lineno, filename));
     if (name.find('\0') != std::string::npos || !valid_utf8(name))
-      return fail(model, XRV_ERROR_FILE_READ,
-                  format("Name on line %d of start file '%s' %s", lines.lineno, filename,
-                         name.find('\0') != std::string::npos ? "holds a NUL byte" : "is not valid UTF-8"));
+      return lines.refuse(format("Name on line %d of start file '%s' %s", lines.lineno, filename,
+                                 name.find('\0') != std::string::npos ? "holds a NUL byte" : "is not valid UTF-8"));
     const int j = find_element(s.varnames, n, name, "C");
     if (j < 0) {
       if (unknown++ == 0) first_unknown = name;
       continue;
     }
     if (std::isinf(v)) v = v > 0 ? XRV_INFINITY : -XRV_INFINITY;
+    if (start[(size_t)j] == XRV_UNDEFINED) ++given;
     start[(size_t)j] = v;
-    ++given;
   }
+  if (lines.refused()) return lines.refuse();
   s.start = std::move(start);
   env_logf(model->env, "Read MIP start with %d values from file %s\n", given, filename);
   if (unknown)
-    env_logf(model->env, "Warning: %d names in file %s are not variables of the model (first: %s)\n", unknown,
-             filename, first_unknown.c_str());
+    env_logf(model->env, "Warning: %lld names in file %s are not variables of the model (first: %s)\n",
+             unknown, filename, first_unknown.c_str());
   return 0;
 }
 
@@ -252,16 +277,15 @@ int write_basis_file(XRVmodel *model, FileWriter &w) {
   return 0;
 }
 
-int read_basis_file(XRVmodel *model, const std::string &text, const char *filename) {
+int read_basis_file(XRVmodel *model, TextInput &in, const char *filename) {
   ModelStore &s = model->store;
   const int n = model->vis_vars, m = model->vis_constrs;
   std::vector<int> vb((size_t)n, XRV_NONBASIC_LOWER), cb((size_t)m, XRV_BASIC);
-  Lines lines{text};
+  Lines lines{in, model, filename, (long long)n + m};
   std::string_view line;
   bool ended = false;
   auto bad = [&](const std::string &why) {
-    return fail(model, XRV_ERROR_FILE_READ,
-                format("%s on line %d of basis file '%s'", why.c_str(), lines.lineno, filename));
+    return lines.refuse(format("%s on line %d of basis file '%s'", why.c_str(), lines.lineno, filename));
   };
   while (!ended && lines.next(&line)) {
     Scanner sc(line);
@@ -299,9 +323,12 @@ int read_basis_file(XRVmodel *model, const std::string &text, const char *filena
       return bad("Unknown basis code");
     }
   }
+  if (lines.refused()) return lines.refuse();
   if (!ended)
     return fail(model, XRV_ERROR_FILE_READ,
                 format("Basis file '%s' does not end with ENDATA (cut short?)", filename));
+  in.skip_rest();  // what follows ENDATA is not read, but the file is checked whole
+  if (in.failed()) return lines.refuse();
   s.vbasis = std::move(vb);
   s.cbasis = std::move(cb);
   env_logf(model->env, "Read basis from file %s\n", filename);
@@ -404,70 +431,98 @@ int write_attr_file(XRVmodel *model, FileWriter &w) {
   return 0;
 }
 
-int read_attr_file(XRVmodel *model, const std::string &text, const char *filename) {
+int read_attr_file(XRVmodel *model, TextInput &in, const char *filename) {
   ModelStore &s = model->store;
-  struct Entry {
-    const AttrSpec *spec;
-    int index;
-    double num;
-    std::string str;
+  const size_t nspecs = sizeof kAttrFileSpecs / sizeof kAttrFileSpecs[0];
+  auto count_of = [&](const AttrSpec &a) {
+    return a.owner == Owner::Var ? model->vis_vars : a.owner == Owner::Constr ? model->vis_constrs
+                                                                              : model->vis_qconstrs;
   };
-  std::vector<Entry> entries;
-  Lines lines{text};
+  // The values each attribute gets, one per element (a later line wins):
+  // what is kept follows the values set, however often a line repeats.
+  struct Values {
+    std::vector<int> slot;  // element -> 1 + its place below, 0 when not set
+    std::vector<int> index;
+    std::vector<double> num;
+    std::vector<std::string> str;
+  };
+  std::vector<Values> values(nspecs);
+  long long settable = 0;
+  for (const AttrSpec &a : kAttrFileSpecs) settable += count_of(a);
+  Lines lines{in, model, filename, settable};
   std::string_view line;
-  int unknown = 0;
+  long long unknown = 0;
+  size_t set = 0;
   auto bad = [&](const std::string &why) {
-    return fail(model, XRV_ERROR_FILE_READ,
-                format("%s on line %d of attribute file '%s'", why.c_str(), lines.lineno, filename));
+    return lines.refuse(format("%s on line %d of attribute file '%s'", why.c_str(), lines.lineno, filename));
   };
+  std::string elem, str;
   while (lines.next(&line)) {
     Scanner sc(line);
     std::string_view aname;
     sc.next(&aname);
-    const AttrSpec *spec = nullptr;
-    for (const AttrSpec &a : kAttrFileSpecs)
-      if (iequals(aname, a.name)) spec = &a;
-    if (!spec) return bad("Unknown attribute '" + std::string(aname.substr(0, 40)) + "'");
-    std::string elem;
+    size_t a = nspecs;
+    for (size_t k = 0; k < nspecs; ++k)
+      if (iequals(aname, kAttrFileSpecs[k].name)) a = k;
+    if (a == nspecs) return bad("Unknown attribute '" + std::string(aname.substr(0, 40)) + "'");
+    const AttrSpec &spec = kAttrFileSpecs[a];
     if (!sc.text(&elem)) return bad(text_fault(sc, "Malformed line"));
-    Entry e{spec, -1, 0.0, ""};
-    if (spec->kind == 2) {
-      if (!sc.text(&e.str)) return bad(text_fault(sc, "Malformed value"));
-      if (e.str.size() > XRV_MAX_TAGLEN) return bad("Tag too long");
+    double num = 0.0;
+    if (spec.kind == 2) {
+      if (!sc.text(&str)) return bad(text_fault(sc, "Malformed value"));
+      if (str.size() > XRV_MAX_TAGLEN) return bad("Tag too long");
     } else {
-      if (!sc.number(&e.num) || std::isnan(e.num)) return bad("Malformed value");
-      if (spec->kind == 1 && (e.num != std::floor(e.num) || std::fabs(e.num) > 2e9))
+      if (!sc.number(&num) || std::isnan(num)) return bad("Malformed value");
+      if (spec.kind == 1 && (num != std::floor(num) || std::fabs(num) > 2e9))
         return bad("Attribute takes integer values");
     }
     if (!sc.at_end()) return bad("Malformed line");
-    e.index = spec->owner == Owner::Var      ? find_element(s.varnames, model->vis_vars, elem, "C")
-              : spec->owner == Owner::Constr ? find_element(s.constrnames, model->vis_constrs, elem, "R")
-                                             : find_element(s.qcnames, model->vis_qconstrs, elem, "QC");
-    if (e.index < 0) {
+    const int e = spec.owner == Owner::Var      ? find_element(s.varnames, model->vis_vars, elem, "C")
+                  : spec.owner == Owner::Constr ? find_element(s.constrnames, model->vis_constrs, elem, "R")
+                                                : find_element(s.qcnames, model->vis_qconstrs, elem, "QC");
+    if (e < 0) {
       ++unknown;
       continue;
     }
-    entries.push_back(std::move(e));
+    Values &v = values[a];
+    if (v.slot.empty()) v.slot.assign((size_t)count_of(spec), 0);
+    int &slot = v.slot[(size_t)e];
+    if (slot == 0) {
+      v.index.push_back(e);
+      v.num.emplace_back();
+      if (spec.kind == 2) v.str.emplace_back();
+      slot = (int)v.index.size();
+      ++set;
+    }
+    v.num[(size_t)slot - 1] = num;
+    if (spec.kind == 2) v.str[(size_t)slot - 1].swap(str);
   }
-  for (const Entry &e : entries) {
-    AttrRef r = attr_ref(s, e.spec->name);
-    const size_t count = (size_t)(e.spec->owner == Owner::Var ? s.numvars()
-                                  : e.spec->owner == Owner::Constr ? s.numconstrs()
-                                                                   : s.numqconstrs());
-    if (r.d) {
-      if (r.d->size() < count) r.d->resize(count, r.ddef);
-      (*r.d)[(size_t)e.index] = e.num;
-    } else if (r.i) {
-      if (r.i->size() < count) r.i->resize(count, r.idef);
-      (*r.i)[(size_t)e.index] = (int)e.num;
-    } else {
-      if (r.t->size() < count) r.t->resize(count);
-      (*r.t)[(size_t)e.index] = e.str;
+  if (lines.refused()) return lines.refuse();
+  for (size_t a = 0; a < nspecs; ++a) {
+    const Values &v = values[a];
+    if (v.index.empty()) continue;
+    const AttrSpec &spec = kAttrFileSpecs[a];
+    AttrRef r = attr_ref(s, spec.name);
+    const size_t count = (size_t)(spec.owner == Owner::Var      ? s.numvars()
+                                  : spec.owner == Owner::Constr ? s.numconstrs()
+                                                                : s.numqconstrs());
+    for (size_t k = 0; k < v.index.size(); ++k) {
+      const size_t e = (size_t)v.index[k];
+      if (r.d) {
+        if (r.d->size() < count) r.d->resize(count, r.ddef);
+        (*r.d)[e] = v.num[k];
+      } else if (r.i) {
+        if (r.i->size() < count) r.i->resize(count, r.idef);
+        (*r.i)[e] = (int)v.num[k];
+      } else {
+        if (r.t->size() < count) r.t->resize(count);
+        (*r.t)[e] = v.str[k];
+      }
     }
   }
-  env_logf(model->env, "Read %zu attribute values from file %s\n", entries.size(), filename);
+  env_logf(model->env, "Read %zu attribute values from file %s\n", set, filename);
   if (unknown)
-    env_logf(model->env, "Warning: %d lines of file %s name elements not in the model\n", unknown, filename);
+    env_logf(model->env, "Warning: %lld lines of file %s name elements not in the model\n", unknown, filename);
   return 0;
 }
 

@@ -3,10 +3,14 @@
 // attribute files (.attr) and the IIS as an LP file (.ilp).
 //
 // Writers record their error on the model and return its status; readers
-// check the whole file before they change anything, so a file with an error
-// leaves the model as it was.
+// take the file's text as it is read (text_input.h) and check the whole of
+// it before they change anything, so a file with an error leaves the model
+// as it was.  What a reader keeps follows the values the file sets: a
+// later line for the same value replaces it, and a file holds at most
+// value_line_limit lines of values.
 #pragma once
 #include "files/file_io.h"
+#include "files/text_input.h"
 #include "store/model_store.h"
 
 #include <string>
@@ -22,9 +26,9 @@ int write_basis_file(XRVmodel *model, FileWriter &w);      // .bas
 int write_attr_file(XRVmodel *model, FileWriter &w);       // .attr
 int write_iis_file(XRVmodel *model, FileWriter &w);        // .ilp
 
-int read_start_file(XRVmodel *model, const std::string &text, const char *filename);  // .mst, .sol
-int read_basis_file(XRVmodel *model, const std::string &text, const char *filename);  // .bas
-int read_attr_file(XRVmodel *model, const std::string &text, const char *filename);   // .attr
+int read_start_file(XRVmodel *model, TextInput &in, const char *filename);  // .mst, .sol
+int read_basis_file(XRVmodel *model, TextInput &in, const char *filename);  // .bas
+int read_attr_file(XRVmodel *model, TextInput &in, const char *filename);   // .attr
 
 // Names of the elements as the text files write them: the element's name,
 // or "C<j>" / "R<i>" / "QC<k>" for an element without one.

@@ -83,31 +83,12 @@ bool unescape(std::string_view body, std::string *out) {
   return true;
 }
 
-bool find_nul(std::string_view text, int *line) {
-  const size_t at = text.find('\0');
-  if (at == std::string_view::npos) return false;
-  *line = 1 + (int)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n');
-  return true;
-}
-
-bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment) {
-  size_t end = text.size();
-  while (end > 0) {
-    size_t nl = text.rfind('\n', end - 1);
-    size_t begin = nl == std::string_view::npos ? 0 : nl + 1;
-    std::string_view line = text.substr(begin, end - begin);
-    end = begin > 0 ? begin - 1 : 0;
-    if (inline_comment) line = line.substr(0, line.find(comment));
-    size_t a = line.find_first_not_of(" \t\r\f\v");
-    if (a == std::string_view::npos || (!inline_comment && line[a] == comment)) {
-      if (begin == 0) break;
-      continue;
-    }
-    size_t b = line.find_first_of(" \t\r\f\v", a);
-    std::string_view word = line.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a);
-    return iequals(word, marker);
-  }
-  return false;
+int line_marker(std::string_view line, const char *marker, char comment, bool inline_comment) {
+  if (inline_comment) line = line.substr(0, line.find(comment));
+  const size_t a = line.find_first_not_of(" \t\r\f\v");
+  if (a == std::string_view::npos || (!inline_comment && line[a] == comment)) return -1;
+  const size_t b = line.find_first_of(" \t\r\f\v", a);
+  return iequals(line.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a), marker) ? 1 : 0;
 }
 
 bool parse_number(std::string_view tok, double *v) {
@@ -128,64 +109,59 @@ bool parse_number(std::string_view tok, double *v) {
 }
 
 void Scanner::skip_blanks() {
-  while (p_ < s_.size()) {
-    char c = s_[p_];
-    if (c == '\n') ++line_;
-    else if (!is_blank(c)) break;
-    ++p_;
+  int c;
+  size_t k = 0;
+  while ((c = in_->peek(k)) >= 0 && (c == '\n' || is_blank((char)c))) {
+    if (++k == 4096) {  // long runs of blanks move the window on
+      in_->skip(k);
+      k = 0;
+    }
   }
+  in_->skip(k);
 }
 
 bool Scanner::at_end() {
   skip_blanks();
-  return p_ >= s_.size();
+  return in_->peek() < 0;
 }
 
 bool Scanner::at_line_end() {
-  while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r')) ++p_;
-  return p_ >= s_.size() || s_[p_] == '\n';
+  int c;
+  while ((c = in_->peek()) == ' ' || c == '\t' || c == '\r') in_->skip(1);
+  return c < 0 || c == '\n';
 }
 
 std::string_view Scanner::rest_of_line() {
-  size_t b = p_;
-  while (p_ < s_.size() && s_[p_] != '\n') ++p_;
-  std::string_view r = s_.substr(b, p_ - b);
-  if (p_ < s_.size()) {
-    ++p_;
-    ++line_;
-  }
+  std::string_view r;
+  if (!in_->next_line(&r)) return std::string_view();
   if (!r.empty() && r.back() == '\r') r.remove_suffix(1);
   return r;
 }
 
 bool Scanner::next(std::string_view *tok) {
   skip_blanks();
-  if (p_ >= s_.size()) return false;
-  size_t b = p_;
-  if (s_[p_] == '"') {
-    ++p_;
-    while (p_ < s_.size() && s_[p_] != '"') {
-      if (s_[p_] == '\\') ++p_;
-      else if (s_[p_] == '\n') break;
-      ++p_;
+  int c = in_->peek();
+  if (c < 0) return false;
+  size_t k = 0;
+  if (c == '"') {
+    // To the closing quote, an escape taking the byte after it; an
+    // unterminated text ends at the line end (text() reports it).
+    k = 1;
+    while ((c = in_->peek(k)) >= 0 && c != '"' && c != '\n') {
+      if (c == '\\' && in_->peek(k + 1) >= 0) ++k;
+      ++k;
     }
-    if (p_ >= s_.size() || s_[p_] != '"') {
-      *tok = s_.substr(b, p_ - b);  // unterminated: text() reports it
-      return true;
-    }
-    ++p_;
+    if (c == '"') ++k;
   } else {
-    while (p_ < s_.size()) {
-      if (s_[p_] == '\n' || is_blank(s_[p_])) break;
-      ++p_;
-    }
+    while ((c = in_->peek(k)) >= 0 && c != '\n' && !is_blank((char)c)) ++k;
   }
-  *tok = s_.substr(b, p_ - b);
+  *tok = in_->view(k);
+  in_->skip(k);
   return true;
 }
 
 bool Scanner::fail(const std::string &msg) {
-  if (err_.empty()) err_ = format("line %d: %s", line_, msg.c_str());
+  if (err_.empty()) err_ = format("line %d: %s", line(), msg.c_str());
   return false;
 }
 

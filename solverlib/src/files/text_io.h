@@ -1,6 +1,5 @@
 // Small text helpers of the file formats: exact number output, quoted
-// strings, blanks and keywords, and a scanner over a whole file held in
-// memory.
+// strings, blanks and keywords, and a scanner of tokens over a file's text.
 //
 // Numbers are written in the shortest form that reads back to the same
 // double (std::to_chars), so every text format of the library keeps values
@@ -12,22 +11,12 @@
 #include <string_view>
 
 #include "core/internal.h"
+#include "files/text_input.h"
 
 namespace xrv {
 
 // Whether `s` is valid UTF-8 (core/utf8.cpp).
 inline bool valid_utf8(std::string_view s) { return valid_utf8(s.data(), s.size()); }
-
-// The line of `text` that starts at *pos, without its newline, with *pos
-// moved past it; false once *pos is at the end of the text.
-inline bool next_line(std::string_view text, size_t *pos, std::string_view *line) {
-  if (*pos >= text.size()) return false;
-  size_t nl = text.find('\n', *pos);
-  if (nl == std::string_view::npos) nl = text.size();
-  *line = text.substr(*pos, nl - *pos);
-  *pos = nl + 1;
-  return true;
-}
 
 // Blanks within a line: space, tab, CR, FF and VT (not the newline).
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
@@ -64,26 +53,29 @@ bool needs_quoting(std::string_view s);
 void append_quoted(std::string &out, std::string_view s);  // always quoted
 void append_text(std::string &out, std::string_view s);    // quoted when needed
 // Undoes append_quoted on the text between the quotes; false when malformed.
-// A \x00 escape gives a NUL byte, which the caller refuses (find_nul).
+// A \x00 escape gives a NUL byte, which the caller refuses.
 bool unescape(std::string_view body, std::string *out);
 
-// Whitespace-separated tokens of a text held in memory; a token that starts
-// with '"' runs to the matching quote (escapes as above).  Line numbers are
-// counted for error messages.
+// Whitespace-separated tokens of a text (a file read as a stream, or a text
+// in memory); a token that starts with '"' runs to the matching quote
+// (escapes as above).  Line numbers are counted for error messages.
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : s_(text) {}
+  explicit Scanner(std::string_view text) : own_(text), in_(&own_) {}
+  explicit Scanner(TextInput &in) : in_(&in) {}
+  Scanner(const Scanner &) = delete;
+  Scanner &operator=(const Scanner &) = delete;
 
   // The next token, or false at the end of the text.  Quoted tokens are
-  // returned with their quotes; use text() to decode them.
+  // returned with their quotes; use text() to decode them.  The view is
+  // valid until the next call.
   bool next(std::string_view *tok);
-  // The rest of the current line (without the newline), advancing past it.
+  // The rest of the current line (without the line end), advancing past it.
   std::string_view rest_of_line();
   // True when only blanks remain on the current line.
   bool at_line_end();
   bool at_end();
-  int line() const { return line_; }
-  size_t pos() const { return p_; }
+  int line() const { return in_->line(); }
 
   // Typed reads of the next token; false (and a message in error()) when
   // the token is missing or malformed.
@@ -97,22 +89,16 @@ class Scanner {
 
  private:
   void skip_blanks();
-  std::string_view s_;
-  size_t p_ = 0;
-  int line_ = 1;
+  TextInput own_;
+  TextInput *in_;
   std::string err_;
 };
 
-// Whether the last line of `text` that is neither blank nor a comment
-// (lines starting with `comment`, or text after `comment` when `inline_comment`)
-// begins with the word `marker` (any letter case): the end marker of a whole
-// file.
-bool ends_with_marker(std::string_view text, const char *marker, char comment, bool inline_comment);
-
-// Whether `text` holds a NUL byte, with the number of its line in *line.
-// Names and values reach callers as C strings, which would end at it, so
-// every text reader refuses such a text rather than cut what it reads.
-bool find_nul(std::string_view text, int *line);
+// Whether a line is blank or a comment (-1: lines whose first non-blank
+// character is `comment`, or, with `inline_comment`, text from `comment`
+// on), and otherwise whether its first word is `marker` in any letter case
+// (1) or not (0): how a reader finds the end marker of a file.
+int line_marker(std::string_view line, const char *marker, char comment, bool inline_comment);
 
 // Parses a whole token as a number ("inf", "infinity", "nan" and "1e+100"
 // included); false when the token is not one.

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
+#include <climits>
 #include <unordered_set>
 
 namespace xrv {
@@ -26,28 +26,16 @@ constexpr int kVersion = 1;
 
 // Parameters that name files are neither written into model files nor taken
 // from them: a model file from elsewhere must not choose where the library
-// writes its log or results.
-std::string model_file_params(const std::string &text, std::vector<std::string> *dropped) {
+// writes its log or results.  The name such a parameter line sets, or "".
+std::string file_param_of(std::string_view line) {
   static const char *const kPathParams[] = {"LogFile", "ResultFile", "NodefileDir", "SolFiles"};
-  std::string out;
-  size_t pos = 0;
-  std::string_view line;
-  while (next_line(text, &pos, &line)) {
-    size_t b = line.find_first_not_of(" \t");
-    size_t e = b == std::string_view::npos ? b : line.find_first_of(" \t", b);
-    std::string name;
-    if (b != std::string_view::npos) name.assign(line.substr(b, e == std::string_view::npos ? e : e - b));
-    bool drop = false;
-    for (const char *p : kPathParams) drop = drop || (!name.empty() && strcasecmp(name.c_str(), p) == 0);
-    if (drop) {
-      if (dropped) dropped->push_back(name);
-      out += '\n';  // keeps the line numbers of later lines
-      continue;
-    }
-    out += line;
-    out += '\n';
-  }
-  return out;
+  const size_t b = line.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return std::string();
+  const size_t e = line.find_first_of(" \t", b);
+  const std::string_view name = line.substr(b, e == std::string_view::npos ? e : e - b);
+  for (const char *p : kPathParams)
+    if (iequals(name, p)) return std::string(name);
+  return std::string();
 }
 
 // ---- writing ---------------------------------------------------------------------------------
@@ -257,10 +245,11 @@ int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err) {
 
   std::string params;
   {
-    const std::string kept = model_file_params(changed_params_text(model->env), nullptr);
-    for (size_t p = 0; p < kept.size();) {
-      size_t nl = kept.find('\n', p);
-      if (nl > p) params.append(kept, p, nl - p + 1);
+    const std::string all = changed_params_text(model->env);
+    for (size_t p = 0; p < all.size();) {
+      const size_t nl = all.find('\n', p);
+      const std::string_view line(all.data() + p, nl - p);
+      if (!line.empty() && file_param_of(line).empty()) params.append(all, p, nl - p + 1);
       p = nl + 1;
     }
   }
@@ -278,6 +267,8 @@ int write_xrv_model(XRVmodel *model, FileWriter &w, std::string *err) {
 
 namespace {
 
+// Counts are the file's word: storage grows with the records actually read,
+// never by a count ahead of them, so memory follows what the model holds.
 struct Reader {
   XRVmodel *model;
   ModelStore &s;
@@ -285,8 +276,7 @@ struct Reader {
   std::string *err;
   int n = 0, m = 0;
 
-  Reader(XRVmodel *mdl, const std::string &text, std::string *e)
-      : model(mdl), s(mdl->store), sc(text), err(e) {}
+  Reader(XRVmodel *mdl, TextInput &in, std::string *e) : model(mdl), s(mdl->store), sc(in), err(e) {}
 
   bool bad(const std::string &msg) { return sc.fail(msg); }
 
@@ -295,6 +285,14 @@ struct Reader {
     if (*c < 0 || *c > (1LL << 40)) return bad("invalid count");
     return true;
   }
+  // A count of elements (or of entries of one element), which an int holds.
+  bool elements(long long *c) {
+    if (!count(c)) return false;
+    if (*c > INT_MAX) return bad("invalid count");
+    return true;
+  }
+  // Room for the first records of a section of `c` of them.
+  static size_t first(long long c) { return (size_t)std::min<long long>(c, 1 << 16); }
   bool index(int *k, int limit, const char *what) {
     if (!sc.integer(k)) return false;
     if (*k < 0 || *k >= limit) return bad(format("%s index %d out of range", what, *k));
@@ -332,32 +330,37 @@ struct Reader {
 
   bool vars() {
     long long c;
-    if (!count(&c)) return false;
-    n = (int)c;
-    s.lb.resize(n), s.ub.resize(n), s.obj.resize(n), s.vtype.resize(n);
-    s.varnames.resize(n);
+    if (!elements(&c)) return false;
+    for (auto *v : {&s.lb, &s.ub, &s.obj}) v->reserve(first(c));
+    s.vtype.reserve(first(c));
+    s.varnames.names.reserve(first(c));
     std::string nm;
-    for (int j = 0; j < n; ++j) {
-      if (!bound(&s.lb[j]) || !bound(&s.ub[j]) || !coef(&s.obj[j]) || !ch(&s.vtype[j], "CBISN", "variable type") ||
-          !name(&nm))
+    for (long long j = 0; j < c; ++j) {
+      double lb, ub, obj;
+      char vt;
+      if (!bound(&lb) || !bound(&ub) || !coef(&obj) || !ch(&vt, "CBISN", "variable type") || !name(&nm))
         return false;
-      s.varnames.names[j] = std::move(nm);
+      s.lb.push_back(lb), s.ub.push_back(ub), s.obj.push_back(obj), s.vtype.push_back(vt);
+      s.varnames.names.push_back(std::move(nm));
     }
+    s.varnames.index_valid = false;
+    n = (int)c;
     return true;
   }
 
   bool constrs() {
     long long c;
-    if (!count(&c)) return false;
-    m = (int)c;
-    s.sense.resize(m), s.rhs.resize(m);
-    s.constrnames.resize(m);
+    if (!elements(&c)) return false;
+    s.sense.reserve(first(c)), s.rhs.reserve(first(c));
+    s.constrnames.names.reserve(first(c));
     s.rbeg.assign(1, 0);
-    s.rbeg.reserve(m + 1);
+    s.rbeg.reserve(first(c) + 1);
     std::string nm;
-    for (int i = 0; i < m; ++i) {
+    for (long long i = 0; i < c; ++i) {
       long long nz;
-      if (!ch(&s.sense[i], "<>=", "sense") || !bound(&s.rhs[i]) || !count(&nz)) return false;
+      char sense;
+      double rhs;
+      if (!ch(&sense, "<>=", "sense") || !bound(&rhs) || !count(&nz)) return false;
       for (long long k = 0; k < nz; ++k) {
         int j;
         double v;
@@ -367,8 +370,11 @@ struct Reader {
       }
       s.rbeg.push_back((int64_t)s.rind.size());
       if (!name(&nm)) return false;
-      s.constrnames.names[i] = std::move(nm);
+      s.sense.push_back(sense), s.rhs.push_back(rhs);
+      s.constrnames.names.push_back(std::move(nm));
     }
+    s.constrnames.index_valid = false;
+    m = (int)c;
     return true;
   }
 
@@ -410,24 +416,23 @@ struct Reader {
 
   bool qconstrs() {
     long long c;
-    if (!count(&c)) return false;
-    s.qconstrs.resize((size_t)c);
-    s.qcnames.resize((size_t)c);
-    for (auto &qc : s.qconstrs) {
-      std::string nm;
+    if (!elements(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      QConstrData &qc = s.qconstrs.emplace_back();
+      std::string &nm = s.qcnames.names.emplace_back();
       if (!ch(&qc.sense, "<>=", "sense") || !bound(&qc.rhs) || !linear(qc.lind, qc.lval) || !quad(qc.q) ||
           !name(&nm))
         return false;
-      s.qcnames.names[&qc - s.qconstrs.data()] = std::move(nm);
     }
+    s.qcnames.index_valid = false;
     return true;
   }
 
   bool sos() {
     long long c;
-    if (!count(&c)) return false;
-    s.sos.resize((size_t)c);
-    for (auto &so : s.sos) {
+    if (!elements(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      SOSData &so = s.sos.emplace_back();
       if (!sc.integer(&so.type)) return false;
       if (so.type != XRV_SOS_TYPE1 && so.type != XRV_SOS_TYPE2) return bad("invalid SOS type");
       if (!linear(so.ind, so.weight)) return false;
@@ -441,13 +446,23 @@ struct Reader {
     return true;
   }
 
+  // `k` values read by `one` into `v`, grown as they come.
+  template <class T, class One>
+  bool values(std::vector<T> &v, One one) {
+    long long k;
+    if (!elements(&k)) return false;
+    v.reserve(first(k));
+    for (long long t = 0; t < k; ++t)
+      if (!one(&v.emplace_back())) return false;
+    return true;
+  }
+
   bool genconstrs() {
     long long c;
-    if (!count(&c)) return false;
-    s.genconstrs.resize((size_t)c);
-    s.genconstrnames.resize((size_t)c);
-    for (size_t g = 0; g < s.genconstrs.size(); ++g) {
-      GenConstrData &gc = s.genconstrs[g];
+    if (!elements(&c)) return false;
+    for (long long g = 0; g < c; ++g) {
+      GenConstrData &gc = s.genconstrs.emplace_back();
+      std::string &nm = s.genconstrnames.names.emplace_back();
       long long funcset = 0;
       if (!sc.integer(&gc.type)) return false;
       if (gc.type < XRV_GENCONSTR_MAX || gc.type > XRV_GENCONSTR_LOGISTIC) return bad("invalid general constraint type");
@@ -459,31 +474,20 @@ struct Reader {
         return false;
       if (funcset < 0 || funcset > 31) return bad("invalid function settings");
       gc.funcset = (unsigned)funcset;
-      long long k;
-      if (!count(&k)) return false;
-      gc.vars.resize((size_t)k);
-      for (int &v : gc.vars)
-        if (!index(&v, n, "variable")) return false;
-      if (!count(&k)) return false;
-      gc.vals.resize((size_t)k);
-      for (double &v : gc.vals)
-        if (!value(&v)) return false;
-      if (!count(&k)) return false;
-      gc.vals2.resize((size_t)k);
-      for (double &v : gc.vals2)
-        if (!value(&v)) return false;
-      std::string nm;
-      if (!text(&gc.options) || !name(&nm)) return false;
-      s.genconstrnames.names[g] = std::move(nm);
+      auto val = [&](double *v) { return value(v); };
+      if (!values(gc.vars, [&](int *v) { return index(v, n, "variable"); }) || !values(gc.vals, val) ||
+          !values(gc.vals2, val) || !text(&gc.options) || !name(&nm))
+        return false;
     }
+    s.genconstrnames.index_valid = false;
     return true;
   }
 
   bool objn() {
     long long c;
-    if (!count(&c)) return false;
-    s.objn.resize((size_t)c);
-    for (auto &on : s.objn) {
+    if (!elements(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      ObjectiveN &on = s.objn.emplace_back();
       if (!sc.integer(&on.priority) || !value(&on.weight) || !value(&on.reltol) || !value(&on.abstol) ||
           !value(&on.constant) || !name(&on.name))
         return false;
@@ -506,11 +510,12 @@ struct Reader {
     for (long long k = 0; k < c; ++k) {
       int j;
       long long np;
-      if (!index(&j, n, "variable") || !count(&np)) return false;
+      if (!index(&j, n, "variable") || !elements(&np)) return false;
       PWLObj &p = s.pwlobj[j];
-      p.x.resize((size_t)np), p.y.resize((size_t)np);
+      p.x.clear(), p.y.clear();
+      p.x.reserve(first(np)), p.y.reserve(first(np));
       for (long long t = 0; t < np; ++t)
-        if (!coef(&p.x[t]) || !coef(&p.y[t])) return false;
+        if (!coef(&p.x.emplace_back()) || !coef(&p.y.emplace_back())) return false;
     }
     return true;
   }
@@ -529,9 +534,9 @@ struct Reader {
 
   bool scenarios() {
     long long c;
-    if (!count(&c)) return false;
-    s.scenarios.resize((size_t)c);
-    for (auto &scn : s.scenarios) {
+    if (!elements(&c)) return false;
+    for (long long k = 0; k < c; ++k) {
+      auto &scn = s.scenarios.emplace_back();
       if (!name(&scn.name) || !sparse(scn.lb, n, "variable") || !sparse(scn.ub, n, "variable") ||
           !sparse(scn.obj, n, "variable") || !sparse(scn.rhs, m, "constraint"))
         return false;
@@ -601,21 +606,24 @@ struct Reader {
     long long c;
     if (!count(&c)) return false;
     sc.rest_of_line();
-    const int first = sc.line();
-    std::string text;
+    ParamText settings(model->env, "the model file");
     for (long long k = 0; k < c; ++k) {
       if (sc.at_end()) return bad("unexpected end of file (cut short?)");
-      text += std::string(sc.rest_of_line());
-      text += '\n';
+      const int lineno = sc.line();
+      const std::string_view line = sc.rest_of_line();
+      const std::string path_param = file_param_of(line);
+      if (!path_param.empty()) {
+        env_logf(model->env, "Ignoring parameter %s in the model file (file names are not taken from files)\n",
+                 path_param.c_str());
+        continue;
+      }
+      if (settings.line(line, lineno)) {
+        *err = model->env->errmsg;
+        return false;
+      }
     }
-    std::vector<std::string> dropped;
-    text = model_file_params(text, &dropped);
-    for (const std::string &d : dropped)
-      env_logf(model->env, "Ignoring parameter %s in the model file (file names are not taken from files)\n",
-               d.c_str());
-    if (int rc = apply_params_text(model->env, text, "the model file", first)) {
+    if (settings.apply()) {
       *err = model->env->errmsg;
-      (void)rc;
       return false;
     }
     return true;
@@ -701,14 +709,8 @@ struct Reader {
 
 }  // namespace
 
-int read_xrv_model(XRVmodel *model, const std::string &text, std::string *err) {
-  // Names and values are C strings to the library: a NUL byte would cut them.
-  int line;
-  if (find_nul(text, &line)) {
-    *err = format("line %d: text holds a NUL byte", line);
-    return XRV_ERROR_FILE_READ;
-  }
-  Reader r(model, text, err);
+int read_xrv_model(XRVmodel *model, TextInput &in, std::string *err) {
+  Reader r(model, in, err);
   return r.run();
 }
 

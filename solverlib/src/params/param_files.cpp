@@ -13,16 +13,16 @@
 // text serves as the parameter section of the library's own model files.
 #include "core/internal.h"
 #include "files/file_io.h"
+#include "files/text_input.h"
 #include "files/text_io.h"
 #include "params/param_files.h"
 #include "params/param_table.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace xrv {
 namespace {
@@ -61,13 +61,6 @@ std::string num_text(const ParamDef &d, double v) {
   return format("%.17g", v);
 }
 
-// One checked setting of the file.
-struct Setting {
-  int idx;
-  double num;
-  std::string str;
-};
-
 }  // namespace
 
 std::string changed_params_text(const XRVenv *env) {
@@ -94,80 +87,94 @@ std::string changed_params_text(const XRVenv *env) {
   return out;
 }
 
-int apply_params_text(XRVenv *env, const std::string &text, const std::string &source, int first_line) {
-  std::vector<Setting> settings;
-  const char *filename = source.c_str();
-  int lineno = first_line - 1;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    ++lineno;
-    if (line.find('\0') != std::string::npos)
-      return fail(env, XRV_ERROR_FILE_READ, format("Line %d of %s holds a NUL byte", lineno, filename));
-    std::string t = trim(line);
-    if (t.empty() || t[0] == '#') continue;
-    size_t sp = t.find_first_of(" \t");
-    std::string name = t.substr(0, sp);
-    std::string value = sp == std::string::npos ? std::string() : trim(t.substr(sp));
-    int idx = param_find(name.c_str());
-    if (idx < 0)
-      return fail(env, XRV_ERROR_UNKNOWN_PARAMETER,
-                  format("Unknown parameter '%s' on line %d of %s", name.c_str(), lineno, filename));
-    const ParamDef &d = kParamDefs[idx];
-    Setting s{idx, 0.0, ""};
-    if (d.type == PARAM_STR) {
-      if (!value.empty() && value[0] == '"') {
-        if (!unquote(value, &s.str))
-          return fail(env, XRV_ERROR_FILE_READ,
-                      format("Malformed quoted value for parameter %s on line %d of %s", d.name, lineno,
-                             filename));
-      } else {
-        s.str = value;
-      }
-      // The value is handed on as a C string and read back as text.
-      if (s.str.find('\0') != std::string::npos)
-        return fail(env, XRV_ERROR_FILE_READ,
-                    format("Value for parameter %s on line %d of %s holds a NUL byte", d.name, lineno, filename));
-      if (!valid_utf8(s.str))
-        return fail(env, XRV_ERROR_FILE_READ,
-                    format("Value for parameter %s on line %d of %s is not valid UTF-8", d.name, lineno,
-                           filename));
-      if (s.str.size() >= XRV_MAX_STRLEN)
-        return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
-                    format("Value for parameter %s on line %d of %s is too long (at most %d bytes)", d.name,
-                           lineno, filename, XRV_MAX_STRLEN - 1));
+struct ParamText::Setting {
+  long long order = -1;  // the line that set it last; -1 for none
+  double num = 0.0;
+  std::string str;
+};
+
+ParamText::ParamText(XRVenv *env, std::string source)
+    : env_(env), source_(std::move(source)), settings_((size_t)kNumParams) {}
+
+ParamText::~ParamText() = default;
+
+int ParamText::line(std::string_view text, int lineno) {
+  const char *filename = source_.c_str();
+  if (text.find('\0') != std::string_view::npos)
+    return fail(env_, XRV_ERROR_FILE_READ, format("Line %d of %s holds a NUL byte", lineno, filename));
+  std::string t = trim(std::string(text));
+  if (t.empty() || t[0] == '#') return 0;
+  if (++lines_ > value_line_limit(kNumParams))
+    return fail(env_, XRV_ERROR_FILE_READ,
+                format("%s holds more than %lld settings by line %d: twice the %d parameters and a million "
+                       "more (one parameter set again and again?)",
+                       filename, value_line_limit(kNumParams), lineno, kNumParams));
+  size_t sp = t.find_first_of(" \t");
+  std::string name = t.substr(0, sp);
+  std::string value = sp == std::string::npos ? std::string() : trim(t.substr(sp));
+  int idx = param_find(name.c_str());
+  if (idx < 0)
+    return fail(env_, XRV_ERROR_UNKNOWN_PARAMETER,
+                format("Unknown parameter '%s' on line %d of %s", name.c_str(), lineno, filename));
+  const ParamDef &d = kParamDefs[idx];
+  Setting s;
+  if (d.type == PARAM_STR) {
+    if (!value.empty() && value[0] == '"') {
+      if (!unquote(value, &s.str))
+        return fail(env_, XRV_ERROR_FILE_READ,
+                    format("Malformed quoted value for parameter %s on line %d of %s", d.name, lineno, filename));
     } else {
-      char *end = nullptr;
-      errno = 0;
-      double v = value.empty() ? 0.0 : std::strtod(value.c_str(), &end);
-      // Secrets are never numeric, so a numeric value may be quoted in the error.
-      if (value.empty() || !end || *end || std::isnan(v))
-        return fail(env, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid value '%s' for parameter %s on line %d of %s", value.c_str(), d.name,
-                           lineno, filename));
-      if (std::isinf(v) || v >= XRV_INFINITY) v = XRV_INFINITY;
-      if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
-      if (d.type == PARAM_INT && v != std::floor(v))
-        return fail(env, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Parameter %s takes integer values; '%s' on line %d of %s is not one", d.name,
-                           value.c_str(), lineno, filename));
-      if (v < d.minval || v > d.maxval)
-        return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
-                    format("Value %s for parameter %s on line %d of %s is outside [%s, %s]", value.c_str(),
-                           d.name, lineno, filename, num_text(d, d.minval).c_str(),
-                           num_text(d, d.maxval).c_str()));
-      s.num = v;
+      s.str = value;
     }
-    settings.push_back(std::move(s));
+    // The value is handed on as a C string and read back as text.
+    if (s.str.find('\0') != std::string::npos)
+      return fail(env_, XRV_ERROR_FILE_READ,
+                  format("Value for parameter %s on line %d of %s holds a NUL byte", d.name, lineno, filename));
+    if (!valid_utf8(s.str))
+      return fail(env_, XRV_ERROR_FILE_READ,
+                  format("Value for parameter %s on line %d of %s is not valid UTF-8", d.name, lineno, filename));
+    if (s.str.size() >= XRV_MAX_STRLEN)
+      return fail(env_, XRV_ERROR_VALUE_OUT_OF_RANGE,
+                  format("Value for parameter %s on line %d of %s is too long (at most %d bytes)", d.name, lineno,
+                         filename, XRV_MAX_STRLEN - 1));
+  } else {
+    char *end = nullptr;
+    errno = 0;
+    double v = value.empty() ? 0.0 : std::strtod(value.c_str(), &end);
+    // Secrets are never numeric, so a numeric value may be quoted in the error.
+    if (value.empty() || !end || *end || std::isnan(v))
+      return fail(env_, XRV_ERROR_INVALID_ARGUMENT,
+                  format("Invalid value '%s' for parameter %s on line %d of %s", value.c_str(), d.name, lineno,
+                         filename));
+    if (std::isinf(v) || v >= XRV_INFINITY) v = XRV_INFINITY;
+    if (v <= -XRV_INFINITY) v = -XRV_INFINITY;
+    if (d.type == PARAM_INT && v != std::floor(v))
+      return fail(env_, XRV_ERROR_INVALID_ARGUMENT,
+                  format("Parameter %s takes integer values; '%s' on line %d of %s is not one", d.name,
+                         value.c_str(), lineno, filename));
+    if (v < d.minval || v > d.maxval)
+      return fail(env_, XRV_ERROR_VALUE_OUT_OF_RANGE,
+                  format("Value %s for parameter %s on line %d of %s is outside [%s, %s]", value.c_str(), d.name,
+                         lineno, filename, num_text(d, d.minval).c_str(), num_text(d, d.maxval).c_str()));
+    s.num = v;
   }
-  // Every line is valid: apply them in file order (a later line wins).
-  for (const Setting &s : settings) {
-    const ParamDef &d = kParamDefs[s.idx];
-    int rc = d.type == PARAM_STR ? XRVsetstrparam(env, d.name, s.str.c_str())
-                                 : XRVsetdblparam(env, d.name, s.num);
+  s.order = lines_;
+  settings_[(size_t)idx] = std::move(s);
+  return 0;
+}
+
+int ParamText::apply() {
+  // Every line is valid: apply the settings in the order of their lines,
+  // each parameter's last one (a later line wins).
+  std::vector<int> order;
+  for (int k = 0; k < kNumParams; ++k)
+    if (settings_[(size_t)k].order >= 0) order.push_back(k);
+  std::sort(order.begin(), order.end(),
+            [&](int a, int b) { return settings_[(size_t)a].order < settings_[(size_t)b].order; });
+  for (int k : order) {
+    const ParamDef &d = kParamDefs[k];
+    const Setting &s = settings_[(size_t)k];
+    int rc = d.type == PARAM_STR ? XRVsetstrparam(env_, d.name, s.str.c_str()) : XRVsetdblparam(env_, d.name, s.num);
     if (rc) return rc;  // the setter recorded its error (a log file that cannot be opened)
   }
   return 0;
@@ -183,12 +190,20 @@ int XRVreadparams(XRVenv *env, const char *filename) {
   if (int rc = check_env(env)) return rc;
   if (!filename) return fail(env, XRV_ERROR_NULL_ARGUMENT, "No file name given");
   // The name is only opened for reading: never expanded or run.
-  std::string text, err;
-  if (int rc = read_whole_file(filename, text, &err)) {
+  std::string err;
+  TextInput in;
+  if (int rc = in.open(filename, &err)) {
     if (err.rfind("Unable to open file", 0) == 0) err.replace(0, 19, "Unable to open parameter file");
     return fail(env, rc, err);
   }
-  if (int rc = apply_params_text(env, text, format("parameter file '%s'", filename), 1)) return rc;
+  ParamText settings(env, format("parameter file '%s'", filename));
+  std::string_view line;
+  int rc = 0;
+  while (!rc && in.next_line(&line)) rc = settings.line(line, in.last_line());
+  if (in.failed())
+    return fail(env, XRV_ERROR_FILE_READ, format("Unable to read parameter file '%s': %s", filename, in.error().c_str()));
+  if (rc) return rc;
+  if (int rc2 = settings.apply()) return rc2;
   env->errmsg.clear();
   return 0;
 }

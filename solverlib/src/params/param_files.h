@@ -4,6 +4,8 @@
 #include "core/internal.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace xrv {
 
@@ -11,10 +13,28 @@ namespace xrv {
 // library's parameter order; opaque parameters (secrets) are never listed.
 std::string changed_params_text(const XRVenv *env);
 
-// Checks every line of `text` and then applies them all, or none: on the
-// first bad line it records an error on `env` naming the line (counted from
-// `first_line`) and `source` (e.g. "parameter file 'x.prm'") and returns its
-// status.
-int apply_params_text(XRVenv *env, const std::string &text, const std::string &source, int first_line);
+// The settings of a parameter text, read one line at a time: every line is
+// checked as it comes, and the settings are applied together at the end,
+// all or none.  What is kept is one setting per parameter (a later line for
+// the same parameter wins), however long the text.
+class ParamText {
+ public:
+  // `source` names the text in errors (e.g. "parameter file 'x.prm'").
+  ParamText(XRVenv *env, std::string source);
+  ~ParamText();
+  // Checks the line numbered `lineno`.  On a bad line it records an error
+  // on the environment naming the line and the source, and returns its
+  // status.
+  int line(std::string_view text, int lineno);
+  // Applies the settings read, in the order of their lines.
+  int apply();
+
+ private:
+  struct Setting;
+  XRVenv *env_;
+  std::string source_;
+  std::vector<Setting> settings_;  // one per parameter
+  long long lines_ = 0;            // setting lines read
+};
 
 }  // namespace xrv

@@ -15,19 +15,10 @@ bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 // The bounds a column's values lie in, whatever its type says beyond them
 // (a binary's are [0, 1]; a semi-continuous column may also be 0).
 void value_range(const ModelStore &s, int j, double *lo, double *up) {
-  *lo = s.lb[j];
-  *up = s.ub[j];
-  switch (s.vtype[j]) {
-    case XRV_BINARY:
-      *lo = std::max(*lo, 0.0);
-      *up = std::min(*up, 1.0);
-      break;
-    case XRV_SEMICONT:
-    case XRV_SEMIINT:
-      *lo = std::min(*lo, 0.0);
-      *up = std::max(*up, 0.0);
-      break;
-    default: break;
+  s.column_bounds(j, lo, up);
+  if (s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT) {
+    *lo = std::min(*lo, 0.0);
+    *up = std::max(*up, 0.0);
   }
 }
 
@@ -94,6 +85,64 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
     }
   }
   return false;
+}
+
+bool ray_checkable(const ModelStore &s) {
+  return s.numgenconstrs() == 0 && s.numqconstrs() == 0 && s.numsos() == 0 && s.pwlobj.empty();
+}
+
+bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
+                   bool improving, bool integral_steps) {
+  const int n = s.numvars();
+  if ((int)d.size() < n) return false;
+  double dmax = 0;
+  for (int j = 0; j < n; ++j) dmax = std::max(dmax, std::fabs(d[j]));
+  if (!(dmax > 0) || !std::isfinite(dmax)) return false;
+  const double eps = 1e-9 * dmax;
+  for (int j = 0; j < n; ++j) {
+    const char t = s.vtype[j];
+    const bool integral = t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT;
+    if (integral_steps && integral && std::fabs(d[j] - std::round(d[j])) > 1e-6 * std::max(1.0, std::fabs(d[j])))
+      return false;
+    if ((t == XRV_SEMICONT || t == XRV_SEMIINT) && std::fabs(x[j]) <= 1e-9 && std::fabs(d[j]) > eps)
+      return false;
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    if (!infinite(up) && d[j] > eps) return false;
+    if (!infinite(lo) && d[j] < -eps) return false;
+  }
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double ad = 0, size = 0;
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
+      ad += s.rval[k] * d[s.rind[k]];
+      size += std::fabs(s.rval[k] * d[s.rind[k]]);
+    }
+    double lo, up;
+    row_sides(s, i, &lo, &up);
+    const double tol = 1e-9 * size;
+    if (!infinite(up) && ad > tol) return false;
+    if (!infinite(lo) && ad < -tol) return false;
+  }
+  if (!improving) return true;
+  // f(x + t d) = f(x) + t g1 + t^2 g2, to be minimised (sense 1) or maximised.
+  double g1 = 0, g1size = 0, g2 = 0, g2size = 0;
+  for (int j = 0; j < n; ++j) {
+    g1 += s.obj[j] * d[j];
+    g1size += std::fabs(s.obj[j] * d[j]);
+  }
+  for (size_t k = 0; k < s.qobj.size(); ++k) {
+    const int r = s.qobj.row[k], c = s.qobj.col[k];
+    const double v = s.qobj.val[k];
+    g2 += v * d[r] * d[c];
+    g2size += std::fabs(v * d[r] * d[c]);
+    const double l = v * (x[r] * d[c] + d[r] * x[c]);
+    g1 += l;
+    g1size += std::fabs(l);
+  }
+  g1 *= sense;
+  g2 *= sense;
+  if (g2 < -1e-9 * g2size) return true;
+  return g2 <= 1e-9 * g2size && g1 < -1e-9 * g1size;
 }
 
 }  // namespace xrv

@@ -19,4 +19,21 @@ namespace xrv {
 bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std::vector<double> &y,
                         double &proof);
 
+// Whether x + t d stays in the rows' and bounds' recession cone for every
+// t >= 0 (only integer t where `integral_steps`: d integral on integer
+// columns), each to 1e-9 of its terms, and, with `improving`, the objective
+// (linear and quadratic, for `sense`: 1 minimize) falls without bound
+// along it from x.  With a point x of the model that is the proof that the
+// model is unbounded; without the objective, that growth along d never
+// meets a row.  Integrality of d, semi-continuity (a semi-continuous column
+// off at x must not move) and quadratic rows are checked as the rows are;
+// general constraints, SOS and quadratic rows are not: callers use it for
+// models without them (ray_checkable).
+bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
+                   bool improving, bool integral_steps);
+
+// Models whose every element improving_ray checks: linear rows, bounds,
+// types (semi-continuous included) and a quadratic objective.
+bool ray_checkable(const ModelStore &s);
+
 }  // namespace xrv

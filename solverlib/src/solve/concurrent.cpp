@@ -188,6 +188,8 @@ int solve_concurrent(const SolveJob &job) {
     rj.result = &r.result;
     rj.log_frame = false;
     rj.cancel = &r.cancel;
+    rj.deadline = job.deadline;
+    rj.sigint = job.sigint;
     try {
       r.rc = solve_objectives(rj);
     } catch (const std::bad_alloc &) {

@@ -12,6 +12,10 @@
 #include "files/model_formats.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <chrono>
 
 using namespace xrv;
 
@@ -31,6 +35,13 @@ int XRVoptimize(XRVmodel *model) {
     job.store = &model->store;
     job.env = model->env;
     job.result = &model->result;
+    const double limit = model->env->getd(param_ids().TimeLimit);
+    if (limit < 1e9)  // beyond that, no deadline (and no overflow of the clock)
+      job.deadline = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(std::max(0.0, limit)));
+    SignalGuard sigint(model->sigint_armed.exchange(false));
+    job.sigint = sigint.active();
     rc = dispatch_solve(job);
     // The request has been served (or came too late): it does not carry over.
     model->terminate_requested.store(false);

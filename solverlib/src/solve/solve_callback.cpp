@@ -121,8 +121,10 @@ double SolveContext::elapsed() const {
 }
 
 double SolveContext::time_left() const {
-  if (time_limit >= XRV_INFINITY) return XRV_INFINITY;
-  return std::max(0.0, time_limit - elapsed());
+  double left = time_limit >= XRV_INFINITY ? XRV_INFINITY : time_limit - elapsed();
+  if (deadline != std::chrono::steady_clock::time_point::max())
+    left = std::min(left, std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count());
+  return std::max(0.0, left);
 }
 
 void SolveContext::request_stop(StopReason r) {
@@ -202,9 +204,8 @@ void SolveContext::call_polling() {
 
 bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
   stopping();
-  if (time_limit < XRV_INFINITY && elapsed() + info.stop_cost >= time_limit)
-    request_stop(StopReason::TimeLimit);
-  if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
+  if (time_left() <= info.stop_cost) request_stop(StopReason::TimeLimit);
+  if (where == XRV_CB_MIP && has_bestbd && !boxed && std::fabs(info.objbnd) < XRV_INFINITY &&
       (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
     request_stop(StopReason::BestBound);
   if (stop.load() == 0 && cb && info.report) {
@@ -467,7 +468,11 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     case XRV_CB_BARRIER_COMPL: rc = dbl(in.bar_compl); break;
     case XRV_CB_MIP_OBJBST: case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
     case XRV_CB_MIP_OBJBND: case XRV_CB_MIPSOL_OBJBND: case XRV_CB_MIPNODE_OBJBND:
-      rc = dbl(in.objbnd);
+      // Where the engine knows no bound of the model (before its search,
+      // or over a box, whose bound is not the model's): -infinity
+      // minimizing, +infinity maximizing.
+      rc = dbl(ctx->boxed || std::isnan(in.objbnd) ? (ctx->sense > 0 ? -XRV_INFINITY : XRV_INFINITY)
+                                                   : in.objbnd);
       break;
     case XRV_CB_MIP_NODCNT: case XRV_CB_MIPSOL_NODCNT: case XRV_CB_MIPNODE_NODCNT:
       rc = dbl(in.nodcnt);

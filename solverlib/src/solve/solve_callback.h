@@ -6,6 +6,7 @@
 // may ask of the engine (lazy constraints, cuts, solutions) goes through the
 // engine's CbActions.
 #pragma once
+#include "solve/point_check.h"
 #include "store/model_store.h"
 
 #include <atomic>
@@ -96,6 +97,8 @@ struct SolveContext {
   // its next progress report once it has passed, whatever the engine's clock
   // says.
   double time_limit = XRV_INFINITY;
+  // The end of the whole optimize (SolveJob::deadline): no run goes past it.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   bool iis = false;              // progress reports come from an IIS search
   CbInfo iis_info;               // what the IIS search knows so far (IIS items)
   size_t pool_cap = 10;
@@ -117,6 +120,21 @@ struct SolveContext {
   std::mutex log_mu;
   std::string partial;
   std::string last_error;        // last error line of the engine
+
+  // The lazy constraints the callback added during this solve, in every
+  // engine run of it (a box, a confirmation): each later run starts with
+  // them, and every answer is checked against them.
+  std::mutex lazy_mu;
+  std::vector<SideRow> lazy_rows;
+  // The lazy constraints so far (a copy, for the checks of an answer).
+  std::vector<SideRow> lazy_constraints() {
+    std::lock_guard<std::mutex> lock(lazy_mu);
+    return lazy_rows;
+  }
+  // True while the engine runs over a box of the model (columns without a
+  // finite bound bounded): its bounds are no bounds of the model, and the
+  // callback is shown none.
+  bool boxed = false;
 
   // Improving solutions, oldest first, and the best objective so far.
   std::mutex sol_mu;

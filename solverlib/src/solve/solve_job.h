@@ -3,6 +3,7 @@
 #include "store/model_store.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct SolveJob {
   // Set by the callback (XRVcbstoponemultiobj) to stop this pass of a
   // multi-objective solve.
   const std::atomic<bool> *stop_pass = nullptr;
+  // The end of the whole optimize (its TimeLimit from its start): no step
+  // of it, however many solves it makes, runs past it.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  // Ctrl-C stops it (armed once, for the whole optimize: XRVsetsignal).
+  bool sigint = false;
 };
 
 // A multi-objective solve while it runs: which pass each objective belongs

@@ -18,7 +18,9 @@
 //    piecewise-linear parts).
 //  - Each level is one engine solve (solve_with_engine), warm-started from the
 //    previous level's solution: its values as a MIP start, its basis
-//    (added rows basic) for an LP.  TimeLimit covers all levels together.
+//    (added rows basic) for an LP.  TimeLimit covers all levels together
+//    (the optimize's deadline, SolveJob::deadline); a pass with an
+//    environment of its own also stops at that environment's TimeLimit.
 //  - The driver stops at the first level that does not end optimal; its
 //    status is the result's.  A level the callback stopped
 //    (XRVcbstoponemultiobj) ends as it stands and the next one starts from
@@ -97,21 +99,6 @@ bool ends_without_solution(int status) {
   return status == XRV_INFEASIBLE || status == XRV_INF_OR_UNBD || status == XRV_UNBOUNDED;
 }
 
-// Sets TimeLimit for one level and puts the caller's value back at the end.
-struct TimeBudget {
-  XRVenv *env;
-  int idx;
-  double total;
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  explicit TimeBudget(XRVenv *e) : env(e), idx(param_ids().TimeLimit), total(e->getd(idx)) {}
-  ~TimeBudget() { env->params.num[idx] = total; }
-  void next_level() {
-    if (total >= XRV_INFINITY) return;
-    const double used = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    env->params.num[idx] = std::max(0.0, total - used);
-  }
-};
-
 int solve_multiobjective(const SolveJob &job) {
   XRVmodel *model = job.model;
   XRVenv *env = job.env;
@@ -161,8 +148,7 @@ int solve_multiobjective(const SolveJob &job) {
   bool have_kept = false;
   double iters = 0, bariters = 0, nodes = 0;
   bool mip = false;
-  TimeBudget budget(env);
-  const bool armed = model->sigint_armed.load();
+  const auto started = std::chrono::steady_clock::now();
   int status = XRV_OPTIMAL;
   size_t done = 0;
   // What the callback sees of the passes (MULTIOBJ) and may stop
@@ -213,8 +199,6 @@ int solve_multiobjective(const SolveJob &job) {
     }
     env_log(env, format("\nMulti-objective: priority %d, objective%s %s (level %zu of %zu)\n", lv.first,
                         members.size() > 1 ? "s" : "", which.c_str(), done + 1, levels.size()));
-    budget.next_level();
-    model->sigint_armed.store(armed);
     SolveJob sub = job;
     sub.store = &s;
     sub.result = &level;
@@ -324,7 +308,7 @@ int solve_multiobjective(const SolveJob &job) {
   r.objbound = r.objboundc = optimal ? r.objval : -r.objval;
   if (r.solcount == 0) r.objbound = r.objboundc = sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
   r.mipgap = optimal ? 0.0 : XRV_INFINITY;
-  r.runtime = std::chrono::duration<double>(std::chrono::steady_clock::now() - budget.start).count();
+  r.runtime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   r.work = r.runtime;
   return 0;
 }

@@ -1,113 +1,85 @@
-// One engine solve with its fallbacks, the last level of the solve path
-// (optimize.cpp lists them all): one routing decision, one engine solve and
-// the steps that settle or replace its answer, then the results completed.
+// One engine solve with the steps that settle its answer, the last level of
+// the solve path (optimize.cpp lists them all).  The steps, in the order
+// they run; each is written once, for both engines, over the interface of
+// solve/engine.h (an engine solves a store in a variant: presolve off,
+// columns fixed, without the start), except the few that need one
+// engine's own model, which say why.  No verdict is reported that an
+// engine cannot stand behind: where a step cannot settle it, the answer is
+// an honest status (NUMERIC, INF_OR_UNBD, SUBOPTIMAL, a limit).
 //
-// The steps, in the order they run.  The checks that need an engine's own
-// model and run live inside that engine and are listed here with their
-// file; what passes from one engine to the other is decided and run here
-// alone (run_engines), on the EngineOutcome the engine returns
-// (engine_outcome.h).  No verdict an engine cannot stand behind is
-// reported: where the engine a step needs is missing, the solve ends in an
-// error or an honest status (NUMERIC, INF_OR_UNBD, a limit).
-//
+//  refused values (solve/solvable_values.cpp, from solve_objectives)
+//    when:   every solve of the user's model (scenarios included).
+//    proves: nothing; matrix coefficients, finite bounds and sides of
+//            magnitude 1e15 or more end the solve with an error.
 //  route (solve/routing.cpp)
 //    when:   every solve.
 //    proves: which engine takes the model; one neither takes is refused,
 //            and a model for SCIP without SCIP loadable is an error.
-//    costs:  a pass over the model.
 //  empty model (here, solve_empty)
 //    when:   no columns, quadratic constraints or SOS constraints.
 //    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
-//    costs:  a pass over the rows.
-//  HiGHS (engines/highs/highs_solve.cpp, highs_solve), inside it:
-//   free row (highs_solve.cpp)
-//    when:   a continuous QP without rows.
-//    proves: nothing; the engine's QP solver answers such QPs right only
-//            with a row.
-//    costs:  one free row, not reported.
-//   huge bounds first (highs_huge_bounds.cpp)
-//    when:   a column bound of magnitude 1e15 or more.
-//    proves: the relaxation without them answers the model when its point
-//            lies within them; otherwise the model as given, its solution
-//            checked beyond rounding and an INFEASIBLE certified by a
-//            checked Farkas certificate (else NUMERIC or INF_OR_UNBD).
-//    costs:  up to two solves and a certificate check.
-//   MIP values beyond the engine (highs_solve.cpp)
-//    when:   a MIP (units' forms included) with a row side or bound of
-//            1e20 or more beyond zero.
-//    proves: nothing: asks for SCIP (hand-over below).
-//    costs:  nothing.
-//   confirmation without presolve (highs_run.cpp)
-//    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve.
-//    proves: the verdict of a solve without presolve, which is reported.
-//    costs:  one more solve.
-//   MIP verdict settling (highs_mip_verdict.cpp)
-//    when:   a MILP's INFEASIBLE or INF_OR_UNBD.
-//    proves: UNBOUNDED by a checked ray of the LP relaxation and a checked
-//            point; INFEASIBLE by a feasibility MIP.
-//    costs:  one LP; one MIP without objective where a ray exists.
-//   QP ray proof or request for SCIP (highs_qp_ray.cpp, highs_solve.cpp)
-//    when:   a continuous QP ended OPTIMAL with primal and dual objectives
-//            apart, UNBOUNDED, at the QP iteration cap or NUMERIC.
-//    proves: UNBOUNDED by a checked direction of descent and a feasible
-//            point; otherwise no answer: asks for SCIP.
-//    costs:  one LP (and a feasibility check).
-//   MIP polish (highs_polish.cpp)
-//    when:   a MIP solution that misses a row by more than FeasibilityTol.
-//    proves: the polished point meets the user's tolerances (else the
-//            point stays and OPTIMAL becomes SUBOPTIMAL).
-//    costs:  one LP with the integer columns fixed.
+//  the engine (solve/engine_solve.cpp, EngineSolve::solve), with the checks
+//  every answer of every step below passes:
+//    failure:   solved again without presolve; failing again NUMERIC.
+//    objective: the engine's own objective at its point against the
+//               model's; apart, solved again without the start (else
+//               SUBOPTIMAL).
+//    point:     the point in the user's model (solve/point_check.h);
+//               missing, polished with the integers fixed (else
+//               SUBOPTIMAL); pool solutions that miss leave the pool.
+//    bound:     an OPTIMAL answer's bound within the gap asked for (else
+//               SUBOPTIMAL).
+//    costs:     nothing unless a check fails; then one more solve.
+//   inside HiGHS (engines/highs/highs_solve.cpp), needing its own model:
+//    free row:  a continuous QP without rows gets one (its QP solver
+//               answers such QPs right only with a row).
+//    MIP verdict (highs_mip_verdict.cpp): a MILP's INFEASIBLE or
+//               INF_OR_UNBD settled with the LP relaxation of the model
+//               HiGHS was given (units' linear forms included): UNBOUNDED
+//               by a checked improving direction and a checked point,
+//               INFEASIBLE by a feasibility MIP.  SCIP's verdicts are
+//               confirmed without presolve instead (its models need not
+//               have an LP relaxation).
+//    QP ray (highs_qp_ray.cpp): a continuous QP HiGHS does not settle is
+//               UNBOUNDED by a checked direction of descent and a feasible
+//               point, else handed to SCIP.
+//    MIP values beyond the engine: a MIP whose units' forms hold a side of
+//               1e20 or more beyond zero is handed to SCIP.
 //  hand-over to SCIP (here, hand_over_to_scip)
-//    when:   HiGHS asked for another engine.
+//    when:   HiGHS gave up on the model.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without
 //            SCIP loadable, the error "This model needs the SCIP engine
 //            (HiGHS ...), which could not be loaded".
-//    costs:  a whole SCIP solve (with its steps below).
-//  SCIP (solve/unbounded_check.cpp, scip_solve_checked, around
-//  engines/scip/scip_solve.cpp, scip_solve):
-//   boxed solves (solve/unbounded_check.cpp)
-//    when:   columns without a finite bound (solves with a callback: only
-//            the check that an OPTIMAL is a point of the model).
-//    proves: OPTIMAL and UNBOUNDED from growing boxes, SCIP's own answer
-//            tested by them (else SUBOPTIMAL or NUMERIC).
-//    costs:  a boxed solve per tenfold growth (solve_with_engine again).
-//   huge bounds first (engines/scip/scip_huge_bounds.cpp, scip_solve.cpp)
-//    when:   a column bound of magnitude 1e15 or more.
-//    proves: as for HiGHS: the relaxation's answer where it holds, else
-//            the model as given.
-//    costs:  up to two solves.
-//   retry without presolve (scip_solve.cpp)
-//    when:   SCIP failed in its solve with presolve on.
-//    proves: the answer of the solve without presolve; a second failure
-//            ends NUMERIC.
+//  boxes (solve/open_columns.cpp)
+//    when:   SCIP, columns without a finite bound.
+//    proves: OPTIMAL and UNBOUNDED from growing boxes, only points of the
+//            model counting; SCIP's own answer tested by them (else
+//            SUBOPTIMAL or NUMERIC).
+//    costs:  a boxed solve per tenfold growth.
+//  confirmation without presolve (here, confirm_without_presolve)
+//    when:   INFEASIBLE (both engines) or INF_OR_UNBD (HiGHS) from a solve
+//            with presolve, where the engine has been measured wrong
+//            (confirms_verdict).
+//    proves: the verdict of the solve without presolve, which is reported.
 //    costs:  one more solve.
-//   confirmation of INFEASIBLE (engines/scip/scip_confirm.cpp)
-//    when:   INFEASIBLE from a solve with presolve.
-//    proves: the verdict of a solve without presolve (its solution, its
-//            limit, or NUMERIC when it fails).
-//    costs:  one more solve.
-//   general-constraint polish (engines/scip/scip_polish.cpp)
-//    when:   a solution that misses a general constraint by more than the
-//            user's tolerances.
-//    proves: the polished point meets them (else SUBOPTIMAL).
-//    costs:  one quiet solve with the integer columns fixed.
-//   callback solutions (solve/callback_solutions.cpp, from the SCIP
-//   plug-in in engines/scip/scip_plugins.cpp)
-//    when:   the callback hands in a solution with open entries.
-//    proves: the completed point by a small HiGHS MIP with the given values
-//            fixed (or leaves the entries to SCIP).
-//    costs:  a MIP of at most SubMIPNodes nodes per solution.
+//  large nonlinear scale (here, solve/open_columns.cpp)
+//    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
+//            columns without a finite bound may need values whose squares
+//            pass 1e15 (data of 3.2e7 and more).
+//    proves: nothing: NUMERIC, as SCIP's tolerances do not hold there.
+//  bounded model (here)
+//    when:   UNBOUNDED for a model whose every column has finite bounds.
+//    proves: the engine contradicts itself: NUMERIC.
 //  results (here)
 //   complete_results: Slack and QCSlack from X (below).
-//   QCP duals (qcp_duals)
-//    when:   QCPDual 1 and a SCIP optimum of a convex continuous QCP.
-//    proves: the duals of the QP linearized at the optimum (same KKT
-//            conditions).
-//    costs:  one quiet HiGHS solve.
+//   QCP duals (qcp_duals): QCPDual 1 and a SCIP optimum of a convex
+//            continuous QCP: the duals of the QP linearized at the optimum
+//            (same KKT conditions), by one quiet HiGHS solve.
 //   cutoff (apply_cutoff), runtime, summary line.
 //
 // What every engine leaves in the SolveResult:
-//  - status, objective (±infinity without a solution), bound and gap;
+//  - status, objective (+-infinity without a solution; the model's
+//    objective at X, and engine_obj the engine's own), bound and gap;
 //  - X and the pool (best first; pool[0] is X), its objective values;
 //  - what only it knows: duals, basis, rays, and the rows' activities where
 //    it reports them (engine_act);
@@ -124,11 +96,12 @@
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
-#include "solve/engine_outcome.h"
+#include "solve/engine_alone.h"
+#include "solve/engine_solve.h"
+#include "solve/open_columns.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
-#include "solve/unbounded_check.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -317,38 +290,117 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
   r.rc = dr.rc;
 }
 
+// The SCIP route: through the boxes when the store has columns without a
+// finite bound.
+int solve_with_scip(EngineSolve &es) {
+  if (has_open_columns(*es.job.store) && !kEngineAlone) return solve_open_columns(es);
+  return es.solve(*es.job.store, *es.job.result).rc;
+}
+
 // The hand-over step: HiGHS gave up on the model (`reason`), and SCIP
 // solves it from scratch.  HiGHS's answer is not taken; without SCIP no
 // engine is left to give one, and the solve fails.
-EngineOutcome hand_over_to_scip(const SolveJob &job, SolveContext &ctx, Plan &plan,
-                                const std::string &reason) {
-  SolveResult &r = *job.result;
-  ctx.flush_log();
+int hand_over_to_scip(EngineSolve &es, const std::string &reason) {
+  SolveResult &r = *es.job.result;
+  es.ctx.flush_log();
   std::string why;
   if (!scip_available(&why)) {
     r.clear();
-    return EngineOutcome::done(fail(job.model, XRV_ERROR_NOT_SUPPORTED,
-                                    "This model needs the SCIP engine (HiGHS " + reason +
-                                        "), which could not be loaded: " + why));
+    return fail(es.job.model, XRV_ERROR_NOT_SUPPORTED,
+                "This model needs the SCIP engine (HiGHS " + reason + "), which could not be loaded: " + why);
   }
-  ctx.log("HiGHS " + reason + ": solving with SCIP\n");
+  es.ctx.log("HiGHS " + reason + ": solving with SCIP\n");
   const bool is_mip = r.is_mip;
   r.clear();
   r.is_mip = is_mip;
-  plan.engine = Engine::SCIP;
-  plan.why = reason;
-  ctx.mip = true;  // SCIP searches a tree
-  return EngineOutcome::done(scip_solve_checked(job, ctx, plan));
+  es.plan.engine = Engine::SCIP;
+  es.plan.why = reason;
+  es.ctx.mip = true;  // SCIP searches a tree
+  return solve_with_scip(es);
 }
 
-// The engine the plan chose, then the steps its outcome asks for (the
-// table at the top of the file).  The SCIP engine never asks for another.
+// Which verdicts reached with presolve are confirmed by a solve without it,
+// where the engine has been measured wrong: INFEASIBLE and INF_OR_UNBD of
+// both engines (HiGHS's LP presolve has called a feasible, unbounded LP
+// infeasible, 1.15 and 1.16; SCIP 10.0.2's presolve a feasible convex
+// MIQCP with optimum 11; both tell INFEASIBLE and UNBOUNDED apart without
+// presolve where presolve stopped at "infeasible or unbounded").
+bool confirms_verdict(const EngineSolve &, int status) {
+  return !kEngineAlone && (status == XRV_INFEASIBLE || status == XRV_INF_OR_UNBD);
+}
+
+// A verdict confirms_verdict names, solved again without presolve: the
+// second solve's answer is the answer (its solution, its verdict, its
+// limit, or NUMERIC when it fails), but for INF_OR_UNBD, which stands when
+// the second solve ends without one.
+int confirm_without_presolve(EngineSolve &es) {
+  SolveResult &r = *es.job.result;
+  if (!confirms_verdict(es, r.status) || es.job.env->geti(param_ids().Presolve) == 0 || es.ctx.stopping())
+    return 0;
+  es.ctx.flush_log();
+  es.ctx.log(format("%s found the model %s with presolve: confirming without presolve\n",
+                    engine_name(es.plan.engine),
+                    r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded"));
+  const SolveResult first = r;
+  Variant v;
+  v.presolve_off = true;
+  const EngineOutcome out = es.solve(*es.job.store, r, v);
+  if (out.rc) return out.rc;
+  if (out.wants_other_engine()) return hand_over_to_scip(es, out.reason);
+  const bool answered = r.solcount > 0 || r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD ||
+                        r.status == XRV_UNBOUNDED;
+  if (!answered && first.status == XRV_INF_OR_UNBD) {
+    es.ctx.log("Without presolve no verdict was reached: infeasible or unbounded\n");
+    const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
+    r = first;
+    r.nodecount += nodes, r.itercount += iters, r.baritercount += bariters;
+    return 0;
+  }
+  r.nodecount += first.nodecount;
+  r.itercount += first.itercount;
+  r.baritercount += first.baritercount;
+  if (r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD)
+    es.ctx.log(r.solcount > 0 ? "Without presolve a solution was found: the model is feasible\n"
+                              : "Without presolve the verdict is not confirmed\n");
+  return 0;
+}
+
+// Whether every column of `s` has finite bounds on both sides (a
+// binary's are [0, 1]).
+bool all_columns_bounded(const ModelStore &s) {
+  for (int j = 0; j < s.numvars(); ++j) {
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    if (!(lo > -XRV_INFINITY) || !(up < XRV_INFINITY)) return false;
+  }
+  return true;
+}
+
+// The engine the plan chose, then the steps of the table at the top.
 int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
-  EngineOutcome out = plan.engine == Engine::SCIP
-                          ? EngineOutcome::done(scip_solve_checked(job, ctx, plan))
-                          : highs_solve(job, ctx, plan);
-  if (out.rc == 0 && out.wants_other_engine()) out = hand_over_to_scip(job, ctx, plan, out.reason);
-  return out.rc;
+  EngineSolve es(job, ctx, plan);
+  SolveResult &r = *job.result;
+  int rc;
+  if (plan.engine == Engine::SCIP) {
+    rc = solve_with_scip(es);
+  } else {
+    const EngineOutcome out = es.solve(*job.store, r);
+    rc = out.wants_other_engine() ? hand_over_to_scip(es, out.reason) : out.rc;
+  }
+  if (!rc) rc = confirm_without_presolve(es);
+  if (rc) return rc;
+  if (r.status == XRV_INFEASIBLE && plan.engine == Engine::SCIP && !kEngineAlone &&
+      open_nonlinear_at_large_scale(*job.store)) {
+    ctx.log("Warning: SCIP calls the model infeasible, but its nonlinear terms over columns without a "
+            "finite bound may need values beyond what its tolerances hold: the verdict is not reported\n");
+    r.set_no_answer(XRV_NUMERIC, ctx.sense);
+  }
+  if (r.status == XRV_UNBOUNDED && all_columns_bounded(*job.store)) {
+    ctx.log(format("Warning: %s calls a model unbounded whose every column has finite bounds\n",
+                   engine_name(plan.engine)));
+    r.set_no_answer(XRV_NUMERIC, ctx.sense);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -403,9 +455,9 @@ int solve_with_engine(const SolveJob &job) {
   const double bestbd = env->getd(P.BestBdStop);
   ctx.has_bestbd = ctx.mip && bestbd > -XRV_INFINITY && bestbd < XRV_INFINITY;
   ctx.bestbd_stop = bestbd;
-  SignalGuard sigint(model->sigint_armed.exchange(false));
-  ctx.sigint = sigint.active();
+  ctx.sigint = job.sigint;
   ctx.time_limit = env->getd(P.TimeLimit);
+  ctx.deadline = job.deadline;
 
   ctx.call_polling();
   if (job.log_frame) log_header(ctx, s, plan);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <limits>
 #include <vector>
 
 namespace xrv {
@@ -220,7 +221,30 @@ struct SolveResult {
   // its solution (empty when the scenario has none).
   std::vector<double> scen_objval, scen_objbound;
   std::vector<std::vector<double>> scen_x;
+  // The objective the engine states for x, where it states one (NaN
+  // otherwise); the driver compares it with the model's objective at x.
+  double engine_obj = std::numeric_limits<double>::quiet_NaN();
   void clear() { *this = SolveResult(); }
+  // No answer to report, status `st`: the work counts stay, no solution, no
+  // objective (+infinity minimizing, sense 1; -infinity maximizing), no
+  // bound, an infinite gap.
+  void set_no_answer(int st, int sense) {
+    clear_keeping_work();
+    status = st;
+    objval = sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+    objbound = objboundc = -objval;
+    mipgap = XRV_INFINITY;
+  }
+  // The relative gap of objective `obj` and bound `bound`: 0 when they
+  // meet, infinite when either is infinite or the objective is 0.
+  static double gap_of(double obj, double bound) {
+    const double diff = obj > bound ? obj - bound : bound - obj;
+    if (diff == 0.0) return 0.0;
+    if (!(obj < XRV_INFINITY && obj > -XRV_INFINITY) || !(bound < XRV_INFINITY && bound > -XRV_INFINITY) ||
+        obj == 0.0)
+      return XRV_INFINITY;
+    return diff / (obj > 0 ? obj : -obj);
+  }
   // Clears the answer but keeps what the solve did (its kind and its
   // iteration and node counts).
   void clear_keeping_work() {
@@ -323,6 +347,17 @@ struct ModelStore {
   int numconstrs() const { return (int)sense.size(); }
   int numqconstrs() const { return (int)qconstrs.size(); }
   int numsos() const { return (int)sos.size(); }
+  // The bounds column j's values lie in as its type reads them: a binary's
+  // are [0, 1] whatever is stored (its upper bound is infinite when not
+  // given).  Semi-continuous columns keep theirs (0 is also allowed).
+  void column_bounds(int j, double *lo, double *up) const {
+    *lo = lb[(size_t)j];
+    *up = ub[(size_t)j];
+    if (vtype[(size_t)j] == XRV_BINARY) {
+      *lo = *lo > 0.0 ? *lo : 0.0;
+      *up = *up < 1.0 ? *up : 1.0;
+    }
+  }
   int numgenconstrs() const { return (int)genconstrs.size(); }
   int64_t numnzs() const { return rbeg.back(); }
 

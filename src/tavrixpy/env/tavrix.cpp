@@ -67,10 +67,11 @@ void cleanup() {
 }
 
 nb::object read_model(nb::handle cls, nb::object modelname, nb::object env) {
-  nb::str name = nb::borrow<nb::str>(modelname);
-  if (nb::cast<long>(name.attr("find")("*")) >= 0 || nb::cast<long>(name.attr("find")("?")) >= 0) {
-    nb::list matches = nb::borrow<nb::list>(nb::module_::import_("glob").attr("glob")(name));
+  modelname = file_name_arg(modelname, "read()");
+  if (has_wildcard(modelname)) {
+    nb::list matches = nb::borrow<nb::list>(nb::module_::import_("glob").attr("glob")(modelname));
     if (nb::len(matches) == 0) {
+      nb::str name = nb::borrow<nb::str>(nb::module_::import_("os").attr("fsdecode")(modelname));
       nb::print(nb::str("No file matching '") + name + nb::str("' found"));
       raise_tavrix(0, "Unable to read model");
     }

@@ -150,6 +150,12 @@ nb::object attr_flat_value(nb::handle self, nb::handle value, int attrtype, nb::
   raise_py(PyExc_AttributeError, "Use scalar or ndarray to set attribute");
 }
 
+bool without_model(nb::handle self, nb::handle arr) {
+  if (!field(self, "_cmodel").is_none()) return false;
+  if (nb::cast<Py_ssize_t>(field(arr, "size")) > 0) raise_tavrix(0, "Model has already been freed");
+  return true;
+}
+
 nb::object attr_info(nb::handle self, nb::handle attrname) {
   return global("_getattrinfo")(self, attrname);
 }

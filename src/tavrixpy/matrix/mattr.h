@@ -16,6 +16,11 @@ nb::object attr_flat_value(nb::handle self, nb::handle value, int attrtype, nb::
 // library failure).
 void attr_array_write(nb::handle owner, nb::handle attrname, int attrtype, nb::handle idxarr,
                       nb::handle flatvalue);
+// Whether a matrix handle of the elements of `arr` has no model to ask
+// (its `_cmodel` is None): true for one without elements; one with
+// elements whose model was disposed before the handle was made raises
+// TavrixError, as a use of a disposed model does.
+bool without_model(nb::handle self, nb::handle arr);
 // `_getattrinfo(self, attrname)`.
 nb::object attr_info(nb::handle self, nb::handle attrname);
 

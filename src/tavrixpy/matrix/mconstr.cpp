@@ -170,7 +170,7 @@ nb::object define_mconstr_class(const MConstrSpec &spec) {
     if (removed) raise_tavrix(XRV_ERROR_NOT_IN_MODEL, "GenConstr was removed from the model");
   };
   auto get_attr = [te, get_refusal, field_name, gen_check](nb::handle self, nb::handle attrname) -> nb::object {
-    if (field(self, "_cmodel").is_none())
+    if (without_model(self, field(self, field_name.c_str())))
       return np().attr("array")(nb::list()).attr("reshape")(field(field(self, field_name.c_str()), "shape"));
     nb::tuple info = nb::borrow<nb::tuple>(attr_info(self, attrname));
     int attrtype = nb::cast<int>(info[0]);
@@ -181,7 +181,7 @@ nb::object define_mconstr_class(const MConstrSpec &spec) {
   };
   auto set_attr = [te, set_refusal, field_name, gen_check](nb::handle self, nb::handle attrname, nb::handle value) {
     (void)np();
-    if (field(self, "_cmodel").is_none()) return;
+    if (without_model(self, field(self, field_name.c_str()))) return;
     nb::tuple info = nb::borrow<nb::tuple>(attr_info(self, attrname));
     int attrtype = nb::cast<int>(info[0]);
     if (!py_eq(info[1], nb::int_(te))) raise_py(PyExc_AttributeError, set_refusal + pystr(attrname) + "'");
@@ -193,8 +193,8 @@ nb::object define_mconstr_class(const MConstrSpec &spec) {
     gen_check(idxa);
     attr_array_write(self, attrname, attrtype, idxa, flat);
   };
-  auto prefetch = [](nb::handle self, nb::handle attrname) {
-    if (field(self, "_cmodel").is_none()) return;
+  auto prefetch = [field_name](nb::handle self, nb::handle attrname) {
+    if (without_model(self, field(self, field_name.c_str()))) return;
     global("_prefetchattr")(self, attrname);
   };
   std::string noun = te == 2 ? "constraint" : te == 4 ? "quadratic constraint" : "general constraint";

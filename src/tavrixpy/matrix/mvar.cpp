@@ -163,7 +163,7 @@ nb::object mvar_dir(nb::handle self) {
 
 nb::object mvar_getattr_array(nb::handle self, nb::handle attrname) {
   nb::object numpy = np();
-  if (field(self, "_cmodel").is_none())
+  if (without_model(self, arr_of(self)))
     return numpy.attr("array")(nb::list()).attr("reshape")(field(arr_of(self), "shape"));
   nb::tuple info = nb::borrow<nb::tuple>(attr_info(self, attrname));
   int attrtype = nb::cast<int>(info[0]);
@@ -173,7 +173,7 @@ nb::object mvar_getattr_array(nb::handle self, nb::handle attrname) {
 
 void mvar_setattr_array(nb::handle self, nb::handle attrname, nb::handle value) {
   (void)np();
-  if (field(self, "_cmodel").is_none()) return;
+  if (without_model(self, arr_of(self))) return;
   nb::tuple info = nb::borrow<nb::tuple>(attr_info(self, attrname));
   int attrtype = nb::cast<int>(info[0]);
   if (!py_eq(info[1], nb::int_(1))) var_no_attr(attrname);
@@ -184,7 +184,7 @@ void mvar_setattr_array(nb::handle self, nb::handle attrname, nb::handle value) 
 }
 
 void mvar_prefetch(nb::handle self, nb::handle attrname) {
-  if (field(self, "_cmodel").is_none()) return;
+  if (without_model(self, arr_of(self))) return;
   global("_prefetchattr")(self, attrname);
 }
 

@@ -128,13 +128,13 @@ void bt::dispose(nb::handle self) {
 
 // One request call on the batch; a failure raises TavrixError(status, self).
 void bt::request(nb::handle self, RequestFn fn) {
-  int rc = fn(batch_or_null(self));
+  int rc = fn(open_batch(self));
   if (rc) raise_tavrix(rc, self);
 }
 
 nb::object bt::json_solution(nb::handle self) {
   char *s = nullptr;
-  int rc = XRVgetbatchjsonsolution(batch_or_null(self), &s);
+  int rc = XRVgetbatchjsonsolution(open_batch(self), &s);
   if (rc) raise_tavrix(rc, self);
   PyObject *text = PyUnicode_DecodeUTF8(s ? s : "", s ? (Py_ssize_t)std::strlen(s) : 0, "strict");
   XRVfree(s);
@@ -156,7 +156,8 @@ void bt::open_by_id(nb::handle self, nb::object batchID, nb::object env) {
   nb::bytes bid = to_bytes(sid);
   if (env.is_none()) env = state().tavrix.attr("_getdefaultenv")();
   nb::object cenv = env.attr("_cenv");
-  XRVenv *e = cenv.is_none() ? nullptr : static_cast<XRVenv *>(ptr_of(cenv));
+  if (cenv.is_none()) raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, "Environment has already been freed");
+  XRVenv *e = static_cast<XRVenv *>(ptr_of(cenv));
   XRVbatch *b = nullptr;
   int rc = XRVgetbatch(e, bid.c_str(), &b);
   if (rc) raise_tavrix(rc, env);
@@ -202,7 +203,7 @@ nb::object bt::dir(nb::handle self) {
 
 void bt::write_json_solution(nb::handle self, nb::object filename) {
   nb::bytes name = to_bytes(filename);
-  int rc = XRVwritebatchjsonsolution(batch_or_null(self), name.c_str());
+  int rc = XRVwritebatchjsonsolution(open_batch(self), name.c_str());
   if (rc) raise_tavrix(rc, self);
 }
 

@@ -692,25 +692,26 @@ nb::object md::model_copy(nb::handle self, nb::object env) {
 }
 
 void md::model_write(nb::handle self, nb::object filename) {
-  nb::bytes b = to_bytes(filename);
+  nb::bytes b = to_bytes(file_name_arg(filename, "Model.write()"));
   if (XRVismodelfile(b.c_str()) || XRVisattrfile(b.c_str())) self.attr("update")();
   int rc = XRVwrite(model_ptr(self), b.c_str());
   if (rc) raise_tavrix(rc, self);
 }
 
 void md::model_read(nb::handle self, nb::object filename) {
-  nb::str fn = nb::borrow<nb::str>(filename);
-  if (nb::cast<long>(fn.attr("find")("*")) >= 0 || nb::cast<long>(fn.attr("find")("?")) >= 0) {
+  filename = file_name_arg(filename, "Model.read()");
+  if (has_wildcard(filename)) {
     // Wildcards match file names in the named directory only: the directory
     // part is taken literally.
     nb::object path = nb::module_::import_("os").attr("path");
     nb::object glob = nb::module_::import_("glob");
-    nb::tuple parts = nb::borrow<nb::tuple>(path.attr("split")(fn));
-    nb::object pattern = fn;
+    nb::tuple parts = nb::borrow<nb::tuple>(path.attr("split")(filename));
+    nb::object pattern = filename;
     if (PyObject_IsTrue(parts[0].ptr())) pattern = path.attr("join")(glob.attr("escape")(parts[0]), parts[1]);
     nb::list matches = nb::borrow<nb::list>(glob.attr("glob")(pattern));
     if (nb::len(matches) == 0) {
-      self.attr("message")(nb::str("No file matching '") + fn + nb::str("' found"));
+      nb::str name = nb::borrow<nb::str>(nb::module_::import_("os").attr("fsdecode")(filename));
+      self.attr("message")(nb::str("No file matching '") + name + nb::str("' found"));
       return;
     }
     filename = matches[0];

@@ -371,6 +371,11 @@ nb::object md::add_mconstr(nb::handle self, nb::object A, nb::object x, nb::obje
   nb::object s = sp();
   refuse_complex(A, "A");
   refuse_complex(b, "b");
+  // A plain list has no shape to read the rows and columns from.
+  if (!PyObject_HasAttrString(A.ptr(), "shape"))
+    raise_py(PyExc_TypeError, std::string("addMConstr: A must be a two-dimensional numpy array or a SciPy sparse "
+                                          "matrix, not '") +
+                                  Py_TYPE(A.ptr())->tp_name + "'");
   nb::object shp = field(A, "shape");
   nb::object seq = nb::steal(PySequence_Tuple(shp.ptr()));
   if (!seq.is_valid()) raise_pending();

@@ -105,10 +105,10 @@ void md::set_pwl_obj(nb::handle self, nb::handle var, nb::handle x, nb::handle y
     nb::object pos = nb::int_(i);
     nb::object xi = nb::steal(PyObject_GetItem(x.ptr(), pos.ptr()));
     if (!xi.is_valid()) raise_pending();
-    xs[i] = to_float(xi);
+    xs[i] = as_double(xi);
     nb::object yi = nb::steal(PyObject_GetItem(y.ptr(), pos.ptr()));
     if (!yi.is_valid()) raise_pending();
-    ys[i] = to_float(yi);
+    ys[i] = as_double(yi);
   }
   // A variable of another model, or one without an index, would name
   // another column of this model.

@@ -37,6 +37,10 @@ int linear_constr_index(nb::handle self, nb::handle constr) {
 }  // namespace
 
 nb::float_ md::get_coeff(nb::handle self, nb::handle constr, nb::handle var) {
+  // What is not an element handle at all (a name, a number) is the wrong
+  // type, as for chgCoeff.
+  if (!is_handle(var)) raise_py(PyExc_TypeError, pystr(var) + " is not a variable");
+  if (!is_handle(constr)) raise_py(PyExc_TypeError, pystr(constr) + " is not a constraint");
   int col = live_index(self, var, "_Model__livevars", "Variable not in model");
   if (!is_var(var)) not_in_model("Variable not in model");
   int row = live_index(self, constr, "_Model__liveconstrs", "Constraint not in model");
@@ -50,7 +54,7 @@ nb::float_ md::get_coeff(nb::handle self, nb::handle constr, nb::handle var) {
 void md::chg_coeff(nb::handle self, nb::handle constr, nb::handle var, nb::handle newvalue) {
   int col = nb::cast<int>(global("_extract_varlike_cindex")(var, nb::arg("model") = self));
   int row = linear_constr_index(self, constr);
-  double v = to_float(newvalue);
+  double v = as_double(newvalue);
   int rc = XRVchgcoeffs(model_ptr(self), 1, &row, &col, &v);
   if (rc) raise_tavrix(rc, self);
 }

@@ -13,7 +13,7 @@
 // So: a direction is looked for with an LP (and checked in the engine
 // model's own numbers).  With one, a feasibility solve of the MIP (objective
 // zero, so no root LP is unbounded) decides: a point (checked against the
-// model with the user's tolerances) gives UNBOUNDED, a
+// user's model) gives UNBOUNDED, a
 // proof of infeasibility INFEASIBLE, anything else INF_OR_UNBD.  Without
 // one, an INFEASIBLE verdict stands (the engine's branch-and-bound had a
 // bounded relaxation), and INF_OR_UNBD becomes INFEASIBLE when the
@@ -23,6 +23,8 @@
 #include "engines/highs/highs_model.h"
 #include "solve/engine_alone.h"
 #include "solve/solve_callback.h"
+#include "solve/point_check.h"
+#include "params/param_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,15 +151,12 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
   run_engine(h, ctx);
   const HighsModelStatus ms = h.getModelStatus();
   if (ms != HighsModelStatus::kOptimal) return ms;
-  // The point must meet the model with the user's tolerances, as every
-  // solution the library reports does.
+  // The point must be a point of the model, as every solution the library
+  // reports is.
   const HighsSolution &sol = h.getSolution();
-  std::vector<double> x = sol.col_value;
-  double objval = 0.0, miss = 0.0;
-  HighsModel checked = h.getModel();
-  checked.lp_.ensureColwise();
-  if (!sol.value_valid || (HighsInt)x.size() != checked.lp_.num_col_ ||
-      polish_mip_solution(checked, env, ctx, x, objval, &miss) < 0)
+  const ParamIds &P = param_ids();
+  if (!sol.value_valid || (int)sol.col_value.size() < ctx.store->numvars() ||
+      point_miss(*ctx.store, sol.col_value.data(), {env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol)}))
     return HighsModelStatus::kNotset;
   return ms;
 }

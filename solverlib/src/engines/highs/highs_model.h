@@ -64,18 +64,9 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs
 // The engine's basis for the basis statuses of the store's columns and rows
 // (XRV_BASIC, ...), as a warm start takes them.
 HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
-// Runs the engine with the library's guards around its known faults
-// (highs_run.cpp): the time left on the library's clock, and an
-// infeasibility verdict reached with presolve confirmed without it.
+// Runs the engine in the time left on the library's clock (highs_run.cpp).
 struct SolveContext;
 void run_engine(Highs &highs, SolveContext &ctx);
-// Checks a MIP solution `x` (every column of the engine's model, objective
-// `objval`) against the engine's model with the tolerances of `env`, and
-// polishes it when it misses (highs_polish.cpp).  Returns 0 when it met
-// them, 1 when it was polished (x and objval replaced), -1 when it misses
-// and could not be polished (*miss: by how much).
-int polish_mip_solution(const HighsModel &model, const XRVenv *env, SolveContext &ctx,
-                        std::vector<double> &x, double &objval, double *miss);
 
 // An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
 // settled with its LP relaxation and a feasibility solve

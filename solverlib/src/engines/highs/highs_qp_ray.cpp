@@ -6,6 +6,7 @@
 // such a d with c'd <= -1 (the sense's sign applied); the d it returns is
 // checked in the store's own numbers before it is taken.
 #include "engines/highs/highs_model.h"
+#include "solve/certificates.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace xrv {
 
 namespace {
 
-// Relative tolerance of the check of d: rows, Qd = 0 and bounds.
+// Feasibility tolerance of the LP that looks for d.
 constexpr double kRayTol = 1e-9;
 
 struct SparseRows {
@@ -71,10 +72,6 @@ bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> 
   }
   for (size_t k = 0; k < s.xval.size(); ++k) rows.rows[(size_t)s.xrow[k]][s.xcol[k]] += s.xval[k];
   const std::vector<std::map<int, double>> q = hessian_rows(s);
-  double qmax = 0.0;
-  for (const auto &row : q)
-    for (const auto &e : row) qmax = std::max(qmax, std::fabs(e.second));
-  const size_t first_q = rows.rows.size();
   for (const auto &row : q)
     if (!row.empty()) rows.add(row, 0.0, 0.0);
   std::map<int, double> cost;
@@ -116,29 +113,10 @@ bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> 
   d = h.getSolution().col_value;
   if ((int)d.size() != n) return false;
 
-  // The check, in the store's numbers: d on the bounds' side, rows in their
-  // cone, Qd = 0 and a falling objective, each to kRayTol relative to d.
-  double dmax = 0.0;
-  for (int j = 0; j < n; ++j) {
-    if (s.lb[j] > -XRV_INFINITY) d[j] = std::max(d[j], 0.0);
-    if (s.ub[j] < XRV_INFINITY) d[j] = std::min(d[j], 0.0);
-    dmax = std::max(dmax, std::fabs(d[j]));
-  }
-  if (dmax == 0.0) return false;
-  for (size_t i = 0; i < rows.rows.size(); ++i) {
-    double act = 0.0, amax = 0.0;
-    for (const auto &e : rows.rows[i]) {
-      act += e.second * d[e.first];
-      amax = std::max(amax, std::fabs(e.second));
-    }
-    const double tol = kRayTol * std::max(amax, i >= first_q ? qmax : 0.0) * dmax;
-    if (i + 1 == rows.rows.size()) {
-      if (act > -0.5) return false;  // c'd <= -1 asked for
-    } else if (act < rows.lo[i] - tol || act > rows.up[i] + tol) {
-      return false;
-    }
-  }
-  return true;
+  // The check, in the store's numbers (solve/certificates.h): from any x,
+  // since Qd = 0 leaves the objective's slope c'd.
+  const std::vector<double> origin((size_t)n, 0.0);
+  return improving_ray(s, (int)sense, origin.data(), d, true, false);
 }
 
 }  // namespace xrv

@@ -112,7 +112,7 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   return false;
 }
 
-EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -135,6 +135,9 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
 
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
+  if (v.fix)
+    for (int j = 0; j < n && j < (int)v.fix->size(); ++j)
+      if ((*v.fix)[(size_t)j] < XRV_UNDEFINED) hm.lp_.col_lower_[j] = hm.lp_.col_upper_[j] = (*v.fix)[(size_t)j];
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
@@ -148,6 +151,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
+  if (v.presolve_off) h.setOptionValue("presolve", "off");
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
@@ -155,21 +159,15 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
              ctx.last_error.empty() ? std::string("The engine refused the model data")
                                     : "The engine refused the model data: " + ctx.last_error));
   }
-  const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   if (ctx.stopping()) {
     // Asked to stop before the engine started.
-    r.status = XRV_INTERRUPTED;
-    r.objval = no_best;
-    r.objbound = r.objboundc = -no_best;
+    r.set_no_answer(XRV_INTERRUPTED, ctx.sense);
     return EngineOutcome::done();
   }
   if (no_time) {
     // No time at all: the model is handed over, and the limit is reached
     // before the engine can start.
-    r.status = XRV_TIME_LIMIT;
-    r.objval = no_best;
-    r.objbound = r.objboundc = -no_best;
-    r.mipgap = XRV_INFINITY;
+    r.set_no_answer(XRV_TIME_LIMIT, ctx.sense);
     return EngineOutcome::done();
   }
   // The engine's QP solver has run without end on small convex QPs (columns
@@ -179,11 +177,32 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // within it, or fails on, goes to SCIP (solve_with_engine.cpp).
   const bool continuous_qp = kind.qp && !kind.mip;
   if (continuous_qp) h.setOptionValue("qp_iteration_limit", qp_iteration_cap(n, m));
-  apply_warm_start(s, env, kind, ext, h);
+  if (!v.no_start) apply_warm_start(s, env, kind, ext, h);
+  {
+    // This run's incumbents make the pool.
+    std::lock_guard<std::mutex> lock(ctx.sol_mu);
+    ctx.improving.clear();
+  }
   run_engine(h, ctx);
   ctx.flush_log();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();
+  switch (h.getModelStatus()) {
+    case HighsModelStatus::kPresolveError:
+    case HighsModelStatus::kSolveError:
+    case HighsModelStatus::kPostsolveError:
+      // The point it stopped at, if any, for the driver to judge.
+      if (sol.value_valid && (int)sol.col_value.size() >= n) {
+        r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
+        r.solcount = 1;
+        r.objval = ctx.objective_of(r.x.data());
+        r.pool.assign(1, r.x);
+        r.poolobj.assign(1, r.objval);
+      }
+      return EngineOutcome::failed(ctx.last_error.empty() ? std::string("HiGHS failed in its solve")
+                                                          : "HiGHS failed in its solve: " + ctx.last_error);
+    default: break;
+  }
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
@@ -209,9 +228,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     if (!why.empty()) {
       std::vector<double> ray;
       if ((apart || has_feasible_point(model, s, env)) && qp_descent_ray(s, env, ray)) {
-        r.status = XRV_UNBOUNDED;
-        r.objval = no_best;
-        r.objbound = r.objboundc = -no_best;
+        r.set_no_answer(XRV_UNBOUNDED, ctx.sense);
         return EngineOutcome::done();
       }
       return EngineOutcome::needs_other_engine(why);
@@ -223,36 +240,24 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
                 count(info.qp_iteration_count);
   r.baritercount = count(info.ipm_iteration_count);
   r.nodecount = kind.mip ? (double)std::max<int64_t>(info.mip_node_count, 0) : 0.0;
-  r.objval = no_best;
-  r.objbound = r.objboundc = -no_best;
-  bool polished = false;
+  r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+  r.objbound = r.objboundc = -r.objval;
+  r.mipgap = XRV_INFINITY;
   if (primal_ok && (int)sol.col_value.size() >= n) {
-    std::vector<double> x = sol.col_value;
-    double objval = info.objective_function_value, miss = 0.0;
-    if (kind.mip) {
-      const int p = polish_mip_solution(h.getModel(), env, ctx, x, objval, &miss);
-      polished = p == 1;
-      if (p < 0 && r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
-    }
     r.solcount = 1;
-    r.x.assign(x.begin(), x.begin() + n);
-    r.objval = objval;
+    r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
+    r.objval = ctx.objective_of(r.x.data());
+    r.engine_obj = info.objective_function_value;
     // The engine's row values where it keeps them (the driver sums the
     // others from X).
     if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
   if (kind.mip) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);
-    r.mipgap = r.solcount > 0 ? user_value(info.mip_gap) : XRV_INFINITY;
-    if (polished) {
-      // The bound cannot be better than a feasible solution.
-      if ((r.objbound - r.objval) * ctx.sense > 0) r.objbound = r.objboundc = r.objval;
-      const double a = std::fabs(r.objval);
-      r.mipgap = a > 0 ? std::fabs(r.objval - r.objbound) / a : (r.objbound == 0 ? 0.0 : XRV_INFINITY);
-    }
-    if (r.status == XRV_OPTIMAL) r.mipgap = std::max(0.0, r.mipgap);
+    if (r.solcount > 0) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
+    r.mipgap = 0.0;
   }
   // Rows of the units' linear forms (after the store's) are not reported.
   if (!kind.mip && r.solcount > 0 && sol.dual_valid && (int)sol.row_dual.size() >= m) {
@@ -329,12 +334,10 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
   ctx.sense = sense;
   ctx.numvars = ctx.cbvars = d.numvars();
   ctx.mip = plan.kind.mip;
-  const EngineOutcome out = highs_solve(sub, ctx, plan);
-  // No other engine here: a model HiGHS gives up on has no answer.
-  if (out.rc == 0 && out.wants_other_engine()) {
-    r.clear();
-    r.status = XRV_NUMERIC;
-  }
+  const EngineOutcome out = highs_solve(sub, ctx, plan, Variant());
+  // No other engine here: a model HiGHS gives up on or fails on has no
+  // answer.
+  if (out.rc == 0 && !out.answered()) r.set_no_answer(XRV_NUMERIC, sense);
   return out.rc;
 }
 

@@ -79,6 +79,8 @@ Run::~Run() {
   if (scip) {
     for (SCIP_VAR *&v : vars)
       if (v) a->SCIPreleaseVar(scip, &v);
+    for (SCIP_VAR *&v : hidden_vars_)
+      if (v) a->SCIPreleaseVar(scip, &v);
     a->SCIPfree(&scip);
   }
   if (!stream_line.empty()) to_run(stream_line + "\n");
@@ -239,7 +241,8 @@ int Run::build() {
     lbs_.push_back(lb);
     ubs_.push_back(ub);
     double elb = to_engine(lb), eub = to_engine(ub);
-    if (fix && (*fix)[(size_t)j] != XRV_UNDEFINED) elb = eub = (*fix)[(size_t)j];
+    if (variant.fix && j < (int)variant.fix->size() && (*variant.fix)[(size_t)j] < XRV_UNDEFINED)
+      elb = eub = (*variant.fix)[(size_t)j];
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())
@@ -371,6 +374,13 @@ int Run::build() {
     if (!error.empty()) break;
     u->hand_over(s, env, *this);
   }
+  // The lazy constraints earlier runs of the solve added hold here too.
+  {
+    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+    for (const SideRow &row : ctx.lazy_rows)
+      if (error.empty()) add_linear(row, false);
+    lazy_added = ctx.lazy_rows.size();
+  }
   if (!error.empty()) return build_failed();
   return 0;
 }
@@ -436,7 +446,23 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
 void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,
                     char sense, double rhs) {
   SCIP_VAR *b = vars[binvar];
-  if (binval == 0 && !call(a->SCIPgetNegatedVar(scip, b, &b), "SCIPgetNegatedVar")) return;
+  if (binval == 0) {
+    // A complement variable y = 1 - b carries the implication: SCIP 10.0.2
+    // answered models with an indicator on a negated variable wrongly
+    // (OPTIMAL 2 where a feasible point has 5; the same model with y and
+    // y + b = 1 solves right).  y is SCIP's alone: no column index.
+    SCIP_VAR *y = nullptr;
+    if (!call(a->SCIPcreateVarBasic(scip, &y, "", 0.0, 1.0, 0.0, SCIP_VARTYPE_BINARY), "SCIPcreateVarBasic"))
+      return;
+    call(a->SCIPaddVar(scip, y), "SCIPaddVar");
+    hidden_vars_.push_back(y);
+    SCIP_VAR *pair[2] = {y, b};
+    double one[2] = {1.0, 1.0};
+    SCIP_CONS *c = nullptr;
+    if (call(a->SCIPcreateConsBasicLinear(scip, &c, "", 2, pair, one, 1.0, 1.0), "SCIPcreateConsBasicLinear"))
+      add_cons(c);
+    b = y;
+  }
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
   std::vector<double> pos(val, val + cnt), neg(cnt);

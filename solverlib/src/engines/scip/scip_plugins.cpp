@@ -12,11 +12,13 @@
 //    candidates that pass, so that it can cut them off.  It locks every
 //    variable, so that dual reductions cannot fix what a lazy row may
 //    restrict later.
-// Lazy rows added where SCIP cannot take constraints (inside a feasibility
-// check) wait in `lazy_rows` and are checked there until the next
+// Lazy rows are kept in the solve context (every later engine run of the
+// solve starts with them); those added where SCIP cannot take constraints
+// (inside a feasibility check) wait there and are checked until the next
 // enforcement or separation round adds them.
 #include "engines/scip/scip_run.h"
 #include "solve/callback_solutions.h"
+#include "params/param_table.h"
 
 #include <cmath>
 
@@ -111,7 +113,7 @@ SCIP_RESULT lazy_check(Run *r, SCIP_SOL *sol, bool enforce) {
   } else if (r->violates_pending(x)) {
     return SCIP_INFEASIBLE;
   }
-  std::lock_guard<std::mutex> lock(r->lazy_mu);
+  std::lock_guard<std::mutex> lock(r->mu);
   r->accepted.push_back(std::move(x));
   return SCIP_FEASIBLE;
 }
@@ -214,7 +216,7 @@ SCIP_RETCODE heur_exec(SCIP *, SCIP_HEUR *heur, unsigned int, SCIP_Bool, SCIP_RE
 bool Run::try_injected(int *tried) {
   std::vector<std::vector<double>> todo;
   {
-    std::lock_guard<std::mutex> lock(lazy_mu);
+    std::lock_guard<std::mutex> lock(mu);
     todo.swap(injected);
   }
   *tried = (int)todo.size();
@@ -347,49 +349,42 @@ int Run::branched_column() {
 }
 
 bool Run::violates_pending(const std::vector<double> &x) {
-  std::lock_guard<std::mutex> lock(lazy_mu);
-  const double tol = 1e-6;
-  for (size_t k = lazy_added; k < lazy_rows.size(); ++k) {
-    const LazyRow &row = lazy_rows[k];
-    double act = 0;
-    for (size_t t = 0; t < row.ind.size(); ++t) act += row.val[t] * x[row.ind[t]];
-    const double scale = 1.0 + std::fabs(row.lo < -1e20 ? row.up : row.lo);
-    if (act < row.lo - tol * scale || act > row.up + tol * scale) return true;
-  }
+  std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+  const double feas = std::min(1e-6, job.env->getd(param_ids().FeasibilityTol));
+  for (size_t k = lazy_added; k < ctx.lazy_rows.size(); ++k)
+    if (!side_row_holds(ctx.lazy_rows[k], x.data(), feas)) return true;
   return false;
 }
 
+bool Run::add_linear(const SideRow &row, bool transformed) {
+  std::vector<SCIP_VAR *> v;
+  for (int j : row.ind) v.push_back(transformed ? tvars[j] : vars[j]);
+  SCIP_CONS *c = nullptr;
+  if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(), const_cast<double *>(row.val.data()),
+                                    to_engine(row.lo), to_engine(row.up), 1u, 1u, 1u, 1u, 1u, 0u, 0u, 0u, 0u, 0u),
+            "SCIPcreateConsLinear"))
+    return false;
+  call(a->SCIPaddCons(scip, c), "SCIPaddCons");
+  a->SCIPreleaseCons(scip, &c);
+  return true;
+}
+
 bool Run::flush_lazy(const std::vector<double> *x, int *added) {
-  std::vector<LazyRow> rows;
+  std::vector<SideRow> rows;
   {
-    std::lock_guard<std::mutex> lock(lazy_mu);
-    if (lazy_added == lazy_rows.size()) return false;
-    rows.assign(lazy_rows.begin() + (long)lazy_added, lazy_rows.end());
+    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+    if (lazy_added >= ctx.lazy_rows.size()) return false;
+    rows.assign(ctx.lazy_rows.begin() + (long)lazy_added, ctx.lazy_rows.end());
+    lazy_added = ctx.lazy_rows.size();
   }
   ensure_tvars();
   bool cuts_off = false;
-  const double tol = 1e-6;
-  for (const LazyRow &row : rows) {
-    std::vector<SCIP_VAR *> v;
-    for (int j : row.ind) v.push_back(tvars[j]);
-    SCIP_CONS *c = nullptr;
-    if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(),
-                                      const_cast<double *>(row.val.data()), to_engine(row.lo),
-                                      to_engine(row.up), 1u, 1u, 1u, 1u, 1u, 0u, 0u, 0u, 0u, 0u),
-              "SCIPcreateConsLinear"))
-      continue;
-    call(a->SCIPaddCons(scip, c), "SCIPaddCons");
-    a->SCIPreleaseCons(scip, &c);
+  const double feas = std::min(1e-6, job.env->getd(param_ids().FeasibilityTol));
+  for (const SideRow &row : rows) {
+    if (!add_linear(row, true)) continue;
     ++*added;
-    if (x) {
-      double act = 0;
-      for (size_t t = 0; t < row.ind.size(); ++t) act += row.val[t] * (*x)[row.ind[t]];
-      const double scale = 1.0 + std::fabs(row.lo < -1e20 ? row.up : row.lo);
-      if (act < row.lo - tol * scale || act > row.up + tol * scale) cuts_off = true;
-    }
+    if (x && !side_row_holds(row, x->data(), feas)) cuts_off = true;
   }
-  std::lock_guard<std::mutex> lock(lazy_mu);
-  lazy_added += rows.size();
   return cuts_off;
 }
 
@@ -421,12 +416,12 @@ int Run::lazy(CbData &d, int cnt, const int *ind, const double *val, char sense,
                      : "Lazy constraints need the parameter LazyConstraints set to 1 before the solve";
     return XRV_ERROR_INVALID_ARGUMENT;
   }
-  LazyRow row;
+  SideRow row;
   row.ind.assign(ind, ind + cnt);
   row.val.assign(val, val + cnt);
   row_sides(sense, rhs, row.lo, row.up);
-  std::lock_guard<std::mutex> lock(lazy_mu);
-  lazy_rows.push_back(std::move(row));
+  std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+  ctx.lazy_rows.push_back(std::move(row));
   if (site->where == XRV_CB_MIPNODE) ++site->conss;
   return 0;
 }
@@ -477,7 +472,7 @@ int Run::solution(CbData &d, const double *x, double *objP, std::string *err) {
   // callback).  Open entries left by the settling are filled there.
   std::vector<double> v(x, x + n);
   if (settle_solution(job, ctx, v, objP) == Settled::Infeasible) return 0;
-  std::lock_guard<std::mutex> lock(lazy_mu);
+  std::lock_guard<std::mutex> lock(mu);
   injected.push_back(std::move(v));
   return 0;
 }

@@ -14,6 +14,7 @@
 //    print on that thread past the message handler goes to its log.
 #pragma once
 #include "engines/scip/scip_api.h"
+#include "solve/engine.h"
 #include "solve/kind_units.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
@@ -34,12 +35,6 @@ struct CallSite {
   bool cutoff = false;                // a cut proved the node infeasible
   int cuts = 0, conss = 0;            // added in this call
   bool in_check = false;              // inside a feasibility check: only store
-};
-
-struct LazyRow {
-  std::vector<int> ind;
-  std::vector<double> val;
-  double lo, up;
 };
 
 class Run final : public GlobalTarget, public CbActions {
@@ -88,15 +83,15 @@ class Run final : public GlobalTarget, public CbActions {
   std::vector<SCIP_VAR *> tvars;     // transformed variables of the store's columns
   int n = 0;                         // the store's column count
   std::string error;
-  bool presolve_off = false;         // set before set_params: no presolve whatever Presolve says
-  const std::vector<double> *fix = nullptr;  // set before build: store columns fixed where defined
+  Variant variant;                   // set before build
   bool solve_failed = false;         // SCIPsolve itself returned an error
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run
 
-  std::mutex lazy_mu;
-  std::vector<LazyRow> lazy_rows;    // from the callback; [lazy_added, end) not yet in SCIP
+  // The lazy rows of the solve (ctx.lazy_rows) from lazy_added on are not
+  // yet in this run's SCIP.
   size_t lazy_added = 0;
+  std::mutex mu;                     // guards accepted and injected
   std::vector<std::vector<double>> accepted;   // candidates the callback let through
   std::vector<std::vector<double>> injected;   // solutions from the callback, to try
 
@@ -109,6 +104,9 @@ class Run final : public GlobalTarget, public CbActions {
   double to_user(double v) const;
   // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
   void values(SCIP_SOL *sol, std::vector<double> &x);
+  // Adds `row` as a linear constraint over the original (or, in a
+  // callback, the transformed) variables.
+  bool add_linear(const SideRow &row, bool transformed);
   // Adds the lazy rows not yet in SCIP as constraints; true if one of them
   // cuts off `x`.
   bool flush_lazy(const std::vector<double> *x, int *added);
@@ -137,6 +135,7 @@ class Run final : public GlobalTarget, public CbActions {
   SCIP_HEUR *heur_ = nullptr;                       // the heuristic of the callback's solutions
   std::vector<double> lbs_, ubs_;
   SCIP_VAR *epigraph_ = nullptr;
+  std::vector<SCIP_VAR *> hidden_vars_;             // SCIP's own, without a column index
   bool whole_epigraph_ = false;                     // the linear objective is in its row
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);

@@ -14,8 +14,6 @@
 // solution that is not optimal).
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
-#include "engines/scip/scip_confirm.h"
-#include "engines/scip/scip_polish.h"
 
 #include "core/library_threads.h"
 #include "params/param_table.h"
@@ -74,9 +72,8 @@ int Run::set_params() {
   const XRVenv *env = job.env;
   const ParamIds &P = param_ids();
   if (env->geti(P.OutputFlag) == 0) a->SCIPsetMessagehdlrQuiet(scip, 1u);
-  const double tl = env->getd(P.TimeLimit);
-  if (tl < XRV_INFINITY)
-    call(a->SCIPsetRealParam(scip, "limits/time", std::max(0.0, tl - ctx.elapsed())), "limits/time");
+  const double left = ctx.time_left();
+  if (left < XRV_INFINITY) call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time");
   call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
   call(a->SCIPsetRealParam(scip, "limits/absgap", env->getd(P.MIPGapAbs)), "limits/absgap");
   const double nl = env->getd(P.NodeLimit);
@@ -117,7 +114,7 @@ int Run::set_params() {
   // SCIP's symmetry detection has ended the process (an integer division
   // by zero in its graph code) on a small model: it is not used.
   call(a->SCIPsetIntParam(scip, "misc/usesymmetry", 0), "misc/usesymmetry");
-  const int presolve = presolve_off ? 0 : env->geti(P.Presolve);
+  const int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
   else if (presolve == 1)
@@ -129,6 +126,7 @@ int Run::set_params() {
 }
 
 void Run::give_start() {
+  if (variant.no_start) return;
   const ModelStore &s = *job.store;
   const int n = std::min((int)s.start.size(), (int)vars.size());
   bool any = false;
@@ -151,14 +149,12 @@ int Run::solve() {
   const XRVenv *env = job.env;
   SolveResult &r = *job.result;
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
-  r.objval = no_best;
-  r.objbound = r.objboundc = -no_best;
-  r.mipgap = XRV_INFINITY;
+  r.set_no_answer(XRV_LOADED, ctx.sense);
   if (ctx.stopping()) {
     r.status = XRV_INTERRUPTED;  // asked to stop before the engine started
     return 0;
   }
-  if (env->getd(param_ids().TimeLimit) <= 0.0) {
+  if (ctx.time_left() <= 0.0) {
     r.status = XRV_TIME_LIMIT;  // no time to start the engine
     return 0;
   }
@@ -227,84 +223,39 @@ int Run::solve() {
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
     r.solcount = (int)r.pool.size();
+    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[0]);
   }
   double bound = transformed ? to_user(a->SCIPgetDualbound(scip)) : -no_best;
   if (r.status == XRV_INFEASIBLE) bound = no_best;
   if (r.status == XRV_OPTIMAL && ctx.sense * (bound - r.objval) > 0) bound = r.objval;
   r.objbound = r.objboundc = bound;
-  if (r.solcount > 0) {
-    const double diff = std::fabs(r.objval - bound);
-    if (diff == 0.0)
-      r.mipgap = 0.0;
-    else if (std::fabs(r.objval) >= XRV_INFINITY || std::fabs(bound) >= XRV_INFINITY ||
-             r.objval == 0.0)
-      r.mipgap = XRV_INFINITY;
-    else
-      r.mipgap = diff / std::fabs(r.objval);
-  }
+  if (r.solcount > 0) r.mipgap = SolveResult::gap_of(r.objval, bound);
   return 0;
 }
 
 }  // namespace scip
 
-int scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan) {
+EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
   std::string why;
   const scip::Api *a = scip::api(&why);
   if (!a)
-    return fail(job.model, XRV_ERROR_NOT_SUPPORTED,
-                "This model needs the SCIP engine, which could not be loaded: " + why);
-  auto run_job = [&](const SolveJob &j, bool presolve_off, const std::vector<double> *fix,
-                     bool *solve_failed) {
-    scip::Run run(a, j, ctx, plan);
-    run.presolve_off = presolve_off;
-    run.fix = fix;
+    return EngineOutcome::done(fail(job.model, XRV_ERROR_NOT_SUPPORTED,
+                                    "This model needs the SCIP engine, which could not be loaded: " + why));
+  // On one of the library's threads: SCIP must not see more than a few
+  // distinct threads over the life of the process (core/library_threads.h).
+  bool failed = false;
+  const int rc = run_on_library_thread([&] {
+    scip::Run run(a, job, ctx, plan);
+    run.variant = v;
     ActionsScope scope(ctx, &run);
     int rc = run.build();
     if (!rc) rc = run.set_params();
     if (!rc) rc = run.solve();
-    *solve_failed = run.solve_failed;
-    return rc;
-  };
-  auto attempt = [&](bool presolve_off, bool *solve_failed) {
-    return run_job(job, presolve_off, nullptr, solve_failed);
-  };
-  // On one of the library's threads: SCIP must not see more than a few
-  // distinct threads over the life of the process (core/library_threads.h).
-  return run_on_library_thread([&] {
-    bool solve_failed = false;
-    int rc = attempt(false, &solve_failed);
-    // SCIP's presolvers can fail on their own reductions (an SOS2 presolve
-    // fixing an aggregated variable); without presolve the model still solves.
-    if (rc && solve_failed && job.env->geti(param_ids().Presolve) != 0 && !ctx.stopping()) {
-      ctx.log("SCIP failed in its solve: solving again without presolve\n");
-      rc = attempt(true, &solve_failed);
-    }
-    // An engine failure is no answer: the solve ends NUMERIC, the engine's
-    // text in the log.
-    if (rc && solve_failed && !ctx.stopping()) {
-      ctx.log("SCIP failed in its solve (" + std::string(job.model->errmsg) + ")\n");
-      SolveResult &r = *job.result;
-      const bool is_mip = r.is_mip;
-      r.clear();
-      r.is_mip = is_mip;
-      r.status = XRV_NUMERIC;
-      r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
-      r.objbound = r.objboundc = -r.objval;
-      r.mipgap = XRV_INFINITY;
-      return 0;
-    }
-    if (rc == 0)
-      rc = scip::confirm_infeasible(job, ctx, [&] {
-        bool failed = false;
-        return attempt(true, &failed);
-      });
-    if (rc == 0)
-      scip::polish_general_constraints(job, ctx, [&](const SolveJob &j, const std::vector<double> &fix) {
-        bool failed = false;
-        return run_job(j, false, &fix, &failed);
-      });
+    failed = rc != 0 && run.solve_failed;
     return rc;
   });
+  if (failed) return EngineOutcome::failed(job.model->errmsg);
+  return EngineOutcome::done(rc);
 }
 
 }  // namespace xrv

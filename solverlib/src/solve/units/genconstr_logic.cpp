@@ -204,7 +204,9 @@ void write_norm(int type, GenSink &sink) {
       continue;
     }
     if (which == 2) {
-      // z >= 0 and z - sqrt(sum x^2) = 0.
+      // z >= 0 and z - sqrt(sum x^2) = 0.  (The squared form z^2 = sum x^2
+      // loses the digits of a small norm to the tolerance: 7.06e-4 for
+      // 7.07e-4.)
       sink.row({z}, {1.0}, 0, HUGE_VAL);
       NlExpr e;
       std::vector<int> sq;

@@ -308,8 +308,9 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   const bool need_up = sense != XRV_GREATER_EQUAL && amax > rhs;
   const bool need_lo = sense != XRV_LESS_EQUAL && amin < rhs;
   const double mup = amax - rhs, mlo = rhs - amin;
-  const bool up_ok = !need_up || (std::isfinite(mup) && mup <= kMaxBigM);
-  const bool lo_ok = !need_lo || (std::isfinite(mlo) && mlo <= kMaxBigM);
+  const double bigm = max_big_m(rhs);
+  const bool up_ok = !need_up || (std::isfinite(mup) && mup <= bigm);
+  const bool lo_ok = !need_lo || (std::isfinite(mlo) && mlo <= bigm);
   if (need_up && need_lo && !up_ok && !lo_ok) {
     native_indicator(binvar, binval, ind, val, XRV_EQUAL, rhs);
     return;
@@ -337,6 +338,8 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
     }
   }
 }
+
+double GenSink::max_big_m(double) const { return kMaxBigM; }
 
 int GenSink::binary_view(int j) {
   const int n = store.numvars();

@@ -9,8 +9,9 @@
 //  - ExtSink (linearize): columns and rows of a LinearExtension; every
 //    implication becomes a big-M row with M from finite bounds.
 //  - TargetSink (hand_over): columns, rows and native elements of the
-//    global engine; an implication with finite bounds is still a big-M row,
-//    one without is a native indicator constraint.
+//    global engine; an implication is a big-M row only where its M is small
+//    enough to be exact in the engine's tolerances, a native indicator
+//    constraint otherwise.
 //
 // Bounds.  The sinks know the bounds of every column: the store's (a
 // semicontinuous column over [min(0, lb), max(0, ub)], integer columns
@@ -84,6 +85,9 @@ class GenSink {
   // big-M (within kMaxBigM) from the bounds.
   bool bigm_ok(const std::vector<int> &ind, const std::vector<double> &val, char sense,
                double rhs) const;
+  // The largest big-M this sink states an implication with, for a side
+  // `rhs`; a larger one becomes a native indicator.
+  virtual double max_big_m(double) const;
   bool failed() const { return !why_.empty(); }
   const std::string &why() const { return why_; }
 
@@ -145,6 +149,12 @@ class TargetSink : public GenSink {
  public:
   TargetSink(const ModelStore &s, const XRVenv *env, GlobalTarget &t) : GenSink(s, env), t_(t) {}
   bool global() const override { return true; }
+  // The global engine has indicator constraints: a big-M row only where the
+  // engine's integrality tolerance cannot open it by more than its
+  // feasibility tolerance (both are one tolerance in SCIP), so M at most
+  // 1 + |rhs|.  (A binary at 1e-6 with M = 1e4 opened x >= 1e-5 to x >= 0,
+  // and a count of nonzeros counted a zero.)
+  double max_big_m(double rhs) const override { return 1.0 + std::fabs(rhs); }
   void and_(int res, const std::vector<int> &vars, bool is_and) override;
   void nonlinear(const NlExpr &e, double lo, double up) override { t_.nonlinear(e, lo, up); }
 

@@ -27,11 +27,14 @@ bool trivial(const SOSData &c) { return c.ind.size() <= (size_t)c.type; }
 bool linear_ok(const ModelStore &s, const XRVenv *, std::string *why) {
   for (int k = 0; k < s.numsos(); ++k) {
     if (trivial(s.sos[k])) continue;
-    for (int j : s.sos[k].ind)
-      if (!finite_bound(s.lb[j]) || !finite_bound(s.ub[j])) {
+    for (int j : s.sos[k].ind) {
+      double lo, up;
+      s.column_bounds(j, &lo, &up);
+      if (!finite_bound(lo) || !finite_bound(up)) {
         *why = format("SOS constraint %d has a member (variable %d) without finite bounds", k, j);
         return false;
       }
+    }
   }
   return true;
 }
@@ -50,7 +53,10 @@ std::vector<int> members_by_weight(const SOSData &c) {
 
 void bound_rows(const ModelStore &s, int j, const std::vector<int> &sel, LinearExtension &ext) {
   // lo * sum(sel) <= x_j <= up * sum(sel)
-  const double lo = std::min(s.lb[j], 0.0), up = std::max(s.ub[j], 0.0);
+  double lo, up;
+  s.column_bounds(j, &lo, &up);
+  lo = std::min(lo, 0.0);
+  up = std::max(up, 0.0);
   std::vector<int> ind{j};
   std::vector<double> vup{1.0}, vlo{1.0};
   for (int z : sel) {

@@ -1,0 +1,55 @@
+// What every engine offers the solve driver (solve_with_engine.cpp), and
+// what it hands back.
+//
+// An engine solves the job's store (the model, or a derived store: a box,
+// a level of several objectives) under the job's environment in one of a
+// few variants, fills the job's SolveResult and returns an EngineOutcome.
+// The engines do no checking of their own answers beyond mapping their
+// statuses: every step that checks or replaces an answer is written once,
+// over this interface, in solve/ (the table in solve_with_engine.cpp).
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xrv {
+
+// How one engine solve differs from a plain solve of the job's store.
+struct Variant {
+  bool presolve_off = false;                  // no presolve, whatever Presolve says
+  const std::vector<double> *fix = nullptr;   // store columns fixed at these values (XRV_UNDEFINED: free)
+  bool no_start = false;                      // the store's MIP start and warm-start basis not handed over
+};
+
+struct EngineOutcome {
+  enum class Next {
+    Done,              // rc and the SolveResult are the engine's answer
+    Failed,            // the engine failed in its solve (why in `reason`): no answer
+    NeedsOtherEngine,  // the engine gave up on the model: SCIP solves it
+  };
+  int rc = 0;             // 0, or the error code already set on the model
+  Next next = Next::Done;
+  std::string reason;     // Failed: the engine's text; NeedsOtherEngine: what HiGHS could not do
+
+  static EngineOutcome done(int rc = 0) {
+    EngineOutcome o;
+    o.rc = rc;
+    return o;
+  }
+  static EngineOutcome failed(std::string why) {
+    EngineOutcome o;
+    o.next = Next::Failed;
+    o.reason = std::move(why);
+    return o;
+  }
+  static EngineOutcome needs_other_engine(std::string why) {
+    EngineOutcome o;
+    o.next = Next::NeedsOtherEngine;
+    o.reason = std::move(why);
+    return o;
+  }
+  bool answered() const { return rc == 0 && next == Next::Done; }
+  bool wants_other_engine() const { return rc == 0 && next == Next::NeedsOtherEngine; }
+};
+
+}  // namespace xrv

@@ -1,0 +1,197 @@
+// One engine of a solve with the checks every answer passes (engine_solve.h).
+#include "solve/engine_solve.h"
+
+#include "engines/highs/highs_engine.h"
+#include "engines/scip/scip_engine.h"
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+bool stopped(int status) {
+  switch (status) {
+    case XRV_TIME_LIMIT:
+    case XRV_NODE_LIMIT:
+    case XRV_ITERATION_LIMIT:
+    case XRV_SOLUTION_LIMIT:
+    case XRV_INTERRUPTED:
+    case XRV_USER_OBJ_LIMIT:
+      return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+bool has_start(const ModelStore &s) {
+  for (double v : s.start)
+    if (v < XRV_UNDEFINED && !std::isnan(v)) return true;
+  return !s.vbasis.empty();
+}
+
+bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+
+}  // namespace
+
+EngineSolve::EngineSolve(const SolveJob &j, SolveContext &c, Plan &p) : job(j), ctx(c), plan(p) {
+  const ParamIds &P = param_ids();
+  job.store->flush_column_entries();
+  tol.feas = job.env->getd(P.FeasibilityTol);
+  tol.integrality = job.env->getd(P.IntFeasTol);
+}
+
+PointMiss EngineSolve::miss(const double *x) {
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  return point_miss(*job.store, x, tol, lazy.empty() ? nullptr : &lazy);
+}
+
+EngineOutcome EngineSolve::run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v) {
+  SolveJob sub = job;
+  sub.store = &store;
+  sub.env = env;
+  sub.result = &r;
+  const bool is_mip = r.is_mip;
+  r.clear();
+  r.is_mip = is_mip;
+  const XRVenv *outer = ctx.env;
+  ctx.env = env;
+  EngineOutcome out = plan.engine == Engine::SCIP ? scip_solve(sub, ctx, plan, v)
+                                                  : highs_solve(sub, ctx, plan, v);
+  ctx.env = outer;
+  return out;
+}
+
+EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
+  const ParamIds &P = param_ids();
+  XRVenv quiet_env(job.env->params);
+  XRVenv *env = job.env;
+  const XRVcallback cb = ctx.cb;
+  if (voice != Voice::Full) {
+    quiet_env.params.num[P.OutputFlag] = 0;
+    env = &quiet_env;
+  }
+  if (voice == Voice::Silent) ctx.cb = nullptr;
+  struct RestoreCallback {
+    SolveContext &ctx;
+    XRVcallback cb;
+    ~RestoreCallback() { ctx.cb = cb; }
+  } restore{ctx, cb};
+
+  EngineOutcome out = run(store, env, r, v);
+  // 1. The engine failed: once more without presolve, then no answer.
+  if (out.rc == 0 && out.next == EngineOutcome::Next::Failed && !v.presolve_off &&
+      env->geti(P.Presolve) != 0 && !ctx.stopping()) {
+    ctx.log(format("%s failed in its solve: solving again without presolve\n", engine_name(plan.engine)));
+    Variant again = v;
+    again.presolve_off = true;
+    out = run(store, env, r, again);
+  }
+  if (out.rc == 0 && out.next == EngineOutcome::Next::Failed) {
+    ctx.log(out.reason + "\n");
+    // A point the engine failed at counts only as a point of the model.
+    if (r.solcount > 0 && (int)r.x.size() >= store.numvars() && !miss(r.x.data())) {
+      ctx.log("The point the engine stopped at is a point of the model: reported as suboptimal\n");
+      r.status = XRV_SUBOPTIMAL;
+      r.solcount = 1;
+      r.pool.resize(1);
+      r.poolobj.resize(1);
+      r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+      r.mipgap = XRV_INFINITY;
+    } else {
+      r.set_no_answer(XRV_NUMERIC, ctx.sense);
+    }
+    return EngineOutcome::done();
+  }
+  if (!out.answered() || r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
+
+  // 2. The objective the engine states at its point.
+  if (std::isfinite(r.engine_obj) &&
+      std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
+    if (!v.no_start && has_start(store) && !ctx.stopping()) {
+      ctx.log(format("%s states the objective %.10g for a point whose objective is %.10g: solving "
+                     "again without the start\n",
+                     engine_name(plan.engine), r.engine_obj, r.objval));
+      Variant again = v;
+      again.no_start = true;
+      return solve(store, r, again, voice);
+    }
+    ctx.log(format("Warning: %s states the objective %.10g for a point whose objective is %.10g\n",
+                   engine_name(plan.engine), r.engine_obj, r.objval));
+    if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  }
+  // 3. The point, in the user's model.
+  check_point(store, r, v);
+  // 4. The bound.
+  check_bound(r);
+  return out;
+}
+
+void EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
+  const PointMiss m = miss(r.x.data());
+  // Other pool solutions that miss leave the pool (the first one is
+  // polished below, or stays).
+  if (r.pool.size() > 1)
+    r.filter_pool([&](size_t k) { return k == 0 || !miss(r.pool[k].data()); });
+  if (!m) return;
+  const int n = store.numvars();
+  if (!v.fix && !ctx.stopping()) {
+    std::vector<double> fix((size_t)n, XRV_UNDEFINED);
+    for (int j = 0; j < n; ++j) {
+      const char t = store.vtype[j];
+      if (integral(t)) fix[j] = std::round(r.x[j]);
+      if ((t == XRV_SEMICONT || t == XRV_SEMIINT) && std::fabs(r.x[j]) <= tol.feas) fix[j] = 0.0;
+    }
+    const ParamIds &P = param_ids();
+    XRVenv tight(job.env->params);
+    tight.params.num[P.OutputFlag] = 0;
+    tight.params.num[P.FeasibilityTol] = std::max(1e-9, tol.feas / 100);
+    tight.params.num[P.IntFeasTol] = std::max(1e-9, tol.integrality / 100);
+    SolveResult pr;
+    pr.is_mip = r.is_mip;
+    Variant fixed = v;
+    fixed.fix = &fix;
+    fixed.no_start = true;
+    const XRVcallback cb = ctx.cb;
+    ctx.cb = nullptr;
+    EngineOutcome po = run(store, &tight, pr, fixed);
+    ctx.cb = cb;
+    if (po.answered() && pr.status == XRV_OPTIMAL && pr.solcount > 0 && !miss(pr.x.data())) {
+      ctx.log(format("Polished the solution: it missed %s %d by %.2e, more than the tolerances allow; "
+                     "objective %.10e after polishing\n",
+                     m.what, m.index, m.amount, pr.objval));
+      r.x = pr.x;
+      r.objval = pr.objval;
+      r.pool[0] = pr.x;
+      r.poolobj[0] = pr.objval;
+      r.itercount += pr.itercount;
+      return;
+    }
+  }
+  ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
+                 "and could not be polished; reported as suboptimal\n",
+                 m.what, m.index, m.amount, tol.feas, tol.integrality));
+  if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+}
+
+void EngineSolve::check_bound(SolveResult &r) {
+  const int sense = ctx.sense;
+  if (!(std::fabs(r.objval) < XRV_INFINITY)) return;
+  // A bound beyond a feasible point's objective is no bound.
+  if (sense * (r.objbound - r.objval) > 0) r.objbound = r.objboundc = r.objval;
+  r.mipgap = r.is_mip || plan.engine == Engine::SCIP ? SolveResult::gap_of(r.objval, r.objbound) : 0.0;
+  if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return;
+  const ParamIds &P = param_ids();
+  const double diff = std::fabs(r.objval - r.objbound);
+  const double allowed = std::max({job.env->getd(P.MIPGapAbs),
+                                   job.env->getd(P.MIPGap) * std::max(std::fabs(r.objval), std::fabs(r.objbound)),
+                                   1e-6 * std::max(1.0, std::fabs(r.objval))});
+  if (diff <= allowed * (1 + 1e-9)) return;
+  ctx.log(format("Warning: %s calls the solution optimal with the objective %.10e and the bound "
+                 "%.10e, further apart than the gap allows; reported as suboptimal\n",
+                 engine_name(plan.engine), r.objval, r.objbound));
+  r.status = XRV_SUBOPTIMAL;
+}
+
+}  // namespace xrv

@@ -1,0 +1,68 @@
+// One engine of a solve with the checks every answer passes, whichever
+// engine gave it and whatever variant it solved (the model, a box of it, the
+// model without presolve, with its integers fixed):
+//
+//  1. a failure of the engine in its solve: solved again without presolve
+//     (SCIP's presolvers have failed on their own reductions); failing
+//     again, the answer is NUMERIC with the engine's text in the log;
+//  2. the objective the engine states at its point against the model's
+//     (HiGHS has taken a MIP start with the objective of its presolved
+//     space, -2, for a point whose objective is 0, and pruned the optimum
+//     with it): apart by more than 1e-6 relative, the solve is made again
+//     without the start; apart without a start, OPTIMAL becomes SUBOPTIMAL;
+//  3. the point against the user's model (point_check.h, the lazy
+//     constraints of the solve included): one that misses is polished, by a
+//     solve of the same store with the integer columns fixed at their
+//     rounded values and the tolerances a hundred times tighter; failing
+//     that, it stays and OPTIMAL becomes SUBOPTIMAL.  Other pool solutions
+//     that miss leave the pool;
+//  4. an OPTIMAL MIP answer's bound: the objective and the bound must be
+//     within the gap asked for (MIPGap, MIPGapAbs); otherwise the engine
+//     contradicts itself and the answer is SUBOPTIMAL.  A bound beyond a
+//     feasible point's objective is moved to it.
+// The steps that settle a verdict with further solves (boxes, confirmation
+// without presolve) are the driver's (solve_with_engine.cpp) and use
+// solve() for each of their solves.
+#pragma once
+#include "solve/engine.h"
+#include "solve/point_check.h"
+#include "solve/routing.h"
+#include "solve/solve_callback.h"
+#include "solve/solve_job.h"
+
+namespace xrv {
+
+// What a solve says while it runs: its engine's log and the callback
+// (Full), the callback only (NoLog: a boxed solve), or neither (Silent: a
+// check's own solve).
+enum class Voice { Full, NoLog, Silent };
+
+class EngineSolve {
+ public:
+  EngineSolve(const SolveJob &job, SolveContext &ctx, Plan &plan);
+
+  // Solves `store` (the job's store, or one derived from it with the same
+  // columns) with the plan's engine in variant `v` into `r`, with the
+  // checks above.
+  EngineOutcome solve(ModelStore &store, SolveResult &r, const Variant &v = Variant(),
+                      Voice voice = Voice::Full);
+
+  // Whether `x` is a point of the job's model and of the lazy constraints
+  // of the solve so far.
+  PointMiss miss(const double *x);
+
+  const SolveJob &job;
+  SolveContext &ctx;
+  Plan &plan;
+  PointTolerances tol;
+
+ private:
+  EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
+  void check_point(ModelStore &store, SolveResult &r, const Variant &v);
+  void check_bound(SolveResult &r);
+};
+
+// Statuses of a solve stopped by a limit or a request.
+bool stopped(int status);
+
+}  // namespace xrv

@@ -1,0 +1,64 @@
+// SCIP solves of models with columns that have no finite bound.
+//
+// SCIP's answers for such models cannot always be taken as they are: it
+// has reported OPTIMAL for unbounded models (with an objective of 1e80, of
+// infinity, or a finite value a feasible point beats), UNBOUNDED for a
+// bounded one, run to the time limit on models with small finite optima,
+// and failed in its branching ("all external candidates have huge
+// bounds").  Its answers for the same model with those columns boxed at
+// finite bounds are sound, so such models are solved in boxes: the same
+// engine on a copy of the store with every infinite bound replaced by a
+// finite one (+-B around the column's finite side; a binary's bounds are
+// [0, 1] whatever is stored), B growing tenfold per solve from max(1e4, ten
+// times the largest finite bound or side).
+//
+// Only points count.  A boxed answer is evidence when it is OPTIMAL at a
+// point of the user's model (point_check.h: bounds, types, rows, quadratic
+// rows, SOS, semi-continuity, general constraints and the lazy constraints
+// of the run; every answer is polished first, engine_solve.h); any other
+// answer ends the boxes.  Then:
+//  - an optimum that stops moving is the answer (OPTIMAL);
+//  - UNBOUNDED: for a model of rows, bounds, types and a (quadratic)
+//    objective, two boxed optima whose difference is a ray of the model
+//    along which the objective improves without bound (certificates.h);
+//    for other models an optimum that improves by no less at each of two
+//    tenfold growths, with the solution out at the box, when the two last
+//    points move along a ray of the rows and bounds; otherwise only when it
+//    grows so over a box a thousand times wider as well;
+//  - what neither settles by a box of 1e10 (or a thousand times the first)
+//    is SUBOPTIMAL with the best point found (NUMERIC without one).
+//
+// Which models (open_columns_step): every SCIP-routed model with such
+// columns but a convex continuous one, whose SCIP optimum is taken when it
+// is a point of the model.  The boxes come first; a model without a point
+// in the first box, or one the first box gives no optimum of the model for,
+// goes to SCIP as it is, and SCIP's answer is then tested:
+// an OPTIMAL by one boxed solve ten times wider than the solution (whose
+// optimum must not beat it), an answer at or beyond 1e15 or an engine
+// failure by the growing boxes; INF_OR_UNBD is replaced only by an
+// UNBOUNDED from the boxes, UNBOUNDED only by an OPTIMAL.
+//
+// While the engine runs over a box the callback sees no bound (a box's
+// bound is not the model's), and every lazy constraint the callback added
+// in any box holds in every later one (the solve context keeps them).
+// Every boxed solve runs in what is left of the solve's time limit.
+#pragma once
+#include "solve/engine_solve.h"
+
+namespace xrv {
+
+// Whether the store has a column without a finite bound (binaries never).
+bool has_open_columns(const ModelStore &s);
+
+// The SCIP solve of a model with such columns, into the job's result.
+int solve_open_columns(EngineSolve &es);
+
+// Whether a column without a finite bound enters a nonlinear term (the
+// quadratic objective or rows, a 2-norm, a function constraint) of a model
+// whose data reach sqrt(1e15): its feasible points may need values whose
+// squares pass 1e15, where SCIP's tolerances no longer hold (SCIP called a
+// model with a 2-norm feasible at x = -5e11 infeasible).  SCIP's
+// INFEASIBLE for such a model is not reported (solve_with_engine.cpp).
+bool open_nonlinear_at_large_scale(const ModelStore &s);
+
+}  // namespace xrv

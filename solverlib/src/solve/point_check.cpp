@@ -1,0 +1,238 @@
+// The check of a point against the user's model (point_check.h).
+#include "solve/point_check.h"
+
+#include "store/activities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace xrv {
+
+namespace {
+
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// The value closest to y among those f may take at x (a jump offers two);
+// the breakpoints as the piecewise-linear units read them: before the first
+// and after the last point f goes on along the first and last segment (flat
+// where that end is a jump).
+double pwl_value(const std::vector<double> &xs, const std::vector<double> &ys, double x, double y,
+                 double tol) {
+  const size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return kNoValue;
+  if (n == 1) return ys[0];
+  double best = kNoValue;
+  auto take = [&](double v) {
+    if (std::isnan(best) || std::fabs(v - y) < std::fabs(best - y)) best = v;
+  };
+  auto slope = [&](size_t k) { return (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]); };
+  if (x <= xs[0] + tol) take(ys[0] + (xs[1] > xs[0] ? slope(0) : 0.0) * (x - xs[0]));
+  if (x >= xs[n - 1] - tol)
+    take(ys[n - 1] + (xs[n - 1] > xs[n - 2] ? slope(n - 2) : 0.0) * (x - xs[n - 1]));
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (xs[k + 1] > xs[k]) {
+      if (x >= xs[k] - tol && x <= xs[k + 1] + tol) take(ys[k] + slope(k) * (x - xs[k]));
+    } else if (std::fabs(x - xs[k]) <= tol) {
+      take(ys[k]);
+      take(ys[k + 1]);
+    }
+  }
+  return best;
+}
+
+// The largest violation of a general constraint beyond its tolerance (0
+// when every one holds); *which: that constraint.
+double genconstr_miss(const ModelStore &s, const double *x, double feastol, double inttol,
+                      int *which) {
+  double worst = 0.0;
+  *which = -1;
+  auto bin = [&](int j, bool *ok) {
+    const double r = std::round(x[j]);
+    *ok = std::fabs(x[j] - r) <= inttol && (r == 0.0 || r == 1.0);
+    return r;
+  };
+  for (int g = 0; g < s.numgenconstrs(); ++g) {
+    const GenConstrData &gc = s.genconstrs[g];
+    double want = kNoValue;  // the value the result column should take
+    double have = gc.resvar >= 0 ? x[gc.resvar] : 0.0;
+    switch (gc.type) {
+      case XRV_GENCONSTR_MAX:
+      case XRV_GENCONSTR_MIN: {
+        const bool mx = gc.type == XRV_GENCONSTR_MAX;
+        // Without a constant it is -infinity (MAX) or +infinity (MIN).
+        double v = gc.constant;
+        for (int j : gc.vars) v = mx ? std::max(v, x[j]) : std::min(v, x[j]);
+        if (std::fabs(v) < XRV_INFINITY) want = v;
+        break;
+      }
+      case XRV_GENCONSTR_ABS: want = std::fabs(x[gc.xvar]); break;
+      case XRV_GENCONSTR_AND:
+      case XRV_GENCONSTR_OR: {
+        const bool is_and = gc.type == XRV_GENCONSTR_AND;
+        bool all_ok = true, ok;
+        double v = is_and ? 1.0 : 0.0;
+        for (int j : gc.vars) {
+          const double b = bin(j, &ok);
+          all_ok = all_ok && ok;
+          v = is_and ? std::min(v, b) : std::max(v, b);
+        }
+        if (all_ok) want = v;
+        break;
+      }
+      case XRV_GENCONSTR_NORM: {
+        const double p = gc.constant;
+        double v = 0.0;
+        if (p == 1.0) {
+          for (int j : gc.vars) v += std::fabs(x[j]);
+        } else if (p == 2.0) {
+          for (int j : gc.vars) v += x[j] * x[j];
+          v = std::sqrt(v);
+        } else if (p >= XRV_INFINITY) {
+          for (int j : gc.vars) v = std::max(v, std::fabs(x[j]));
+        } else {
+          // The count of nonzeros lies between the counts with either
+          // tolerance for a zero.
+          double most = 0.0, fewest = 0.0;
+          for (int j : gc.vars) {
+            most += std::fabs(x[j]) > feastol ? 1.0 : 0.0;
+            fewest += std::fabs(x[j]) > inttol ? 1.0 : 0.0;
+          }
+          const double off = std::max(fewest - 0.5 - have, have - most - 0.5);
+          if (off > worst) {
+            worst = off;
+            *which = g;
+          }
+          break;
+        }
+        want = v;
+        break;
+      }
+      case XRV_GENCONSTR_INDICATOR: {
+        bool ok;
+        if (bin(gc.resvar, &ok) != (double)gc.binval || !ok) break;
+        const double act = terms_value(gc.vars, gc.vals, x);
+        const double tol = feastol * (1.0 + std::fabs(gc.constant));
+        double viol = 0.0;
+        if (gc.sense != XRV_GREATER_EQUAL) viol = std::max(viol, act - gc.constant);
+        if (gc.sense != XRV_LESS_EQUAL) viol = std::max(viol, gc.constant - act);
+        if (viol - tol > worst) {
+          worst = viol - tol;
+          *which = g;
+        }
+        continue;
+      }
+      case XRV_GENCONSTR_PWL:
+        want = pwl_value(gc.vals, gc.vals2, x[gc.xvar], have, feastol);
+        break;
+      default: break;
+    }
+    if (std::isnan(want)) continue;
+    const double miss = std::fabs(have - want) - feastol * (1.0 + std::fabs(want));
+    if (miss > worst) {
+      worst = miss;
+      *which = g;
+    }
+  }
+  return worst;
+}
+
+// Violation of lo <= act <= up beyond feas * (1 + |side|) and the rounding
+// of a sum whose largest term is `maxterm`.
+double side_miss(double act, double maxterm, double lo, double up, double feas) {
+  double v = 0.0;
+  if (lo > -XRV_INFINITY) v = std::max(v, lo - act - feas * (1.0 + std::fabs(lo)) - 1e-14 * std::max(maxterm, std::fabs(lo)));
+  if (up < XRV_INFINITY) v = std::max(v, act - up - feas * (1.0 + std::fabs(up)) - 1e-14 * std::max(maxterm, std::fabs(up)));
+  return v;
+}
+
+double terms_miss(const std::vector<int> &ind, const std::vector<double> &val, const double *x, double lo,
+                  double up, double feas) {
+  double act = 0.0, mag = 0.0;
+  for (size_t k = 0; k < ind.size(); ++k) {
+    const double t = val[k] * x[ind[k]];
+    act += t;
+    mag = std::max(mag, std::fabs(t));
+  }
+  return side_miss(act, mag, lo, up, feas);
+}
+
+bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
+bool is_integral(char t) { return t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT; }
+
+}  // namespace
+
+bool side_row_holds(const SideRow &r, const double *x, double feas) {
+  return terms_miss(r.ind, r.val, x, r.lo, r.up, feas) <= 0.0;
+}
+
+PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances &tol,
+                     const std::vector<SideRow> *extra) {
+  PointMiss m;
+  auto see = [&](const char *what, int index, double amount) {
+    if (amount > m.amount) {
+      m.what = what;
+      m.index = index;
+      m.amount = amount;
+    }
+  };
+  const double feas = tol.feas, inttol = tol.integrality;
+  for (int j = 0; j < s.numvars(); ++j) {
+    const double v = x[j];
+    const char t = s.vtype[j];
+    if (!std::isfinite(v)) {
+      see("bound", j, XRV_INFINITY);
+      continue;
+    }
+    if (is_integral(t)) see("integrality", j, std::fabs(v - std::round(v)) - inttol);
+    if (is_semi(t) && std::fabs(v) <= feas) continue;
+    double lb, ub;
+    s.column_bounds(j, &lb, &ub);
+    see("bound", j, std::max(lb - v, v - ub) - feas);
+  }
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double lo, up, mag;
+    row_sides(s, i, &lo, &up);
+    const double act = row_activity(s, i, x, &mag);
+    see("row", i, side_miss(act, mag, lo, up, feas));
+  }
+  for (int i = 0; i < s.numqconstrs(); ++i) {
+    const QConstrData &q = s.qconstrs[i];
+    double mag = 0.0;
+    for (size_t k = 0; k < q.lind.size(); ++k) mag = std::max(mag, std::fabs(q.lval[k] * x[q.lind[k]]));
+    for (size_t k = 0; k < q.q.size(); ++k)
+      mag = std::max(mag, std::fabs(q.q.val[k] * x[q.q.row[k]] * x[q.q.col[k]]));
+    const double lo = q.sense == XRV_LESS_EQUAL ? -XRV_INFINITY : q.rhs;
+    const double up = q.sense == XRV_GREATER_EQUAL ? XRV_INFINITY : q.rhs;
+    see("quadratic row", i, side_miss(qrow_activity(q, x), mag, lo, up, feas));
+  }
+  for (int k = 0; k < s.numsos(); ++k) {
+    const SOSData &sos = s.sos[k];
+    std::vector<std::pair<double, int>> order;
+    for (size_t t = 0; t < sos.ind.size(); ++t) order.emplace_back(sos.weight[t], (int)t);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    int first = -1, count = 0;
+    double over = 0.0;  // how far beyond feas the members past the allowed ones are
+    for (size_t p = 0; p < order.size(); ++p) {
+      const double v = std::fabs(x[sos.ind[(size_t)order[p].second]]) - feas;
+      if (v <= 0.0) continue;
+      if (first < 0) first = (int)p;
+      const bool allowed = sos.type == 1 ? count == 0 : (int)p - first <= 1;
+      if (!allowed) over = std::max(over, v);
+      ++count;
+    }
+    see("SOS constraint", k, over);
+  }
+  int which = -1;
+  const double g = genconstr_miss(s, x, feas, inttol, &which);
+  see("general constraint", which, g);
+  if (extra)
+    for (size_t k = 0; k < extra->size(); ++k) {
+      const SideRow &r = (*extra)[k];
+      see("lazy constraint", (int)k, terms_miss(r.ind, r.val, x, r.lo, r.up, feas));
+    }
+  return m;
+}
+
+}  // namespace xrv
