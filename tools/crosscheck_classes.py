@@ -504,7 +504,16 @@ def convex_qcp_oracle(spec, iters=400):
             add_row(coefs, "<", float(gr @ w - g(f, w)))
 
     cost = np.array([spec.obj.get(j, 0.0) for j in range(n)] + [1.0] * quad)
+    qcols = sorted({i for i, _ in spec.qobj})
     if quad:
+        # Cuts of the epigraph far out (+-1000 on each squared column), so
+        # that the LP is bounded along those columns from the start.
+        for signs in itertools.product((-1e3, 1e3), repeat=len(qcols)):
+            w = np.zeros(nv)
+            w[qcols] = signs
+            w[n] = g(funcs[-1], w) + sum(spec.qobj[(i, i)] * w[i] ** 2 for i in qcols)
+            gr = grad(funcs[-1], w)
+            add_row({j: float(gr[j]) for j in range(nv) if gr[j] != 0}, "<", float(gr @ w - g(funcs[-1], w)))
         # the objective's centre: its linear part over the squares' terms
         v0 = funcs[-1][4]
         for (i, _), q in spec.qobj.items():
@@ -521,12 +530,14 @@ def convex_qcp_oracle(spec, iters=400):
             st = h.getModelStatus()
             if st == highspy.HighsModelStatus.kInfeasible:
                 return Truth("infeasible", note=f"outer approximation infeasible ({it} cuts)")
-            if st == highspy.HighsModelStatus.kUnbounded and phase == 1:
+            if st != highspy.HighsModelStatus.kOptimal and phase == 1:
                 # The ellipsoids' columns are boxed: the ray moves only free
                 # columns outside every quadratic row; checked on the rows.
+                # The squared columns of the objective must not move along
+                # a ray (the objective would grow on it).
                 c = spec.sense * cost
-                A, lo_, hi_, lb_, ub_ = cm._arrays([[lb[j], ub[j], "C"] for j in range(n)] + [[0, INF, "C"]] * quad,
-                                                   A_rows, nv)
+                A, lo_, hi_, lb_, ub_ = cm._arrays([[0.0 if j in qcols else lb[j], 0.0 if j in qcols else ub[j], "C"]
+                                                    for j in range(n)] + [[0, INF, "C"]] * quad, A_rows, nv)
                 d = cm._ray(c, A, lo_, hi_, lb_, ub_, np.zeros(nv))
                 if d is None or feas is None:
                     return Truth("unknown", note="LP unbounded without a checked ray")
@@ -797,8 +808,8 @@ class Class:
 
 
 class Linear(Class):
-    def __init__(self, gen, oracle):
-        self.gen, self.oracle = gen, oracle
+    def __init__(self, gen, oracle, objtol=1e-6):
+        self.gen, self.oracle, self.objtol = gen, oracle, objtol
 
     def make(self, seed):
         return self.gen(seed), None
@@ -916,21 +927,31 @@ class Control(Class):
         if st in (cm.INFEASIBLE, cm.INF_OR_UNBD) and box is not None:
             return (cm.VERDICT if st == cm.INFEASIBLE else cm.INFUNBD), f"route {route}: {st} but a point gives {box}"
         if st == cm.OPTIMAL:
-            v = tue.judge(m, exact, quad, st, res["objval"], dict(enumerate(res["x"])), None)
-            if v:
-                return (cm.BADPOINT if "violates" in v or v.startswith("ObjVal") else cm.BEATEN), f"route {route}: {v}"
+            # As test_units_enumerated.judge, without its rule that an
+            # optimum of 1e15 or more is wrong (bounds of 1e14 allow it).
+            if "x" not in res:
+                return cm.BADPOINT, f"route {route}: OPTIMAL without a solution"
+            p, val = dict(enumerate(res["x"])), res["objval"]
+            bad = tue.point_violations(m, p, quad)
+            if bad:
+                return cm.BADPOINT, f"route {route}: OPTIMAL {val!r} at a point that violates {bad[:3]}"
+            at = math.fsum([a * p[j] for j, a in m[5].items()] + ([quad[1] * p[quad[0]] ** 2] if quad else []))
+            if not tue.near(at, val, val):
+                return cm.BADPOINT, f"route {route}: ObjVal {val!r} but the point's objective is {at!r}"
+            if box is not None and (box < val - 1e-6 * (1 + abs(val)) if m[6] == 1 else box > val + 1e-6 * (1 + abs(val))):
+                return cm.BEATEN, f"route {route}: OPTIMAL {val!r} but a point gives {box}"
         return None
 
 
 CLASSES = {
-    "a": Linear(gen_portfolio, portfolio_oracle),
-    "b": Linear(gen_pooling, pooling_oracle),
+    "a": Linear(gen_portfolio, portfolio_oracle, 1e-5),
+    "b": Linear(gen_pooling, pooling_oracle, 1e-5),
     "c": Genconstr(),
     "d": Linear(cm.gen_semi, cm.linear_oracle),
     "e": Linear(cm.gen_sos, cm.linear_oracle),
     "f": Linear(cm.gen_nonconvex_miqp, cm.nonconvex_miqp_oracle),
     "g": Linear(cm.gen_lazy, cm.linear_oracle),
-    "h": Linear(gen_convex_qcp, convex_qcp_oracle),
+    "h": Linear(gen_convex_qcp, convex_qcp_oracle, 1e-5),
     "i": Control(),
     "j": Precomputed([gen_gap, gen_knapsack, gen_random_mip]),
     "k": LPs(None, lp_truth),

@@ -238,6 +238,8 @@ def judge(spec, truth, res, objtol=1e-6):
              (lambda a, b: a > b + objtol * (1 + abs(b)))
     k = truth.kind
     if st == OPTIMAL:
+        if "x" not in res:
+            return BADPOINT, "OPTIMAL without a solution (SolCount 0)"
         p, val = res["x"], res["objval"]
         bad = violations(spec, p)
         if bad:
@@ -261,11 +263,11 @@ def judge(spec, truth, res, objtol=1e-6):
         if k in ("optimal", "unbounded", "feasible"):
             return VERDICT, f"INFEASIBLE for a feasible model ({k} {truth.value!r})"
     elif st == UNBOUNDED:
-        if k in ("optimal", "infeasible"):
+        if k == "optimal" or k == "infeasible" and truth.exact:
             return VERDICT, f"UNBOUNDED for a{' bounded' if k == 'optimal' else 'n infeasible'} model " \
-                            f"({k} {truth.value!r})"
-        if k in ("feasible", "unknown"):
-            return UNCONFIRMED, f"UNBOUNDED; the oracle has {k} {truth.value!r}"
+                            f"({k} {truth.value!r}{', ' + truth.note if truth.note else ''})"
+        if k in ("feasible", "unknown", "infeasible"):
+            return UNCONFIRMED, f"UNBOUNDED; the oracle has {k} {truth.value!r} ({truth.note})"
     elif st == INF_OR_UNBD:
         if k == "optimal":
             return INFUNBD, f"INF_OR_UNBD for a model with the optimum {truth.value!r}"
@@ -292,15 +294,28 @@ def _arrays(cols, rows, n):
 
 
 def _milp(c, A, lo, hi, lb, ub, integ):
+    """scipy's HiGHS without presolve (its LP presolve has called feasible
+    LPs infeasible, its MIP presolve has missed optima).  A search over
+    free integer columns need not end without presolve (an equality
+    without integer points): after 5000 nodes, the presolve settles it,
+    and the answer is marked inexact (`.inexact`)."""
     cons = [LinearConstraint(A, lo, hi)] if len(A) else []
+    # Node limits, not time limits, so that the answer does not depend on
+    # the machine's load.
     r = milp(c, integrality=integ, bounds=Bounds(lb, ub), constraints=cons,
-             options={"presolve": False, "mip_rel_gap": 0.0, "time_limit": 60.0})
+             options={"presolve": False, "mip_rel_gap": 0.0, "node_limit": 5000, "time_limit": 60.0})
+    r.inexact = False
+    if r.status == 1 and np.any(integ):
+        r = milp(c, integrality=integ, bounds=Bounds(lb, ub), constraints=cons,
+                 options={"presolve": True, "mip_rel_gap": 0.0, "node_limit": 5000, "time_limit": 60.0})
+        r.inexact = True
     return r
 
 
 def _ray(c, A, lo, hi, lb, ub, integ):
-    """A direction d of the recession cone with c'd < 0, made integral on
-    the integer columns and checked in exact arithmetic, or None."""
+    """A direction d of the recession cone with c'd < 0, integral on the
+    integer columns, checked (in exact arithmetic when it is rational with
+    small denominators, else to 1e-9 of its terms), or None."""
     n = len(c)
     cons = []
     if len(A):
@@ -310,20 +325,33 @@ def _ray(c, A, lo, hi, lb, ub, integ):
     r = milp(c, integrality=np.zeros(n), bounds=Bounds(dl, du), constraints=cons, options={"presolve": False})
     if r.status != 0 or r.fun > -1e-9:
         return None
+    signs_ok = lambda d: all((not np.isfinite(lb[j]) or d[j] >= 0) and (not np.isfinite(ub[j]) or d[j] <= 0)
+                             for j in range(n))
     for den in (1, 10, 100, 1000, 10 ** 6):
         d = [Fraction(v).limit_denominator(den) for v in r.x]
         if any(integ[j] for j in range(n)):
             scale = math.lcm(*[q.denominator for j, q in enumerate(d) if integ[j]] or [1])
             d = [q * scale for q in d]
-        ok = sum(Fraction(float(c[j])) * d[j] for j in range(n)) < 0
+        ok = sum(Fraction(float(c[j])) * d[j] for j in range(n)) < 0 and signs_ok(d)
         for row in range(len(A)):
             act = sum(Fraction(float(A[row, j])) * d[j] for j in range(n) if A[row, j] != 0)
             ok = ok and (not np.isfinite(hi[row]) or act <= 0) and (not np.isfinite(lo[row]) or act >= 0)
-        ok = ok and all((not np.isfinite(lb[j]) or d[j] >= 0) and (not np.isfinite(ub[j]) or d[j] <= 0)
-                        for j in range(n))
         if ok:
             return [float(q) for q in d]
-    return None
+    # Fractional data: the LP's direction, checked to 1e-9 of its terms
+    # (integer columns must not move).
+    # With integer columns moving, the MILP is unbounded when it is
+    # feasible (its data are rational: Meyer's theorem).
+    d = np.where(np.abs(r.x) < 1e-12, 0.0, r.x)
+    if not signs_ok(d):
+        return None
+    if float(c @ d) >= -1e-7 * (1 + float(np.abs(c * d).sum())):
+        return None
+    for row in range(len(A)):
+        act, scale = float(A[row] @ d), float(np.abs(A[row] * d).sum())
+        if (np.isfinite(hi[row]) and act > 1e-9 * scale) or (np.isfinite(lo[row]) and act < -1e-9 * scale):
+            return None
+    return list(d)
 
 
 def linear_truth(cols, rows, obj, sense, objcon=0.0):
@@ -366,7 +394,7 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0):
     if r.status != 0:
         return Truth("unknown", note=f"MILP status {r.status}: {r.message}")
     p = [round(v) if integ[j] else v for j, v in enumerate(r.x)]
-    return Truth("optimal", value=sense * float(c @ np.array(p)) + objcon, point=p, exact=True)
+    return Truth("optimal", value=sense * float(c @ np.array(p)) + objcon, point=p, exact=not r.inexact)
 
 
 def fmt(v):
