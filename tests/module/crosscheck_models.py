@@ -1,0 +1,715 @@
+"""Small random models whose right answer is known without SCIP, for the
+cross-checks (tests/module/test_crosscheck_*.py and tools/crosscheck_classes.py).
+
+A model is a `Spec`: columns, linear rows, quadratic rows, SOS, lazy rows
+(rows a callback adds once, the first time a solution breaks them) and a
+(quadratic) objective.  `build_spec` makes it a tavrixpy model,
+`solve_spec` solves it and returns what the solve reported, `violations`
+checks a point against the model as stated, and `judge` compares a solve's
+answer with an oracle's `Truth`.
+
+The oracles here are exact on the integer part: every pattern of the
+discrete choices (semi-continuous columns on or off, the members an SOS
+leaves nonzero) is a MILP or an LP solved with scipy's linprog / milp (an
+engine other than SCIP), an unbounded answer carries a checked point and a
+checked ray, and every point an oracle reports is checked against the
+model before it counts."""
+import itertools
+import math
+import random
+import time
+from dataclasses import dataclass, field
+from fractions import Fraction
+
+import numpy as np
+from scipy.optimize import Bounds, LinearConstraint, milp
+
+INF = 1e100          # XRV.INFINITY
+MIN, MAX = 1, -1     # Spec.sense
+
+# Column types: continuous, integer, binary, semi-continuous, semi-integer.
+INTEGRAL = "IBN"
+SEMI = "SN"
+
+
+@dataclass
+class Spec:
+    cols: list                                   # [lb, ub, vtype]
+    rows: list = field(default_factory=list)     # ({j: a}, "<" | ">" | "=", rhs)
+    obj: dict = field(default_factory=dict)      # {j: c}
+    sense: int = MIN
+    qobj: dict = field(default_factory=dict)     # {(i, j): q}: q x_i x_j
+    objcon: float = 0.0
+    qrows: list = field(default_factory=list)    # ({(i, j): q}, {j: a}, sense, rhs)
+    sos: list = field(default_factory=list)      # (1 | 2, members, weights)
+    lazy: list = field(default_factory=list)     # rows as above, added by the callback once
+    default_ub: set = field(default_factory=set)  # binaries made without an upper bound
+    nonconvex: bool = False
+
+
+@dataclass
+class Truth:
+    """What an oracle knows.  kind: "optimal" (value is the optimum, or a
+    lower estimate for a maximisation / upper for a minimisation when not
+    exact), "infeasible", "unbounded" (a checked point and ray), "feasible"
+    (a checked point of the given value; boundedness unknown), "unknown"."""
+    kind: str
+    value: float = None
+    point: list = None
+    exact: bool = True
+    note: str = ""
+
+
+def finite(v):
+    return abs(v) < INF
+
+
+# ---------------------------------------------------------------------------
+# Building and solving
+
+def build_spec(tx, env, spec):
+    from tavrixpy import XRV
+    vt = {"C": XRV.CONTINUOUS, "I": XRV.INTEGER, "B": XRV.BINARY, "S": XRV.SEMICONT, "N": XRV.SEMIINT}
+    m = tx.Model(env=env)
+    m.Params.MIPGap = 0
+    x = []
+    for j, (lb, ub, t) in enumerate(spec.cols):
+        if j in spec.default_ub:
+            x.append(m.addVar(lb=lb, vtype=vt[t]))
+        else:
+            x.append(m.addVar(lb=lb, ub=ub, vtype=vt[t]))
+
+    def lin(coefs):
+        return tx.LinExpr([float(a) for a in coefs.values()], [x[j] for j in coefs])
+
+    def cmp(e, s, b):
+        return e <= b if s == "<" else e >= b if s == ">" else e == b
+
+    for coefs, s, b in spec.rows:
+        m.addConstr(cmp(lin(coefs), s, b))
+    for q, coefs, s, b in spec.qrows:
+        e = tx.QuadExpr()
+        e.addTerms([float(v) for v in q.values()], [x[i] for i, _ in q], [x[j] for _, j in q])
+        if coefs:
+            e.addTerms([float(a) for a in coefs.values()], [x[j] for j in coefs])
+        m.addQConstr(e, {"<": XRV.LESS_EQUAL, ">": XRV.GREATER_EQUAL, "=": XRV.EQUAL}[s], b)
+    for t, mem, w in spec.sos:
+        m.addSOS(XRV.SOS_TYPE1 if t == 1 else XRV.SOS_TYPE2, [x[j] for j in mem], [float(v) for v in w])
+    e = tx.QuadExpr()
+    if spec.qobj:
+        e.addTerms([float(v) for v in spec.qobj.values()], [x[i] for i, _ in spec.qobj], [x[j] for _, j in spec.qobj])
+    if spec.obj:
+        e.addTerms([float(a) for a in spec.obj.values()], [x[j] for j in spec.obj])
+    e.addConstant(float(spec.objcon))
+    m.setObjective(e, XRV.MINIMIZE if spec.sense == MIN else XRV.MAXIMIZE)
+    if spec.nonconvex:
+        m.Params.NonConvex = 2
+    return m, x, lin, cmp
+
+
+def solve_spec(tx, env, spec, timelimit, threads=1):
+    """Solves the model; returns {status, time, objval, x, error, errno}.
+    With lazy rows, the callback adds each lazy row once, at the first
+    MIPSOL solution that breaks it (the usual pattern)."""
+    from tavrixpy import XRV
+    m, x, lin, cmp = build_spec(tx, env, spec)
+    out = {}
+    try:
+        m.Params.TimeLimit = timelimit
+        m.Params.Threads = threads
+        added = set()
+        t0 = time.perf_counter()
+        try:
+            if spec.lazy:
+                m.Params.LazyConstraints = 1
+
+                def cb(model, where):
+                    if where == XRV.Callback.MIPSOL:
+                        vals = model.cbGetSolution(x)
+                        for k, (coefs, s, b) in enumerate(spec.lazy):
+                            if k not in added and row_violation(coefs, s, b, vals) > 1e-6:
+                                model.cbLazy(cmp(lin(coefs), s, b))
+                                added.add(k)
+                m.optimize(cb)
+            else:
+                m.optimize()
+        except tx.TavrixError as e:
+            out.update(status="error", time=time.perf_counter() - t0, error=str(e), errno=e.errno)
+            return out
+        out.update(status=int(m.Status), time=time.perf_counter() - t0, added=sorted(added))
+        if m.SolCount > 0:
+            out.update(objval=m.ObjVal, x=[v.X for v in x])
+        return out
+    finally:
+        m.dispose()
+
+
+# ---------------------------------------------------------------------------
+# Checking a point
+
+def row_violation(coefs, s, b, p):
+    act = math.fsum(a * p[j] for j, a in coefs.items())
+    return act - b if s == "<" else b - act if s == ">" else abs(act - b)
+
+
+def _row_ok(act, scale, s, b, tol=1e-5):
+    slack = tol * (1.0 + scale)
+    return act <= b + slack if s == "<" else act >= b - slack if s == ">" else abs(act - b) <= slack
+
+
+def sos_ok(t, mem, w, p, zero=1e-6):
+    order = [j for _, j in sorted(zip(w, mem))]
+    nz = [k for k, j in enumerate(order) if abs(p[j]) > zero]
+    return len(nz) <= t and (len(nz) < 2 or nz[1] - nz[0] == 1)
+
+
+def violations(spec, p, tol=1e-5):
+    """What the point p (every column's value) violates in the model as
+    stated (bounds, types, semi-continuity, rows, quadratic rows, SOS and
+    lazy rows), with the tolerances of a solver's checks."""
+    bad = []
+    for j, (lb, ub, t) in enumerate(spec.cols):
+        v = p[j]
+        if not math.isfinite(v):
+            bad.append(f"column {j} = {v}")
+            continue
+        ub = 1.0 if j in spec.default_ub else ub
+        vt = tol * (1.0 + abs(v))
+        if t in SEMI and abs(v) <= 1e-6:
+            continue
+        if not (lb - vt <= v <= ub + vt):
+            bad.append(f"column {j} = {v!r} outside [{lb}, {ub}]")
+        if t in INTEGRAL and abs(v - round(v)) > tol:
+            bad.append(f"column {j} = {v!r} not integral")
+    for what, rows in (("row", spec.rows), ("lazy row", spec.lazy)):
+        for coefs, s, b in rows:
+            terms = [a * p[j] for j, a in coefs.items()]
+            act = math.fsum(terms)
+            if not _row_ok(act, sum(map(abs, terms)), s, b, tol):
+                bad.append(f"{what} {coefs} {s} {b}: activity {act!r}")
+    for q, coefs, s, b in spec.qrows:
+        terms = [v * p[i] * p[j] for (i, j), v in q.items()] + [a * p[j] for j, a in coefs.items()]
+        act = math.fsum(terms)
+        if not _row_ok(act, sum(map(abs, terms)), s, b, tol):
+            bad.append(f"quadratic row {s} {b}: activity {act!r}")
+    for t, mem, w in spec.sos:
+        if not sos_ok(t, mem, w, p):
+            bad.append(f"SOS{t} {mem}: {[p[j] for j in mem]}")
+    return bad
+
+
+def objective(spec, p):
+    return math.fsum([spec.objcon] + [c * p[j] for j, c in spec.obj.items()]
+                     + [v * p[i] * p[j] for (i, j), v in spec.qobj.items()])
+
+
+# ---------------------------------------------------------------------------
+# Judging an answer
+
+# The kinds of wrong answer.
+BEATEN = "OPTIMAL beaten"          # a checked feasible point is better (or the model is unbounded)
+BADPOINT = "OPTIMAL bad point"     # the reported point breaks the model, or ObjVal is not its objective
+VERDICT = "wrong verdict"          # UNBOUNDED for a bounded model, INFEASIBLE for a feasible one
+INFUNBD = "INF_OR_UNBD w/ opt"     # INF_OR_UNBD for a model with an optimum
+KINDS = (BEATEN, BADPOINT, VERDICT, INFUNBD)
+# Not wrong answers, counted beside them.
+UNCONFIRMED = "UNBOUNDED unconfirmed"  # no oracle proves the model bounded or unbounded
+ORACLE = "oracle disagrees"           # a checked answer better than the oracle's optimum
+
+
+def status_names():
+    from tavrixpy import XRV
+    names = ["OPTIMAL", "INFEASIBLE", "INF_OR_UNBD", "UNBOUNDED", "CUTOFF", "ITERATION_LIMIT", "NODE_LIMIT",
+             "TIME_LIMIT", "SOLUTION_LIMIT", "INTERRUPTED", "NUMERIC", "SUBOPTIMAL", "INPROGRESS",
+             "USER_OBJ_LIMIT", "WORK_LIMIT", "MEM_LIMIT", "LOADED"]
+    return {getattr(XRV, n): n for n in names}
+
+
+OPTIMAL, INFEASIBLE, INF_OR_UNBD, UNBOUNDED = 2, 3, 4, 5
+
+
+def judge(spec, truth, res, objtol=1e-6):
+    """None when the answer is right (or an honest status), else
+    (kind, text)."""
+    st = res["status"]
+    if st == "error":
+        return None
+    better = (lambda a, b: a < b - objtol * (1 + abs(b))) if spec.sense == MIN else \
+             (lambda a, b: a > b + objtol * (1 + abs(b)))
+    k = truth.kind
+    if st == OPTIMAL:
+        if "x" not in res:
+            return BADPOINT, "OPTIMAL without a solution (SolCount 0)"
+        p, val = res["x"], res["objval"]
+        bad = violations(spec, p)
+        if bad:
+            lost = ""
+            if spec.lazy:
+                broken = [k for k, (c, s, b) in enumerate(spec.lazy) if violations(Spec(spec.cols, lazy=[(c, s, b)]), p)]
+                lost = f" (lazy rows broken {broken}, added by the callback {res.get('added')})"
+            return BADPOINT, f"OPTIMAL {val!r} at a point that breaks {bad[:3]}{lost}"
+        at = objective(spec, p)
+        if abs(at - val) > 1e-5 * (1 + abs(val)):
+            return BADPOINT, f"ObjVal {val!r} but the point's objective is {at!r}"
+        if k == "unbounded":
+            return BEATEN, f"OPTIMAL {val!r} for an unbounded model ({truth.note})"
+        if k == "infeasible":
+            return ORACLE, f"OPTIMAL {val!r} at a checked point; the oracle says infeasible ({truth.note})"
+        if truth.value is not None and better(truth.value, val):
+            return BEATEN, f"OPTIMAL {val!r} but a checked point gives {truth.value!r}"
+        if k == "optimal" and truth.exact and better(val, truth.value):
+            return ORACLE, f"OPTIMAL {val!r} at a checked point, better than the oracle's {truth.value!r}"
+    elif st == INFEASIBLE:
+        if k in ("optimal", "unbounded", "feasible"):
+            return VERDICT, f"INFEASIBLE for a feasible model ({k} {truth.value!r})"
+    elif st == UNBOUNDED:
+        if k == "optimal" or k == "infeasible" and truth.exact:
+            return VERDICT, f"UNBOUNDED for a{' bounded' if k == 'optimal' else 'n infeasible'} model " \
+                            f"({k} {truth.value!r}{', ' + truth.note if truth.note else ''})"
+        if k in ("feasible", "unknown", "infeasible"):
+            return UNCONFIRMED, f"UNBOUNDED; the oracle has {k} {truth.value!r} ({truth.note})"
+    elif st == INF_OR_UNBD:
+        if k == "optimal":
+            return INFUNBD, f"INF_OR_UNBD for a model with the optimum {truth.value!r}"
+    return None
+
+
+# ---------------------------------------------------------------------------
+# The linear oracle: LPs and MILPs by scipy (HiGHS), with checked rays
+
+def _arrays(cols, rows, n):
+    A = np.zeros((len(rows), n))
+    lo = np.full(len(rows), -np.inf)
+    hi = np.full(len(rows), np.inf)
+    for r, (coefs, s, b) in enumerate(rows):
+        for j, a in coefs.items():
+            A[r, j] += a
+        if s in "<=":
+            hi[r] = b
+        if s in ">=":
+            lo[r] = b
+    lb = np.array([c[0] if finite(c[0]) else -np.inf for c in cols], dtype=float)
+    ub = np.array([c[1] if finite(c[1]) else np.inf for c in cols], dtype=float)
+    return A, lo, hi, lb, ub
+
+
+def _milp(c, A, lo, hi, lb, ub, integ):
+    """scipy's HiGHS without presolve (its LP presolve has called feasible
+    LPs infeasible, its MIP presolve has missed optima).  A search over
+    free integer columns need not end without presolve (an equality
+    without integer points): after 5000 nodes, the presolve settles it,
+    and the answer is marked inexact (`.inexact`)."""
+    cons = [LinearConstraint(A, lo, hi)] if len(A) else []
+    # Node limits, not time limits, so that the answer does not depend on
+    # the machine's load.
+    r = milp(c, integrality=integ, bounds=Bounds(lb, ub), constraints=cons,
+             options={"presolve": False, "mip_rel_gap": 0.0, "node_limit": 5000, "time_limit": 60.0})
+    r.inexact = False
+    if r.status == 1 and np.any(integ):
+        r = milp(c, integrality=integ, bounds=Bounds(lb, ub), constraints=cons,
+                 options={"presolve": True, "mip_rel_gap": 0.0, "node_limit": 5000, "time_limit": 60.0})
+        r.inexact = True
+    return r
+
+
+def _ray(c, A, lo, hi, lb, ub, integ):
+    """A direction d of the recession cone with c'd < 0, integral on the
+    integer columns, checked (in exact arithmetic when it is rational with
+    small denominators, else to 1e-9 of its terms), or None."""
+    n = len(c)
+    cons = []
+    if len(A):
+        cons = [LinearConstraint(A, np.where(np.isfinite(lo), 0.0, -np.inf), np.where(np.isfinite(hi), 0.0, np.inf))]
+    dl = np.where(np.isfinite(lb), 0.0, -1.0)
+    du = np.where(np.isfinite(ub), 0.0, 1.0)
+    r = milp(c, integrality=np.zeros(n), bounds=Bounds(dl, du), constraints=cons, options={"presolve": False})
+    if r.status != 0 or r.fun > -1e-9:
+        return None
+    signs_ok = lambda d: all((not np.isfinite(lb[j]) or d[j] >= 0) and (not np.isfinite(ub[j]) or d[j] <= 0)
+                             for j in range(n))
+    for den in (1, 10, 100, 1000, 10 ** 6):
+        d = [Fraction(v).limit_denominator(den) for v in r.x]
+        if any(integ[j] for j in range(n)):
+            scale = math.lcm(*[q.denominator for j, q in enumerate(d) if integ[j]] or [1])
+            d = [q * scale for q in d]
+        ok = sum(Fraction(float(c[j])) * d[j] for j in range(n)) < 0 and signs_ok(d)
+        for row in range(len(A)):
+            act = sum(Fraction(float(A[row, j])) * d[j] for j in range(n) if A[row, j] != 0)
+            ok = ok and (not np.isfinite(hi[row]) or act <= 0) and (not np.isfinite(lo[row]) or act >= 0)
+        if ok:
+            return [float(q) for q in d]
+    # Fractional data: the LP's direction, checked to 1e-9 of its terms
+    # (integer columns must not move).
+    # With integer columns moving, the MILP is unbounded when it is
+    # feasible (its data are rational: Meyer's theorem).
+    d = np.where(np.abs(r.x) < 1e-12, 0.0, r.x)
+    if not signs_ok(d):
+        return None
+    if float(c @ d) >= -1e-7 * (1 + float(np.abs(c * d).sum())):
+        return None
+    for row in range(len(A)):
+        act, scale = float(A[row] @ d), float(np.abs(A[row] * d).sum())
+        if (np.isfinite(hi[row]) and act > 1e-9 * scale) or (np.isfinite(lo[row]) and act < -1e-9 * scale):
+            return None
+    return list(d)
+
+
+def linear_truth(cols, rows, obj, sense, objcon=0.0):
+    """The answer of a linear model (cols [lb, ub, type] with types C and
+    I only, rows, linear objective) by scipy: the LP relaxation first (an
+    infeasible relaxation proves infeasibility; an unbounded one with a
+    feasible integer point proves unboundedness, with a checked ray), then
+    the MILP."""
+    n = len(cols)
+    if any(c[0] > c[1] for c in cols):
+        return Truth("infeasible", note="empty bounds")
+    A, lo, hi, lb, ub = _arrays(cols, rows, n)
+    c = np.array([sense * obj.get(j, 0.0) for j in range(n)], dtype=float)
+    integ = np.array([1 if t in INTEGRAL else 0 for _, _, t in cols])
+    relax = _milp(c, A, lo, hi, lb, ub, np.zeros(n))
+    if relax.status == 2:
+        return Truth("infeasible", note="LP relaxation infeasible")
+    if relax.status != 0:
+        # Unbounded, or "infeasible or unbounded": a feasibility solve and
+        # a ray settle it.
+        feas = _milp(np.zeros(n), A, lo, hi, lb, ub, np.zeros(n))
+        if feas.status == 2:
+            return Truth("infeasible", note="LP relaxation infeasible")
+        d = _ray(c, A, lo, hi, lb, ub, integ)
+        if feas.status != 0 or d is None:
+            return Truth("unknown", note=f"LP status {relax.status}, no checked ray")
+        if integ.any():
+            feas = _milp(np.zeros(n), A, lo, hi, lb, ub, integ)
+            if feas.status == 2:
+                return Truth("infeasible", exact=False, note="MILP infeasible (LP relaxation unbounded)")
+            if feas.status != 0:
+                return Truth("unknown", note=f"feasibility MILP status {feas.status}")
+        p = [round(v) if integ[j] else v for j, v in enumerate(feas.x)]
+        return Truth("unbounded", point=p, note=f"point {fmt(p)}, ray {fmt(d)}")
+    if not integ.any():
+        return Truth("optimal", value=sense * relax.fun + objcon, point=list(relax.x), exact=True)
+    r = _milp(c, A, lo, hi, lb, ub, integ)
+    if r.status == 2:
+        return Truth("infeasible", exact=False, note="MILP infeasible")
+    if r.status != 0:
+        return Truth("unknown", note=f"MILP status {r.status}: {r.message}")
+    p = [round(v) if integ[j] else v for j, v in enumerate(r.x)]
+    return Truth("optimal", value=sense * float(c @ np.array(p)) + objcon, point=p, exact=not r.inexact)
+
+
+def fmt(v):
+    return "[" + ", ".join(f"{a:.6g}" for a in v) + "]"
+
+
+def combine(spec, truths):
+    """The answer of a model from the answers of its patterns (each a
+    restriction of the model; together they cover it).  Every point is
+    checked against the whole model."""
+    best, unknown, inexact = None, [], False
+    for t in truths:
+        if t.kind in ("optimal", "unbounded", "feasible") and t.point is not None:
+            bad = violations(spec, t.point, tol=1e-7)
+            if bad:
+                unknown.append(f"oracle point breaks {bad[:2]}")
+                continue
+        if t.kind == "unbounded":
+            return t
+        if t.kind == "unknown":
+            unknown.append(t.note)
+        elif t.kind in ("optimal", "feasible"):
+            inexact = inexact or not t.exact or t.kind == "feasible"
+            if best is None or spec.sense * t.value < spec.sense * best.value:
+                best = t
+        elif not t.exact:
+            inexact = True
+    if unknown:
+        if best is not None:
+            return Truth("feasible", value=best.value, point=best.point, exact=False, note="; ".join(unknown[:2]))
+        return Truth("unknown", note="; ".join(unknown[:2]))
+    if best is None:
+        return Truth("infeasible", exact=not inexact)
+    return Truth("optimal", value=best.value, point=best.point, exact=not inexact)
+
+
+def pattern_truth(spec, patterns):
+    """`combine` over patterns, each a {column: (lb, ub)} restriction of a
+    linear model (semi-continuous columns become plain ones)."""
+    out = []
+    for fix in patterns:
+        cols = []
+        for j, (lb, ub, t) in enumerate(spec.cols):
+            ub = 1.0 if j in spec.default_ub else ub
+            if j in fix:
+                lb, ub = fix[j]
+            elif t in SEMI:
+                lb, ub = min(lb, 0.0), max(ub, 0.0)
+            cols.append([lb, ub, "I" if t in INTEGRAL else "C"])
+        out.append(linear_truth(cols, spec.rows + spec.lazy, spec.obj, spec.sense, spec.objcon))
+    return combine(spec, out)
+
+
+def semi_patterns(spec):
+    """Each semi-continuous column off (0) or on ([lb, ub])."""
+    semis = [j for j, c in enumerate(spec.cols) if c[2] in SEMI]
+    for onoff in itertools.product((False, True), repeat=len(semis)):
+        yield {j: ((spec.cols[j][0], spec.cols[j][1]) if on else (0.0, 0.0)) for j, on in zip(semis, onoff)}
+
+
+def sos_patterns(spec):
+    """For each SOS, the members it may leave nonzero (one member for
+    SOS1, two neighbours in weight order for SOS2); the others are 0."""
+    choices = []
+    for t, mem, w in spec.sos:
+        order = [j for _, j in sorted(zip(w, mem))]
+        if t == 1 or len(order) < 2:
+            choices.append([{j} for j in order])
+        else:
+            choices.append([{order[k], order[k + 1]} for k in range(len(order) - 1)])
+    for pick in itertools.product(*choices):
+        fix, ok = {}, True
+        for (t, mem, w), allowed in zip(spec.sos, pick):
+            for j in mem:
+                if j not in allowed:
+                    lb, ub, _ = spec.cols[j]
+                    ok = ok and lb <= 0 <= ub
+                    fix[j] = (0.0, 0.0)
+        if ok:
+            yield fix
+
+
+def linear_oracle(spec):
+    """Semi-continuous columns and SOS: every pattern, merged."""
+    pats = []
+    for s in semi_patterns(spec):
+        for o in sos_patterns(spec):
+            f = dict(s)
+            for j, v in o.items():
+                if j in f and f[j] != (0.0, 0.0) and not (f[j][0] <= 0 <= f[j][1]):
+                    f = None
+                    break
+                f[j] = v
+            if f is not None:
+                pats.append(f)
+    return pattern_truth(spec, pats)
+
+
+# ---------------------------------------------------------------------------
+# Generators
+
+def anchored_rows(rng, anchor, cols, count, slack=2, tight=0.15):
+    """Rows over up to three of `cols` that hold at `anchor`, with a slack
+    of 0..slack; a few are pushed past it by one (the model may then be
+    infeasible)."""
+    rows = []
+    for _ in range(count):
+        idx = rng.sample(cols, rng.randint(1, min(3, len(cols))))
+        coefs = {j: float(rng.choice([-3, -2, -1, 1, 2, 3])) for j in idx}
+        s = rng.choice("<<>>=")
+        act = sum(a * anchor[j] for j, a in coefs.items())
+        d = rng.randint(0, slack)
+        if rng.random() < tight:
+            d = -1
+        b = act if s == "=" else act + d if s == "<" else act - d
+        rows.append((coefs, s, float(round(b))))
+    return rows
+
+
+def random_objective(rng, n):
+    return {j: float(rng.randint(-4, 4)) for j in range(n)}
+
+
+def gen_semi(seed, big=INF):
+    """Semi-continuous and semi-integer columns without an upper bound
+    (or with `big`), beside small integer and free continuous columns."""
+    rng = random.Random(seed)
+    cols, anchor = [], []
+    for _ in range(rng.randint(1, 3)):
+        t, lb = rng.choice("SN"), float(rng.randint(1, 3))
+        cols.append([lb, big, t])
+        anchor.append(rng.choice([0.0, lb + rng.randint(0, 3)]))
+    for _ in range(rng.randint(0, 2)):
+        lo = rng.randint(-3, 1)
+        cols.append([float(lo), float(lo + rng.randint(1, 3)), "I"])
+        anchor.append(float(rng.randint(lo, int(cols[-1][1]))))
+    for _ in range(rng.randint(0, 2)):
+        lb = rng.choice([-big, 0.0])
+        cols.append([lb, big, "C"])
+        anchor.append(float(rng.randint(0 if lb == 0 else -4, 4)))
+    n = len(cols)
+    rows = anchored_rows(rng, anchor, list(range(n)), rng.randint(1, 3))
+    semis = [j for j in range(n) if cols[j][2] in SEMI]
+    if rng.random() < 0.5:
+        rows.append(({j: 1.0 for j in semis}, "<", float(sum(anchor[j] for j in semis) + rng.randint(0, 3))))
+    return Spec(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]))
+
+
+def gen_sos(seed, big=INF):
+    """SOS1 / SOS2 over columns without finite bounds (continuous, some
+    integer), beside a small integer column."""
+    rng = random.Random(seed)
+    n = rng.randint(3, 5)
+    cols, anchor = [], []
+    for _ in range(n):
+        kind = rng.choice(["free", "free", "pos", "int"])
+        cols.append([0.0 if kind == "pos" else -big, big, "I" if kind == "int" else "C"])
+        anchor.append(float(rng.randint(0 if kind == "pos" else -4, 4)))
+    if rng.random() < 0.5:
+        cols.append([-2.0, 2.0, "I"])
+        anchor.append(float(rng.randint(-2, 2)))
+    sos = []
+    for _ in range(rng.randint(1, 2)):
+        t = rng.choice([1, 2])
+        mem = rng.sample(range(n), rng.randint(2, min(4, n)))
+        w = [float(v) for v in rng.sample(range(1, 10), len(mem))]
+        sos.append((t, mem, w))
+    # the anchor meets every SOS
+    for t, mem, w in sos:
+        order = [j for _, j in sorted(zip(w, mem))]
+        k = rng.randrange(len(order) - (t == 2))
+        keep = set(order[k:k + t])
+        for j in mem:
+            if j not in keep:
+                anchor[j] = 0.0
+    rows = anchored_rows(rng, anchor, list(range(len(cols))), rng.randint(1, 3))
+    return Spec(cols, rows, random_objective(rng, len(cols)), rng.choice([MIN, MAX]), sos=sos)
+
+
+def gen_lazy(seed, big=INF):
+    """A MILP over free integer and continuous columns whose lazy rows
+    (added by the callback, each once) often are what bounds it."""
+    rng = random.Random(seed)
+    cols, anchor = [], []
+    for _ in range(rng.randint(1, 2)):
+        cols.append([-big, big, "I"])
+        anchor.append(float(rng.randint(-4, 4)))
+    if rng.random() < 0.5:
+        cols.append([0.0, float(rng.randint(1, 4)), "I"])
+        anchor.append(float(rng.randint(0, int(cols[-1][1]))))
+    for _ in range(rng.randint(1, 2)):
+        cols.append([-big, big, "C"])
+        anchor.append(float(rng.randint(-4, 4)))
+    n = len(cols)
+    rows = anchored_rows(rng, anchor, list(range(n)), rng.randint(0, 2))
+    lazy = anchored_rows(rng, anchor, list(range(n)), rng.randint(1, 3), tight=0.05)
+    for j in rng.sample(range(n), rng.randint(0, n)):
+        s = rng.choice("<>")
+        lazy.append(({j: 1.0}, s, anchor[j] + (rng.randint(0, 3) if s == "<" else -rng.randint(0, 3))))
+    return Spec(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]), lazy=lazy)
+
+
+# ---------------------------------------------------------------------------
+# Non-convex MIQP over free integer columns: x bounded by rows only, z in
+# the objective only (a z^2 + (b + c'x) z), bounded below by rows z >= x_i + k.
+
+def gen_nonconvex_miqp(seed, big=INF):
+    rng = random.Random(seed)
+    m = rng.randint(2, 3)
+    cols = [[-big, big, "I"] for _ in range(m)]
+    anchor = [float(rng.randint(-3, 3)) for _ in range(m)]
+    nb = rng.randint(0, 1)
+    for _ in range(nb):
+        cols.append([0.0, 1.0, "B"])
+        anchor.append(float(rng.randint(0, 1)))
+    xs = list(range(m + nb))
+    rows = anchored_rows(rng, anchor, xs, rng.randint(1, 3))
+    # Rows (not bounds) that box every x: x_i +- x_k within a few of the
+    # anchor, the partner x_k boxed by its own rows (the last one alone).
+    for i in range(m):
+        k = rng.choice(list(range(i + 1, m)) + [None])
+        for sgn in (1, -1):
+            coefs = {i: float(sgn)}
+            if k is not None:
+                coefs[k] = float(rng.choice([-1, 1]))
+            act = sum(a * anchor[j] for j, a in coefs.items())
+            rows.append((coefs, "<", act + rng.randint(0, 3)))
+    z = len(cols)
+    cols.append([-big, big, "I"])
+    zrows = []
+    if rng.random() < 0.5:
+        i = rng.randrange(m)
+        zrows.append(({z: 1.0, i: -1.0}, ">", float(rng.randint(-3, 3))))
+    a = float(rng.choice([1, 1, 2, 0, -1]))
+    sense = rng.choice([MIN, MAX])
+    q = {}
+    for i in range(m):
+        for j in range(i, m):
+            if rng.random() < 0.5:
+                q[(i, j)] = float(rng.choice([-2, -1, 1, 2]))
+    q[(z, z)] = sense * a
+    for i in rng.sample(range(m), rng.randint(0, m)):
+        q[(i, z)] = float(rng.choice([-1, 1]))
+    obj = {j: float(rng.randint(-3, 3)) for j in range(z + 1)}
+    return Spec(cols, rows + zrows, obj, sense, qobj=q, nonconvex=True)
+
+
+def nonconvex_miqp_oracle(spec):
+    """Every integer point of the rows' box over x (and the binaries),
+    with z at its best integer value for that x (exact)."""
+    from scipy.optimize import linprog
+    n = len(spec.cols)
+    z = n - 1
+    xs = [j for j in range(z)]
+    xrows = [r for r in spec.rows if z not in r[0]]
+    zrows = [r for r in spec.rows if z in r[0]]
+    A, lo, hi, lb, ub = _arrays([spec.cols[j] for j in xs], xrows, len(xs))
+    A_ub = np.vstack([A[np.isfinite(hi)], -A[np.isfinite(lo)]])
+    b_ub = np.concatenate([hi[np.isfinite(hi)], -lo[np.isfinite(lo)]])
+    ranges = []
+    for j in xs:
+        ends = []
+        for sgn in (1, -1):
+            c = np.zeros(len(xs))
+            c[j] = sgn
+            r = linprog(c, A_ub=A_ub, b_ub=b_ub, bounds=list(zip(lb, ub)), method="highs")
+            if r.status == 2:
+                return Truth("infeasible", note="LP relaxation infeasible")
+            if r.status != 0:
+                return Truth("unknown", note=f"box of column {j}: LP status {r.status}")
+            ends.append(sgn * r.fun)
+        lo_j = max(math.floor(ends[0] - 1e-6) - 1, lb[j])
+        hi_j = min(math.ceil(ends[1] + 1e-6) + 1, ub[j])
+        ranges.append(range(int(lo_j), int(hi_j) + 1))
+    s = spec.sense
+    zlb, zub = spec.cols[z][0], spec.cols[z][1]
+    best, bestp = None, None
+    for vals in itertools.product(*ranges):
+        p = list(vals) + [0]
+        if any(row_violation(c, sn, b, p) > 0 for c, sn, b in xrows):
+            continue
+        # objective as s * f: minimise
+        a = s * spec.qobj.get((z, z), 0.0)
+        beta = s * (spec.obj.get(z, 0.0) + sum(v * p[i] for (i, j), v in spec.qobj.items() if j == z and i != z))
+        rest = s * (spec.objcon + sum(c * p[j] for j, c in spec.obj.items() if j != z)
+                    + sum(v * p[i] * p[j] for (i, j), v in spec.qobj.items() if i != z and j != z))
+        L = zlb
+        for c, sn, b in zrows:
+            # c[z] z + sum c_i x_i >= b  (sn ">", c[z] = 1)
+            L = max(L, (b - sum(a_ * p[j] for j, a_ in c.items() if j != z)) / c[z])
+        L = math.ceil(L - 1e-9) if finite(L) else -math.inf
+        U = math.floor(zub) if finite(zub) else math.inf
+        if L > U:
+            continue
+        if (a < 0 and (L == -math.inf or U == math.inf)) or \
+           (a == 0 and ((beta < 0 and U == math.inf) or (beta > 0 and L == -math.inf))):
+            p[z] = L if L > -math.inf else U if U < math.inf else 0
+            return Truth("unbounded", point=[float(v) for v in p],
+                         note=f"x {p[:z]}: the objective in z is {a} z^2 + {beta} z over z in [{L}, {U}]")
+        if a > 0:
+            v = -beta / (2 * a)
+            cand = [min(max(math.floor(v), L), U), min(max(math.ceil(v), L), U)]
+        else:
+            cand = [c for c in (L, U) if abs(c) < math.inf] or [0]
+        for zv in cand:
+            v = rest + a * zv * zv + beta * zv
+            if best is None or v < best:
+                best, bestp = v, p[:z] + [zv]
+    if best is None:
+        return Truth("infeasible")
+    return Truth("optimal", value=s * best, point=[float(v) for v in bestp])
+
+
+def with_bounds(spec, big):
+    """The model with every infinite bound replaced by +-big."""
+    cols = [[lb if finite(lb) else -big, ub if finite(ub) else big, t] for lb, ub, t in spec.cols]
+    return Spec(cols, spec.rows, spec.obj, spec.sense, spec.qobj, spec.objcon, spec.qrows, spec.sos,
+                spec.lazy, spec.default_ub, spec.nonconvex)

@@ -1,0 +1,1177 @@
+#!/usr/bin/env python3
+"""Wrong answers of the engines alone and of the library, model class by
+model class.
+
+Each class makes seeded random small models whose right answer an oracle
+independent of SCIP knows (tests/module/crosscheck_models.py and below),
+solves each with the measurement build (`make measure-build`: each engine's
+own answer, build/measure-site) and with the normal build (.venv), and
+prints per class the statuses, the wrong answers of each build by kind and
+the total solve time of each build:
+
+  OPTIMAL beaten       OPTIMAL, but a checked feasible point is better (or the model is unbounded)
+  OPTIMAL bad point    OPTIMAL at a point that breaks the model (or ObjVal is not the point's objective)
+  wrong verdict        UNBOUNDED for a bounded (or infeasible) model, INFEASIBLE for a feasible one
+  INF_OR_UNBD w/ opt   INF_OR_UNBD for a model with an optimum
+
+and, beside them, TIME_LIMIT ends, refusals (errors), UNBOUNDED answers no
+oracle could confirm or refute, and answers better than the oracle's
+optimum (oracle disagreements, to look at by hand).
+
+Classes (the columns without a finite bound in each):
+  a  convex MIQP, portfolio: binaries switching assets, x >= 0 without an
+     upper bound, one free column ret == mu @ x; oracle: every binary
+     pattern, the convex QP of each by HiGHS (highspy), points checked
+  b  non-convex QCP, pooling: flows without an upper bound, free pool
+     qualities; no exact oracle: the LP at each quality of a grid (with a
+     local refinement) gives checked feasible points, a checked ray an
+     unbounded verdict, caps on every source-product path boundedness
+  c  general constraints over free columns (tests/module/test_units_enumerated.py
+     and its oracle: enumeration in a box, growth of the box optimum)
+  d  semi-continuous / semi-integer columns without an upper bound
+  e  SOS1 / SOS2 over free columns
+  f  non-convex MIQP with free integer columns (exact enumeration)
+  g  MILP with a lazy-constraint callback over free columns (each lazy row
+     added once); the model is the rows and every lazy row
+  h  convex continuous QCP with free columns; oracle: supporting
+     hyperplanes (LP outer approximation by HiGHS) to 1e-9
+  i  control: the models of c, d, e, f, g with every bound finite
+     (100 to 1e14): never UNBOUNDED
+  j  MILPs near the feasibility boundary (generalised assignment with tight
+     capacities, knapsack rows), HiGHS route; oracle: every integer point;
+     and random MIPs with free columns (tests/module/random_models.py),
+     oracle: scipy's MILP without presolve, points checked
+  k  LPs near the feasibility boundary (assignment relaxations, random LPs
+     with free columns, random MIPs relaxed), HiGHS route; oracle: a
+     checked point, Farkas certificate or ray
+  l  MIQCPs near the boundary (assignment with a quadratic row on the
+     loads, integer points in a ball), SCIP route; every integer point
+
+d, e, g: every pattern of semi-continuous columns and SOS supports is an
+LP/MILP solved by scipy, with a checked ray for unboundedness.
+
+Run from the repository root after `make build measure-build`:
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijkl --timelimit 10
+"""
+import argparse
+import collections
+import concurrent.futures
+import itertools
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import numpy as np
+
+ROOT = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(ROOT / "tests" / "module"))
+import crosscheck_models as cm  # noqa: E402
+from crosscheck_models import INF, MIN, MAX, Spec, Truth  # noqa: E402
+
+BUILDS = {"alone": str(ROOT / "build" / "measure-site"), "normal": None}
+PYTHON = str(ROOT / ".venv" / "bin" / "python")
+
+
+# ---------------------------------------------------------------------------
+# (a) portfolio MIQP
+
+def gen_portfolio(seed):
+    rng = random.Random(seed)
+    nr = np.random.default_rng(seed)
+    n = rng.randint(3, 6)
+    F = np.round(nr.normal(0, 0.1, (2, n)), 2)
+    Q = np.round(F.T @ F + np.diag(np.round(nr.uniform(0.005, 0.03, n), 3)), 5)
+    mu = np.round(nr.uniform(0.02, 0.15, n), 3)
+    u = [rng.choice([1.0, 1.0, 0.6, 0.4]) for _ in range(n)]
+    lo = [rng.choice([0.0, 0.0, 0.05, 0.1]) for _ in range(n)]
+    K = rng.randint(1, n)
+    rmin = round(rng.uniform(mu.min(), mu.max()), 3)
+    lam = rng.choice([0.0, 0.0, 0.2, 1.0])
+    X, Z, R = list(range(n)), list(range(n, 2 * n)), 2 * n
+    cols = [[0.0, INF, "C"] for _ in X] + [[0.0, 1.0, "B"] for _ in Z] + [[-INF, INF, "C"]]
+    rows = [({i: 1.0 for i in X}, "=", 1.0)]
+    for i in X:
+        rows.append(({i: 1.0, Z[i]: -u[i]}, "<", 0.0))
+        if lo[i] > 0:
+            rows.append(({i: 1.0, Z[i]: -lo[i]}, ">", 0.0))
+    rows.append(({z: 1.0 for z in Z}, "<", float(K)))
+    rows.append(({R: 1.0, **{i: -float(mu[i]) for i in X}}, "=", 0.0))
+    rows.append(({R: 1.0}, ">", rmin))
+    q = {}
+    for i in X:
+        for j in X[i:]:
+            q[(i, j)] = float(Q[i, j] if i == j else 2 * Q[i, j])
+    spec = Spec(cols, rows, {R: -lam} if lam else {}, MIN, qobj=q,
+                default_ub=set(Z) if rng.random() < 0.7 else set())
+    spec.data = dict(n=n, Q=Q, mu=mu, u=u, lo=lo, K=K, rmin=rmin, lam=lam)
+    return spec
+
+
+def portfolio_oracle(spec):
+    import highspy
+    d = spec.data
+    n, Q, mu, u, lo, K, rmin, lam = (d[k] for k in ("n", "Q", "mu", "u", "lo", "K", "rmin", "lam"))
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    # HiGHS's QP solver cycles on a few of these (seed 481): capped, and
+    # the pattern solved by SLSQP then.
+    h.setOptionValue("qp_iteration_limit", 20000)
+    h.setOptionValue("time_limit", 5.0)
+    inf = highspy.kHighsInf
+    idx = np.arange(n, dtype=np.int32)
+    h.addVars(n, np.zeros(n), np.full(n, inf))
+    h.addRow(1.0, 1.0, n, idx, np.ones(n))
+    h.addRow(rmin, inf, n, idx, mu.astype(float))
+    h.changeColsCost(n, idx, -lam * mu.astype(float))
+    H = 2 * Q
+    start, index, value = [], [], []
+    for j in range(n):
+        start.append(len(index))
+        for i in range(j, n):
+            index.append(i)
+            value.append(H[i, j])
+    start.append(len(index))
+    h.passHessian(n, len(value), highspy.HessianFormat.kTriangular, np.array(start, dtype=np.int32),
+                  np.array(index, dtype=np.int32), np.array(value))
+    truths = []
+    for z in itertools.product((0, 1), repeat=n):
+        if sum(z) > K:
+            continue
+        lb = np.array([lo[i] * z[i] for i in range(n)])
+        ub = np.array([u[i] * z[i] for i in range(n)])
+        # Feasible exactly when the bounds admit a budget of 1 and the best
+        # return at budget 1 (greedy by mu) reaches rmin.
+        if lb.sum() > 1 + 1e-12 or ub.sum() < 1 - 1e-12:
+            continue
+        x, left = lb.copy(), 1 - lb.sum()
+        for i in np.argsort(-mu):
+            t = min(ub[i] - x[i], left)
+            x[i] += t
+            left -= t
+        if mu @ x < rmin - 1e-12:
+            continue
+        h.changeColsBounds(n, idx, lb, ub)
+        h.clearSolver()
+        h.run()
+        if h.getModelStatus() == highspy.HighsModelStatus.kOptimal:
+            x = np.array(h.getSolution().col_value)
+        else:
+            x = slsqp_pattern(Q, mu, lam, rmin, lb, ub, x)
+            if x is None:
+                truths.append(Truth("unknown", note=f"QP of pattern {z}: {h.getModelStatus()}"))
+                continue
+        p = list(x) + [float(v) for v in z] + [float(mu @ x)]
+        truths.append(Truth("optimal", value=cm.objective(spec, p), point=p, exact=False))
+    return cm.combine(spec, truths)
+
+
+def slsqp_pattern(Q, mu, lam, rmin, lb, ub, x0):
+    from scipy.optimize import minimize
+    r = minimize(lambda x: x @ Q @ x - lam * mu @ x, x0, jac=lambda x: 2 * Q @ x - lam * mu,
+                 bounds=list(zip(lb, ub)), method="SLSQP", options={"ftol": 1e-14, "maxiter": 1000},
+                 constraints=[{"type": "eq", "fun": lambda x: x.sum() - 1, "jac": lambda x: np.ones_like(x)},
+                              {"type": "ineq", "fun": lambda x: mu @ x - rmin, "jac": lambda x: mu}])
+    return np.clip(r.x, lb, ub) if r.success else None
+
+
+# ---------------------------------------------------------------------------
+# (b) pooling QCP
+
+def gen_pooling(seed):
+    rng = random.Random(seed)
+    ns, npool, nprod = rng.randint(2, 3), rng.choice([1, 1, 2]), 2
+    cq = [float(rng.randint(1, 5)) for _ in range(ns)]
+    cost = [float(rng.randint(1, 10)) for _ in range(ns)]
+    avail = [float(rng.randint(5, 30)) if rng.random() < 0.7 else None for _ in range(ns)]
+    pq = [rng.randint(3, 9) / 2 for _ in range(nprod)]
+    price = [float(rng.randint(5, 16)) for _ in range(nprod)]
+    dem = [float(rng.randint(5, 30)) if rng.random() < 0.7 else None for _ in range(nprod)]
+    cols, f, y, z, q = [], {}, {}, {}, {}
+
+    def col(lb, ub):
+        cols.append([lb, ub, "C"])
+        return len(cols) - 1
+
+    for i in range(ns):
+        for p in range(npool):
+            f[i, p] = col(0.0, INF)
+    for p in range(npool):
+        for j in range(nprod):
+            y[p, j] = col(0.0, INF)
+    for i in range(ns):
+        for j in range(nprod):
+            if rng.random() < 0.3:
+                z[i, j] = col(0.0, INF)
+    for p in range(npool):
+        q[p] = col(-INF, INF)
+    rows, qrows = [], []
+    for p in range(npool):
+        rows.append(({**{f[i, p]: 1.0 for i in range(ns)}, **{y[p, j]: -1.0 for j in range(nprod)}}, "=", 0.0))
+        qrows.append(({(q[p], y[p, j]): -1.0 for j in range(nprod)}, {f[i, p]: cq[i] for i in range(ns)}, "=", 0.0))
+    for j in range(nprod):
+        lin = {y[p, j]: -pq[j] for p in range(npool)}
+        lin.update({z[i, j]: cq[i] - pq[j] for i in range(ns) if (i, j) in z})
+        qrows.append(({(q[p], y[p, j]): 1.0 for p in range(npool)}, lin, "<", 0.0))
+        if dem[j] is not None:
+            rows.append(({**{y[p, j]: 1.0 for p in range(npool)}, **{z[i, j]: 1.0 for i in range(ns) if (i, j) in z}},
+                         "<", dem[j]))
+    for i in range(ns):
+        if avail[i] is not None:
+            rows.append(({**{f[i, p]: 1.0 for p in range(npool)}, **{z[i, j]: 1.0 for j in range(nprod) if (i, j) in z}},
+                         "<", avail[i]))
+    obj = collections.defaultdict(float)
+    for (p, j), c in y.items():
+        obj[c] += price[j]
+    for (i, p), c in f.items():
+        obj[c] -= cost[i]
+    for (i, j), c in z.items():
+        obj[c] += price[j] - cost[i]
+    spec = Spec(cols, rows, dict(obj), MAX, qrows=qrows, nonconvex=True)
+    # The profit is unbounded exactly when an uncapped product takes a mix
+    # of uncapped sources (through a pool, whose quality is free) of a
+    # quality within its limit for less than its price: as flows grow, the
+    # capped sources' and products' share vanishes.  Single sources and
+    # pairs are the vertices of the mixes.
+    ray = None
+    free_src = [i for i in range(ns) if avail[i] is None]
+    for j in range(nprod):
+        if dem[j] is not None:
+            continue
+        mixes = [{i: 1.0} for i in free_src if cq[i] <= pq[j]]
+        for i, k in itertools.permutations(free_src, 2):
+            if cq[i] <= pq[j] < cq[k]:
+                lam = (pq[j] - cq[i]) / (cq[k] - cq[i])
+                mixes.append({i: 1 - lam, k: lam})
+        for mix in mixes:
+            if sum(v * cost[i] for i, v in mix.items()) < price[j] - 1e-9:
+                ray = (j, mix)
+    spec.data = dict(q=q, f=f, y=y, cq=cq, pq=pq, ray=ray)
+    return spec
+
+
+def fixed_lp(spec, fixed):
+    """The LP over the other columns with the columns of `fixed` at their
+    values (every quadratic term has a fixed factor): (cols, rows, obj)."""
+    rows = list(spec.rows)
+    for qt, lin, s, b in spec.qrows:
+        coefs = collections.defaultdict(float, lin)
+        for (i, j), v in qt.items():
+            if i in fixed:
+                coefs[j] += v * fixed[i]
+            else:
+                coefs[i] += v * fixed[j]
+        rows.append((dict(coefs), s, b))
+    return rows
+
+
+def pooling_oracle(spec):
+    import highspy
+    qc = spec.data["q"]
+    qcols = [qc[p] for p in sorted(qc)]
+    cqs = spec.data["cq"]
+    lo, hi = min(cqs), max(cqs)
+    n = len(spec.cols)
+    fixed0 = {c: lo for c in qcols}
+    rows = fixed_lp(spec, fixed0)
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    h.setOptionValue("presolve", "off")
+    inf = highspy.kHighsInf
+    lbs = np.array([0.0 if c not in qcols else 0.0 for c in range(n)])
+    ubs = np.array([inf if c not in qcols else 0.0 for c in range(n)])
+    h.addVars(n, lbs, ubs)
+    for coefs, s, b in rows:
+        idx = np.array(list(coefs), dtype=np.int32)
+        h.addRow(b if s in ">=" else -inf, b if s in "<=" else inf, len(idx), idx, np.array(list(coefs.values())))
+    h.changeColsCost(n, np.arange(n, dtype=np.int32), np.array([spec.obj.get(j, 0.0) for j in range(n)]))
+    h.changeObjectiveSense(highspy.ObjSense.kMaximize)
+    nlin = len(spec.rows)
+    best = [None, None]
+    evidence = []
+
+    def at(qv):
+        fixed = dict(zip(qcols, qv))
+        for r, (qt, lin, s, b) in enumerate(spec.qrows):
+            coefs = collections.defaultdict(float, lin)
+            for (i, j), v in qt.items():
+                coefs[j] += v * fixed[i]
+            for j, v in coefs.items():
+                h.changeCoeff(nlin + r, j, v)
+        h.run()
+        st = h.getModelStatus()
+        if st == highspy.HighsModelStatus.kUnbounded and not evidence:
+            ok, _, ray = h.getPrimalRay()
+            if ok:
+                evidence.append((list(qv), list(ray)))
+            return math.inf
+        if st != highspy.HighsModelStatus.kOptimal:
+            return -math.inf
+        x = list(h.getSolution().col_value)
+        for c, v in fixed.items():
+            x[c] = v
+        val = cm.objective(spec, x)
+        if not cm.violations(spec, x, tol=1e-7) and (best[0] is None or val > best[0]):
+            best[0], best[1] = val, x
+        return val
+
+    k = len(qcols)
+    grid = np.linspace(lo, hi, 101 if k == 1 else 13)
+    # A ray of flows needs a pool quality that its sources can mix and its
+    # products take, often exactly one source's quality or a product's
+    # limit: those are on the grid too.
+    special = sorted({float(v) for v in list(cqs) + list(spec.data["pq"]) if lo <= v <= hi})
+    axis = sorted(set(grid.tolist()) | set(special))
+    vals = {qv: at(qv) for qv in itertools.product(axis, repeat=k)}
+    if evidence:
+        qv, ray = evidence[0]
+        p = [0.0] * n
+        for c, v in zip(qcols, qv):
+            p[c] = v
+        d = np.array(ray)
+        gain = sum(spec.obj.get(j, 0.0) * d[j] for j in range(n))
+        far = [p[j] + 1e3 * d[j] / max(1e-300, np.abs(d).max()) for j in range(n)]
+        if gain > 1e-9 and not cm.violations(spec, p, tol=1e-7) and not cm.violations(spec, far, tol=1e-7):
+            if spec.data["ray"] is None:
+                return Truth("unknown", note=f"qualities {fmt(qv)}: ray {fmt(ray)} of a model called bounded")
+            return Truth("unbounded", point=p, note=f"qualities {fmt(qv)}: ray {fmt(ray)}")
+    # Refine around the best grid points by golden sections along each quality.
+    step = grid[1] - grid[0]
+    for qv in sorted(vals, key=lambda v: -vals[v])[:3]:
+        cur = list(qv)
+        for _ in range(2):
+            for t in range(k):
+                a, b = max(lo, cur[t] - step), min(hi, cur[t] + step)
+                g = (math.sqrt(5) - 1) / 2
+                for _ in range(30):
+                    c1, c2 = b - g * (b - a), a + g * (b - a)
+                    v1 = at(cur[:t] + [c1] + cur[t + 1:])
+                    v2 = at(cur[:t] + [c2] + cur[t + 1:])
+                    if v1 >= v2:
+                        b = c2
+                    else:
+                        a = c1
+                cur[t] = (a + b) / 2
+    if spec.data["ray"] is not None:
+        j, mix = spec.data["ray"]
+        p = [0.0] * n
+        p[qcols[0]] = sum(v * cqs[i] for i, v in mix.items())
+        far = list(p)
+        for i, v in mix.items():
+            far[spec.data["f"][i, 0]] = 1e3 * v
+        far[spec.data["y"][0, j]] = 1e3
+        if cm.violations(spec, p, tol=1e-7) or cm.violations(spec, far, tol=1e-7) or \
+                cm.objective(spec, far) <= cm.objective(spec, p):
+            return Truth("unknown", note=f"mix {mix} into product {j}: ray not checked")
+        return Truth("unbounded", point=p, note=f"mix {mix} of uncapped sources into uncapped product {j}")
+    if best[0] is None:
+        return Truth("unknown", note="no checked point")
+    return Truth("optimal", value=best[0], point=best[1], exact=False,
+                 note="bounded; the optimum from a grid of qualities (not exact)")
+
+
+def fmt(v):
+    return cm.fmt(v)
+
+
+# ---------------------------------------------------------------------------
+# (h) convex continuous QCP: ellipsoids over a few columns, linear rows and
+# free columns outside them
+
+def gen_convex_qcp(seed):
+    rng = random.Random(seed)
+    n = rng.randint(3, 5)
+    cols, anchor = [], []
+    for _ in range(n):
+        pos = rng.random() < 0.25
+        cols.append([0.0 if pos else -INF, INF, "C"])
+        anchor.append(float(rng.randint(0 if pos else -3, 3)))
+    qrows, ell = [], []
+    for _ in range(rng.randint(1, 2)):
+        S = sorted(rng.sample(range(n), rng.randint(2, min(3, n))))
+        G = np.array([[rng.randint(-2, 2) for _ in S] for _ in S], dtype=float)
+        M = G.T @ G + rng.randint(1, 2) * np.eye(len(S))
+        c = np.array([anchor[j] + rng.randint(-1, 1) for j in S], dtype=float)
+        a = np.array([anchor[j] for j in S])
+        r = float((a - c) @ M @ (a - c) + rng.randint(0, 6))
+        if rng.random() < 0.1:
+            r = max(0.5, r - rng.randint(1, 4))
+        if r <= 0:
+            r = 1.0
+        qt = {}
+        for u, i in enumerate(S):
+            for v in range(u, len(S)):
+                qt[(i, S[v])] = float(M[u, v] if u == v else 2 * M[u, v])
+        Mc = M @ c
+        qrows.append((qt, {j: float(-2 * Mc[u]) for u, j in enumerate(S)}, "<", float(r - c @ M @ c)))
+        ell.append((S, M, c, r))
+    rows = cm.anchored_rows(rng, anchor, list(range(n)), rng.randint(1, 3), tight=0.1)
+    sense = rng.choice([MIN, MAX])
+    obj = cm.random_objective(rng, n)
+    qobj = {}
+    if sense == MIN and rng.random() < 0.3:
+        for j in rng.sample(range(n), 2):
+            t = rng.randint(-2, 2)
+            qobj[(j, j)] = 1.0
+            obj[j] = obj.get(j, 0.0) - 2 * t
+    spec = Spec(cols, rows, obj, sense, qobj=qobj, qrows=qrows)
+    spec.data = dict(ell=ell)
+    return spec
+
+
+def convex_qcp_oracle(spec, iters=400):
+    """Supporting hyperplanes: the LP over the rows, the ellipsoids' boxes
+    and cuts tangent to each quadratic row at the point where the segment
+    from its centre to the LP point leaves it (and to the objective's
+    epigraph), until the LP point breaks no quadratic row by 1e-9."""
+    import highspy
+    n = len(spec.cols)
+    ell = spec.data["ell"]
+    lb = [c[0] if cm.finite(c[0]) else -math.inf for c in spec.cols]
+    ub = [c[1] if cm.finite(c[1]) else math.inf for c in spec.cols]
+    for S, M, c, r in ell:
+        Mi = np.linalg.inv(M)
+        for u, j in enumerate(S):
+            w = math.sqrt(r * Mi[u, u]) * (1 + 1e-9) + 1e-9
+            lb[j], ub[j] = max(lb[j], c[u] - w), min(ub[j], c[u] + w)
+    if any(a > b for a, b in zip(lb, ub)):
+        return Truth("infeasible", note="the ellipsoids' boxes do not meet")
+    quad = bool(spec.qobj)
+    nv = n + quad   # an epigraph column for a quadratic objective
+    h = highspy.Highs()
+    h.setOptionValue("output_flag", False)
+    h.setOptionValue("presolve", "off")
+    h.setOptionValue("primal_feasibility_tolerance", 1e-10)
+    h.setOptionValue("dual_feasibility_tolerance", 1e-10)
+    inf = highspy.kHighsInf
+    h.addVars(nv, np.array(lb + [0.0] * quad), np.array([min(v, inf) for v in ub] + [inf] * quad))
+    A_rows = []
+
+    def add_row(coefs, s, b):
+        idx = np.array(list(coefs), dtype=np.int32)
+        h.addRow(b if s in ">=" else -inf, b if s in "<=" else inf, len(idx), idx, np.array(list(coefs.values())))
+        A_rows.append((coefs, s, b))
+
+    for coefs, s, b in spec.rows:
+        add_row(coefs, s, b)
+    # constraint functions g(v) <= 0 with an interior point each
+    funcs = []
+    for (qt, lin, s, b), (S, M, c, r) in zip(spec.qrows, ell):
+        cen = np.zeros(nv)
+        cen[S] = c
+        funcs.append((qt, lin, b, None, cen))
+    if quad:
+        # f(x) - t <= 0, the quadratic part of f convex (squares only here)
+        cen = np.zeros(nv)
+        cen[n] = 1.0
+        funcs.append((spec.qobj, {}, 0.0, n, cen))
+
+    def g(f, v):
+        qt, lin, b, tcol, _ = f
+        val = sum(q * v[i] * v[j] for (i, j), q in qt.items()) + sum(a * v[j] for j, a in lin.items()) - b
+        return val - (v[tcol] if tcol is not None else 0.0)
+
+    def grad(f, v):
+        qt, lin, b, tcol, _ = f
+        gr = np.zeros(nv)
+        for (i, j), q in qt.items():
+            gr[i] += q * v[j]
+            gr[j] += q * v[i]
+        for j, a in lin.items():
+            gr[j] += a
+        if tcol is not None:
+            gr[tcol] -= 1
+        return gr
+
+    def cut(f, v):
+        v0 = f[4]
+        # g(v0 + s (v - v0)) = 0 for s in (0, 1]: bisection (g is convex along the segment)
+        a, b = 0.0, 1.0
+        for _ in range(60):
+            mid = (a + b) / 2
+            if g(f, v0 + mid * (v - v0)) > 0:
+                b = mid
+            else:
+                a = mid
+        w = v0 + b * (v - v0)
+        gr = grad(f, w)
+        coefs = {j: float(gr[j]) for j in range(nv) if gr[j] != 0}
+        if coefs:
+            add_row(coefs, "<", float(gr @ w - g(f, w)))
+
+    cost = np.array([spec.obj.get(j, 0.0) for j in range(n)] + [1.0] * quad)
+    qcols = sorted({i for i, _ in spec.qobj})
+    if quad:
+        # Cuts of the epigraph far out (+-1000 on each squared column), so
+        # that the LP is bounded along those columns from the start.
+        for signs in itertools.product((-1e3, 1e3), repeat=len(qcols)):
+            w = np.zeros(nv)
+            w[qcols] = signs
+            w[n] = g(funcs[-1], w) + sum(spec.qobj[(i, i)] * w[i] ** 2 for i in qcols)
+            gr = grad(funcs[-1], w)
+            add_row({j: float(gr[j]) for j in range(nv) if gr[j] != 0}, "<", float(gr @ w - g(funcs[-1], w)))
+        # the objective's centre: its linear part over the squares' terms
+        v0 = funcs[-1][4]
+        for (i, _), q in spec.qobj.items():
+            v0[i] = -spec.obj.get(i, 0.0) / (2 * q)
+        v0[n] = g(funcs[-1], np.where(np.arange(nv) == n, 0.0, v0)) + 1.0
+    # First a feasible point (objective 0), then the objective.
+    for phase in (0, 1):
+        h.changeColsCost(nv, np.arange(nv, dtype=np.int32), cost * phase if phase else np.zeros(nv))
+        h.changeObjectiveSense(highspy.ObjSense.kMinimize if spec.sense == MIN or not phase
+                               else highspy.ObjSense.kMaximize)
+        last = None
+        for it in range(iters):
+            h.run()
+            st = h.getModelStatus()
+            if st == highspy.HighsModelStatus.kInfeasible:
+                return Truth("infeasible", note=f"outer approximation infeasible ({it} cuts)")
+            if st != highspy.HighsModelStatus.kOptimal and phase == 1:
+                # The ellipsoids' columns are boxed: the ray moves only free
+                # columns outside every quadratic row; checked on the rows.
+                # The squared columns of the objective must not move along
+                # a ray (the objective would grow on it).
+                c = spec.sense * cost
+                A, lo_, hi_, lb_, ub_ = cm._arrays([[0.0 if j in qcols else lb[j], 0.0 if j in qcols else ub[j], "C"]
+                                                    for j in range(n)] + [[0, INF, "C"]] * quad, A_rows, nv)
+                d = cm._ray(c, A, lo_, hi_, lb_, ub_, np.zeros(nv))
+                if d is None or feas is None:
+                    return Truth("unknown", note="LP unbounded without a checked ray")
+                return Truth("unbounded", point=feas, note=f"ray {fmt(d)}")
+            if st != highspy.HighsModelStatus.kOptimal:
+                return Truth("unknown", note=f"LP {st}")
+            v = np.array(h.getSolution().col_value)
+            bad = [f for f in funcs if g(f, v) > 1e-9]
+            if phase == 0:
+                bad = bad[:len(spec.qrows)] if quad else bad
+                bad = [f for f in bad if f[3] is None]
+            # Done when no quadratic row is broken by 1e-9, or when the LP
+            # point stops moving (the LP's own tolerance) within 1e-7.
+            if not bad or (last is not None and np.array_equal(v, last) and max(g(f, v) for f in bad) <= 1e-7):
+                break
+            last = v
+            for f in bad:
+                cut(f, v)
+        else:
+            return Truth("unknown", note=f"no convergence in {iters} cuts")
+        p = [float(a) for a in v[:n]]
+        if phase == 0:
+            feas = p
+    bad = cm.violations(spec, p, tol=1e-7)
+    if bad:
+        return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
+    return Truth("optimal", value=cm.objective(spec, p), point=p, exact=True, note="outer approximation")
+
+
+# ---------------------------------------------------------------------------
+# (j), (l): near the feasibility boundary, every integer point
+
+def gap_data(rng):
+    n, m = rng.randint(5, 8), rng.randint(2, 3)
+    w = np.array([[rng.randint(5, 25) for _ in range(m)] for _ in range(n)])
+    c = np.array([[rng.randint(1, 20) for _ in range(m)] for _ in range(n)])
+    assign = np.array(list(itertools.product(range(m), repeat=n)))        # (m^n, n)
+    loads = np.stack([(w[np.arange(n), assign] * (assign == j)).sum(1) for j in range(m)], 1)
+    costs = c[np.arange(n), assign].sum(1)
+    return n, m, w, c, assign, loads, costs
+
+
+def gap_spec(n, m, w, c, caps, default_ub):
+    X = {(i, j): i * m + j for i in range(n) for j in range(m)}
+    cols = [[0.0, 1.0, "B"] for _ in X]
+    rows = [({X[i, j]: 1.0 for j in range(m)}, "=", 1.0) for i in range(n)]
+    rows += [({X[i, j]: float(w[i, j]) for i in range(n)}, "<", float(caps[j])) for j in range(m) if caps[j] is not None]
+    obj = {X[i, j]: float(c[i, j]) for i in range(n) for j in range(m)}
+    return Spec(cols, rows, obj, MIN, default_ub=set(X.values()) if default_ub else set()), X
+
+
+def enum_truth(spec, points, ok, vals, make_point):
+    """The exact answer from every integer point (`ok` a mask, `vals`
+    their objective values)."""
+    if not ok.any():
+        return Truth("infeasible", note="no integer point")
+    k = int(np.argmin(spec.sense * vals + np.where(ok, 0, np.inf)))
+    p = make_point(points[k])
+    return Truth("optimal", value=cm.objective(spec, p), point=p)
+
+
+def gen_gap(seed, quad=False):
+    rng = random.Random(seed)
+    n, m, w, c, assign, loads, costs = gap_data(rng)
+    base = w.sum(0) / m
+    need = (loads / base).max(1)
+    delta = rng.uniform(-0.06, 0.06)
+    caps = [math.floor(base[j] * need.min() * (1 + (abs(delta) + 0.1 if quad else delta))) for j in range(m)]
+    ok = (loads <= np.array(caps)).all(1)
+    spec, X = gap_spec(n, m, w, c, caps, rng.random() < 0.5)
+    sq = (loads.astype(np.int64) ** 2).sum(1)
+    if quad:
+        rstar = sq[ok].min() if ok.any() else sq.min()
+        R = math.floor(rstar * (1 + rng.uniform(-0.05, 0.05)))
+        ok = ok & (sq <= R)
+        qt = collections.defaultdict(float)
+        for j in range(m):
+            for i1 in range(n):
+                for i2 in range(i1, n):
+                    qt[(X[i1, j], X[i2, j])] += float(w[i1, j] * w[i2, j] * (1 if i1 == i2 else 2))
+        spec.qrows.append((dict(qt), {}, "<", float(R)))
+
+    def point(a):
+        p = [0.0] * len(spec.cols)
+        for i in range(n):
+            p[X[i, int(a[i])]] = 1.0
+        return p
+
+    return spec, enum_truth(spec, assign, ok, costs.astype(float), point)
+
+
+def gen_knapsack(seed, quad=False):
+    rng = random.Random(seed)
+    n = rng.randint(4, 6)
+    u = [rng.randint(1, 4) for _ in range(n)]
+    pts = np.array(list(itertools.product(*[range(v + 1) for v in u])), dtype=np.int64)
+    cols = [[0.0, float(v), "I"] for v in u]
+    rows, ok = [], np.ones(len(pts), dtype=bool)
+    for _ in range(rng.randint(1, 3)):
+        a = np.array([rng.randint(2, 15) * rng.choice([1, 1, -1]) for _ in range(n)])
+        act = pts @ a
+        b = int(rng.randint(int(act.min()), int(act.max())))
+        coefs = {j: float(a[j]) for j in range(n)}
+        kind = rng.random()
+        if kind < 0.4:
+            rows.append((coefs, "=", float(b)))
+            ok &= act == b
+        else:
+            wdt = rng.randint(0, 2)
+            rows += [(coefs, ">", float(b)), (coefs, "<", float(b + wdt))]
+            ok &= (act >= b) & (act <= b + wdt)
+    obj = {j: float(rng.randint(-5, 5)) for j in range(n)}
+    spec = Spec(cols, rows, obj, rng.choice([MIN, MAX]))
+    if quad:
+        t = np.array([rng.randint(0, 2 * v) / 2 for v in u])
+        d2 = ((pts - t) ** 2).sum(1)
+        rstar = d2[ok].min() if ok.any() else d2.min()
+        r = rstar * (1 + rng.uniform(-0.1, 0.1)) + rng.choice([0, 0.25, -0.25])
+        ok = ok & (d2 <= r + 1e-12)
+        spec.qrows.append(({(j, j): 1.0 for j in range(n)}, {j: float(-2 * t[j]) for j in range(n)}, "<",
+                           float(r - (t ** 2).sum())))
+    vals = pts @ np.array([obj[j] for j in range(n)])
+    return spec, enum_truth(spec, pts, ok, vals.astype(float), lambda p: [float(v) for v in p])
+
+
+def random_mip_spec(seed, relax=False):
+    """tests/module/random_models.py's random MIP (free and bounded
+    columns of every type, fractional coefficients and sides) as a Spec."""
+    import random_models
+    cols, rows, obj, sense = random_models.random_mip(seed)
+    cols = [[lb if math.isfinite(lb) else -INF, ub if math.isfinite(ub) else INF, "C" if relax else vt]
+            for lb, ub, vt in cols]
+    rows = [({j: a for j, a in zip(idx, coef)}, s, rhs) for idx, coef, s, rhs in rows]
+    return Spec(cols, rows, {j: c for j, c in enumerate(obj) if c}, MIN if sense == 1 else MAX)
+
+
+def gen_random_mip(seed):
+    spec = random_mip_spec(seed)
+    return spec, cm.linear_oracle(spec)
+
+
+# ---------------------------------------------------------------------------
+# (k) LPs near the feasibility boundary, answers with certificates
+
+def lp_truth(spec):
+    """Feasibility by an elastic LP (a checked point, or a checked Farkas
+    combination of the rows), then the optimum or a checked ray."""
+    from scipy.optimize import linprog
+    n = len(spec.cols)
+    A, lo, hi, lb, ub = cm._arrays(spec.cols, spec.rows, n)
+    Aub = np.vstack([A[np.isfinite(hi)], -A[np.isfinite(lo)]])
+    bub = np.concatenate([hi[np.isfinite(hi)], -lo[np.isfinite(lo)]])
+    k = len(bub)
+    # min sum s: Aub x - s <= bub
+    res = linprog(np.concatenate([np.zeros(n), np.ones(k)]), A_ub=np.hstack([Aub, -np.eye(k)]), b_ub=bub,
+                  bounds=list(zip(np.where(np.isfinite(lb), lb, None), np.where(np.isfinite(ub), ub, None)))
+                  + [(0, None)] * k, method="highs-ds", options={"presolve": False})
+    if res.status != 0:
+        return Truth("unknown", note=f"elastic LP {res.message}")
+    if res.fun <= 1e-9:
+        x = list(res.x[:n])
+        if cm.violations(spec, x, tol=1e-8):
+            return Truth("unknown", note="elastic point not feasible")
+        feas = x
+    else:
+        y = -np.asarray(res.ineqlin.marginals)
+        y = np.where(y > 0, y, 0.0)
+        gvec = Aub.T @ y
+        rhs = float(y @ bub)
+        low = 0.0
+        for j in range(n):
+            if abs(gvec[j]) <= 1e-9 * (1 + np.abs(y).sum()):
+                continue
+            end = lb[j] if gvec[j] > 0 else ub[j]
+            if not np.isfinite(end):
+                return Truth("unknown", note="Farkas combination not checked")
+            low += gvec[j] * end
+        if low > rhs + 1e-7 * (1 + abs(rhs)):
+            return Truth("infeasible", note=f"Farkas: {low:.6g} > {rhs:.6g}")
+        return Truth("unknown", note="Farkas combination not checked")
+    c = np.array([spec.sense * spec.obj.get(j, 0.0) for j in range(n)])
+    res = linprog(c, A_ub=Aub if k else None, b_ub=bub if k else None,
+                  bounds=list(zip(np.where(np.isfinite(lb), lb, None), np.where(np.isfinite(ub), ub, None))),
+                  method="highs-ds", options={"presolve": False})
+    if res.status == 3:
+        d = cm._ray(c, A, lo, hi, lb, ub, np.zeros(n))
+        if d is None:
+            return Truth("unknown", note="unbounded LP without a checked ray")
+        return Truth("unbounded", point=feas, note=f"ray {fmt(d)}")
+    if res.status != 0:
+        return Truth("unknown", note=f"LP {res.message}")
+    x = list(res.x)
+    if cm.violations(spec, x, tol=1e-8):
+        return Truth("unknown", note="LP optimum not feasible")
+    return Truth("optimal", value=cm.objective(spec, x), point=x)
+
+
+def gen_gap_lp(seed):
+    from scipy.optimize import linprog
+    rng = random.Random(seed)
+    n, m = rng.randint(5, 12), rng.randint(2, 4)
+    w = np.array([[rng.randint(5, 25) for _ in range(m)] for _ in range(n)])
+    c = np.array([[rng.randint(1, 20) for _ in range(m)] for _ in range(n)])
+    base = w.sum(0) / m
+    # the least capacity factor s of the relaxation: min s, loads <= s base
+    nv = n * m + 1
+    A_eq = np.zeros((n, nv))
+    for i in range(n):
+        A_eq[i, i * m:(i + 1) * m] = 1
+    A_ub = np.zeros((m, nv))
+    for j in range(m):
+        for i in range(n):
+            A_ub[j, i * m + j] = w[i, j]
+        A_ub[j, -1] = -base[j]
+    r = linprog(np.eye(nv)[-1], A_ub=A_ub, b_ub=np.zeros(m), A_eq=A_eq, b_eq=np.ones(n),
+                bounds=[(0, 1)] * (nv - 1) + [(0, None)], method="highs")
+    s = r.fun
+    delta = rng.choice([-1, 1]) * rng.uniform(0.002, 0.05)
+    caps = [round(base[j] * s * (1 + delta), 4) for j in range(m)]
+    spec, _ = gap_spec(n, m, w, c, caps, False)
+    spec.cols = [[0.0, 1.0, "C"] for _ in spec.cols]
+    return spec
+
+
+def gen_random_lp(seed):
+    rng = random.Random(seed)
+    n, m = rng.randint(3, 6), rng.randint(3, 6)
+    cols, anchor = [], []
+    for _ in range(n):
+        kind = rng.choice(["free", "free", "pos", "box"])
+        lb, ub = {"free": (-INF, INF), "pos": (0.0, INF), "box": (-5.0, 5.0)}[kind]
+        cols.append([lb, ub, "C"])
+        anchor.append(float(rng.randint(0 if kind == "pos" else -4, 4)))
+    rows = []
+    for _ in range(m):
+        idx = rng.sample(range(n), rng.randint(2, n))
+        coefs = {j: float(rng.randint(-5, 5) or 1) for j in idx}
+        act = sum(a * anchor[j] for j, a in coefs.items())
+        s = rng.choice("<<>=")
+        slack = 0 if rng.random() < 0.5 else rng.randint(1, 3)
+        rows.append((coefs, s, act + (slack if s == "<" else -slack if s == ">" else 0)))
+    # push one or two tight rows past the anchor: at the boundary
+    for r in rng.sample(range(m), rng.randint(1, 2)):
+        coefs, s, b = rows[r]
+        e = rng.choice([0.5, 1.0, 0.01])
+        rows[r] = (coefs, s, b - e if s == "<" else b + e if s == ">" else b + rng.choice([-e, e]))
+    return Spec(cols, rows, cm.random_objective(rng, n), rng.choice([MIN, MAX]))
+
+
+# ---------------------------------------------------------------------------
+# The classes
+
+class Class:
+    objtol = 1e-6
+
+    def make(self, seed):
+        """(model, truth-or-None): truth None means `truth` computes it."""
+        raise NotImplementedError
+
+    def truth(self, model, env):
+        raise NotImplementedError
+
+    def solve(self, tx, env, model, timelimit):
+        return cm.solve_spec(tx, env, model, timelimit)
+
+    def judge(self, model, truth, res, env):
+        return cm.judge(model, truth, res, self.objtol)
+
+
+class Linear(Class):
+    def __init__(self, gen, oracle, objtol=1e-6):
+        self.gen, self.oracle, self.objtol = gen, oracle, objtol
+
+    def make(self, seed):
+        return self.gen(seed), None
+
+    def truth(self, model, env):
+        return self.oracle(model)
+
+
+class Precomputed(Class):
+    def __init__(self, gens):
+        self.gens = gens
+
+    def make(self, seed):
+        return self.gens[seed % len(self.gens)](seed)
+
+    def truth(self, model, env):
+        raise AssertionError
+
+
+class LPs(Linear):
+    def make(self, seed):
+        return [gen_random_lp, gen_gap_lp, lambda s: random_mip_spec(s, relax=True)][seed % 3](seed), None
+
+
+class Genconstr(Class):
+    """The existing generator of open models, huge bounds left out (they
+    are refused by rule); routes in turn: plain, with a callback, with a
+    quadratic objective term."""
+    ROUTES = ("default", "global", "quadratic")
+
+    def make(self, seed):
+        import test_units_enumerated as tue
+        model, exact = tue.open_model(seed)
+        cols = [(-INF if abs(lb) in tue.BIG else lb, INF if abs(ub) in tue.BIG else ub, vt, dom)
+                for lb, ub, vt, dom in model[0]]
+        model = (cols,) + tuple(model[1:])
+        route = self.ROUTES[seed % 3]
+        return (model, exact, route, tue.open_quad(seed, model) if route == "quadratic" else None), None
+
+    def solve(self, tx, env, model, timelimit):
+        import test_units_enumerated as tue
+        m, exact, route, quad = model
+        t0 = time.perf_counter()
+        status, objval, point = tue.solve_open(env, m, route, quad)
+        out = {"status": status, "time": time.perf_counter() - t0}
+        if status == "error":
+            out["error"] = objval
+        elif point is not None:
+            out.update(objval=objval, x=[point[j] for j in range(len(point))])
+        return out
+
+    def truth(self, model, env):
+        import test_units_enumerated as tue
+        m, exact, route, quad = model
+        best = tue.enumerate_optimum(m, tue.BOXES[1], quad)
+        return Truth("feasible", value=best, exact=False, note="box point") if best is not None else \
+            Truth("unknown", note="no point in the box")
+
+    def judge(self, model, truth, res, env):
+        import test_units_enumerated as tue
+        m, exact, route, quad = model
+        st = res["status"]
+        if st == "error":
+            return None
+        point = dict(enumerate(res["x"])) if "x" in res else None
+        v = tue.judge(m, exact, quad, st, res.get("objval"), point, env)
+        if v is None:
+            return None
+        for prefix, kind in (("OPTIMAL at a point", cm.BADPOINT), ("ObjVal", cm.BADPOINT),
+                             ("OPTIMAL with ObjVal", cm.BADPOINT), ("OPTIMAL", cm.BEATEN),
+                             ("INFEASIBLE", cm.VERDICT), ("UNBOUNDED", cm.VERDICT), ("INF_OR_UNBD", cm.INFUNBD)):
+            if v.startswith(prefix):
+                return kind, f"route {route}: {v}"
+        return "other", f"route {route}: {v}"
+
+
+class Control(Class):
+    """Every bound finite: the models of c, d, e, f, g boxed at +-B."""
+    BIGS = (1e2, 1e4, 1e6, 1e9, 1e12, 1e14)
+
+    def make(self, seed):
+        big = self.BIGS[(seed // 5) % len(self.BIGS)]
+        kind = seed % 5
+        if kind == 0:
+            import test_units_enumerated as tue
+            model, exact, route, quad = CLASSES["c"].make(seed)[0]
+            cols = [(max(lb, -big), min(ub, big), vt, dom) for lb, ub, vt, dom in model[0]]
+            return ("c", ((cols,) + tuple(model[1:]), exact, route, quad)), None
+        gen, oracle = [(cm.gen_semi, cm.linear_oracle), (cm.gen_sos, cm.linear_oracle),
+                       (cm.gen_nonconvex_miqp, cm.nonconvex_miqp_oracle), (cm.gen_lazy, cm.linear_oracle)][kind - 1]
+        return ("spec", cm.with_bounds(gen(seed), big)), None
+
+    def solve(self, tx, env, model, timelimit):
+        if model[0] == "c":
+            return CLASSES["c"].solve(tx, env, model[1], timelimit)
+        return cm.solve_spec(tx, env, model[1], timelimit)
+
+    def truth(self, model, env):
+        if model[0] == "c":
+            return CLASSES["c"].truth(model[1], env)
+        spec = model[1]
+        return (cm.nonconvex_miqp_oracle if spec.nonconvex else cm.linear_oracle)(spec)
+
+    def judge(self, model, truth, res, env):
+        st = res["status"]
+        if st == cm.UNBOUNDED:
+            return cm.VERDICT, "UNBOUNDED for a model whose every column has finite bounds"
+        if model[0] == "spec":
+            return cm.judge(model[1], truth, res)
+        import test_units_enumerated as tue
+        m, exact, route, quad = model[1]
+        if st == "error":
+            return None
+        box = tue.enumerate_optimum(m, tue.BOXES[1], quad)
+        if st in (cm.INFEASIBLE, cm.INF_OR_UNBD) and box is not None:
+            return (cm.VERDICT if st == cm.INFEASIBLE else cm.INFUNBD), f"route {route}: {st} but a point gives {box}"
+        if st == cm.OPTIMAL:
+            # As test_units_enumerated.judge, without its rule that an
+            # optimum of 1e15 or more is wrong (bounds of 1e14 allow it).
+            if "x" not in res:
+                return cm.BADPOINT, f"route {route}: OPTIMAL without a solution"
+            p, val = dict(enumerate(res["x"])), res["objval"]
+            bad = tue.point_violations(m, p, quad)
+            if bad:
+                return cm.BADPOINT, f"route {route}: OPTIMAL {val!r} at a point that violates {bad[:3]}"
+            at = math.fsum([a * p[j] for j, a in m[5].items()] + ([quad[1] * p[quad[0]] ** 2] if quad else []))
+            if not tue.near(at, val, val):
+                return cm.BADPOINT, f"route {route}: ObjVal {val!r} but the point's objective is {at!r}"
+            if box is not None and (box < val - 1e-6 * (1 + abs(val)) if m[6] == 1 else box > val + 1e-6 * (1 + abs(val))):
+                return cm.BEATEN, f"route {route}: OPTIMAL {val!r} but a point gives {box}"
+        return None
+
+
+CLASSES = {
+    "a": Linear(gen_portfolio, portfolio_oracle, 1e-5),
+    "b": Linear(gen_pooling, pooling_oracle, 1e-5),
+    "c": Genconstr(),
+    "d": Linear(cm.gen_semi, cm.linear_oracle),
+    "e": Linear(cm.gen_sos, cm.linear_oracle),
+    "f": Linear(cm.gen_nonconvex_miqp, cm.nonconvex_miqp_oracle),
+    "g": Linear(cm.gen_lazy, cm.linear_oracle),
+    "h": Linear(gen_convex_qcp, convex_qcp_oracle, 1e-5),
+    "i": Control(),
+    "j": Precomputed([gen_gap, gen_knapsack, gen_random_mip]),
+    "k": LPs(None, lp_truth),
+    "l": Precomputed([lambda s: gen_gap(s, True), lambda s: gen_knapsack(s, True)]),
+}
+TITLES = {
+    "a": "convex MIQP portfolio (binaries, free ret)",
+    "b": "non-convex QCP pooling (open flows)",
+    "c": "general constraints over free columns",
+    "d": "semi-cont./semi-int. without upper bound",
+    "e": "SOS1/SOS2 over free columns",
+    "f": "non-convex MIQP, free integer columns",
+    "g": "MILP + lazy callback over free columns",
+    "h": "convex continuous QCP, free columns",
+    "i": "control: every bound finite (1e2..1e14)",
+    "j": "MILP near the boundary (HiGHS)",
+    "k": "LP near the boundary (HiGHS)",
+    "l": "MIQCP near the boundary (SCIP)",
+}
+
+
+# ---------------------------------------------------------------------------
+# Workers
+
+def encode(obj):
+    if isinstance(obj, Truth):
+        return {"kind": obj.kind, "value": obj.value, "exact": obj.exact, "note": obj.note}
+    return obj
+
+
+def worker_solve(cls, first, count, timelimit, out):
+    import tavrixpy as tx
+    env = tx.Env(params={"OutputFlag": 0})
+    c = CLASSES[cls]
+    with open(out, "a") as fh:
+        for seed in range(first, first + count):
+            with open(out + ".cur", "w") as cur:
+                cur.write(str(seed))
+            model, _ = c.make(seed)
+            try:
+                res = c.solve(tx, env, model, timelimit)
+            except Exception as e:  # a crash of the module is an answer to report
+                res = {"status": "exception", "error": f"{type(e).__name__}: {e}", "time": 0.0}
+            fh.write(json.dumps({"seed": seed, **res}, default=float) + "\n")
+            fh.flush()
+
+
+def worker_judge(cls, first, count, results, out):
+    import tavrixpy as tx
+    env = tx.Env(params={"OutputFlag": 0})
+    c = CLASSES[cls]
+    got = {b: {} for b in BUILDS}
+    for b, path in zip(BUILDS, results):
+        with open(path) as fh:
+            for line in fh:
+                r = json.loads(line)
+                got[b][r["seed"]] = r
+    with open(out, "w") as fh:
+        for seed in range(first, first + count):
+            model, truth = c.make(seed)
+            if truth is None:
+                truth = c.truth(model, env)
+            rec = {"seed": seed, "truth": encode(truth)}
+            for b in BUILDS:
+                res = got[b].get(seed, {"status": "missing", "time": 0.0})
+                if res["status"] == "hang":
+                    v = ("hang", res["error"])
+                elif res["status"] in ("missing", "exception"):
+                    v = ("crash", res.get("error", "no answer (the process ended)"))
+                else:
+                    v = c.judge(model, truth, res, env)
+                rec[b] = {"status": res["status"], "time": res["time"], "verdict": v,
+                          "objval": res.get("objval"), "error": res.get("error")}
+            fh.write(json.dumps(rec, default=float) + "\n")
+
+
+def run_chunk(cls, first, count, args, outdir):
+    out = outdir / f"{cls}-{first}-judged.jsonl"
+    if args.resume and out.exists() and sum(1 for _ in open(out)) == count:
+        return cls, first, out
+    paths = []
+    for b, site in BUILDS.items():
+        if args.rejudge:
+            paths.append(str(outdir / f"{cls}-{first}-{b}.jsonl"))
+            continue
+        path = outdir / f"{cls}-{first}-{b}.jsonl"
+        path.unlink(missing_ok=True)
+        env = dict(os.environ)
+        env.pop("PYTHONPATH", None)
+        if site:
+            env["PYTHONPATH"] = site
+        env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
+        nxt = first
+        cur = Path(str(path) + ".cur")
+        # A solve that overruns its time limit by far is ended from here.
+        hang_after = 3 * args.timelimit + 60
+        with open(outdir / f"{cls}-{first}-{b}.err", "w") as err:
+            while nxt < first + count:
+                t0 = time.perf_counter()
+                proc = subprocess.Popen([PYTHON, __file__, "--worker", "solve", "--build", b, "--classes", cls,
+                                         "--seed", str(nxt), "--models", str(first + count - nxt),
+                                         "--timelimit", str(args.timelimit), "--out", str(path)],
+                                        env=env, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=err)
+                hung = None
+                while proc.poll() is None:
+                    time.sleep(1)
+                    try:
+                        since = time.time() - cur.stat().st_mtime
+                    except FileNotFoundError:
+                        continue
+                    if since > hang_after:
+                        hung = since
+                        proc.kill()
+                        proc.wait()
+                seen = [json.loads(line)["seed"] for line in open(path)] if path.exists() else []
+                nxt = max(seen + [nxt - 1]) + 1
+                if nxt < first + count:
+                    # The process died, or hung, in the solve of seed nxt:
+                    # recorded, and the run goes on after it.
+                    with open(path, "a") as fh:
+                        fh.write(json.dumps({"seed": nxt, "status": "hang" if hung else "exception",
+                                             "time": hung or time.perf_counter() - t0,
+                                             "error": f"no answer after {hung:.0f} s (killed)" if hung else
+                                             f"process ended with {proc.returncode}"}) + "\n")
+                    nxt += 1
+        cur.unlink(missing_ok=True)
+        paths.append(str(path))
+    out = outdir / f"{cls}-{first}-judged.jsonl"
+    env = dict(os.environ)
+    env.pop("PYTHONPATH", None)
+    env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
+    subprocess.run([PYTHON, __file__, "--worker", "judge", "--classes", cls, "--seed", str(first),
+                    "--models", str(count), "--timelimit", str(args.timelimit), "--results", *paths,
+                    "--out", str(out)], env=env, cwd=ROOT, stdout=subprocess.DEVNULL,
+                   stderr=open(outdir / f"{cls}-{first}-judge.err", "w"), check=True)
+    return cls, first, out
+
+
+SHORT = {"OPTIMAL": "OPT", "INFEASIBLE": "INF", "INF_OR_UNBD": "IOU", "UNBOUNDED": "UNB", "TIME_LIMIT": "TL",
+         "SUBOPTIMAL": "SUB", "NUMERIC": "NUM", "error": "ERR", "INTERRUPTED": "INT"}
+STATUS = {"hang": "HANG", 2: "OPTIMAL", 3: "INFEASIBLE", 4: "INF_OR_UNBD", 5: "UNBOUNDED", 6: "CUTOFF", 9: "TIME_LIMIT",
+          11: "INTERRUPTED", 12: "NUMERIC", 13: "SUBOPTIMAL"}
+
+
+def report(recs_by_class, seeds_shown=4):
+    cols = list(cm.KINDS) + ["hang", "crash", cm.UNCONFIRMED, cm.ORACLE]
+    short = ["beaten", "bad point", "verdict", "IOU w/opt", "hang", "crash", "UNB unconf", "oracle?"]
+    lines = []
+    head = f"{'class':<46} {'build':<6} {'models':>6} " + " ".join(f"{k:>10}" for k in short) + \
+        f" {'TL':>5} {'time s':>8}  statuses"
+    lines.append(head)
+    lines.append("-" * (len(head) + 30))
+    details = []
+    for cls in sorted(recs_by_class):
+        recs = recs_by_class[cls]
+        truth = collections.Counter(r["truth"]["kind"] for r in recs)
+        for b in BUILDS:
+            st = collections.Counter(STATUS.get(r[b]["status"], str(r[b]["status"])) for r in recs)
+            kinds = collections.Counter(r[b]["verdict"][0] for r in recs if r[b]["verdict"])
+            t = sum(r[b]["time"] for r in recs)
+            stat = " ".join(f"{SHORT.get(k, k)} {v}" for k, v in sorted(st.items()))
+            lines.append(f"{(cls + ' ' + TITLES[cls]) if b == 'alone' else '':<46} {b:<6} {len(recs):>6} "
+                         + " ".join(f"{kinds.get(k, 0):>10}" for k in cols)
+                         + f" {st.get('TIME_LIMIT', 0):>5} {t:>8.1f}  {stat}")
+            for k in cols:
+                ex = [(r["seed"], r[b]["verdict"][1]) for r in recs if r[b]["verdict"] and r[b]["verdict"][0] == k]
+                if ex:
+                    details.append(f"  {cls} {b:<6} {k} ({len(ex)}): seeds {[s for s, _ in ex[:12]]}")
+                    for s, msg in ex[:seeds_shown]:
+                        details.append(f"      seed {s}: {msg[:300]}")
+        lines.append(f"{'':<46} oracle: " + ", ".join(f"{k} {v}" for k, v in sorted(truth.items())))
+    return "\n".join(lines + ["", "Examples (seed: what is wrong):"] + details)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--models", type=int, default=200, help="models per class")
+    ap.add_argument("--seed", type=int, default=0, help="first seed")
+    ap.add_argument("--classes", default="abcdefghijkl")
+    ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
+    ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
+    ap.add_argument("--chunk", type=int, default=250, help="models per worker process")
+    ap.add_argument("--out", default="build/crosscheck", help="folder for the per-model records")
+    ap.add_argument("--report", action="store_true", help="only print the table of the records in --out")
+    ap.add_argument("--resume", action="store_true", help="keep the chunks --out holds complete")
+    ap.add_argument("--rejudge", action="store_true", help="judge the answers --out holds again (no solves)")
+    ap.add_argument("--worker", choices=["solve", "judge"], help=argparse.SUPPRESS)
+    ap.add_argument("--build", help=argparse.SUPPRESS)
+    ap.add_argument("--results", nargs="*", help=argparse.SUPPRESS)
+    args = ap.parse_args()
+    if args.worker == "solve":
+        return worker_solve(args.classes, args.seed, args.models, args.timelimit, args.out)
+    if args.worker == "judge":
+        return worker_judge(args.classes, args.seed, args.models, args.results, args.out)
+    outdir = ROOT / args.out
+    outdir.mkdir(parents=True, exist_ok=True)
+    if not args.report:
+        if not (ROOT / "build" / "measure-site").is_dir():
+            sys.exit("build/measure-site is missing: run `make measure-build` first")
+        procs = max(1, min(4, args.procs))
+        jobs = [(cls, first, min(args.chunk, args.seed + args.models - first)) for cls in args.classes
+                for first in range(args.seed, args.seed + args.models, args.chunk)]
+        t0 = time.time()
+        with concurrent.futures.ThreadPoolExecutor(procs) as ex:
+            futs = [ex.submit(run_chunk, cls, first, count, args, outdir) for cls, first, count in jobs]
+            for n, f in enumerate(concurrent.futures.as_completed(futs), 1):
+                cls, first, _ = f.result()
+                print(f"[{time.time() - t0:7.0f} s] {n}/{len(jobs)}: class {cls}, seeds {first}..", flush=True)
+    recs = collections.defaultdict(list)
+    for path in sorted(outdir.glob("*-judged.jsonl")):
+        cls = path.name.split("-")[0]
+        if cls not in args.classes:
+            continue
+        first = int(path.name.split("-")[1])
+        if not args.report and not (args.seed <= first < args.seed + args.models):
+            continue
+        with open(path) as fh:
+            recs[cls] += [json.loads(line) for line in fh]
+    print(report(recs))
+
+
+if __name__ == "__main__":
+    main()
