@@ -356,3 +356,39 @@ def test_default_thread_count_follows_the_cpus_the_process_may_use(cpus, threads
     assert proc.returncode == 0, proc.stderr
     assert f"across {workers} thread" in proc.stdout
     assert f"status {XRV.OPTIMAL}" in proc.stdout
+
+
+# An OPTIMAL MIP answer has its objective and bound within the gap asked
+# for, on both engines (an engine once called a point optimal at 13 with a
+# bound of 1.8e20 and "gap 0%").
+@pytest.mark.parametrize("gap, gapabs", [(0.0, 1e-10), (0.05, 1e-10), (0.0, 2.0)])
+def test_optimal_mip_has_its_bound_within_the_gap(env, engine, gap, gapabs):
+    seen = 0
+    for seed in range(100):
+        m = build_model(env, random_mip(seed))
+        engine.route(m)
+        m.Params.MIPGap = gap
+        m.Params.MIPGapAbs = gapabs
+        m.optimize()
+        if m.Status == XRV.OPTIMAL and m.IsMIP:
+            seen += 1
+            allowed = max(gapabs, gap * max(abs(m.ObjVal), abs(m.ObjBound)), 1e-6 * max(1, abs(m.ObjVal)))
+            assert abs(m.ObjVal - m.ObjBound) <= allowed * (1 + 1e-9), seed
+            check_point(m, tol=1e-6)
+        m.dispose()
+    assert seen >= 15
+
+
+def test_search_without_presolve_of_an_undecided_mip_ends(env):
+    # Integer columns without a lower bound under an equality without
+    # integer points, and a free column that improves the objective: SCIP's
+    # presolve says infeasible or unbounded at once; the search without
+    # presolve that tries to settle it never ends, so it has a budget and
+    # the verdict stands.
+    m = build_model(env, random_mip(35))
+    z = m.addVar(lb=-1, ub=1)
+    m.addConstr(z * z <= 1)
+    m.Params.TimeLimit = 120
+    m.optimize()
+    assert m.Status == XRV.INF_OR_UNBD
+    m.dispose()

@@ -434,6 +434,39 @@ def test_a_lazy_constraint_added_once_holds_in_every_box(env):
     assert bounds and all(b <= -5e7 * (1 - 1e-9) for b in bounds)
 
 
+def test_lazy_constraints_take_part_in_the_ray_proof(env):
+    # max 4a + 3b - 2c, a integer and c continuous without bounds, b in
+    # {0, 1}; the callback adds each row once: 3a + 2b + 2c >= 15 and
+    # a <= 3.5 bound the model (optimum 11 at a = 3, b = 1, c = 2).  The
+    # points of two boxes (11 and 11.000011, within the tolerance of the
+    # first row) were taken for a ray of the rows without the lazy ones:
+    # UNBOUNDED.
+    m = tp.Model(env=env)
+    a = m.addVar(-INF, INF, vtype=XRV.INTEGER)
+    b = m.addVar(0, 1, vtype=XRV.INTEGER)
+    c = m.addVar(-INF, INF)
+    m.setObjective(4 * a + 3 * b - 2 * c, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    lazy = [(lambda p: 3 * p[0] + 2 * p[1] + 2 * p[2] >= 15 - 1e-6, 3 * a + 2 * b + 2 * c >= 15),
+            (lambda p: p[0] <= 3.5 + 1e-6, a <= 3.5),
+            (lambda p: p[2] >= -1 - 1e-6, c >= -1)]
+    added = set()
+
+    def cb(model, where):
+        if where == XRV.Callback.MIPSOL:
+            p = model.cbGetSolution([a, b, c])
+            for k, (holds, row) in enumerate(lazy):
+                if k not in added and not holds(p):
+                    model.cbLazy(row)
+                    added.add(k)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(11.0, abs=1e-4)
+    assert a.X == pytest.approx(3.0) and b.X == pytest.approx(1.0)
+    m.dispose()
+
+
 def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
     # A terminate in the first box's search: no further box, no solve of
     # the model as it is, no confirmation starts.

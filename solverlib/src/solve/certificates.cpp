@@ -122,7 +122,7 @@ struct Slopes {
 }  // namespace
 
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
-                   bool improving, bool integral_steps) {
+                   bool improving, bool integral_steps, const std::vector<SideRow> &extra) {
   const int n = s.numvars();
   if ((int)d.size() < n) return false;
   double dmax = 0;
@@ -152,6 +152,16 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
     const double tol = 1e-9 * size;
     if (!infinite(up) && ad > tol) return false;
     if (!infinite(lo) && ad < -tol) return false;
+  }
+  for (const SideRow &row : extra) {
+    double ad = 0, size = 0;
+    for (size_t k = 0; k < row.ind.size(); ++k) {
+      ad += row.val[k] * d[row.ind[k]];
+      size += std::fabs(row.val[k] * d[row.ind[k]]);
+    }
+    const double tol = 1e-9 * size;
+    if (!infinite(row.up) && ad > tol) return false;
+    if (!infinite(row.lo) && ad < -tol) return false;
   }
   // A quadratic row met at x stays met when it never moves towards its
   // side along the ray (a sufficient test: a concave row that first rises

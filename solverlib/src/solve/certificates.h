@@ -3,6 +3,7 @@
 // certificate is taken only when it holds beyond doubt: an engine's ray is
 // a hint, the check is the proof.
 #pragma once
+#include "solve/point_check.h"
 #include "store/model_store.h"
 
 #include <vector>
@@ -30,9 +31,10 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 // quadratic row must never move towards its side along the ray (at most 0
 // in both its slope and its curvature, a sufficient test); general
 // constraints and SOS are not: callers use it for models without them
-// (ray_checkable).
+// (ray_checkable).  `extra` rows (the lazy constraints of the run) are
+// rows of the model as well.
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
-                   bool improving, bool integral_steps);
+                   bool improving, bool integral_steps, const std::vector<SideRow> &extra = {});
 
 // Models whose every element improving_ray checks: linear and quadratic
 // rows, bounds, types (semi-continuous included) and a quadratic objective.

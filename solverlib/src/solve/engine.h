@@ -25,6 +25,9 @@ struct Variant {
   // limit; HiGHS solves as usual (a cutoff row just beyond the optimum drove
   // its big-M forms into their tolerances, and it failed in its solve).
   double cutoff = std::numeric_limits<double>::quiet_NaN();
+  // Branch-and-bound nodes at most (below the user's NodeLimit); the
+  // engine ends with NODE_LIMIT there.
+  double node_limit = std::numeric_limits<double>::infinity();
 };
 
 struct EngineOutcome {

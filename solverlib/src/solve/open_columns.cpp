@@ -225,7 +225,7 @@ class Boxes {
       const bool out = open_extent(b.x) >= 0.5 * B;
       if (ray_checkable(s_)) {
         // Exact: the two points give a ray of the model.
-        if (improving_ray(s_, sense_, b.x.data(), d, true, true)) {
+        if (improving_ray(s_, sense_, b.x.data(), d, true, true, ctx_.lazy_constraints())) {
           ctx_.log("The optima of two boxes give an improving ray: the model is unbounded\n");
           verdict(XRV_UNBOUNDED);
           return;
@@ -237,7 +237,7 @@ class Boxes {
         verdict(XRV_UNBOUNDED);
         return;
       } else if (have_gain && g >= last_gain && out) {
-        if (improving_ray(s_, sense_, b.x.data(), d, false, true)) {
+        if (improving_ray(s_, sense_, b.x.data(), d, false, true, ctx_.lazy_constraints())) {
           // The points move along a ray of the rows and bounds.
           ctx_.log("The optimum grows with the box along a ray of the rows: the model is unbounded\n");
           verdict(XRV_UNBOUNDED);

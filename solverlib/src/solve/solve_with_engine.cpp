@@ -58,11 +58,13 @@
 //            SUBOPTIMAL or NUMERIC).
 //    costs:  a boxed solve per tenfold growth.
 //  confirmation without presolve (here, confirm_without_presolve)
-//    when:   INFEASIBLE (both engines) or INF_OR_UNBD (HiGHS) from a solve
-//            with presolve, where the engine has been measured wrong
-//            (confirms_verdict).
+//    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
+//            the engine has been measured wrong (confirms_verdict: SCIP, and
+//            HiGHS on continuous models).
 //    proves: the verdict of the solve without presolve, which is reported.
-//    costs:  one more solve.
+//    costs:  one more solve; for INF_OR_UNBD, which stands when the second
+//            solve reaches no verdict, at most max(10^4, 10x the first
+//            solve's) nodes.
 //  large nonlinear scale (here, solve/open_columns.cpp)
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
@@ -350,6 +352,10 @@ int confirm_without_presolve(EngineSolve &es) {
   const SolveResult first = r;
   Variant v;
   v.presolve_off = true;
+  // INF_OR_UNBD is an honest answer already: the search without presolve
+  // gets a budget of nodes (it never ends on free integer columns under an
+  // equality without integer points, where presolve took no node).
+  if (first.status == XRV_INF_OR_UNBD) v.node_limit = std::max(10000.0, 10 * first.nodecount);
   const EngineOutcome out = es.solve(*es.job.store, r, v);
   if (out.rc) return out.rc;
   if (out.wants_other_engine()) return hand_over_to_scip(es, out.reason);

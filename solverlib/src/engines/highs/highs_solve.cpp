@@ -150,6 +150,8 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
+  if (v.node_limit < std::min(env->getd(P.NodeLimit), XRV_INFINITY))
+    h.setOptionValue("mip_max_nodes", (HighsInt)std::min(v.node_limit, (double)INT_MAX));
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(

@@ -75,7 +75,7 @@ int Run::set_params() {
   if (left < XRV_INFINITY) call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time");
   call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
   call(a->SCIPsetRealParam(scip, "limits/absgap", env->getd(P.MIPGapAbs)), "limits/absgap");
-  const double nl = env->getd(P.NodeLimit);
+  const double nl = std::min(env->getd(P.NodeLimit), variant.node_limit);
   if (nl < XRV_INFINITY)
     call(a->SCIPsetLongintParam(scip, "limits/nodes", (SCIP_Longint)std::min(nl, 9e18)), "limits/nodes");
   const int sl = env->geti(P.SolutionLimit);
