@@ -522,3 +522,19 @@ def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
     s.optimize()
     assert s.Status == XRV.OPTIMAL and s.ObjVal == pytest.approx(3.0)
     assert "solved by HiGHS" in (tmp_path / "sos.log").read_text()
+
+
+# Non-convex MIQPs over free integer columns, unbounded along one column
+# (its square in the objective) while the rows hold the others near the
+# data: the box optima grew (1e8, 1e10, ... 1e14) without a ray between two
+# of them, and the box where SCIP's point was none of the model was taken
+# for "no better point": OPTIMAL 1e14.
+@pytest.mark.parametrize("seed", [62, 185, 897])
+def test_a_square_growing_along_one_free_column_is_unbounded(env, seed):
+    import crosscheck_models as cm
+    spec = cm.gen_nonconvex_miqp(seed)
+    truth = cm.nonconvex_miqp_oracle(spec)
+    assert truth.kind == "unbounded"
+    res = cm.solve_spec(tp, env, spec, 60)
+    assert res["status"] == XRV.UNBOUNDED
+    assert cm.judge(spec, truth, res) is None

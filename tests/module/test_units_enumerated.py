@@ -162,7 +162,8 @@ def complete(cols, defs, free, values):
                 outs = [float(all(bits) if kind == "and" else any(bits))]
             elif kind == "norm":
                 vals = [abs(p[j]) for j in data[0]]
-                outs = [float(sum(v > 0 for v in vals)) if data[1] == 0 else sum(vals) if data[1] == 1 else max(vals)]
+                # A returned point's zeros may carry rounding (-2.2e-16).
+                outs = [float(sum(v > 1e-9 for v in vals)) if data[1] == 0 else sum(vals) if data[1] == 1 else max(vals)]
             else:
                 outs = pwl_values(data[1], data[2], p[data[0]])
             for v in set(outs):

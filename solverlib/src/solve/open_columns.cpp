@@ -211,7 +211,7 @@ class Boxes {
       if (g <= t) {
         if (stopped(b.status)) {
           adopt(best, b.status);
-        } else if (b.status == XRV_INFEASIBLE || b.status == XRV_OPTIMAL) {
+        } else if (b.status == XRV_INFEASIBLE || (b.status == XRV_OPTIMAL && evidence(b))) {
           ctx_.log("No point of the wider box beats the optimum: it is the model's\n");
           adopt(best, XRV_OPTIMAL);
         } else {
@@ -224,8 +224,17 @@ class Boxes {
       for (size_t j = 0; j < d.size(); ++j) d[j] = b.x[j] - best.x[j];
       const bool out = open_extent(b.x) >= 0.5 * B;
       if (ray_checkable(s_)) {
-        // Exact: the two points give a ray of the model.
-        if (improving_ray(s_, sense_, b.x.data(), d, true, true, ctx_.lazy_constraints())) {
+        // Exact: the two points give a ray of the model; or its large part
+        // alone does (columns the rows hold near the data moved a little
+        // between the two optima).
+        const std::vector<SideRow> lazy = ctx_.lazy_constraints();
+        std::vector<double> large = d;
+        double dmax = 0;
+        for (double v : d) dmax = std::max(dmax, std::fabs(v));
+        for (double &v : large)
+          if (std::fabs(v) < 1e-3 * dmax) v = 0.0;
+        if (improving_ray(s_, sense_, b.x.data(), d, true, true, lazy) ||
+            (large != d && improving_ray(s_, sense_, b.x.data(), large, true, true, lazy))) {
           ctx_.log("The optima of two boxes give an improving ray: the model is unbounded\n");
           verdict(XRV_UNBOUNDED);
           return;
