@@ -264,8 +264,14 @@ def judge(spec, truth, res, objtol=1e-6):
     st = res["status"]
     if st == "error":
         return None
-    better = (lambda a, b: a < b - objtol * (1 + abs(b))) if spec.sense == MIN else \
-             (lambda a, b: a > b + objtol * (1 + abs(b)))
+    # Besides objtol, a few units in the last place of the objective's
+    # largest terms at either point (at coordinates of 1e14 a double is
+    # off by 0.016), and for an answer better than the oracle's the 1e-5
+    # of the point checks (a solver may use its feasibility tolerance).
+    terms = lambda p: math.fsum(abs(c * p[j]) for j, c in spec.obj.items()) if p is not None else 0.0
+    ulps = 1e-15 * max(terms(res.get("x")), terms(truth.point))
+    better = (lambda a, b, t=objtol: a < b - t * (1 + abs(b)) - ulps) if spec.sense == MIN else \
+             (lambda a, b, t=objtol: a > b + t * (1 + abs(b)) + ulps)
     k = truth.kind
     if st == OPTIMAL:
         if "x" not in res:
@@ -287,7 +293,7 @@ def judge(spec, truth, res, objtol=1e-6):
             return ORACLE, f"OPTIMAL {val!r} at a checked point; the oracle says infeasible ({truth.note})"
         if truth.value is not None and better(truth.value, val):
             return BEATEN, f"OPTIMAL {val!r} but a checked point gives {truth.value!r}"
-        if k == "optimal" and truth.exact and better(val, truth.value):
+        if k == "optimal" and truth.exact and better(val, truth.value, 1e-5):
             return ORACLE, f"OPTIMAL {val!r} at a checked point, better than the oracle's {truth.value!r}"
     elif st == INFEASIBLE:
         if k in ("optimal", "unbounded", "feasible"):
@@ -886,7 +892,24 @@ def multiobj_oracle(spec):
     rows that keep the earlier levels' objectives near their optima.
     Truth "optimal" carries .levels: (members, blended optimum, {k: (z_k,
     tolerance)}) per level; "unbounded" names the level in its note; an
-    inexact or unsettled level gives "unknown"."""
+    inexact or unsettled level gives "unknown".
+
+    An engine's level value may beat the optimum by its feasibility
+    tolerance, and the next level then keeps a row that much tighter:
+    where that moves a later level's optimum (an integer column steps),
+    the model is not judged ("unknown")."""
+    t = _multiobj_levels(spec, 0.0)
+    if t.kind == "optimal":
+        moved = _multiobj_levels(spec, 1e-5)
+        if moved.kind != "optimal" or any(
+                abs(a[1] - b[1]) > 1e-5 * (1 + abs(a[1])) for a, b in zip(t.levels, moved.levels)):
+            return Truth("unknown", note="the level optima move with the kept values' last digits")
+    return t
+
+
+def _multiobj_levels(spec, shift):
+    """The levels, each kept objective's value moved by shift * (1 + |z|)
+    towards better (at most half its tolerance)."""
     kept = []
     levels = []
     cols = [[lb, ub, "I" if t in INTEGRAL else "C"] for lb, ub, t in spec.cols]
@@ -922,7 +945,7 @@ def multiobj_oracle(spec):
             d = mo_direction(spec, k)
             # (with 1e-9 more, which the judge does not see: held exactly,
             # a value of thirds made the next level infeasible for scipy)
-            slack = tol + 1e-9 * (1 + abs(z))
+            slack = tol + 1e-9 * (1 + abs(z)) - min(shift * (1 + abs(z)), tol / 2)
             kept.append((coefs, "<" if d > 0 else ">", z - c0 + (slack if d > 0 else -slack)))
         levels.append((members, t.value, zs))
     out = Truth("optimal", value=levels[-1][1], point=t.point)
