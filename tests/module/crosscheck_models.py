@@ -3,7 +3,8 @@ cross-checks (tests/module/test_crosscheck_*.py and tools/crosscheck_classes.py)
 
 A model is a `Spec`: columns, linear rows, quadratic rows, SOS, lazy rows
 (rows a callback adds once, the first time a solution breaks them) and a
-(quadratic) objective.  `build_spec` makes it a tavrixpy model,
+(quadratic) objective, or several linear objectives solved by priority
+(`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).  `build_spec` makes it a tavrixpy model,
 `solve_spec` solves it and returns what the solve reported, `violations`
 checks a point against the model as stated, and `judge` compares a solve's
 answer with an oracle's `Truth`.
@@ -473,6 +474,8 @@ def _far_truth(cols, rows, obj, sense, objcon):
             steps.append((ub - v) / dv)
         elif dv < 0:
             steps.append((lb - v) / dv)
+    if not steps:
+        return t                # the ray moves only columns without a bound
     step = math.floor(min(steps))
     q = [v + step * dv for v, dv in zip(p, d)]
     bad = violations(Spec(cols, rows), q, tol=1e-7)
@@ -896,14 +899,17 @@ def multiobj_oracle(spec):
 
     An engine's level value may beat the optimum by its feasibility
     tolerance, and the next level then keeps a row that much tighter:
-    where that moves a later level's optimum (an integer column steps),
-    the model is not judged ("unknown")."""
+    where that moves a later level's optimum (an integer column steps), an
+    answer right for the levels with the kept values so moved (.alt) is
+    right too; where those levels have no optimum, the model is not judged
+    ("unknown")."""
     t = _multiobj_levels(spec, 0.0)
     if t.kind == "optimal":
         moved = _multiobj_levels(spec, 1e-5)
-        if moved.kind != "optimal" or any(
-                abs(a[1] - b[1]) > 1e-5 * (1 + abs(a[1])) for a, b in zip(t.levels, moved.levels)):
-            return Truth("unknown", note="the level optima move with the kept values' last digits")
+        if moved.kind != "optimal":
+            return Truth("unknown", note=f"with the kept values moved by 1e-5: {moved.kind} {moved.note}")
+        if any(abs(a[1] - b[1]) > 1e-6 * (1 + abs(a[1])) for a, b in zip(t.levels, moved.levels)):
+            t.alt = moved
     return t
 
 
@@ -962,7 +968,8 @@ def judge_multiobj(spec, truth, res, objtol=1e-5):
     objective's value at it and ObjVal objective 0's; an objective of an
     earlier level must be within its tolerance of that level's optimum
     (never better: the point meets the earlier levels' rows), the last
-    level's blended value at its optimum."""
+    level's blended value at its optimum (or at the optimum of the levels'
+    alternative, `multiobj_oracle`)."""
     st = res["status"]
     k = truth.kind
     if st == "error":
@@ -986,25 +993,27 @@ def judge_multiobj(spec, truth, res, objtol=1e-5):
             return ORACLE, f"OPTIMAL at a checked point; the oracle says infeasible ({truth.note})"
         if k != "optimal":
             return None
-        for lev, (members, best, zs) in enumerate(truth.levels):
+        # Right for the oracle's levels or for their alternative (the same
+        # where there is none).
+        alt = getattr(truth, "alt", truth)
+        for lev, ((members, best, zs), (_, worst, zs_alt)) in enumerate(zip(truth.levels, alt.levels)):
             last = lev == len(truth.levels) - 1
             if last:
                 got = math.fsum(spec.objs[i][3] * res["objn"][i] for i in members)
-                dev = spec.sense * (got - best)
                 eps = objtol * (1 + abs(best))
-                if dev > eps:
+                if spec.sense * (got - best) > eps and spec.sense * (got - worst) > eps:
                     return BEATEN, f"last level (objectives {members}) at {got!r}, its optimum is {best!r}"
-                if dev < -eps:
+                if spec.sense * (got - best) < -eps and spec.sense * (got - worst) < -eps:
                     return ORACLE, f"last level (objectives {members}) at {got!r}, better than the oracle's {best!r}"
                 continue
             for i in members:
-                z, tol = zs[i]
-                dev = mo_direction(spec, i) * (res["objn"][i] - z)
+                (z, tol), (z_alt, tol_alt) = zs[i], zs_alt[i]
+                d = mo_direction(spec, i)
                 eps = objtol * (1 + abs(z))
-                if dev > tol + eps:
+                if d * (res["objn"][i] - z) > tol + eps and d * (res["objn"][i] - z_alt) > tol_alt + eps:
                     return MO_LEVEL, (f"objective {i} (level {lev}) at {res['objn'][i]!r}: its level's optimum is "
                                       f"{z!r}, tolerance {tol!r}")
-                if dev < -eps:
+                if d * (res["objn"][i] - z) < -eps and d * (res["objn"][i] - z_alt) < -eps:
                     return ORACLE, (f"objective {i} (level {lev}) at {res['objn'][i]!r}, better than its level's "
                                     f"optimum {z!r}")
     elif st == INFEASIBLE:

@@ -45,7 +45,7 @@ def seeds(default):
 def check_class(env, label, models, oracle, judge, route, extra=None):
     """Solves each (seed, spec) of `models` on `route`, judges the answer
     against the oracle's; fails listing every wrong answer."""
-    statuses, truths, wrong, unjudged = collections.Counter(), collections.Counter(), [], 0
+    statuses, truths, wrong, unjudged = collections.Counter(), collections.Counter(), [], []
     names = cm.status_names()
     results = []
     for seed, spec in models:
@@ -54,18 +54,20 @@ def check_class(env, label, models, oracle, judge, route, extra=None):
         st = res["status"]
         statuses[names.get(st, st)] += 1
         truths[truth.kind] += 1
-        if truth.kind == "unknown" or st not in (cm.OPTIMAL, cm.INFEASIBLE, cm.INF_OR_UNBD, cm.UNBOUNDED, "error"):
-            unjudged += 1
         verdict = judge(spec, truth, res)
         if verdict is None and extra is not None:
             verdict = extra(spec, truth, res)
         if verdict is not None and verdict[0] != cm.UNCONFIRMED:
             wrong.append((seed, route, verdict))
         elif verdict is not None:
-            unjudged += 1
+            unjudged.append((seed, verdict[1]))
+        elif truth.kind == "unknown" or st not in (cm.OPTIMAL, cm.INFEASIBLE, cm.INF_OR_UNBD, cm.UNBOUNDED, "error"):
+            unjudged.append((seed, f"{names.get(st, st)}; oracle {truth.kind} {truth.note}"))
         results.append((seed, spec, truth, res))
     print(f"\n{label}, route {route}: {len(results)} models, statuses {dict(statuses)}, "
-          f"oracle {dict(truths)}, not judged {unjudged}, wrong {len(wrong)}")
+          f"oracle {dict(truths)}, not judged {len(unjudged)}, wrong {len(wrong)}")
+    for seed, text in unjudged:
+        print(f"  not judged: seed {seed}: {text}")
     for seed, r, (kind, text) in wrong:
         print(f"  seed {seed}, route {r}: {kind}: {text}")
     assert not wrong, wrong
