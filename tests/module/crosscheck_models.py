@@ -3,7 +3,8 @@ cross-checks (tests/module/test_crosscheck_*.py and tools/crosscheck_classes.py)
 
 A model is a `Spec`: columns, linear rows, quadratic rows, SOS, lazy rows
 (rows a callback adds once, the first time a solution breaks them) and a
-(quadratic) objective.  `build_spec` makes it a tavrixpy model,
+(quadratic) objective, or several linear objectives solved by priority
+(`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).  `build_spec` makes it a tavrixpy model,
 `solve_spec` solves it and returns what the solve reported, `violations`
 checks a point against the model as stated, and `judge` compares a solve's
 answer with an oracle's `Truth`.
@@ -14,6 +15,7 @@ leaves nonzero) is a MILP or an LP solved with scipy's linprog / milp (an
 engine other than SCIP), an unbounded answer carries a checked point and a
 checked ray, and every point an oracle reports is checked against the
 model before it counts."""
+import dataclasses
 import itertools
 import math
 import random
@@ -45,6 +47,10 @@ class Spec:
     lazy: list = field(default_factory=list)     # rows as above, added by the callback once
     default_ub: set = field(default_factory=set)  # binaries made without an upper bound
     nonconvex: bool = False
+    # Several objectives (setObjectiveN), each (coefs, constant, priority,
+    # weight, abstol, reltol); a tolerance None is left at its default.
+    # With objs, `obj` and `objcon` are unused.
+    objs: list = field(default_factory=list)
 
 
 @dataclass
@@ -102,25 +108,44 @@ def build_spec(tx, env, spec):
         e.addTerms([float(a) for a in spec.obj.values()], [x[j] for j in spec.obj])
     e.addConstant(float(spec.objcon))
     m.setObjective(e, XRV.MINIMIZE if spec.sense == MIN else XRV.MAXIMIZE)
+    for k, (coefs, const, prio, w, abstol, reltol) in enumerate(spec.objs):
+        kw = dict(priority=prio, weight=float(w))
+        if abstol is not None:
+            kw["abstol"] = float(abstol)
+        if reltol is not None:
+            kw["reltol"] = float(reltol)
+        m.setObjectiveN(lin(coefs) + float(const), k, **kw)
     if spec.nonconvex:
         m.Params.NonConvex = 2
     return m, x, lin, cmp
 
 
-def solve_spec(tx, env, spec, timelimit, threads=1):
-    """Solves the model; returns {status, time, objval, x, error, errno}.
+ROUTES = ("default", "lazy", "quad")
+
+
+def solve_spec(tx, env, spec, timelimit, threads=1, route="default"):
+    """Solves the model; returns {status, time, objval, x, error, errno}
+    (and objn, every objective's ObjNVal, for several objectives).
     With lazy rows, the callback adds each lazy row once, at the first
-    MIPSOL solution that breaks it (the usual pattern)."""
+    MIPSOL solution that breaks it (the usual pattern).
+
+    route "default" solves the model as it is; "lazy" solves it with a
+    callback and LazyConstraints 1 even without lazy rows, "quad" with a
+    column z in [-1, 1] of its own under z^2 <= 1 (which changes no
+    answer): both send it to SCIP."""
     from tavrixpy import XRV
     m, x, lin, cmp = build_spec(tx, env, spec)
     out = {}
     try:
         m.Params.TimeLimit = timelimit
         m.Params.Threads = threads
+        if route == "quad":
+            z = m.addVar(lb=-1.0, ub=1.0)
+            m.addConstr(z * z <= 1.0)
         added = set()
         t0 = time.perf_counter()
         try:
-            if spec.lazy:
+            if spec.lazy or route == "lazy":
                 m.Params.LazyConstraints = 1
 
                 def cb(model, where):
@@ -139,6 +164,12 @@ def solve_spec(tx, env, spec, timelimit, threads=1):
         out.update(status=int(m.Status), time=time.perf_counter() - t0, added=sorted(added))
         if m.SolCount > 0:
             out.update(objval=m.ObjVal, x=[v.X for v in x])
+            if spec.objs:
+                objn = []
+                for k in range(len(spec.objs)):
+                    m.Params.ObjNumber = k
+                    objn.append(m.ObjNVal)
+                out.update(objn=objn)
         return out
     finally:
         m.dispose()
@@ -234,8 +265,14 @@ def judge(spec, truth, res, objtol=1e-6):
     st = res["status"]
     if st == "error":
         return None
-    better = (lambda a, b: a < b - objtol * (1 + abs(b))) if spec.sense == MIN else \
-             (lambda a, b: a > b + objtol * (1 + abs(b)))
+    # Besides objtol, a few units in the last place of the objective's
+    # largest terms at either point (at coordinates of 1e14 a double is
+    # off by 0.016), and for an answer better than the oracle's the 1e-5
+    # of the point checks (a solver may use its feasibility tolerance).
+    terms = lambda p: math.fsum(abs(c * p[j]) for j, c in spec.obj.items()) if p is not None else 0.0
+    ulps = 1e-15 * max(terms(res.get("x")), terms(truth.point))
+    better = (lambda a, b, t=objtol: a < b - t * (1 + abs(b)) - ulps) if spec.sense == MIN else \
+             (lambda a, b, t=objtol: a > b + t * (1 + abs(b)) + ulps)
     k = truth.kind
     if st == OPTIMAL:
         if "x" not in res:
@@ -257,7 +294,7 @@ def judge(spec, truth, res, objtol=1e-6):
             return ORACLE, f"OPTIMAL {val!r} at a checked point; the oracle says infeasible ({truth.note})"
         if truth.value is not None and better(truth.value, val):
             return BEATEN, f"OPTIMAL {val!r} but a checked point gives {truth.value!r}"
-        if k == "optimal" and truth.exact and better(val, truth.value):
+        if k == "optimal" and truth.exact and better(val, truth.value, 1e-5):
             return ORACLE, f"OPTIMAL {val!r} at a checked point, better than the oracle's {truth.value!r}"
     elif st == INFEASIBLE:
         if k in ("optimal", "unbounded", "feasible"):
@@ -363,6 +400,8 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0):
     n = len(cols)
     if any(c[0] > c[1] for c in cols):
         return Truth("infeasible", note="empty bounds")
+    if any(t in INTEGRAL for _, _, t in cols) and any(far(lb) or far(ub) for lb, ub, _ in cols):
+        return _far_truth(cols, rows, obj, sense, objcon)
     A, lo, hi, lb, ub = _arrays(cols, rows, n)
     c = np.array([sense * obj.get(j, 0.0) for j in range(n)], dtype=float)
     integ = np.array([1 if t in INTEGRAL else 0 for _, _, t in cols])
@@ -385,7 +424,9 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0):
             if feas.status != 0:
                 return Truth("unknown", note=f"feasibility MILP status {feas.status}")
         p = [round(v) if integ[j] else v for j, v in enumerate(feas.x)]
-        return Truth("unbounded", point=p, note=f"point {fmt(p)}, ray {fmt(d)}")
+        t = Truth("unbounded", point=p, note=f"point {fmt(p)}, ray {fmt(d)}")
+        t.ray = d
+        return t
     if not integ.any():
         return Truth("optimal", value=sense * relax.fun + objcon, point=list(relax.x), exact=True)
     r = _milp(c, A, lo, hi, lb, ub, integ)
@@ -399,6 +440,55 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0):
 
 def fmt(v):
     return "[" + ", ".join(f"{a:.6g}" for a in v) + "]"
+
+
+FAR = 1e6
+
+
+def far(v):
+    return finite(v) and abs(v) > FAR
+
+
+def _far_truth(cols, rows, obj, sense, objcon):
+    """A MILP with bounds far out (the models' data are small): scipy's
+    MILP does not end there (its reduced-cost fixing steps through the
+    domain), so the far bounds are dropped.  An optimum or infeasibility
+    of that model holds for this one too (its optimum lies well within);
+    when it is unbounded, its point moved along its ray as far as the
+    bounds let it is a checked point of this model, optimal when the LP
+    relaxation's value meets it, else a lower estimate ("optimal",
+    exact=False)."""
+    opened = [[-INF if far(lb) else lb, INF if far(ub) else ub, t] for lb, ub, t in cols]
+    t = linear_truth(opened, rows, obj, sense, objcon)
+    if t.kind == "unknown" or t.kind == "infeasible":
+        return t
+    inside = lambda p: all(lb - 1e-9 <= v <= ub + 1e-9 for v, (lb, ub, _) in zip(p, cols))
+    if t.kind in ("optimal", "feasible"):
+        return t if inside(t.point) else Truth("unknown", note="optimum beyond the far bounds")
+    p, d = t.point, getattr(t, "ray", None)
+    if d is None or not inside(p):
+        return Truth("unknown", note=f"unbounded without bounds, no point within them ({t.note})")
+    steps = []
+    for v, dv, (lb, ub, _) in zip(p, d, cols):
+        if dv > 0:
+            steps.append((ub - v) / dv)
+        elif dv < 0:
+            steps.append((lb - v) / dv)
+    if not steps:
+        return t                # the ray moves only columns without a bound
+    step = math.floor(min(steps))
+    q = [v + step * dv for v, dv in zip(p, d)]
+    bad = violations(Spec(cols, rows), q, tol=1e-7)
+    if bad:
+        return Truth("unknown", note=f"point along the ray breaks {bad[:2]}")
+    value = math.fsum([objcon] + [c * q[j] for j, c in obj.items()])
+    n = len(cols)
+    A, lo, hi, lb, ub = _arrays(cols, rows, n)
+    c = np.array([sense * obj.get(j, 0.0) for j in range(n)], dtype=float)
+    relax = _milp(c, A, lo, hi, lb, ub, np.zeros(n))
+    exact = relax.status == 0 and abs(sense * relax.fun + objcon - value) <= 1e-9 * (1 + abs(value))
+    return Truth("optimal", value=value, point=q, exact=exact,
+                 note=f"the point {fmt(p)} moved {step} times along {fmt(d)}")
 
 
 def combine(spec, truths):
@@ -711,5 +801,228 @@ def nonconvex_miqp_oracle(spec):
 def with_bounds(spec, big):
     """The model with every infinite bound replaced by +-big."""
     cols = [[lb if finite(lb) else -big, ub if finite(ub) else big, t] for lb, ub, t in spec.cols]
-    return Spec(cols, spec.rows, spec.obj, spec.sense, spec.qobj, spec.objcon, spec.qrows, spec.sos,
-                spec.lazy, spec.default_ub, spec.nonconvex)
+    return dataclasses.replace(spec, cols=cols)
+
+
+# ---------------------------------------------------------------------------
+# Several objectives, solved by priority (hierarchical): small MILPs over
+# bounded and free columns.  Objective k's value keeps, in every later
+# level, within max(abstol_k, reltol_k * |z_k|) of the value z_k it had at
+# its level's solution (defaults 1e-6 and 0); objectives of one priority
+# are blended by weight, each in the model's sense (a negative weight
+# turns it round).  Only the last level blends: an earlier blended level
+# keeps each member near the value of whichever optimum the engine picked,
+# which no oracle can know.
+
+MO_DEFAULT_ABSTOL, MO_DEFAULT_RELTOL = 1e-6, 0.0
+
+
+def gen_multiobj(seed, big=INF):
+    """Two or three levels of one objective each (a second objective
+    blended into the last level now and then), tolerances from none to a
+    few units, over integer, binary, continuous and free columns; rows box
+    most free columns."""
+    rng = random.Random(seed)
+    cols, anchor = [], []
+    for _ in range(rng.randint(3, 6)):
+        kind = rng.choice(["int", "int", "bin", "cont", "freeint", "freecont"])
+        if kind in ("int", "cont"):
+            lo = rng.randint(-3, 1)
+            hi = lo + rng.randint(1, 4)
+            cols.append([float(lo), float(hi), "I" if kind == "int" else "C"])
+            anchor.append(float(rng.randint(lo, hi)))
+        elif kind == "bin":
+            cols.append([0.0, 1.0, "B"])
+            anchor.append(float(rng.randint(0, 1)))
+        else:
+            lb = rng.choice([-big, -big, 0.0])
+            cols.append([lb, big, "I" if kind == "freeint" else "C"])
+            anchor.append(float(rng.randint(0 if lb == 0 else -4, 4)))
+    n = len(cols)
+    rows = anchored_rows(rng, anchor, list(range(n)), rng.randint(1, 4), tight=0.1)
+    boxed = [j for j in range(n) if finite(cols[j][0]) and finite(cols[j][1])]
+    for j in range(n):
+        if finite(cols[j][1]) and finite(cols[j][0]):
+            continue
+        for s in "<>":
+            if rng.random() < 0.85:
+                coefs = {j: 1.0}
+                if boxed and rng.random() < 0.5:
+                    coefs[rng.choice(boxed)] = float(rng.choice([-1, 1]))
+                act = sum(a * anchor[i] for i, a in coefs.items())
+                rows.append((coefs, s, act + rng.randint(0, 3) if s == "<" else act - rng.randint(0, 3)))
+    nlev = rng.randint(2, 3)
+    prios = sorted(rng.sample(range(0, 10), nlev), reverse=True)
+    prios = prios + ([prios[-1]] if rng.random() < 0.3 else [])
+    rng.shuffle(prios)
+    objs = []
+    for prio in prios:
+        idx = rng.sample(range(n), rng.randint(1, n))
+        coefs = {j: float(rng.choice([-3, -2, -1, 1, 2, 3])) for j in idx}
+        const = float(rng.randint(-5, 5)) if rng.random() < 0.3 else 0.0
+        w = float(rng.choice([1, 1, 1, 2, -1]))
+        abstol = rng.choice([None, None, 0.0, 0.5, 1.0, 2.0])
+        reltol = rng.choice([None, None, 0.0, 0.1, 0.25])
+        objs.append((coefs, const, prio, w, abstol, reltol))
+    return Spec(cols, rows, {}, rng.choice([MIN, MAX]), objs=objs)
+
+
+def mo_levels(spec):
+    """The priority levels, highest first: lists of objective indices."""
+    prios = sorted({o[2] for o in spec.objs}, reverse=True)
+    return [[k for k, o in enumerate(spec.objs) if o[2] == p] for p in prios]
+
+
+def mo_value(spec, k, p):
+    coefs, const = spec.objs[k][0], spec.objs[k][1]
+    return math.fsum([const] + [a * p[j] for j, a in coefs.items()])
+
+
+def mo_tol(spec, k, z):
+    _, _, _, _, abstol, reltol = spec.objs[k]
+    abstol = MO_DEFAULT_ABSTOL if abstol is None else abstol
+    reltol = MO_DEFAULT_RELTOL if reltol is None else reltol
+    return max(abstol, reltol * abs(z))
+
+
+def mo_direction(spec, k):
+    """+1 where objective k is minimised in its level, -1 where maximised."""
+    return spec.sense if spec.objs[k][3] > 0 else -spec.sense
+
+
+def multiobj_oracle(spec):
+    """Each level solved by `linear_truth` (scipy) over the rows and the
+    rows that keep the earlier levels' objectives near their optima.
+    Truth "optimal" carries .levels: (members, blended optimum, {k: (z_k,
+    tolerance)}) per level; "unbounded" names the level in its note; an
+    inexact or unsettled level gives "unknown".
+
+    An engine's level value may beat the optimum by its feasibility
+    tolerance, and the next level then keeps a row that much tighter:
+    where that moves a later level's optimum (an integer column steps), an
+    answer right for the levels with the kept values so moved (.alt) is
+    right too; where those levels have no optimum, the model is not judged
+    ("unknown")."""
+    t = _multiobj_levels(spec, 0.0)
+    if t.kind == "optimal":
+        moved = _multiobj_levels(spec, 1e-5)
+        if moved.kind != "optimal":
+            return Truth("unknown", note=f"with the kept values moved by 1e-5: {moved.kind} {moved.note}")
+        if any(abs(a[1] - b[1]) > 1e-6 * (1 + abs(a[1])) for a, b in zip(t.levels, moved.levels)):
+            t.alt = moved
+    return t
+
+
+def _multiobj_levels(spec, shift):
+    """The levels, each kept objective's value moved by shift * (1 + |z|)
+    towards better (at most half its tolerance)."""
+    kept = []
+    levels = []
+    cols = [[lb, ub, "I" if t in INTEGRAL else "C"] for lb, ub, t in spec.cols]
+    for lev, members in enumerate(mo_levels(spec)):
+        obj, const = {}, 0.0
+        for k in members:
+            coefs, c0, _, w, _, _ = spec.objs[k]
+            for j, a in coefs.items():
+                obj[j] = obj.get(j, 0.0) + w * a
+            const += w * c0
+        t = linear_truth(cols, spec.rows + kept, obj, spec.sense, const)
+        if t.kind == "infeasible":
+            if lev == 0:
+                return t
+            return Truth("unknown", note=f"level {lev} infeasible under the kept rows")
+        if t.kind == "unbounded":
+            t.note = f"level {lev} (objectives {members}) unbounded: {t.note}"
+            return t if lev == 0 or t.point is None or not violations(Spec(spec.cols, spec.rows + kept), t.point,
+                                                                          tol=1e-6) else Truth("unknown")
+        if t.kind != "optimal" or not t.exact:
+            return Truth("unknown", note=f"level {lev}: {t.kind} {t.note}")
+        # To 1e-6, scipy's integrality tolerance: rounding its integer
+        # columns moves a row kept within the default 1e-6 by as much.
+        bad = violations(Spec(spec.cols, spec.rows + kept), t.point, tol=1e-6)
+        if bad:
+            return Truth("unknown", note=f"level {lev}: oracle point breaks {bad[:2]}")
+        zs = {}
+        for k in members:
+            z = mo_value(spec, k, t.point)
+            tol = mo_tol(spec, k, z)
+            zs[k] = (z, tol)
+            coefs, c0 = spec.objs[k][0], spec.objs[k][1]
+            d = mo_direction(spec, k)
+            # (with 1e-9 more, which the judge does not see: held exactly,
+            # a value of thirds made the next level infeasible for scipy)
+            slack = tol + 1e-9 * (1 + abs(z)) - min(shift * (1 + abs(z)), tol / 2)
+            kept.append((coefs, "<" if d > 0 else ">", z - c0 + (slack if d > 0 else -slack)))
+        levels.append((members, t.value, zs))
+    out = Truth("optimal", value=levels[-1][1], point=t.point)
+    out.levels = levels
+    return out
+
+
+MO_LEVEL = "level off its optimum"   # a level's value outside [optimum, optimum + its tolerance]
+
+
+def judge_multiobj(spec, truth, res, objtol=1e-5):
+    """None when the answer is right (or an honest status), else (kind,
+    text).  At OPTIMAL, the point must meet the model, ObjNVal must be each
+    objective's value at it and ObjVal objective 0's; an objective of an
+    earlier level must be within its tolerance of that level's optimum
+    (never better: the point meets the earlier levels' rows), the last
+    level's blended value at its optimum (or at the optimum of the levels'
+    alternative, `multiobj_oracle`)."""
+    st = res["status"]
+    k = truth.kind
+    if st == "error":
+        return "error", res["error"]
+    if st == OPTIMAL:
+        if "x" not in res or "objn" not in res:
+            return BADPOINT, "OPTIMAL without a solution (SolCount 0)"
+        p = res["x"]
+        bad = violations(spec, p)
+        if bad:
+            return BADPOINT, f"OPTIMAL at a point that breaks {bad[:3]}"
+        for i, v in enumerate(res["objn"]):
+            at = mo_value(spec, i, p)
+            if abs(at - v) > 1e-5 * (1 + abs(v)):
+                return BADPOINT, f"ObjNVal of objective {i} is {v!r} but the point's value is {at!r}"
+        if abs(res["objval"] - res["objn"][0]) > 1e-6 * (1 + abs(res["objval"])):
+            return BADPOINT, f"ObjVal {res['objval']!r} but objective 0's ObjNVal is {res['objn'][0]!r}"
+        if k == "unbounded":
+            return BEATEN, f"OPTIMAL for a model with an unbounded level ({truth.note})"
+        if k == "infeasible":
+            return ORACLE, f"OPTIMAL at a checked point; the oracle says infeasible ({truth.note})"
+        if k != "optimal":
+            return None
+        # Right for the oracle's levels or for their alternative (the same
+        # where there is none).
+        alt = getattr(truth, "alt", truth)
+        for lev, ((members, best, zs), (_, worst, zs_alt)) in enumerate(zip(truth.levels, alt.levels)):
+            last = lev == len(truth.levels) - 1
+            if last:
+                got = math.fsum(spec.objs[i][3] * res["objn"][i] for i in members)
+                eps = objtol * (1 + abs(best))
+                if spec.sense * (got - best) > eps and spec.sense * (got - worst) > eps:
+                    return BEATEN, f"last level (objectives {members}) at {got!r}, its optimum is {best!r}"
+                if spec.sense * (got - best) < -eps and spec.sense * (got - worst) < -eps:
+                    return ORACLE, f"last level (objectives {members}) at {got!r}, better than the oracle's {best!r}"
+                continue
+            for i in members:
+                (z, tol), (z_alt, tol_alt) = zs[i], zs_alt[i]
+                d = mo_direction(spec, i)
+                eps = objtol * (1 + abs(z))
+                if d * (res["objn"][i] - z) > tol + eps and d * (res["objn"][i] - z_alt) > tol_alt + eps:
+                    return MO_LEVEL, (f"objective {i} (level {lev}) at {res['objn'][i]!r}: its level's optimum is "
+                                      f"{z!r}, tolerance {tol!r}")
+                if d * (res["objn"][i] - z) < -eps and d * (res["objn"][i] - z_alt) < -eps:
+                    return ORACLE, (f"objective {i} (level {lev}) at {res['objn'][i]!r}, better than its level's "
+                                    f"optimum {z!r}")
+    elif st == INFEASIBLE:
+        if k in ("optimal", "unbounded", "feasible"):
+            return VERDICT, f"INFEASIBLE for a feasible model ({k} {truth.value!r})"
+    elif st == UNBOUNDED:
+        if k == "optimal" or k == "infeasible" and truth.exact:
+            return VERDICT, f"UNBOUNDED for a{' bounded' if k == 'optimal' else 'n infeasible'} model ({truth.note})"
+    elif st == INF_OR_UNBD:
+        if k == "optimal":
+            return INFUNBD, f"INF_OR_UNBD for a model whose every level has an optimum ({truth.value!r})"
+    return None
