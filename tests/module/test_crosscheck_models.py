@@ -112,17 +112,13 @@ def never_unbounded(spec, truth, res):
     return None
 
 
-# Seeds of test_bounded_far_out that the library gets wrong today, left out
-# of the default run (a run with TAVRIX_CROSSCHECK_MODELS set checks them):
+# Seeds of test_bounded_far_out left out of the default run (a run with
+# TAVRIX_CROSSCHECK_MODELS set checks them):
 FAR_OPEN_FAULTS = {
-    # gen_lazy: max 4 x0 - 3 x1 - 2 x2 over x0 integer, x2 within +-B,
-    # whose two rows the callback adds: OPTIMAL 2/3 at (-2, 0, -13/3) from
-    # B = 1e11 on; 1 at (-1, 1, -4) is optimal (right up to 1e10, and with
-    # the rows in the model).
-    32: "OPTIMAL 2/3, the optimum is 1",
-    # gen_sos: two SOS over four columns within +-B: both routes end at the
-    # time limit with -8 from B = 1e10 on; the optimum, 3B - 8, is found
-    # in milliseconds up to 1e8.
+    # gen_sos: two SOS over four columns within +-B: SCIP ends at the time
+    # limit with -8 from B = 1e10 on (an honest status, but the whole time
+    # limit on each route); the optimum, 3B - 8, is found in milliseconds
+    # up to 1e8.
     7: "TIME_LIMIT on a five-column model",
 }
 

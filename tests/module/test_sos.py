@@ -160,3 +160,24 @@ def test_sets_that_constrain_nothing(m):
         # x0 = 4, x1 = -2, so x2 = 1 and x3 = 4: -16 + 16 + 8 - 3
         assert m.Status == XRV.OPTIMAL
         assert m.ObjVal == pytest.approx(5.0)
+
+
+@pytest.mark.parametrize("bound", [1e8, 1e10, 1e14])
+def test_members_with_large_finite_bounds(env, engine, bound):
+    # max 3 x2 + 2 x3: x2 = 3 with every other member 0 meets every row and
+    # both sets (9).  The engine's bound cuts for type-1 sets cut it off
+    # from bounds of 1e8 on (OPTIMAL 0).
+    m = Model(env=env)
+    x = [m.addVar(-bound, bound), m.addVar(-bound, bound), m.addVar(-bound, bound), m.addVar(0, bound)]
+    m.addConstr(x[3] - 2 * x[1] == 0)
+    m.addConstr(-2 * x[2] - 2 * x[3] >= -6)
+    m.addConstr(3 * x[3] + x[2] <= 4)
+    m.addSOS(XRV.SOS_TYPE2, [x[2], x[1]], [5, 3])
+    m.addSOS(XRV.SOS_TYPE1, [x[2], x[0], x[3], x[1]], [4, 3, 6, 7])
+    m.setObjective(3 * x[2] + 2 * x[3], XRV.MAXIMIZE)
+    engine.route(m)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(9.0)
+    assert [v.X for v in x] == pytest.approx([0, 0, 3, 0], abs=1e-6)
+    m.dispose()

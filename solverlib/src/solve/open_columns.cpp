@@ -36,22 +36,6 @@ bool wide_upper(const ModelStore &s, int j) {
 }
 bool open_column(const ModelStore &s, int j) { return wide_lower(s, j) || wide_upper(s, j); }
 
-// The largest finite magnitude among bounds and right-hand sides.
-double data_scale(const ModelStore &s) {
-  double scale = 1.0;
-  auto see = [&](double v) {
-    if (!infinite(v)) scale = std::max(scale, std::fabs(v));
-  };
-  for (int j = 0; j < s.numvars(); ++j) {
-    see(s.lb[j]);
-    see(s.ub[j]);
-  }
-  for (double v : s.rhs) see(v);
-  for (const auto &lo : s.range_lo) see(lo.second);
-  for (const QConstrData &q : s.qconstrs) see(q.rhs);
-  return scale;
-}
-
 class Boxes {
  public:
   explicit Boxes(EngineSolve &es)
@@ -288,6 +272,21 @@ bool has_open_columns(const ModelStore &s) {
   for (int j = 0; j < s.numvars(); ++j)
     if (open_column(s, j)) return true;
   return false;
+}
+
+double data_scale(const ModelStore &s) {
+  double scale = 1.0;
+  auto see = [&](double v) {
+    if (!infinite(v)) scale = std::max(scale, std::fabs(v));
+  };
+  for (int j = 0; j < s.numvars(); ++j) {
+    see(s.lb[j]);
+    see(s.ub[j]);
+  }
+  for (double v : s.rhs) see(v);
+  for (const auto &lo : s.range_lo) see(lo.second);
+  for (const QConstrData &q : s.qconstrs) see(q.rhs);
+  return scale;
 }
 
 bool open_nonlinear_at_large_scale(const ModelStore &s) {

@@ -74,4 +74,8 @@ int solve_open_columns(EngineSolve &es);
 // INFEASIBLE for such a model is not reported (solve_with_engine.cpp).
 bool open_nonlinear_at_large_scale(const ModelStore &s);
 
+// The largest finite magnitude among bounds and right-hand sides (1 at
+// least).
+double data_scale(const ModelStore &s);
+
 }  // namespace xrv

@@ -17,6 +17,7 @@
 
 #include "engines/scip/scip_thread.h"
 #include "params/param_table.h"
+#include "solve/open_columns.h"
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +115,20 @@ int Run::set_params() {
   // SCIP's symmetry detection has ended the process (an integer division
   // by zero in its graph code) on a small model: it is not used.
   call(a->SCIPsetIntParam(scip, "misc/usesymmetry", 0), "misc/usesymmetry");
+  // SCIP's Gomory and aggregation (c-MIR) cuts over bounds or sides of 1e11
+  // and more have cut off optima (a three-column MILP: -8.67 for -8.5, with
+  // and without presolve, its rows in the model or added lazily): from
+  // 1e10 on they are not used.
+  if (data_scale(*job.store) >= 1e10) {
+    for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq", "separating/aggregation/freq",
+                             "separating/cmir/freq"})
+      call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
+  }
+  // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
+  // member's bound is large (an optimum of 9 called 0 at bounds of 1e8):
+  // they are not used.
+  if (job.store->numsos() > 0)
+    call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
   const int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
