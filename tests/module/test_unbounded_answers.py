@@ -478,9 +478,9 @@ def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
     m.Params.NonConvex = 2
     x = m.addVars(14, lb=-1, ub=1)
     f = m.addVar(-INF, INF)
-    m.addConstr(f == x[0] + x[1])
+    m.addConstr(f >= x[0] + x[1])  # no row bounds f from above
     m.setObjective(tp.quicksum(((i * 7 + j * 3) % 5 - 2) * x[i] * x[j]
-                               for i in range(14) for j in range(i + 1, 14)) + f, XRV.MAXIMIZE)
+                               for i in range(14) for j in range(i + 1, 14)) - f, XRV.MAXIMIZE)
 
     def cb(model, where):
         if where == XRV.Callback.MIP:
@@ -538,3 +538,27 @@ def test_a_square_growing_along_one_free_column_is_unbounded(env, seed):
     res = cm.solve_spec(tp, env, spec, 60)
     assert res["status"] == XRV.UNBOUNDED
     assert cm.judge(spec, truth, res) is None
+
+
+@pytest.mark.parametrize("sense, side, boxed, best", [
+    # x + y <= 4 bounds both columns: the model is a bounded one.
+    (XRV.MAXIMIZE, "<", False, 4.0),
+    # x + y >= 4 bounds neither from above: boxes, optimum 0 at (0, 4).
+    (XRV.MINIMIZE, ">", True, 0.0),
+])
+def test_rows_that_bound_every_open_column_need_no_boxes(env, tmp_path, sense, side, boxed, best):
+    log = tmp_path / "solve.log"
+    m = tp.Model(env=env)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    m.Params.NonConvex = 2
+    x, y = m.addVar(), m.addVar()  # no upper bound
+    m.addConstr(x + y <= 4 if side == "<" else x + y >= 4)
+    m.setObjective(x * y, sense)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert x.X + y.X == pytest.approx(4.0, abs=1e-6)
+    assert ("growing boxes" in log.read_text()) == boxed
+    m.dispose()

@@ -4,9 +4,11 @@
 
 #include "params/param_table.h"
 #include "solve/certificates.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace xrv {
 
@@ -310,7 +312,81 @@ bool open_nonlinear_at_large_scale(const ModelStore &s) {
   return false;
 }
 
+bool rows_bound_open_columns(const ModelStore &s) {
+  const int n = s.numvars();
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> lo((size_t)n), up((size_t)n);
+  bool open = false;
+  for (int j = 0; j < n; ++j) {
+    double l, u;
+    s.column_bounds(j, &l, &u);
+    if (s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT) {
+      l = std::min(l, 0.0);
+      u = std::max(u, 0.0);
+    }
+    lo[(size_t)j] = infinite(l) ? -inf : l;
+    up[(size_t)j] = infinite(u) ? inf : u;
+    open = open || infinite(l) || infinite(u);
+  }
+  if (!open) return true;
+  // A derived bound counts only within the widest box: beyond it the
+  // engines' tolerances are what the boxes are for.
+  auto take = [](double v, double &bound, double sign) {
+    if (!std::isfinite(v) || std::fabs(v) > kWidestBox) return false;
+    bound = v + sign * 1e-6 * (1.0 + std::fabs(v));  // outward, past rounding
+    return true;
+  };
+  for (int round = 0; round < 20; ++round) {
+    bool changed = false;
+    for (int i = 0; i < s.numconstrs(); ++i) {
+      double rlo, rup;
+      row_sides(s, i, &rlo, &rup);
+      const bool has_up = !infinite(rup), has_lo = !infinite(rlo);
+      // The least and greatest activity over the finite terms, and how many
+      // terms are unbounded each way.
+      double amin = 0, amax = 0;
+      int nmin = 0, nmax = 0;
+      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+        const double a = s.rval[(size_t)k];
+        const int j = s.rind[(size_t)k];
+        const double tmin = a > 0 ? a * lo[(size_t)j] : a * up[(size_t)j];
+        const double tmax = a > 0 ? a * up[(size_t)j] : a * lo[(size_t)j];
+        if (std::isfinite(tmin)) amin += tmin; else ++nmin;
+        if (std::isfinite(tmax)) amax += tmax; else ++nmax;
+      }
+      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+        const double a = s.rval[(size_t)k];
+        if (a == 0.0) continue;
+        const size_t j = (size_t)s.rind[(size_t)k];
+        const double tmin = a > 0 ? a * lo[j] : a * up[j];
+        const double tmax = a > 0 ? a * up[j] : a * lo[j];
+        // a x_j <= rup - (least activity of the other terms)
+        if (has_up && nmin - (std::isfinite(tmin) ? 0 : 1) == 0) {
+          const double rest = amin - (std::isfinite(tmin) ? tmin : 0.0);
+          const double v = (rup - rest) / a;
+          if (a > 0 && std::isinf(up[j])) changed |= take(v, up[j], 1.0);
+          if (a < 0 && std::isinf(lo[j])) changed |= take(v, lo[j], -1.0);
+        }
+        // a x_j >= rlo - (greatest activity of the other terms)
+        if (has_lo && nmax - (std::isfinite(tmax) ? 0 : 1) == 0) {
+          const double rest = amax - (std::isfinite(tmax) ? tmax : 0.0);
+          const double v = (rlo - rest) / a;
+          if (a > 0 && std::isinf(lo[j])) changed |= take(v, lo[j], -1.0);
+          if (a < 0 && std::isinf(up[j])) changed |= take(v, up[j], 1.0);
+        }
+      }
+    }
+    if (!changed) break;
+  }
+  for (int j = 0; j < n; ++j)
+    if (std::isinf(lo[(size_t)j]) || std::isinf(up[(size_t)j])) return false;
+  return true;
+}
+
 bool needs_boxes(const ModelStore &s, const Plan &plan) {
+  // Rows that bound every open column leave nothing for the boxes to do:
+  // the model is a bounded one.
+  if (rows_bound_open_columns(s)) return false;
   if (plan.lazy || plan.cuts || !plan.units.empty() || plan.nonconvex || s.numqconstrs() > 0) return true;
   for (int j = 0; j < s.numvars(); ++j)
     if (open_column(s, j) && s.vtype[j] != XRV_CONTINUOUS) return true;

@@ -29,7 +29,8 @@
 //  - what neither settles by a box of 1e10 (or a thousand times the first)
 //    is SUBOPTIMAL with the best point found (NUMERIC without one).
 //
-// Which models (needs_boxes), as measured model class by model class with
+// Which models (needs_boxes; none whose rows bound every such column,
+// rows_bound_open_columns), as measured model class by model class with
 // tools/crosscheck_classes.py (3,000 seeded models each, SCIP's own answer
 // against an oracle that does not use SCIP):
 //  - none: models whose only nonlinear part is a convex quadratic objective,
@@ -73,6 +74,13 @@ int solve_open_columns(EngineSolve &es);
 // model with a 2-norm feasible at x = -5e11 infeasible).  SCIP's
 // INFEASIBLE for such a model is not reported (solve_with_engine.cpp).
 bool open_nonlinear_at_large_scale(const ModelStore &s);
+
+// Whether the linear rows bound every column without a finite bound, each
+// within 1e10 (bound propagation over the rows' activities; a
+// semi-continuous column's domain taken as [min(0, lb), max(0, ub)]): the
+// model's feasible set is then bounded whatever its other constraints, and
+// it needs no boxes.
+bool rows_bound_open_columns(const ModelStore &s);
 
 // The largest finite magnitude among bounds and right-hand sides (1 at
 // least).

@@ -407,7 +407,7 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
             "finite bound may need values beyond what its tolerances hold: the verdict is not reported\n");
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
   }
-  if (r.status == XRV_UNBOUNDED && all_columns_bounded(*job.store)) {
+  if (r.status == XRV_UNBOUNDED && (all_columns_bounded(*job.store) || rows_bound_open_columns(*job.store))) {
     ctx.log(format("Warning: %s calls a model unbounded whose every column has finite bounds\n",
                    engine_name(plan.engine)));
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
