@@ -437,3 +437,18 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
         yb = sum(yi * b for yi, b in zip(ydual, rhs))
         assert m.FarkasProof > 0
         assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)
+
+
+# Small MIPs with bounds of 1e11 and 1e12, which HiGHS's MIP solver got
+# wrong (its absolute row tolerance is finer than the spacing of doubles
+# at such activities): a feasible model called INFEASIBLE, an optimum
+# missed (25.67 for 32.67).  They go to SCIP, which answers them right.
+@pytest.mark.parametrize("seed, big", [(1853, 1e11), (1907, 1e11), (1148, 1e12), (1353, 1e12)])
+def test_mips_at_bounds_of_1e11_and_more_are_answered_right(env, seed, big):
+    import crosscheck_models as cm
+    spec = cm.with_bounds(cm.gen_sos(seed), big)
+    truth = cm.linear_oracle(spec)
+    assert truth.kind == "optimal"
+    res = cm.solve_spec(tx, env, spec, 60)
+    assert res["status"] in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert cm.judge(spec, truth, res) is None

@@ -2,10 +2,15 @@
 #include "solve/routing.h"
 
 #include "params/param_table.h"
+#include "solve/open_columns.h"
 
 #include <cmath>
 
 namespace xrv {
+
+namespace {
+constexpr double kMipScale = 1e10;
+}  // namespace
 
 const char *engine_name(Engine e) { return e == Engine::SCIP ? "SCIP" : "HiGHS"; }
 
@@ -91,6 +96,14 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
         break;
       }
   }
+
+  // HiGHS's MIP solver holds rows to an absolute tolerance, finer than the
+  // spacing of doubles once activities pass about 1e10: with bounds or sides
+  // of 1e11 and more it called feasible MIPs infeasible and missed optima (5
+  // of 2,100 small models, where SCIP, whose row tolerances are relative,
+  // answered 4 right).
+  if ((plan.kind.mip || linearized) && data_scale(s) >= kMipScale)
+    to_scip("bounds or right-hand sides of magnitude 1e10 or more in a MIP");
 
   // Callbacks that add lazy constraints or cuts.
   if (model->cb) {

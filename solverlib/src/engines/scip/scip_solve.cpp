@@ -127,8 +127,19 @@ int Run::set_params() {
   // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
   // member's bound is large (an optimum of 9 called 0 at bounds of 1e8):
   // they are not used.
-  if (job.store->numsos() > 0)
+  if (job.store->numsos() > 0) {
     call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
+    // Its switch to branching on single nonzeros, for sets that do not
+    // overlap, branched without end on members bounded at 1e10 (five
+    // columns, to the time limit; the optimum is found at once without it).
+    if (data_scale(*job.store) >= 1e9)
+      call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autosos1branch", 0u), "constraints/SOS1/autosos1branch");
+    // Its other cuts cut off an optimum at member bounds of 1e12 (-14 for
+    // 0).  (Its propagation misses one at 1e11, 1.3e11 for 3e11, but
+    // without it another optimum at 1e12 is missed: it stays.)
+    if (data_scale(*job.store) >= 1e10)
+      call(a->SCIPsetIntParam(scip, "constraints/SOS1/sepafreq", -1), "constraints/SOS1/sepafreq");
+  }
   const int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
