@@ -112,24 +112,12 @@ def never_unbounded(spec, truth, res):
     return None
 
 
-# Seeds of test_bounded_far_out left out of the default run (a run with
-# TAVRIX_CROSSCHECK_MODELS set checks them):
-FAR_OPEN_FAULTS = {
-    # gen_sos: two SOS over four columns within +-B: SCIP ends at the time
-    # limit with -8 from B = 1e10 on (an honest status, but the whole time
-    # limit on each route); the optimum, 3B - 8, is found in milliseconds
-    # up to 1e8.
-    7: "TIME_LIMIT on a five-column model",
-}
-
-
 @pytest.mark.parametrize("route", ["default", "quad"])
 @pytest.mark.parametrize("big", [1e12, 1e14])
 def test_bounded_far_out(env, big, route):
     # Each generator in turn (the lazy models go to SCIP on either route).
     kinds = list(GENERATORS)
-    models = [(s, cm.with_bounds(GENERATORS[kinds[s % 3]](s), big)) for s in seeds(45)
-              if MODELS is not None or s not in FAR_OPEN_FAULTS]
+    models = [(s, cm.with_bounds(GENERATORS[kinds[s % 3]](s), big)) for s in seeds(45)]
     check_class(env, f"bounded at {big:g}", models, cm.linear_oracle, cm.judge, route, never_unbounded)
 
 
