@@ -71,7 +71,7 @@ import numpy as np
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "module"))
 import crosscheck_models as cm  # noqa: E402
-from crosscheck_models import INF, MIN, MAX, Spec, Truth  # noqa: E402
+from crosscheck_models import INF, MIN, MAX, Problem, Truth  # noqa: E402
 
 BUILDS = {"alone": str(ROOT / "build" / "measure-site"), "normal": None}
 PYTHON = str(ROOT / ".venv" / "bin" / "python")
@@ -106,15 +106,15 @@ def gen_portfolio(seed):
     for i in X:
         for j in X[i:]:
             q[(i, j)] = float(Q[i, j] if i == j else 2 * Q[i, j])
-    spec = Spec(cols, rows, {R: -lam} if lam else {}, MIN, qobj=q,
+    prob = Problem(cols, rows, {R: -lam} if lam else {}, MIN, qobj=q,
                 default_ub=set(Z) if rng.random() < 0.7 else set())
-    spec.data = dict(n=n, Q=Q, mu=mu, u=u, lo=lo, K=K, rmin=rmin, lam=lam)
-    return spec
+    prob.data = dict(n=n, Q=Q, mu=mu, u=u, lo=lo, K=K, rmin=rmin, lam=lam)
+    return prob
 
 
-def portfolio_oracle(spec):
+def portfolio_oracle(prob):
     import highspy
-    d = spec.data
+    d = prob.data
     n, Q, mu, u, lo, K, rmin, lam = (d[k] for k in ("n", "Q", "mu", "u", "lo", "K", "rmin", "lam"))
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
@@ -166,8 +166,8 @@ def portfolio_oracle(spec):
                 truths.append(Truth("unknown", note=f"QP of pattern {z}: {h.getModelStatus()}"))
                 continue
         p = list(x) + [float(v) for v in z] + [float(mu @ x)]
-        truths.append(Truth("optimal", value=cm.objective(spec, p), point=p, exact=False))
-    return cm.combine(spec, truths)
+        truths.append(Truth("optimal", value=cm.objective(prob, p), point=p, exact=False))
+    return cm.combine(prob, truths)
 
 
 def slsqp_pattern(Q, mu, lam, rmin, lb, ub, x0):
@@ -231,7 +231,7 @@ def gen_pooling(seed):
         obj[c] -= cost[i]
     for (i, j), c in z.items():
         obj[c] += price[j] - cost[i]
-    spec = Spec(cols, rows, dict(obj), MAX, qrows=qrows, nonconvex=True)
+    prob = Problem(cols, rows, dict(obj), MAX, qrows=qrows, nonconvex=True)
     # The profit is unbounded exactly when an uncapped product takes a mix
     # of uncapped sources (through a pool, whose quality is free) of a
     # quality within its limit for less than its price: as flows grow, the
@@ -250,15 +250,15 @@ def gen_pooling(seed):
         for mix in mixes:
             if sum(v * cost[i] for i, v in mix.items()) < price[j] - 1e-9:
                 ray = (j, mix)
-    spec.data = dict(q=q, f=f, y=y, cq=cq, pq=pq, ray=ray)
-    return spec
+    prob.data = dict(q=q, f=f, y=y, cq=cq, pq=pq, ray=ray)
+    return prob
 
 
-def fixed_lp(spec, fixed):
+def fixed_lp(prob, fixed):
     """The LP over the other columns with the columns of `fixed` at their
     values (every quadratic term has a fixed factor): (cols, rows, obj)."""
-    rows = list(spec.rows)
-    for qt, lin, s, b in spec.qrows:
+    rows = list(prob.rows)
+    for qt, lin, s, b in prob.qrows:
         coefs = collections.defaultdict(float, lin)
         for (i, j), v in qt.items():
             if i in fixed:
@@ -269,15 +269,15 @@ def fixed_lp(spec, fixed):
     return rows
 
 
-def pooling_oracle(spec):
+def pooling_oracle(prob):
     import highspy
-    qc = spec.data["q"]
+    qc = prob.data["q"]
     qcols = [qc[p] for p in sorted(qc)]
-    cqs = spec.data["cq"]
+    cqs = prob.data["cq"]
     lo, hi = min(cqs), max(cqs)
-    n = len(spec.cols)
+    n = len(prob.cols)
     fixed0 = {c: lo for c in qcols}
-    rows = fixed_lp(spec, fixed0)
+    rows = fixed_lp(prob, fixed0)
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
     h.setOptionValue("presolve", "off")
@@ -288,15 +288,15 @@ def pooling_oracle(spec):
     for coefs, s, b in rows:
         idx = np.array(list(coefs), dtype=np.int32)
         h.addRow(b if s in ">=" else -inf, b if s in "<=" else inf, len(idx), idx, np.array(list(coefs.values())))
-    h.changeColsCost(n, np.arange(n, dtype=np.int32), np.array([spec.obj.get(j, 0.0) for j in range(n)]))
+    h.changeColsCost(n, np.arange(n, dtype=np.int32), np.array([prob.obj.get(j, 0.0) for j in range(n)]))
     h.changeObjectiveSense(highspy.ObjSense.kMaximize)
-    nlin = len(spec.rows)
+    nlin = len(prob.rows)
     best = [None, None]
     evidence = []
 
     def at(qv):
         fixed = dict(zip(qcols, qv))
-        for r, (qt, lin, s, b) in enumerate(spec.qrows):
+        for r, (qt, lin, s, b) in enumerate(prob.qrows):
             coefs = collections.defaultdict(float, lin)
             for (i, j), v in qt.items():
                 coefs[j] += v * fixed[i]
@@ -314,8 +314,8 @@ def pooling_oracle(spec):
         x = list(h.getSolution().col_value)
         for c, v in fixed.items():
             x[c] = v
-        val = cm.objective(spec, x)
-        if not cm.violations(spec, x, tol=1e-7) and (best[0] is None or val > best[0]):
+        val = cm.objective(prob, x)
+        if not cm.violations(prob, x, tol=1e-7) and (best[0] is None or val > best[0]):
             best[0], best[1] = val, x
         return val
 
@@ -324,7 +324,7 @@ def pooling_oracle(spec):
     # A ray of flows needs a pool quality that its sources can mix and its
     # products take, often exactly one source's quality or a product's
     # limit: those are on the grid too.
-    special = sorted({float(v) for v in list(cqs) + list(spec.data["pq"]) if lo <= v <= hi})
+    special = sorted({float(v) for v in list(cqs) + list(prob.data["pq"]) if lo <= v <= hi})
     axis = sorted(set(grid.tolist()) | set(special))
     vals = {qv: at(qv) for qv in itertools.product(axis, repeat=k)}
     if evidence:
@@ -333,10 +333,10 @@ def pooling_oracle(spec):
         for c, v in zip(qcols, qv):
             p[c] = v
         d = np.array(ray)
-        gain = sum(spec.obj.get(j, 0.0) * d[j] for j in range(n))
+        gain = sum(prob.obj.get(j, 0.0) * d[j] for j in range(n))
         far = [p[j] + 1e3 * d[j] / max(1e-300, np.abs(d).max()) for j in range(n)]
-        if gain > 1e-9 and not cm.violations(spec, p, tol=1e-7) and not cm.violations(spec, far, tol=1e-7):
-            if spec.data["ray"] is None:
+        if gain > 1e-9 and not cm.violations(prob, p, tol=1e-7) and not cm.violations(prob, far, tol=1e-7):
+            if prob.data["ray"] is None:
                 return Truth("unknown", note=f"qualities {fmt(qv)}: ray {fmt(ray)} of a model called bounded")
             return Truth("unbounded", point=p, note=f"qualities {fmt(qv)}: ray {fmt(ray)}")
     # Refine around the best grid points by golden sections along each quality.
@@ -356,16 +356,16 @@ def pooling_oracle(spec):
                     else:
                         a = c1
                 cur[t] = (a + b) / 2
-    if spec.data["ray"] is not None:
-        j, mix = spec.data["ray"]
+    if prob.data["ray"] is not None:
+        j, mix = prob.data["ray"]
         p = [0.0] * n
         p[qcols[0]] = sum(v * cqs[i] for i, v in mix.items())
         far = list(p)
         for i, v in mix.items():
-            far[spec.data["f"][i, 0]] = 1e3 * v
-        far[spec.data["y"][0, j]] = 1e3
-        if cm.violations(spec, p, tol=1e-7) or cm.violations(spec, far, tol=1e-7) or \
-                cm.objective(spec, far) <= cm.objective(spec, p):
+            far[prob.data["f"][i, 0]] = 1e3 * v
+        far[prob.data["y"][0, j]] = 1e3
+        if cm.violations(prob, p, tol=1e-7) or cm.violations(prob, far, tol=1e-7) or \
+                cm.objective(prob, far) <= cm.objective(prob, p):
             return Truth("unknown", note=f"mix {mix} into product {j}: ray not checked")
         return Truth("unbounded", point=p, note=f"mix {mix} of uncapped sources into uncapped product {j}")
     if best[0] is None:
@@ -418,21 +418,21 @@ def gen_convex_qcp(seed):
             t = rng.randint(-2, 2)
             qobj[(j, j)] = 1.0
             obj[j] = obj.get(j, 0.0) - 2 * t
-    spec = Spec(cols, rows, obj, sense, qobj=qobj, qrows=qrows)
-    spec.data = dict(ell=ell)
-    return spec
+    prob = Problem(cols, rows, obj, sense, qobj=qobj, qrows=qrows)
+    prob.data = dict(ell=ell)
+    return prob
 
 
-def convex_qcp_oracle(spec, iters=400):
+def convex_qcp_oracle(prob, iters=400):
     """Supporting hyperplanes: the LP over the rows, the ellipsoids' boxes
     and cuts tangent to each quadratic row at the point where the segment
     from its centre to the LP point leaves it (and to the objective's
     epigraph), until the LP point breaks no quadratic row by 1e-9."""
     import highspy
-    n = len(spec.cols)
-    ell = spec.data["ell"]
-    lb = [c[0] if cm.finite(c[0]) else -math.inf for c in spec.cols]
-    ub = [c[1] if cm.finite(c[1]) else math.inf for c in spec.cols]
+    n = len(prob.cols)
+    ell = prob.data["ell"]
+    lb = [c[0] if cm.finite(c[0]) else -math.inf for c in prob.cols]
+    ub = [c[1] if cm.finite(c[1]) else math.inf for c in prob.cols]
     for S, M, c, r in ell:
         Mi = np.linalg.inv(M)
         for u, j in enumerate(S):
@@ -440,7 +440,7 @@ def convex_qcp_oracle(spec, iters=400):
             lb[j], ub[j] = max(lb[j], c[u] - w), min(ub[j], c[u] + w)
     if any(a > b for a, b in zip(lb, ub)):
         return Truth("infeasible", note="the ellipsoids' boxes do not meet")
-    quad = bool(spec.qobj)
+    quad = bool(prob.qobj)
     nv = n + quad   # an epigraph column for a quadratic objective
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
@@ -456,11 +456,11 @@ def convex_qcp_oracle(spec, iters=400):
         h.addRow(b if s in ">=" else -inf, b if s in "<=" else inf, len(idx), idx, np.array(list(coefs.values())))
         A_rows.append((coefs, s, b))
 
-    for coefs, s, b in spec.rows:
+    for coefs, s, b in prob.rows:
         add_row(coefs, s, b)
     # constraint functions g(v) <= 0 with an interior point each
     funcs = []
-    for (qt, lin, s, b), (S, M, c, r) in zip(spec.qrows, ell):
+    for (qt, lin, s, b), (S, M, c, r) in zip(prob.qrows, ell):
         cen = np.zeros(nv)
         cen[S] = c
         funcs.append((qt, lin, b, None, cen))
@@ -468,7 +468,7 @@ def convex_qcp_oracle(spec, iters=400):
         # f(x) - t <= 0, the quadratic part of f convex (squares only here)
         cen = np.zeros(nv)
         cen[n] = 1.0
-        funcs.append((spec.qobj, {}, 0.0, n, cen))
+        funcs.append((prob.qobj, {}, 0.0, n, cen))
 
     def g(f, v):
         qt, lin, b, tcol, _ = f
@@ -503,26 +503,26 @@ def convex_qcp_oracle(spec, iters=400):
         if coefs:
             add_row(coefs, "<", float(gr @ w - g(f, w)))
 
-    cost = np.array([spec.obj.get(j, 0.0) for j in range(n)] + [1.0] * quad)
-    qcols = sorted({i for i, _ in spec.qobj})
+    cost = np.array([prob.obj.get(j, 0.0) for j in range(n)] + [1.0] * quad)
+    qcols = sorted({i for i, _ in prob.qobj})
     if quad:
         # Cuts of the epigraph far out (+-1000 on each squared column), so
         # that the LP is bounded along those columns from the start.
         for signs in itertools.product((-1e3, 1e3), repeat=len(qcols)):
             w = np.zeros(nv)
             w[qcols] = signs
-            w[n] = g(funcs[-1], w) + sum(spec.qobj[(i, i)] * w[i] ** 2 for i in qcols)
+            w[n] = g(funcs[-1], w) + sum(prob.qobj[(i, i)] * w[i] ** 2 for i in qcols)
             gr = grad(funcs[-1], w)
             add_row({j: float(gr[j]) for j in range(nv) if gr[j] != 0}, "<", float(gr @ w - g(funcs[-1], w)))
         # the objective's centre: its linear part over the squares' terms
         v0 = funcs[-1][4]
-        for (i, _), q in spec.qobj.items():
-            v0[i] = -spec.obj.get(i, 0.0) / (2 * q)
+        for (i, _), q in prob.qobj.items():
+            v0[i] = -prob.obj.get(i, 0.0) / (2 * q)
         v0[n] = g(funcs[-1], np.where(np.arange(nv) == n, 0.0, v0)) + 1.0
     # First a feasible point (objective 0), then the objective.
     for phase in (0, 1):
         h.changeColsCost(nv, np.arange(nv, dtype=np.int32), cost * phase if phase else np.zeros(nv))
-        h.changeObjectiveSense(highspy.ObjSense.kMinimize if spec.sense == MIN or not phase
+        h.changeObjectiveSense(highspy.ObjSense.kMinimize if prob.sense == MIN or not phase
                                else highspy.ObjSense.kMaximize)
         last = None
         for it in range(iters):
@@ -535,7 +535,7 @@ def convex_qcp_oracle(spec, iters=400):
                 # columns outside every quadratic row; checked on the rows.
                 # The squared columns of the objective must not move along
                 # a ray (the objective would grow on it).
-                c = spec.sense * cost
+                c = prob.sense * cost
                 A, lo_, hi_, lb_, ub_ = cm._arrays([[0.0 if j in qcols else lb[j], 0.0 if j in qcols else ub[j], "C"]
                                                     for j in range(n)] + [[0, INF, "C"]] * quad, A_rows, nv)
                 d = cm._ray(c, A, lo_, hi_, lb_, ub_, np.zeros(nv))
@@ -547,7 +547,7 @@ def convex_qcp_oracle(spec, iters=400):
             v = np.array(h.getSolution().col_value)
             bad = [f for f in funcs if g(f, v) > 1e-9]
             if phase == 0:
-                bad = bad[:len(spec.qrows)] if quad else bad
+                bad = bad[:len(prob.qrows)] if quad else bad
                 bad = [f for f in bad if f[3] is None]
             # Done when no quadratic row is broken by 1e-9, or when the LP
             # point stops moving (the LP's own tolerance) within 1e-7.
@@ -561,10 +561,10 @@ def convex_qcp_oracle(spec, iters=400):
         p = [float(a) for a in v[:n]]
         if phase == 0:
             feas = p
-    bad = cm.violations(spec, p, tol=1e-7)
+    bad = cm.violations(prob, p, tol=1e-7)
     if bad:
         return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
-    return Truth("optimal", value=cm.objective(spec, p), point=p, exact=True, note="outer approximation")
+    return Truth("optimal", value=cm.objective(prob, p), point=p, exact=True, note="outer approximation")
 
 
 # ---------------------------------------------------------------------------
@@ -580,23 +580,23 @@ def gap_data(rng):
     return n, m, w, c, assign, loads, costs
 
 
-def gap_spec(n, m, w, c, caps, default_ub):
+def gap_problem(n, m, w, c, caps, default_ub):
     X = {(i, j): i * m + j for i in range(n) for j in range(m)}
     cols = [[0.0, 1.0, "B"] for _ in X]
     rows = [({X[i, j]: 1.0 for j in range(m)}, "=", 1.0) for i in range(n)]
     rows += [({X[i, j]: float(w[i, j]) for i in range(n)}, "<", float(caps[j])) for j in range(m) if caps[j] is not None]
     obj = {X[i, j]: float(c[i, j]) for i in range(n) for j in range(m)}
-    return Spec(cols, rows, obj, MIN, default_ub=set(X.values()) if default_ub else set()), X
+    return Problem(cols, rows, obj, MIN, default_ub=set(X.values()) if default_ub else set()), X
 
 
-def enum_truth(spec, points, ok, vals, make_point):
+def enum_truth(prob, points, ok, vals, make_point):
     """The exact answer from every integer point (`ok` a mask, `vals`
     their objective values)."""
     if not ok.any():
         return Truth("infeasible", note="no integer point")
-    k = int(np.argmin(spec.sense * vals + np.where(ok, 0, np.inf)))
+    k = int(np.argmin(prob.sense * vals + np.where(ok, 0, np.inf)))
     p = make_point(points[k])
-    return Truth("optimal", value=cm.objective(spec, p), point=p)
+    return Truth("optimal", value=cm.objective(prob, p), point=p)
 
 
 def gen_gap(seed, quad=False):
@@ -607,7 +607,7 @@ def gen_gap(seed, quad=False):
     delta = rng.uniform(-0.06, 0.06)
     caps = [math.floor(base[j] * need.min() * (1 + (abs(delta) + 0.1 if quad else delta))) for j in range(m)]
     ok = (loads <= np.array(caps)).all(1)
-    spec, X = gap_spec(n, m, w, c, caps, rng.random() < 0.5)
+    prob, X = gap_problem(n, m, w, c, caps, rng.random() < 0.5)
     sq = (loads.astype(np.int64) ** 2).sum(1)
     if quad:
         rstar = sq[ok].min() if ok.any() else sq.min()
@@ -618,15 +618,15 @@ def gen_gap(seed, quad=False):
             for i1 in range(n):
                 for i2 in range(i1, n):
                     qt[(X[i1, j], X[i2, j])] += float(w[i1, j] * w[i2, j] * (1 if i1 == i2 else 2))
-        spec.qrows.append((dict(qt), {}, "<", float(R)))
+        prob.qrows.append((dict(qt), {}, "<", float(R)))
 
     def point(a):
-        p = [0.0] * len(spec.cols)
+        p = [0.0] * len(prob.cols)
         for i in range(n):
             p[X[i, int(a[i])]] = 1.0
         return p
 
-    return spec, enum_truth(spec, assign, ok, costs.astype(float), point)
+    return prob, enum_truth(prob, assign, ok, costs.astype(float), point)
 
 
 def gen_knapsack(seed, quad=False):
@@ -650,44 +650,44 @@ def gen_knapsack(seed, quad=False):
             rows += [(coefs, ">", float(b)), (coefs, "<", float(b + wdt))]
             ok &= (act >= b) & (act <= b + wdt)
     obj = {j: float(rng.randint(-5, 5)) for j in range(n)}
-    spec = Spec(cols, rows, obj, rng.choice([MIN, MAX]))
+    prob = Problem(cols, rows, obj, rng.choice([MIN, MAX]))
     if quad:
         t = np.array([rng.randint(0, 2 * v) / 2 for v in u])
         d2 = ((pts - t) ** 2).sum(1)
         rstar = d2[ok].min() if ok.any() else d2.min()
         r = rstar * (1 + rng.uniform(-0.1, 0.1)) + rng.choice([0, 0.25, -0.25])
         ok = ok & (d2 <= r + 1e-12)
-        spec.qrows.append(({(j, j): 1.0 for j in range(n)}, {j: float(-2 * t[j]) for j in range(n)}, "<",
+        prob.qrows.append(({(j, j): 1.0 for j in range(n)}, {j: float(-2 * t[j]) for j in range(n)}, "<",
                            float(r - (t ** 2).sum())))
     vals = pts @ np.array([obj[j] for j in range(n)])
-    return spec, enum_truth(spec, pts, ok, vals.astype(float), lambda p: [float(v) for v in p])
+    return prob, enum_truth(prob, pts, ok, vals.astype(float), lambda p: [float(v) for v in p])
 
 
-def random_mip_spec(seed, relax=False):
+def random_mip_problem(seed, relax=False):
     """tests/module/random_models.py's random MIP (free and bounded
-    columns of every type, fractional coefficients and sides) as a Spec."""
+    columns of every type, fractional coefficients and sides) as a Problem."""
     import random_models
     cols, rows, obj, sense = random_models.random_mip(seed)
     cols = [[lb if math.isfinite(lb) else -INF, ub if math.isfinite(ub) else INF, "C" if relax else vt]
             for lb, ub, vt in cols]
     rows = [({j: a for j, a in zip(idx, coef)}, s, rhs) for idx, coef, s, rhs in rows]
-    return Spec(cols, rows, {j: c for j, c in enumerate(obj) if c}, MIN if sense == 1 else MAX)
+    return Problem(cols, rows, {j: c for j, c in enumerate(obj) if c}, MIN if sense == 1 else MAX)
 
 
 def gen_random_mip(seed):
-    spec = random_mip_spec(seed)
-    return spec, cm.linear_oracle(spec)
+    prob = random_mip_problem(seed)
+    return prob, cm.linear_oracle(prob)
 
 
 # ---------------------------------------------------------------------------
 # (k) LPs near the feasibility boundary, answers with certificates
 
-def lp_truth(spec):
+def lp_truth(prob):
     """Feasibility by an elastic LP (a checked point, or a checked Farkas
     combination of the rows), then the optimum or a checked ray."""
     from scipy.optimize import linprog
-    n = len(spec.cols)
-    A, lo, hi, lb, ub = cm._arrays(spec.cols, spec.rows, n)
+    n = len(prob.cols)
+    A, lo, hi, lb, ub = cm._arrays(prob.cols, prob.rows, n)
     Aub = np.vstack([A[np.isfinite(hi)], -A[np.isfinite(lo)]])
     bub = np.concatenate([hi[np.isfinite(hi)], -lo[np.isfinite(lo)]])
     k = len(bub)
@@ -699,7 +699,7 @@ def lp_truth(spec):
         return Truth("unknown", note=f"elastic LP {res.message}")
     if res.fun <= 1e-9:
         x = list(res.x[:n])
-        if cm.violations(spec, x, tol=1e-8):
+        if cm.violations(prob, x, tol=1e-8):
             return Truth("unknown", note="elastic point not feasible")
         feas = x
     else:
@@ -718,7 +718,7 @@ def lp_truth(spec):
         if low > rhs + 1e-7 * (1 + abs(rhs)):
             return Truth("infeasible", note=f"Farkas: {low:.6g} > {rhs:.6g}")
         return Truth("unknown", note="Farkas combination not checked")
-    c = np.array([spec.sense * spec.obj.get(j, 0.0) for j in range(n)])
+    c = np.array([prob.sense * prob.obj.get(j, 0.0) for j in range(n)])
     res = linprog(c, A_ub=Aub if k else None, b_ub=bub if k else None,
                   bounds=list(zip(np.where(np.isfinite(lb), lb, None), np.where(np.isfinite(ub), ub, None))),
                   method="highs-ds", options={"presolve": False})
@@ -730,9 +730,9 @@ def lp_truth(spec):
     if res.status != 0:
         return Truth("unknown", note=f"LP {res.message}")
     x = list(res.x)
-    if cm.violations(spec, x, tol=1e-8):
+    if cm.violations(prob, x, tol=1e-8):
         return Truth("unknown", note="LP optimum not feasible")
-    return Truth("optimal", value=cm.objective(spec, x), point=x)
+    return Truth("optimal", value=cm.objective(prob, x), point=x)
 
 
 def gen_gap_lp(seed):
@@ -757,9 +757,9 @@ def gen_gap_lp(seed):
     s = r.fun
     delta = rng.choice([-1, 1]) * rng.uniform(0.002, 0.05)
     caps = [round(base[j] * s * (1 + delta), 4) for j in range(m)]
-    spec, _ = gap_spec(n, m, w, c, caps, False)
-    spec.cols = [[0.0, 1.0, "C"] for _ in spec.cols]
-    return spec
+    prob, _ = gap_problem(n, m, w, c, caps, False)
+    prob.cols = [[0.0, 1.0, "C"] for _ in prob.cols]
+    return prob
 
 
 def gen_random_lp(seed):
@@ -784,7 +784,7 @@ def gen_random_lp(seed):
         coefs, s, b = rows[r]
         e = rng.choice([0.5, 1.0, 0.01])
         rows[r] = (coefs, s, b - e if s == "<" else b + e if s == ">" else b + rng.choice([-e, e]))
-    return Spec(cols, rows, cm.random_objective(rng, n), rng.choice([MIN, MAX]))
+    return Problem(cols, rows, cm.random_objective(rng, n), rng.choice([MIN, MAX]))
 
 
 # ---------------------------------------------------------------------------
@@ -801,7 +801,7 @@ class Class:
         raise NotImplementedError
 
     def solve(self, tx, env, model, timelimit):
-        return cm.solve_spec(tx, env, model, timelimit)
+        return cm.solve_problem(tx, env, model, timelimit)
 
     def judge(self, model, truth, res, env):
         return cm.judge(model, truth, res, self.objtol)
@@ -831,7 +831,7 @@ class Precomputed(Class):
 
 class LPs(Linear):
     def make(self, seed):
-        return [gen_random_lp, gen_gap_lp, lambda s: random_mip_spec(s, relax=True)][seed % 3](seed), None
+        return [gen_random_lp, gen_gap_lp, lambda s: random_mip_problem(s, relax=True)][seed % 3](seed), None
 
 
 class Genconstr(Class):
@@ -900,24 +900,24 @@ class Control(Class):
             return ("c", ((cols,) + tuple(model[1:]), exact, route, quad)), None
         gen, oracle = [(cm.gen_semi, cm.linear_oracle), (cm.gen_sos, cm.linear_oracle),
                        (cm.gen_nonconvex_miqp, cm.nonconvex_miqp_oracle), (cm.gen_lazy, cm.linear_oracle)][kind - 1]
-        return ("spec", cm.with_bounds(gen(seed), big)), None
+        return ("prob", cm.with_bounds(gen(seed), big)), None
 
     def solve(self, tx, env, model, timelimit):
         if model[0] == "c":
             return CLASSES["c"].solve(tx, env, model[1], timelimit)
-        return cm.solve_spec(tx, env, model[1], timelimit)
+        return cm.solve_problem(tx, env, model[1], timelimit)
 
     def truth(self, model, env):
         if model[0] == "c":
             return CLASSES["c"].truth(model[1], env)
-        spec = model[1]
-        return (cm.nonconvex_miqp_oracle if spec.nonconvex else cm.linear_oracle)(spec)
+        prob = model[1]
+        return (cm.nonconvex_miqp_oracle if prob.nonconvex else cm.linear_oracle)(prob)
 
     def judge(self, model, truth, res, env):
         st = res["status"]
         if st == cm.UNBOUNDED:
             return cm.VERDICT, "UNBOUNDED for a model whose every column has finite bounds"
-        if model[0] == "spec":
+        if model[0] == "prob":
             return cm.judge(model[1], truth, res)
         import test_units_enumerated as tue
         m, exact, route, quad = model[1]

@@ -1,11 +1,11 @@
 """Small random models whose right answer is known without SCIP, for the
 cross-checks (tests/module/test_crosscheck_*.py and tools/crosscheck_classes.py).
 
-A model is a `Spec`: columns, linear rows, quadratic rows, SOS, lazy rows
+A model is a `Problem`: columns, linear rows, quadratic rows, SOS, lazy rows
 (rows a callback adds once, the first time a solution breaks them) and a
 (quadratic) objective, or several linear objectives solved by priority
-(`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).  `build_spec` makes it a tavrixpy model,
-`solve_spec` solves it and returns what the solve reported, `violations`
+(`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).  `build_problem` makes it a tavrixpy model,
+`solve_problem` solves it and returns what the solve reported, `violations`
 checks a point against the model as stated, and `judge` compares a solve's
 answer with an oracle's `Truth`.
 
@@ -27,7 +27,7 @@ import numpy as np
 from scipy.optimize import Bounds, LinearConstraint, milp
 
 INF = 1e100          # XRV.INFINITY
-MIN, MAX = 1, -1     # Spec.sense
+MIN, MAX = 1, -1     # Problem.sense
 
 # Column types: continuous, integer, binary, semi-continuous, semi-integer.
 INTEGRAL = "IBN"
@@ -35,7 +35,7 @@ SEMI = "SN"
 
 
 @dataclass
-class Spec:
+class Problem:
     cols: list                                   # [lb, ub, vtype]
     rows: list = field(default_factory=list)     # ({j: a}, "<" | ">" | "=", rhs)
     obj: dict = field(default_factory=dict)      # {j: c}
@@ -73,14 +73,14 @@ def finite(v):
 # ---------------------------------------------------------------------------
 # Building and solving
 
-def build_spec(tx, env, spec):
+def build_problem(tx, env, prob):
     from tavrixpy import XRV
     vt = {"C": XRV.CONTINUOUS, "I": XRV.INTEGER, "B": XRV.BINARY, "S": XRV.SEMICONT, "N": XRV.SEMIINT}
     m = tx.Model(env=env)
     m.Params.MIPGap = 0
     x = []
-    for j, (lb, ub, t) in enumerate(spec.cols):
-        if j in spec.default_ub:
+    for j, (lb, ub, t) in enumerate(prob.cols):
+        if j in prob.default_ub:
             x.append(m.addVar(lb=lb, vtype=vt[t]))
         else:
             x.append(m.addVar(lb=lb, ub=ub, vtype=vt[t]))
@@ -91,31 +91,31 @@ def build_spec(tx, env, spec):
     def cmp(e, s, b):
         return e <= b if s == "<" else e >= b if s == ">" else e == b
 
-    for coefs, s, b in spec.rows:
+    for coefs, s, b in prob.rows:
         m.addConstr(cmp(lin(coefs), s, b))
-    for q, coefs, s, b in spec.qrows:
+    for q, coefs, s, b in prob.qrows:
         e = tx.QuadExpr()
         e.addTerms([float(v) for v in q.values()], [x[i] for i, _ in q], [x[j] for _, j in q])
         if coefs:
             e.addTerms([float(a) for a in coefs.values()], [x[j] for j in coefs])
         m.addQConstr(e, {"<": XRV.LESS_EQUAL, ">": XRV.GREATER_EQUAL, "=": XRV.EQUAL}[s], b)
-    for t, mem, w in spec.sos:
+    for t, mem, w in prob.sos:
         m.addSOS(XRV.SOS_TYPE1 if t == 1 else XRV.SOS_TYPE2, [x[j] for j in mem], [float(v) for v in w])
     e = tx.QuadExpr()
-    if spec.qobj:
-        e.addTerms([float(v) for v in spec.qobj.values()], [x[i] for i, _ in spec.qobj], [x[j] for _, j in spec.qobj])
-    if spec.obj:
-        e.addTerms([float(a) for a in spec.obj.values()], [x[j] for j in spec.obj])
-    e.addConstant(float(spec.objcon))
-    m.setObjective(e, XRV.MINIMIZE if spec.sense == MIN else XRV.MAXIMIZE)
-    for k, (coefs, const, prio, w, abstol, reltol) in enumerate(spec.objs):
+    if prob.qobj:
+        e.addTerms([float(v) for v in prob.qobj.values()], [x[i] for i, _ in prob.qobj], [x[j] for _, j in prob.qobj])
+    if prob.obj:
+        e.addTerms([float(a) for a in prob.obj.values()], [x[j] for j in prob.obj])
+    e.addConstant(float(prob.objcon))
+    m.setObjective(e, XRV.MINIMIZE if prob.sense == MIN else XRV.MAXIMIZE)
+    for k, (coefs, const, prio, w, abstol, reltol) in enumerate(prob.objs):
         kw = dict(priority=prio, weight=float(w))
         if abstol is not None:
             kw["abstol"] = float(abstol)
         if reltol is not None:
             kw["reltol"] = float(reltol)
         m.setObjectiveN(lin(coefs) + float(const), k, **kw)
-    if spec.nonconvex:
+    if prob.nonconvex:
         m.Params.NonConvex = 2
     return m, x, lin, cmp
 
@@ -123,7 +123,7 @@ def build_spec(tx, env, spec):
 ROUTES = ("default", "lazy", "quad")
 
 
-def solve_spec(tx, env, spec, timelimit, threads=1, route="default"):
+def solve_problem(tx, env, prob, timelimit, threads=1, route="default"):
     """Solves the model; returns {status, time, objval, x, error, errno}
     (and objn, every objective's ObjNVal, for several objectives).
     With lazy rows, the callback adds each lazy row once, at the first
@@ -134,7 +134,7 @@ def solve_spec(tx, env, spec, timelimit, threads=1, route="default"):
     column z in [-1, 1] of its own under z^2 <= 1 (which changes no
     answer): both send it to SCIP."""
     from tavrixpy import XRV
-    m, x, lin, cmp = build_spec(tx, env, spec)
+    m, x, lin, cmp = build_problem(tx, env, prob)
     out = {}
     try:
         m.Params.TimeLimit = timelimit
@@ -145,13 +145,13 @@ def solve_spec(tx, env, spec, timelimit, threads=1, route="default"):
         added = set()
         t0 = time.perf_counter()
         try:
-            if spec.lazy or route == "lazy":
+            if prob.lazy or route == "lazy":
                 m.Params.LazyConstraints = 1
 
                 def cb(model, where):
                     if where == XRV.Callback.MIPSOL:
                         vals = model.cbGetSolution(x)
-                        for k, (coefs, s, b) in enumerate(spec.lazy):
+                        for k, (coefs, s, b) in enumerate(prob.lazy):
                             if k not in added and row_violation(coefs, s, b, vals) > 1e-6:
                                 model.cbLazy(cmp(lin(coefs), s, b))
                                 added.add(k)
@@ -164,9 +164,9 @@ def solve_spec(tx, env, spec, timelimit, threads=1, route="default"):
         out.update(status=int(m.Status), time=time.perf_counter() - t0, added=sorted(added))
         if m.SolCount > 0:
             out.update(objval=m.ObjVal, x=[v.X for v in x])
-            if spec.objs:
+            if prob.objs:
                 objn = []
-                for k in range(len(spec.objs)):
+                for k in range(len(prob.objs)):
                     m.Params.ObjNumber = k
                     objn.append(m.ObjNVal)
                 out.update(objn=objn)
@@ -194,17 +194,17 @@ def sos_ok(t, mem, w, p, zero=1e-6):
     return len(nz) <= t and (len(nz) < 2 or nz[1] - nz[0] == 1)
 
 
-def violations(spec, p, tol=1e-5):
+def violations(prob, p, tol=1e-5):
     """What the point p (every column's value) violates in the model as
     stated (bounds, types, semi-continuity, rows, quadratic rows, SOS and
     lazy rows), with the tolerances of a solver's checks."""
     bad = []
-    for j, (lb, ub, t) in enumerate(spec.cols):
+    for j, (lb, ub, t) in enumerate(prob.cols):
         v = p[j]
         if not math.isfinite(v):
             bad.append(f"column {j} = {v}")
             continue
-        ub = 1.0 if j in spec.default_ub else ub
+        ub = 1.0 if j in prob.default_ub else ub
         vt = tol * (1.0 + abs(v))
         if t in SEMI and abs(v) <= 1e-6:
             continue
@@ -212,26 +212,26 @@ def violations(spec, p, tol=1e-5):
             bad.append(f"column {j} = {v!r} outside [{lb}, {ub}]")
         if t in INTEGRAL and abs(v - round(v)) > tol:
             bad.append(f"column {j} = {v!r} not integral")
-    for what, rows in (("row", spec.rows), ("lazy row", spec.lazy)):
+    for what, rows in (("row", prob.rows), ("lazy row", prob.lazy)):
         for coefs, s, b in rows:
             terms = [a * p[j] for j, a in coefs.items()]
             act = math.fsum(terms)
             if not _row_ok(act, sum(map(abs, terms)), s, b, tol):
                 bad.append(f"{what} {coefs} {s} {b}: activity {act!r}")
-    for q, coefs, s, b in spec.qrows:
+    for q, coefs, s, b in prob.qrows:
         terms = [v * p[i] * p[j] for (i, j), v in q.items()] + [a * p[j] for j, a in coefs.items()]
         act = math.fsum(terms)
         if not _row_ok(act, sum(map(abs, terms)), s, b, tol):
             bad.append(f"quadratic row {s} {b}: activity {act!r}")
-    for t, mem, w in spec.sos:
+    for t, mem, w in prob.sos:
         if not sos_ok(t, mem, w, p):
             bad.append(f"SOS{t} {mem}: {[p[j] for j in mem]}")
     return bad
 
 
-def objective(spec, p):
-    return math.fsum([spec.objcon] + [c * p[j] for j, c in spec.obj.items()]
-                     + [v * p[i] * p[j] for (i, j), v in spec.qobj.items()])
+def objective(prob, p):
+    return math.fsum([prob.objcon] + [c * p[j] for j, c in prob.obj.items()]
+                     + [v * p[i] * p[j] for (i, j), v in prob.qobj.items()])
 
 
 # ---------------------------------------------------------------------------
@@ -259,7 +259,7 @@ def status_names():
 OPTIMAL, INFEASIBLE, INF_OR_UNBD, UNBOUNDED = 2, 3, 4, 5
 
 
-def judge(spec, truth, res, objtol=1e-6):
+def judge(prob, truth, res, objtol=1e-6):
     """None when the answer is right (or an honest status), else
     (kind, text)."""
     st = res["status"]
@@ -269,23 +269,23 @@ def judge(spec, truth, res, objtol=1e-6):
     # largest terms at either point (at coordinates of 1e14 a double is
     # off by 0.016), and for an answer better than the oracle's the 1e-5
     # of the point checks (a solver may use its feasibility tolerance).
-    terms = lambda p: math.fsum(abs(c * p[j]) for j, c in spec.obj.items()) if p is not None else 0.0
+    terms = lambda p: math.fsum(abs(c * p[j]) for j, c in prob.obj.items()) if p is not None else 0.0
     ulps = 1e-15 * max(terms(res.get("x")), terms(truth.point))
-    better = (lambda a, b, t=objtol: a < b - t * (1 + abs(b)) - ulps) if spec.sense == MIN else \
+    better = (lambda a, b, t=objtol: a < b - t * (1 + abs(b)) - ulps) if prob.sense == MIN else \
              (lambda a, b, t=objtol: a > b + t * (1 + abs(b)) + ulps)
     k = truth.kind
     if st == OPTIMAL:
         if "x" not in res:
             return BADPOINT, "OPTIMAL without a solution (SolCount 0)"
         p, val = res["x"], res["objval"]
-        bad = violations(spec, p)
+        bad = violations(prob, p)
         if bad:
             lost = ""
-            if spec.lazy:
-                broken = [k for k, (c, s, b) in enumerate(spec.lazy) if violations(Spec(spec.cols, lazy=[(c, s, b)]), p)]
+            if prob.lazy:
+                broken = [k for k, (c, s, b) in enumerate(prob.lazy) if violations(Problem(prob.cols, lazy=[(c, s, b)]), p)]
                 lost = f" (lazy rows broken {broken}, added by the callback {res.get('added')})"
             return BADPOINT, f"OPTIMAL {val!r} at a point that breaks {bad[:3]}{lost}"
-        at = objective(spec, p)
+        at = objective(prob, p)
         if abs(at - val) > 1e-5 * (1 + abs(val)):
             return BADPOINT, f"ObjVal {val!r} but the point's objective is {at!r}"
         if k == "unbounded":
@@ -478,7 +478,7 @@ def _far_truth(cols, rows, obj, sense, objcon):
         return t                # the ray moves only columns without a bound
     step = math.floor(min(steps))
     q = [v + step * dv for v, dv in zip(p, d)]
-    bad = violations(Spec(cols, rows), q, tol=1e-7)
+    bad = violations(Problem(cols, rows), q, tol=1e-7)
     if bad:
         return Truth("unknown", note=f"point along the ray breaks {bad[:2]}")
     value = math.fsum([objcon] + [c * q[j] for j, c in obj.items()])
@@ -491,14 +491,14 @@ def _far_truth(cols, rows, obj, sense, objcon):
                  note=f"the point {fmt(p)} moved {step} times along {fmt(d)}")
 
 
-def combine(spec, truths):
+def combine(prob, truths):
     """The answer of a model from the answers of its patterns (each a
     restriction of the model; together they cover it).  Every point is
     checked against the whole model."""
     best, unknown, inexact = None, [], False
     for t in truths:
         if t.kind in ("optimal", "unbounded", "feasible") and t.point is not None:
-            bad = violations(spec, t.point, tol=1e-7)
+            bad = violations(prob, t.point, tol=1e-7)
             if bad:
                 unknown.append(f"oracle point breaks {bad[:2]}")
                 continue
@@ -508,7 +508,7 @@ def combine(spec, truths):
             unknown.append(t.note)
         elif t.kind in ("optimal", "feasible"):
             inexact = inexact or not t.exact or t.kind == "feasible"
-            if best is None or spec.sense * t.value < spec.sense * best.value:
+            if best is None or prob.sense * t.value < prob.sense * best.value:
                 best = t
         elif not t.exact:
             inexact = True
@@ -521,35 +521,35 @@ def combine(spec, truths):
     return Truth("optimal", value=best.value, point=best.point, exact=not inexact)
 
 
-def pattern_truth(spec, patterns):
+def pattern_truth(prob, patterns):
     """`combine` over patterns, each a {column: (lb, ub)} restriction of a
     linear model (semi-continuous columns become plain ones)."""
     out = []
     for fix in patterns:
         cols = []
-        for j, (lb, ub, t) in enumerate(spec.cols):
-            ub = 1.0 if j in spec.default_ub else ub
+        for j, (lb, ub, t) in enumerate(prob.cols):
+            ub = 1.0 if j in prob.default_ub else ub
             if j in fix:
                 lb, ub = fix[j]
             elif t in SEMI:
                 lb, ub = min(lb, 0.0), max(ub, 0.0)
             cols.append([lb, ub, "I" if t in INTEGRAL else "C"])
-        out.append(linear_truth(cols, spec.rows + spec.lazy, spec.obj, spec.sense, spec.objcon))
-    return combine(spec, out)
+        out.append(linear_truth(cols, prob.rows + prob.lazy, prob.obj, prob.sense, prob.objcon))
+    return combine(prob, out)
 
 
-def semi_patterns(spec):
+def semi_patterns(prob):
     """Each semi-continuous column off (0) or on ([lb, ub])."""
-    semis = [j for j, c in enumerate(spec.cols) if c[2] in SEMI]
+    semis = [j for j, c in enumerate(prob.cols) if c[2] in SEMI]
     for onoff in itertools.product((False, True), repeat=len(semis)):
-        yield {j: ((spec.cols[j][0], spec.cols[j][1]) if on else (0.0, 0.0)) for j, on in zip(semis, onoff)}
+        yield {j: ((prob.cols[j][0], prob.cols[j][1]) if on else (0.0, 0.0)) for j, on in zip(semis, onoff)}
 
 
-def sos_patterns(spec):
+def sos_patterns(prob):
     """For each SOS, the members it may leave nonzero (one member for
     SOS1, two neighbours in weight order for SOS2); the others are 0."""
     choices = []
-    for t, mem, w in spec.sos:
+    for t, mem, w in prob.sos:
         order = [j for _, j in sorted(zip(w, mem))]
         if t == 1 or len(order) < 2:
             choices.append([{j} for j in order])
@@ -557,21 +557,21 @@ def sos_patterns(spec):
             choices.append([{order[k], order[k + 1]} for k in range(len(order) - 1)])
     for pick in itertools.product(*choices):
         fix, ok = {}, True
-        for (t, mem, w), allowed in zip(spec.sos, pick):
+        for (t, mem, w), allowed in zip(prob.sos, pick):
             for j in mem:
                 if j not in allowed:
-                    lb, ub, _ = spec.cols[j]
+                    lb, ub, _ = prob.cols[j]
                     ok = ok and lb <= 0 <= ub
                     fix[j] = (0.0, 0.0)
         if ok:
             yield fix
 
 
-def linear_oracle(spec):
+def linear_oracle(prob):
     """Semi-continuous columns and SOS: every pattern, merged."""
     pats = []
-    for s in semi_patterns(spec):
-        for o in sos_patterns(spec):
+    for s in semi_patterns(prob):
+        for o in sos_patterns(prob):
             f = dict(s)
             for j, v in o.items():
                 if j in f and f[j] != (0.0, 0.0) and not (f[j][0] <= 0 <= f[j][1]):
@@ -580,7 +580,7 @@ def linear_oracle(spec):
                 f[j] = v
             if f is not None:
                 pats.append(f)
-    return pattern_truth(spec, pats)
+    return pattern_truth(prob, pats)
 
 
 # ---------------------------------------------------------------------------
@@ -630,7 +630,7 @@ def gen_semi(seed, big=INF):
     semis = [j for j in range(n) if cols[j][2] in SEMI]
     if rng.random() < 0.5:
         rows.append(({j: 1.0 for j in semis}, "<", float(sum(anchor[j] for j in semis) + rng.randint(0, 3))))
-    return Spec(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]))
+    return Problem(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]))
 
 
 def gen_sos(seed, big=INF):
@@ -661,7 +661,7 @@ def gen_sos(seed, big=INF):
             if j not in keep:
                 anchor[j] = 0.0
     rows = anchored_rows(rng, anchor, list(range(len(cols))), rng.randint(1, 3))
-    return Spec(cols, rows, random_objective(rng, len(cols)), rng.choice([MIN, MAX]), sos=sos)
+    return Problem(cols, rows, random_objective(rng, len(cols)), rng.choice([MIN, MAX]), sos=sos)
 
 
 def gen_lazy(seed, big=INF):
@@ -684,7 +684,7 @@ def gen_lazy(seed, big=INF):
     for j in rng.sample(range(n), rng.randint(0, n)):
         s = rng.choice("<>")
         lazy.append(({j: 1.0}, s, anchor[j] + (rng.randint(0, 3) if s == "<" else -rng.randint(0, 3))))
-    return Spec(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]), lazy=lazy)
+    return Problem(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]), lazy=lazy)
 
 
 # ---------------------------------------------------------------------------
@@ -729,19 +729,19 @@ def gen_nonconvex_miqp(seed, big=INF):
     for i in rng.sample(range(m), rng.randint(0, m)):
         q[(i, z)] = float(rng.choice([-1, 1]))
     obj = {j: float(rng.randint(-3, 3)) for j in range(z + 1)}
-    return Spec(cols, rows + zrows, obj, sense, qobj=q, nonconvex=True)
+    return Problem(cols, rows + zrows, obj, sense, qobj=q, nonconvex=True)
 
 
-def nonconvex_miqp_oracle(spec):
+def nonconvex_miqp_oracle(prob):
     """Every integer point of the rows' box over x (and the binaries),
     with z at its best integer value for that x (exact)."""
     from scipy.optimize import linprog
-    n = len(spec.cols)
+    n = len(prob.cols)
     z = n - 1
     xs = [j for j in range(z)]
-    xrows = [r for r in spec.rows if z not in r[0]]
-    zrows = [r for r in spec.rows if z in r[0]]
-    A, lo, hi, lb, ub = _arrays([spec.cols[j] for j in xs], xrows, len(xs))
+    xrows = [r for r in prob.rows if z not in r[0]]
+    zrows = [r for r in prob.rows if z in r[0]]
+    A, lo, hi, lb, ub = _arrays([prob.cols[j] for j in xs], xrows, len(xs))
     A_ub = np.vstack([A[np.isfinite(hi)], -A[np.isfinite(lo)]])
     b_ub = np.concatenate([hi[np.isfinite(hi)], -lo[np.isfinite(lo)]])
     ranges = []
@@ -759,18 +759,18 @@ def nonconvex_miqp_oracle(spec):
         lo_j = max(math.floor(ends[0] - 1e-6) - 1, lb[j])
         hi_j = min(math.ceil(ends[1] + 1e-6) + 1, ub[j])
         ranges.append(range(int(lo_j), int(hi_j) + 1))
-    s = spec.sense
-    zlb, zub = spec.cols[z][0], spec.cols[z][1]
+    s = prob.sense
+    zlb, zub = prob.cols[z][0], prob.cols[z][1]
     best, bestp = None, None
     for vals in itertools.product(*ranges):
         p = list(vals) + [0]
         if any(row_violation(c, sn, b, p) > 0 for c, sn, b in xrows):
             continue
         # objective as s * f: minimise
-        a = s * spec.qobj.get((z, z), 0.0)
-        beta = s * (spec.obj.get(z, 0.0) + sum(v * p[i] for (i, j), v in spec.qobj.items() if j == z and i != z))
-        rest = s * (spec.objcon + sum(c * p[j] for j, c in spec.obj.items() if j != z)
-                    + sum(v * p[i] * p[j] for (i, j), v in spec.qobj.items() if i != z and j != z))
+        a = s * prob.qobj.get((z, z), 0.0)
+        beta = s * (prob.obj.get(z, 0.0) + sum(v * p[i] for (i, j), v in prob.qobj.items() if j == z and i != z))
+        rest = s * (prob.objcon + sum(c * p[j] for j, c in prob.obj.items() if j != z)
+                    + sum(v * p[i] * p[j] for (i, j), v in prob.qobj.items() if i != z and j != z))
         L = zlb
         for c, sn, b in zrows:
             # c[z] z + sum c_i x_i >= b  (sn ">", c[z] = 1)
@@ -798,10 +798,10 @@ def nonconvex_miqp_oracle(spec):
     return Truth("optimal", value=s * best, point=[float(v) for v in bestp])
 
 
-def with_bounds(spec, big):
+def with_bounds(prob, big):
     """The model with every infinite bound replaced by +-big."""
-    cols = [[lb if finite(lb) else -big, ub if finite(ub) else big, t] for lb, ub, t in spec.cols]
-    return dataclasses.replace(spec, cols=cols)
+    cols = [[lb if finite(lb) else -big, ub if finite(ub) else big, t] for lb, ub, t in prob.cols]
+    return dataclasses.replace(prob, cols=cols)
 
 
 # ---------------------------------------------------------------------------
@@ -864,33 +864,33 @@ def gen_multiobj(seed, big=INF):
         abstol = rng.choice([None, None, 0.0, 0.5, 1.0, 2.0])
         reltol = rng.choice([None, None, 0.0, 0.1, 0.25])
         objs.append((coefs, const, prio, w, abstol, reltol))
-    return Spec(cols, rows, {}, rng.choice([MIN, MAX]), objs=objs)
+    return Problem(cols, rows, {}, rng.choice([MIN, MAX]), objs=objs)
 
 
-def mo_levels(spec):
+def mo_levels(prob):
     """The priority levels, highest first: lists of objective indices."""
-    prios = sorted({o[2] for o in spec.objs}, reverse=True)
-    return [[k for k, o in enumerate(spec.objs) if o[2] == p] for p in prios]
+    prios = sorted({o[2] for o in prob.objs}, reverse=True)
+    return [[k for k, o in enumerate(prob.objs) if o[2] == p] for p in prios]
 
 
-def mo_value(spec, k, p):
-    coefs, const = spec.objs[k][0], spec.objs[k][1]
+def mo_value(prob, k, p):
+    coefs, const = prob.objs[k][0], prob.objs[k][1]
     return math.fsum([const] + [a * p[j] for j, a in coefs.items()])
 
 
-def mo_tol(spec, k, z):
-    _, _, _, _, abstol, reltol = spec.objs[k]
+def mo_tol(prob, k, z):
+    _, _, _, _, abstol, reltol = prob.objs[k]
     abstol = MO_DEFAULT_ABSTOL if abstol is None else abstol
     reltol = MO_DEFAULT_RELTOL if reltol is None else reltol
     return max(abstol, reltol * abs(z))
 
 
-def mo_direction(spec, k):
+def mo_direction(prob, k):
     """+1 where objective k is minimised in its level, -1 where maximised."""
-    return spec.sense if spec.objs[k][3] > 0 else -spec.sense
+    return prob.sense if prob.objs[k][3] > 0 else -prob.sense
 
 
-def multiobj_oracle(spec):
+def multiobj_oracle(prob):
     """Each level solved by `linear_truth` (scipy) over the rows and the
     rows that keep the earlier levels' objectives near their optima.
     Truth "optimal" carries .levels: (members, blended optimum, {k: (z_k,
@@ -903,9 +903,9 @@ def multiobj_oracle(spec):
     answer right for the levels with the kept values so moved (.alt) is
     right too; where those levels have no optimum, the model is not judged
     ("unknown")."""
-    t = _multiobj_levels(spec, 0.0)
+    t = _multiobj_levels(prob, 0.0)
     if t.kind == "optimal":
-        moved = _multiobj_levels(spec, 1e-5)
+        moved = _multiobj_levels(prob, 1e-5)
         if moved.kind != "optimal":
             return Truth("unknown", note=f"with the kept values moved by 1e-5: {moved.kind} {moved.note}")
         if any(abs(a[1] - b[1]) > 1e-6 * (1 + abs(a[1])) for a, b in zip(t.levels, moved.levels)):
@@ -913,42 +913,42 @@ def multiobj_oracle(spec):
     return t
 
 
-def _multiobj_levels(spec, shift):
+def _multiobj_levels(prob, shift):
     """The levels, each kept objective's value moved by shift * (1 + |z|)
     towards better (at most half its tolerance)."""
     kept = []
     levels = []
-    cols = [[lb, ub, "I" if t in INTEGRAL else "C"] for lb, ub, t in spec.cols]
-    for lev, members in enumerate(mo_levels(spec)):
+    cols = [[lb, ub, "I" if t in INTEGRAL else "C"] for lb, ub, t in prob.cols]
+    for lev, members in enumerate(mo_levels(prob)):
         obj, const = {}, 0.0
         for k in members:
-            coefs, c0, _, w, _, _ = spec.objs[k]
+            coefs, c0, _, w, _, _ = prob.objs[k]
             for j, a in coefs.items():
                 obj[j] = obj.get(j, 0.0) + w * a
             const += w * c0
-        t = linear_truth(cols, spec.rows + kept, obj, spec.sense, const)
+        t = linear_truth(cols, prob.rows + kept, obj, prob.sense, const)
         if t.kind == "infeasible":
             if lev == 0:
                 return t
             return Truth("unknown", note=f"level {lev} infeasible under the kept rows")
         if t.kind == "unbounded":
             t.note = f"level {lev} (objectives {members}) unbounded: {t.note}"
-            return t if lev == 0 or t.point is None or not violations(Spec(spec.cols, spec.rows + kept), t.point,
+            return t if lev == 0 or t.point is None or not violations(Problem(prob.cols, prob.rows + kept), t.point,
                                                                           tol=1e-6) else Truth("unknown")
         if t.kind != "optimal" or not t.exact:
             return Truth("unknown", note=f"level {lev}: {t.kind} {t.note}")
         # To 1e-6, scipy's integrality tolerance: rounding its integer
         # columns moves a row kept within the default 1e-6 by as much.
-        bad = violations(Spec(spec.cols, spec.rows + kept), t.point, tol=1e-6)
+        bad = violations(Problem(prob.cols, prob.rows + kept), t.point, tol=1e-6)
         if bad:
             return Truth("unknown", note=f"level {lev}: oracle point breaks {bad[:2]}")
         zs = {}
         for k in members:
-            z = mo_value(spec, k, t.point)
-            tol = mo_tol(spec, k, z)
+            z = mo_value(prob, k, t.point)
+            tol = mo_tol(prob, k, z)
             zs[k] = (z, tol)
-            coefs, c0 = spec.objs[k][0], spec.objs[k][1]
-            d = mo_direction(spec, k)
+            coefs, c0 = prob.objs[k][0], prob.objs[k][1]
+            d = mo_direction(prob, k)
             # (with 1e-9 more, which the judge does not see: held exactly,
             # a value of thirds made the next level infeasible for scipy)
             slack = tol + 1e-9 * (1 + abs(z)) - min(shift * (1 + abs(z)), tol / 2)
@@ -962,7 +962,7 @@ def _multiobj_levels(spec, shift):
 MO_LEVEL = "level off its optimum"   # a level's value outside [optimum, optimum + its tolerance]
 
 
-def judge_multiobj(spec, truth, res, objtol=1e-5):
+def judge_multiobj(prob, truth, res, objtol=1e-5):
     """None when the answer is right (or an honest status), else (kind,
     text).  At OPTIMAL, the point must meet the model, ObjNVal must be each
     objective's value at it and ObjVal objective 0's; an objective of an
@@ -978,11 +978,11 @@ def judge_multiobj(spec, truth, res, objtol=1e-5):
         if "x" not in res or "objn" not in res:
             return BADPOINT, "OPTIMAL without a solution (SolCount 0)"
         p = res["x"]
-        bad = violations(spec, p)
+        bad = violations(prob, p)
         if bad:
             return BADPOINT, f"OPTIMAL at a point that breaks {bad[:3]}"
         for i, v in enumerate(res["objn"]):
-            at = mo_value(spec, i, p)
+            at = mo_value(prob, i, p)
             if abs(at - v) > 1e-5 * (1 + abs(v)):
                 return BADPOINT, f"ObjNVal of objective {i} is {v!r} but the point's value is {at!r}"
         if abs(res["objval"] - res["objn"][0]) > 1e-6 * (1 + abs(res["objval"])):
@@ -999,16 +999,16 @@ def judge_multiobj(spec, truth, res, objtol=1e-5):
         for lev, ((members, best, zs), (_, worst, zs_alt)) in enumerate(zip(truth.levels, alt.levels)):
             last = lev == len(truth.levels) - 1
             if last:
-                got = math.fsum(spec.objs[i][3] * res["objn"][i] for i in members)
+                got = math.fsum(prob.objs[i][3] * res["objn"][i] for i in members)
                 eps = objtol * (1 + abs(best))
-                if spec.sense * (got - best) > eps and spec.sense * (got - worst) > eps:
+                if prob.sense * (got - best) > eps and prob.sense * (got - worst) > eps:
                     return BEATEN, f"last level (objectives {members}) at {got!r}, its optimum is {best!r}"
-                if spec.sense * (got - best) < -eps and spec.sense * (got - worst) < -eps:
+                if prob.sense * (got - best) < -eps and prob.sense * (got - worst) < -eps:
                     return ORACLE, f"last level (objectives {members}) at {got!r}, better than the oracle's {best!r}"
                 continue
             for i in members:
                 (z, tol), (z_alt, tol_alt) = zs[i], zs_alt[i]
-                d = mo_direction(spec, i)
+                d = mo_direction(prob, i)
                 eps = objtol * (1 + abs(z))
                 if d * (res["objn"][i] - z) > tol + eps and d * (res["objn"][i] - z_alt) > tol_alt + eps:
                     return MO_LEVEL, (f"objective {i} (level {lev}) at {res['objn'][i]!r}: its level's optimum is "

@@ -43,27 +43,27 @@ def seeds(default):
 
 
 def check_class(env, label, models, oracle, judge, route, extra=None):
-    """Solves each (seed, spec) of `models` on `route`, judges the answer
+    """Solves each (seed, prob) of `models` on `route`, judges the answer
     against the oracle's; fails listing every wrong answer."""
     statuses, truths, wrong, unjudged = collections.Counter(), collections.Counter(), [], []
     names = cm.status_names()
     results = []
-    for seed, spec in models:
-        truth = oracle(spec)
-        res = cm.solve_spec(tx, env, spec, TIME_LIMIT, route=route)
+    for seed, prob in models:
+        truth = oracle(prob)
+        res = cm.solve_problem(tx, env, prob, TIME_LIMIT, route=route)
         st = res["status"]
         statuses[names.get(st, st)] += 1
         truths[truth.kind] += 1
-        verdict = judge(spec, truth, res)
+        verdict = judge(prob, truth, res)
         if verdict is None and extra is not None:
-            verdict = extra(spec, truth, res)
+            verdict = extra(prob, truth, res)
         if verdict is not None and verdict[0] != cm.UNCONFIRMED:
             wrong.append((seed, route, verdict))
         elif verdict is not None:
             unjudged.append((seed, verdict[1]))
         elif truth.kind == "unknown" or st not in (cm.OPTIMAL, cm.INFEASIBLE, cm.INF_OR_UNBD, cm.UNBOUNDED, "error"):
             unjudged.append((seed, f"{names.get(st, st)}; oracle {truth.kind} {truth.note}"))
-        results.append((seed, spec, truth, res))
+        results.append((seed, prob, truth, res))
     print(f"\n{label}, route {route}: {len(results)} models, statuses {dict(statuses)}, "
           f"oracle {dict(truths)}, not judged {len(unjudged)}, wrong {len(wrong)}")
     for seed, text in unjudged:
@@ -91,7 +91,7 @@ def test_patterns_over_open_columns(env, kind, route):
 # Lazy rows added once each by the callback
 
 def test_lazy_rows_added_once_hold_at_the_answer(env):
-    # solve_spec's callback adds a lazy row at the first solution that
+    # solve_problem's callback adds a lazy row at the first solution that
     # breaks it and never again; judge() fails an OPTIMAL answer whose
     # point breaks any lazy row (and names the rows added).
     results = check_class(env, "lazy rows", [(s, cm.gen_lazy(s)) for s in seeds(80)], cm.linear_oracle,
@@ -104,7 +104,7 @@ def test_lazy_rows_added_once_hold_at_the_answer(env):
 # ---------------------------------------------------------------------------
 # Far bounds: solved up to 1e14, refused from 1e15
 
-def never_unbounded(spec, truth, res):
+def never_unbounded(prob, truth, res):
     if res["status"] == cm.UNBOUNDED:
         return cm.VERDICT, "UNBOUNDED for a model whose every column has a finite bound"
     if res["status"] == "error":
@@ -121,21 +121,21 @@ def test_bounded_far_out(env, big, route):
     check_class(env, f"bounded at {big:g}", models, cm.linear_oracle, cm.judge, route, never_unbounded)
 
 
-def huge_bound(spec, value):
+def huge_bound(prob, value):
     """The first column's bound on value's side set to value (the other
     kept below it)."""
-    cols = [list(c) for c in spec.cols]
+    cols = [list(c) for c in prob.cols]
     lb, ub, t = cols[0]
     if value > 0:
         cols[0] = [min(lb, 0.0), value, t]
     else:
         cols[0] = [value, max(ub, 0.0), t]
-    return dataclasses.replace(spec, cols=cols)
+    return dataclasses.replace(prob, cols=cols)
 
 
-def huge_rhs(spec, value):
+def huge_rhs(prob, value):
     """A row x_0 <= value (>= for a negative value) added."""
-    return dataclasses.replace(spec, rows=spec.rows + [({0: 1.0}, "<" if value > 0 else ">", value)])
+    return dataclasses.replace(prob, rows=prob.rows + [({0: 1.0}, "<" if value > 0 else ">", value)])
 
 
 @pytest.mark.parametrize("route", cm.ROUTES)
@@ -146,10 +146,10 @@ def huge_rhs(spec, value):
 def test_huge_values_refused(env, where, value, route):
     for seed in range(FIRST, FIRST + 3):
         for kind, gen in GENERATORS.items():
-            spec = gen(seed)
-            spec = huge_bound(spec, value) if where == "bound" else huge_rhs(spec, value) if where == "rhs" \
-                else cm.with_bounds(spec, value)
-            res = cm.solve_spec(tx, env, spec, TIME_LIMIT, route=route)
+            prob = gen(seed)
+            prob = huge_bound(prob, value) if where == "bound" else huge_rhs(prob, value) if where == "rhs" \
+                else cm.with_bounds(prob, value)
+            res = cm.solve_problem(tx, env, prob, TIME_LIMIT, route=route)
             assert res["status"] == "error", (seed, kind, res["status"])
             assert res["errno"] == XRV.ERROR_NUMERIC, (seed, kind, res["error"])
             assert "cannot be solved reliably" in res["error"] and f"{value:g}" in res["error"], res["error"]
@@ -158,9 +158,9 @@ def test_huge_values_refused(env, where, value, route):
 def test_just_below_the_limit_is_solved(env):
     # 9.9e14 is a number like any other: x <= 9.9e14 with max x is solved
     # at the bound.
-    spec = cm.Spec([[0.0, 9.9e14, "C"], [-1.0, 1.0, "I"]], [({0: 1.0, 1: 1.0}, ">", 1.0)], {0: 1.0, 1: 1.0}, cm.MAX)
+    prob = cm.Problem([[0.0, 9.9e14, "C"], [-1.0, 1.0, "I"]], [({0: 1.0, 1: 1.0}, ">", 1.0)], {0: 1.0, 1: 1.0}, cm.MAX)
     for route in cm.ROUTES:
-        res = cm.solve_spec(tx, env, spec, TIME_LIMIT, route=route)
+        res = cm.solve_problem(tx, env, prob, TIME_LIMIT, route=route)
         assert res["status"] == XRV.OPTIMAL, route
         assert res["objval"] == pytest.approx(9.9e14 + 1, rel=1e-12), route
 
@@ -176,7 +176,7 @@ def test_multiobjective_levels(env, route, count):
         # Later levels really move: an earlier objective ends off its
         # level's optimum (within its tolerance) in some models.
         moved = 0
-        for _, spec, truth, res in results:
+        for _, prob, truth, res in results:
             if truth.kind == "optimal" and res["status"] == XRV.OPTIMAL:
                 for members, _, zs in truth.levels[:-1]:
                     moved += any(abs(res["objn"][i] - zs[i][0]) > 0.1 for i in members)

@@ -446,9 +446,9 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
 @pytest.mark.parametrize("seed, big", [(1853, 1e11), (1907, 1e11), (1148, 1e12), (1353, 1e12)])
 def test_mips_at_bounds_of_1e11_and_more_are_answered_right(env, seed, big):
     import crosscheck_models as cm
-    spec = cm.with_bounds(cm.gen_sos(seed), big)
-    truth = cm.linear_oracle(spec)
+    prob = cm.with_bounds(cm.gen_sos(seed), big)
+    truth = cm.linear_oracle(prob)
     assert truth.kind == "optimal"
-    res = cm.solve_spec(tx, env, spec, 60)
+    res = cm.solve_problem(tx, env, prob, 60)
     assert res["status"] in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
-    assert cm.judge(spec, truth, res) is None
+    assert cm.judge(prob, truth, res) is None

@@ -467,14 +467,21 @@ def test_lazy_constraints_take_part_in_the_ray_proof(env):
     m.dispose()
 
 
-def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
-    # A terminate in the first box's search: no further box, no solve of
-    # the model as it is, no confirmation starts.
+def logged_model(env, tmp_path):
+    """A model on `env` that logs to a file of its own (not the console),
+    and that file."""
     log = tmp_path / "solve.log"
     m = tp.Model(env=env)
     m.Params.OutputFlag = 1
     m.Params.LogToConsole = 0
     m.Params.LogFile = str(log)
+    return m, log
+
+
+def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
+    # A terminate in the first box's search: no further box, no solve of
+    # the model as it is, no confirmation starts.
+    m, log = logged_model(env, tmp_path)
     m.Params.NonConvex = 2
     x = m.addVars(14, lb=-1, ub=1)
     f = m.addVar(-INF, INF)
@@ -497,11 +504,7 @@ def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
     # A binary's bounds are [0, 1] whatever is stored (its upper bound
     # reads back as infinity when not given): an MIQP over binaries is not
     # solved in boxes, and SOS over binaries take the linear form.
-    log = tmp_path / "solve.log"
-    m = tp.Model(env=env)
-    m.Params.OutputFlag = 1
-    m.Params.LogToConsole = 0
-    m.Params.LogFile = str(log)
+    m, log = logged_model(env, tmp_path)
     b = m.addVars(4, vtype=XRV.BINARY)
     x = m.addVars(4, ub=2)
     m.addConstrs(x[i] <= 2 * b[i] for i in range(4))
@@ -532,12 +535,12 @@ def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
 @pytest.mark.parametrize("seed", [62, 185, 897])
 def test_a_square_growing_along_one_free_column_is_unbounded(env, seed):
     import crosscheck_models as cm
-    spec = cm.gen_nonconvex_miqp(seed)
-    truth = cm.nonconvex_miqp_oracle(spec)
+    prob = cm.gen_nonconvex_miqp(seed)
+    truth = cm.nonconvex_miqp_oracle(prob)
     assert truth.kind == "unbounded"
-    res = cm.solve_spec(tp, env, spec, 60)
+    res = cm.solve_problem(tp, env, prob, 60)
     assert res["status"] == XRV.UNBOUNDED
-    assert cm.judge(spec, truth, res) is None
+    assert cm.judge(prob, truth, res) is None
 
 
 @pytest.mark.parametrize("sense, side, boxed, best", [
@@ -547,11 +550,7 @@ def test_a_square_growing_along_one_free_column_is_unbounded(env, seed):
     (XRV.MINIMIZE, ">", True, 0.0),
 ])
 def test_rows_that_bound_every_open_column_need_no_boxes(env, tmp_path, sense, side, boxed, best):
-    log = tmp_path / "solve.log"
-    m = tp.Model(env=env)
-    m.Params.OutputFlag = 1
-    m.Params.LogToConsole = 0
-    m.Params.LogFile = str(log)
+    m, log = logged_model(env, tmp_path)
     m.Params.NonConvex = 2
     x, y = m.addVar(), m.addVar()  # no upper bound
     m.addConstr(x + y <= 4 if side == "<" else x + y >= 4)

@@ -119,6 +119,20 @@ struct Slopes {
   bool never_down() const { return g2 >= -1e-9 * g2size && g1 >= -1e-9 * g1size; }
 };
 
+// Whether a linear row's activity never moves towards a finite side along
+// d (to 1e-9 of its terms).
+bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::vector<double> &d, double lo,
+                     double up) {
+  double ad = 0, size = 0;
+  for (size_t k = 0; k < len; ++k) {
+    const double t = val[k] * d[(size_t)ind[k]];
+    ad += t;
+    size += std::fabs(t);
+  }
+  const double tol = 1e-9 * size;
+  return (infinite(up) || ad <= tol) && (infinite(lo) || ad >= -tol);
+}
+
 }  // namespace
 
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
@@ -142,27 +156,13 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
     if (!infinite(lo) && d[j] < -eps) return false;
   }
   for (int i = 0; i < s.numconstrs(); ++i) {
-    double ad = 0, size = 0;
-    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
-      ad += s.rval[k] * d[s.rind[k]];
-      size += std::fabs(s.rval[k] * d[s.rind[k]]);
-    }
     double lo, up;
     row_sides(s, i, &lo, &up);
-    const double tol = 1e-9 * size;
-    if (!infinite(up) && ad > tol) return false;
-    if (!infinite(lo) && ad < -tol) return false;
+    const int64_t b = s.rbeg[i];
+    if (!row_keeps_sides(&s.rind[b], &s.rval[b], (size_t)(s.rbeg[i + 1] - b), d, lo, up)) return false;
   }
-  for (const SideRow &row : extra) {
-    double ad = 0, size = 0;
-    for (size_t k = 0; k < row.ind.size(); ++k) {
-      ad += row.val[k] * d[row.ind[k]];
-      size += std::fabs(row.val[k] * d[row.ind[k]]);
-    }
-    const double tol = 1e-9 * size;
-    if (!infinite(row.up) && ad > tol) return false;
-    if (!infinite(row.lo) && ad < -tol) return false;
-  }
+  for (const SideRow &row : extra)
+    if (!row_keeps_sides(row.ind.data(), row.val.data(), row.ind.size(), d, row.lo, row.up)) return false;
   // A quadratic row met at x stays met when it never moves towards its
   // side along the ray (a sufficient test: a concave row that first rises
   // is refused).

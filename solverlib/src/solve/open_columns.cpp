@@ -209,11 +209,11 @@ class Boxes {
       std::vector<double> d(b.x.size());
       for (size_t j = 0; j < d.size(); ++j) d[j] = b.x[j] - best.x[j];
       const bool out = open_extent(b.x) >= 0.5 * B;
+      const std::vector<SideRow> lazy = ctx_.lazy_constraints();
       if (ray_checkable(s_)) {
         // Exact: the two points give a ray of the model; or its large part
         // alone does (columns the rows hold near the data moved a little
         // between the two optima).
-        const std::vector<SideRow> lazy = ctx_.lazy_constraints();
         std::vector<double> large = d;
         double dmax = 0;
         for (double v : d) dmax = std::max(dmax, std::fabs(v));
@@ -232,7 +232,7 @@ class Boxes {
         verdict(XRV_UNBOUNDED);
         return;
       } else if (have_gain && g >= last_gain && out) {
-        if (improving_ray(s_, sense_, b.x.data(), d, false, true, ctx_.lazy_constraints())) {
+        if (improving_ray(s_, sense_, b.x.data(), d, false, true, lazy)) {
           // The points move along a ray of the rows and bounds.
           ctx_.log("The optimum grows with the box along a ray of the rows: the model is unbounded\n");
           verdict(XRV_UNBOUNDED);

@@ -119,7 +119,8 @@ int Run::set_params() {
   // and more have cut off optima (a three-column MILP: -8.67 for -8.5, with
   // and without presolve, its rows in the model or added lazily): from
   // 1e10 on they are not used.
-  if (data_scale(*job.store) >= 1e10) {
+  const double scale = data_scale(*job.store);
+  if (scale >= 1e10) {
     for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq", "separating/aggregation/freq",
                              "separating/cmir/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
@@ -132,12 +133,12 @@ int Run::set_params() {
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
     // columns, to the time limit; the optimum is found at once without it).
-    if (data_scale(*job.store) >= 1e9)
+    if (scale >= 1e9)
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autosos1branch", 0u), "constraints/SOS1/autosos1branch");
     // Its other cuts cut off an optimum at member bounds of 1e12 (-14 for
     // 0).  (Its propagation misses one at 1e11, 1.3e11 for 3e11, but
     // without it another optimum at 1e12 is missed: it stays.)
-    if (data_scale(*job.store) >= 1e10)
+    if (scale >= 1e10)
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/sepafreq", -1), "constraints/SOS1/sepafreq");
   }
   const int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
