@@ -39,7 +39,6 @@ def test_infeasible_and_unbounded_statuses(env, engine, presolve):
         x = m.addVar()
         m.addConstr(x >= 2)
         m.addConstr(x <= 1)
-        engine.route(m)
         m.Params.DualReductions = 0
         m.Params.Presolve = presolve
         m.optimize()
@@ -49,7 +48,6 @@ def test_infeasible_and_unbounded_statuses(env, engine, presolve):
     with Model(env=env) as m:
         x = m.addVar()
         m.setObjective(x, XRV.MAXIMIZE)
-        engine.route(m)
         m.Params.DualReductions = 0
         m.Params.Presolve = presolve
         m.optimize()

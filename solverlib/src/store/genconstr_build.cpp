@@ -57,9 +57,10 @@ int add_maxmin(XRVmodel *model, int type, const char *name, int resvar, int nvar
   const char *kind = genconstr_kind_name(type);
   if (std::isnan(constant))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid constant of %s constraint: NaN", kind));
-  // The neutral constant (-infinity for MAX, +infinity for MIN) means none.
-  const bool none = type == XRV_GENCONSTR_MAX ? constant <= -XRV_INFINITY : constant >= XRV_INFINITY;
-  const bool hopeless = type == XRV_GENCONSTR_MAX ? constant >= XRV_INFINITY : constant <= -XRV_INFINITY;
+  // The neutral constant (-infinity for MAX, +infinity for MIN, from 1e20
+  // on: value_rule.h) means none.
+  const bool none = type == XRV_GENCONSTR_MAX ? constant <= -kNoBound : constant >= kNoBound;
+  const bool hopeless = type == XRV_GENCONSTR_MAX ? constant >= kNoBound : constant <= -kNoBound;
   if (hopeless)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid constant of %s constraint: %s", kind,
@@ -292,7 +293,7 @@ int XRVaddgenconstrIndicator(XRVmodel *model, const char *name, int binvar, int 
   gc.vars.assign(ind, ind + nvars);
   gc.vals.assign(val, val + nvars);
   gc.sense = sense;
-  gc.constant = rhs;
+  gc.constant = bound_value(rhs);
   return add(model, std::move(gc), name);
 }
 
