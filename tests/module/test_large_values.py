@@ -658,3 +658,69 @@ def test_mips_at_bounds_of_1e11_and_more_are_answered_right(env, seed, big):
     res = cm.solve_problem(tx, env, prob, 60)
     assert res["status"] in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
     assert cm.judge(prob, truth, res) is None
+
+
+def lazy_max_z(env):
+    """max z, z integer in [0, 100], x in [0, 10]: solved by SCIP with lazy
+    rows from the callback."""
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    z = m.addVar(ub=100, vtype=XRV.INTEGER, name="z")
+    m.setObjective(z + 0, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    return m, x, z
+
+
+def test_lazy_rows_follow_the_rule(env):
+    # A lazy row with a coefficient of 1e15 and more is refused as a model
+    # row is: cbLazy raises, and the solve raises it again (it ended
+    # SUBOPTIMAL breaking the row, 9.99e99 x + z <= 50 at x = 0, z = 100).
+    m, x, z = lazy_max_z(env)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize(lambda model, where: model.cbLazy(9.99e99 * x + z <= 50)
+                   if where == XRV.Callback.MIPSOL else None)
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == ("The lazy constraint has the coefficient 9.99e+99 for variable 0 ('x'): "
+                               "coefficients of magnitude 1e+15 or more cannot be solved reliably")
+    # Caught in the callback: every row of the call is checked before any
+    # is added, so z <= 10 of the same matrix is not added either; a side
+    # of 1e16 is refused, one of 1e30 means none (the row always holds).
+    import numpy as np
+    texts = []
+
+    def cb(model, where):
+        if where != XRV.Callback.MIPSOL:
+            return
+        for row in (lambda: model.cbLazy(np.array([[0.0, 1.0], [1e16, 1.0]]) @ xz <= np.array([10.0, 50.0])),
+                    lambda: model.cbLazy(z <= 1e16)):
+            try:
+                row()
+            except tx.TavrixError as e:
+                texts.append((e.errno, str(e)))
+        model.cbLazy(z + x <= 1e30)
+
+    m, x, z = lazy_max_z(env)
+    xz = tx.MVar.fromlist([x, z])
+    m.optimize(cb)
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 100)
+    assert texts[:2] == [
+        (XRV.ERROR_NUMERIC, "The lazy constraint has the coefficient 1e+16 for variable 0 ('x'): coefficients "
+                            "of magnitude 1e+15 or more cannot be solved reliably"),
+        (XRV.ERROR_NUMERIC, "The right-hand side of the lazy constraint is 1e+16: bounds and right-hand sides "
+                            "of magnitude 1e+15 up to 1e+20 cannot be solved reliably (from 1e+20 on they mean "
+                            "no bound)")]
+
+
+def test_cuts_follow_the_rule(env):
+    # A fractional relaxation (z = 99.5): the search has a node to cut.
+    m, x, z = lazy_max_z(env)
+    m.addConstr(2 * z + x <= 199)
+    m.Params.LazyConstraints = 0
+    m.Params.PreCrush = 1
+    m.Params.Presolve = 0
+    m.Params.Heuristics = 0
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize(lambda model, where: model.cbCut(z - 1e15 * x <= 50)
+                   if where == XRV.Callback.MIPNODE else None)
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value).startswith("The cut has the coefficient -1e+15 for variable 0 ('x'): ")

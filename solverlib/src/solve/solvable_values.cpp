@@ -57,17 +57,19 @@ int range_row_of(const ModelStore &s, int j) {
   return -1;
 }
 
-// A column's bound: the row's side where the column is a range column
-// (row: a'x - r = rhs, so a side is rhs plus r's bound).
+// A column's bound; where the column is a range column, the row's side
+// that is large (row: a'x - r = rhs, so its sides are rhs plus r's
+// bounds), or else the range's width.
 int refuse_bound(XRVmodel *model, const ModelStore &s, int j, bool upper) {
   const double v = upper ? s.ub[j] : s.lb[j];
   const int row = range_row_of(s, j);
   if (row < 0)
     return refuse(model, std::string(upper ? "The upper" : "The lower") + " bound of " + var_label(s, j), v);
-  return refuse(model,
-                std::string(upper ? "The upper" : "The lower") + " side of range constraint " +
-                    element_label(s.constrnames, row),
-                s.rhs[row] + v);
+  const std::string range = " of range constraint " + element_label(s.constrnames, row);
+  const double lo = s.rhs[row] + s.lb[j], up = s.rhs[row] + s.ub[j];
+  if (large_finite(lo)) return refuse(model, "The lower side" + range, lo);
+  if (large_finite(up)) return refuse(model, "The upper side" + range, up);
+  return refuse(model, "The width" + range, v);
 }
 
 int check_terms(XRVmodel *model, const ModelStore &s, const std::string &where, const std::vector<int> &ind,
