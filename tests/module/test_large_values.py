@@ -724,3 +724,58 @@ def test_cuts_follow_the_rule(env):
                    if where == XRV.Callback.MIPNODE else None)
     assert info.value.errno == XRV.ERROR_NUMERIC
     assert str(info.value).startswith("The cut has the coefficient -1e+15 for variable 0 ('x'): ")
+
+
+# Each puts the coefficient `c` in one element of a model over x, y in
+# [0, 10] and b binary, and returns the text that names it.
+def c_qrow_linear(m, x, y, b, c):
+    m.addQConstr(x * x + c * y <= 5, name="q")
+    return "Quadratic constraint 0 ('q') has the coefficient %g for variable 1 ('y')" % c
+
+
+def c_qrow_quadratic(m, x, y, b, c):
+    m.addQConstr(c * x * y + y <= 5, name="q")
+    return "Quadratic constraint 0 ('q') has the coefficient %g for variable 0 ('x') times variable 1 ('y')" % c
+
+
+def c_indicator(m, x, y, b, c):
+    m.addGenConstrIndicator(b, 1, c * x + y, XRV.LESS_EQUAL, 5, name="i")
+    return "General constraint 0 ('i') has the coefficient %g for variable 0 ('x')" % c
+
+
+def c_pwl_y(m, x, y, b, c):
+    m.addGenConstrPWL(x, y, [0, 5, 10], [0, 1, c], name="p")
+    return "General constraint 0 ('p') has the breakpoint (10, %g)" % c
+
+
+def c_pwl_x(m, x, y, b, c):
+    m.addGenConstrPWL(x, y, [-abs(c), 0, 10], [0, 1, 2], name="p")
+    return "General constraint 0 ('p') has the breakpoint (%g, 0)" % -abs(c)
+
+
+def c_pwl_objective(m, x, y, b, c):
+    m.setPWLObj(y, [0, 1, 2], [0, c, 1])
+    return "The piecewise-linear objective of variable 1 ('y') has the breakpoint (1, %g)" % c
+
+
+def c_polynomial(m, x, y, b, c):
+    m.addGenConstrPoly(x, y, [1, c, 0], name="p")
+    return "General constraint 0 ('p') has the polynomial coefficient %g" % c
+
+
+@pytest.mark.parametrize("coef", [1e15, -1e20, 9.99e99])
+@pytest.mark.parametrize("build", [c_qrow_linear, c_qrow_quadratic, c_indicator, c_pwl_y, c_pwl_x,
+                                   c_pwl_objective, c_polynomial], ids=lambda f: f.__name__)
+def test_coefficients_from_1e15_are_refused_wherever_they_are(env, build, coef):
+    # They reached the engines, which refused them without saying which
+    # ("The engine refused the model data", SCIP's return code -9).
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    y = m.addVar(ub=10, name="y")
+    b = m.addVar(vtype=XRV.BINARY, name="b")
+    what = build(m, x, y, b, coef)
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == what + ": coefficients of magnitude 1e+15 or more cannot be solved reliably"
