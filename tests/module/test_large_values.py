@@ -398,6 +398,14 @@ def test_infinity_of_1e30_makes_addvars_bounds_infinite(env):
         m.Params.DualReductions = 0
         m.optimize()
         assert m.Status == XRV.UNBOUNDED
+        # The maximum norm, asked for as XRV.INFINITY, is the infinite one.
+        n = tx.Model(env=env)
+        a, b, r = n.addVar(lb=-4, ub=2), n.addVar(lb=-1, ub=3), n.addVar()
+        g = n.addGenConstrNorm(r, [a, b], XRV.INFINITY)
+        n.setObjective(r + 0, XRV.MAXIMIZE)
+        n.optimize()
+        assert (n.Status, n.ObjVal) == (XRV.OPTIMAL, 4)
+        assert n.getGenConstrNorm(g)[2] == math.inf
     finally:
         XRV.INFINITY = saved
 

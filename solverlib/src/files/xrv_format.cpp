@@ -489,6 +489,7 @@ struct Reader {
       // An indicator's right-hand side and a MAX or MIN constant are sides.
       if (gc.type == XRV_GENCONSTR_INDICATOR || gc.type == XRV_GENCONSTR_MAX || gc.type == XRV_GENCONSTR_MIN)
         gc.constant = bound_value(gc.constant);
+      if (gc.type == XRV_GENCONSTR_NORM && gc.constant >= kNoBound) gc.constant = XRV_INFINITY;  // maximum norm
       gc.funcset = (unsigned)funcset;
       auto val = [&](double *v) { return value(v); };
       if (!values(gc.vars, [&](int *v) { return index(v, n, "variable"); }) || !values(gc.vals, val) ||

@@ -255,14 +255,15 @@ int XRVaddgenconstrNorm(XRVmodel *model, const char *name, int resvar, int nvars
   if (int rc = check_start(model, name)) return rc;
   if (int rc = check_var_index(model, resvar)) return rc;
   if (int rc = check_vars(model, nvars, vars)) return rc;
-  if (!(which == 0 || which == 1 || which == 2 || which >= XRV_INFINITY))
+  // The maximum norm is the infinite one: 1e20 and more (value_rule.h).
+  if (!(which == 0 || which == 1 || which == 2 || which >= kNoBound))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid norm %g (0, 1, 2 or XRV_INFINITY for the maximum norm)", which));
   GenConstrData gc;
   gc.type = XRV_GENCONSTR_NORM;
   gc.resvar = resvar;
   gc.vars.assign(vars, vars + nvars);
-  gc.constant = which >= XRV_INFINITY ? XRV_INFINITY : which;
+  gc.constant = which >= kNoBound ? XRV_INFINITY : which;
   return add(model, std::move(gc), name);
 }
 
