@@ -63,23 +63,26 @@ ROWS
 COLUMNS
     x         obj       1e30         c1        1
     y         obj       -1           c1        1
+    z         obj       1            c1        1
 RHS
     rhs       c1        4
 BOUNDS
  UP bnd       x         2
  UP bnd       y         1e25
  LO bnd       y         -1e22
+ UP bnd       z         1e16
 ENDATA
 """
 
 BIG_LP = """\
 Maximize
- obj: 1e30 x - y
+ obj: 1e30 x - y + z
 Subject To
- c1: x + y <= 4
+ c1: x + y + z <= 4
 Bounds
  x <= 2
  -1e22 <= y <= 1e25
+ z <= 1e16
 End
 """
 
@@ -124,18 +127,20 @@ def write(path, text, gz):
 
 
 @pytest.mark.parametrize("suffix, text", [(".mps", BIG_MPS), (".lp", BIG_LP)], ids=["mps", "lp"])
-def test_large_finite_values_are_read_as_numbers(lib, env, tmp_path, suffix, text):
+def test_large_values_are_read_by_the_rule(lib, env, tmp_path, suffix, text):
+    # Bounds from 1e20 on mean none (read as the library's infinity);
+    # objective coefficients are numbers; a bound of 1e16 is kept and
+    # refused by a solve, naming it.
     path = tmp_path / ("big" + suffix)
     path.write_text(text)
     rc, m = read(lib, env, path)
     assert rc == 0, lib.XRVgeterrormsg(env)
     try:
-        assert dbl_list(lib, m, "Obj", 2) == [1e30, -1.0]
-        assert dbl_list(lib, m, "LB", 2) == [0.0, -1e22]
-        assert dbl_list(lib, m, "UB", 2) == [2.0, 1e25]
-        # Finite bounds that large are refused by a solve, naming the first.
+        assert dbl_list(lib, m, "Obj", 3) == [1e30, -1.0, 1.0]
+        assert dbl_list(lib, m, "LB", 3) == [0.0, -1e100, 0.0]
+        assert dbl_list(lib, m, "UB", 3) == [2.0, 1e100, 1e16]
         assert lib.XRVoptimize(m) == 10014  # XRV_ERROR_NUMERIC
-        assert lib.XRVgetmerrormsg(m).decode().startswith("The lower bound of variable 1 ('y') is -1e+22: ")
+        assert lib.XRVgetmerrormsg(m).decode().startswith("The upper bound of variable 2 ('z') is 1e+16: ")
     finally:
         lib.XRVfreemodel(m)
 

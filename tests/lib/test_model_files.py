@@ -158,15 +158,17 @@ def test_malformed_xrv_files_are_refused(clib, xenv, tmp_path, content, words):
     assert words in msg and "bad.xrv" in msg
 
 
-def test_large_finite_values_stay_finite(clib, xenv, newmodel, tmp_path):
+def test_large_values_round_trip(clib, xenv, newmodel, tmp_path):
+    # Finite bounds below 1e20 stay the numbers they are; from 1e20 on they
+    # are infinite, 1e100; objective coefficients are numbers.
     m = newmodel()
-    m.addvars(1, lb=[-1e30], ub=[1e99], obj=[1e300])
+    m.addvars(2, lb=[-1e16, -1e30], ub=[9.9e19, 1e99], obj=[1e300, 1])
     m.update()
     assert write(m, tmp_path / "f.xrv") == 0
     rc, ptr = readmodel(clib, xenv, tmp_path / "f.xrv")
     back = wrap(clib, ptr)
-    assert back.dbllist("LB", 1) == [-1e30] and back.dbllist("UB", 1) == [1e99]
-    assert back.dbllist("Obj", 1) == [1e300]
+    assert back.dbllist("LB", 2) == [-1e16, -1e100] and back.dbllist("UB", 2) == [9.9e19, 1e100]
+    assert back.dbllist("Obj", 2) == [1e300, 1]
     back.free()
 
 

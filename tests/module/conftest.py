@@ -34,27 +34,34 @@ def no_default_env():
 
 
 class Engine:
-    """One engine for a behaviour: `route(m)` makes the model `m` one that
-    engine solves.  HiGHS takes a model as it is; SCIP gets a convex
-    quadratic row z^2 <= 1 on a column z in [-1, 1] of its own, which
-    changes no answer (z = 0 meets it)."""
+    """One engine for a behaviour.  HiGHS: models are routed as they are.
+    SCIP: every model goes to SCIP through the routing's testing hook
+    (TAVRIX_TEST_ENGINE=SCIP, docs/architecture.md), the model unchanged,
+    so its solve takes the steps it takes on SCIP (a model changed to go
+    there, by a quadratic row, would take others)."""
 
     def __init__(self, name):
         self.name = name
 
-    def route(self, m):
-        if self.name == "SCIP":
-            z = m.addVar(lb=-1, ub=1)
-            m.addConstr(z * z <= 1)
+    @property
+    def environ(self):
+        """The environment variables that select the engine."""
+        return {"TAVRIX_TEST_ENGINE": "SCIP"} if self.name == "SCIP" else {}
 
     def __repr__(self):
         return self.name
 
 
 @pytest.fixture(params=["HiGHS", "SCIP"])
-def engine(request):
-    """Each engine in turn (Engine): a behaviour tested on both."""
-    return Engine(request.param)
+def engine(request, monkeypatch):
+    """Each engine in turn (Engine): a behaviour tested on both.  Every
+    model the test solves, in this process or in the interpreters it
+    starts, goes to that engine."""
+    e = Engine(request.param)
+    monkeypatch.delenv("TAVRIX_TEST_ENGINE", raising=False)
+    for name, value in e.environ.items():
+        monkeypatch.setenv(name, value)
+    return e
 
 
 def _child_env(env):

@@ -18,6 +18,7 @@ model before it counts."""
 import dataclasses
 import itertools
 import math
+import os
 import random
 import time
 from dataclasses import dataclass, field
@@ -120,7 +121,7 @@ def build_problem(tx, env, prob):
     return m, x, lin, cmp
 
 
-ROUTES = ("default", "lazy", "quad")
+ROUTES = ("default", "lazy", "scip")
 
 
 def solve_problem(tx, env, prob, timelimit, threads=1, route="default"):
@@ -130,18 +131,18 @@ def solve_problem(tx, env, prob, timelimit, threads=1, route="default"):
     MIPSOL solution that breaks it (the usual pattern).
 
     route "default" solves the model as it is; "lazy" solves it with a
-    callback and LazyConstraints 1 even without lazy rows, "quad" with a
-    column z in [-1, 1] of its own under z^2 <= 1 (which changes no
-    answer): both send it to SCIP."""
+    callback and LazyConstraints 1 even without lazy rows, "scip" as it is
+    through the routing's testing hook (TAVRIX_TEST_ENGINE=SCIP): both
+    send it to SCIP."""
     from tavrixpy import XRV
     m, x, lin, cmp = build_problem(tx, env, prob)
     out = {}
+    hook = os.environ.get("TAVRIX_TEST_ENGINE")
     try:
         m.Params.TimeLimit = timelimit
         m.Params.Threads = threads
-        if route == "quad":
-            z = m.addVar(lb=-1.0, ub=1.0)
-            m.addConstr(z * z <= 1.0)
+        if route == "scip":
+            os.environ["TAVRIX_TEST_ENGINE"] = "SCIP"
         added = set()
         t0 = time.perf_counter()
         try:
@@ -172,6 +173,11 @@ def solve_problem(tx, env, prob, timelimit, threads=1, route="default"):
                 out.update(objn=objn)
         return out
     finally:
+        if route == "scip":
+            if hook is None:
+                os.environ.pop("TAVRIX_TEST_ENGINE", None)
+            else:
+                os.environ["TAVRIX_TEST_ENGINE"] = hook
         m.dispose()
 
 

@@ -320,7 +320,10 @@ def test_list_read_failures(lm):
 def test_list_writes(lm):
     mv = ModelView(lm.cap)
     put = tavrixpy._settypedattrlist
-    assert put(mv, "Obj", 2, [0, 1, 2], [math.inf, -math.inf, 1e300]) is None
+    # infinities go as the library's, other values unchanged (Start takes
+    # any value: objective coefficients must be finite, bounds from 1e20
+    # on are infinite)
+    assert put(mv, "Start", 2, [0, 1, 2], [math.inf, -math.inf, 1e300]) is None
     put(mv, "BranchPriority", 1, [0, 1], [1.9, -1.9])
     put(mv, "VType", 0, [0, 1], ["B", b"I"])
     put(mv, "VarName", 3, [2, 0, 1], ["c", "a", "b", "unused"])    # extra values are ignored
@@ -328,7 +331,7 @@ def test_list_writes(lm):
     put(mv, "LB", 9, [0], [1.0])                   # an unknown type code writes nothing
     lm.update()
     get = tavrixpy._gettypedattrlist
-    assert [lm.dbl("Obj", j) for j in range(3)] == [1e100, -1e100, 1e300]
+    assert [lm.dbl("Start", j) for j in range(3)] == [1e100, -1e100, 1e300]
     assert get(mv, "BranchPriority", 1, [0, 1]) == [1, -1]
     assert get(mv, "VType", 0, [0, 1]) == ["B", "I"]
     assert get(mv, "VarName", 3, [0, 1, 2]) == ["a", "b", "c"]
@@ -338,11 +341,11 @@ def test_list_writes(lm):
 def test_list_write_arrays(lm):
     import numpy as np
     mv = ModelView(lm.cap)
-    tavrixpy._settypedattrlist(mv, "Obj", 2, np.array([2, 1]), np.array([np.inf, 0.25]))
+    tavrixpy._settypedattrlist(mv, "Start", 2, np.array([2, 1]), np.array([np.inf, 0.25]))
     tavrixpy._settypedattrlist(mv, "BranchPriority", 1, np.arange(3, dtype=np.int32),
                                np.array([7, 8, 9]))
     lm.update()
-    assert (lm.dbl("Obj", 2), lm.dbl("Obj", 1)) == (1e100, 0.25)
+    assert (lm.dbl("Start", 2), lm.dbl("Start", 1)) == (1e100, 0.25)
     assert tavrixpy._gettypedattrlist(mv, "BranchPriority", 1, [0, 1, 2]) == [7, 8, 9]
 
 

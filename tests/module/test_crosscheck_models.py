@@ -9,7 +9,8 @@ do not use SCIP (crosscheck_models.py):
   answer must meet every lazy row;
 - far bounds: the same models bounded at 1e12 and 1e14 are solved right
   (and never called UNBOUNDED), bounds and right-hand sides from 1e15 up
-  to the infinite value are refused;
+  to 1e20 are refused, and from 1e20 on they mean no bound: the models
+  bounded at 1e20 and 1e30 are answered as the models without bounds;
 - several objectives by priority: each level against its own optimum
   under the earlier levels kept within their tolerances.
 
@@ -102,7 +103,7 @@ def test_lazy_rows_added_once_hold_at_the_answer(env):
 
 
 # ---------------------------------------------------------------------------
-# Far bounds: solved up to 1e14, refused from 1e15
+# Far bounds: solved up to 1e14, refused from 1e15, none from 1e20
 
 def never_unbounded(prob, truth, res):
     if res["status"] == cm.UNBOUNDED:
@@ -112,7 +113,7 @@ def never_unbounded(prob, truth, res):
     return None
 
 
-@pytest.mark.parametrize("route", ["default", "quad"])
+@pytest.mark.parametrize("route", ["default", "scip"])
 @pytest.mark.parametrize("big", [1e12, 1e14])
 def test_bounded_far_out(env, big, route):
     # Each generator in turn (the lazy models go to SCIP on either route).
@@ -138,10 +139,25 @@ def huge_rhs(prob, value):
     return dataclasses.replace(prob, rows=prob.rows + [({0: 1.0}, "<" if value > 0 else ">", value)])
 
 
+@pytest.mark.parametrize("route", ["default", "scip"])
+@pytest.mark.parametrize("big", [1e20, 1e30])
+def test_bounds_from_1e20_mean_none(env, big, route):
+    # The oracle solves the model with those bounds infinite.
+    kinds = list(GENERATORS)
+    models = [(s, cm.with_bounds(GENERATORS[kinds[s % 3]](s), big)) for s in seeds(30)]
+
+    def open_oracle(prob):
+        inf = float("inf")
+        cols = [[-inf if lb <= -1e20 else lb, inf if ub >= 1e20 else ub, t] for lb, ub, t in prob.cols]
+        return cm.linear_oracle(dataclasses.replace(prob, cols=cols))
+    results = check_class(env, f"bounded at {big:g}", models, open_oracle, cm.judge, route)
+    assert all(r["status"] != "error" for _, _, _, r in results)
+
+
 @pytest.mark.parametrize("route", cm.ROUTES)
 @pytest.mark.parametrize("where, value", [
-    ("bound", 1e15), ("bound", -1e15), ("bound", 2.5e17), ("bound", -1e20), ("bound", 1e50),
-    ("bound", 9.99e99), ("rhs", 1e15), ("rhs", -3e16), ("rhs", 1e30), ("all bounds", 1e15),
+    ("bound", 1e15), ("bound", -1e15), ("bound", 2.5e17), ("bound", -9.99e19), ("rhs", 1e15),
+    ("rhs", -3e16), ("rhs", 9.99e19), ("all bounds", 1e15),
 ])
 def test_huge_values_refused(env, where, value, route):
     for seed in range(FIRST, FIRST + 3):
@@ -168,7 +184,7 @@ def test_just_below_the_limit_is_solved(env):
 # ---------------------------------------------------------------------------
 # Several objectives, level by level
 
-@pytest.mark.parametrize("route, count", [("default", 100), ("lazy", 40), ("quad", 20)])
+@pytest.mark.parametrize("route, count", [("default", 100), ("lazy", 40), ("scip", 20)])
 def test_multiobjective_levels(env, route, count):
     results = check_class(env, "several objectives", [(s, cm.gen_multiobj(s)) for s in seeds(count)],
                           cm.multiobj_oracle, cm.judge_multiobj, route)

@@ -155,3 +155,45 @@ def test_reset_converts_clearall_like_any_int_argument(m):
         assert m.Status == XRV.OPTIMAL and x.X == 2.0     # refused before the library is called
     m.reset(1)
     assert m.Status == XRV.LOADED
+
+
+def test_unreadable_files_name_the_file(env, tmp_path):
+    # The library's code for a file it cannot read is XRV.ERROR_FILE_READ;
+    # read() raises its text with errno 0 (docs/files.md).
+    missing = str(tmp_path / "no_such_file.mps")
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.read(missing, env=env)
+    assert (e.value.errno, str(e.value)) == (
+        0, "Unable to open file '%s' for reading: No such file or directory" % missing)
+    m = Model(env=env)
+    with pytest.raises(TavrixError) as e:
+        m.read(str(tmp_path / "no_such_file.mst"))
+    assert e.value.errno == XRV.ERROR_FILE_READ and "no_such_file.mst" in str(e.value)
+    m.dispose()
+
+
+def test_objective_coefficients_must_be_numbers(m):
+    # addVar refuses an infinite objective coefficient; so does every
+    # attribute that writes one (x.Obj = inf ended an LP OPTIMAL with ObjVal
+    # inf), and nothing is written.
+    x = m.addVar(ub=1, obj=2)
+    m.update()
+    with pytest.raises(TavrixError) as e:
+        m.addVar(obj=float("inf"))
+    assert (e.value.errno, str(e.value)) == (XRV.ERROR_INVALID_ARGUMENT, "Invalid objective coefficient: infinite")
+    for value, text in [(float("inf"), "Invalid value +infinity for attribute 'Obj'"),
+                        (-float("inf"), "Invalid value -infinity for attribute 'Obj'"),
+                        (float("nan"), "Invalid value NaN for attribute 'Obj'")]:
+        with pytest.raises(AttributeError) as e:
+            x.Obj = value
+        assert str(e.value).startswith(text)
+        with pytest.raises(AttributeError):
+            m.setAttr("Obj", [x], [value])
+    m.NumObj = 2
+    m.Params.ObjNumber = 1
+    with pytest.raises(AttributeError, match="'ObjN' [(]an objective coefficient must be finite[)]"):
+        x.ObjN = -float("inf")
+    m.NumObj = 1
+    m.ModelSense = XRV.MAXIMIZE
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.Obj) == (XRV.OPTIMAL, 2, 2)

@@ -4,6 +4,7 @@ next solve uses, attribute and parameter files, copies, and the file-name
 rules of Model.read."""
 import gzip
 import json
+import math
 import pathlib
 import random
 
@@ -419,3 +420,127 @@ def test_result_file_is_written_after_each_solve(small, tmp_path):
     small.Params.ResultFile = str(tmp_path / "no such dir" / "r.sol")
     small.optimize()                          # a result file that cannot be written is only a warning
     assert small.Status == XRV.OPTIMAL
+
+
+# ---- large values in model files ---------------------------------------------------------
+#
+# max x + y, x - y <= 4, y <= 3 (a range whose other end is 1e30), x >= 2
+# (an equality row ranged by 1e20): optimum 10 at x = 7, y = 3.  The other
+# values of 1e20 and more (bounds, a right-hand side, a free row's) mean no
+# bound, as in the writers that write them: the model is the one without
+# them, with no range column.
+
+BIG_MPS = """\
+NAME          BIG
+OBJSENSE
+    MAX
+ROWS
+ N  obj
+ L  c1
+ L  c2
+ L  c3
+ E  c4
+ G  c5
+COLUMNS
+    x         obj       1            c1        1
+    x         c2        1            c4        1
+    x         c5        1
+    y         obj       1            c1        1
+    y         c2        -1           c3        1
+    y         c5        1
+RHS
+    rhs       c1        1e30         c2        4
+    rhs       c3        3            c4        2
+    rhs       c5        -1e20
+RANGES
+    rng       c3        1e30         c4        1e20
+BOUNDS
+ UP bnd       y         1e30
+ LO bnd       y         -1e30
+ LO bnd       x         -1e20
+ UP bnd       x         1e20
+ENDATA
+"""
+
+BIG_LP = """\
+Maximize
+ obj: x + y
+Subject To
+ c1: x + y <= 1e30
+ c2: x - y <= 4
+ c3: -1e30 <= y <= 3
+ c4: 2 <= x <= 1e20
+ c5: x + y >= -1e20
+Bounds
+ -1e30 <= y <= 1e30
+ -1e20 <= x <= 1e20
+End
+"""
+
+
+@pytest.mark.parametrize("suffix, text", [(".mps", BIG_MPS), (".lp", BIG_LP)], ids=["mps", "lp"])
+def test_values_from_1e20_in_files_mean_no_bound(env, tmp_path, suffix, text):
+    path = tmp_path / ("big" + suffix)
+    path.write_text(text)
+    m = tavrixpy.read(str(path), env=env)
+    x, y = m.getVars()
+    assert (m.NumVars, x.LB, x.UB, y.LB, y.UB) == (2, -math.inf, math.inf, -math.inf, math.inf)
+    c1, c2, c3, c4, c5 = m.getConstrs()
+    assert [c.RHS for c in (c1, c3, c4)] == [math.inf, 3, 2]
+    assert [c.Sense for c in (c3, c4)] == ["<", ">"]
+    assert (c5.Sense, c5.RHS) in [("<", math.inf), (">", -math.inf)]    # a free row
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.X, y.X) == (XRV.OPTIMAL, 10, 7, 3)
+    # Written and read again: the same model.
+    again = tmp_path / ("again" + suffix)
+    m.write(str(again))
+    back = tavrixpy.read(str(again), env=env)
+    back.optimize()
+    assert (back.NumVars, back.Status, back.ObjVal) == (2, XRV.OPTIMAL, 10)
+    m.dispose()
+    back.dispose()
+
+
+@pytest.mark.parametrize("suffix, text, message", [
+    (".mps", BIG_MPS.replace("LO bnd       x         -1e20", "LO bnd       x         1e30"),
+     "the LO bound of column 'x' is '1e30': a lower bound of 1e20 or more is +infinity, which no value reaches"),
+    (".mps", BIG_MPS.replace("UP bnd       x         1e20", "UP bnd       x         -1e20"),
+     "the UP bound of column 'x' is '-1e20': an upper bound of -1e20 or less is -infinity"),
+    (".mps", BIG_MPS.replace("LO bnd       x         -1e20", "FX bnd       x         1e25"),
+     "the FX bound of column 'x' is '1e25': a lower bound of 1e20 or more is +infinity"),
+    (".lp", BIG_LP.replace("-1e20 <= x <= 1e20", "x >= 1e20"),
+     "the lower bound 1e+20 of column 'x' is +infinity (1e20 or more), which no value reaches"),
+    (".lp", BIG_LP.replace("-1e20 <= x <= 1e20", "x = -1e30"),
+     "the upper bound -1e+30 of column 'x' is -infinity (-1e20 or less), which no value stays below"),
+], ids=["mps LO", "mps UP", "mps FX", "lp lower", "lp fixed"])
+def test_bounds_infinite_on_the_wrong_side_in_files_are_refused(env, tmp_path, suffix, text, message):
+    path = tmp_path / ("wrong" + suffix)
+    path.write_text(text)
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.read(str(path), env=env)
+    assert message in str(e.value) and "line " in str(e.value)
+
+
+@pytest.mark.parametrize("suffix, text", [
+    (".mps", BIG_MPS.replace("rng       c3        1e30", "rng       c3        1e16")),
+    (".lp", BIG_LP.replace("c3: -1e30 <= y <= 3", "c3: -9999999999999997 <= y <= 3")),
+], ids=["mps", "lp"])
+def test_a_range_beyond_the_rule_is_refused_naming_its_row(env, tmp_path, suffix, text):
+    # The range is held by a range column; the refusal names the row.
+    path = tmp_path / ("range" + suffix)
+    path.write_text(text)
+    m = tavrixpy.read(str(path), env=env)
+    assert m.NumVars == 3
+    with pytest.raises(TavrixError) as e:
+        m.optimize()
+    assert e.value.errno == XRV.ERROR_NUMERIC
+    assert str(e.value).startswith("The lower side of range constraint 2 ('c3') is -1e+16: ")
+    m.dispose()
+
+
+def test_indicator_rows_are_not_read_from_lp_files(env, tmp_path):
+    path = tmp_path / "ind.lp"
+    path.write_text("Maximize\n obj: x\nSubject To\n c1: b = 1 -> x <= 5\nBinaries\n b\nEnd\n")
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.read(str(path), env=env)
+    assert "line 4: indicator constraints ('->') are not read from LP files" in str(e.value)

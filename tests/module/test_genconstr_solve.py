@@ -250,7 +250,6 @@ def test_pwl_over_a_free_variable_is_enforced(new, xs, ys, engine):
     y = m.addVar(lb=-100, ub=100)
     m.addGenConstrPWL(x, y, xs, ys)
     m.addConstr(x == 0.5)
-    engine.route(m)
     assert solve(m, y + 0) == pytest.approx(1.0)
     assert solve(m, y + 0, XRV.MAXIMIZE) == pytest.approx(1.0)
 

@@ -1,11 +1,16 @@
-"""Finite values a solve takes and the ones it refuses.
+"""Large values: the ones a solve takes, the ones it refuses, and the ones
+that mean no bound.
 
-Numbers below the library's infinity (1e100) are finite.  Bounds and
-right-hand sides up to just below 1e15 are solved as the numbers they are
-by either engine; from 1e15 on (below 1e100) `optimize` refuses them with
-an error that names the element (neither engine's absolute tolerances mean
-anything there, and both take 1e20 and more as infinite).  Objective
-coefficients are not bounds: 1e20 is solved as it is."""
+Bounds and sides up to just below 1e15 are solved as the numbers they are
+by either engine; from 1e15 up to 1e20 `optimize` refuses them with an
+error that names the element (neither engine's absolute tolerances mean
+anything there), as it refuses coefficients from 1e15 on wherever they
+are (linear, quadratic and indicator rows, breakpoints, lazy rows); from
+1e20 on a bound or side means none, as in both engines and the files of
+other writers, wherever it enters (attributes read it back as infinite),
+and a bound infinite on the wrong side is refused where it enters.
+Objective coefficients are not bounds: 1e20 is solved as it is."""
+import math
 import re
 
 import pytest
@@ -62,7 +67,6 @@ def m_range(m):
 def test_largest_finite_values_solve_to_their_optimum(env, build, engine):
     m = tx.Model(env=env)
     expected = build(m)
-    engine.route(m)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(expected, rel=1e-9)
@@ -99,11 +103,12 @@ def v_rhs(m, v):
 
 def v_range(m, v):
     x = m.addVar(lb=-XRV.INFINITY)
-    v = -min(abs(v), 1e20)
+    v = -abs(v)
     m.addRange(x, v, 0, name="r")
     m.update()
-    # A range row is stored with a slack column holding its width.
-    return "The lower bound of variable 1 ('Rgr') is %g" % v
+    # A range row is stored with a slack column holding its sides: the
+    # text names the row.
+    return "The lower side of range constraint 0 ('r') is %g" % v
 
 
 def v_qrhs(m, v):
@@ -126,20 +131,19 @@ def v_max(m, v):
     return "The constant of general constraint 0 ('g') is %g" % v
 
 
-@pytest.mark.parametrize("value", [1e15, -1e15, 1e18, -1e20, 9.9e99])
+@pytest.mark.parametrize("value", [1e15, -1e15, 1e18, -9.99e19])
 @pytest.mark.parametrize("build", [v_lb, v_ub, v_int_ub, v_semi_lb, v_rhs, v_range, v_qrhs, v_indicator, v_max],
                          ids=lambda f: f.__name__)
-def test_bounds_and_sides_from_1e15_are_refused(env, build, value, engine):
+def test_bounds_and_sides_from_1e15_to_1e20_are_refused(env, build, value, engine):
     m = tx.Model(env=env)
     what = build(m, value)
-    engine.route(m)
     m.setObjective(tx.LinExpr())
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
     assert str(info.value) == what + (
-        ": finite bounds and right-hand sides of magnitude 1e+15 or more cannot be solved reliably "
-        "(use 1e+100, the infinite value, for no bound, or a value below 1e+15)")
+        ": bounds and right-hand sides of magnitude 1e+15 up to 1e+20 cannot be solved reliably "
+        "(from 1e+20 on they mean no bound)")
     assert m.Status == XRV.LOADED
     # The value made infinite, the same model solves.
     m.reset()
@@ -150,13 +154,18 @@ def test_bounds_and_sides_from_1e15_are_refused(env, build, value, engine):
 def test_bounded_columns_are_never_called_unbounded(env, ub, presolve):
     # min -x, x integer in [0, ub]: every column bounded, so never UNBOUNDED
     # (it was, from 1e18 on and with presolve off); from 1e15 on the bound is
-    # refused, below it solved at the bound.
+    # refused, below it solved at the bound; from 1e20 on it is none, and
+    # the model is unbounded.
     for bound in (ub, 1e14):
         m = tx.Model(env=env)
         x = m.addVar(ub=bound, vtype=XRV.INTEGER)
         m.setObjective(-x + 0)
         m.Params.Presolve = presolve
-        if bound >= 1e15:
+        if bound >= 1e20:
+            m.Params.DualReductions = 0
+            m.optimize()
+            assert m.Status == XRV.UNBOUNDED
+        elif bound >= 1e15:
             with pytest.raises(tx.TavrixError) as info:
                 m.optimize()
             assert info.value.errno == XRV.ERROR_NUMERIC
@@ -168,17 +177,29 @@ def test_bounded_columns_are_never_called_unbounded(env, ub, presolve):
 
 
 def test_scenario_values_follow_the_rule(env):
-    # A scenario's changed bound is a bound of the model it solves.
+    # A scenario's changed bound is a bound of the model it solves: refused
+    # from 1e15, none from 1e20 (the scenario unbounded), refused on the
+    # wrong side where it is written.
     m = tx.Model(env=env)
     x = m.addVar(ub=10, name="x")
     m.setObjective(x + 0, XRV.MAXIMIZE)
-    m.NumScenarios = 1
+    m.NumScenarios = 2
     m.Params.ScenarioNumber = 0
     x.ScenNUB = 1e18
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
     assert "The upper bound of variable 0 ('x') is 1e+18" in str(info.value)
+    x.ScenNUB = 1e30
+    m.Params.ScenarioNumber = 1
+    x.ScenNUB = 4
+    m.optimize()
+    m.Params.ScenarioNumber = 0
+    assert x.ScenNUB == math.inf
+    m.Params.ScenarioNumber = 1
+    assert m.ScenNObjVal == 4
+    with pytest.raises(AttributeError, match="a lower bound of 1e[+]20 or more is [+]infinity"):
+        x.ScenNLB = 1e20
 
 
 def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
@@ -193,6 +214,200 @@ def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert (x.X, y.X) == (1e14, 3)
+
+
+# Each builds a model whose optimum exists only while `v` is taken as a
+# finite number: with it meaning no bound, the model is unbounded.  The
+# element's attribute, read back, is infinite.
+def n_ub(m, v):
+    x = m.addVar(ub=v)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: x.UB == math.inf
+
+
+def n_lb(m, v):
+    x = m.addVar(lb=-v, ub=0)
+    m.setObjective(x + 0, XRV.MINIMIZE)
+    return lambda: x.LB == -math.inf
+
+
+def n_ub_attribute(m, v):
+    x = m.addVar(ub=1)
+    m.update()
+    x.UB = v
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: x.UB == math.inf
+
+
+def n_rhs(m, v):
+    x = m.addVar()
+    c = m.addConstr(x <= v)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: c.RHS == math.inf
+
+
+def n_rhs_attribute(m, v):
+    x = m.addVar()
+    c = m.addConstr(-x >= 1)
+    m.update()
+    c.RHS = -v
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: c.RHS == -math.inf
+
+
+def n_range(m, v):
+    x = m.addVar(lb=-XRV.INFINITY)
+    m.addRange(x, -v, v)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: True
+
+
+def n_qrhs(m, v):
+    x = m.addVar(lb=-XRV.INFINITY)
+    q = m.addQConstr(x * x <= v)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: q.QCRHS == math.inf
+
+
+def n_indicator(m, v):
+    b = m.addVar(lb=1, vtype=XRV.BINARY)
+    x = m.addVar()
+    m.addGenConstrIndicator(b, 1, x, XRV.LESS_EQUAL, v)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    return lambda: True
+
+
+def n_max_constant(m, v):
+    # y = max(x, -v): no constant, so y = x without a lower end.
+    x = m.addVar(lb=-XRV.INFINITY, ub=0)
+    y = m.addVar(lb=-XRV.INFINITY)
+    m.addGenConstrMax(y, [x], constant=-v)
+    m.setObjective(y + 0, XRV.MINIMIZE)
+    return lambda: True
+
+
+@pytest.mark.parametrize("value", [1e20, 1e30, 9.9e99])
+@pytest.mark.parametrize("build", [n_ub, n_lb, n_ub_attribute, n_rhs, n_rhs_attribute, n_range, n_qrhs,
+                                   n_indicator, n_max_constant], ids=lambda f: f.__name__)
+def test_bounds_and_sides_from_1e20_mean_none(env, engine, build, value):
+    m = tx.Model(env=env)
+    check = build(m, value)
+    m.Params.DualReductions = 0          # the engine settles which one
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+    assert check()
+
+
+def n_row_below(m, x, b):
+    m.addConstr(x <= -1e30)
+
+
+def n_row_above(m, x, b):
+    m.addConstr(x >= 1e20)
+
+
+def n_row_equal(m, x, b):
+    m.addConstr(x == 1e30)
+
+
+def n_range_above(m, x, b):
+    m.addRange(x, 1e21, 1e22)
+
+
+def n_range_below(m, x, b):
+    m.addRange(x, -1e22, -1e21)
+
+
+def n_qrow_above(m, x, b):
+    m.addQConstr(x * x >= 1e30)          # x = 1e15 would meet it as a number
+
+
+def n_indicator_below(m, x, b):
+    m.addGenConstrIndicator(b, 1, x, XRV.LESS_EQUAL, -1e30)
+
+
+def n_indicator_free(m, x, b):
+    # b = 0 is the only value left: then x <= -1.
+    m.addGenConstrIndicator(b, 1, x, XRV.GREATER_EQUAL, 1e30)
+    m.addGenConstrIndicator(b, 0, x, XRV.LESS_EQUAL, -1)
+    m.addConstr(x >= 0)
+
+
+@pytest.mark.parametrize("mode", [0, 1])
+@pytest.mark.parametrize("build", [n_row_below, n_row_above, n_row_equal, n_range_above, n_range_below,
+                                   n_qrow_above, n_indicator_below, n_indicator_free], ids=lambda f: f.__name__)
+def test_sides_infinite_on_the_wrong_side_make_the_model_infeasible(env, engine, build, mode):
+    # A side of 1e20 or more where no point reaches it (x <= -1e30): the
+    # row stays, and no point meets it.
+    m = tx.Model(env=env)
+    m.Params.UpdateMode = mode
+    x = m.addVar(lb=-XRV.INFINITY, ub=5)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.update()
+    if build is n_indicator_below:
+        b.LB = 1
+    build(m, x, b)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE
+
+
+def test_bounds_infinite_on_the_wrong_side_are_refused_where_they_enter(env):
+    m = tx.Model(env=env)
+    x = m.addVar(name="x")
+    m.update()
+    for call, text in [
+        (lambda: m.addVar(lb=1e20), "Invalid lower bound 1e+20 of variable 1: a lower bound of 1e+20 or more "
+                                    "is +infinity, which no value reaches"),
+        (lambda: m.addVar(lb=math.inf), "Invalid lower bound inf of variable 1"),
+        (lambda: m.addVar(ub=-1e30), "Invalid upper bound -1e+30 of variable 1: an upper bound of -1e+20 or less "
+                                     "is -infinity, which no value stays below"),
+        (lambda: m.addVars(3, lb=[0, 0, 1e25]), "Invalid lower bound 1e+25 of variable 3"),
+    ]:
+        with pytest.raises(tx.TavrixError) as info:
+            call()
+        assert info.value.errno == XRV.ERROR_INVALID_ARGUMENT
+        assert str(info.value).startswith(text)
+    for name, value, text in [("LB", 1e30, "Invalid value 1e+30 for attribute 'LB' (a lower bound of 1e+20 "
+                                            "or more is +infinity, which no value reaches)"),
+                              ("LB", math.inf, "Invalid value 1e+100 for attribute 'LB'"),
+                              ("UB", -1e20, "Invalid value -1e+20 for attribute 'UB' (an upper bound of "
+                                            "-1e+20 or less is -infinity, which no value stays below)"),
+                              ("UB", -math.inf, "Invalid value -1e+100 for attribute 'UB'")]:
+        with pytest.raises(AttributeError) as info:
+            x.setAttr(name, value)
+        assert str(info.value).startswith(text)
+    m.update()
+    assert (m.NumVars, x.LB, x.UB) == (1, 0.0, math.inf)
+
+
+def test_infinity_of_1e30_makes_addvars_bounds_infinite(env):
+    # A program may give XRV.INFINITY another value: addVars's default
+    # upper bound is then 1e30, which means no bound.
+    saved = XRV.INFINITY
+    XRV.INFINITY = 1e30
+    try:
+        m = tx.Model(env=env)
+        v = m.addVars(2)
+        m.addConstr(v[0] <= 3)
+        m.setObjective(v[0] + 0, XRV.MAXIMIZE)
+        m.optimize()
+        assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 3)
+        assert v[1].UB == math.inf
+        m.setObjective(v[0] + v[1], XRV.MAXIMIZE)
+        m.Params.DualReductions = 0
+        m.optimize()
+        assert m.Status == XRV.UNBOUNDED
+        # The maximum norm, asked for as XRV.INFINITY, is the infinite one.
+        n = tx.Model(env=env)
+        a, b, r = n.addVar(lb=-4, ub=2), n.addVar(lb=-1, ub=3), n.addVar()
+        g = n.addGenConstrNorm(r, [a, b], XRV.INFINITY)
+        n.setObjective(r + 0, XRV.MAXIMIZE)
+        n.optimize()
+        assert (n.Status, n.ObjVal) == (XRV.OPTIMAL, 4)
+        assert n.getGenConstrNorm(g)[2] == math.inf
+    finally:
+        XRV.INFINITY = saved
 
 
 def test_values_at_infinity_stay_infinite(env):
@@ -217,12 +432,11 @@ def test_huge_matrix_coefficients_are_refused_with_a_text(env, engine, coef, by_
     else:
         y = m.addVar(ub=1, name="y")
         m.addConstr(x + coef * y >= 1, name="c")
-    engine.route(m)
     m.setObjective(x + y)
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
-    assert str(info.value) == ("Constraint 0 ('c') has the coefficient %g for variable 1 ('y'): matrix "
+    assert str(info.value) == ("Constraint 0 ('c') has the coefficient %g for variable 1 ('y'): "
                                "coefficients of magnitude 1e+15 or more cannot be solved reliably" % coef)
     if engine.name == "HiGHS":
         with pytest.raises(tx.TavrixError, match=re.escape("(coefficient %g of column 1 in row 0)" % coef)):
@@ -452,3 +666,124 @@ def test_mips_at_bounds_of_1e11_and_more_are_answered_right(env, seed, big):
     res = cm.solve_problem(tx, env, prob, 60)
     assert res["status"] in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
     assert cm.judge(prob, truth, res) is None
+
+
+def lazy_max_z(env):
+    """max z, z integer in [0, 100], x in [0, 10]: solved by SCIP with lazy
+    rows from the callback."""
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    z = m.addVar(ub=100, vtype=XRV.INTEGER, name="z")
+    m.setObjective(z + 0, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    return m, x, z
+
+
+def test_lazy_rows_follow_the_rule(env):
+    # A lazy row with a coefficient of 1e15 and more is refused as a model
+    # row is: cbLazy raises, and the solve raises it again (it ended
+    # SUBOPTIMAL breaking the row, 9.99e99 x + z <= 50 at x = 0, z = 100).
+    m, x, z = lazy_max_z(env)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize(lambda model, where: model.cbLazy(9.99e99 * x + z <= 50)
+                   if where == XRV.Callback.MIPSOL else None)
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == ("The lazy constraint has the coefficient 9.99e+99 for variable 0 ('x'): "
+                               "coefficients of magnitude 1e+15 or more cannot be solved reliably")
+    # Caught in the callback: every row of the call is checked before any
+    # is added, so z <= 10 of the same matrix is not added either; a side
+    # of 1e16 is refused, one of 1e30 means none (the row always holds).
+    import numpy as np
+    texts = []
+
+    def cb(model, where):
+        if where != XRV.Callback.MIPSOL:
+            return
+        for row in (lambda: model.cbLazy(np.array([[0.0, 1.0], [1e16, 1.0]]) @ xz <= np.array([10.0, 50.0])),
+                    lambda: model.cbLazy(z <= 1e16)):
+            try:
+                row()
+            except tx.TavrixError as e:
+                texts.append((e.errno, str(e)))
+        model.cbLazy(z + x <= 1e30)
+
+    m, x, z = lazy_max_z(env)
+    xz = tx.MVar.fromlist([x, z])
+    m.optimize(cb)
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 100)
+    assert texts[:2] == [
+        (XRV.ERROR_NUMERIC, "The lazy constraint has the coefficient 1e+16 for variable 0 ('x'): coefficients "
+                            "of magnitude 1e+15 or more cannot be solved reliably"),
+        (XRV.ERROR_NUMERIC, "The right-hand side of the lazy constraint is 1e+16: bounds and right-hand sides "
+                            "of magnitude 1e+15 up to 1e+20 cannot be solved reliably (from 1e+20 on they mean "
+                            "no bound)")]
+
+
+def test_cuts_follow_the_rule(env):
+    # A fractional relaxation (z = 99.5): the search has a node to cut.
+    m, x, z = lazy_max_z(env)
+    m.addConstr(2 * z + x <= 199)
+    m.Params.LazyConstraints = 0
+    m.Params.PreCrush = 1
+    m.Params.Presolve = 0
+    m.Params.Heuristics = 0
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize(lambda model, where: model.cbCut(z - 1e15 * x <= 50)
+                   if where == XRV.Callback.MIPNODE else None)
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value).startswith("The cut has the coefficient -1e+15 for variable 0 ('x'): ")
+
+
+# Each puts the coefficient `c` in one element of a model over x, y in
+# [0, 10] and b binary, and returns the text that names it.
+def c_qrow_linear(m, x, y, b, c):
+    m.addQConstr(x * x + c * y <= 5, name="q")
+    return "Quadratic constraint 0 ('q') has the coefficient %g for variable 1 ('y')" % c
+
+
+def c_qrow_quadratic(m, x, y, b, c):
+    m.addQConstr(c * x * y + y <= 5, name="q")
+    return "Quadratic constraint 0 ('q') has the coefficient %g for variable 0 ('x') times variable 1 ('y')" % c
+
+
+def c_indicator(m, x, y, b, c):
+    m.addGenConstrIndicator(b, 1, c * x + y, XRV.LESS_EQUAL, 5, name="i")
+    return "General constraint 0 ('i') has the coefficient %g for variable 0 ('x')" % c
+
+
+def c_pwl_y(m, x, y, b, c):
+    m.addGenConstrPWL(x, y, [0, 5, 10], [0, 1, c], name="p")
+    return "General constraint 0 ('p') has the breakpoint (10, %g)" % c
+
+
+def c_pwl_x(m, x, y, b, c):
+    m.addGenConstrPWL(x, y, [-abs(c), 0, 10], [0, 1, 2], name="p")
+    return "General constraint 0 ('p') has the breakpoint (%g, 0)" % -abs(c)
+
+
+def c_pwl_objective(m, x, y, b, c):
+    m.setPWLObj(y, [0, 1, 2], [0, c, 1])
+    return "The piecewise-linear objective of variable 1 ('y') has the breakpoint (1, %g)" % c
+
+
+def c_polynomial(m, x, y, b, c):
+    m.addGenConstrPoly(x, y, [1, c, 0], name="p")
+    return "General constraint 0 ('p') has the polynomial coefficient %g" % c
+
+
+@pytest.mark.parametrize("coef", [1e15, -1e20, 9.99e99])
+@pytest.mark.parametrize("build", [c_qrow_linear, c_qrow_quadratic, c_indicator, c_pwl_y, c_pwl_x,
+                                   c_pwl_objective, c_polynomial], ids=lambda f: f.__name__)
+def test_coefficients_from_1e15_are_refused_wherever_they_are(env, build, coef):
+    # They reached the engines, which refused them without saying which
+    # ("The engine refused the model data", SCIP's return code -9).
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, name="x")
+    y = m.addVar(ub=10, name="y")
+    b = m.addVar(vtype=XRV.BINARY, name="b")
+    what = build(m, x, y, b, coef)
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == what + ": coefficients of magnitude 1e+15 or more cannot be solved reliably"

@@ -31,6 +31,24 @@ def test_lp_by_hand(m):
     assert m.NumVars == 2 and m.NumConstrs == 2
 
 
+def test_the_engine_fixture_routes_the_model_as_it_is(env, engine, tmp_path):
+    # The LP by hand, on each engine through the routing's testing hook:
+    # the model unchanged, its log naming the engine.
+    log = tmp_path / "solve.log"
+    with Model(env=env) as m:
+        m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+        x = m.addVar(ub=3)
+        y = m.addVar()
+        m.addConstr(x + y <= 4)
+        m.addConstr(x + 3 * y <= 7)
+        m.setObjective(3 * x + 2 * y, XRV.MAXIMIZE)
+        m.optimize()
+        assert (m.Status, m.ObjVal, m.NumVars, m.NumConstrs, m.NumQConstrs) == (XRV.OPTIMAL, 11, 2, 2, 0)
+    text = log.read_text()
+    assert "solved by %s" % engine.name in text
+    assert ("(for the testing hook TAVRIX_TEST_ENGINE)" in text) == (engine.name == "SCIP")
+
+
 @pytest.mark.parametrize("presolve", [-1, 0])
 def test_infeasible_and_unbounded_statuses(env, engine, presolve):
     # DualReductions 0: the engine settles "infeasible or unbounded" (with
@@ -39,7 +57,6 @@ def test_infeasible_and_unbounded_statuses(env, engine, presolve):
         x = m.addVar()
         m.addConstr(x >= 2)
         m.addConstr(x <= 1)
-        engine.route(m)
         m.Params.DualReductions = 0
         m.Params.Presolve = presolve
         m.optimize()
@@ -49,7 +66,6 @@ def test_infeasible_and_unbounded_statuses(env, engine, presolve):
     with Model(env=env) as m:
         x = m.addVar()
         m.setObjective(x, XRV.MAXIMIZE)
-        engine.route(m)
         m.Params.DualReductions = 0
         m.Params.Presolve = presolve
         m.optimize()

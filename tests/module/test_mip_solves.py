@@ -366,7 +366,6 @@ def test_optimal_mip_has_its_bound_within_the_gap(env, engine, gap, gapabs):
     seen = 0
     for seed in range(100):
         m = build_model(env, random_mip(seed))
-        engine.route(m)
         m.Params.MIPGap = gap
         m.Params.MIPGapAbs = gapabs
         m.optimize()

@@ -154,7 +154,6 @@ def test_terminate_from_other_thread(env, engine):
     # terminate that does nothing ends at the time limit, status 9).
     m = Model(env=env)
     market_split(m)
-    engine.route(m)
     m.Params.TimeLimit = 60
     done = threading.Event()
 
@@ -286,14 +285,12 @@ EXIT_CHILD = """
     import sys, threading
     sys.path.insert(0, {here!r})
     import tavrixpy as tx
-    from conftest import Engine
     from hard_models import market_split
     calls = threading.Semaphore(0)
 
     def solve():
         m = tx.Model(env=tx.Env(params={{"LogToConsole": 0}}))
         market_split(m)
-        Engine({engine!r}).route(m)
         def cb(model, where):
             sum(range(20000))
             calls.release()

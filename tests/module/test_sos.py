@@ -175,7 +175,6 @@ def test_members_with_large_finite_bounds(env, engine, bound):
     m.addSOS(XRV.SOS_TYPE2, [x[2], x[1]], [5, 3])
     m.addSOS(XRV.SOS_TYPE1, [x[2], x[0], x[3], x[1]], [4, 3, 6, 7])
     m.setObjective(3 * x[2] + 2 * x[3], XRV.MAXIMIZE)
-    engine.route(m)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(9.0)

@@ -27,7 +27,6 @@ ENDLESS = {"HiGHS": (5014, 4), "SCIP": (7377, 2)}
 def test_time_limit_holds_on_a_mip_with_unbounded_integers(env, engine):
     seed, limit = ENDLESS[engine.name]
     m = build_model(env, random_mip(seed))
-    engine.route(m)
     m.Params.TimeLimit = limit
     m.optimize()
     assert m.Status == XRV.TIME_LIMIT
@@ -41,7 +40,6 @@ def test_time_limit_holds_on_a_mip_with_unbounded_integers(env, engine):
 def test_work_limits_end_the_search(env, engine, param, value, status):
     m = Model(env=env)
     market_split(m, slack_ub=1e4)
-    engine.route(m)
     m.Params.TimeLimit = 60      # a limit not kept ends here (status 9)
     m.Params.Threads = 1         # HiGHS's workers pass NodeLimit (docs/params.md)
     m.setParam(param, value)

@@ -339,9 +339,10 @@ def point_violations(model, p, quad):
 def judge(model, exact, quad, status, objval, point, env=None):
     """None when the answer agrees with the enumeration, else what is wrong."""
     sense = model[6]
-    huge = any(abs(c[0]) in BIG or abs(c[1]) in BIG for c in model[0])
+    huge = any(1e15 <= abs(c[k]) < 1e20 for c in model[0] for k in (0, 1))
     if huge or status == "error":
-        # Bounds of 1e15 and more are refused, naming the first one.
+        # Bounds of 1e15 up to 1e20 are refused, naming the first one
+        # (from 1e20 on they mean none: the column is an open one).
         refused = status == "error" and "cannot be solved reliably" in objval
         return None if huge and refused else f"status {status} {objval if status == 'error' else ''}"
     better = (lambda a, b: a < b - 1e-6 * (1 + abs(b))) if sense == XRV.MINIMIZE else \
@@ -461,9 +462,10 @@ def test_open_models_against_enumeration(env, route):
     (191, "default", XRV.UNBOUNDED),
     # Columns bounded at 1e18 to 1e21, which engines got wrong every way
     # (OPTIMAL 0 where 16 is feasible, INFEASIBLE where 20 is optimal,
-    # OPTIMAL -4 for an unbounded model): refused.
+    # OPTIMAL -4 for an unbounded model): refused below 1e20; from 1e20 on
+    # the bounds mean none, and the model is solved as an open one.
     (78, "default", "error"),
-    (433, "global", "error"),
+    (433, "global", XRV.OPTIMAL),
     (1500, "default", "error"),
     (1920, "quadratic", "error"),
 ])

@@ -13,6 +13,7 @@
 #include "attrs/attr_access.h"
 
 #include "store/genconstr.h"
+#include "store/value_rule.h"
 
 #include <cmath>
 #include <cstring>
@@ -33,13 +34,11 @@ bool bounded_like(AttrId id) {
   }
 }
 
-// Bounds and right-hand sides beyond the library's infinity are infinite;
+// Bounds and right-hand sides from 1e20 on are infinite (value_rule.h);
 // XRV_UNDEFINED stays as it is (a scenario value that changes nothing).
 double normalise(AttrId id, double v) {
   if (!bounded_like(id) || v == kUndef) return v;
-  if (v >= kInf) return kInf;
-  if (v <= -kInf) return -kInf;
-  return v;
+  return bound_value(v);
 }
 
 int invalid_value(XRVmodel *m, const AttrDef &d, double v, const char *expected) {
@@ -51,6 +50,28 @@ int check_num_value(XRVmodel *m, const AttrDef &d, double v) {
   if (std::isnan(v))
     return fail(m, XRV_ERROR_INVALID_ARGUMENT, format("Invalid value NaN for attribute '%s'", d.name));
   switch (d.id) {
+    case AttrId::LB: case AttrId::ScenNLB:
+      if (v != kUndef && lower_out_of_reach(v))
+        return fail(m, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Invalid value %g for attribute '%s' (a lower bound of %g or more is +infinity, "
+                           "which no value reaches)",
+                           v, d.name, kNoBound));
+      return 0;
+    case AttrId::UB: case AttrId::ScenNUB:
+      if (upper_out_of_reach(v))
+        return fail(m, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Invalid value %g for attribute '%s' (an upper bound of %g or less is -infinity, "
+                           "which no value stays below)",
+                           v, d.name, -kNoBound));
+      return 0;
+    case AttrId::Obj: case AttrId::ObjN: case AttrId::ScenNObj:
+      // Objective coefficients are numbers: infinite ones (the library's
+      // infinity and beyond) are refused, as in XRVaddvar.
+      if (v != kUndef && !(std::fabs(v) < kInf))
+        return fail(m, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Invalid value %s for attribute '%s' (an objective coefficient must be finite)",
+                           v > 0 ? "+infinity" : "-infinity", d.name));
+      return 0;
     case AttrId::VType:
       if (v != XRV_CONTINUOUS && v != XRV_BINARY && v != XRV_INTEGER && v != XRV_SEMICONT &&
           v != XRV_SEMIINT) {

@@ -421,6 +421,8 @@ struct LpReader {
       if (!sense_token(&s2)) return bad("a sense (<=, >=, =) expected");
       double rhs;
       if (!signed_number(&rhs)) return bad("a number expected on the right-hand side");
+      if (is_op(peek(), "-") && is_op(peek(1), ">"))
+        return bad("indicator constraints ('->') are not read from LP files; an .xrv file holds them");
       char sense = s2;
       if (range_form) {
         if (s1 != s2 || s1 == '=') return bad("a range is written lower <= expression <= upper");
@@ -454,9 +456,14 @@ struct LpReader {
   // placeholder until build() adds r.
   void add_row(const std::string &name, char sense, double rhs, bool ranged, double lo) {
     const double up = rhs;
+    lo = cut_to_infinity(lo);
     bool range_column = false;
     if (ranged) {
-      if (lo <= -XRV_INFINITY) {
+      if (lo >= XRV_INFINITY || up <= -XRV_INFINITY) {
+        // A side infinite on the wrong side: a row no point meets.
+        sense = lo >= XRV_INFINITY ? '>' : '<';
+        rhs = lo >= XRV_INFINITY ? lo : up;
+      } else if (lo <= -XRV_INFINITY) {
         sense = '<';
       } else if (up >= XRV_INFINITY) {
         sense = '>';
@@ -487,12 +494,12 @@ struct LpReader {
         if (peek().kind != Tk::Name) return bad("a variable expected in a bound");
         int j;
         if (int rc = col(take().text, &j)) return rc;
-        apply_bound(j, sa == '<' ? '>' : sa == '>' ? '<' : '=', a);
+        if (int rc = apply_bound(j, sa == '<' ? '>' : sa == '>' ? '<' : '=', a)) return rc;
         char sb;
         if (sense_token(&sb)) {
           double b;
           if (!signed_number(&b)) return bad("a number expected in a bound");
-          apply_bound(j, sb, b);
+          if (int rc = apply_bound(j, sb, b)) return rc;
         }
         continue;
       }
@@ -510,17 +517,25 @@ struct LpReader {
       if (!sense_token(&sb)) return bad("a sense or 'free' expected in a bound");
       double b;
       if (!signed_number(&b)) return bad("a number expected in a bound");
-      apply_bound(j, sb, b);
+      if (int rc = apply_bound(j, sb, b)) return rc;
     }
     return 0;
   }
 
-  void apply_bound(int j, char sense, double v) {
+  int apply_bound(int j, char sense, double v) {
+    const double given = v;
     v = cut_to_infinity(v);
+    // Infinite on the wrong side: no value lies within the bounds.
+    if ((sense != '<' && v >= XRV_INFINITY) || (sense != '>' && v <= -XRV_INFINITY))
+      return bad(format(v > 0 ? "the lower bound %g of column '%s' is +infinity (1e20 or more), which no value reaches"
+                              : "the upper bound %g of column '%s' is -infinity (-1e20 or less), which no value "
+                                "stays below",
+                        given, s.varnames.names[(size_t)j].substr(0, 40).c_str()));
     if (sense == '<') s.ub[j] = v;
     else if (sense == '>') s.lb[j] = v;
     else s.lb[j] = s.ub[j] = v;
     bound_set[j] = 1;
+    return 0;
   }
 
   int names_section(LpSec sec) {

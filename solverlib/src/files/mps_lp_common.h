@@ -4,12 +4,13 @@
 //    generated one otherwise; quadratic rows share the row name space);
 //  - readers: the name check, the index from names to elements, the sums
 //    of repeated entries taken as they come (so that what a reader keeps
-//    follows the model, however often a file repeats an entry), values
-//    beyond the library's infinity cut to it, and a range as an equality
-//    with a range column;
+//    follows the model, however often a file repeats an entry), bounds and
+//    sides from 1e20 on infinite, and a range as an equality with a range
+//    column;
 //  - both: quadratic terms folded to one term per pair.
 #pragma once
 #include "store/model_store.h"
+#include "store/value_rule.h"
 
 #include <string>
 #include <cstdint>
@@ -118,13 +119,9 @@ class QuadSum {
 // bytes)", "name is not valid UTF-8"), or nullptr when it can.
 const char *name_fault(std::string_view name);
 
-// A value read from a file with everything beyond the library's infinity
-// cut to +-XRV_INFINITY.
-inline double cut_to_infinity(double v) {
-  if (v >= XRV_INFINITY) return XRV_INFINITY;
-  if (v <= -XRV_INFINITY) return -XRV_INFINITY;
-  return v;
-}
+// A bound or side read from a file: from 1e20 on infinite, +-XRV_INFINITY
+// (value_rule.h).
+inline double cut_to_infinity(double v) { return bound_value(v); }
 
 // A range row lo <= a'x <= up (both finite) as the equality a'x - r = lo:
 // appends a column 0 <= r <= up - lo named "Rg" and the row's name (cut to

@@ -424,6 +424,13 @@ struct MpsReader {
       if (int rc = value(val, &v, [&] { return "the " + std::string(type) + " bound of column " + shown(name); }))
         return rc;
     v = cut_to_infinity(v);
+    // Infinite on the wrong side: no value lies within the bounds.
+    const bool sets_lb = iequals(type, "LO") || iequals(type, "LI") || iequals(type, "FX");
+    const bool sets_ub = iequals(type, "UP") || iequals(type, "UI") || iequals(type, "FX") || semi;
+    if ((sets_lb && v >= XRV_INFINITY) || (sets_ub && v <= -XRV_INFINITY))
+      return bad("the " + std::string(type) + " bound of column " + shown(name) + " is " + shown(val) + ": " +
+                 (v > 0 ? "a lower bound of 1e20 or more is +infinity, which no value reaches"
+                        : "an upper bound of -1e20 or less is -infinity, which no value stays below"));
     if (lb_set.size() < (size_t)s.numvars()) lb_set.resize((size_t)s.numvars(), 0);
     if (iequals(type, "UP") || iequals(type, "UI")) {
       s.ub[j] = v;
@@ -489,11 +496,13 @@ struct MpsReader {
         default: lo = up = rhs; break;
       }
       if (ri.has_range) {
+        // A range of 1e20 or more leaves its side open.
         const double R = ri.range;
-        if (ri.type == 'L') lo = rhs - std::fabs(R);
-        else if (ri.type == 'G') up = rhs + std::fabs(R);
-        else if (R > 0) up = rhs + R;
-        else lo = rhs + R;
+        const bool open = std::fabs(R) >= kNoBound;
+        if (ri.type == 'L') lo = open ? -XRV_INFINITY : cut_to_infinity(rhs - std::fabs(R));
+        else if (ri.type == 'G') up = open ? XRV_INFINITY : cut_to_infinity(rhs + std::fabs(R));
+        else if (R > 0) up = open ? XRV_INFINITY : cut_to_infinity(rhs + R);
+        else lo = open ? -XRV_INFINITY : cut_to_infinity(rhs + R);
       }
       Sides &sd = sides[(size_t)i];
       sd.lo = lo, sd.up = up, sd.range = false;

@@ -11,6 +11,7 @@
 #include "files/model_formats.h"
 #include "files/text_io.h"
 #include "params/param_files.h"
+#include "store/value_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -303,10 +304,22 @@ struct Reader {
     if (std::isnan(*v)) return bad("NaN is not a value");
     return true;
   }
+  // A bound or side: from 1e20 on infinite (value_rule.h).
   bool bound(double *v) {
     if (!value(v)) return false;
-    if (*v >= XRV_INFINITY) *v = XRV_INFINITY;
-    if (*v <= -XRV_INFINITY) *v = -XRV_INFINITY;
+    *v = bound_value(*v);
+    return true;
+  }
+  // A column's bounds, infinite on the wrong side refused.
+  bool lower(double *v, long long j) {
+    if (!bound(v)) return false;
+    if (*v >= XRV_INFINITY) return bad(format("the lower bound of variable %lld is +infinity, which no value reaches", j));
+    return true;
+  }
+  bool upper(double *v, long long j) {
+    if (!bound(v)) return false;
+    if (*v <= -XRV_INFINITY)
+      return bad(format("the upper bound of variable %lld is -infinity, which no value stays below", j));
     return true;
   }
   bool coef(double *v) {
@@ -338,7 +351,7 @@ struct Reader {
     for (long long j = 0; j < c; ++j) {
       double lb, ub, obj;
       char vt;
-      if (!bound(&lb) || !bound(&ub) || !coef(&obj) || !ch(&vt, "CBISN", "variable type") || !name(&nm))
+      if (!lower(&lb, j) || !upper(&ub, j) || !coef(&obj) || !ch(&vt, "CBISN", "variable type") || !name(&nm))
         return false;
       s.lb.push_back(lb), s.ub.push_back(ub), s.obj.push_back(obj), s.vtype.push_back(vt);
       s.varnames.names.push_back(std::move(nm));
@@ -473,6 +486,10 @@ struct Reader {
           !value(&gc.funcnonlinear))
         return false;
       if (funcset < 0 || funcset > 31) return bad("invalid function settings");
+      // An indicator's right-hand side and a MAX or MIN constant are sides.
+      if (gc.type == XRV_GENCONSTR_INDICATOR || gc.type == XRV_GENCONSTR_MAX || gc.type == XRV_GENCONSTR_MIN)
+        gc.constant = bound_value(gc.constant);
+      if (gc.type == XRV_GENCONSTR_NORM && gc.constant >= kNoBound) gc.constant = XRV_INFINITY;  // maximum norm
       gc.funcset = (unsigned)funcset;
       auto val = [&](double *v) { return value(v); };
       if (!values(gc.vars, [&](int *v) { return index(v, n, "variable"); }) || !values(gc.vals, val) ||
@@ -520,13 +537,18 @@ struct Reader {
     return true;
   }
 
-  bool sparse(std::unordered_map<int, double> &mp, int limit, const char *what) {
+  // One scenario's changes; `side` 'l' lower bounds, 'u' upper bounds, 'r'
+  // right-hand sides (bounds and sides as in bound()), 0 objective
+  // coefficients.
+  bool sparse(std::unordered_map<int, double> &mp, int limit, const char *what, char side) {
     long long c;
     if (!count(&c)) return false;
     for (long long k = 0; k < c; ++k) {
       int j;
       double v;
-      if (!index(&j, limit, what) || !value(&v)) return false;
+      if (!index(&j, limit, what)) return false;
+      if (side == 'l' ? !lower(&v, j) : side == 'u' ? !upper(&v, j) : side == 'r' ? !bound(&v) : !value(&v))
+        return false;
       mp[j] = v;
     }
     return true;
@@ -537,8 +559,8 @@ struct Reader {
     if (!elements(&c)) return false;
     for (long long k = 0; k < c; ++k) {
       auto &scn = s.scenarios.emplace_back();
-      if (!name(&scn.name) || !sparse(scn.lb, n, "variable") || !sparse(scn.ub, n, "variable") ||
-          !sparse(scn.obj, n, "variable") || !sparse(scn.rhs, m, "constraint"))
+      if (!name(&scn.name) || !sparse(scn.lb, n, "variable", 'l') || !sparse(scn.ub, n, "variable", 'u') ||
+          !sparse(scn.obj, n, "variable", 0) || !sparse(scn.rhs, m, "constraint", 'r'))
         return false;
     }
     return true;

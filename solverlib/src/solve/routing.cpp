@@ -5,6 +5,8 @@
 #include "solve/open_columns.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace xrv {
 
@@ -112,6 +114,13 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
     if (plan.lazy) to_scip("lazy constraints from the callback");
     else if (plan.cuts) to_scip("cuts from the callback");
   }
+
+  // A testing hook, not for users (docs/architecture.md): with
+  // TAVRIX_TEST_ENGINE=SCIP in the environment every model goes to SCIP,
+  // so that a test runs one behaviour on each engine without changing the
+  // model (which would change the steps its solve takes).
+  if (const char *e = std::getenv("TAVRIX_TEST_ENGINE"); e && std::strcmp(e, "SCIP") == 0)
+    to_scip("the testing hook TAVRIX_TEST_ENGINE");
   return 0;
 }
 

@@ -9,7 +9,8 @@
 //    (LazyConstraints 1) or cuts (PreCrush 1); MIPs with objective
 //    coefficients beyond 1e20.
 // Values no engine solves reliably are refused before routing
-// (solvable_values.h).
+// (solvable_values.h).  A testing hook, TAVRIX_TEST_ENGINE=SCIP in the
+// environment, sends every model to SCIP.
 // A model HiGHS gives up on after routing (a convex QP it cannot settle, a
 // MIP whose units' forms hold values it cannot take) is solved again by
 // SCIP: the engine asks for it in its EngineOutcome, the driver

@@ -7,20 +7,113 @@
 
 namespace xrv {
 
-namespace {
+bool large_finite(double v) { return std::fabs(v) >= kLargestValue && std::fabs(v) < XRV_INFINITY; }
 
-bool huge(double v) { return std::fabs(v) >= kLargestValue && std::fabs(v) < XRV_INFINITY; }
-
-std::string label(const NameList &l, int i) {
-  const bool named = (size_t)i < l.names.size() && !l.names[i].empty();
+std::string element_label(const NameList &l, int i) {
+  const bool named = i >= 0 && (size_t)i < l.names.size() && !l.names[i].empty();
   return named ? format("%d ('%s')", i, l.names[i].c_str()) : format("%d", i);
 }
 
+std::string side_refusal(const std::string &what, double v) {
+  return format("%s is %g: bounds and right-hand sides of magnitude %g up to %g cannot be solved reliably "
+                "(from %g on they mean no bound)",
+                what.c_str(), v, kLargestValue, kNoBound, kNoBound);
+}
+
+std::string coefficient_refusal(const std::string &what) {
+  return format("%s: coefficients of magnitude %g or more cannot be solved reliably", what.c_str(),
+                kLargestValue);
+}
+
+namespace {
+
 int refuse(XRVmodel *model, const std::string &what, double v) {
-  return fail(model, XRV_ERROR_NUMERIC,
-              format("%s is %g: finite bounds and right-hand sides of magnitude %g or more cannot be "
-                     "solved reliably (use %g, the infinite value, for no bound, or a value below %g)",
-                     what.c_str(), v, kLargestValue, XRV_INFINITY, kLargestValue));
+  return fail(model, XRV_ERROR_NUMERIC, side_refusal(what, v));
+}
+
+int refuse_coefficient(XRVmodel *model, const std::string &what) {
+  return fail(model, XRV_ERROR_NUMERIC, coefficient_refusal(what));
+}
+
+std::string var_label(const ModelStore &s, int j) { return "variable " + element_label(s.varnames, j); }
+
+// The row whose range column j is, or -1: a column named "Rg" and the
+// row's name (as the file readers and ranges under update mode 1 name it)
+// with the entry -1 in that row, an equality.  Looked up on a refusal only:
+// a scan, not the names' shared index.
+int range_row_of(const ModelStore &s, int j) {
+  if ((size_t)j >= s.varnames.names.size()) return -1;
+  const std::string &n = s.varnames.names[j];
+  if (n.size() < 3 || n.compare(0, 2, "Rg") != 0) return -1;
+  int row = -1;
+  for (int i = 0; i < s.numconstrs() && row < 0; ++i)
+    if ((size_t)i < s.constrnames.names.size() && n.compare(2, std::string::npos, s.constrnames.names[i]) == 0)
+      row = i;
+  if (row < 0 || s.sense[row] != XRV_EQUAL) return -1;
+  for (int64_t k = s.rbeg[row]; k < s.rbeg[row + 1]; ++k)
+    if (s.rind[k] == j) return s.rval[k] == -1.0 ? row : -1;
+  for (size_t k = 0; k < s.xval.size(); ++k)
+    if (s.xrow[k] == row && s.xcol[k] == j) return s.xval[k] == -1.0 ? row : -1;
+  return -1;
+}
+
+// A column's bound; where the column is a range column, the row's side
+// that is large (row: a'x - r = rhs, so its sides are rhs plus r's
+// bounds), or else the range's width.
+int refuse_bound(XRVmodel *model, const ModelStore &s, int j, bool upper) {
+  const double v = upper ? s.ub[j] : s.lb[j];
+  const int row = range_row_of(s, j);
+  if (row < 0)
+    return refuse(model, std::string(upper ? "The upper" : "The lower") + " bound of " + var_label(s, j), v);
+  const std::string range = " of range constraint " + element_label(s.constrnames, row);
+  const double lo = s.rhs[row] + s.lb[j], up = s.rhs[row] + s.ub[j];
+  if (large_finite(lo)) return refuse(model, "The lower side" + range, lo);
+  if (large_finite(up)) return refuse(model, "The upper side" + range, up);
+  return refuse(model, "The width" + range, v);
+}
+
+int check_terms(XRVmodel *model, const ModelStore &s, const std::string &where, const std::vector<int> &ind,
+                const std::vector<double> &val) {
+  for (size_t k = 0; k < val.size(); ++k)
+    if (std::fabs(val[k]) >= kLargestValue)
+      return refuse_coefficient(model,
+                                where + format(" has the coefficient %g for ", val[k]) + var_label(s, ind[k]));
+  return 0;
+}
+
+// The coefficients and breakpoints of every element but the linear rows.
+int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
+  for (int i = 0; i < s.numqconstrs(); ++i) {
+    const QConstrData &q = s.qconstrs[i];
+    const std::string where = "Quadratic constraint " + element_label(s.qcnames, i);
+    if (int rc = check_terms(model, s, where, q.lind, q.lval)) return rc;
+    for (size_t k = 0; k < q.q.size(); ++k)
+      if (std::fabs(q.q.val[k]) >= kLargestValue)
+        return refuse_coefficient(model, where + format(" has the coefficient %g for ", q.q.val[k]) +
+                                             var_label(s, q.q.row[k]) + " times " + var_label(s, q.q.col[k]));
+  }
+  for (int g = 0; g < s.numgenconstrs(); ++g) {
+    const GenConstrData &gc = s.genconstrs[g];
+    const std::string where = "General constraint " + element_label(s.genconstrnames, g);
+    if (gc.type == XRV_GENCONSTR_INDICATOR) {
+      if (int rc = check_terms(model, s, where, gc.vars, gc.vals)) return rc;
+    } else if (gc.type == XRV_GENCONSTR_POLY) {
+      for (double c : gc.vals)
+        if (std::fabs(c) >= kLargestValue)
+          return refuse_coefficient(model, where + format(" has the polynomial coefficient %g", c));
+    } else if (gc.type == XRV_GENCONSTR_PWL) {
+      for (size_t k = 0; k < gc.vals.size() && k < gc.vals2.size(); ++k)
+        if (std::fabs(gc.vals[k]) >= kLargestValue || std::fabs(gc.vals2[k]) >= kLargestValue)
+          return refuse_coefficient(
+              model, where + format(" has the breakpoint (%g, %g)", gc.vals[k], gc.vals2[k]));
+    }
+  }
+  for (const auto &[j, p] : s.pwlobj)
+    for (size_t k = 0; k < p.x.size() && k < p.y.size(); ++k)
+      if (std::fabs(p.x[k]) >= kLargestValue || std::fabs(p.y[k]) >= kLargestValue)
+        return refuse_coefficient(model, "The piecewise-linear objective of " + var_label(s, j) +
+                                             format(" has the breakpoint (%g, %g)", p.x[k], p.y[k]));
+  return 0;
 }
 
 }  // namespace
@@ -30,33 +123,32 @@ int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
     int row, col;
     double val;
     if (find_large_coefficient(s, kLargestValue, &row, &col, &val))
-      return fail(model, XRV_ERROR_NUMERIC,
-                  format("Constraint %s has the coefficient %g for variable %s: matrix coefficients "
-                         "of magnitude %g or more cannot be solved reliably",
-                         label(s.constrnames, row).c_str(), val, label(s.varnames, col).c_str(),
-                         kLargestValue));
+      return refuse_coefficient(model, "Constraint " + element_label(s.constrnames, row) +
+                                           format(" has the coefficient %g for ", val) + var_label(s, col));
   }
+  if (int rc = refuse_large_coefficients(model, s)) return rc;
   for (int j = 0; j < s.numvars(); ++j) {
-    if (huge(s.lb[j])) return refuse(model, "The lower bound of variable " + label(s.varnames, j), s.lb[j]);
-    if (huge(s.ub[j])) return refuse(model, "The upper bound of variable " + label(s.varnames, j), s.ub[j]);
+    if (large_finite(s.lb[j])) return refuse_bound(model, s, j, false);
+    if (large_finite(s.ub[j])) return refuse_bound(model, s, j, true);
   }
   for (int i = 0; i < s.numconstrs(); ++i)
-    if (huge(s.rhs[i]))
-      return refuse(model, "The right-hand side of constraint " + label(s.constrnames, i), s.rhs[i]);
+    if (large_finite(s.rhs[i]))
+      return refuse(model, "The right-hand side of constraint " + element_label(s.constrnames, i), s.rhs[i]);
   for (const auto &[i, lo] : s.range_lo)
-    if (huge(lo)) return refuse(model, "The lower side of range constraint " + label(s.constrnames, i), lo);
+    if (large_finite(lo))
+      return refuse(model, "The lower side of range constraint " + element_label(s.constrnames, i), lo);
   for (int i = 0; i < s.numqconstrs(); ++i)
-    if (huge(s.qconstrs[i].rhs))
-      return refuse(model, "The right-hand side of quadratic constraint " + label(s.qcnames, i),
+    if (large_finite(s.qconstrs[i].rhs))
+      return refuse(model, "The right-hand side of quadratic constraint " + element_label(s.qcnames, i),
                     s.qconstrs[i].rhs);
   for (int g = 0; g < s.numgenconstrs(); ++g) {
     const GenConstrData &gc = s.genconstrs[g];
     const bool side = gc.type == XRV_GENCONSTR_INDICATOR || gc.type == XRV_GENCONSTR_MAX ||
                       gc.type == XRV_GENCONSTR_MIN;
-    if (side && huge(gc.constant))
+    if (side && large_finite(gc.constant))
       return refuse(model,
                     std::string(gc.type == XRV_GENCONSTR_INDICATOR ? "The right-hand side" : "The constant") +
-                        " of general constraint " + label(s.genconstrnames, g),
+                        " of general constraint " + element_label(s.genconstrnames, g),
                     gc.constant);
   }
   return 0;

@@ -11,6 +11,7 @@
 #include "solve/solve_job.h"
 
 #include "params/param_table.h"
+#include "solve/solvable_values.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -541,8 +542,12 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
 // which says where each is accepted.  An engine without them refuses.
 namespace {
 
-int check_row(void *cbdata, CbData *d, int n, const int *ind, const double *val, char sense,
-              double rhs) {
+// A row handed in, checked as a row of the model is: the values rule
+// (solvable_values.h) refuses its coefficients and finite side from 1e15
+// on; a side from 1e20 on is infinite (*rhs becomes +-XRV_INFINITY).
+// `what` names the row in the texts ("lazy constraint", "cut").
+int check_row(void *cbdata, CbData *d, const char *what, int n, const int *ind, const double *val, char sense,
+              double *rhs) {
   if (n < 0) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Negative number of terms");
   if (n > 0 && (!ind || !val))
     return fail_cb(cbdata, XRV_ERROR_NULL_ARGUMENT, "No index or value array given");
@@ -555,7 +560,16 @@ int check_row(void *cbdata, CbData *d, int n, const int *ind, const double *val,
   }
   if (sense != XRV_LESS_EQUAL && sense != XRV_GREATER_EQUAL && sense != XRV_EQUAL)
     return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, format("Invalid sense '%c'", sense));
-  if (std::isnan(rhs)) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Right-hand side is NaN");
+  if (std::isnan(*rhs)) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Right-hand side is NaN");
+  const NameList &names = d->ctx->model->store.varnames;
+  for (int k = 0; k < n; ++k)
+    if (std::fabs(val[k]) >= kLargestValue)
+      return fail_cb(cbdata, XRV_ERROR_NUMERIC,
+                     coefficient_refusal(format("The %s has the coefficient %g for variable ", what, val[k]) +
+                                         element_label(names, ind[k])));
+  *rhs = bound_value(*rhs);
+  if (large_finite(*rhs))
+    return fail_cb(cbdata, XRV_ERROR_NUMERIC, side_refusal(format("The right-hand side of the %s", what), *rhs));
   return 0;
 }
 
@@ -572,7 +586,8 @@ int XRVcblazy(void *cbdata, int lazylen, int *lazyind, double *lazyval, char laz
               double lazyrhs) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
-  if (int rc = check_row(cbdata, d, lazylen, lazyind, lazyval, lazysense, lazyrhs)) return rc;
+  if (int rc = check_row(cbdata, d, "lazy constraint", lazylen, lazyind, lazyval, lazysense, &lazyrhs))
+    return rc;
   if (!d->ctx->actions) return no_engine_actions(cbdata, "Lazy constraints");
   std::string err;
   if (int rc = d->ctx->actions->lazy(*d, lazylen, lazyind, lazyval, lazysense, lazyrhs, &err))
@@ -583,7 +598,7 @@ int XRVcblazy(void *cbdata, int lazylen, int *lazyind, double *lazyval, char laz
 int XRVcbcut(void *cbdata, int cutlen, int *cutind, double *cutval, char cutsense, double cutrhs) {
   CbData *d = live(cbdata);
   if (!d) return bad_cbdata();
-  if (int rc = check_row(cbdata, d, cutlen, cutind, cutval, cutsense, cutrhs)) return rc;
+  if (int rc = check_row(cbdata, d, "cut", cutlen, cutind, cutval, cutsense, &cutrhs)) return rc;
   if (!d->ctx->actions) return no_engine_actions(cbdata, "Cuts");
   std::string err;
   if (int rc = d->ctx->actions->cut(*d, cutlen, cutind, cutval, cutsense, cutrhs, &err))

@@ -9,8 +9,10 @@
 //
 //  refused values (solve/solvable_values.cpp, from solve_objectives)
 //    when:   every solve of the user's model (scenarios included).
-//    proves: nothing; matrix coefficients, finite bounds and sides of
-//            magnitude 1e15 or more end the solve with an error.
+//    proves: nothing; coefficients of magnitude 1e15 or more and finite
+//            bounds and sides from 1e15 up to 1e20 end the solve with an
+//            error (from 1e20 on, bounds and sides are infinite where they
+//            enter: store/value_rule.h).
 //  route (solve/routing.cpp)
 //    when:   every solve.
 //    proves: which engine takes the model; one neither takes is refused,

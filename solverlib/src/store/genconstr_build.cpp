@@ -57,9 +57,10 @@ int add_maxmin(XRVmodel *model, int type, const char *name, int resvar, int nvar
   const char *kind = genconstr_kind_name(type);
   if (std::isnan(constant))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid constant of %s constraint: NaN", kind));
-  // The neutral constant (-infinity for MAX, +infinity for MIN) means none.
-  const bool none = type == XRV_GENCONSTR_MAX ? constant <= -XRV_INFINITY : constant >= XRV_INFINITY;
-  const bool hopeless = type == XRV_GENCONSTR_MAX ? constant >= XRV_INFINITY : constant <= -XRV_INFINITY;
+  // The neutral constant (-infinity for MAX, +infinity for MIN, from 1e20
+  // on: value_rule.h) means none.
+  const bool none = type == XRV_GENCONSTR_MAX ? constant <= -kNoBound : constant >= kNoBound;
+  const bool hopeless = type == XRV_GENCONSTR_MAX ? constant >= kNoBound : constant <= -kNoBound;
   if (hopeless)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid constant of %s constraint: %s", kind,
@@ -254,14 +255,15 @@ int XRVaddgenconstrNorm(XRVmodel *model, const char *name, int resvar, int nvars
   if (int rc = check_start(model, name)) return rc;
   if (int rc = check_var_index(model, resvar)) return rc;
   if (int rc = check_vars(model, nvars, vars)) return rc;
-  if (!(which == 0 || which == 1 || which == 2 || which >= XRV_INFINITY))
+  // The maximum norm is the infinite one: 1e20 and more (value_rule.h).
+  if (!(which == 0 || which == 1 || which == 2 || which >= kNoBound))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid norm %g (0, 1, 2 or XRV_INFINITY for the maximum norm)", which));
   GenConstrData gc;
   gc.type = XRV_GENCONSTR_NORM;
   gc.resvar = resvar;
   gc.vars.assign(vars, vars + nvars);
-  gc.constant = which >= XRV_INFINITY ? XRV_INFINITY : which;
+  gc.constant = which >= kNoBound ? XRV_INFINITY : which;
   return add(model, std::move(gc), name);
 }
 
@@ -292,7 +294,7 @@ int XRVaddgenconstrIndicator(XRVmodel *model, const char *name, int binvar, int 
   gc.vars.assign(ind, ind + nvars);
   gc.vals.assign(val, val + nvars);
   gc.sense = sense;
-  gc.constant = rhs;
+  gc.constant = bound_value(rhs);
   return add(model, std::move(gc), name);
 }
 

@@ -20,9 +20,9 @@ namespace xrv {
 
 namespace {
 
-// A range side at or beyond this size counts as infinite, as the callers
-// cap their bounds there; the small slack absorbs a constant moved onto an
-// infinite side.
+// The callers' limit for infinite range sides (they cap their bounds
+// there and count the ranges that get a slack column by it); the small
+// slack absorbs a constant moved onto an infinite side.
 constexpr double kRangeInf = 1e25 * (1 - 1e-12);
 
 bool too_many(size_t have, size_t more) { return have + more > (size_t)XRV_MAXINT; }
@@ -240,7 +240,8 @@ int add_rows(XRVmodel *model, int m, size_t nz, const Beg *beg, const int *ind, 
   for (int i = 1; i < m; ++i) s.rbeg.push_back(base + (int64_t)beg[i]);
   s.rbeg.push_back(base + (int64_t)nz);
   s.sense.insert(s.sense.end(), sense, sense + m);
-  s.rhs.insert(s.rhs.end(), rhs, rhs + m);
+  reserve_total(s.rhs, s.rhs.size() + (size_t)m);
+  for (int i = 0; i < m; ++i) s.rhs.push_back(bound_value(rhs[i]));
   const size_t old = s.constrnames.names.size();
   s.constrnames.resize(old + (size_t)m);
   if (names)
@@ -270,8 +271,8 @@ int XRVaddvar(XRVmodel *model, int numnz, int *vind, double *vval, double obj, d
     if (int rc = check_coef(model, vval[k], "coefficient")) return rc;
   }
   if (int rc = check_coef(model, obj, "objective coefficient")) return rc;
-  if (int rc = check_bound(model, lb, "lower bound")) return rc;
-  if (int rc = check_bound(model, ub, "upper bound")) return rc;
+  if (int rc = check_lower_bound(model, lb, model->store.numvars())) return rc;
+  if (int rc = check_upper_bound(model, ub, model->store.numvars())) return rc;
   if (int rc = check_vtype(model, vtype)) return rc;
   if (int rc = check_name(model, varname)) return rc;
   ModelStore &s = model->store;
@@ -280,7 +281,7 @@ int XRVaddvar(XRVmodel *model, int numnz, int *vind, double *vval, double obj, d
   update_mode(model);
   const int col = s.numvars();
   ColumnAppend append(s);
-  s.append_var(lb, ub, obj, vtype, varname);
+  s.append_var(bound_value(lb), bound_value(ub), obj, vtype, varname);
   for (int k = 0; k < numnz; ++k) {
     s.xrow.push_back(vind[k]);
     s.xcol.push_back(col);
@@ -319,9 +320,9 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
     if (obj)
       if (int rc = check_coef(model, obj[j], "objective coefficient")) return rc;
     if (lb)
-      if (int rc = check_bound(model, lb[j], "lower bound")) return rc;
+      if (int rc = check_lower_bound(model, lb[j], model->store.numvars() + j)) return rc;
     if (ub)
-      if (int rc = check_bound(model, ub[j], "upper bound")) return rc;
+      if (int rc = check_upper_bound(model, ub[j], model->store.numvars() + j)) return rc;
     if (vtype)
       if (int rc = check_vtype(model, vtype[j])) return rc;
     if (varnames)
@@ -338,7 +339,7 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
   reserve_total(s.vtype, n);
   reserve_total(s.varnames.names, n);
   for (int j = 0; j < numvars; ++j)
-    s.append_var(lb ? lb[j] : 0.0, ub ? ub[j] : XRV_INFINITY, obj ? obj[j] : 0.0,
+    s.append_var(lb ? bound_value(lb[j]) : 0.0, ub ? bound_value(ub[j]) : XRV_INFINITY, obj ? obj[j] : 0.0,
                  vtype ? vtype[j] : XRV_CONTINUOUS, varnames ? varnames[j] : nullptr);
   if (numnz > 0) {
     reserve_total(s.xrow, s.xrow.size() + numnz);
@@ -369,7 +370,7 @@ int XRVaddconstr(XRVmodel *model, int numnz, int *cind, double *cval, char sense
   if (too_many(s.sense.size(), 1))
     return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many constraints");
   update_mode(model);
-  s.append_row(numnz, cind, cval, sense, rhs, constrname);
+  s.append_row(numnz, cind, cval, sense, bound_value(rhs), constrname);
   return 0;
 }
 
@@ -399,32 +400,38 @@ int XRVaddrangeconstr(XRVmodel *model, int numnz, int *cind, double *cval, doubl
   ModelStore &s = model->store;
   if (too_many(s.sense.size(), 1))
     return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many constraints");
-  const bool lo_inf = lower <= -kRangeInf, up_inf = upper >= kRangeInf;
   const int mode = update_mode(model);
   const int row = s.numconstrs();
-  if (lo_inf != up_inf) {
-    // One side only: an ordinary inequality, no slack column.
-    if (lo_inf)
-      s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, upper, constrname);
-    else
-      s.append_row(numnz, cind, cval, XRV_GREATER_EQUAL, lower, constrname);
-  } else if (mode == 1) {
+  // Sides from 1e20 on mean none (value_rule.h); which ranges get a slack
+  // column under update mode 1 follows the callers, who count them by
+  // their own limit of 1e25 (both sides beyond it or neither).
+  double lo = bound_value(lower), up = bound_value(upper);
+  const bool far_lo = lower <= -kRangeInf, far_up = upper >= kRangeInf;
+  if (mode == 1 && far_lo == far_up) {
     // expr - s = 0 with lower <= s <= upper; the slack column comes with the
-    // next update, after every column added until then.
+    // next update, after every column added until then.  A side infinite
+    // on the wrong side leaves s no value: an empty interval says so.
     if (too_many(s.lb.size() + model->pending.ranges.size(), 1))
       return fail(model, XRV_ERROR_SIZE_LIMIT_EXCEEDED, "Too many variables");
+    if (lo >= XRV_INFINITY || up <= -XRV_INFINITY) lo = 1.0, up = 0.0;
     s.append_row(numnz, cind, cval, XRV_EQUAL, 0.0, constrname);
-    model->pending.ranges.push_back(PendingRange{row, lo_inf ? -XRV_INFINITY : lower,
-                                                 up_inf ? XRV_INFINITY : upper,
-                                                 constrname ? constrname : ""});
-  } else if (lo_inf) {
-    // Both sides infinite: a row that always holds.
-    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, XRV_INFINITY, constrname);
-  } else if (lower == upper) {
-    s.append_row(numnz, cind, cval, XRV_EQUAL, upper, constrname);
+    model->pending.ranges.push_back(PendingRange{row, lo, up, constrname ? constrname : ""});
+  } else if (lo >= XRV_INFINITY) {
+    // A side no point meets (lower +infinity, upper -infinity): the row
+    // stays, and no point meets it.
+    s.append_row(numnz, cind, cval, XRV_GREATER_EQUAL, XRV_INFINITY, constrname);
+  } else if (up <= -XRV_INFINITY) {
+    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, -XRV_INFINITY, constrname);
+  } else if (lo <= -XRV_INFINITY) {
+    // One side or none: an ordinary inequality (always met without sides).
+    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, up, constrname);
+  } else if (up >= XRV_INFINITY) {
+    s.append_row(numnz, cind, cval, XRV_GREATER_EQUAL, lo, constrname);
+  } else if (lo == up) {
+    s.append_row(numnz, cind, cval, XRV_EQUAL, up, constrname);
   } else {
-    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, upper, constrname);
-    s.range_lo[row] = lower;
+    s.append_row(numnz, cind, cval, XRV_LESS_EQUAL, up, constrname);
+    s.range_lo[row] = lo;
   }
   return 0;
 }
@@ -448,7 +455,7 @@ int XRVaddqconstr(XRVmodel *model, int numlnz, int *lind, double *lval, int numq
   qc.q.col.assign(qcol, qcol + numqnz);
   qc.q.val.assign(qval, qval + numqnz);
   qc.sense = sense;
-  qc.rhs = rhs;
+  qc.rhs = bound_value(rhs);
   s.qconstrs.push_back(std::move(qc));
   s.qcnames.names.emplace_back(qconstrname ? qconstrname : "");
   s.qcnames.index_valid = false;

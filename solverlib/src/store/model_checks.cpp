@@ -128,6 +128,28 @@ int check_bound(XRVmodel *model, double v, const char *what) {
   return 0;
 }
 
+int check_lower_bound(XRVmodel *model, double v, int col) {
+  if (std::isnan(v))
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid lower bound of variable %d: NaN", col));
+  if (lower_out_of_reach(v))
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Invalid lower bound %g of variable %d: a lower bound of %g or more is +infinity, "
+                       "which no value reaches",
+                       v, col, kNoBound));
+  return 0;
+}
+
+int check_upper_bound(XRVmodel *model, double v, int col) {
+  if (std::isnan(v))
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid upper bound of variable %d: NaN", col));
+  if (upper_out_of_reach(v))
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Invalid upper bound %g of variable %d: an upper bound of %g or less is -infinity, "
+                       "which no value stays below",
+                       v, col, -kNoBound));
+  return 0;
+}
+
 int check_coef(XRVmodel *model, double v, const char *what) {
   if (std::isnan(v))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid %s: NaN", what));

@@ -2,6 +2,7 @@
 // records the error on the model and returns its status (0 when all is well).
 #pragma once
 #include "store/model_store.h"
+#include "store/value_rule.h"
 
 
 namespace xrv {
@@ -36,6 +37,11 @@ int check_vtype(XRVmodel *model, char vtype);
 // A bound or right-hand side: anything but NaN (infinite values stand for
 // "no bound").
 int check_bound(XRVmodel *model, double v, const char *what);
+// A column's bounds: not NaN, and not infinite on the wrong side (a lower
+// bound of 1e20 or more, an upper bound of -1e20 or less: value_rule.h).
+// `col` is the column's index, named in the text.
+int check_lower_bound(XRVmodel *model, double v, int col);
+int check_upper_bound(XRVmodel *model, double v, int col);
 // A coefficient (or another value that must be a number): finite.
 int check_coef(XRVmodel *model, double v, const char *what);
 

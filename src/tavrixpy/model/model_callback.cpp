@@ -16,6 +16,7 @@
 #include "model/callback.h"
 #include "model/model_impl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -377,6 +378,23 @@ void md::cut_or_lazy(nb::handle self, nb::handle lhs, nb::handle sense, bool is_
   for (Row &r : rows) {
     int nz = (int)r.ind.size();
     XRVclean2(&nz, r.ind.data(), r.val.data());
+    r.ind.resize((size_t)nz);
+    r.val.resize((size_t)nz);
+  }
+  // The library refuses rows with values beyond its rule on large numbers
+  // (a coefficient or a finite side of magnitude 1e15 or more, sides from
+  // 1e20 on being infinite): such rows go first, so that a refusal leaves
+  // no row of the call added.
+  auto large = [](const Row &r) {
+    const double a = std::fabs(r.rhs);
+    if (a >= 1e15 && a < 1e20) return true;
+    for (double v : r.val)
+      if (std::fabs(v) >= 1e15) return true;
+    return false;
+  };
+  std::stable_partition(rows.begin(), rows.end(), large);
+  for (Row &r : rows) {
+    const int nz = (int)r.ind.size();
     const int rc = is_cut ? XRVcbcut(cbdata, nz, r.ind.data(), r.val.data(), s, r.rhs)
                           : XRVcblazy(cbdata, nz, r.ind.data(), r.val.data(), s, r.rhs);
     if (rc) raise_tavrix(rc, self);

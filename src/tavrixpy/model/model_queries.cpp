@@ -37,10 +37,17 @@ int linear_constr_index(nb::handle self, nb::handle constr) {
 }  // namespace
 
 nb::float_ md::get_coeff(nb::handle self, nb::handle constr, nb::handle var) {
-  // What is not an element handle at all (a name, a number) is the wrong
-  // type, as for chgCoeff.
-  if (!is_handle(var)) raise_py(PyExc_TypeError, pystr(var) + " is not a variable");
-  if (!is_handle(constr)) raise_py(PyExc_TypeError, pystr(constr) + " is not a constraint");
+  // The indices come from __cindex__(), the variable's first: an argument
+  // without it (a name, a number) fails at that lookup (AttributeError).
+  // One with it that is no element handle is the wrong type.
+  if (!is_handle(var)) {
+    nb::getattr(var, "__cindex__");
+    raise_py(PyExc_TypeError, pystr(var) + " is not a variable");
+  }
+  if (!is_handle(constr)) {
+    nb::getattr(constr, "__cindex__");
+    raise_py(PyExc_TypeError, pystr(constr) + " is not a constraint");
+  }
   int col = live_index(self, var, "_Model__livevars", "Variable not in model");
   if (!is_var(var)) not_in_model("Variable not in model");
   int row = live_index(self, constr, "_Model__liveconstrs", "Constraint not in model");

@@ -297,6 +297,15 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
                       const std::vector<double> &val, char sense, double rhs) {
   // A trigger value the variable cannot take: nothing to state; one it
   // must take: a plain row.
+  // A side of 1e20 or more (infinite: store/value_rule.h) where every
+  // point meets it states nothing; where no point meets it, the trigger
+  // value is excluded.
+  const bool always = (sense == XRV_LESS_EQUAL && rhs >= 1e20) || (sense == XRV_GREATER_EQUAL && rhs <= -1e20);
+  if (always) return;
+  if (std::fabs(rhs) >= 1e20) {
+    row({binvar}, {1.0}, 1 - binval, 1 - binval);
+    return;
+  }
   const double blo = lb(binvar), bup = ub(binvar);
   if ((binval == 1 && bup < 0.5) || (binval == 0 && blo > 0.5)) return;
   if ((binval == 1 && blo > 0.5) || (binval == 0 && bup < 0.5)) {

@@ -1,0 +1,40 @@
+// Large values: the one rule every entry of a number follows.
+//
+//  - A bound or a side (column bounds, right-hand sides and range ends of
+//    linear and quadratic rows, an indicator's right-hand side, the
+//    constant of a MAX or MIN constraint, a scenario's bounds and sides, a
+//    lazy row's or cut's side) at or beyond kNoBound means none, as in
+//    HiGHS and SCIP, whose default infinity is 1e20, and as in the files
+//    their writers write (1e30 and 1e20 for "no bound" are common): it is
+//    stored as +-XRV_INFINITY where it enters (API calls, attribute
+//    writes, every file reader), so every later reader of the store sees
+//    "no bound", and an attribute read gives the infinite value back.
+//  - A column's lower bound at or above kNoBound, or an upper bound at or
+//    below -kNoBound, is infinite on the wrong side: no value lies within
+//    it, and it is refused where it enters.  A row's side on the wrong side
+//    (expr <= -1e30) is a row no point meets, kept as such: the engines get
+//    a row they read as empty and the model is infeasible.
+//  - Finite values of magnitude kLargestValue and up to kNoBound, and
+//    coefficients of kLargestValue and more, are refused by every solve
+//    (solve/solvable_values.h): both engines' absolute tolerances are finer
+//    than the spacing of doubles there.
+#pragma once
+#include "zuduroviv110.h"
+
+namespace xrv {
+
+constexpr double kNoBound = 1e20;
+constexpr double kLargestValue = 1e15;
+
+// A bound or side as the store keeps it: +-XRV_INFINITY from kNoBound on.
+inline double bound_value(double v) {
+  if (v >= kNoBound) return XRV_INFINITY;
+  if (v <= -kNoBound) return -XRV_INFINITY;
+  return v;
+}
+
+// A lower bound no value reaches, and an upper bound no value stays below.
+inline bool lower_out_of_reach(double v) { return v >= kNoBound; }
+inline bool upper_out_of_reach(double v) { return v <= -kNoBound; }
+
+}  // namespace xrv
