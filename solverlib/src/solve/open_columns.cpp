@@ -58,10 +58,30 @@ double largest_box(const ModelStore &s) {
   return std::max(0.0, (kHugeValue - side) * (1.0 - 1e-6));
 }
 
+bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &lo, std::vector<double> &up,
+                    double limit, bool tighten);
+
+// Replaces the bounds of `b` (a copy of `s`) by the tighter ones in [lo,
+// up] that the rows and general constraints imply; semi-continuous columns
+// and columns whose implied range is empty keep theirs.  Every point of
+// the model lies within them, so the model is unchanged; but the units'
+// forms get the narrower ranges (SCIP missed the optimum -15 of a
+// piecewise-linear term whose argument was bounded at -1.6e13, where the
+// rows keep it within [-5.9, -1.5]).
+void implied_into(const ModelStore &s, ModelStore &b, const std::vector<double> &lo, const std::vector<double> &up) {
+  for (int j = 0; j < b.numvars() && j < (int)lo.size(); ++j) {
+    const char t = s.vtype[j];
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT || t == XRV_BINARY || lo[(size_t)j] > up[(size_t)j]) continue;
+    if (std::isfinite(lo[(size_t)j])) b.lb[j] = std::max(b.lb[j], lo[(size_t)j]);
+    if (std::isfinite(up[(size_t)j])) b.ub[j] = std::min(b.ub[j], up[(size_t)j]);
+  }
+}
+
 class Boxes {
  public:
   explicit Boxes(EngineSolve &es)
       : es_(es), ctx_(es.ctx), s_(*es.job.store), r_(*es.job.result), sense_(es.ctx.sense) {
+    implied_bounds(s_, true, implied_lo_, implied_up_, kHugeValue, true);
     largest_ = largest_box(s_);
     first_box_ = std::min(std::max(10.0 * data_scale(s_), kNarrowestBox), largest_);
     widest_box_ = std::min(std::max(kWidestBox, 1e3 * first_box_), largest_);
@@ -144,6 +164,7 @@ class Boxes {
       if (wlo) b.lb[j] = std::max(lo, (wup ? 0.0 : std::min(up, 0.0)) - B);
       if (wup) b.ub[j] = std::min(up, (wlo ? 0.0 : std::max(lo, 0.0)) + B);
     }
+    implied_into(s_, b, implied_lo_, implied_up_);
     if (start) b.start.assign(start->begin(), start->begin() + b.numvars());
     out.clear();
     out.is_mip = r_.is_mip;
@@ -374,6 +395,8 @@ class Boxes {
   double first_box_ = kNarrowestBox, widest_box_ = kWidestBox, largest_ = kHugeValue;
   double iters_ = 0, bariters_ = 0, nodes_ = 0;
   int restarts_ = 0;
+  // The bounds the rows and general constraints imply, for every box.
+  std::vector<double> implied_lo_, implied_up_;
   // The points of the model found so far, best first (objective, point).
   std::vector<std::pair<double, std::vector<double>>> found_;
 };
@@ -424,9 +447,8 @@ bool open_nonlinear_at_large_scale(const ModelStore &s) {
 
 namespace {
 
-// One pass of what the general constraints imply for bounds that are still
-// infinite in [lo, up] (`take` sets one, within the widest box, with its
-// margin): each
+// One pass of what the general constraints imply for the bounds in [lo,
+// up] (`take` sets one where it may): each
 // result's range from its operands' (functions included), and operands
 // bounded by their result (max: x <= z, min: x >= z, abs and the 1-, 2- and
 // max-norms: |x| <= z, a piecewise-linear function with sloped ends: x
@@ -436,10 +458,10 @@ bool genconstrs_bound(const ModelStore &s, std::vector<double> &lo, std::vector<
   const int n = s.numvars();
   bool changed = false;
   auto upper = [&](int j, double v) {
-    if (j >= 0 && j < n && std::isinf(up[(size_t)j])) changed |= take(v, up[(size_t)j], 0.0);
+    if (j >= 0 && j < n) changed |= take(v, up[(size_t)j], true, 0.0);
   };
   auto lower = [&](int j, double v) {
-    if (j >= 0 && j < n && std::isinf(lo[(size_t)j])) changed |= take(v, lo[(size_t)j], -0.0);
+    if (j >= 0 && j < n) changed |= take(v, lo[(size_t)j], false, 0.0);
   };
   for (const GenConstrData &gc : s.genconstrs) {
     const int z = gc.resvar;
@@ -503,7 +525,7 @@ bool genconstrs_bound(const ModelStore &s, std::vector<double> &lo, std::vector<
 // tolerances are what the boxes are for): false when a column without a
 // finite bound keeps an infinite one.
 bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &lo, std::vector<double> &up,
-                    double limit = kWidestBox) {
+                    double limit, bool tighten) {
   const int n = s.numvars();
   const double inf = std::numeric_limits<double>::infinity();
   lo.assign((size_t)n, 0.0);
@@ -520,18 +542,22 @@ bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &l
     up[(size_t)j] = infinite(u) ? inf : u;
     open = open || infinite(l) || infinite(u);
   }
-  if (!open) return true;
-  // A derived bound counts only within the widest box: beyond it the
-  // engines' tolerances are what the boxes are for.
-  // Outward by `margin` (signed: + for an upper bound), past rounding: a
-  // millionth for the rows' sums (their terms may cancel); none for what
-  // the general constraints imply from the bounds themselves (their
-  // rounding is far below every tolerance, and a result the objective
-  // pushes to its bound sits there: |x| below a bound of -1e-9 showed in
-  // the objective).
-  auto take = [limit](double v, double &bound, double margin) {
+  if (!open && !tighten) return true;
+  // A derived bound `v` replaces an infinite one (with `tighten`, also a
+  // finite one it improves on visibly, so that the passes settle), outward
+  // by `margin` past rounding: a millionth for the rows' sums (their terms
+  // may cancel); none for what the general constraints imply from the
+  // bounds themselves (their rounding is far below every tolerance, and a
+  // result the objective pushes to its bound sits there: |x| below a bound
+  // of -1e-9 showed in the objective).
+  auto take = [limit, tighten](double v, double &bound, bool upper, double margin) {
     if (!std::isfinite(v) || std::fabs(v) > limit) return false;
-    bound = v + margin * (1.0 + std::fabs(v));
+    const double b = v + (upper ? 1.0 : -1.0) * margin * (1.0 + std::fabs(v));
+    if (!std::isinf(bound)) {
+      const double visible = 1e-6 * (1.0 + std::fabs(bound));
+      if (!tighten || (upper ? b >= bound - visible : b <= bound + visible)) return false;
+    }
+    bound = b;
     return true;
   };
   for (int round = 0; round < 20; ++round) {
@@ -562,15 +588,15 @@ bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &l
         if (has_up && nmin - (std::isfinite(tmin) ? 0 : 1) == 0) {
           const double rest = amin - (std::isfinite(tmin) ? tmin : 0.0);
           const double v = (rup - rest) / a;
-          if (a > 0 && std::isinf(up[j])) changed |= take(v, up[j], 1e-6);
-          if (a < 0 && std::isinf(lo[j])) changed |= take(v, lo[j], -1e-6);
+          if (a > 0) changed |= take(v, up[j], true, 1e-6);
+          if (a < 0) changed |= take(v, lo[j], false, 1e-6);
         }
         // a x_j >= rlo - (greatest activity of the other terms)
         if (has_lo && nmax - (std::isfinite(tmax) ? 0 : 1) == 0) {
           const double rest = amax - (std::isfinite(tmax) ? tmax : 0.0);
           const double v = (rlo - rest) / a;
-          if (a > 0 && std::isinf(lo[j])) changed |= take(v, lo[j], -1e-6);
-          if (a < 0 && std::isinf(up[j])) changed |= take(v, up[j], 1e-6);
+          if (a > 0) changed |= take(v, lo[j], false, 1e-6);
+          if (a < 0) changed |= take(v, up[j], true, 1e-6);
         }
       }
     }
@@ -588,7 +614,7 @@ bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &l
 // improving ray.
 bool objective_bounded(const ModelStore &s, int sense) {
   std::vector<double> lo, up;
-  implied_bounds(s, true, lo, up, kHugeValue);
+  implied_bounds(s, true, lo, up, kHugeValue, false);
   for (int j = 0; j < s.numvars(); ++j) {
     const double c = sense * s.obj[j];
     if ((c > 0 && std::isinf(lo[(size_t)j])) || (c < 0 && std::isinf(up[(size_t)j]))) return false;
@@ -603,7 +629,7 @@ bool objective_bounded(const ModelStore &s, int sense) {
 
 bool rows_bound_open_columns(const ModelStore &s) {
   std::vector<double> lo, up;
-  return implied_bounds(s, true, lo, up);
+  return implied_bounds(s, true, lo, up, kWidestBox, false);
 }
 
 namespace {
@@ -628,8 +654,8 @@ int solve_open_columns(EngineSolve &es) {
   // Linear rows that bound every open column leave nothing for the boxes
   // to do: the model is a bounded one, solved as it is (a pooling QCP with
   // flows bounded by capacities and demands was solved twice).
-  if (implied_bounds(s, false, lo, up) || !needs_boxes(s, plan)) return es.solve(s, r).rc;
-  if (implied_bounds(s, true, lo, up)) {
+  if (implied_bounds(s, false, lo, up, kWidestBox, false) || !needs_boxes(s, plan)) return es.solve(s, r).rc;
+  if (implied_bounds(s, true, lo, up, kWidestBox, true)) {
     // With the general constraints they do: the model is solved within
     // those bounds, a box that holds every point of the model, so that its
     // answer is the model's.  (SCIP alone failed in its branching, "all
@@ -638,6 +664,7 @@ int solve_open_columns(EngineSolve &es) {
     ctx.log("The rows and general constraints bound every column without a finite bound: solving within "
             "those bounds\n");
     ModelStore b = s;
+    implied_into(s, b, lo, up);
     for (int j = 0; j < b.numvars(); ++j) {
       if (wide_lower(s, j)) b.lb[j] = lo[(size_t)j];
       if (wide_upper(s, j)) b.ub[j] = up[(size_t)j];
