@@ -31,7 +31,15 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
     r.filter_pool([&](size_t k) { return k == 0 || !breaks(r.pool[k]); });
     return false;
   }
-  if (!ctx.stopping() && ctx.time_left() > 0.0) return true;
+  // (A callback that keeps adding rows the engine's answers break within
+  // its own tolerances would make runs without end: after kMaxReruns the
+  // answer is checked as any other.)
+  constexpr int kMaxReruns = 50;
+  if (ctx.lazy_reruns >= kMaxReruns) return false;
+  if (!ctx.stopping() && ctx.time_left() > 0.0) {
+    ++ctx.lazy_reruns;
+    return true;
+  }
   r.filter_pool([&](size_t k) { return !breaks(r.pool[k]); });
   ctx.log("A lazy constraint added during the solve cuts off its solution\n");
   if (r.pool.empty()) {
