@@ -46,12 +46,20 @@ Classes (the columns without a finite bound in each):
      checked point, Farkas certificate or ray
   l  MIQCPs near the boundary (assignment with a quadratic row on the
      loads, integer points in a ball), SCIP route; every integer point
+  m  SOS1 over free columns with integer partners (sparse recovery), the
+     default and the lazy route in turn
+  n  piecewise-linear objective terms over free columns; oracle: every
+     choice of segments (the end segments reaching out) is an LP/MILP
+  o  lazy rows that leave no point (against a model row, each other or a
+     bound): INFEASIBLE, and no reported solution may break a lazy row
+  C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
+     bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
 
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijkl --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnoCDEGMNO --timelimit 10
 """
 import argparse
 import collections
@@ -943,6 +951,53 @@ class Control(Class):
         return None
 
 
+def far_bound(seed):
+    """A bound drawn from [1e10, 9.9e14], even in its logarithm."""
+    r = random.Random(seed * 7 + 3)
+    return float(f"{10 ** r.uniform(10, math.log10(9.9e14)):.3g}")
+
+
+class Edge(Class):
+    """Models at the edges of the open-column steps, on the default route
+    and on SCIP's lazy route in turn (even and odd seeds); with `far`, every
+    infinite bound replaced by +-B, B drawn from [1e10, 9.9e14] (UNBOUNDED
+    is then wrong).  Whatever the status, a reported solution must be a
+    point of the model and of its lazy rows."""
+
+    def __init__(self, gen, oracle, far=False):
+        self.gen, self.oracle, self.far = gen, oracle, far
+
+    def make(self, seed):
+        prob = self.gen(seed)
+        if self.far:
+            prob = cm.with_bounds(prob, far_bound(seed))
+        return (prob, ("default", "lazy")[seed % 2]), None
+
+    def solve(self, tx, env, model, timelimit):
+        prob, route = model
+        return cm.solve_problem(tx, env, prob, timelimit, route=route)
+
+    def truth(self, model, env):
+        return self.oracle(model[0])
+
+    def judge(self, model, truth, res, env):
+        prob, route = model
+        if self.far and res["status"] == cm.UNBOUNDED:
+            return cm.VERDICT, f"route {route}: UNBOUNDED for a model whose every column has finite bounds"
+        return cm.judge(prob, truth, res) or cm.solutions_meet_model(prob, truth, res)
+
+
+class FarGenconstr(Control):
+    """The models of c with every open bound at +-B, B drawn from [1e10,
+    9.9e14]."""
+
+    def make(self, seed):
+        big = far_bound(seed)
+        model, exact, route, quad = CLASSES["c"].make(seed)[0]
+        cols = [(max(lb, -big), min(ub, big), vt, dom) for lb, ub, vt, dom in model[0]]
+        return ("c", ((cols,) + tuple(model[1:]), exact, route, quad)), None
+
+
 CLASSES = {
     "a": Linear(gen_portfolio, portfolio_oracle, 1e-5),
     "b": Linear(gen_pooling, pooling_oracle, 1e-5),
@@ -956,6 +1011,16 @@ CLASSES = {
     "j": Precomputed([gen_gap, gen_knapsack, gen_random_mip]),
     "k": LPs(None, lp_truth),
     "l": Precomputed([lambda s: gen_gap(s, True), lambda s: gen_knapsack(s, True)]),
+    "m": Edge(cm.gen_sos_partners, cm.linear_oracle),
+    "n": Edge(cm.gen_pwlobj, cm.pwl_oracle),
+    "o": Edge(cm.gen_lazy_empty, cm.linear_oracle),
+    "C": FarGenconstr(),
+    "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
+    "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
+    "G": Edge(cm.gen_lazy, cm.linear_oracle, far=True),
+    "M": Edge(cm.gen_sos_partners, cm.linear_oracle, far=True),
+    "N": Edge(cm.gen_pwlobj, cm.pwl_oracle, far=True),
+    "O": Edge(cm.gen_lazy_empty, cm.linear_oracle, far=True),
 }
 TITLES = {
     "a": "convex MIQP portfolio (binaries, free ret)",
@@ -970,6 +1035,16 @@ TITLES = {
     "j": "MILP near the boundary (HiGHS)",
     "k": "LP near the boundary (HiGHS)",
     "l": "MIQCP near the boundary (SCIP)",
+    "m": "SOS1 over free columns, integer partners",
+    "n": "PWL objectives over free columns",
+    "o": "lazy rows that leave no point",
+    "C": "c with open bounds at 1e10..9.9e14",
+    "D": "d with open bounds at 1e10..9.9e14",
+    "E": "e with open bounds at 1e10..9.9e14",
+    "G": "g with open bounds at 1e10..9.9e14",
+    "M": "m with open bounds at 1e10..9.9e14",
+    "N": "n with open bounds at 1e10..9.9e14",
+    "O": "o with open bounds at 1e10..9.9e14",
 }
 
 
@@ -1130,7 +1205,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijkl")
+    ap.add_argument("--classes", default="abcdefghijklmnoCDEGMNO")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

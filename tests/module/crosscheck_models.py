@@ -52,6 +52,10 @@ class Problem:
     # weight, abstol, reltol); a tolerance None is left at its default.
     # With objs, `obj` and `objcon` are unused.
     objs: list = field(default_factory=list)
+    # Piecewise-linear objective terms (setPWLObj): {j: (xs, ys)}, xs
+    # strictly increasing, continued beyond the end points along the end
+    # segments.
+    pwl: dict = field(default_factory=dict)
 
 
 @dataclass
@@ -116,6 +120,8 @@ def build_problem(tx, env, prob):
         if reltol is not None:
             kw["reltol"] = float(reltol)
         m.setObjectiveN(lin(coefs) + float(const), k, **kw)
+    for j, (xs, ys) in prob.pwl.items():
+        m.setPWLObj(x[j], [float(v) for v in xs], [float(v) for v in ys])
     if prob.nonconvex:
         m.Params.NonConvex = 2
     return m, x, lin, cmp
@@ -235,9 +241,17 @@ def violations(prob, p, tol=1e-5):
     return bad
 
 
+def pwl_value(xs, ys, v):
+    """The piecewise-linear function through (xs, ys) at v, continued
+    along its end segments."""
+    k = 0 if v <= xs[0] else len(xs) - 2 if v >= xs[-1] else max(i for i in range(len(xs) - 1) if xs[i] <= v)
+    return ys[k] + (ys[k + 1] - ys[k]) * (v - xs[k]) / (xs[k + 1] - xs[k])
+
+
 def objective(prob, p):
     return math.fsum([prob.objcon] + [c * p[j] for j, c in prob.obj.items()]
-                     + [v * p[i] * p[j] for (i, j), v in prob.qobj.items()])
+                     + [v * p[i] * p[j] for (i, j), v in prob.qobj.items()]
+                     + [pwl_value(xs, ys, p[j]) for j, (xs, ys) in prob.pwl.items()])
 
 
 # ---------------------------------------------------------------------------
@@ -691,6 +705,138 @@ def gen_lazy(seed, big=INF):
         s = rng.choice("<>")
         lazy.append(({j: 1.0}, s, anchor[j] + (rng.randint(0, 3) if s == "<" else -rng.randint(0, 3))))
     return Problem(cols, rows, random_objective(rng, n), rng.choice([MIN, MAX]), lazy=lazy)
+
+
+def gen_sos_partners(seed, big=INF):
+    """Sparse recovery: free columns x_i, each in an SOS1 with an integer
+    partner z_i in [0, 1] or [0, 2] (z_i may be nonzero only where x_i is
+    0), two-sided rows over the x; the objective counts the partners (and
+    now and then an x)."""
+    rng = random.Random(seed)
+    n = rng.randint(2, 4)
+    cols, anchor = [], []
+    on = [rng.random() < 0.5 for _ in range(n)]
+    for i in range(n):
+        lb = rng.choice([-big, -big, 0.0])
+        cols.append([lb, big, rng.choice("CCI")])
+        anchor.append(0.0 if on[i] else float(rng.randint(0 if lb == 0 else -4, 4)))
+    for i in range(n):
+        cols.append([0.0, float(rng.choice([1, 1, 2])), "I"])
+        anchor.append(float(rng.randint(1, int(cols[-1][1]))) if on[i] else 0.0)
+    sos = [(1, [i, n + i], [1.0, 2.0]) for i in range(n)]
+    rows = []
+    for _ in range(rng.randint(1, 3)):
+        idx = rng.sample(range(n), rng.randint(1, n))
+        coefs = {j: float(rng.choice([-2, -1, 1, 2])) for j in idx}
+        act = sum(a * anchor[j] for j, a in coefs.items())
+        lo, hi = act - rng.randint(0, 2), act + rng.randint(0, 2)
+        rows.append((coefs, ">", float(lo)))
+        if rng.random() < 0.8:
+            rows.append((coefs, "<", float(hi)))
+    obj = {n + i: 1.0 for i in range(n)}
+    for j in rng.sample(range(n), rng.randint(0, 2)):
+        obj[j] = float(rng.choice([-1, 1]))
+    return Problem(cols, rows, obj, MAX if rng.random() < 0.8 else MIN, sos=sos)
+
+
+def gen_pwlobj(seed, big=INF):
+    """Piecewise-linear objective terms (convex or not, for either sense)
+    over free, half-bounded and small integer columns, beside a linear
+    objective and a few rows."""
+    rng = random.Random(seed)
+    cols, anchor = [], []
+    for _ in range(rng.randint(2, 4)):
+        kind = rng.choice(["free", "freeint", "pos", "int"])
+        if kind == "int":
+            lo = rng.randint(-3, 1)
+            cols.append([float(lo), float(lo + rng.randint(1, 4)), "I"])
+            anchor.append(float(rng.randint(lo, int(cols[-1][1]))))
+        else:
+            lb = 0.0 if kind == "pos" else -big
+            cols.append([lb, big, "I" if kind == "freeint" else "C"])
+            anchor.append(float(rng.randint(0 if lb == 0 else -4, 4)))
+    n = len(cols)
+    rows = anchored_rows(rng, anchor, list(range(n)), rng.randint(1, 3))
+    # Rows that hold most open columns on a side (the others keep the
+    # models' unbounded ones).
+    for j in range(n):
+        for s in "<>":
+            if not finite(cols[j][1 if s == "<" else 0]) and rng.random() < 0.6:
+                rows.append(({j: 1.0}, s, anchor[j] + (rng.randint(0, 3) if s == "<" else -rng.randint(0, 3))))
+    pwl = {}
+    for j in rng.sample(range(n), rng.randint(1, min(2, n))):
+        xs = sorted(rng.sample(range(-4, 5), rng.randint(2, 4)))
+        ys = [float(rng.randint(-5, 5)) for _ in xs]
+        pwl[j] = ([float(v) for v in xs], ys)
+    obj = {j: float(rng.randint(-2, 2)) for j in range(n) if rng.random() < 0.5}
+    return Problem(cols, rows, obj, rng.choice([MIN, MAX]), pwl=pwl)
+
+
+def pwl_oracle(prob):
+    """Each piecewise-linear term on one of its segments (the two end
+    segments reaching out to the column's bounds): on it the term is
+    linear, so every choice of segments is an LP/MILP (linear_oracle's
+    patterns of SOS and semi-continuous columns included); merged."""
+    terms = sorted(prob.pwl)
+    choices = []
+    for j in terms:
+        xs, ys = prob.pwl[j]
+        segs = []
+        for k in range(len(xs) - 1):
+            a = (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k])
+            lo = -INF if k == 0 else xs[k]
+            hi = INF if k == len(xs) - 2 else xs[k + 1]
+            segs.append((lo, hi, a, ys[k] - a * xs[k]))
+        choices.append(segs)
+    out = []
+    for pick in itertools.product(*choices):
+        cols = [list(c) for c in prob.cols]
+        obj, objcon, empty = dict(prob.obj), prob.objcon, False
+        for j, (lo, hi, a, b) in zip(terms, pick):
+            cols[j][0], cols[j][1] = max(cols[j][0], lo), min(cols[j][1], hi)
+            empty = empty or cols[j][0] > cols[j][1]
+            obj[j] = obj.get(j, 0.0) + a
+            objcon += b
+        if not empty:
+            out.append(linear_oracle(dataclasses.replace(prob, cols=cols, obj=obj, objcon=objcon, pwl={})))
+    return combine(prob, out)
+
+
+def gen_lazy_empty(seed, big=INF):
+    """gen_lazy's models with lazy rows that leave no point: a lazy row
+    against a model row, two lazy rows against each other, or one against
+    a column's bounds (the callback adds each at the first solution that
+    breaks it, which every solution does)."""
+    prob = gen_lazy(seed, big)
+    rng = random.Random(seed + 7919)
+    n = len(prob.cols)
+    kind = rng.choice(["row", "pair", "bound"])
+    lazy = list(prob.lazy)
+    bounded = [j for j, (lb, ub, _) in enumerate(prob.cols) if finite(lb) and finite(ub)]
+    if kind == "row" and prob.rows:
+        coefs, s, b = rng.choice(prob.rows)
+        gap = float(rng.randint(1, 3))
+        lazy.append((coefs, ">" if s in "<=" else "<", b + gap if s in "<=" else b - gap))
+    elif kind == "bound" and bounded:
+        j = rng.choice(bounded)
+        lazy.append(({j: 1.0}, ">", prob.cols[j][1] + rng.randint(1, 3)))
+    else:
+        idx = rng.sample(range(n), rng.randint(1, min(2, n)))
+        coefs = {j: float(rng.choice([-2, -1, 1, 2])) for j in idx}
+        v = float(rng.randint(-4, 4))
+        lazy += [(coefs, "<", v), (coefs, ">", v + rng.randint(1, 3))]
+    rng.shuffle(lazy)
+    return dataclasses.replace(prob, lazy=lazy)
+
+
+def solutions_meet_model(prob, truth, res):
+    """Whatever the status, a solution the solve reports is a point of the
+    model and of every lazy row (None when it is)."""
+    if "x" in res:
+        bad = violations(prob, res["x"])
+        if bad:
+            return BADPOINT, f"status {res['status']} at a point that breaks {bad[:3]}"
+    return None
 
 
 # ---------------------------------------------------------------------------

@@ -77,6 +77,169 @@ def test_lazy_constraints_hold_for_solutions_found_by_heuristics(env):
         assert all(xn[i] + xn[i + 1] <= 1 + 1e-6 for i in range(7))
 
 
+# ---- lazy rows that leave no point, or that come after a solution they cut off ---------------------
+
+@pytest.mark.parametrize("open_z", [False, True], ids=["bounded", "boxed"])
+@pytest.mark.parametrize("side", [-1.0, -1e6, -math.inf, "pair"])
+def test_a_lazy_row_that_leaves_no_point_makes_the_model_infeasible(env, side, open_z):
+    # max z, z integer in [0, 100] (or without an upper bound: the solve
+    # runs in boxes); at the first solution above 50 the callback adds
+    # z <= side (z >= 0: no point meets it), or the pair z <= 60, z >= 61.
+    # Solutions found before the row (z = 0 from a heuristic) are no
+    # answer: before, SUBOPTIMAL at z = 0, and OPTIMAL z = 100 for -inf.
+    m = tx.Model(env=env)
+    z = m.addVar(ub=XRV.INFINITY if open_z else 100, vtype=XRV.INTEGER)
+    y = m.addVar(ub=3)
+    m.addConstr(z - y <= 1000)
+    m.setObjective(z, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and model.cbGetSolution(z) > 50 and not added:
+            if side == "pair":
+                model.cbLazy(z <= 60)
+                model.cbLazy(z >= 61)
+            else:
+                model.cbLazy(z <= side)
+            added.append(model.cbGetSolution(z))
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.INFEASIBLE and m.SolCount == 0
+
+
+def test_a_lazy_row_added_after_a_solution_it_cuts_off_leaves_the_answer(env):
+    # max x + y over x, y integer in [0, 10], x - y in [-3, 3]; the
+    # callback adds x + y <= 7 at the first solution above 7, and y <= 2
+    # at the first with y > 2: the optimum is 7 at (5, 2), met by every
+    # solution in the pool.
+    m = tx.Model(env=env)
+    x = m.addVar(ub=10, vtype=XRV.INTEGER)
+    y = m.addVar(ub=10, vtype=XRV.INTEGER)
+    m.addRange(x - y, -3, 3)
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    m.Params.PoolSolutions = 10
+    rows = {"sum": (lambda vx, vy: vx + vy > 7, lambda: x + y <= 7),
+            "y": (lambda vx, vy: vy > 2, lambda: y <= 2)}
+    added = set()
+
+    def cb(model, where):
+        if where != C.MIPSOL:
+            return
+        vx, vy = model.cbGetSolution([x, y])
+        for name, (broken, row) in rows.items():
+            if name not in added and broken(vx, vy):
+                model.cbLazy(row())
+                added.add(name)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(7)
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        vx, vy = x.Xn, y.Xn
+        if "sum" in added:
+            assert vx + vy <= 7 + 1e-6
+        if "y" in added:
+            assert vy <= 2 + 1e-6
+
+
+@pytest.mark.parametrize("L", [1e6, 3.88e14])
+def test_a_lazy_row_holds_exactly_at_columns_near_1e15(env, L):
+    # min x0 - x1 - x2 + 2 x3 - 2 x4 + 3 x5 + 2 over x0 integer and free,
+    # x1 >= -1.75, x2 integer in [-L, -3], x3 binary, x4 = max(x3),
+    # x5 = |x3|, x3 = 0 -> 3 x2 = 1; the lazy row x0 - x1 - 2 x3 >= 3.75,
+    # added once: x3 = 0 forces x2 = 1/3, so x3 = 1 and x0 - x1 >= 5.75:
+    # the optimum is 13.75 (by hand).  With x2's bound near 1e15 the boxes
+    # reach columns of 1e15, where a plain sum's rounding hid the row
+    # broken by 6 (OPTIMAL 8 at x0 = x1 = 3.88e15): no box passes 1e15,
+    # and the answer meets the row exactly (unproven there: SUBOPTIMAL).
+    I = XRV.INFINITY
+    m = tx.Model(env=env)
+    x = [m.addVar(-I, I, vtype=XRV.INTEGER), m.addVar(-1.75, I), m.addVar(-L, -3.0, vtype=XRV.INTEGER),
+         m.addVar(vtype=XRV.BINARY), m.addVar(-I, I), m.addVar(-I, I)]
+    m.addGenConstrMax(x[4], [x[3]])
+    m.addGenConstrAbs(x[5], x[3])
+    m.addGenConstrIndicator(x[3], 0, 3.0 * x[2], XRV.EQUAL, 1.0)
+    m.setObjective(tx.LinExpr([1.0, -1.0, -1.0, 2.0, -2.0, 3.0], x) + 2.0, XRV.MINIMIZE)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            v = model.cbGetSolution(x)
+            if v[0] - v[1] - 2 * v[3] < 3.75 - 1e-6:
+                model.cbLazy(x[0] - x[1] - 2 * x[3] >= 3.75)
+                added.append(v)
+
+    m.optimize(cb)
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    v = [var.X for var in x]
+    assert max(abs(a) for a in v) < 1e15
+    assert math.fsum([v[0], -v[1], -2 * v[3]]) >= 3.75 - 1e-6
+    assert m.ObjVal == pytest.approx(13.75, abs=1e-6)
+    if L == 1e6:
+        assert m.Status == XRV.OPTIMAL
+
+
+# ---- limits of a boxed solve keep what it found -------------------------------------------------------
+
+def boxed_market_split(env):
+    """A market-split MIP whose slacks have no upper bound, on SCIP's
+    lazy route (a callback that adds nothing): solved in boxes, with a
+    feasible completion for every choice of binaries."""
+    m = tx.Model(env=env)
+    rng = random.Random(1)
+    xs = m.addVars(30, vtype=XRV.BINARY)
+    s = m.addVars(8)
+    for i in range(4):
+        a = [rng.randint(0, 99) for _ in range(30)]
+        m.addConstr(tx.quicksum(a[j] * xs[j] for j in range(30)) + s[2 * i] - s[2 * i + 1] == sum(a) // 2)
+    m.setObjective(s.sum())
+    m.Params.LazyConstraints = 1
+    m.Params.TimeLimit = 60
+    return m, xs, s
+
+
+@pytest.mark.parametrize("param, value, status", [
+    ("SolutionLimit", 1, XRV.SOLUTION_LIMIT),
+    ("NodeLimit", 50, XRV.NODE_LIMIT),
+    ("Terminate", None, XRV.INTERRUPTED),
+])
+def test_a_boxed_solve_stopped_keeps_the_solutions_it_found(env, param, value, status):
+    # Before, every limit of a boxed solve dropped what its boxes had found
+    # (SolCount 0 after the callback was shown 74 incumbents).
+    m, xs, s = boxed_market_split(env)
+    seen = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            seen.append(model.cbGet(C.MIPSOL_OBJ))
+            if param == "Terminate":
+                model.terminate()
+
+    if value is not None:
+        m.setParam(param, value)
+    m.optimize(cb)
+    assert m.Status == status
+    assert seen and m.SolCount >= 1
+    # The best solution found is the answer, and every pool solution is a
+    # point of the model.
+    assert m.ObjVal == pytest.approx(min(seen), rel=1e-9)
+    objs = []
+    for k in range(m.SolCount):
+        m.Params.SolutionNumber = k
+        for c in m.getConstrs():
+            row = m.getRow(c)
+            act = math.fsum(row.getCoeff(t) * row.getVar(t).Xn for t in range(row.size()))
+            assert act == pytest.approx(c.RHS, abs=1e-6)
+        assert all(v.Xn >= -1e-9 for v in s.values())
+        assert all(abs(v.Xn - round(v.Xn)) <= 1e-6 for v in xs.values())
+        objs.append(m.PoolObjVal)
+    assert objs == sorted(objs)
+
+
 # ---- knapsack with cover cuts ------------------------------------------------------------------------
 
 def knapsack_data(n=30, seed=3):

@@ -12,7 +12,12 @@ do not use SCIP (crosscheck_models.py):
   to 1e20 are refused, and from 1e20 on they mean no bound: the models
   bounded at 1e20 and 1e30 are answered as the models without bounds;
 - several objectives by priority: each level against its own optimum
-  under the earlier levels kept within their tolerances.
+  under the earlier levels kept within their tolerances;
+- at the edges of the open columns: SOS1 over free columns with integer
+  partners, piecewise-linear objective terms over free columns (every
+  choice of segments an LP/MILP), lazy rows that leave no point (the
+  answer is INFEASIBLE, and no reported solution breaks a lazy row), and
+  these with the other classes at bounds of 1e10 to 9.9e14.
 
 The answer of each model is judged (crosscheck_models.judge and
 judge_multiobj); TIME_LIMIT and models the oracle cannot settle are
@@ -197,3 +202,44 @@ def test_multiobjective_levels(env, route, count):
                 for members, _, zs in truth.levels[:-1]:
                     moved += any(abs(res["objn"][i] - zs[i][0]) > 0.1 for i in members)
         assert moved >= 3
+
+
+# ---------------------------------------------------------------------------
+# At the edges of the open columns
+
+EDGES = {"sos partners": (cm.gen_sos_partners, cm.linear_oracle), "pwl objective": (cm.gen_pwlobj, cm.pwl_oracle)}
+
+
+def judge_points(prob, truth, res):
+    return cm.judge(prob, truth, res) or cm.solutions_meet_model(prob, truth, res)
+
+
+@pytest.mark.parametrize("route", ["default", "lazy"])
+@pytest.mark.parametrize("kind", list(EDGES))
+def test_edge_classes_over_open_columns(env, kind, route):
+    gen, oracle = EDGES[kind]
+    results = check_class(env, kind, [(s, gen(s)) for s in seeds(25)], oracle, judge_points, route)
+    if MODELS is None:
+        assert {r["status"] for _, _, _, r in results} >= {XRV.OPTIMAL, XRV.UNBOUNDED}
+
+
+@pytest.mark.parametrize("route", ["default", "lazy"])
+def test_lazy_rows_that_leave_no_point_make_it_infeasible(env, route):
+    results = check_class(env, "lazy rows leaving no point", [(s, cm.gen_lazy_empty(s)) for s in seeds(20)],
+                          cm.linear_oracle, judge_points, route)
+    assert all(t.kind == "infeasible" for _, _, t, _ in results)
+    assert [seed for seed, _, _, r in results if r["status"] != XRV.INFEASIBLE] == []
+
+
+FAR_KINDS = [("semi", cm.gen_semi, cm.linear_oracle), ("sos", cm.gen_sos, cm.linear_oracle),
+             ("lazy", cm.gen_lazy, cm.linear_oracle), ("sos partners", cm.gen_sos_partners, cm.linear_oracle),
+             ("pwl objective", cm.gen_pwlobj, cm.pwl_oracle), ("lazy empty", cm.gen_lazy_empty, cm.linear_oracle)]
+
+
+@pytest.mark.parametrize("big", [1e10, 3.7e11, 2e13, 9.9e14])
+def test_edge_classes_bounded_from_1e10_to_1e15(env, big):
+    for kind, gen, oracle in FAR_KINDS:
+        models = [(s, cm.with_bounds(gen(s), big)) for s in seeds(4)]
+        for route in ("default", "lazy"):
+            check_class(env, f"{kind} bounded at {big:g}", models, oracle,
+                        lambda p, t, r: never_unbounded(p, t, r) or judge_points(p, t, r), route)

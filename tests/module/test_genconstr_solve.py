@@ -470,3 +470,39 @@ def test_pwl_result_meets_the_feasibility_tolerance_on_the_global_engine(new):
     assert abs(x[7].X - line) <= 1e-6
     assert m.ObjVal == pytest.approx(-x[0].X + 12 - 6 + 6 - 2 + 4 + 2 * line - 3, abs=1e-6)
     assert x[5].X == pytest.approx(4.0, abs=1e-6) and x[6].X == pytest.approx(2.0, abs=1e-6)
+
+
+@pytest.mark.parametrize("V", [8e8, 1e9, 3e9])
+@pytest.mark.parametrize("kind", ["poly", "pwl"])
+def test_a_free_result_bounded_by_its_constraint_reaches_a_far_optimum(new, kind, V):
+    # max z over x in [0, 10], z free: z = (V / 10) x + 1 or the PWL through
+    # (0, 0), (5, 1), (10, V).  The constraint bounds z: the boxes' growth
+    # took the optimum near 1e9 for unboundedness (poly: UNBOUNDED), and
+    # HiGHS's MIP solver, given the PWL's convex combination with values
+    # from 8e8 on, answered OPTIMAL 1.
+    m = new()
+    x = m.addVar(ub=10)
+    z = m.addVar(lb=-INF, ub=INF)
+    if kind == "poly":
+        m.addGenConstrPoly(x, z, [V / 10, 1.0])
+        want = V + 1
+    else:
+        m.addGenConstrPWL(x, z, [0, 5, 10], [0, 1, V])
+        want = V
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(want, rel=1e-9)
+    assert x.X == pytest.approx(10, rel=1e-9)
+
+
+@pytest.mark.parametrize("kind, want", [
+    ("exp", math.exp(2)), ("sin", 1.0), ("logistic", 1 / (1 + math.exp(-2))), ("poly", 6.0),
+])
+def test_a_free_function_result_is_bounded_by_its_argument(new, kind, want):
+    # max z over x in [0, 2], z = f(x) free: f's range over x's bounds
+    # bounds z, and the model is solved within it.
+    m = new()
+    x = m.addVar(ub=2)
+    z = m.addVar(lb=-INF, ub=INF)
+    add = {"exp": lambda: m.addGenConstrExp(x, z), "sin": lambda: m.addGenConstrSin(x, z),
+           "logistic": lambda: m.addGenConstrLogistic(x, z), "poly": lambda: m.addGenConstrPoly(x, z, [1, 0, -1, 0])}
+    add[kind]()
+    assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(want, rel=1e-6)

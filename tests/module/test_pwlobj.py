@@ -1,4 +1,6 @@
 """Piecewise-linear objective terms: Model.setPWLObj and Model.getPWLObj."""
+import itertools
+
 import numpy as np
 import pytest
 
@@ -197,3 +199,78 @@ def test_nonconvex_terms_by_breakpoint_enumeration(m, pts, sense, lb, ub):
     assert m.ObjVal == pytest.approx(best, abs=1e-6)
     assert lo - 1e-6 <= x.X <= hi + 1e-6
     assert m.NumVars == 1 and m.NumConstrs == 2 and m.NumGenConstrs == 0
+
+
+# ---- non-convex terms over columns without a finite bound ----------------------------------------
+
+@pytest.mark.parametrize("U, want", [(XRV.INFINITY, None), (1e4, 1e4 - 3), (1e6, 1e6 - 3)])
+def test_nonconvex_term_beside_a_column_growing_without_bound(m, U, want):
+    # max x2 - 3 + f(x0), x0 integer >= 0, x1 binary, x2 in [0, U]: the
+    # rows force x0 = 1, x1 = 0 (f(1) = 0) and leave x2 free upwards, so
+    # without U the objective grows without bound.  It was called OPTIMAL
+    # at the box's edge (99997); the term's column t = f(x0) stands still
+    # along the ray, which the ray proof now sees.
+    x = [m.addVar(0, XRV.INFINITY, vtype=XRV.INTEGER), m.addVar(vtype=XRV.BINARY), m.addVar(0, U)]
+    m.addConstr(x[0] - 2 * x[1] - x[2] <= 1.5)
+    m.addConstr(-3 * x[0] - 2 * x[1] == -3)
+    m.addConstr(2 * x[0] - 4 * x[1] >= 2)
+    m.setObjective(x[2] - 3.0, XRV.MAXIMIZE)
+    m.setPWLObj(x[0], [0.0, 0.4, 0.8, 1.0], [-4.0, -4.0, 1.0, 0.0])
+    m.optimize()
+    if want is None:
+        assert m.Status == XRV.UNBOUNDED
+    else:
+        assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(want)
+        assert [v.X for v in x] == pytest.approx([1, 0, U])
+
+
+@pytest.mark.parametrize("M", [XRV.INFINITY, 1e6])
+def test_nonconvex_term_falling_left_of_its_first_point(m, M):
+    # min -2 + f1(x1) + f2(x2) + f0(x0), x2 integer <= 3.3 bounded below by
+    # -M: f2 has slope 40 left of its first point, so the objective falls
+    # like 40 x2 (x2 = -1000 gives -40004.5): UNBOUNDED without M, the
+    # optimum at x2 = -M with it.
+    x = [m.addVar(vtype=XRV.BINARY), m.addVar(vtype=XRV.BINARY), m.addVar(-M, 3.3, vtype=XRV.INTEGER)]
+    m.addConstr(-3 * x[0] >= -3.0)
+    m.addConstr(x[0] + x[2] <= 2.0)
+    m.setObjective(LinExpr() - 2.0, XRV.MINIMIZE)
+    m.setPWLObj(x[1], [0.0, 1.0, 1.0, 2.0], [0.0, -4.0, 5.0, -6.0])
+    m.setPWLObj(x[2], [0.0, 0.1, 4.0], [-1.0, 3.0, -1.0])
+    m.setPWLObj(x[0], [-1.0, -0.6, 1.0], [-1.0, 1.0, 5.0])
+    m.optimize()
+    if M >= XRV.INFINITY:
+        assert m.Status == XRV.UNBOUNDED
+    else:
+        assert m.Status == XRV.OPTIMAL
+        assert x[2].X == pytest.approx(-M)
+        assert m.ObjVal == pytest.approx(-2 - 4 + pwl([0.0, 0.1, 4.0], [-1.0, 3.0, -1.0], -M) - 1)
+
+
+@pytest.mark.parametrize("L", [1e6, 1e10, 1.62e13])
+def test_nonconvex_terms_with_a_far_bound_reach_the_optimum(m, L):
+    # Five integer columns, x0 in [-L, -1.5], two rows that keep x0 within
+    # [-5.9, -1.5]; the optimum -15 at (-4, -3, 1, 2, 2) (checked by
+    # enumerating the integer points the rows allow).  From bounds of 1e10
+    # on it was OPTIMAL -2.70: the terms' forms stretched over x0's bound.
+    lb = [-L, -3.0, 0.7, -2.0, 1.7]
+    ub = [-1.5, -0.6, 5.1, 2.8, 3.7]
+    x = [m.addVar(lo, up, vtype=XRV.INTEGER) for lo, up in zip(lb, ub)]
+    m.addRange(4 * x[0] - 3 * x[1] - 3 * x[2] + 4 * x[3] + 2 * x[4], 1.0, 5.0)
+    m.addConstr(4 * x[0] + x[1] <= -11.0)
+    m.setObjective(3 * x[1] + x[4] + 3.0, XRV.MINIMIZE)
+    terms = {2: ([0.0, 0.5, 3.6, 3.7, 5.0], [-1.0, -2.0, -2.0, 4.0, 5.0]),
+             0: ([-3.0, -2.5, -2.2, -2.0], [-3.0, 2.0, 0.0, 3.0]),
+             3: ([-2.0, -0.7, 2.0], [-0.5, -1.0, 4.0])}
+    for j, pts in terms.items():
+        m.setPWLObj(x[j], *pts)
+    m.optimize()
+
+    def value(p):
+        return 3 * p[1] + p[4] + 3 + sum(pwl(*pts, p[j]) for j, pts in terms.items())
+
+    best = min(value(p) for p in itertools.product(range(-6, -1), range(-3, 0), range(1, 6), range(-2, 3),
+                                                    range(2, 4))
+               if 1 <= 4 * p[0] - 3 * p[1] - 3 * p[2] + 4 * p[3] + 2 * p[4] <= 5 and 4 * p[0] + p[1] <= -11)
+    assert best == pytest.approx(-15)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(best)
+    assert value([v.X for v in x]) == pytest.approx(best)

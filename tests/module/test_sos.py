@@ -1,7 +1,10 @@
 """SOS constraints: Model.addSOS, Model.getSOS and the SOS handle."""
+import itertools
+
+import numpy as np
 import pytest
 
-from tavrixpy import SOS, XRV, Model, TavrixError, tupledict
+from tavrixpy import SOS, XRV, Model, TavrixError, quicksum, tupledict
 
 
 @pytest.fixture
@@ -180,3 +183,59 @@ def test_members_with_large_finite_bounds(env, engine, bound):
     assert m.ObjVal == pytest.approx(9.0)
     assert [v.X for v in x] == pytest.approx([0, 0, 3, 0], abs=1e-6)
     m.dispose()
+
+
+def sparse_recovery(env, seed, n):
+    """Free columns x, integer partners z in [0, 1] with SOS1 {x_i, z_i},
+    two-sided rows over the x; maximise the number of z at 1."""
+    rng = np.random.default_rng(seed)
+    H = rng.choice([-0.25, 0.25], size=(n // 2, n // 2))
+    b = rng.normal(0, 0.3, n // 2)
+    m = Model(env=env)
+    x = m.addVars(n, lb=-XRV.INFINITY)
+    z = m.addVars(n, vtype=XRV.INTEGER, ub=1)
+    for i in range(n // 2):
+        e = quicksum(H[i, j] * x[n // 2 + j] for j in range(n // 2)) + x[i]
+        m.addConstr(e <= b[i] + 0.2)
+        m.addConstr(e >= b[i] - 0.2)
+    for i in range(n):
+        m.addSOS(XRV.SOS_TYPE1, [x[i], z[i]])
+    m.setObjective(quicksum(z.values()), XRV.MAXIMIZE)
+    return m, x, z, H, b
+
+
+def most_zeros(H, b, n):
+    """The largest number of x that can be 0 (every subset left at 0, the
+    others free, checked by an LP)."""
+    from scipy.optimize import linprog
+    h = n // 2
+    A = np.hstack([np.eye(h), H])
+    for k in range(n, -1, -1):
+        for zero in itertools.combinations(range(n), k):
+            bounds = [(0, 0) if j in zero else (None, None) for j in range(n)]
+            r = linprog(np.zeros(n), A_ub=np.vstack([A, -A]), b_ub=np.concatenate([b + 0.2, -(b - 0.2)]),
+                        bounds=bounds, method="highs")
+            if r.status == 0:
+                return k
+    return None
+
+
+@pytest.mark.parametrize("seed", [0, 1, 5])
+def test_sparse_recovery_over_free_columns_is_solved_in_boxes_of_its_own_engine(env, seed, tmp_path):
+    # Routed to SCIP (SOS over columns without a finite bound), the boxes
+    # ran on HiGHS's binaries per member, whose integrality tolerance let a
+    # member of 1.0 stand beside its binary at 0 in a box of 1e5: the
+    # point missed an SOS and the answer was SUBOPTIMAL.  Each box is now
+    # solved by the route's engine.
+    n = 10
+    m, x, z, H, b = sparse_recovery(env, seed, n)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(tmp_path / "log")
+    m.Params.TimeLimit = 60
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(most_zeros(H, b, n))
+    assert all(abs(x[i].X) <= 1e-6 or z[i].X <= 1e-6 for i in range(n))
+    log = (tmp_path / "log").read_text()
+    assert "solved by SCIP" in log and "Columns boxed at" in log and "(HiGHS)" not in log

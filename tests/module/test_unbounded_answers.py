@@ -3,11 +3,14 @@ engine: unbounded models are reported UNBOUNDED (never OPTIMAL at a value
 some feasible point beats, nor at 1e80 or infinity), models with a finite
 optimum are solved to it, and an engine failure ends in a status."""
 import math
+import re
 
 import pytest
 
 import tavrixpy as tp
 from tavrixpy import XRV
+
+from conftest import run_python
 
 INF = XRV.INFINITY
 
@@ -561,3 +564,69 @@ def test_rows_that_bound_every_open_column_need_no_boxes(env, tmp_path, sense, s
     assert x.X + y.X == pytest.approx(4.0, abs=1e-6)
     assert ("growing boxes" in log.read_text()) == boxed
     m.dispose()
+
+
+# ---- boxes: general constraints along a ray, the largest box, a search that never ends ----
+
+@pytest.mark.parametrize("last, want", [(2.0, None), (0.0, 3.0)], ids=["rising", "flat"])
+def test_a_pwl_result_along_its_end_segment(env, last, want):
+    # max z, z = f(x) through (0, 0), (1, 3), (2, 3 + last), x free: along
+    # x -> inf, z follows the last segment: unbounded when it rises (the
+    # ray proof follows z along it), 3 when it is flat.
+    m = tp.Model(env=env)
+    x = m.addVar(-INF, INF)
+    z = m.addVar(-INF, INF)
+    m.addConstr(x >= -5)
+    m.addGenConstrPWL(x, z, [0, 1, 2], [0, 3, 3 + last])
+    m.setObjective(z, XRV.MAXIMIZE)
+    m.optimize()
+    if want is None:
+        assert m.Status == XRV.UNBOUNDED
+    else:
+        assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(want)
+
+
+def test_no_box_passes_the_values_the_solve_refuses(env, tmp_path):
+    # max y - x over x >= 3.8e14 - 1 (y free, y <= x + 1): every box is
+    # below 1e15, the largest one reached holds the optimum 1 (y = x + 1),
+    # and, no wider box being possible, it is reported as found, unproven.
+    m, log = logged_model(env, tmp_path)
+    m.Params.LazyConstraints = 1
+    x = m.addVar(3.8e14 - 1, 3.8e14)
+    y = m.addVar(-INF, INF, vtype=XRV.INTEGER)
+    w = m.addVar(-INF, INF)
+    m.addConstr(y - x <= 1)
+    m.addConstr(w - y >= 0)
+    m.setObjective(y - x - 0.5 * w + 0.5 * y, XRV.MAXIMIZE)
+    m.optimize(lambda model, where: None)
+    boxes = [float(b) for b in re.findall(r"Columns boxed at (\S+) ", log.read_text())]
+    assert boxes and max(boxes) < 1e15
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert m.ObjVal == pytest.approx(1.0)
+    assert max(abs(v.X) for v in m.getVars()) < 1e15
+
+
+def test_boxes_over_a_far_integer_column_end_at_the_time_limit():
+    # Semi-continuous and semi-integer columns without an upper bound and an
+    # integer column up to 2.06e12: SCIP's propagation of the ranged row over
+    # the box's bounds stepped through them inside one node for minutes, where
+    # no stop reached it.  The solve ends at its limit with what it found.
+    r = run_python("""
+        import tavrixpy as tp
+        from tavrixpy import XRV
+        I = XRV.INFINITY
+        m = tp.Model(); m.Params.OutputFlag = 0; m.Params.TimeLimit = 2
+        x = [m.addVar(0.5, I, vtype=XRV.SEMIINT), m.addVar(-3.0, 2.06e12, vtype=XRV.INTEGER),
+             m.addVar(2.0, 2.5, vtype=XRV.SEMIINT), m.addVar(1.0, I, vtype=XRV.SEMICONT),
+             m.addVar(1.7, 2.7, vtype=XRV.INTEGER)]
+        m.addConstr(-1.0 * x[1] - 3.0 * x[2] + 4.0 * x[4] <= 10.5)
+        m.addConstr(4.0 * x[0] - 2.0 * x[1] - 4.0 * x[3] == 19.681210549524632)
+        m.setObjective(tp.LinExpr([-1.0, 0.0, 1.0, 1.5, -4.0], x) - 3.0, XRV.MINIMIZE)
+        m.optimize()
+        p = [v.X for v in x] if m.SolCount else None
+        print(m.Status, p and abs(4 * p[0] - 2 * p[1] - 4 * p[3] - 19.681210549524632) / (1 + 8 * p[1]))
+    """)
+    assert r.returncode == 0, r.stderr
+    status, miss = r.stdout.split()
+    assert int(status) in (XRV.TIME_LIMIT, XRV.OPTIMAL)
+    assert miss == "None" or float(miss) <= 1e-6

@@ -87,8 +87,34 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
   return false;
 }
 
+namespace {
+
+// The effective degree of a polynomial constraint (leading zeros left out).
+int poly_degree(const GenConstrData &gc) {
+  const int n = (int)gc.vals.size();
+  for (int k = 0; k < n; ++k)
+    if (gc.vals[(size_t)k] != 0.0) return n - 1 - k;
+  return 0;
+}
+
+// Kinds whose test along a ray below is exact: those linear along it
+// wherever the ray keeps one piece (a norm of 0 or 2 and the functions are
+// tested only when none of their columns moves).
+bool ray_exact_kind(const GenConstrData &gc) {
+  switch (gc.type) {
+    case XRV_GENCONSTR_NORM: return gc.constant == 1.0 || gc.constant >= XRV_INFINITY;
+    case XRV_GENCONSTR_POLY: return poly_degree(gc) <= 1;
+    default: return gc.type < XRV_GENCONSTR_POLY;
+  }
+}
+
+}  // namespace
+
 bool ray_checkable(const ModelStore &s) {
-  return s.numgenconstrs() == 0 && s.numsos() == 0 && s.pwlobj.empty();
+  if (!s.pwlobj.empty()) return false;
+  for (const GenConstrData &gc : s.genconstrs)
+    if (!ray_exact_kind(gc)) return false;
+  return true;
 }
 
 namespace {
@@ -135,6 +161,132 @@ bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::v
 
 }  // namespace
 
+bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::vector<double> &d) {
+  const int n = s.numvars();
+  double dmax = 0;
+  for (int j = 0; j < n; ++j) dmax = std::max(dmax, std::fabs(d[(size_t)j]));
+  const double eps = 1e-9 * dmax;
+  auto moves = [&](int j) { return j >= 0 && j < n && std::fabs(d[(size_t)j]) > eps; };
+  // The values at x meet the constraints to the point checker's tolerances.
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-6 * (1.0 + std::max(std::fabs(a), std::fabs(b))); };
+  // Slopes along the ray agree to 1e-9 of their size.
+  auto same = [&](double a, double b) { return std::fabs(a - b) <= 1e-9 * (std::fabs(a) + std::fabs(b)) + eps; };
+  // The sign a column keeps along the ray (0: it stays 0), or 2 when it
+  // changes sign.
+  auto side = [&](int j) {
+    const double v = x[j], dv = d[(size_t)j];
+    const bool zero = std::fabs(v) <= 1e-6 * (1.0 + std::fabs(v));
+    if (!zero && std::fabs(dv) > eps && (v > 0) != (dv > 0)) return 2;
+    if (!zero) return v > 0 ? 1 : -1;
+    return std::fabs(dv) <= eps ? 0 : (dv > 0 ? 1 : -1);
+  };
+  for (const SOSData &sos : s.sos) {
+    // Every member that is nonzero at x or moves may be nonzero along it.
+    std::vector<std::pair<double, int>> order;
+    for (size_t t = 0; t < sos.ind.size(); ++t) order.emplace_back(sos.weight[t], sos.ind[t]);
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<size_t> nz;
+    for (size_t p = 0; p < order.size(); ++p)
+      if (moves(order[p].second) || side(order[p].second) != 0) nz.push_back(p);
+    if (nz.size() > (size_t)sos.type || (nz.size() == 2 && nz[1] != nz[0] + 1)) return false;
+  }
+  for (const GenConstrData &gc : s.genconstrs) {
+    const int z = gc.resvar;
+    std::vector<int> cols = gc.vars;
+    if (z >= 0) cols.push_back(z);
+    if (gc.xvar >= 0) cols.push_back(gc.xvar);
+    bool any = false;
+    for (int j : cols) any = any || moves(j);
+    if (!any) continue;  // none of its columns moves: it holds all along
+    const double dz = z >= 0 ? d[(size_t)z] : 0.0;
+    switch (gc.type) {
+      case XRV_GENCONSTR_MAX:
+      case XRV_GENCONSTR_MIN: {
+        // z + t dz = max(x_i + t d_i, c): no operand outgrows z, and one
+        // that meets z at x keeps pace with it.
+        const double sg = gc.type == XRV_GENCONSTR_MAX ? 1.0 : -1.0;
+        const bool has_c = std::fabs(gc.constant) < XRV_INFINITY;
+        bool kept = has_c && near(gc.constant, x[z]) && std::fabs(dz) <= eps;
+        if (has_c && sg * dz < -eps) return false;
+        for (int j : gc.vars) {
+          if (sg * (d[(size_t)j] - dz) > eps) return false;
+          kept = kept || (near(x[j], x[z]) && same(d[(size_t)j], dz));
+        }
+        if (!kept) return false;
+        break;
+      }
+      case XRV_GENCONSTR_ABS: {
+        const int sd = side(gc.xvar);
+        if (sd == 2 || !same(dz, sd * d[(size_t)gc.xvar])) return false;
+        break;
+      }
+      case XRV_GENCONSTR_NORM: {
+        if (gc.constant == 1.0) {
+          double slope = 0;
+          for (int j : gc.vars) {
+            const int sd = side(j);
+            if (sd == 2) return false;
+            slope += sd * d[(size_t)j];
+          }
+          if (!same(dz, slope)) return false;
+        } else if (gc.constant >= XRV_INFINITY) {
+          bool kept = false;
+          for (int j : gc.vars) {
+            const int sd = side(j);
+            if (sd == 2 || sd * d[(size_t)j] - dz > eps) return false;
+            kept = kept || (near(std::fabs(x[j]), x[z]) && same(sd * d[(size_t)j], dz));
+          }
+          if (!kept && !(gc.vars.empty() && std::fabs(dz) <= eps)) return false;
+        } else {
+          return false;
+        }
+        break;
+      }
+      case XRV_GENCONSTR_INDICATOR: {
+        // Binaries have finite bounds: the trigger does not move.
+        if (moves(z)) return false;
+        if (std::fabs(x[z] - gc.binval) > 0.5) break;  // inactive all along
+        double lo = -XRV_INFINITY, up = XRV_INFINITY;
+        if (gc.sense != XRV_GREATER_EQUAL) up = gc.constant;
+        if (gc.sense != XRV_LESS_EQUAL) lo = gc.constant;
+        if (!row_keeps_sides(gc.vars.data(), gc.vals.data(), gc.vars.size(), d, lo, up)) return false;
+        break;
+      }
+      case XRV_GENCONSTR_PWL: {
+        // Along the ray x leaves the breakpoints behind on one side, where
+        // f goes on along its end segment: y must follow that line.
+        const auto &xs = gc.vals, &ys = gc.vals2;
+        const size_t np = xs.size();
+        const int xv = gc.xvar;
+        const double dx = d[(size_t)xv];
+        if (!moves(xv)) {
+          if (moves(z)) return false;
+          break;
+        }
+        if (np == 0) return false;
+        const bool right = dx > 0;
+        const size_t e = right ? np - 1 : 0, o = right ? (np >= 2 ? np - 2 : 0) : (np >= 2 ? 1 : 0);
+        const double slope = np >= 2 && xs[e] != xs[o] ? (ys[e] - ys[o]) / (xs[e] - xs[o]) : 0.0;
+        if (right ? x[xv] < xs[e] - 1e-9 * (1.0 + std::fabs(xs[e])) : x[xv] > xs[e] + 1e-9 * (1.0 + std::fabs(xs[e])))
+          return false;
+        if (!near(x[z], ys[e] + slope * (x[xv] - xs[e])) || !same(dz, slope * dx)) return false;
+        break;
+      }
+      case XRV_GENCONSTR_POLY: {
+        if (poly_degree(gc) > 1) return false;
+        const double c1 = gc.vals.size() >= 2 ? gc.vals[gc.vals.size() - 2] : 0.0;
+        if (!same(dz, c1 * d[(size_t)gc.xvar])) return false;
+        break;
+      }
+      default:
+        // and, or (binaries: they cannot move), the functions and the
+        // norms of 0 and 2: only when none of their columns moves.
+        return false;
+    }
+  }
+  return true;
+}
+
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps, const std::vector<SideRow> &extra) {
   const int n = s.numvars();
@@ -171,6 +323,7 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
     if (q.sense != XRV_GREATER_EQUAL && !sl.never_up()) return false;
     if (q.sense != XRV_LESS_EQUAL && !sl.never_down()) return false;
   }
+  if (!sos_and_genconstrs_keep(s, x, d)) return false;
   if (!improving) return true;
   // f(x + t d) = f(x) + t g1 + t^2 g2, to be minimised (sense 1) or maximised.
   std::vector<int> ind;

@@ -29,15 +29,28 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 // meets a row.  Integrality of d and semi-continuity (a semi-continuous
 // column off at x must not move) are checked as the rows are, and a
 // quadratic row must never move towards its side along the ray (at most 0
-// in both its slope and its curvature, a sufficient test); general
-// constraints and SOS are not: callers use it for models without them
-// (ray_checkable).  `extra` rows (the lazy constraints of the run) are
-// rows of the model as well.
+// in both its slope and its curvature, a sufficient test); SOS and general
+// constraints as sos_and_genconstrs_keep says.  `extra` rows (the lazy
+// constraints of the run) are rows of the model as well.
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps, const std::vector<SideRow> &extra = {});
 
-// Models whose every element improving_ray checks: linear and quadratic
-// rows, bounds, types (semi-continuous included) and a quadratic objective.
+// Models whose every element improving_ray checks exactly: linear and
+// quadratic rows, bounds, types (semi-continuous included), a quadratic
+// objective, SOS, and general constraints of the kinds that are linear
+// along a ray that keeps to one of their pieces (max, min, abs, and, or,
+// indicators, the 1- and max-norms, piecewise-linear functions continued
+// beyond their end points along their end segments, polynomials of degree
+// at most 1).
 bool ray_checkable(const ModelStore &s);
+
+// Whether every SOS and general constraint of `s`, met at x, holds at
+// x + t d for every t >= 0: an SOS when the members nonzero at x or moving
+// along d are allowed together; a general constraint when none of its
+// columns moves, or, for the kinds of ray_checkable, when its result
+// follows the function along the ray (a piecewise-linear function beyond
+// its last point on the side x moves to, along its end segment).  A
+// sufficient test: false where it cannot tell.
+bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::vector<double> &d);
 
 }  // namespace xrv

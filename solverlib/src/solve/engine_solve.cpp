@@ -4,6 +4,7 @@
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "solve/lazy_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     ~RestoreCallback() { ctx.cb = cb; }
   } restore{ctx, cb};
 
+  const size_t lazy_before = ctx.lazy_constraints().size();
   EngineOutcome out = run(store, env, r, v);
   // 1. The engine failed: HiGHS hands the model to SCIP where it can be
   // loaded (HiGHS's MIP solver has failed its own final check of a
@@ -130,7 +132,16 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
                    engine_name(plan.engine), r.engine_obj, r.objval));
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
-  // 3. The point, in the user's model.
+  // 3. The point, in the user's model; a lazy constraint added during the
+  // run that cuts it off voids the answer, and the run is made again with
+  // every lazy constraint as a row (lazy_rows.h).
+  if (lazy_rows_void_answer(ctx, store, r, lazy_before, tol)) {
+    ctx.log("A lazy constraint added during the solve cuts off its solution: solving again\n");
+    const double iters = r.itercount, bariters = r.baritercount, nodes = r.nodecount;
+    out = solve(store, r, v, voice);
+    r.itercount += iters, r.baritercount += bariters, r.nodecount += nodes;
+    return out;
+  }
   check_point(store, r, v);
   // 4. The bound (under a cutoff the engine's bound is the cutoff's).
   if (std::isnan(v.cutoff)) check_bound(r);

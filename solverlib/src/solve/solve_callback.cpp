@@ -589,6 +589,17 @@ int XRVcblazy(void *cbdata, int lazylen, int *lazyind, double *lazyval, char laz
   if (int rc = check_row(cbdata, d, "lazy constraint", lazylen, lazyind, lazyval, lazysense, &lazyrhs))
     return rc;
   if (!d->ctx->actions) return no_engine_actions(cbdata, "Lazy constraints");
+  // A side no activity meets (<= -infinity, >= +infinity, = +-infinity)
+  // leaves no point: the row is the one that says so, 0 <= -1, which every
+  // engine and every check takes as it is (an infinite side alone reads as
+  // no side at all).
+  const bool none_meets = std::fabs(lazyrhs) >= XRV_INFINITY &&
+                          (lazysense == XRV_EQUAL || (lazysense == XRV_LESS_EQUAL) == (lazyrhs < 0));
+  if (none_meets) {
+    lazylen = 0;
+    lazysense = XRV_LESS_EQUAL;
+    lazyrhs = -1.0;
+  }
   std::string err;
   if (int rc = d->ctx->actions->lazy(*d, lazylen, lazyind, lazyval, lazysense, lazyrhs, &err))
     return fail_cb(cbdata, rc, err);

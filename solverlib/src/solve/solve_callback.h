@@ -131,6 +131,9 @@ struct SolveContext {
     std::lock_guard<std::mutex> lock(lazy_mu);
     return lazy_rows;
   }
+  // Runs made again because a lazy constraint added during them cut off
+  // their answer (lazy_rows.h), at most a few dozen per solve.
+  int lazy_reruns = 0;
   // True while the engine runs over a box of the model (columns without a
   // finite bound bounded): its bounds are no bounds of the model, and the
   // callback is shown none.

@@ -124,6 +124,11 @@ int Run::set_params() {
     for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq", "separating/aggregation/freq",
                              "separating/cmir/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
+    // Its propagation of ranged rows over integer columns steps through
+    // their domains: over bounds of 2e13 it ran for minutes inside one
+    // node, where no stop reaches it.
+    call(a->SCIPsetBoolParam(scip, "constraints/linear/rangedrowpropagation", 0u),
+         "constraints/linear/rangedrowpropagation");
   }
   // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
   // member's bound is large (an optimum of 9 called 0 at bounds of 1e8):

@@ -311,6 +311,68 @@ std::vector<Piece> approximate(GenSink &sink, int g, const GenConstrData &gc, co
 
 }  // namespace
 
+bool function_range(const GenConstrData &gc, double L, double U, double *lo, double *up) {
+  *lo = HUGE_VAL;
+  *up = -HUGE_VAL;
+  const double a = gc.constant;
+  for (const Interval &iv : domain(gc, L, U)) {
+    double l = -HUGE_VAL, u = HUGE_VAL;
+    switch (gc.type) {
+      case XRV_GENCONSTR_SIN:
+      case XRV_GENCONSTR_COS:
+        l = -1.0, u = 1.0;
+        break;
+      case XRV_GENCONSTR_LOGISTIC:
+        l = 0.0, u = 1.0;
+        break;
+      case XRV_GENCONSTR_POLY: {
+        if (!std::isfinite(iv.lo) || !std::isfinite(iv.hi)) {
+          // Unbounded along an infinite end unless the polynomial is a
+          // constant there.
+          bool constant = true;
+          for (size_t k = 0; k + 1 < gc.vals.size(); ++k) constant = constant && gc.vals[k] == 0.0;
+          if (constant && !gc.vals.empty()) l = u = gc.vals.back();
+          break;
+        }
+        // Horner's scheme over the interval: an enclosure of the values.
+        l = u = 0.0;
+        for (double c : gc.vals) {
+          const double p[4] = {l * iv.lo, l * iv.hi, u * iv.lo, u * iv.hi};
+          l = std::min({p[0], p[1], p[2], p[3]}) + c;
+          u = std::max({p[0], p[1], p[2], p[3]}) + c;
+        }
+        break;
+      }
+      case XRV_GENCONSTR_POW:
+        if (a == 0) {
+          l = u = 1.0;
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        // Monotone on each interval (power: on each side of 0, and 0 at 0
+        // for a positive power); an infinite end leaves that side open,
+        // but exp and a^x stay positive.
+        if (gc.type == XRV_GENCONSTR_EXP || (gc.type == XRV_GENCONSTR_EXPA && a > 0)) l = 0.0;
+        if (!std::isfinite(iv.lo) || !std::isfinite(iv.hi)) break;
+        const double fa = fvalue(gc, iv.lo), fb = fvalue(gc, iv.hi);
+        if (!std::isfinite(fa) || !std::isfinite(fb)) break;
+        l = std::min(fa, fb), u = std::max(fa, fb);
+        if (gc.type == XRV_GENCONSTR_POW && iv.lo < 0 && iv.hi > 0) l = std::min(l, 0.0), u = std::max(u, 0.0);
+      }
+    }
+    *lo = std::min(*lo, l);
+    *up = std::max(*up, u);
+  }
+  if (*lo > *up) return false;
+  // An approximation (FuncNonlinear 0) lies near f, not on it; and the
+  // enclosure is only as exact as its rounding: a margin of the size of
+  // the values keeps every bound safe (only finiteness matters here).
+  if (std::isfinite(*lo)) *lo -= 1.0 + std::fabs(*lo);
+  if (std::isfinite(*up)) *up += 1.0 + std::fabs(*up);
+  return std::isfinite(*lo) || std::isfinite(*up);
+}
+
 void write_function(int type, GenSink &sink) {
   const ModelStore &s = sink.store;
   for (int g = 0; g < s.numgenconstrs(); ++g) {

@@ -55,6 +55,121 @@ bool tighten(GenBounds &b, const ModelStore &s, int j, double lo, double up) {
 
 }  // namespace
 
+bool genconstr_result_range(const GenConstrData &gc, const std::vector<double> &lb,
+                            const std::vector<double> &ub, double *lo_out, double *up_out) {
+  double lo = -kInf, up = kInf;
+  switch (gc.type) {
+    case XRV_GENCONSTR_MAX:
+    case XRV_GENCONSTR_MIN: {
+      const bool mx = gc.type == XRV_GENCONSTR_MAX;
+      const bool has_c = mx ? gc.constant > -XRV_INFINITY : gc.constant < XRV_INFINITY;
+      lo = mx ? -kInf : kInf;
+      up = mx ? -kInf : kInf;
+      auto take = [&](double l, double u) {
+        if (mx) {
+          lo = std::max(lo, l);
+          up = std::max(up, u);
+        } else {
+          lo = std::min(lo, l);
+          up = std::min(up, u);
+        }
+      };
+      for (int x : gc.vars) take(lb[x], ub[x]);
+      if (has_c) take(gc.constant, gc.constant);
+      break;
+    }
+    case XRV_GENCONSTR_ABS: {
+      const int x = gc.xvar;
+      lo = min_abs(lb[x], ub[x]);
+      up = max_abs(lb[x], ub[x]);
+      break;
+    }
+    case XRV_GENCONSTR_AND:
+    case XRV_GENCONSTR_OR:
+      lo = 0;
+      up = 1;
+      break;
+    case XRV_GENCONSTR_NORM: {
+      const double which = gc.constant;
+      double sum_lo = 0, sum_up = 0, max_lo = 0, max_up = 0, sq_lo = 0, sq_up = 0, nz_lo = 0;
+      for (int x : gc.vars) {
+        const double l = min_abs(lb[x], ub[x]), u = max_abs(lb[x], ub[x]);
+        sum_lo += l;
+        sum_up += u;
+        max_lo = std::max(max_lo, l);
+        max_up = std::max(max_up, u);
+        sq_lo += l * l;
+        sq_up += u * u;
+        if (l > 0) nz_lo += 1;
+      }
+      if (which == 0) {
+        lo = nz_lo;
+        up = (double)gc.vars.size();
+      } else if (which == 1) {
+        lo = sum_lo;
+        up = sum_up;
+      } else if (which == 2) {
+        lo = std::sqrt(sq_lo);
+        up = std::sqrt(sq_up);
+      } else {
+        lo = max_lo;
+        up = max_up;
+      }
+      break;
+    }
+    case XRV_GENCONSTR_PWL: {
+      // The values of the pieces over x's range.
+      const int x = gc.xvar;
+      const double L = lb[x], U = ub[x];
+      const auto &xs = gc.vals, &ys = gc.vals2;
+      const size_t np = xs.size();
+      lo = kInf;
+      up = -kInf;
+      auto value_range = [&](double xa, double ya, double xb, double yb) {
+        // The segment from (xa, ya) to (xb, yb) clipped to [L, U].
+        const double a = std::max(xa, L), c = std::min(xb, U);
+        if (a > c) return;
+        const double slope = xb > xa ? (yb - ya) / (xb - xa) : 0.0;
+        const double va = ya + slope * (a - xa), vc = ya + slope * (c - xa);
+        lo = std::min({lo, va, vc});
+        up = std::max({up, va, vc});
+      };
+      for (size_t k = 0; k + 1 < np; ++k)
+        if (xs[k] < xs[k + 1]) value_range(xs[k], ys[k], xs[k + 1], ys[k + 1]);
+      // The ends, continued with the end segments' slopes.
+      const double s0 = np > 1 && xs[1] > xs[0] ? (ys[1] - ys[0]) / (xs[1] - xs[0]) : 0.0;
+      const double s1 = np > 1 && xs[np - 1] > xs[np - 2]
+                            ? (ys[np - 1] - ys[np - 2]) / (xs[np - 1] - xs[np - 2])
+                            : 0.0;
+      auto ray = [&](double slope, double x0, double y0, double end, bool left) {
+        if (slope == 0 || std::isfinite(end)) {
+          const double ye = y0 + (slope == 0 ? 0.0 : slope * (end - x0));
+          lo = std::min({lo, y0, ye});
+          up = std::max({up, y0, ye});
+          return;
+        }
+        // Unbounded x along a sloped end: y grows without bound one way.
+        lo = std::min(lo, y0);
+        up = std::max(up, y0);
+        if ((slope > 0) == left) lo = -kInf;
+        else up = kInf;
+      };
+      // A ray includes its end point: with a jump at the first or last
+      // point, that point's value is reached only through the ray.
+      if (L <= xs[0]) ray(s0, xs[0], ys[0], L, true);
+      if (U >= xs[np - 1]) ray(s1, xs[np - 1], ys[np - 1], U, false);
+      if (lo > up) return false;  // x's range meets no piece: infeasible, nothing to derive
+      break;
+    }
+    default:
+      return false;
+  }
+  if (std::isnan(lo) || std::isnan(up)) return false;
+  *lo_out = lo;
+  *up_out = up;
+  return true;
+}
+
 GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env) {
   GenBounds b;
   const int n = s.numvars();
@@ -89,114 +204,8 @@ GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env) {
     for (const GenConstrData &gc : s.genconstrs) {
       const int z = gc.resvar;
       if (z < 0 || z >= n) continue;
-      double lo = -kInf, up = kInf;
-      switch (gc.type) {
-        case XRV_GENCONSTR_MAX:
-        case XRV_GENCONSTR_MIN: {
-          const bool mx = gc.type == XRV_GENCONSTR_MAX;
-          const bool has_c = mx ? gc.constant > -XRV_INFINITY : gc.constant < XRV_INFINITY;
-          lo = mx ? -kInf : kInf;
-          up = mx ? -kInf : kInf;
-          auto take = [&](double l, double u) {
-            if (mx) {
-              lo = std::max(lo, l);
-              up = std::max(up, u);
-            } else {
-              lo = std::min(lo, l);
-              up = std::min(up, u);
-            }
-          };
-          for (int x : gc.vars) take(b.lb[x], b.ub[x]);
-          if (has_c) take(gc.constant, gc.constant);
-          break;
-        }
-        case XRV_GENCONSTR_ABS: {
-          const int x = gc.xvar;
-          lo = min_abs(b.lb[x], b.ub[x]);
-          up = max_abs(b.lb[x], b.ub[x]);
-          break;
-        }
-        case XRV_GENCONSTR_AND:
-        case XRV_GENCONSTR_OR:
-          lo = 0;
-          up = 1;
-          break;
-        case XRV_GENCONSTR_NORM: {
-          const double which = gc.constant;
-          double sum_lo = 0, sum_up = 0, max_lo = 0, max_up = 0, sq_lo = 0, sq_up = 0, nz_lo = 0;
-          for (int x : gc.vars) {
-            const double l = min_abs(b.lb[x], b.ub[x]), u = max_abs(b.lb[x], b.ub[x]);
-            sum_lo += l;
-            sum_up += u;
-            max_lo = std::max(max_lo, l);
-            max_up = std::max(max_up, u);
-            sq_lo += l * l;
-            sq_up += u * u;
-            if (l > 0) nz_lo += 1;
-          }
-          if (which == 0) {
-            lo = nz_lo;
-            up = (double)gc.vars.size();
-          } else if (which == 1) {
-            lo = sum_lo;
-            up = sum_up;
-          } else if (which == 2) {
-            lo = std::sqrt(sq_lo);
-            up = std::sqrt(sq_up);
-          } else {
-            lo = max_lo;
-            up = max_up;
-          }
-          break;
-        }
-        case XRV_GENCONSTR_PWL: {
-          // The values of the pieces over x's range.
-          const int x = gc.xvar;
-          const double L = b.lb[x], U = b.ub[x];
-          const auto &xs = gc.vals, &ys = gc.vals2;
-          const size_t np = xs.size();
-          lo = kInf;
-          up = -kInf;
-          auto value_range = [&](double xa, double ya, double xb, double yb) {
-            // The segment from (xa, ya) to (xb, yb) clipped to [L, U].
-            const double a = std::max(xa, L), c = std::min(xb, U);
-            if (a > c) return;
-            const double slope = xb > xa ? (yb - ya) / (xb - xa) : 0.0;
-            const double va = ya + slope * (a - xa), vc = ya + slope * (c - xa);
-            lo = std::min({lo, va, vc});
-            up = std::max({up, va, vc});
-          };
-          for (size_t k = 0; k + 1 < np; ++k)
-            if (xs[k] < xs[k + 1]) value_range(xs[k], ys[k], xs[k + 1], ys[k + 1]);
-          // The ends, continued with the end segments' slopes.
-          const double s0 = np > 1 && xs[1] > xs[0] ? (ys[1] - ys[0]) / (xs[1] - xs[0]) : 0.0;
-          const double s1 = np > 1 && xs[np - 1] > xs[np - 2]
-                                ? (ys[np - 1] - ys[np - 2]) / (xs[np - 1] - xs[np - 2])
-                                : 0.0;
-          auto ray = [&](double slope, double x0, double y0, double end, bool left) {
-            if (slope == 0 || std::isfinite(end)) {
-              const double ye = y0 + (slope == 0 ? 0.0 : slope * (end - x0));
-              lo = std::min({lo, y0, ye});
-              up = std::max({up, y0, ye});
-              return;
-            }
-            // Unbounded x along a sloped end: y grows without bound one way.
-            lo = std::min(lo, y0);
-            up = std::max(up, y0);
-            if ((slope > 0) == left) lo = -kInf;
-            else up = kInf;
-          };
-          // A ray includes its end point: with a jump at the first or last
-          // point, that point's value is reached only through the ray.
-          if (L <= xs[0]) ray(s0, xs[0], ys[0], L, true);
-          if (U >= xs[np - 1]) ray(s1, xs[np - 1], ys[np - 1], U, false);
-          if (lo > up) continue;  // x's range meets no piece: infeasible, nothing to derive
-          break;
-        }
-        default:
-          continue;
-      }
-      if (std::isnan(lo) || std::isnan(up)) continue;
+      double lo, up;
+      if (!genconstr_result_range(gc, b.lb, b.ub, &lo, &up)) continue;
       changed |= tighten(b, s, z, lo, up);
     }
     if (!changed) break;
@@ -408,6 +417,18 @@ void GenSink::fail(const std::string &why) {
 // ---- the three sinks ------------------------------------------------------------------
 
 int CheckSink::do_add_col(double, double, char) { return store.numvars() + next_++; }
+
+// HiGHS's MIP solver misses optima where a linear form holds values near
+// 1e9: z = PWL(x) through (0, 0), (5, 1), (10, V) over x in [0, 10] was
+// solved right up to V = 6e8 and answered OPTIMAL 1 from V = 8e8 (the same
+// as rows written out by hand; SCIP solves both).  Such forms go to SCIP.
+void CheckSink::do_row(const std::vector<int> &, const std::vector<double> &val, double lo, double up) {
+  constexpr double kLargestValue = 1e8;
+  bool large = (std::fabs(lo) >= kLargestValue && lo > -XRV_INFINITY) ||
+               (std::fabs(up) >= kLargestValue && up < XRV_INFINITY);
+  for (double v : val) large = large || std::fabs(v) >= kLargestValue;
+  if (large) fail(" with values of 1e8 or more in its linear form");
+}
 
 void CheckSink::nonlinear(const NlExpr &, double, double) { fail(", kept exact (nonlinear)"); }
 

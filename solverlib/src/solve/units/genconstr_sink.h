@@ -39,6 +39,17 @@ struct GenBounds {
 };
 GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env);
 
+// What general constraint `gc` implies for its result column when every
+// column j lies in [lb[j], ub[j]] (HUGE_VAL for no bound): the range of
+// max, min, abs, and, or, norms and piecewise-linear functions.  False when
+// it implies nothing (or no value of the operands is allowed).
+bool genconstr_result_range(const GenConstrData &gc, const std::vector<double> &lb,
+                            const std::vector<double> &ub, double *lo, double *up);
+// The same for a function constraint y = f(x) (polynomial, exp, log, ...)
+// over x in [L, U]: an enclosure of f's values there, widened by a margin
+// (an approximation of f is near it, not on it).
+bool function_range(const GenConstrData &gc, double L, double U, double *lo, double *up);
+
 class GenSink {
  public:
   GenSink(const ModelStore &s, const XRVenv *env);
@@ -120,7 +131,7 @@ class CheckSink : public GenSink {
 
  protected:
   int do_add_col(double, double, char) override;
-  void do_row(const std::vector<int> &, const std::vector<double> &, double, double) override {}
+  void do_row(const std::vector<int> &ind, const std::vector<double> &val, double lo, double up) override;
   void native_indicator(int binvar, int, const std::vector<int> &ind, const std::vector<double> &,
                         char, double) override;
 

@@ -1,0 +1,56 @@
+// Lazy constraints and the answers of the runs that added them (lazy_rows.h).
+#include "solve/lazy_rows.h"
+
+#include "store/activities.h"
+
+#include <cmath>
+
+namespace xrv {
+
+bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResult &r, size_t rows_before,
+                           const PointTolerances &tol) {
+  std::vector<SideRow> added = ctx.lazy_constraints();
+  if (added.size() <= rows_before || r.pool.empty()) return false;
+  added.erase(added.begin(), added.begin() + (long)rows_before);
+  const size_t n = (size_t)store.numvars();
+  // The activity summed with its rounding carried along: at columns of
+  // 1e15 the point checker's allowance for a plain sum's rounding (10)
+  // passed a lazy row broken by 6.
+  auto breaks = [&](const std::vector<double> &x) {
+    if (x.size() < n) return false;
+    for (const SideRow &row : added) {
+      CompensatedSum act;
+      for (size_t k = 0; k < row.ind.size(); ++k) act.add_product(row.val[k], x[(size_t)row.ind[k]]);
+      const double a = act.value(), e = act.error();
+      if (row.lo > -XRV_INFINITY && a + e < row.lo - tol.feas * (1.0 + std::fabs(row.lo))) return true;
+      if (row.up < XRV_INFINITY && a - e > row.up + tol.feas * (1.0 + std::fabs(row.up))) return true;
+    }
+    return false;
+  };
+  if (!breaks(r.pool[0])) {
+    r.filter_pool([&](size_t k) { return k == 0 || !breaks(r.pool[k]); });
+    return false;
+  }
+  // (A callback that keeps adding rows the engine's answers break within
+  // its own tolerances would make runs without end: after kMaxReruns the
+  // answer is checked as any other.)
+  constexpr int kMaxReruns = 50;
+  if (ctx.lazy_reruns >= kMaxReruns) return false;
+  if (!ctx.stopping() && ctx.time_left() > 0.0) {
+    ++ctx.lazy_reruns;
+    return true;
+  }
+  r.filter_pool([&](size_t k) { return !breaks(r.pool[k]); });
+  ctx.log("A lazy constraint added during the solve cuts off its solution\n");
+  if (r.pool.empty()) {
+    const int status = r.status == XRV_OPTIMAL ? ctx.stop_status() : r.status;
+    r.set_no_answer(status, ctx.sense);
+    return false;
+  }
+  r.x = r.pool[0];
+  r.objval = r.poolobj[0];
+  if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  return false;
+}
+
+}  // namespace xrv

@@ -1,0 +1,29 @@
+// Lazy constraints and the answers of the runs that added them.
+//
+// A lazy constraint the callback adds cuts off what the engine meets after
+// it: a solution the engine took before (SCIP keeps its incumbents, and a
+// candidate it accepted before the callback added a row stays accepted)
+// may break it.  An answer resting on such a solution is no answer of the
+// model: max z over z in [0, 100] with z <= -1 added at z = 100 ended at
+// z = 0, taken before the row, where the model is infeasible.  So after a
+// run that added lazy constraints, the solutions that break one of them
+// leave the pool, and a run whose answer broke one is made again: every
+// run starts with all the lazy constraints of the solve as rows
+// (SolveContext::lazy_rows), so the engine cannot take that point again,
+// and a row that leaves no point makes its answer INFEASIBLE.
+#pragma once
+#include "solve/point_check.h"
+#include "solve/solve_callback.h"
+
+namespace xrv {
+
+// After an engine run over `store` that started with `rows_before` lazy
+// constraints: drops the pool solutions of `r` that break a constraint
+// added during the run.  Returns true when the answer's own solution broke
+// one and the solve is not stopping: the run is to be made again.  When it
+// is stopping, the best solution left is the answer (none left: no
+// solution, and an OPTIMAL status becomes the stop's).
+bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResult &r, size_t rows_before,
+                           const PointTolerances &tol);
+
+}  // namespace xrv
