@@ -632,6 +632,13 @@ XRV_API int XRVoptimize(XRVmodel *model);
 XRV_API int XRVcomputeIIS(XRVmodel *model);
 /* Asks a running solve of the model to stop; callable from any thread. */
 XRV_API void XRVterminate(XRVmodel *model);
+/* For a thread inside solve callbacks that will never return from them (a
+ * host that keeps its ended threads where they are until the process ends,
+ * as an interpreter at exit does): the solves waiting for those callbacks get
+ * no further calls and stop (their callbacks count as having asked to stop);
+ * returns once the ones that run on the library's own threads have ended.
+ * Solves whose engine runs on this thread itself stay where they are. */
+XRV_API void XRVabandoncallbacks(void);
 /* Submits the model as a batch request; the ID goes into `batchid`, a caller
  * buffer of XRV_MAX_STRLEN bytes. */
 XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid);

@@ -320,3 +320,55 @@ def test_exit_while_daemon_threads_solve_with_a_callback(engine):
         r = run_python(EXIT_CHILD.format(here=HERE, engine=engine.name), env=env)
         assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
         assert r.stdout.split() == ["exiting"]
+
+
+# Daemon threads whose callbacks solve other models (nested solves, on SCIP)
+# when the interpreter exits: the nested solve is terminated and its thread
+# stays inside the outer solve's callback; the outer solve, whose callback
+# will never return, must not be waited for.  Each exit took the exit
+# step's whole wait of 30 s.
+NESTED_EXIT_CHILD = """
+    import sys, threading
+    sys.path.insert(0, {here!r})
+    import tavrixpy as tx
+    from conftest import Engine
+    from hard_models import market_split
+    env = tx.Env(params={{"OutputFlag": 0}})
+    inside = threading.Semaphore(0)
+
+    def solve():
+        m = tx.Model(env=env)
+        market_split(m)
+        Engine({engine!r}).route(m)
+        def cb(model, where):
+            n = tx.Model(env=env)
+            market_split(n, rows=5)
+            Engine("SCIP").route(n)
+            inside.release()
+            n.optimize()
+        m.optimize(cb)
+
+    for _ in range(4):
+        threading.Thread(target=solve, daemon=True).start()
+    for _ in range(4):
+        inside.acquire()
+    print("exiting", flush=True)
+"""
+
+
+def test_exit_while_daemon_threads_are_inside_nested_solves(engine):
+    env = None
+    if os.environ.get("TAVRIX_SANITIZED") == "1":
+        env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+    proc = start_python(NESTED_EXIT_CHILD.format(here=HERE, engine=engine.name), env=env)
+    try:
+        assert proc.stdout.readline().split() == ["exiting"]
+        exiting = time.monotonic()
+        proc.wait(timeout=120)
+        waited = time.monotonic() - exiting
+    finally:
+        proc.kill()
+        err = proc.communicate()[1]
+    assert proc.returncode == 0, (proc.returncode, err[-2000:])
+    # Not the exit step's wait for the outer solves, which gives up after 30 s.
+    assert waited < 20, waited
