@@ -458,7 +458,8 @@ XRV_API int XRVaddqconstr(XRVmodel *model, int numlnz, int *lind, double *lval,
                           int numqnz, int *qrow, int *qcol, double *qval,
                           char sense, double rhs, const char *qconstrname);
 /* `numsos` SOS constraints; SOS i has type types[i] and its members start at
- * beg[i] in ind/weight. */
+ * beg[i] in ind/weight.  A column repeated within one SOS is one member, at
+ * its first place and with its first weight. */
 XRV_API int XRVaddsos(XRVmodel *model, int numsos, int nummembers, int *types,
                       int *beg, int *ind, double *weight);
 /* Merges repeated indices and drops zero coefficients of a linear term list,
