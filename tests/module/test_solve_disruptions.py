@@ -279,9 +279,13 @@ def test_a_solve_waiting_for_a_library_thread_stops_at_once(how):
     assert f"status {XRV.INTERRUPTED} ended 0" in out, out[-20:]
 
 
-# Daemon threads solve with a callback that runs Python code when the
-# interpreter exits; it ends them as they next ask for its lock (a forced
-# unwind of their stacks, which aborted the process).
+# Daemon threads solve with a callback when the interpreter exits.  One that
+# runs Python code: the interpreter ends them as they next ask for its lock
+# (a forced unwind of their stacks, which aborted the process).  One that
+# solves another model (a nested solve, on SCIP): the nested solve is
+# terminated and its thread stays inside the outer solve's callback, which
+# will never return; the exit must not wait for the outer solve (it took
+# the exit step's whole wait of 30 s).
 EXIT_CHILD = """
     import sys, threading
     sys.path.insert(0, {here!r})
@@ -295,19 +299,25 @@ EXIT_CHILD = """
         market_split(m)
         Engine({engine!r}).route(m)
         def cb(model, where):
-            sum(range(20000))
-            calls.release()
+            {body}
         m.optimize(cb)
 
     for _ in range(6):
         threading.Thread(target=solve, daemon=True).start()
-    for _ in range(24):
+    for _ in range({calls}):
         calls.acquire()
     print("exiting", flush=True)
 """
 
+EXIT_CALLBACKS = {
+    "python": ("sum(range(20000)); calls.release()", 24),
+    "nested solve": ('n = tx.Model(env=tx.Env(params={"LogToConsole": 0})); market_split(n, rows=5); '
+                     'Engine("SCIP").route(n); calls.release(); n.optimize()', 6),
+}
 
-def test_exit_while_daemon_threads_solve_with_a_callback(engine):
+
+@pytest.mark.parametrize("callback", EXIT_CALLBACKS)
+def test_exit_while_daemon_threads_solve_with_a_callback(engine, callback):
     # The abort came in most runs on SCIP and one in three on HiGHS.  Under
     # the sanitizers the child makes no leak scan at exit: the scan stops
     # every thread, and its tracer has crashed on the threads the
@@ -316,59 +326,19 @@ def test_exit_while_daemon_threads_solve_with_a_callback(engine):
     env = None
     if os.environ.get("TAVRIX_SANITIZED") == "1":
         env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
-    for _ in range(3):
-        r = run_python(EXIT_CHILD.format(here=HERE, engine=engine.name), env=env)
-        assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
-        assert r.stdout.split() == ["exiting"]
-
-
-# Daemon threads whose callbacks solve other models (nested solves, on SCIP)
-# when the interpreter exits: the nested solve is terminated and its thread
-# stays inside the outer solve's callback; the outer solve, whose callback
-# will never return, must not be waited for.  Each exit took the exit
-# step's whole wait of 30 s.
-NESTED_EXIT_CHILD = """
-    import sys, threading
-    sys.path.insert(0, {here!r})
-    import tavrixpy as tx
-    from conftest import Engine
-    from hard_models import market_split
-    env = tx.Env(params={{"OutputFlag": 0}})
-    inside = threading.Semaphore(0)
-
-    def solve():
-        m = tx.Model(env=env)
-        market_split(m)
-        Engine({engine!r}).route(m)
-        def cb(model, where):
-            n = tx.Model(env=env)
-            market_split(n, rows=5)
-            Engine("SCIP").route(n)
-            inside.release()
-            n.optimize()
-        m.optimize(cb)
-
-    for _ in range(4):
-        threading.Thread(target=solve, daemon=True).start()
-    for _ in range(4):
-        inside.acquire()
-    print("exiting", flush=True)
-"""
-
-
-def test_exit_while_daemon_threads_are_inside_nested_solves(engine):
-    env = None
-    if os.environ.get("TAVRIX_SANITIZED") == "1":
-        env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
-    proc = start_python(NESTED_EXIT_CHILD.format(here=HERE, engine=engine.name), env=env)
-    try:
-        assert proc.stdout.readline().split() == ["exiting"]
-        exiting = time.monotonic()
-        proc.wait(timeout=120)
-        waited = time.monotonic() - exiting
-    finally:
-        proc.kill()
-        err = proc.communicate()[1]
-    assert proc.returncode == 0, (proc.returncode, err[-2000:])
-    # Not the exit step's wait for the outer solves, which gives up after 30 s.
-    assert waited < 20, waited
+    body, calls = EXIT_CALLBACKS[callback]
+    for _ in range(3 if callback == "python" else 1):
+        proc = start_python(EXIT_CHILD.format(here=HERE, engine=engine.name, body=body, calls=calls),
+                            env=env)
+        try:
+            first = proc.stdout.readline()
+            exiting = time.monotonic()
+            proc.wait(timeout=120)
+            waited = time.monotonic() - exiting
+        finally:
+            proc.kill()
+            out, err = proc.communicate()
+        assert proc.returncode == 0, (proc.returncode, err[-2000:])
+        assert (first + out).split() == ["exiting"]
+        # Not the exit step's wait for solves, which gives up after 30 s.
+        assert waited < 20, waited
