@@ -458,7 +458,8 @@ XRV_API int XRVaddqconstr(XRVmodel *model, int numlnz, int *lind, double *lval,
                           int numqnz, int *qrow, int *qcol, double *qval,
                           char sense, double rhs, const char *qconstrname);
 /* `numsos` SOS constraints; SOS i has type types[i] and its members start at
- * beg[i] in ind/weight. */
+ * beg[i] in ind/weight.  A column repeated within one SOS is one member, at
+ * its first place and with its first weight. */
 XRV_API int XRVaddsos(XRVmodel *model, int numsos, int nummembers, int *types,
                       int *beg, int *ind, double *weight);
 /* Merges repeated indices and drops zero coefficients of a linear term list,
@@ -632,6 +633,13 @@ XRV_API int XRVoptimize(XRVmodel *model);
 XRV_API int XRVcomputeIIS(XRVmodel *model);
 /* Asks a running solve of the model to stop; callable from any thread. */
 XRV_API void XRVterminate(XRVmodel *model);
+/* For a thread inside solve callbacks that will never return from them (a
+ * host that keeps its ended threads where they are until the process ends,
+ * as an interpreter at exit does): the solves waiting for those callbacks get
+ * no further calls and stop (their callbacks count as having asked to stop);
+ * returns once the ones that run on the library's own threads have ended.
+ * Solves whose engine runs on this thread itself stay where they are. */
+XRV_API void XRVabandoncallbacks(void);
 /* Submits the model as a batch request; the ID goes into `batchid`, a caller
  * buffer of XRV_MAX_STRLEN bytes. */
 XRV_API int XRVoptimizebatch(XRVmodel *model, char *batchid);

@@ -327,13 +327,28 @@ ONE_VAR = """
     ("entry.mps.gz", b"NAME E\nROWS\n N obj\n L c\nCOLUMNS\n", b"    x  c  1\n",
      b"RHS\n    rhs  c  1\nENDATA\n", "", (0, 1)),
     ("term.lp.gz", b"Minimize\n obj: x\nSubject To\n c: x", b" + x", b" <= 1\nEnd\n", "", (0, 1)),
+    # An SOS that names x 16 million times: x is one member.
+    ("sos.lp.gz", b"Minimize\n obj: x + y\nSubject To\n c: x + y >= 1\nSOS\n s1: S1:: ", b"x:1 ",
+     b"y:2\nEnd\n", "", (0, 2)),
+    ("sos.mps.gz", b"NAME S\nROWS\n N obj\n G c\nCOLUMNS\n x c 1\n y c 1\nRHS\n rhs c 1\nSOS\n S1 SOS s1\n",
+     b"    x  1\n", b"    y  2\nENDATA\n", "", (0, 2)),
+    # The same in the library's own format (16,777,216 units of "0 1 ", or
+    # 11,184,808 of "0 1 1 ", and the tail's record), and a row or the
+    # quadratic objective that names x (with y) as often: one entry each.
+    ("sos.xrv.gz", b"XRVMODEL 1\nVARS 2\n 0 1 0 C x\n 0 1 0 C y\nCONSTRS 0\nSOS 1\n 1 16777217 ", b"0 1 ",
+     b"1 2\nEND\n", "", (0, 0)),
+    ("row.xrv.gz", b"XRVMODEL 1\nVARS 2\n 0 1 0 C x\n 0 1 0 C y\nCONSTRS 1\n < 1 16777217 ", b"0 1 ",
+     b'1 1 "c"\nEND\n', "", (0, 2)),
+    ("qobj.xrv.gz", b"XRVMODEL 1\nVARS 2\n 0 1 0 C x\n 0 1 0 C y\nCONSTRS 0\nQOBJ 11184809 ", b"0 1 1 ",
+     b"1 1 1\nEND\n", "", (0, 0)),
     # Counts are the file's word: nothing is kept ahead of the records.
     ("count.xrv.gz", b"XRVMODEL 1\nVARS 1000000000\n", b"\n", b" 0 1 0 C x\nEND\n", "", (FILE_READ, -1)),
     # One line without a line end, longer than any line of the format.
     ("blanks.mps.gz", b"NAME B\n", b" ", b"\nENDATA\n", "", (FILE_READ, -1)),
     # One variable named again and again, past the lines a start can hold.
     ("ones.sol.gz", b"# solution\n", b"x 1\n", b"", ONE_VAR, (FILE_READ, -1)),
-], ids=["mps-entry", "lp-term", "xrv-count", "mps-line", "sol-repeats"])
+], ids=["mps-entry", "lp-term", "lp-sos", "mps-sos", "xrv-sos", "xrv-row", "xrv-qobj", "xrv-count", "mps-line",
+        "sol-repeats"])
 def test_memory_follows_the_model_not_the_text(tmp_path, name, head, unit, tail, setup, outcome):
     """A file of 64 MiB that compresses to a few hundred KB is read (or
     refused) as it is inflated: the process grows by a few MB, as the model

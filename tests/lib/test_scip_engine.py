@@ -434,6 +434,29 @@ def test_callback_wheres_and_stop_in_a_scip_solve(newmodel):
     assert len(sols) == 2
 
 
+def test_callbacks_that_will_never_return_end_their_solve(newmodel):
+    """A thread that stays inside a callback for ever (an interpreter at exit
+    keeps its daemon threads where they are) abandons it: the SCIP solve
+    waiting for the callback stops and ends before the call returns, and
+    makes no further callbacks (the log lines that follow are the calling
+    thread's own, written once the optimize goes on here).  Outside a
+    callback the call does nothing."""
+    m = newmodel()
+    m.lib.XRVabandoncallbacks()
+    hard_box_qp(m, n=16)
+    abandoned = []
+
+    def body(cbdata, where):
+        if where == CB_MIPSOL and not abandoned:
+            m.lib.XRVabandoncallbacks()
+            abandoned.append(len(cb.wheres))
+        return 0
+
+    cb = Callback(m, body)
+    assert m.optimize() == INTERRUPTED
+    assert set(cb.wheres[abandoned[0]:]) <= {CB_MESSAGE}, cb.wheres
+
+
 def test_progress_callbacks_report_the_search(newmodel):
     m = newmodel(TimeLimit=0.3)
     hard_box_qp(m, n=20)

@@ -3,6 +3,7 @@ a loopback port, worker processes, and a small client of the server's
 protocol for looking at and setting up what the tests need."""
 import os
 import pathlib
+import resource
 import shutil
 import signal
 import socket
@@ -136,11 +137,15 @@ class RedisServer:
 class Worker:
     """One worker process with its own log file."""
 
-    def __init__(self, manager, log, *args):
+    def __init__(self, manager, log, *args, address_space=None):
         self.log = pathlib.Path(log)
+
+        def limit():              # the worker's address space, in bytes
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
         self.proc = subprocess.Popen([str(WORKER), "--manager", manager, "--log", str(self.log), *args],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE)
+                                     stderr=subprocess.PIPE, preexec_fn=limit if address_space else None)
         wait_for(lambda: self.log.exists() and " started on " in self.log.read_text()
                  or self.proc.poll() is not None, what="the worker to start")
         if self.proc.poll() is not None:

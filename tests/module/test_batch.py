@@ -110,8 +110,8 @@ class Queue:
         p.update(params)
         return tavrixpy.Env(params=p)
 
-    def worker(self, *args):
-        w = Worker(self.manager, self.tmp / f"worker{len(self.workers)}.log", *args)
+    def worker(self, *args, address_space=None):
+        w = Worker(self.manager, self.tmp / f"worker{len(self.workers)}.log", *args, address_space=address_space)
         self.workers.append(w)
         return w
 
@@ -647,6 +647,59 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     w.signal_stop()
     wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
     assert w.proc.returncode == 0 and "stopped" in w.text()
+
+
+def test_huge_directory_request_files_fail_and_the_worker_goes_on(directory_queue):
+    """A request's file replaced by a 10 GB sparse file (the worker's address
+    space is 1 GB): its model file is longer than the one submitted, and
+    fails its request unread; a request written before model sizes were
+    recorded fails when the worker runs out of memory reading it; a state
+    file longer than a state can be is not read.  The worker goes on and
+    solves the request behind them (it died of std::bad_alloc, and so did
+    every worker after it)."""
+    q = directory_queue
+    env = q.env()
+    w = q.worker(address_space=1 << 30)
+    first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(first, {XRV.BATCH_COMPLETED})
+    model = q.root / "requests" / first.BatchID / "model"
+    submitted = model.stat().st_size
+    huge = q.tmp / "huge"
+    with open(huge, "wb") as f:
+        f.truncate(10 << 30)
+    old_state = "status 2\nepoch 1\nattempts 0\nerrcode 0\nworker \nerrmsg \n"
+    cases = {"a1" * 16: "model", "b2" * 16: "model of an older record", "c3" * 16: "state", "d4" * 16: None}
+    for n, (bid, broken) in enumerate(cases.items()):
+        d = q.root / "requests" / bid
+        d.mkdir(mode=0o700)
+        (d / "state").write_text(old_state + ("" if broken == "model of an older record" else
+                                             f"modelsize {submitted}\n"))
+        (d / "model").write_bytes(model.read_bytes())
+        if broken:
+            (d / broken.split()[0]).unlink()
+            (d / broken.split()[0]).symlink_to(huge)
+        (q.root / "queue" / f"{n + 100:020d}-{bid}").write_text("")
+    try:
+        expected = {
+            "a1" * 16: (XRV.ERROR_FILE_READ, f"it has {10 << 30} bytes, more than the {submitted} it can have"),
+            "b2" * 16: (XRV.ERROR_OUT_OF_MEMORY, "out of memory")}
+        for bid, (code, why) in expected.items():
+            b = tavrixpy.Batch(bid, env)
+            assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+            path = q.root / "requests" / bid / "model"
+            assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+                code, f"Batch request {bid} cannot be solved: unable to read its model '{path}': {why}")
+        b = tavrixpy.Batch("d4" * 16, env)
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
+        with pytest.raises(TavrixError) as e:
+            tavrixpy.Batch("c3" * 16, env)
+        assert e.value.errno == XRV.ERROR_ZRWORKER
+        assert str(e.value).endswith(f"state': it has {10 << 30} bytes, more than the 1048576 it can have")
+        assert not list((q.root / "queue").glob(f"*-{'c3' * 16}"))   # not taken, and out of the queue
+        assert w.proc.poll() is None, w.proc.stderr.read()
+    finally:
+        huge.unlink()
 
 
 def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):

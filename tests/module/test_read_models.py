@@ -140,3 +140,88 @@ def test_quadratic_rows_in_each_convention(env, tmp_path, section, rhs):
         assert [v.X for v in m.getVars()] == pytest.approx([1.0, 1.0], abs=1e-3)
     finally:
         m.dispose()
+
+
+# max 2x + y + 0.5z, x, y, z in [0, 1], one SOS1 that names x twice (x, x, y
+# with the weights 1, 2, 3) and z once.  A repeated member is one member at
+# its first place and weight: the set is {x:1, y:3, z:4}, and the optimum is
+# x = 1 (2); taken as two members, x could never be nonzero (1.0 with y).
+_SOS_FILES = {
+    "lp": """Maximize
+ obj: 2 x + y + 0.5 z
+Subject To
+ c: x + y + z <= 3
+Bounds
+ x <= 1
+ y <= 1
+ z <= 1
+SOS
+ s1: S1:: x:1 x:2 y:3 x:5 z:4
+End
+""",
+    "mps": """NAME          SOSREP
+OBJSENSE
+    MAX
+ROWS
+ N  obj
+ L  c
+COLUMNS
+    x         obj       2              c         1
+    y         obj       1              c         1
+    z         obj       0.5            c         1
+RHS
+    rhs       c         3
+BOUNDS
+ UP BND       x         1
+ UP BND       y         1
+ UP BND       z         1
+SOS
+ S1 SOS       s1
+    x         1
+    x         2
+    y         3
+    x:5
+    z         4
+ENDATA
+""",
+    # The row names x twice too: its entries are summed (0.5 + 0.5).
+    "xrv": """XRVMODEL 1
+SENSE -1
+VARS 3
+ 0 1 2 C "x"
+ 0 1 1 C "y"
+ 0 1 0.5 C "z"
+CONSTRS 1
+ < 3 4 0 0.5 1 1 0 0.5 2 1 "c"
+SOS 1
+ 1 5 0 1 0 2 1 3 0 5 2 4
+END
+""",
+}
+
+
+@pytest.mark.parametrize("source", ["lp", "mps", "xrv", "addSOS"])
+def test_a_repeated_sos_member_is_one_member(env, tmp_path, source):
+    if source == "addSOS":
+        m = tavrixpy.Model(env=env)
+        x, y, z = (m.addVar(ub=1, obj=c, name=n) for c, n in ((2, "x"), (1, "y"), (0.5, "z")))
+        m.ModelSense = XRV.MAXIMIZE
+        m.addConstr(x + y + z <= 3, "c")
+        m.addSOS(XRV.SOS_TYPE1, [x, x, y, x, z], [1, 2, 3, 5, 4])
+    else:
+        path = tmp_path / f"sosrep.{source}"
+        path.write_text(_SOS_FILES[source])
+        m = tavrixpy.read(str(path), env)
+    try:
+        m.update()
+        row = m.getRow(m.getConstrs()[0])
+        assert sorted((row.getVar(k).VarName, row.getCoeff(k)) for k in range(row.size())) == [
+            ("x", 1.0), ("y", 1.0), ("z", 1.0)]
+        kind, members, weights = m.getSOS(m.getSOSs()[0])
+        assert (kind, [v.VarName for v in members], weights) == (1, ["x", "y", "z"], [1.0, 3.0, 4.0])
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(2.0)
+        assert [v.X for v in m.getVars()] == pytest.approx([1.0, 0.0, 0.0], abs=1e-6)
+    finally:
+        m.dispose()

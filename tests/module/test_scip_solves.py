@@ -452,6 +452,50 @@ def test_fork_while_a_scip_solve_runs_and_while_idle():
     assert lines[4:] == [lp, f"long {XRV.INTERRUPTED}", solved, lp]
 
 
+# A child forked while another thread's SCIP solve runs, and that ends
+# normally (its interpreter exits): the parent's solves do not exist in the
+# child, and its exit does not wait for them (it waited 30 s, the exit
+# step's whole wait).  The parent's solve is held inside its callback until
+# the child has exited or 20 s have passed.
+FORK_EXIT = NESTED + """
+    import os, sys, time
+    sys.path.insert(0, TESTS)
+    from hard_models import hard_model
+    long = tx.Model(env=env)
+    hard_model(long, "SCIP MIQP", slack_ub=1e4)
+    inside, release = threading.Event(), threading.Event()
+    def cb(model, where):
+        if where in IN_ENGINE and not inside.is_set():
+            inside.set()
+            release.wait()
+    t = threading.Thread(target=long.optimize, args=(cb,))
+    t.start()
+    inside.wait()
+    sys.stdout.flush()
+    pid = os.fork()
+    if pid == 0:
+        sys.exit(0)
+    start = time.monotonic()
+    while True:
+        done, status = os.waitpid(pid, os.WNOHANG)
+        if done or time.monotonic() - start > 20:
+            break
+        time.sleep(0.02)
+    print("child", "exited" if done else "still running", status, flush=True)
+    release.set()
+    long.terminate()
+    t.join()
+    if not done:
+        os.waitpid(pid, 0)
+"""
+
+
+def test_a_child_forked_while_a_scip_solve_runs_exits_at_once():
+    r = run_python(FORK_EXIT.replace("TESTS", repr(str(pathlib.Path(__file__).parent))))
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.splitlines() == ["child exited 0"]
+
+
 @pytest.mark.parametrize("cut_off", [False, True], ids=["feasible", "infeasible"])
 def test_convex_miqcp_called_infeasible_by_presolve(m, cut_off):
     """SCIP's presolve called this feasible convex MIQCP infeasible (SCIP's

@@ -278,9 +278,13 @@ def test_a_solve_waiting_for_a_library_thread_stops_at_once(how):
     assert f"status {XRV.INTERRUPTED} ended 0" in out, out[-20:]
 
 
-# Daemon threads solve with a callback that runs Python code when the
-# interpreter exits; it ends them as they next ask for its lock (a forced
-# unwind of their stacks, which aborted the process).
+# Daemon threads solve with a callback when the interpreter exits.  One that
+# runs Python code: the interpreter ends them as they next ask for its lock
+# (a forced unwind of their stacks, which aborted the process).  One that
+# solves another model (a nested solve, on SCIP): the nested solve is
+# terminated and its thread stays inside the outer solve's callback, which
+# will never return; the exit must not wait for the outer solve (it took
+# the exit step's whole wait of 30 s).
 EXIT_CHILD = """
     import sys, threading
     sys.path.insert(0, {here!r})
@@ -292,19 +296,25 @@ EXIT_CHILD = """
         m = tx.Model(env=tx.Env(params={{"LogToConsole": 0}}))
         market_split(m)
         def cb(model, where):
-            sum(range(20000))
-            calls.release()
+            {body}
         m.optimize(cb)
 
     for _ in range(6):
         threading.Thread(target=solve, daemon=True).start()
-    for _ in range(24):
+    for _ in range({calls}):
         calls.acquire()
     print("exiting", flush=True)
 """
 
+EXIT_CALLBACKS = {
+    "python": ("sum(range(20000)); calls.release()", 24),
+    "nested solve": ('n = tx.Model(env=tx.Env(params={"LogToConsole": 0})); market_split(n, rows=5); '
+                     'Engine("SCIP").route(n); calls.release(); n.optimize()', 6),
+}
 
-def test_exit_while_daemon_threads_solve_with_a_callback(engine):
+
+@pytest.mark.parametrize("callback", EXIT_CALLBACKS)
+def test_exit_while_daemon_threads_solve_with_a_callback(engine, callback):
     # The abort came in most runs on SCIP and one in three on HiGHS.  Under
     # the sanitizers the child makes no leak scan at exit: the scan stops
     # every thread, and its tracer has crashed on the threads the
@@ -313,7 +323,19 @@ def test_exit_while_daemon_threads_solve_with_a_callback(engine):
     env = None
     if os.environ.get("TAVRIX_SANITIZED") == "1":
         env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
-    for _ in range(3):
-        r = run_python(EXIT_CHILD.format(here=HERE, engine=engine.name), env=env)
-        assert r.returncode == 0, (r.returncode, r.stderr[-2000:])
-        assert r.stdout.split() == ["exiting"]
+    body, calls = EXIT_CALLBACKS[callback]
+    for _ in range(3 if callback == "python" else 1):
+        proc = start_python(EXIT_CHILD.format(here=HERE, engine=engine.name, body=body, calls=calls),
+                            env=env)
+        try:
+            first = proc.stdout.readline()
+            exiting = time.monotonic()
+            proc.wait(timeout=120)
+            waited = time.monotonic() - exiting
+        finally:
+            proc.kill()
+            out, err = proc.communicate()
+        assert proc.returncode == 0, (proc.returncode, err[-2000:])
+        assert (first + out).split() == ["exiting"]
+        # Not the exit step's wait for solves, which gives up after 30 s.
+        assert waited < 20, waited

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -62,6 +63,11 @@ int io_fail(const std::string &what, const std::string &path, std::string *err, 
   return code;
 }
 
+// The most a file the queue writes for itself (a state, a running entry,
+// the counter) can have; models and solutions are as large as they are.
+constexpr int64_t kSmallFile = int64_t(1) << 20;
+constexpr int64_t kAnySize = INT64_MAX;
+
 // An exclusive flock on `path` (created when missing), released when the
 // returned descriptor closes.
 int lock_path(const std::string &path, Fd *out, std::string *err) {
@@ -77,28 +83,36 @@ int lock_path(const std::string &path, Fd *out, std::string *err) {
 // Reads a whole file of the queue.  Only regular files are read, and they
 // are opened without blocking: a FIFO or a device found in a file's place
 // (the queue is a directory anyone with the user's rights can change) must
-// not hold the reader, and with it the queue's lock, for ever.  On failure
-// errno tells why (EINVAL: not a regular file) and so does *why.
-bool read_file(const std::string &path, std::string *out, std::string *why = nullptr) {
+// not hold the reader, and with it the queue's lock, for ever.  Nor is a
+// file longer than `limit` bytes read (EFBIG): what the queue wrote is
+// known, and a file put in its place must not take the reader's memory.
+// On failure errno tells why (EINVAL: not a regular file) and so does *why.
+bool read_file(const std::string &path, std::string *out, std::string *why = nullptr,
+               int64_t limit = kSmallFile) {
   Fd f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  auto failed = [&](int e, const char *text) {
-    if (why) *why = text ? text : std::strerror(e);
+  auto failed = [&](int e, const std::string &text) {
+    if (why) *why = text.empty() ? std::strerror(e) : text;
     errno = e;
     return false;
   };
-  if (f.fd < 0) return failed(errno, nullptr);
+  if (f.fd < 0) return failed(errno, "");
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return failed(errno, nullptr);
+  if (::fstat(f.fd, &st) != 0) return failed(errno, "");
   if (!S_ISREG(st.st_mode)) return failed(EINVAL, "not a regular file");
+  auto too_long = [&](long long size) {
+    return failed(EFBIG, format("it has %lld bytes, more than the %lld it can have", size, (long long)limit));
+  };
+  if ((int64_t)st.st_size > limit) return too_long((long long)st.st_size);
   out->clear();
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(f.fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return failed(errno, nullptr);
+      return failed(errno, "");
     }
     if (n == 0) return true;
+    if ((int64_t)(out->size() + (size_t)n) > limit) return too_long((long long)(out->size() + (size_t)n));
     out->append(buf, (size_t)n);
   }
 }
@@ -171,6 +185,7 @@ struct State {
   int64_t epoch = 0;
   int attempts = 0;
   int errcode = 0;
+  int64_t modelsize = -1;  // bytes of the model file as submitted; -1: not known
   std::string worker;
   std::string errmsg;
 };
@@ -200,8 +215,10 @@ std::string unescape(const std::string &s) {
 }
 
 std::string state_text(const State &st) {
-  return format("status %d\nepoch %lld\nattempts %d\nerrcode %d\nworker %s\nerrmsg %s\n", st.status,
-                (long long)st.epoch, st.attempts, st.errcode, st.worker.c_str(), escape(st.errmsg).c_str());
+  std::string t = format("status %d\nepoch %lld\nattempts %d\nerrcode %d\nworker %s\nerrmsg %s\n", st.status,
+                         (long long)st.epoch, st.attempts, st.errcode, st.worker.c_str(), escape(st.errmsg).c_str());
+  if (st.modelsize >= 0) t += format("modelsize %lld\n", (long long)st.modelsize);
+  return t;
 }
 
 bool parse_state(const std::string &text, State *st) {
@@ -228,6 +245,10 @@ bool parse_state(const std::string &text, State *st) {
       st->worker = val;
     } else if (key == "errmsg") {
       st->errmsg = unescape(val);
+    } else if (key == "modelsize") {
+      char *end = nullptr;
+      const long long v = std::strtoll(val.c_str(), &end, 10);
+      if (!val.empty() && *end == 0 && v >= 0) st->modelsize = v;
     }
   }
   return have_status;
@@ -251,6 +272,7 @@ class DirStore : public QueueStore {
     if (::mkdir(tmp.c_str(), 0700) != 0) return io_fail("create", tmp, err);
     State st;
     st.status = XRV_BATCH_CREATED;
+    st.modelsize = (int64_t)model.size();
     int rc = write_file(tmp + "/model", model, err);
     if (!rc) rc = write_file(tmp + "/state", state_text(st), err);
     Fd spawn;
@@ -347,7 +369,7 @@ class DirStore : public QueueStore {
   int solution(const std::string &id, std::string *json, std::string *err) override {
     State st;
     if (int rc = read_state(id, &st, err)) return rc;
-    if (st.status != XRV_BATCH_COMPLETED || !read_file(root_ + "/requests/" + id + "/solution.json", json)) {
+    if (st.status != XRV_BATCH_COMPLETED || !read_file(root_ + "/requests/" + id + "/solution.json", json, nullptr, kAnySize)) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(st.status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
@@ -399,16 +421,37 @@ class DirStore : public QueueStore {
             ::unlink((root_ + "/queue/" + qname).c_str());
             continue;
           }
+          // The attempt counts before the model is read: a worker that dies
+          // reading it (its memory) has made one.
+          if (int rc = write_state(id, st, err)) return rc;
           const std::string model = root_ + "/requests/" + id + "/model";
           std::string why;
-          if (!read_file(model, &job->model, &why)) {
-            // Short of descriptors or memory: the worker tries again later.
-            if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) return io_fail("read", model, err);
-            // Anything else is this request's own fault (its model is
-            // missing, a directory, a FIFO, unreadable): it fails, and the
-            // requests behind it are served.
+          bool read = false;
+          int code = XRV_ERROR_FILE_READ;
+          try {
+            read = read_file(model, &job->model, &why, st.modelsize >= 0 ? st.modelsize : kAnySize);
+            if (!read && (errno == EMFILE || errno == ENFILE || errno == ENOMEM)) {
+              // Short of descriptors or memory for the moment: tried again
+              // later, and this was no attempt.
+              int rc = io_fail("read", model, err);
+              --st.attempts;
+              std::string e3;
+              write_state(id, st, &e3);
+              return rc;
+            }
+          } catch (const std::bad_alloc &) {
+            // More than this worker's memory holds: the request fails, the
+            // worker goes on.
+            std::string().swap(job->model);
+            code = XRV_ERROR_OUT_OF_MEMORY;
+            why = "out of memory";
+          }
+          if (!read) {
+            // This request's own fault (its model is missing, a directory, a
+            // FIFO, unreadable, longer than the one submitted, or more than
+            // memory holds): it fails, and the requests behind it are served.
             st.status = XRV_BATCH_FAILED;
-            st.errcode = XRV_ERROR_FILE_READ;
+            st.errcode = code;
             st.errmsg = format("Batch request %s cannot be solved: unable to read its model '%s': %s", id.c_str(),
                                model.c_str(), why.c_str());
             if (int rc = write_state(id, st, err)) return rc;

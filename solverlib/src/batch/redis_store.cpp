@@ -512,9 +512,24 @@ class RedisStore : public QueueStore {
         return rc;
       return 0;
     }
+    try {
+      job->model = str_of(c->element[1]);
+    } catch (const std::bad_alloc &) {
+      // More than this worker's memory holds: the request fails, the worker
+      // goes on.
+      c.reset();
+      std::string().swap(job->model);
+      Reply f;
+      const std::string text =
+          format("Batch request %s cannot be solved: unable to read its model: out of memory", id.c_str());
+      if (int rc = main_.one({"EVAL", kFailClaimed, "2", req_key(id), proc_key(wid), id, wid,
+                              std::to_string(XRV_ERROR_OUT_OF_MEMORY), text, now_text()},
+                             &f, err))
+        return rc;
+      return 0;
+    }
     job->id = id;
     job->epoch = e;
-    job->model = str_of(c->element[1]);
     *got = true;
     return 0;
   }

@@ -281,7 +281,17 @@ int worker_main(int argc, char **argv) {
     }
     Job job;
     bool got = false;
-    if (store->take(wid, 0.1, &job, &got, &err)) {
+    int taken;
+    try {
+      taken = store->take(wid, 0.1, &job, &got, &err);
+    } catch (const std::bad_alloc &) {
+      // A request that needs more memory than the worker has fails in
+      // take(); anything else short of memory is tried again.
+      taken = XRV_ERROR_OUT_OF_MEMORY;
+      err = "Batch queue: out of memory while taking a request";
+      got = false;
+    }
+    if (taken) {
       if (err != last_error) log.line(wid, last_error = err);
       for (int i = 0; i < 10 && !g_stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;

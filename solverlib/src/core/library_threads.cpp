@@ -14,6 +14,7 @@
 #include "core/library_threads.h"
 
 #include "core/forced_unwind.h"
+#include "zuduroviv110.h"
 
 #include <pthread.h>
 
@@ -42,6 +43,10 @@ struct Job {
   bool served = false;
   bool abandoned = false;  // the calling thread is being ended: no more calls
   std::exception_ptr request_error;
+  // On the calling thread, while it makes this job's call into user code:
+  // the job whose call it was making before (calls nest when user code
+  // starts further solves).
+  Job *outer_call = nullptr;
   std::mutex mu;
   std::condition_variable cv;
 };
@@ -69,6 +74,9 @@ thread_local int t_serving = 0;     // on a calling thread: pool jobs it serves
 // In a child forked from inside a callback of a pool job: the jobs this
 // thread serves stayed in the parent.
 thread_local bool t_orphaned = false;
+// On a calling thread: the innermost job whose call into user code it is
+// making (the others through Job::outer_call).
+thread_local Job *t_in_call = nullptr;
 
 // Engines recurse deeply (expression trees, branching): pool threads get
 // at least the stack of a main thread.
@@ -294,9 +302,13 @@ int run_on_library_thread(const std::function<int()> &work, const std::function<
     const std::function<void()> *fn = job.request;
     lock.unlock();
     std::exception_ptr error;
+    job.outer_call = t_in_call;
+    t_in_call = &job;
     try {
       (*fn)();
+      t_in_call = job.outer_call;
     } catch (...) {
+      t_in_call = job.outer_call;
       error = std::current_exception();
       if (!error) {
         // This thread is being ended (a forced unwind).  The job uses its
@@ -349,6 +361,17 @@ bool on_calling_thread(const std::function<void()> &fn) {
 
 bool serving_library_job() { return t_serving > 0; }
 
+void end_calls_of_this_thread() {
+  for (Job *job = t_in_call; job; job = job->outer_call) {
+    std::unique_lock<std::mutex> lock(job->mu);
+    job->abandoned = true;
+    job->served = true;
+    job->cv.notify_all();
+    job->cv.wait(lock, [&] { return job->done; });
+  }
+  t_in_call = nullptr;
+}
+
 ServingScope::ServingScope(bool serving) : serving_(serving) {
   if (serving_) ++t_serving;
 }
@@ -358,3 +381,5 @@ ServingScope::~ServingScope() {
 }
 
 }  // namespace xrv
+
+void XRVabandoncallbacks(void) { xrv::end_calls_of_this_thread(); }

@@ -31,6 +31,8 @@
 //    ends its daemon threads with a forced unwind when they ask for its
 //    lock) waits until its job has ended before its frames, which the job
 //    uses, unwind; the job's further calls into user code are not made.
+//    So does one that will stay inside a call into user code for ever
+//    (end_calls_of_this_thread).
 //  - A child forked while a pool job ran cannot use SCIP (locks the job
 //    held inside SCIP stay held in the child): its solves are refused
 //    (NotRun::Forked); so is the solve in whose callback it was forked, once
@@ -76,6 +78,12 @@ bool on_calling_thread(const std::function<void()> &fn);
 
 // Whether the calling thread serves a pool job (its solves are nested).
 bool serving_library_job();
+
+// For a calling thread that will never come back from the calls into user
+// code it is making (a host keeps it where it is until the process ends):
+// the jobs waiting for those calls are told that they will not return, as
+// for a thread that is ended, and this returns once the jobs have ended.
+void end_calls_of_this_thread();
 
 // Makes a thread that a solve starts for its own runs (concurrent runs)
 // count as serving when the solve's caller does, while the scope lives.

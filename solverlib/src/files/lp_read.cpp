@@ -143,6 +143,7 @@ struct LpReader {
   // after the file's own columns: (position of the placeholder entry, row,
   // lower and upper side).
   SummedEntries terms;
+  SummedEntries members;  // of the SOS being read
   QuadSum row_quad, bracket, qobj;
   struct RangeRow {
     size_t pos;
@@ -575,9 +576,11 @@ struct LpReader {
         int j;
         if (int rc = col(take().text, &j)) return rc;
         ++p;
-        so.ind.push_back(j);
-        so.weight.push_back(take().num);
+        members.add_once(j, take().num);
       }
+      so.ind = members.key;
+      so.weight = members.val;
+      members.clear();
       s.sos.push_back(std::move(so));
     }
     return 0;

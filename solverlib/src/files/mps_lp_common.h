@@ -4,9 +4,9 @@
 //    generated one otherwise; quadratic rows share the row name space);
 //  - readers: the name check, the index from names to elements, the sums
 //    of repeated entries taken as they come (so that what a reader keeps
-//    follows the model, however often a file repeats an entry), bounds and
-//    sides from 1e20 on infinite, and a range as an equality with a range
-//    column;
+//    follows the model, however often a file repeats an entry; a repeated
+//    SOS member is kept once, at its first place), bounds and sides from
+//    1e20 on infinite, and a range as an equality with a range column;
 //  - both: quadratic terms folded to one term per pair.
 #pragma once
 #include "store/model_store.h"
@@ -83,6 +83,17 @@ class SummedEntries {
       val.push_back(v);
       a = (int)(key.size() - first_);
     }
+  }
+  // As add(), but a repeated key leaves the first entry as it is: the
+  // members of an SOS, where a column counts once, at its first place and
+  // with its first weight.
+  void add_once(int k, double v) {
+    if ((size_t)k >= at_.size()) at_.resize((size_t)k + 1, 0);
+    int &a = at_[(size_t)k];
+    if (a) return;
+    key.push_back(k);
+    val.push_back(v);
+    a = (int)(key.size() - first_);
   }
   // Ends the current row: its entries stay, the next ones are a new row.
   void end() {

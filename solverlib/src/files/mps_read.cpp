@@ -202,8 +202,14 @@ struct MpsReader {
     // SOS being read.
     bool in_sos = false;
     SOSData sos;
+    SummedEntries members;
     auto flush_sos = [&]() {
-      if (in_sos) s.sos.push_back(std::move(sos));
+      if (in_sos) {
+        sos.ind = members.key;
+        sos.weight = members.val;
+        s.sos.push_back(std::move(sos));
+      }
+      members.clear();
       sos = SOSData();
       in_sos = false;
     };
@@ -369,8 +375,7 @@ struct MpsReader {
           double v;
           if (j < 0) return bad("unknown column " + shown(name) + " in an SOS");
           if (int rc = coefficient(w, &v, [&] { return "the SOS weight of column " + shown(name); })) return rc;
-          sos.ind.push_back(j);
-          sos.weight.push_back(v);
+          members.add_once(j, v);
           break;
         }
         default:

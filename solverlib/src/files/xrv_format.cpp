@@ -1,5 +1,8 @@
 // The library's own model format (.xrv): every part of the model store,
-// written so that reading it back gives the same store bit for bit.
+// written so that reading it back gives the same store bit for bit.  (A
+// file written elsewhere that repeats an entry of a row, a quadratic term
+// or an SOS member gets it summed, or kept once for an SOS, as it is read:
+// the store follows the model, however often a file repeats an entry.)
 //
 // docs/files.md is the reference.  In short: a text file of sections, each a
 // keyword and a count followed by that many records; tokens are separated by
@@ -9,6 +12,7 @@
 // other than VARS and CONSTRS are written only when they hold something;
 // the reader takes them in any order but each at most once.
 #include "files/model_formats.h"
+#include "files/mps_lp_common.h"
 #include "files/text_io.h"
 #include "params/param_files.h"
 #include "store/value_rule.h"
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <climits>
+#include <cstdint>
 #include <unordered_set>
 
 namespace xrv {
@@ -276,6 +281,7 @@ struct Reader {
   Scanner sc;
   std::string *err;
   int n = 0, m = 0;
+  SummedEntries terms;  // of the linear part or SOS being read
 
   Reader(XRVmodel *mdl, TextInput &in, std::string *e) : model(mdl), s(mdl->store), sc(in), err(e) {}
 
@@ -368,6 +374,7 @@ struct Reader {
     s.constrnames.names.reserve(first(c));
     s.rbeg.assign(1, 0);
     s.rbeg.reserve(first(c) + 1);
+    SummedEntries entries;
     std::string nm;
     for (long long i = 0; i < c; ++i) {
       long long nz;
@@ -378,14 +385,16 @@ struct Reader {
         int j;
         double v;
         if (!index(&j, n, "variable") || !coef(&v)) return false;
-        s.rind.push_back(j);
-        s.rval.push_back(v);
+        entries.add(j, v);
       }
-      s.rbeg.push_back((int64_t)s.rind.size());
+      entries.end();
+      s.rbeg.push_back((int64_t)entries.key.size());
       if (!name(&nm)) return false;
       s.sense.push_back(sense), s.rhs.push_back(rhs);
       s.constrnames.names.push_back(std::move(nm));
     }
+    s.rind = std::move(entries.key);
+    s.rval = std::move(entries.val);
     s.constrnames.index_valid = false;
     m = (int)c;
     return true;
@@ -403,27 +412,78 @@ struct Reader {
     return true;
   }
 
+  // Terms are kept as they come, as long as they may all be distinct: once
+  // a section has more terms than the model's columns make pairs, repeated
+  // pairs (in either order) are summed into their first term, which keeps
+  // its order of the pair.  They are merged at twice that many terms (at
+  // least 65,536), and again each time that many more are read, so that
+  // a file that repeats a term never holds more; a file of distinct terms,
+  // as this library writes them, is read as it is.
   bool quad(QuadTerms &q) {
     long long c;
     if (!count(&c)) return false;
+    const uint64_t pairs = (uint64_t)n * ((uint64_t)n + 1) / 2;
+    const size_t merge_at = (size_t)std::min<uint64_t>(std::max<uint64_t>(2 * pairs, 65536), SIZE_MAX / 2);
+    size_t next = merge_at;
+    bool merged = false;
     for (long long k = 0; k < c; ++k) {
       int a, b;
       double v;
       if (!index(&a, n, "variable") || !index(&b, n, "variable") || !coef(&v)) return false;
       q.row.push_back(a), q.col.push_back(b), q.val.push_back(v);
+      if (q.size() >= next) {
+        merge_repeated_pairs(q);
+        merged = true;
+        next = q.size() + merge_at;
+      }
     }
+    if (merged || q.size() > pairs) merge_repeated_pairs(q);
     return true;
   }
 
-  bool linear(std::vector<int> &ind, std::vector<double> &val) {
+  static void merge_repeated_pairs(QuadTerms &q) {
+    auto key = [&](size_t k) {
+      const int a = q.row[k], b = q.col[k];
+      return ((uint64_t)(uint32_t)std::min(a, b) << 32) | (uint32_t)std::max(a, b);
+    };
+    std::vector<size_t> order(q.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      const uint64_t kx = key(x), ky = key(y);
+      return kx != ky ? kx < ky : x < y;
+    });
+    std::vector<char> gone(q.size(), 0);
+    for (size_t i = 0; i < order.size();) {
+      size_t j = i + 1;
+      for (; j < order.size() && key(order[j]) == key(order[i]); ++j) {
+        q.val[order[i]] += q.val[order[j]];
+        gone[order[j]] = 1;
+      }
+      i = j;
+    }
+    size_t out = 0;
+    for (size_t k = 0; k < q.size(); ++k) {
+      if (gone[k]) continue;
+      q.row[out] = q.row[k], q.col[out] = q.col[k], q.val[out] = q.val[k];
+      ++out;
+    }
+    q.row.resize(out), q.col.resize(out), q.val.resize(out);
+  }
+
+  // A repeated column is summed into its first entry, or for the members of
+  // an SOS (`once`) kept once, at its first place and with its first weight.
+  bool linear(std::vector<int> &ind, std::vector<double> &val, bool once = false) {
     long long c;
     if (!count(&c)) return false;
     for (long long k = 0; k < c; ++k) {
       int j;
       double v;
       if (!index(&j, n, "variable") || !coef(&v)) return false;
-      ind.push_back(j), val.push_back(v);
+      once ? terms.add_once(j, v) : terms.add(j, v);
     }
+    ind = terms.key;
+    val = terms.val;
+    terms.clear();
     return true;
   }
 
@@ -448,7 +508,7 @@ struct Reader {
       SOSData &so = s.sos.emplace_back();
       if (!sc.integer(&so.type)) return false;
       if (so.type != XRV_SOS_TYPE1 && so.type != XRV_SOS_TYPE2) return bad("invalid SOS type");
-      if (!linear(so.ind, so.weight)) return false;
+      if (!linear(so.ind, so.weight, true)) return false;
     }
     return true;
   }

@@ -257,6 +257,10 @@ int add_rows(XRVmodel *model, int m, size_t nz, const Beg *beg, const int *ind, 
 
 using namespace xrv;
 
+namespace {
+void keep_first_members(SOSData &so);
+}  // namespace
+
 extern "C" {
 
 int XRVaddvar(XRVmodel *model, int numnz, int *vind, double *vval, double obj, double lb,
@@ -495,6 +499,7 @@ int XRVaddsos(XRVmodel *model, int numsos, int nummembers, int *types, int *beg,
     so.type = types[i];
     so.ind.assign(ind + beg[i], ind + end);
     so.weight.assign(weight + beg[i], weight + end);
+    keep_first_members(so);
     s.sos.push_back(std::move(so));
   }
   return 0;
@@ -698,8 +703,11 @@ class FirstSeenDense {
 // Lists this short are searched directly.
 constexpr int kShortList = 16;
 
-template <class Key, class KeyOf, class Move>
-int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
+// Compacts a list of n entries to the first occurrence of each key, in
+// order: combine(j, k) folds entry k into the kept entry j (now at place
+// j), move(to, from) moves an entry that is kept.  The kept count.
+template <class Key, class KeyOf, class Combine, class Move>
+int merge_repeats(int n, KeyOf key_of, Combine combine, Move move) {
   int out = 0;
   if (n <= kShortList) {
     Key keys[kShortList];
@@ -708,7 +716,7 @@ int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
       int j = 0;
       while (j < out && keys[j] != kk) ++j;
       if (j < out) {
-        val[j] += val[k];
+        combine(j, k);
         continue;
       }
       keys[out] = kk;
@@ -726,7 +734,7 @@ int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
       for (int k = 0; k < n; ++k) {
         const int j = dense.find_or_add(key_of(k), out);
         if (j >= 0) {
-          val[j] += val[k];
+          combine(j, k);
           continue;
         }
         move(out, k);
@@ -741,7 +749,7 @@ int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
   for (int k = 0; k < n; ++k) {
     const int j = seen.find_or_add(key_of(k), out);
     if (j >= 0) {
-      val[j] += val[k];
+      combine(j, k);
       continue;
     }
     move(out, k);
@@ -749,6 +757,19 @@ int merge_repeats(int n, KeyOf key_of, double *val, Move move) {
   }
   seen.end();
   return out;
+}
+
+// The members of one SOS with a repeated column kept once, at its first
+// place and with its first weight.
+void keep_first_members(SOSData &so) {
+  const int out = merge_repeats<uint32_t>(
+      (int)so.ind.size(), [&](int k) { return (uint32_t)so.ind[k]; }, [](int, int) {},
+      [&](int to, int from) {
+        so.ind[to] = so.ind[from];
+        so.weight[to] = so.weight[from];
+      });
+  so.ind.resize((size_t)out);
+  so.weight.resize((size_t)out);
 }
 
 }  // namespace
@@ -772,7 +793,7 @@ int XRVclean2(int *lenP, int *ind, double *val) {
     return XRV_ERROR_NULL_ARGUMENT;
   }
   const int out = merge_repeats<uint32_t>(
-      n, [&](int k) { return (uint32_t)ind[k]; }, val,
+      n, [&](int k) { return (uint32_t)ind[k]; }, [&](int j, int k) { val[j] += val[k]; },
       [&](int to, int from) {
         ind[to] = ind[from];
         val[to] = val[from];
@@ -809,7 +830,7 @@ int XRVclean3(int *lenP, int *ind0, int *ind1, double *val) {
     const uint32_t lo = (uint32_t)std::min(a, b), hi = (uint32_t)std::max(a, b);
     return ((uint64_t)lo << 32) | hi;
   };
-  const int out = merge_repeats<uint64_t>(n, key, val, [&](int to, int from) {
+  const int out = merge_repeats<uint64_t>(n, key, [&](int j, int k) { val[j] += val[k]; }, [&](int to, int from) {
     ind0[to] = ind0[from];
     ind1[to] = ind1[from];
     val[to] = val[from];

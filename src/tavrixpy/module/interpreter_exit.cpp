@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#if defined(__APPLE__)
 #include <pthread.h>
-#else
+#if !defined(__APPLE__)
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -34,9 +33,25 @@ bool on_main_thread() {
 std::atomic<bool> g_ended{false};  // the interpreter has ended (the exit step ran)
 std::mutex g_mu;
 std::condition_variable g_cv;
-std::vector<XRVmodel *> &calls() {
-  static auto *v = new std::vector<XRVmodel *>();  // never destroyed: used at exit
+
+// A library call in progress and the thread that makes it (the address of
+// that thread's t_self).
+struct Call {
+  XRVmodel *model;
+  const void *thread;
+};
+thread_local char t_self;
+std::vector<Call> &calls() {
+  static auto *v = new std::vector<Call>();  // never destroyed: used at exit
   return *v;
+}
+
+// Drops the calls of one thread (`mine`) or of every other thread.  Under
+// g_mu.
+void drop_calls(bool mine) {
+  auto &v = calls();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const Call &c) { return (c.thread == &t_self) == mine; }),
+          v.end());
 }
 
 // The exit step: terminates the solves still running and waits for them to
@@ -45,9 +60,19 @@ std::vector<XRVmodel *> &calls() {
 void stop_library_calls() {
   g_ended.store(true);
   std::unique_lock<std::mutex> lock(g_mu);
-  for (XRVmodel *m : calls())
-    if (m) XRVterminate(m);
+  for (const Call &c : calls())
+    if (c.model) XRVterminate(c.model);
   g_cv.wait_for(lock, std::chrono::seconds(30), [] { return calls().empty(); });
+}
+
+// Fork: no call starts or ends across it.  A child has only the thread that
+// forked: the calls of the parent's other threads do not exist there, and
+// its exit step must not wait for them.
+void before_fork() { g_mu.lock(); }
+void after_fork_in_parent() { g_mu.unlock(); }
+void after_fork_in_child() {
+  drop_calls(false);
+  g_mu.unlock();
 }
 
 }  // namespace
@@ -70,18 +95,30 @@ PyGILState_STATE take_gil() {
 }
 
 void stay_until_exit() {
+  // This thread may be inside callbacks of solves that run on the library's
+  // threads (a solve started from a callback came back here): they are told
+  // that their callbacks will not return, and end.  The calls this thread
+  // made are then over for the exit step: none of them comes back.
+  XRVabandoncallbacks();
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    drop_calls(true);
+  }
+  g_cv.notify_all();
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 void stop_library_calls_at_exit() {
   static bool done = false;
-  if (!done) done = Py_AtExit(&stop_library_calls) == 0;
+  if (done) return;
+  done = Py_AtExit(&stop_library_calls) == 0;
+  if (done) pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
 }
 
 LibraryCall::LibraryCall(XRVmodel *model) : model_(model) {
   std::lock_guard<std::mutex> lock(g_mu);
   try {
-    calls().push_back(model);
+    calls().push_back({model, &t_self});
   } catch (const std::bad_alloc &) {
     in_ = false;  // not waited for at exit
   }
@@ -90,9 +127,18 @@ LibraryCall::LibraryCall(XRVmodel *model) : model_(model) {
 void LibraryCall::leave() {
   if (!in_) return;
   in_ = false;
-  std::lock_guard<std::mutex> lock(g_mu);
-  auto &v = calls();
-  v.erase(std::find(v.begin(), v.end(), model_));
+  {
+    std::lock_guard<std::mutex> lock(g_mu);
+    auto &v = calls();
+    // The latest call of this thread on the model (gone when the process
+    // was forked from inside it, or when the thread stays until exit).
+    for (auto it = v.rbegin(); it != v.rend(); ++it) {
+      if (it->model == model_ && it->thread == &t_self) {
+        v.erase(std::next(it).base());
+        break;
+      }
+    }
+  }
   g_cv.notify_all();
 }
 

@@ -15,7 +15,11 @@
 // Once the interpreter has ended, and before the process's exit handlers
 // destroy the engines' static data, every solve still running in a library
 // call is terminated and waited for (Py_AtExit), so that no thread is
-// inside an engine when they do.
+// inside an engine when they do.  A thread that stays is no longer waited
+// for: the solves whose callbacks it was inside (it had started a solve
+// from a callback) are told that the callbacks will not return, and end.
+// A child made by fork has only the thread that forked: it waits for none
+// of the parent's calls.
 #pragma once
 
 #include <Python.h>
@@ -49,7 +53,8 @@ bool must_not_enter_interpreter();
 // has left, as they do for an exception thrown.
 PyGILState_STATE take_gil();
 
-// Keeps the calling thread here until the process ends.
+// Keeps the calling thread here until the process ends; the solves whose
+// callbacks it is inside end first.
 [[noreturn]] void stay_until_exit();
 
 // Registers the exit step above (once, at import).
