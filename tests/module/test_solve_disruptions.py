@@ -308,8 +308,10 @@ EXIT_CHILD = """
 
 EXIT_CALLBACKS = {
     "python": ("sum(range(20000)); calls.release()", 24),
+    # the nested model's product of two binaries takes it to SCIP
     "nested solve": ('n = tx.Model(env=tx.Env(params={"LogToConsole": 0})); market_split(n, rows=5); '
-                     'Engine("SCIP").route(n); calls.release(); n.optimize()', 6),
+                     'n.update(); n.setObjective(n.getObjective() + 0.001 * n.getVars()[0] * n.getVars()[1]); '
+                     'calls.release(); n.optimize()', 6),
 }
 
 
