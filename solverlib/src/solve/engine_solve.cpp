@@ -4,6 +4,7 @@
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "solve/certificates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,9 +114,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     }
     return EngineOutcome::done();
   }
-  if (!out.answered() || r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
+  if (!out.answered()) return out;
+  // 2. The verdicts: an engine's UNBOUNDED stands proven only with its
+  // proof; an infeasible LP's dual ray is a Farkas certificate once checked.
+  r.unbounded_unchecked = r.status == XRV_UNBOUNDED && !out.proven;
+  check_farkas(store, r);
+  if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
 
-  // 2. The objective the engine states at its point.
+  // 3. The objective the engine states at its point.
   if (std::isfinite(r.engine_obj) &&
       std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
     if (!v.no_start && has_start(store) && !ctx.stopping()) {
@@ -130,20 +136,61 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
                    engine_name(plan.engine), r.engine_obj, r.objval));
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
-  // 3. The point, in the user's model.
-  check_point(store, r, v);
-  // 4. The bound (under a cutoff the engine's bound is the cutoff's).
+  // 4. The point, in the user's model.
+  const PointMiss pm = check_point(store, r, v);
+  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix &&
+      env->geti(P.Presolve) != 0 && !ctx.stopping()) {
+    // SCIP's presolve has cut off optima of models it then solved right
+    // without it (pure-integer QCPs), its point then missing the model
+    // ("best solution is not feasible in original problem").
+    ctx.log(format("SCIP's optimum misses %s %d by %.2e and could not be polished: solving again without "
+                   "presolve\n",
+                   pm.what, pm.index, pm.amount));
+    SolveResult again;
+    again.is_mip = r.is_mip;
+    Variant off = v;
+    off.presolve_off = true;
+    const EngineOutcome o = solve(store, again, off, voice);
+    if (o.answered() && again.solcount > 0 && (int)again.x.size() >= store.numvars() && !miss(again.x.data())) {
+      again.itercount += r.itercount;
+      again.nodecount += r.nodecount;
+      r = std::move(again);
+      return o;
+    }
+  }
+  if (pm) {
+    ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
+                   "and could not be polished; reported as suboptimal\n",
+                   pm.what, pm.index, pm.amount, tol.feas, tol.integrality));
+    if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  }
+  // 5. The bound (under a cutoff the engine's bound is the cutoff's).
   if (std::isnan(v.cutoff)) check_bound(r);
   return out;
 }
 
-void EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
+void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
+  if (r.has_farkas || r.farkasdual.empty()) return;
+  std::vector<double> ray;
+  ray.swap(r.farkasdual);
+  if (!farkas_certificate(store, ray, r.farkasdual, r.farkasproof)) {
+    r.farkasdual.clear();
+    return;
+  }
+  r.has_farkas = true;
+  if (r.status == XRV_INF_OR_UNBD) {
+    ctx.log("A Farkas certificate proves the model infeasible\n");
+    r.status = XRV_INFEASIBLE;
+  }
+}
+
+PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
   const PointMiss m = miss(r.x.data());
   // Other pool solutions that miss leave the pool (the first one is
   // polished below, or stays).
   if (r.pool.size() > 1)
     r.filter_pool([&](size_t k) { return k == 0 || !miss(r.pool[k].data()); });
-  if (!m) return;
+  if (!m) return m;
   const int n = store.numvars();
   if (!v.fix && !ctx.stopping()) {
     std::vector<double> fix((size_t)n, XRV_UNDEFINED);
@@ -175,13 +222,10 @@ void EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &
       r.pool[0] = pr.x;
       r.poolobj[0] = pr.objval;
       r.itercount += pr.itercount;
-      return;
+      return PointMiss();
     }
   }
-  ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
-                 "and could not be polished; reported as suboptimal\n",
-                 m.what, m.index, m.amount, tol.feas, tol.integrality));
-  if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  return m;
 }
 
 void EngineSolve::check_bound(SolveResult &r) {

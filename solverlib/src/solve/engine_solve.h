@@ -8,18 +8,26 @@
 //     again, the answer is NUMERIC with the engine's text in the log (or
 //     SUBOPTIMAL at the point it stopped at, when that is a point of the
 //     model);
-//  2. the objective the engine states at its point against the model's
+//  2. the verdicts: an UNBOUNDED without its proof (EngineOutcome::proven)
+//     is marked as the engine's word (SolveResult::unbounded_unchecked),
+//     for the driver to prove or replace; an engine's dual ray of an
+//     infeasible LP is kept only as a checked Farkas certificate
+//     (certificates.h), and an INF_OR_UNBD with one is INFEASIBLE;
+//  3. the objective the engine states at its point against the model's
 //     (HiGHS has taken a MIP start with the objective of its presolved
 //     space, -2, for a point whose objective is 0, and pruned the optimum
 //     with it): apart by more than 1e-6 relative, the solve is made again
 //     without the start; apart without a start, OPTIMAL becomes SUBOPTIMAL;
-//  3. the point against the user's model (point_check.h, the lazy
+//  4. the point against the user's model (point_check.h, the lazy
 //     constraints of the solve included): one that misses is polished, by a
 //     solve of the same store with the integer columns fixed at their
 //     rounded values and the tolerances a hundred times tighter; failing
-//     that, it stays and OPTIMAL becomes SUBOPTIMAL.  Other pool solutions
-//     that miss leave the pool;
-//  4. an OPTIMAL MIP answer's bound: the objective and the bound must be
+//     that, a SCIP optimum is solved again without presolve (its presolve
+//     cut off optima of pure-integer QCPs, its point then missing the
+//     model), and the answer without presolve is taken when its point is
+//     one of the model; otherwise the point stays and OPTIMAL becomes
+//     SUBOPTIMAL.  Other pool solutions that miss leave the pool;
+//  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
 //     within the gap asked for (MIPGap, MIPGapAbs); otherwise the engine
 //     contradicts itself and the answer is SUBOPTIMAL.  A bound beyond a
 //     feasible point's objective is moved to it.
@@ -61,8 +69,12 @@ class EngineSolve {
 
  private:
   EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
-  void check_point(ModelStore &store, SolveResult &r, const Variant &v);
+  // What r's point misses of the model after polishing (nothing: it holds).
+  PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v);
   void check_bound(SolveResult &r);
+  // An engine's dual ray (r.farkasdual) made a checked Farkas certificate, or
+  // dropped; INF_OR_UNBD with one is INFEASIBLE.
+  void check_farkas(const ModelStore &store, SolveResult &r);
 };
 
 // Statuses of a solve stopped by a limit or a request.

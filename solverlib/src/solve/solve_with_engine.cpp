@@ -105,6 +105,7 @@
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
+#include "solve/unbounded_proof.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -244,7 +245,8 @@ void apply_cutoff(SolveResult &r, const XRVenv *env, int sense) {
 // linearized rows), its column duals RC, all in the library's convention.
 // The linearization of l'x + x'Qx (sense) rhs at x* is
 // (l + (Q + Q')x*)'x (sense) rhs + x*'Qx*.
-void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
+void qcp_duals(const SolveJob &job, const Plan &plan, const SolveContext &ctx) {
+  const int sense = ctx.sense;
   const ModelStore &s = *job.store;
   SolveResult &r = *job.result;
   const ParamIds &P = param_ids();
@@ -284,7 +286,7 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
   SolveResult dr;
   Plan dp;
   dp.kind = model_kind(d);
-  if (highs_solve_derived(job, d, quiet, dp, sense, dr) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
+  if (highs_solve_derived(job, d, quiet, dp, sense, dr, &ctx) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
     return;
   const int m = s.numconstrs();
   r.has_dual = true;
@@ -371,9 +373,21 @@ int confirm_without_presolve(EngineSolve &es) {
   r.nodecount += first.nodecount;
   r.itercount += first.itercount;
   r.baritercount += first.baritercount;
-  if (r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD)
-    es.ctx.log(r.solcount > 0 ? "Without presolve a solution was found: the model is feasible\n"
-                              : "Without presolve the verdict is not confirmed\n");
+  if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || stopped(r.status)) return 0;
+  if (r.solcount > 0 && !es.miss(r.x.data())) {
+    es.ctx.log("Without presolve a solution was found: the model is feasible\n");
+  } else if (r.status == XRV_UNBOUNDED) {
+    // The two solves disagree: only a checked point and ray make it
+    // UNBOUNDED (SCIP without presolve called 2a - 4b + 6c = 1 over free
+    // integers unbounded, which has no integer point).
+    es.ctx.log("Without presolve the model is called unbounded: the verdict needs its proof\n");
+    settle_unbounded(es);
+  } else if (first.status == XRV_INFEASIBLE && r.status != XRV_NUMERIC) {
+    es.ctx.log("Without presolve the verdict is not confirmed, and no point of the model was found\n");
+    r.set_no_answer(XRV_NUMERIC, es.ctx.sense);
+  } else {
+    es.ctx.log("Without presolve the verdict is not confirmed\n");
+  }
   return 0;
 }
 
@@ -412,6 +426,7 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
                    engine_name(plan.engine)));
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
   }
+  if (!kEngineAlone) settle_unbounded(es);
   return 0;
 }
 
@@ -483,7 +498,7 @@ int solve_with_engine(const SolveJob &job) {
   if (rc) return rc;
 
   complete_results(s, r);
-  if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx.sense);
+  if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx);
   apply_cutoff(r, env, ctx.sense);
   r.runtime = ctx.elapsed();
   r.work = r.runtime;
