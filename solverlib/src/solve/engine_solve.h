@@ -30,7 +30,15 @@
 //  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
 //     within the gap asked for (MIPGap, MIPGapAbs); otherwise the engine
 //     contradicts itself and the answer is SUBOPTIMAL.  A bound beyond a
-//     feasible point's objective is moved to it.
+//     feasible point's objective is moved to it;
+//  6. an OPTIMAL answer against the move of a single column that appears
+//     only in linear rows and the linear objective (not under a callback
+//     that adds lazy constraints): a move that keeps every row and bound
+//     and beats the objective beyond the gap (SCIP answered a level of
+//     several objectives that maximized a column bounded at 5.5e10, in no
+//     row, at 0 with a gap of 0) is solved again from the better point; an
+//     optimum that passes is taken, else the best point found, SUBOPTIMAL.
+//     Costs one pass over the matrix.
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
@@ -72,6 +80,19 @@ class EngineSolve {
   // What r's point misses of the model after polishing (nothing: it holds).
   PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v);
   void check_bound(SolveResult &r);
+  // How far an objective and a bound may lie apart (MIPGap, MIPGapAbs, and
+  // 1e-6 relative).
+  double gap_allowed(double obj, double bound) const;
+  // The columns that appear only in linear rows, the linear objective and
+  // their bounds (not semi-continuous).
+  std::vector<char> movable_columns(const ModelStore &store) const;
+  // A point of the model, `x`, that differs from r's in one such column
+  // (`col`) and whose objective `obj` beats r's beyond the gap allowed.
+  bool column_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj, int &col);
+  // An OPTIMAL answer that a single column improves on: solved again from
+  // the better point, else SUBOPTIMAL at the best point found.
+  void check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
+  bool in_column_check_ = false;
   // An engine's dual ray (r.farkasdual) made a checked Farkas certificate, or
   // dropped; INF_OR_UNBD with one is INFEASIBLE.
   void check_farkas(const ModelStore &store, SolveResult &r);
