@@ -5,6 +5,7 @@
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "solve/certificates.h"
+#include "solve/engine_alone.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   }
   // 4. The point, in the user's model.
   const PointMiss pm = check_point(store, r, v);
-  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix &&
+  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix && !kEngineAlone &&
       env->geti(P.Presolve) != 0 && !ctx.stopping()) {
     // SCIP's presolve has cut off optima of models it then solved right
     // without it (pure-integer QCPs), its point then missing the model
@@ -168,7 +169,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
   if (std::isnan(v.cutoff)) check_bound(r);
   // 6. An optimum no single column improves on.
-  if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !plan.lazy && !in_column_check_ &&
+  if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !plan.lazy && !in_column_check_ && !kEngineAlone &&
       !ctx.stopping())
     check_columns(store, r, v, voice);
   return out;

@@ -169,6 +169,32 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
   return true;
 }
 
+// Whether x is a point of the model beyond doubt: point_miss's check, and
+// each linear row (lazy rows included) met to its tolerance in a sum whose
+// rounding is bounded (point_miss allows the rounding of the row's largest
+// term, which at 5e97 hides any side).
+bool sure_point(EngineSolve &es, const std::vector<double> &x) {
+  const ModelStore &s = *es.job.store;
+  if ((int)x.size() < s.numvars() || es.miss(x.data())) return false;
+  const double feas = es.tol.feas;
+  auto meets = [&](const int *ind, const double *val, size_t len, double lo, double up) {
+    CompensatedSum a;
+    for (size_t k = 0; k < len; ++k) a.add_product(val[k], x[(size_t)ind[k]]);
+    const double v = a.value(), e = a.error();
+    return (infinite(lo) || v + e >= lo - feas * (1 + std::fabs(lo))) &&
+           (infinite(up) || v - e <= up + feas * (1 + std::fabs(up)));
+  };
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double lo, up;
+    row_sides(s, i, &lo, &up);
+    const int64_t b = s.rbeg[(size_t)i];
+    if (!meets(&s.rind[(size_t)b], &s.rval[(size_t)b], (size_t)(s.rbeg[(size_t)i + 1] - b), lo, up)) return false;
+  }
+  for (const SideRow &row : es.ctx.lazy_constraints())
+    if (!meets(row.ind.data(), row.val.data(), row.ind.size(), row.lo, row.up)) return false;
+  return true;
+}
+
 }  // namespace
 
 void settle_unbounded(EngineSolve &es) {
@@ -190,7 +216,7 @@ void settle_unbounded(EngineSolve &es) {
   // The point.
   std::vector<double> x;
   for (const std::vector<double> &p : r.pool)
-    if ((int)p.size() >= n && !es.miss(p.data())) {
+    if (sure_point(es, p)) {
       x = p;
       break;
     }
@@ -209,7 +235,7 @@ void settle_unbounded(EngineSolve &es) {
       v.node_limit = std::max(10000.0, 10 * r.nodecount);
       const EngineOutcome out = fs.solve(f, fr, v, es.plan.lazy || es.plan.cuts ? Voice::NoLog : Voice::Silent);
       nodes += fr.nodecount;
-      if (out.answered() && fr.solcount > 0 && !es.miss(fr.x.data())) x = fr.x;
+      if (out.answered() && fr.solcount > 0 && sure_point(es, fr.x)) x = fr.x;
     }
   }
   if (x.empty()) {

@@ -39,6 +39,9 @@ namespace scip {
 
 namespace {
 
+// A solution value from which a solution is a ray at infinity.
+constexpr double kPointAtInfinity = 1e20;
+
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
     case SCIP_STATUS_OPTIMAL:
@@ -266,10 +269,13 @@ int Run::solve() {
   for (int k = 0; k < nsols; ++k) {
     std::vector<double> x;
     values(sols[k], x);
-    // An unbounded model's "solutions" may hold SCIP's infinity: a ray, not
-    // a point of the model.
+    // An unbounded model's "solutions" may hold SCIP's infinity, or a ray
+    // scaled to reach it in the objective (5e97 where the infinity is
+    // 1e98): no point of the model.  Values of 1e20 and more are taken as
+    // such (the user's data stay below 1e15; the checks of a point cannot
+    // tell its rows' sides apart in the rounding of terms of 1e20).
     bool at_infinity = false;
-    for (int j = 0; j < n && !at_infinity; ++j) at_infinity = std::fabs(x[j]) >= inf_;
+    for (int j = 0; j < n && !at_infinity; ++j) at_infinity = std::fabs(x[j]) >= std::min(inf_, kPointAtInfinity);
     if (at_infinity) continue;
     bool repeat = false;
     for (const auto &y : r.pool) {
