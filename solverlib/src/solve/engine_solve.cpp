@@ -230,7 +230,7 @@ bool EngineSolve::column_move(ModelStore &store, const SolveResult &r, std::vect
   col = -1;
   double best_gain = allowed, best_step = 0;
   for (int j = 0; j < n; ++j) {
-    const double c = store.obj[(size_t)j] * ctx.sense;  // > 0: the objective falls with x_j
+    const double c = store.obj[(size_t)j] * ctx.sense;  // > 0: a lower x_j is better
     if (!movable[(size_t)j] || c == 0.0) continue;
     const double dir = c > 0 ? -1.0 : 1.0;
     double lo, up;

@@ -115,12 +115,9 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
       ind.push_back(j);
       val.push_back(sense * s.obj[j]);
     }
-  if (ind.empty()) {
-    // No linear term: nothing falls along a direction with Qd = 0.
-    c.store.append_row(0, ind.data(), val.data(), XRV_LESS_EQUAL, -1.0, nullptr);
-  } else {
-    c.store.append_row((int)ind.size(), ind.data(), val.data(), XRV_LESS_EQUAL, -1.0, nullptr);
-  }
+  // (Without a linear term the row is 0 <= -1: nothing falls along a
+  // direction with Qd = 0.)
+  c.store.append_row((int)ind.size(), ind.data(), val.data(), XRV_LESS_EQUAL, -1.0, nullptr);
   return c;
 }
 
@@ -278,7 +275,7 @@ void settle_unbounded(EngineSolve &es) {
     ray = improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
   }
   if (ray) {
-    ctx.log(format("A point of the model and an improving ray of it, both checked: the model is unbounded\n"));
+    ctx.log("A point of the model and an improving ray of it, both checked: the model is unbounded\n");
     const bool lp = !r.is_mip && s.qobj.size() == 0 && s.numqconstrs() == 0;
     r.unbounded_unchecked = false;
     r.has_ray = lp && job.env->geti(P.InfUnbdInfo) != 0;
