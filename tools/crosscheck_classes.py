@@ -54,12 +54,20 @@ Classes (the columns without a finite bound in each):
      bound): INFEASIBLE, and no reported solution may break a lazy row
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
+  p  small pure-integer QCPs (tests/module/crosscheck_models.py
+     gen_int_qcp), every integer point in exact arithmetic; every other
+     seed with a continuous column pushed towards a bound of 1e10..9.9e14
+  q  several objectives whose last level pushes a column to a bound of
+     1e10..9.9e14 (gen_multiobj_far): scipy level by level without it
+  r  equalities over free integers whose coefficients' gcd does not divide
+     the side (infeasible, known exactly), beside ones it divides (scipy);
+     routes in turn: plain, with a callback, with a quadratic row
 
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnoCDEGMNO --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrCDEGMNO --timelimit 10
 """
 import argparse
 import collections
@@ -894,6 +902,51 @@ class Genconstr(Class):
         return "other", f"route {route}: {v}"
 
 
+class IntQCP(Class):
+    """Pure-integer QCPs; odd seeds with a far column (a bound from 1e10
+    to 9.9e14)."""
+    BIGS = (1e10, 3.3e11, 7.1e12, 2.03e13, 4.4e14, 9.9e14)
+
+    def make(self, seed):
+        big = self.BIGS[(seed // 2) % len(self.BIGS)] if seed % 2 else None
+        return cm.gen_int_qcp(seed, big), None
+
+    def truth(self, model, env):
+        return cm.int_qcp_oracle(model)
+
+
+class MultiObjFar(Class):
+    BIGS = (1e10, 5.5e10, 2e12, 6.3e13, 9.9e14)
+    objtol = 1e-5
+
+    def make(self, seed):
+        return cm.gen_multiobj_far(seed, self.BIGS[seed % len(self.BIGS)]), None
+
+    def truth(self, model, env):
+        return cm.multiobj_far_oracle(model)
+
+    def judge(self, model, truth, res, env):
+        return cm.judge_multiobj(model, truth, res, self.objtol)
+
+
+class Parity(Class):
+    def make(self, seed):
+        return cm.gen_parity(seed), None
+
+    def truth(self, model, env):
+        return cm.parity_oracle(model)
+
+
+class ParityRoutes(Parity):
+    def make(self, seed):
+        prob = cm.gen_parity(seed)
+        prob.data["route"] = cm.ROUTES[seed % 3]
+        return prob, None
+
+    def solve(self, tx, env, model, timelimit):
+        return cm.solve_problem(tx, env, model, timelimit, route=model.data["route"])
+
+
 class Control(Class):
     """Every bound finite: the models of c, d, e, f, g boxed at +-B."""
     BIGS = (1e2, 1e4, 1e6, 1e9, 1e12, 1e14)
@@ -1014,6 +1067,9 @@ CLASSES = {
     "m": Edge(cm.gen_sos_partners, cm.linear_oracle),
     "n": Edge(cm.gen_pwlobj, cm.pwl_oracle),
     "o": Edge(cm.gen_lazy_empty, cm.linear_oracle),
+    "p": IntQCP(),
+    "q": MultiObjFar(),
+    "r": ParityRoutes(),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1038,6 +1094,9 @@ TITLES = {
     "m": "SOS1 over free columns, integer partners",
     "n": "PWL objectives over free columns",
     "o": "lazy rows that leave no point",
+    "p": "pure-integer QCP (enumeration), far column",
+    "q": "several objectives, far column last level",
+    "r": "free-integer equalities without int. point",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1205,7 +1264,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnoCDEGMNO")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrCDEGMNO")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

@@ -1178,3 +1178,168 @@ def judge_multiobj(prob, truth, res, objtol=1e-5):
         if k == "optimal":
             return INFUNBD, f"INF_OR_UNBD for a model whose every level has an optimum ({truth.value!r})"
     return None
+
+
+# ---------------------------------------------------------------------------
+# Small pure-integer QCPs, judged by exact enumeration: three to six
+# integer and binary columns with small (often fractional) bounds, two to
+# four linear rows that hold at a random integer point, one quadratic row
+# (<=) whose side is the value at a random point that meets the linear rows
+# (so it is often tight at the optimum).  SCIP's presolve cut off optima of
+# such models.  With `big`, a continuous column t in [0, big] joins one
+# linear row (t + a'x <= big + r) and the objective, which pushes it up:
+# its optimum sits at values near `big` (1e10 to 9.9e14).
+
+def gen_int_qcp(seed, big=None):
+    rng = random.Random(seed)
+    n = rng.randint(3, 6)
+    cols = []
+    for _ in range(n):
+        if rng.random() < 0.35:
+            cols.append([0.0, 1.0, "B"])
+            continue
+        lo, w = rng.randint(-4, 2), rng.randint(1, 3)
+        flo, fup = rng.choice([0.0, 0.0, -0.7, 0.3]), rng.choice([0.0, 0.0, 0.3, -0.7])
+        if math.ceil(lo + flo) > math.floor(lo + w + fup):
+            flo = fup = 0.0
+        cols.append([lo + flo, lo + w + fup, "I"])
+    doms = [range(math.ceil(lb), math.floor(ub) + 1) for lb, ub, _ in cols]
+    anchor = [rng.choice(list(d)) for d in doms]
+    rows = []
+    for _ in range(rng.randint(2, 4)):
+        idx = rng.sample(range(n), rng.randint(2, min(4, n)))
+        a = {j: float(rng.choice([-4, -3, -2, -1, 1, 2, 3, 4])) for j in idx}
+        act = sum(a[j] * anchor[j] for j in a)
+        kind = rng.random()
+        if kind < 0.2:
+            rows += [(a, ">", float(act - rng.randint(0, 1))), (a, "<", float(act + rng.randint(0, 1)))]
+        elif kind < 0.6:
+            rows.append((a, ">", float(act - rng.randint(0, 3))))
+        else:
+            rows.append((a, "<", float(act + rng.randint(0, 3))))
+    q = {(i, j): float(rng.randint(-6, 9)) for i in range(n) for j in range(i, n) if rng.random() < 0.6}
+    lin = {j: float(rng.randint(-3, 3)) for j in range(n)}
+    qv = lambda p: sum(v * p[i] * p[j] for (i, j), v in q.items()) + sum(lin[j] * p[j] for j in lin)  # noqa: E731
+    meet = [p for p in itertools.product(*doms) if all(_row_ok(sum(a * p[j] for j, a in c.items()), 0, s, b, 0)
+                                                         for c, s, b in rows)]
+    rhs = qv(rng.choice(meet)) + rng.choice([0, 0, 0, 1, -1]) if meet else qv(anchor)
+    obj = {j: float(rng.choice([-5, -4, -3, -2, -1.5, -1, 1, 1.5, 2, 3, 4, 5])) for j in range(n)}
+    sense = rng.choice([MIN, MAX])
+    if big is not None:
+        t = len(cols)
+        cols.append([0.0, float(big), "C"])
+        idx = rng.sample(range(n), rng.randint(1, 2))
+        a = {j: float(rng.choice([-2, -1, 1, 2])) for j in idx}
+        rows.append(({t: 1.0, **a}, "<", float(big) + rng.randint(-3, 3)))
+        obj[t] = float(rng.choice([1, 2])) * (-sense)   # better as t grows
+    prob = Problem(cols, rows, obj, sense, qrows=[(q, lin, "<", float(rhs))])
+    prob.data = dict(n=n, doms=doms, big=big)
+    return prob
+
+
+def int_qcp_oracle(prob):
+    """Every integer point, in exact arithmetic (the data are integers,
+    halves and the doubles of `big`); with the far column t, its best value
+    at each point from its bounds and its one row."""
+    n, doms, big = prob.data["n"], prob.data["doms"], prob.data["big"]
+    F = Fraction
+    q, lin, _, rhs = prob.qrows[0]
+    rows = [(c, s, b) for c, s, b in prob.rows if n not in c]
+    trow = [(c, s, b) for c, s, b in prob.rows if n in c]
+
+    def holds(act, s, b):
+        return act <= b if s == "<" else act >= b if s == ">" else act == b
+
+    best, arg = None, None
+    for p in itertools.product(*doms):
+        if not all(holds(sum(F(a) * p[j] for j, a in c.items()), s, F(b)) for c, s, b in rows):
+            continue
+        if sum(F(v) * p[i] * p[j] for (i, j), v in q.items()) + sum(F(a) * p[j] for j, a in lin.items()) > F(rhs):
+            continue
+        val = F(prob.objcon) + sum(F(prob.obj[j]) * p[j] for j in range(n))
+        point = [float(v) for v in p]
+        if big is not None:
+            c, _, b = trow[0]
+            t = min(F(big), F(b) - sum(F(a) * p[j] for j, a in c.items() if j != n))
+            if t < 0:
+                continue
+            val += F(prob.obj[n]) * t
+            point.append(float(t))
+        if best is None or prob.sense * (val - best) < 0:
+            best, arg = val, point
+    if best is None:
+        return Truth("infeasible", note="no integer point")
+    return Truth("optimal", value=float(best), point=arg)
+
+
+# ---------------------------------------------------------------------------
+# Several objectives with a far column: gen_multiobj's models with a
+# continuous column t in [0, big] (1e10 to 9.9e14) in one objective of the
+# last level only, which pushes it to its bound (a level that maximized
+# such a column was answered at t = 0).  The earlier levels do not see t;
+# the last level's optimum is the oracle's without t plus |c| big.
+
+def gen_multiobj_far(seed, big):
+    prob = gen_multiobj(seed)
+    rng = random.Random(seed + 7919)
+    t = len(prob.cols)
+    cols = prob.cols + [[0.0, float(big), "C"]]
+    last = mo_levels(prob)[-1]
+    k = rng.choice(last)
+    coefs, const, prio, w, abstol, reltol = prob.objs[k]
+    d = prob.sense if w > 0 else -prob.sense       # +1: minimized
+    objs = list(prob.objs)
+    objs[k] = ({**coefs, t: float(-d * rng.choice([1, 2]))}, const, prio, w, abstol, reltol)
+    return dataclasses.replace(prob, cols=cols, objs=objs)
+
+
+def multiobj_far_oracle(prob):
+    t = len(prob.cols) - 1
+    big = prob.cols[t][1]
+    base = dataclasses.replace(prob, cols=prob.cols[:t],
+                               objs=[({j: a for j, a in c.items() if j != t}, c0, pr, w, at, rt)
+                                     for c, c0, pr, w, at, rt in prob.objs])
+    truth = multiobj_oracle(base)
+    if truth.kind != "optimal":
+        return truth
+    last = mo_levels(prob)[-1]
+    gain = sum(prob.objs[k][3] * prob.objs[k][0].get(t, 0.0) * big for k in last)
+    for tr in {id(truth): truth, id(getattr(truth, "alt", truth)): getattr(truth, "alt", truth)}.values():
+        members, best, zs = tr.levels[-1]
+        tr.levels[-1] = (members, best + gain, zs)
+        tr.value = best + gain
+        tr.point = list(tr.point) + [big]
+    return truth
+
+
+# ---------------------------------------------------------------------------
+# MILPs over free integer columns whose equality rows have no integer point
+# (the gcd of a row's coefficients does not divide its side: 2a - 4b + 6c =
+# 1), next to the same models with a side the gcd divides.  The first are
+# infeasible, known exactly; SCIP called one unbounded.  The second are
+# judged by the linear oracle (scipy, a checked point and ray).
+
+def gen_parity(seed):
+    rng = random.Random(seed)
+    n = rng.randint(2, 4)
+    cols = [[-INF, INF, "I"] for _ in range(n)]
+    if rng.random() < 0.5:
+        cols.append([rng.choice([-INF, 0.0]), INF, "C"])
+    g = rng.choice([2, 2, 3, 4])
+    coefs = {j: float(g * rng.choice([-3, -2, -1, 1, 2, 3])) for j in range(n)}
+    odd = rng.random() < 0.6
+    rhs = float(g * rng.randint(-3, 3) + (rng.randint(1, g - 1) if odd else 0))
+    rows = [(coefs, "=", rhs)]
+    if len(cols) > n:
+        c = n
+        rows.append(({c: 1.0, rng.randrange(n): float(rng.choice([-1, 1]))}, rng.choice("<>"), float(rng.randint(-3, 3))))
+    obj = {j: float(rng.randint(-3, 3)) for j in range(len(cols))}
+    prob = Problem(cols, rows, obj, rng.choice([MIN, MAX]))
+    prob.data = dict(odd=odd)
+    return prob
+
+
+def parity_oracle(prob):
+    if prob.data["odd"]:
+        return Truth("infeasible", note="the gcd of the equality's coefficients does not divide its side")
+    return linear_oracle(prob)

@@ -243,3 +243,44 @@ def test_edge_classes_bounded_from_1e10_to_1e15(env, big):
         for route in ("default", "lazy"):
             check_class(env, f"{kind} bounded at {big:g}", models, oracle,
                         lambda p, t, r: never_unbounded(p, t, r) or judge_points(p, t, r), route)
+
+
+# Pure-integer QCPs against the enumeration of every integer point; with a
+# far column (its optimum near 1e10 to 9.9e14) as well
+
+@pytest.mark.parametrize("route", ["default", "lazy"])
+def test_integer_qcps_by_enumeration(env, route):
+    results = check_class(env, "integer QCPs", [(s, cm.gen_int_qcp(s)) for s in seeds(60)], cm.int_qcp_oracle,
+                          cm.judge, route)
+    if MODELS is None:
+        assert {r["status"] for _, _, _, r in results} >= {XRV.OPTIMAL, XRV.INFEASIBLE}
+
+
+@pytest.mark.parametrize("big", [1e10, 3.7e12, 9.9e14])
+def test_integer_qcps_with_a_far_column(env, big):
+    check_class(env, f"integer QCPs, a column up to {big:g}", [(s, cm.gen_int_qcp(s, big)) for s in seeds(20)],
+                cm.int_qcp_oracle, cm.judge, "default", never_unbounded)
+
+
+# ---------------------------------------------------------------------------
+# Several objectives whose last level pushes a column to a far bound
+
+@pytest.mark.parametrize("big", [5.5e10, 2e13])
+def test_multiobjective_levels_with_a_far_column(env, big):
+    results = check_class(env, f"several objectives, a column up to {big:g}",
+                          [(s, cm.gen_multiobj_far(s, big)) for s in seeds(30)], cm.multiobj_far_oracle,
+                          cm.judge_multiobj, "default")
+    if MODELS is None:
+        assert sum(1 for _, _, _, r in results if r["status"] == XRV.OPTIMAL) >= 20
+
+
+# ---------------------------------------------------------------------------
+# Equalities over free integers without an integer point: never UNBOUNDED
+
+@pytest.mark.parametrize("route", cm.ROUTES)
+def test_equalities_without_integer_points(env, route):
+    results = check_class(env, "parity", [(s, cm.gen_parity(s)) for s in seeds(30)], cm.parity_oracle, cm.judge,
+                          route)
+    if MODELS is None:
+        assert {r["status"] for _, _, _, r in results} & {XRV.INFEASIBLE, XRV.INF_OR_UNBD}
+        assert XRV.UNBOUNDED in {r["status"] for _, _, _, r in results}

@@ -787,3 +787,49 @@ def test_coefficients_from_1e15_are_refused_wherever_they_are(env, build, coef):
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
     assert str(info.value) == what + ": coefficients of magnitude 1e+15 or more cannot be solved reliably"
+
+
+def test_a_piecewise_linear_constraint_over_a_far_bound_keeps_its_optimum(env):
+    # x6 = PWL(x4) through (-4, 4), (5.4, 3), (5.9, -6), (6, 1), x6 in
+    # [-4, 4], x4 integer up to M: the last piece, continued to x4 = M, put
+    # 1 + 70 (M - 6) = 1.4e15 into the engine's rows at M = 2.03e13, and
+    # SCIP missed the optimum at x4 = 6 (-45.87 for -47.82; the point P
+    # below meets every constraint, checked by hand).
+    b = -7.564516542795994
+    P = [1.0, 1.0, 2.0, 1.0, 6.0, 2.564516542795994, 1.0, 3.564516542795994, 1.0]
+    c = [-2.0, -3.0, 0.0, -1.0, -4.0, -2.0, -1.0, -3.0, -1.0]
+    for M in (1e6, 2.03e13):
+        m = tx.Model(env=env)
+        m.Params.MIPGap = 1e-9
+        lb = [0, 0, 1.7, 0, -2.3, -3.5, -4.0, -M, 0]
+        ub = [1, 1, M, 1, M, 3.0, 4.0, M, 1]
+        x = [m.addVar(lo, up, vtype=t) for lo, up, t in zip(lb, ub, "BBIBICCCB")]
+        m.addConstr(3 * x[0] - x[1] - 3 * x[2] - x[3] - x[5] == b)
+        m.addGenConstrPWL(x[4], x[6], [-4.0, 5.4, 5.9, 6.0], [4.0, 3.0, -6.0, 1.0])
+        m.addGenConstrNorm(x[7], [x[3], x[5]], 1.0)
+        m.addGenConstrAnd(x[8], [x[0], x[1]])
+        m.setObjective(tx.LinExpr(c, x), XRV.MINIMIZE)
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL, M
+        assert m.ObjVal == pytest.approx(sum(ci * p for ci, p in zip(c, P)), abs=1e-5), M
+        assert x[4].X == pytest.approx(6.0), M
+        m.dispose()
+
+
+@pytest.mark.parametrize("at", [5e9, 5e12])
+def test_an_answer_beyond_1e10_says_so(env, tmp_path, at):
+    # max x + y, x + y <= at: the optimum sits at activities of `at`, where
+    # from 1e10 on the tolerances (1e-6) are below the rounding of the sums.
+    m = tx.Model(env=env)
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(log)
+    x, y = m.addVar(ub=at), m.addVar(ub=1)
+    m.addConstr(x + y <= at)
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(at)
+    warned = "from 1e10 on the engines' tolerances do not hold" in log.read_text()
+    assert warned == (at >= 1e10)

@@ -310,3 +310,35 @@ def test_time_limit_covers_all_levels(m, box):
     m.setParam("TimeLimit", 100)
     m.optimize()
     assert m.Status == XRV.OPTIMAL and m.Params.TimeLimit == 100
+
+
+@pytest.mark.parametrize("U", [1e6, 5.5e10])
+def test_a_level_that_maximizes_a_far_bounded_column_reaches_its_bound(m, U):
+    # x8 in [0, U] appears only in objective 0, which the last level
+    # maximizes (weight -1): x8 = U adds U to it and leaves the row and the
+    # higher levels as they are.  At U = 5.5e10 (SCIP: a MIP with a bound
+    # of 1e10 or more) that level was answered at x8 = 0 with a gap of 0.
+    m.Params.MIPGap = 1e-9
+    m.Params.Threads = 1
+    lb = [0.5, 0.0, -1.0, -2.0, 0.0, 0.25, -1.0, 1.25, 0.0]
+    ub = [0.5, 1.0, -1.0, 0.0, 1.0, 6.75, 1.8, 2.75, U]
+    vt = "CBCIBCICC"
+    x = [m.addVar(lo, up, vtype=t) for lo, up, t in zip(lb, ub, vt)]
+    m.addConstr(3 * x[0] - 4 * x[3] - 2 * x[5] - x[6] + 4 * x[7] == 10.518728593774387)
+    c = [[-3.0, -1.0, -2.0, -2.0, 3.0, 3.0, 3.0, -2.0, 1.0], [-2.0, 0.0, -1.0, -4.0, 4.0, -1.0, -4.0, -2.0, 0.0],
+         [2.0, -3.0, 2.0, 0.0, 1.0, -4.0, -3.0, 3.0, 0.0]]
+    m.setObjectiveN(LinExpr(c[0], x), 0, 5, -1.0, 0.5, 0.1)
+    m.setObjectiveN(LinExpr(c[1], x), 1, 6, -1.0, 0.0, 0.0)
+    m.setObjectiveN(LinExpr(c[2], x) + 1.0, 2, 9, 1.0, 1e-06, 0.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    values = []
+    for k in range(3):
+        m.Params.ObjNumber = k
+        values.append(m.ObjNVal)
+    # The higher levels at their optima (found with U = 1e6, where x8 plays
+    # no part in them), within the engines' tolerances.
+    assert values[2] == pytest.approx(-15.712542812451225, abs=1e-5)
+    assert values[1] == pytest.approx(-5.990628703112799, abs=1e-5)
+    assert x[8].X == pytest.approx(U)
+    assert values[0] == pytest.approx(U + 14.4719, rel=1e-9, abs=1e-3)

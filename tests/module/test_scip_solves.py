@@ -561,3 +561,43 @@ def test_an_implication_on_a_zero_value(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(5.0)
     assert [v.X for v in m.getVars()] == pytest.approx([0, 1, 2, 1, 2])
+
+
+def test_products_of_integer_columns_keep_the_optimum(m):
+    """SCIP's presolve, rewriting the products of binaries (the column in
+    [-3, -2] becomes one) as linear forms, cut off the optimum of this
+    pure-integer QCP: OPTIMAL -0.5, where the enumeration of its 72 integer
+    points gives -3.5 at (-3, 0, 2, 2, 1), the quadratic row tight (38)."""
+    lb = [-3, 0, 1.3, -0.7, 0]
+    ub = [-2, 1, 4.1, 2.3, 1]
+    vt = [XRV.INTEGER, XRV.BINARY, XRV.INTEGER, XRV.INTEGER, XRV.BINARY]
+    c = [5.0, 4.0, 3.0, 2.0, 1.5]
+    rows = [([1, 2, 4], [-2, -3, -3], -9, -8), ([0, 1], [2, 4], -7, None), ([1, 3, 4], [3, 1, 1], 2, None),
+            ([0, 1, 3, 4], [-2, -3, 1, -3], None, 7)]
+    lin = [-2, -1, 2, -1, 0]
+    Q = {(0, 0): 9, (0, 1): -12, (0, 2): 4, (0, 3): 8, (0, 4): 10, (1, 1): 8, (1, 4): -8, (2, 2): 1,
+         (2, 3): 4, (2, 4): 2, (3, 3): 4, (3, 4): 4, (4, 4): 3}
+    x = [m.addVar(lo, up, vtype=t) for lo, up, t in zip(lb, ub, vt)]
+    for idx, a, lo, hi in rows:
+        e = tx.quicksum(ai * x[j] for ai, j in zip(a, idx))
+        if lo is not None and hi is not None:
+            m.addRange(e, lo, hi)
+        else:
+            m.addConstr(e >= lo if lo is not None else e <= hi)
+    m.addQConstr(tx.quicksum(v * x[i] * x[j] for (i, j), v in Q.items()) + tx.quicksum(l * xj for l, xj in zip(lin, x))
+                 <= 38)
+    m.setObjective(tx.quicksum(ci * xj for ci, xj in zip(c, x)), XRV.MINIMIZE)
+    m.optimize()
+
+    def ok(p):
+        for idx, a, lo, hi in rows:
+            act = sum(ai * p[j] for ai, j in zip(a, idx))
+            if (lo is not None and act < lo) or (hi is not None and act > hi):
+                return False
+        return sum(v * p[i] * p[j] for (i, j), v in Q.items()) + sum(l * v for l, v in zip(lin, p)) <= 38
+    doms = [range(math.ceil(lo), math.floor(up) + 1) for lo, up in zip(lb, ub)]
+    best = min(sum(ci * v for ci, v in zip(c, p)) for p in itertools.product(*doms) if ok(p))
+    assert best == -3.5
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best)
+    assert [round(v.X) for v in x] == [-3, 0, 2, 2, 1]

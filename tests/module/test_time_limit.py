@@ -16,6 +16,7 @@ from tavrixpy import XRV, Model, quicksum
 
 from hard_models import market_split
 from random_models import build_model, random_mip
+from conftest import run_python
 
 
 # A few columns, unbounded integers: the search never ends on its own
@@ -79,3 +80,58 @@ def test_time_limit_zero(m):
     m.setParam("TimeLimit", 0)
     m.optimize()
     assert m.Status == XRV.TIME_LIMIT
+
+
+# Rows over integer columns with ranges of 1e12 that SCIP propagates one
+# value at a time, out of reach of its time limit (such solves never came
+# back): an infeasible MILP solved again without presolve to confirm
+# SCIP's verdict, and a lazy callback over semi-integer columns bounded at
+# 6.16e14.  Each solve ends, with its answer or at its limit.
+ENDS = {
+    "confirmation": """
+        lb = [-0.5, -2.3, -4.0, 0.0, 0.3, 0.0, -3.5, -M]; ub = [-0.5, M, -4.0, 1.0, 0.3, 1.0, -3.5, M]
+        vt = "CICBIBCI"
+        x = [m.addVar(l, u, vtype=t) for l, u, t in zip(lb, ub, vt)]
+        m.addConstr(LinExpr([1.0, -1.0, 4.0, 1.0, -1.0, -4.0, 4.0], [x[j] for j in (0, 1, 2, 4, 5, 6, 7)]) == -12.2)
+        m.addConstr(LinExpr([3.0, 3.0, -2.0, 1.0, 3.0], [x[j] for j in (0, 2, 3, 4, 6)]) >= -26.2)
+        m.setObjective(LinExpr([4.0, 3.0, 1.0, 1.5, 0.0, -5.0, 0.0, -1.0], x))
+        m.optimize()
+        print(m.Status)
+    """,
+    "lazy callback": """
+        M = 6.16e14
+        lb = [-3.5, 0.5, 0.5, 1.5, 3.0, 3.0, 0.0]; ub = [-3.5, M, M, 5.0, M, 6.5, M]
+        x = [m.addVar(l, u, vtype=t) for l, u, t in zip(lb, ub, "CSNNNSC")]
+        lazy = [([-3.0, 2.0, -2.0, -4.0, -1.0, 1.0], [1, 2, 3, 4, 5, 6], 20.785280383878106, None),
+                ([-4.0, -4.0, 1.0, -2.0], [1, 2, 3, 5], 1.1776860975659202, 2.6776860975659202)]
+        m.addConstr(LinExpr([2.0, -2.0, -4.0, -2.0, 2.0], [x[0], x[2], x[3], x[4], x[5]]) <= -18.722342100208643)
+        m.addConstr(LinExpr([4.0, 3.0, -3.0, -2.0, -4.0], [x[0], x[2], x[3], x[4], x[5]]) == 7.020574866643496)
+        m.setObjective(LinExpr([5.0, 2.0, -1.0, -5.0, -0.5, 3.0, -1.0], x))
+        m.Params.LazyConstraints = 1
+        added = set()
+        def cb(model, where):
+            if where != XRV.Callback.MIPSOL:
+                return
+            v = model.cbGetSolution(x)
+            for k, (a, idx, lo, hi) in enumerate(lazy):
+                act, e = sum(ai * v[j] for ai, j in zip(a, idx)), LinExpr(a, [x[j] for j in idx])
+                if lo is not None and act < lo - 1e-6 and (k, 0) not in added:
+                    model.cbLazy(e >= lo); added.add((k, 0))
+                if hi is not None and act > hi + 1e-6 and (k, 1) not in added:
+                    model.cbLazy(e <= hi); added.add((k, 1))
+        m.optimize(cb)
+        print(m.Status)
+    """,
+}
+
+
+@pytest.mark.parametrize("case", list(ENDS))
+def test_solves_over_far_integer_ranges_end(case):
+    out = run_python("""
+        from tavrixpy import *
+        m = Model(env=Env(params={"OutputFlag": 0}))
+        m.Params.TimeLimit = 10
+        M = 1e12
+    """ + ENDS[case])
+    assert out.returncode == 0, out.stderr
+    assert int(out.stdout.split()[-1]) in (XRV.INFEASIBLE, XRV.TIME_LIMIT)

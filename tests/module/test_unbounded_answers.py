@@ -630,3 +630,76 @@ def test_boxes_over_a_far_integer_column_end_at_the_time_limit():
     status, miss = r.stdout.split()
     assert int(status) in (XRV.TIME_LIMIT, XRV.OPTIMAL)
     assert miss == "None" or float(miss) <= 1e-6
+
+
+# ---- UNBOUNDED only with a checked point and a checked ray
+
+def route_model(env, route):
+    """A model on `env` for `route`: HiGHS as it is; "lazy" SCIP with a
+    callback that adds nothing; "nonconvex" SCIP for a non-convex objective
+    term (set by the caller)."""
+    m = tp.Model(env=env)
+    cb = None
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        cb = lambda model, where: None  # noqa: E731
+    return m, cb
+
+
+@pytest.mark.parametrize("route", ["highs", "lazy", "nonconvex"])
+def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route):
+    # 2a - 4b + 6c = 1 over free integers has no solution (the left side is
+    # even).  SCIP found it infeasible with presolve, and unbounded without
+    # it (a point at infinity): the second answer was reported.  Without a
+    # point of the model, nothing proves it unbounded.
+    m, cb = route_model(env, route)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(tmp_path / "solve.log")
+    a, b, c = (m.addVar(-INF, INF, vtype=XRV.INTEGER) for _ in range(3))
+    m.addConstr(2 * a - 4 * b + 6 * c == 1)
+    m.setObjective(a + b + (0.5 * a * b if route == "nonconvex" else 0))
+    m.optimize(cb)
+    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.SolCount == 0
+    if m.Status == XRV.INF_OR_UNBD:
+        assert "no point of it was found: infeasible or unbounded" in (tmp_path / "solve.log").read_text()
+
+
+def unbounded_lp(m):
+    # max x + 2y: x - y <= 2, x + y >= 1, y <= 3 x + 1, x >= 0, y free;
+    # unbounded along (1, 1) (and others)
+    x, y = m.addVar(), m.addVar(-INF, INF)
+    rows = [(m.addConstr(x - y <= 2), [1, -1]), (m.addConstr(x + y >= 1), [1, 1]),
+            (m.addConstr(y - 3 * x <= 1), [-3, 1])]
+    m.setObjective(x + 2 * y, XRV.MAXIMIZE)
+    return [x, y], rows, [1, 2]
+
+
+def unbounded_milp(m):
+    # max a + b - c over free integers a, b and c >= 0 continuous:
+    # a - 2b <= 3, a + b - c >= -4; unbounded along (2, 1, 0)
+    a, b = m.addVar(-INF, INF, vtype=XRV.INTEGER), m.addVar(-INF, INF, vtype=XRV.INTEGER)
+    c = m.addVar()
+    rows = [(m.addConstr(a - 2 * b <= 3), [1, -2, 0]), (m.addConstr(a + b - c >= -4), [1, 1, -1])]
+    m.setObjective(a + b - c, XRV.MAXIMIZE)
+    return [a, b, c], rows, [1, 1, -1]
+
+
+@pytest.mark.parametrize("route", ["highs", "lazy"])
+@pytest.mark.parametrize("build", [unbounded_lp, unbounded_milp], ids=["LP", "MILP"])
+def test_unbounded_answers_are_proven(env, build, route):
+    # Proven on every route (a point of the model and a ray, both checked);
+    # an LP with InfUnbdInfo reports the ray: it keeps every row's finite
+    # side and the objective grows along it.
+    m, cb = route_model(env, route)
+    cols, rows, obj = build(m)
+    m.Params.InfUnbdInfo = 1
+    m.optimize(cb)
+    assert m.Status == XRV.UNBOUNDED
+    if build is unbounded_lp and route == "highs":
+        d = m.getAttr("UnbdRay", cols)
+        assert sum(o * v for o, v in zip(obj, d)) > 1e-9
+        for row, a in rows:
+            act = sum(ai * v for ai, v in zip(a, d))
+            assert act <= 1e-9 if row.Sense == "<" else act >= -1e-9

@@ -70,7 +70,7 @@ Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vecto
   Plan plan;
   if (decide_route(job.model, d, &quiet, plan) || plan.engine != Engine::HiGHS) return Settled::Open;
   SolveResult r;
-  if (highs_solve_derived(job, d, quiet, plan, ctx.sense, r) != 0 || r.solcount == 0 ||
+  if (highs_solve_derived(job, d, quiet, plan, ctx.sense, r, &ctx) != 0 || r.solcount == 0 ||
       (int)r.x.size() != s.numvars())
     return Settled::Infeasible;
   x = r.x;

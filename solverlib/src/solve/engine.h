@@ -39,6 +39,10 @@ struct EngineOutcome {
   int rc = 0;             // 0, or the error code already set on the model
   Next next = Next::Done;
   std::string reason;     // Failed: the engine's text; NeedsOtherEngine: what HiGHS could not do
+  // An UNBOUNDED answer that comes with its proof, checked (a point of the
+  // model and an improving ray: HiGHS's QP ray and MIP verdict); any other
+  // UNBOUNDED is the engine's word, which the driver proves or replaces.
+  bool proven = false;
 
   static EngineOutcome done(int rc = 0) {
     EngineOutcome o;

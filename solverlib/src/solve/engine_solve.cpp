@@ -4,7 +4,10 @@
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "solve/certificates.h"
+#include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,9 +118,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     }
     return EngineOutcome::done();
   }
-  if (!out.answered() || r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
+  if (!out.answered()) return out;
+  // 2. The verdicts: an engine's UNBOUNDED stands proven only with its
+  // proof; an infeasible LP's dual ray is a Farkas certificate once checked.
+  r.unbounded_unchecked = r.status == XRV_UNBOUNDED && !out.proven;
+  check_farkas(store, r);
+  if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
 
-  // 2. The objective the engine states at its point.
+  // 3. The objective the engine states at its point.
   if (std::isfinite(r.engine_obj) &&
       std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
     if (!v.no_start && has_start(store) && !ctx.stopping()) {
@@ -132,7 +140,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
                    engine_name(plan.engine), r.engine_obj, r.objval));
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
-  // 3. The point, in the user's model; a lazy constraint added during the
+  // 4. The point, in the user's model; a lazy constraint added during the
   // run that cuts it off voids the answer, and the run is made again with
   // every lazy constraint as a row (lazy_rows.h).
   if (lazy_rows_void_answer(ctx, store, r, lazy_before, tol)) {
@@ -142,19 +150,207 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     r.itercount += iters, r.baritercount += bariters, r.nodecount += nodes;
     return out;
   }
-  check_point(store, r, v);
-  // 4. The bound (under a cutoff the engine's bound is the cutoff's).
+  const PointMiss pm = check_point(store, r, v);
+  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix && !kEngineAlone &&
+      env->geti(P.Presolve) != 0 && !ctx.stopping()) {
+    // SCIP's presolve has cut off optima of models it then solved right
+    // without it (pure-integer QCPs), its point then missing the model
+    // ("best solution is not feasible in original problem").
+    ctx.log(format("SCIP's optimum misses %s %d by %.2e and could not be polished: solving again without "
+                   "presolve\n",
+                   pm.what, pm.index, pm.amount));
+    SolveResult again;
+    again.is_mip = r.is_mip;
+    Variant off = v;
+    off.presolve_off = true;
+    const EngineOutcome o = solve(store, again, off, voice);
+    if (o.answered() && again.solcount > 0 && (int)again.x.size() >= store.numvars() && !miss(again.x.data())) {
+      again.itercount += r.itercount;
+      again.nodecount += r.nodecount;
+      r = std::move(again);
+      return o;
+    }
+  }
+  if (pm) {
+    ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
+                   "and could not be polished; reported as suboptimal\n",
+                   pm.what, pm.index, pm.amount, tol.feas, tol.integrality));
+    if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  }
+  // 5. The bound (under a cutoff the engine's bound is the cutoff's).
   if (std::isnan(v.cutoff)) check_bound(r);
+  // 6. An optimum no single column improves on.
+  if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !plan.lazy && !in_column_check_ && !kEngineAlone &&
+      !ctx.stopping())
+    check_columns(store, r, v, voice);
   return out;
 }
 
-void EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
+// The columns a move of one of them alone may be judged for: each appears
+// only in the linear rows, the linear objective and its bounds.
+std::vector<char> EngineSolve::movable_columns(const ModelStore &store) const {
+  const int n = store.numvars();
+  std::vector<char> ok((size_t)n, 1);
+  auto pin = [&](int j) {
+    if (j >= 0 && j < n) ok[(size_t)j] = 0;
+  };
+  for (size_t k = 0; k < store.qobj.size(); ++k) pin(store.qobj.row[k]), pin(store.qobj.col[k]);
+  for (const QConstrData &q : store.qconstrs) {
+    for (int j : q.lind) pin(j);
+    for (size_t k = 0; k < q.q.size(); ++k) pin(q.q.row[k]), pin(q.q.col[k]);
+  }
+  for (const SOSData &so : store.sos)
+    for (int j : so.ind) pin(j);
+  for (const GenConstrData &g : store.genconstrs) {
+    pin(g.resvar);
+    pin(g.xvar);
+    for (int j : g.vars) pin(j);
+  }
+  for (const auto &t : store.pwlobj) pin(t.first);
+  for (int j = 0; j < n; ++j) {
+    const char t = store.vtype[(size_t)j];
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) pin(j);
+  }
+  return ok;
+}
+
+bool EngineSolve::column_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj,
+                              int &col) {
+  const int n = store.numvars(), m = store.numconstrs();
+  if ((int)r.x.size() < n || !(std::fabs(r.objval) < XRV_INFINITY)) return false;
+  const std::vector<char> movable = movable_columns(store);
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  store.ensure_column_cache();
+  const auto &cc = store.colcache;
+  const std::vector<double> act = row_activities(store, m, r.x.data());
+  std::vector<std::vector<std::pair<int, double>>> lazy_of((size_t)n);
+  std::vector<double> lazy_act(lazy.size());
+  for (size_t k = 0; k < lazy.size(); ++k) {
+    lazy_act[k] = terms_value(lazy[k].ind, lazy[k].val, r.x.data());
+    for (size_t e = 0; e < lazy[k].ind.size(); ++e)
+      if (lazy[k].ind[e] >= 0 && lazy[k].ind[e] < n) lazy_of[(size_t)lazy[k].ind[e]].emplace_back((int)k, lazy[k].val[e]);
+  }
+  // How far a row lets x_j move when its activity moves by `delta` per unit
+  // (a side met within the tolerances counts as met exactly).
+  auto room = [](double a, double lo, double up, double delta) {
+    if (delta > 0) return std::fabs(up) < XRV_INFINITY ? std::max(0.0, up - a) / delta : XRV_INFINITY;
+    if (delta < 0) return std::fabs(lo) < XRV_INFINITY ? std::max(0.0, a - lo) / -delta : XRV_INFINITY;
+    return XRV_INFINITY;
+  };
+  const double allowed = gap_allowed(r.objval, r.objval);
+  col = -1;
+  double best_gain = allowed, best_step = 0;
+  for (int j = 0; j < n; ++j) {
+    const double c = store.obj[(size_t)j] * ctx.sense;  // > 0: a lower x_j is better
+    if (!movable[(size_t)j] || c == 0.0) continue;
+    const double dir = c > 0 ? -1.0 : 1.0;
+    double lo, up;
+    store.column_bounds(j, &lo, &up);
+    const double xj = r.x[(size_t)j];
+    double t = dir > 0 ? (std::fabs(up) < XRV_INFINITY ? up - xj : XRV_INFINITY)
+                       : (std::fabs(lo) < XRV_INFINITY ? xj - lo : XRV_INFINITY);
+    for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1] && t > 0; ++k) {
+      double rlo, rup;
+      const int i = cc.row[(size_t)k];
+      row_sides(store, i, &rlo, &rup);
+      t = std::min(t, room(act[(size_t)i], rlo, rup, dir * cc.val[(size_t)k]));
+    }
+    for (const auto &e : lazy_of[(size_t)j])
+      t = std::min(t, room(lazy_act[(size_t)e.first], lazy[(size_t)e.first].lo, lazy[(size_t)e.first].up,
+                           dir * e.second));
+    const char type = store.vtype[(size_t)j];
+    if (type == XRV_INTEGER || type == XRV_BINARY) t = std::floor(t + 1e-9);
+    if (!(t > 0)) continue;
+    // Without an end the column is a ray of the model: any step shows
+    // that the answer is no optimum.
+    if (!(t < XRV_INFINITY)) t = std::max(1.0, std::fabs(xj));
+    if (std::fabs(c) * t > best_gain) {
+      col = j;
+      best_gain = std::fabs(c) * t;
+      best_step = dir * t;
+    }
+  }
+  if (col < 0) return false;
+  x = r.x;
+  x[(size_t)col] += best_step;
+  const char type = store.vtype[(size_t)col];
+  if (type == XRV_INTEGER || type == XRV_BINARY) x[(size_t)col] = std::round(x[(size_t)col]);
+  if (miss(x.data())) return false;
+  obj = ctx.objective_of(x.data());
+  return ctx.sense * (r.objval - obj) > allowed;
+}
+
+void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
+  std::vector<double> x;
+  double obj = 0;
+  int col = -1;
+  if (!column_move(store, r, x, obj, col)) return;
+  ctx.log(format("%s calls the objective %.10g optimal, but column %d moved alone from %.10g to %.10g "
+                 "gives %.10g: solving again from that point\n",
+                 engine_name(plan.engine), r.objval, col, r.x[(size_t)col], x[(size_t)col], obj));
+  // Solved again with the better point as its start: an optimum that no
+  // single column improves on is taken; otherwise the best point found,
+  // without a proof of its optimality.
+  ModelStore from = store;
+  from.start = x;
+  SolveResult again;
+  again.is_mip = r.is_mip;
+  Variant w = v;
+  w.no_start = false;
+  in_column_check_ = true;
+  const EngineOutcome o = solve(from, again, w, voice);
+  in_column_check_ = false;
+  const double nodes = r.nodecount + again.nodecount, iters = r.itercount + again.itercount;
+  std::vector<double> x2;
+  double obj2 = 0;
+  int col2 = -1;
+  const bool point = o.answered() && again.solcount > 0 && (int)again.x.size() >= store.numvars() &&
+                     !miss(again.x.data());
+  if (point && again.status == XRV_OPTIMAL && !column_move(store, again, x2, obj2, col2)) {
+    r = std::move(again);
+    r.nodecount = nodes;
+    r.itercount = iters;
+    return;
+  }
+  if (point && ctx.sense * (again.objval - obj) < 0) {
+    r = std::move(again);
+  } else {
+    r.x = x;
+    r.objval = obj;
+    r.pool.assign(1, x);
+    r.poolobj.assign(1, obj);
+    r.solcount = 1;
+  }
+  r.nodecount = nodes;
+  r.itercount = iters;
+  ctx.log("The optimum is not proven: reported as suboptimal\n");
+  r.status = XRV_SUBOPTIMAL;
+  r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+  r.mipgap = XRV_INFINITY;
+}
+
+void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
+  if (r.has_farkas || r.farkasdual.empty()) return;
+  std::vector<double> ray;
+  ray.swap(r.farkasdual);
+  if (!farkas_certificate(store, ray, r.farkasdual, r.farkasproof)) {
+    r.farkasdual.clear();
+    return;
+  }
+  r.has_farkas = true;
+  if (r.status == XRV_INF_OR_UNBD) {
+    ctx.log("A Farkas certificate proves the model infeasible\n");
+    r.status = XRV_INFEASIBLE;
+  }
+}
+
+PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
   const PointMiss m = miss(r.x.data());
   // Other pool solutions that miss leave the pool (the first one is
   // polished below, or stays).
   if (r.pool.size() > 1)
     r.filter_pool([&](size_t k) { return k == 0 || !miss(r.pool[k].data()); });
-  if (!m) return;
+  if (!m) return m;
   const int n = store.numvars();
   if (!v.fix && !ctx.stopping()) {
     std::vector<double> fix((size_t)n, XRV_UNDEFINED);
@@ -186,13 +382,16 @@ void EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &
       r.pool[0] = pr.x;
       r.poolobj[0] = pr.objval;
       r.itercount += pr.itercount;
-      return;
+      return PointMiss();
     }
   }
-  ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
-                 "and could not be polished; reported as suboptimal\n",
-                 m.what, m.index, m.amount, tol.feas, tol.integrality));
-  if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  return m;
+}
+
+double EngineSolve::gap_allowed(double obj, double bound) const {
+  const ParamIds &P = param_ids();
+  return std::max({job.env->getd(P.MIPGapAbs), job.env->getd(P.MIPGap) * std::max(std::fabs(obj), std::fabs(bound)),
+                   1e-6 * std::max(1.0, std::fabs(obj))});
 }
 
 void EngineSolve::check_bound(SolveResult &r) {
@@ -202,11 +401,8 @@ void EngineSolve::check_bound(SolveResult &r) {
   if (sense * (r.objbound - r.objval) > 0) r.objbound = r.objboundc = r.objval;
   r.mipgap = r.is_mip || plan.engine == Engine::SCIP ? SolveResult::gap_of(r.objval, r.objbound) : 0.0;
   if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return;
-  const ParamIds &P = param_ids();
   const double diff = std::fabs(r.objval - r.objbound);
-  const double allowed = std::max({job.env->getd(P.MIPGapAbs),
-                                   job.env->getd(P.MIPGap) * std::max(std::fabs(r.objval), std::fabs(r.objbound)),
-                                   1e-6 * std::max(1.0, std::fabs(r.objval))});
+  const double allowed = gap_allowed(r.objval, r.objbound);
   if (diff <= allowed * (1 + 1e-9)) return;
   ctx.log(format("Warning: %s calls the solution optimal with the objective %.10e and the bound "
                  "%.10e, further apart than the gap allows; reported as suboptimal\n",

@@ -8,21 +8,37 @@
 //     again, the answer is NUMERIC with the engine's text in the log (or
 //     SUBOPTIMAL at the point it stopped at, when that is a point of the
 //     model);
-//  2. the objective the engine states at its point against the model's
+//  2. the verdicts: an UNBOUNDED without its proof (EngineOutcome::proven)
+//     is marked as the engine's word (SolveResult::unbounded_unchecked),
+//     for the driver to prove or replace; an engine's dual ray of an
+//     infeasible LP is kept only as a checked Farkas certificate
+//     (certificates.h), and an INF_OR_UNBD with one is INFEASIBLE;
+//  3. the objective the engine states at its point against the model's
 //     (HiGHS has taken a MIP start with the objective of its presolved
 //     space, -2, for a point whose objective is 0, and pruned the optimum
 //     with it): apart by more than 1e-6 relative, the solve is made again
 //     without the start; apart without a start, OPTIMAL becomes SUBOPTIMAL;
-//  3. the point against the user's model (point_check.h, the lazy
+//  4. the point against the user's model (point_check.h, the lazy
 //     constraints of the solve included): one that misses is polished, by a
 //     solve of the same store with the integer columns fixed at their
 //     rounded values and the tolerances a hundred times tighter; failing
-//     that, it stays and OPTIMAL becomes SUBOPTIMAL.  Other pool solutions
-//     that miss leave the pool;
-//  4. an OPTIMAL MIP answer's bound: the objective and the bound must be
+//     that, a SCIP optimum is solved again without presolve (its presolve
+//     cut off optima of pure-integer QCPs, its point then missing the
+//     model), and the answer without presolve is taken when its point is
+//     one of the model; otherwise the point stays and OPTIMAL becomes
+//     SUBOPTIMAL.  Other pool solutions that miss leave the pool;
+//  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
 //     within the gap asked for (MIPGap, MIPGapAbs); otherwise the engine
 //     contradicts itself and the answer is SUBOPTIMAL.  A bound beyond a
-//     feasible point's objective is moved to it.
+//     feasible point's objective is moved to it;
+//  6. an OPTIMAL answer against the move of a single column that appears
+//     only in linear rows and the linear objective (not under a callback
+//     that adds lazy constraints): a move that keeps every row and bound
+//     and beats the objective beyond the gap (SCIP answered a level of
+//     several objectives that maximized a column bounded at 5.5e10, in no
+//     row, at 0 with a gap of 0) is solved again from the better point; an
+//     optimum that passes is taken, else the best point found, SUBOPTIMAL.
+//     Costs one pass over the matrix.
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
@@ -61,8 +77,25 @@ class EngineSolve {
 
  private:
   EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
-  void check_point(ModelStore &store, SolveResult &r, const Variant &v);
+  // What r's point misses of the model after polishing (nothing: it holds).
+  PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v);
   void check_bound(SolveResult &r);
+  // How far an objective and a bound may lie apart (MIPGap, MIPGapAbs, and
+  // 1e-6 relative).
+  double gap_allowed(double obj, double bound) const;
+  // The columns that appear only in linear rows, the linear objective and
+  // their bounds (not semi-continuous).
+  std::vector<char> movable_columns(const ModelStore &store) const;
+  // A point of the model, `x`, that differs from r's in one such column
+  // (`col`) and whose objective `obj` beats r's beyond the gap allowed.
+  bool column_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj, int &col);
+  // An OPTIMAL answer that a single column improves on: solved again from
+  // the better point, else SUBOPTIMAL at the best point found.
+  void check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
+  bool in_column_check_ = false;
+  // An engine's dual ray (r.farkasdual) made a checked Farkas certificate, or
+  // dropped; INF_OR_UNBD with one is INFEASIBLE.
+  void check_farkas(const ModelStore &store, SolveResult &r);
 };
 
 // Statuses of a solve stopped by a limit or a request.

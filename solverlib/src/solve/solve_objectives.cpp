@@ -22,7 +22,12 @@
 //    (the optimize's deadline, SolveJob::deadline); a pass with an
 //    environment of its own also stops at that environment's TimeLimit.
 //  - The driver stops at the first level that does not end optimal; its
-//    status is the result's.  A level the callback stopped
+//    status is the result's.  A later level called infeasible (or
+//    infeasible or unbounded) ends SUBOPTIMAL with the solution of the level
+//    before, which is a point of it.  Each level's optimum passes the checks
+//    of every answer (engine_solve.h), the move of a single column among
+//    them: a level that maximized a column bounded at 5.5e10 was answered
+//    at 0 with a gap of 0.  A level the callback stopped
 //    (XRVcbstoponemultiobj) ends as it stands and the next one starts from
 //    its solution; a callback that asks the whole solve to stop ends it.
 //    After each level the callback is called at MULTIOBJ.  The result keeps that level's solution, or
@@ -217,6 +222,14 @@ int solve_multiobjective(const SolveJob &job) {
     const bool stopped_by_callback = run.stop[done].load();
     ++done;
     status = level.status;
+    if (done > 1 && have_kept && (status == XRV_INFEASIBLE || status == XRV_INF_OR_UNBD)) {
+      // The solution of the level before meets every row of this one (its
+      // objectives kept at their values): the level has a point, and the
+      // engine's verdict is wrong.  That solution is the answer, unproven.
+      env_log(env, "Warning: the level is called infeasible, but the solution of the level before is a point "
+                   "of it: reported as suboptimal\n");
+      status = XRV_SUBOPTIMAL;
+    }
     objs_done += (int)members.size();
     sols_found += level.solcount;
     if (level.solcount > 0) {

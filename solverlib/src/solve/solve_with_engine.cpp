@@ -1,101 +1,172 @@
 // One engine solve with the steps that settle its answer, the last level of
-// the solve path (optimize.cpp lists them all).  The steps, in the order
-// they run; each is written once, for both engines, over the interface of
-// solve/engine.h (an engine solves a store in a variant: presolve off,
-// columns fixed, without the start), except the few that need one
-// engine's own model, which say why.  No verdict is reported that an
-// engine cannot stand behind: where a step cannot settle it, the answer is
-// an honest status (NUMERIC, INF_OR_UNBD, SUBOPTIMAL, a limit).
+// the solve path (optimize.cpp lists them all).  Each is written once, for
+// both engines, over the interface of solve/engine.h (an engine solves a
+// store in a variant: presolve off, columns fixed, without the start),
+// except the few that need one engine's own model, which say why.  No
+// verdict is reported that an engine cannot stand behind: where a step
+// cannot settle it, the answer is an honest status (NUMERIC, INF_OR_UNBD,
+// SUBOPTIMAL, a limit).
 //
-//  refused values (solve/solvable_values.cpp, from solve_objectives)
-//    when:   every solve of the user's model (scenarios included).
+// The steps that can change an answer, in the order they run, each with
+// its file in brackets.  This list is the one list of them:
+// docs/architecture.md's table is checked against it
+// (tests/module/test_solve_steps.py), name by name and file by file.
+//
+//  values refused [solve/solvable_values.cpp]
+//    when:   every solve of the user's model (scenarios included), from
+//            solve_objectives.
 //    proves: nothing; coefficients of magnitude 1e15 or more and finite
 //            bounds and sides from 1e15 up to 1e20 end the solve with an
 //            error (from 1e20 on, bounds and sides are infinite where they
 //            enter: store/value_rule.h).
-//  route (solve/routing.cpp)
+//  several objectives [solve/solve_objectives.cpp]
+//    when:   several objectives: one solve of this file per priority level.
+//    proves: a later level called infeasible is not (the level before's
+//            solution is a point of it): SUBOPTIMAL with that solution.
+//  route [solve/routing.cpp]
 //    when:   every solve.
 //    proves: which engine takes the model; one neither takes is refused,
 //            and a model for SCIP without SCIP loadable is an error.
-//  empty model (here, solve_empty)
+//  empty model [solve/solve_with_engine.cpp]
 //    when:   no columns, quadratic constraints or SOS constraints.
 //    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
-//  the engine (solve/engine_solve.cpp, EngineSolve::solve), with the checks
-//  every answer of every step below passes:
-//    failure:   HiGHS hands the model to SCIP; SCIP solves again without
-//               presolve; failing again NUMERIC.
-//    objective: the engine's own objective at its point against the
-//               model's; apart, solved again without the start (else
-//               SUBOPTIMAL).
-//    point:     the point in the user's model (solve/point_check.h);
-//               missing, polished with the integers fixed (else
-//               SUBOPTIMAL); pool solutions that miss leave the pool.
-//    bound:     an OPTIMAL answer's bound within the gap asked for (else
-//               SUBOPTIMAL).
-//    costs:     nothing unless a check fails; then one more solve.
-//   inside HiGHS (engines/highs/highs_solve.cpp), needing its own model:
-//    free row:  a continuous QP without rows gets one (its QP solver
-//               answers such QPs right only with a row).
-//    MIP verdict (highs_mip_verdict.cpp): a MILP's INFEASIBLE or
-//               INF_OR_UNBD settled with the LP relaxation of the model
-//               HiGHS was given (units' linear forms included): UNBOUNDED
-//               by a checked improving direction and a checked point,
-//               INFEASIBLE by a feasibility MIP.  SCIP's verdicts are
-//               confirmed without presolve instead (its models need not
-//               have an LP relaxation).
-//    QP ray (highs_qp_ray.cpp): a continuous QP HiGHS does not settle is
-//               UNBOUNDED by a checked direction of descent and a feasible
-//               point, else handed to SCIP.
-//    MIP values beyond the engine: a MIP whose units' forms hold a side of
-//               1e20 or more beyond zero is handed to SCIP.
-//  hand-over to SCIP (here, hand_over_to_scip)
+//  free row [engines/highs/highs_solve.cpp]
+//    when:   a continuous QP without rows (HiGHS's own model).
+//    proves: nothing; its QP solver answers such QPs right only with a row.
+//  MIP values beyond the engine [engines/highs/highs_solve.cpp]
+//    when:   a MIP whose units' forms hold a side or bound of 1e20 or more
+//            beyond zero (HiGHS's own model): handed to SCIP.
+//  status flags [engines/highs/highs_solve.cpp]
+//    when:   every HiGHS solve: its status read with its solution flags.
+//    proves: OPTIMAL needs a primal feasible solution (else NUMERIC), and
+//            an LP's also dual feasible ones (else SUBOPTIMAL).  The
+//            engine's own flags: the driver sees no dual infeasibility.
+//  points at infinity [engines/scip/scip_solve.cpp]
+//    when:   every SCIP solve.
+//    proves: a "solution" of SCIP with a value at its infinity (the ray of
+//            an unbounded model) is no point: it is dropped.  SCIP's own
+//            infinity, which only the engine knows.
+//  MIP verdict settling [engines/highs/highs_mip_verdict.cpp]
+//    when:   a MILP's INFEASIBLE or INF_OR_UNBD on HiGHS.
+//    proves: with the LP relaxation of the model HiGHS was given (units'
+//            linear forms included, so in HiGHS's own model): UNBOUNDED by
+//            a checked improving direction and a checked point, INFEASIBLE
+//            by a feasibility MIP.  SCIP's verdicts are confirmed without
+//            presolve instead (its models need not have an LP relaxation).
+//    costs:  one LP; a MIP without objective where a direction exists.
+//  QP ray proof, else hand-over [engines/highs/highs_qp_ray.cpp]
+//    when:   a continuous QP HiGHS does not settle (optimum with primal
+//            and dual objectives apart, UNBOUNDED, iteration cap, failure).
+//    proves: UNBOUNDED by a checked direction of descent and a checked
+//            point; else the QP goes to SCIP.  The runs of this step and
+//            the one above are the solve's (its clock and its stops:
+//            highs_run.cpp).
+//  engine failure [solve/engine_solve.cpp]
+//    when:   the engine failed in its solve (every step below includes
+//            EngineSolve::solve's checks, for every run of either engine).
+//    proves: nothing; HiGHS hands the model to SCIP, SCIP solves again
+//            without presolve, failing again NUMERIC (or SUBOPTIMAL at its
+//            point when that is a point of the model).
+//  unchecked UNBOUNDED marked [solve/engine_solve.cpp]
+//    when:   an engine's UNBOUNDED without a proof of its own.
+//    proves: nothing yet: the unbounded proof below settles it.
+//  Farkas certificate [solve/engine_solve.cpp]
+//    when:   an LP's INFEASIBLE or INF_OR_UNBD with a dual ray (InfUnbdInfo).
+//    proves: INFEASIBLE by the checked certificate; unchecked, the ray is
+//            dropped.
+//  objective check [solve/engine_solve.cpp]
+//    when:   a solution.
+//    proves: the engine's own objective at its point against the model's;
+//            apart, solved again without the start (else SUBOPTIMAL).
+//  lazy constraints and earlier solutions [solve/lazy_rows.cpp]
+//    when:   a solution of a run that added lazy constraints (from
+//            engine_solve.cpp, before the point check).
+//    proves: nothing: an answer a lazy constraint of the run cuts off
+//            (SCIP keeps incumbents it took before the constraint) is void,
+//            and the run is made again with every lazy constraint as a row
+//            (at most 50 times a solve); a row no point meets makes it
+//            INFEASIBLE.
+//  point check [solve/engine_solve.cpp]
+//    when:   a solution.
+//    proves: the point in the user's model (solve/point_check.h); missing,
+//            polished with the integers fixed, else (a SCIP optimum) solved
+//            again without presolve, else SUBOPTIMAL; pool solutions that
+//            miss leave the pool.
+//  bound check [solve/engine_solve.cpp]
+//    when:   an OPTIMAL answer.
+//    proves: its bound within the gap asked for (else SUBOPTIMAL).
+//  single-column check [solve/engine_solve.cpp]
+//    when:   an OPTIMAL answer (not under a callback adding lazy rows).
+//    proves: no single column of the linear part moves to a better point;
+//            one that does is solved again from, else SUBOPTIMAL.
+//    costs:  one pass over the matrix; one more solve when it fails.
+//  hand-over to SCIP [solve/solve_with_engine.cpp]
 //    when:   HiGHS gave up on the model, or failed in its solve.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without
 //            SCIP loadable, the error "This model needs the SCIP engine
 //            (HiGHS ...), which could not be loaded".
-//  boxes (solve/open_columns.cpp)
-//    when:   SCIP, columns without a finite bound.
+//  boxes [solve/open_columns.cpp]
+//    when:   SCIP, columns without a finite bound that the linear rows do
+//            not bound within 1e10.
 //    proves: OPTIMAL and UNBOUNDED from growing boxes, only points of the
 //            model counting; SCIP's own answer tested by them (else
 //            SUBOPTIMAL or NUMERIC).
 //    costs:  a boxed solve per tenfold growth.
-//  confirmation without presolve (here, confirm_without_presolve)
+//  confirmation without presolve [solve/solve_with_engine.cpp]
 //    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
 //            the engine has been measured wrong (confirms_verdict: SCIP, and
 //            HiGHS on continuous models).
-//    proves: the verdict of the solve without presolve, which is reported.
+//    proves: the verdict of the solve without presolve where it has its
+//            proof: a point of the model, or agreement; an UNBOUNDED needs
+//            the unbounded proof, and a disagreement without a proof is
+//            INF_OR_UNBD (no point) or NUMERIC.
 //    costs:  one more solve; for INF_OR_UNBD, which stands when the second
 //            solve reaches no verdict, at most max(10^4, 10x the first
 //            solve's) nodes.
-//  large nonlinear scale (here, solve/open_columns.cpp)
+//  large nonlinear scale [solve/solve_with_engine.cpp]
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
-//            pass 1e15 (data of 3.2e7 and more).
+//            pass 1e15 (data of 3.2e7 and more; open_columns.cpp says which).
 //    proves: nothing: NUMERIC, as SCIP's tolerances do not hold there.
-//  bounded model (here)
-//    when:   UNBOUNDED for a model whose every column has finite bounds.
+//  bounded model [solve/solve_with_engine.cpp]
+//    when:   UNBOUNDED for a model whose every column has finite bounds (or
+//            whose rows bound them).
 //    proves: the engine contradicts itself: NUMERIC.
-//  results (here)
-//   complete_results: Slack and QCSlack from X (below).
-//   QCP duals (qcp_duals): QCPDual 1 and a SCIP optimum of a convex
-//            continuous QCP: the duals of the QP linearized at the optimum
-//            (same KKT conditions), by one quiet HiGHS solve.
-//   cutoff (apply_cutoff), runtime, summary line.
+//  unbounded proof [solve/unbounded_proof.cpp]
+//    when:   an UNBOUNDED on an engine's word alone.
+//    proves: UNBOUNDED by a checked point of the model and a checked ray;
+//            else INF_OR_UNBD (no point) or NUMERIC (no ray).
+//    costs:  nothing for a proven answer; else one LP and at most one
+//            solve without the objective.
+//  callback solutions completed [solve/callback_solutions.cpp]
+//    when:   a callback solution with open entries (during the solve).
+//    proves: the completed point is a point of the model, or dropped.
+//  results completed [solve/solve_with_engine.cpp]
+//    when:   a solution: Slack and QCSlack from X (complete_results).
+//  large answer [solve/solve_with_engine.cpp]
+//    when:   a solution with a value or a row activity of 1e10 or more.
+//    proves: nothing: the log says that the tolerances do not hold there.
+//  QCP duals [solve/solve_with_engine.cpp]
+//    when:   QCPDual 1 and a SCIP optimum of a convex continuous QCP.
+//    proves: the duals of the QP linearized at the optimum (same KKT
+//            conditions), by one quiet HiGHS solve.
+//  cutoff [solve/solve_with_engine.cpp]
+//    when:   Cutoff set: solutions worse than it do not count; an optimum
+//            worse than it gives CUTOFF.
 //
 // What every engine leaves in the SolveResult:
 //  - status, objective (+-infinity without a solution; the model's
 //    objective at X, and engine_obj the engine's own), bound and gap;
 //  - X and the pool (best first; pool[0] is X), its objective values;
-//  - what only it knows: duals, basis, rays, and the rows' activities where
-//    it reports them (engine_act);
+//  - what only it knows: duals, basis, rays (hints for the checks), and the
+//    rows' activities where it reports them (engine_act);
 //  - counts: simplex/LP iterations, barrier iterations, nodes.
 // The driver completes what follows from X alike for every engine
 // (complete_results): Slack is rhs minus the row's activity for every sense
 // (>= 0 for a satisfied '<' row, <= 0 for a satisfied '>' row), the
 // engine's activities where it gave them; QCSlack likewise, from X.
-// The driver applies Cutoff (solutions worse than it do not count; an
-// optimum worse than it gives CUTOFF), sets Runtime and writes the header
-// (with the engine chosen and why) and the summary lines.
+// The driver applies Cutoff, sets Runtime and writes the header (with the
+// engine chosen and why) and the summary lines.
 #include "solve/solve_job.h"
 
 #include "engines/highs/highs_engine.h"
@@ -107,6 +178,7 @@
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
+#include "solve/unbounded_proof.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -179,6 +251,32 @@ void complete_results(const ModelStore &s, SolveResult &r) {
   }
 }
 
+// Values from which the engines' tolerances do not hold: a row's activity
+// of 1e10 is known to the rounding of its terms, 1e-6 of it and more at
+// activities beyond 1e10 in sums of large terms that cancel, and both
+// engines have missed optima and points there.
+constexpr double kTolerancesEnd = 1e10;
+
+// An answer that sits where the tolerances cannot hold says so.
+void warn_large_answer(SolveContext &ctx, const ModelStore &s, const SolveResult &r) {
+  if (r.solcount == 0 || (int)r.x.size() != s.numvars()) return;
+  int col = -1, row = -1;
+  double value = 0, act = 0;
+  for (int j = 0; j < s.numvars(); ++j)
+    if (std::fabs(r.x[j]) > std::fabs(value)) value = r.x[j], col = j;
+  for (int i = 0; i < (int)r.slack.size() && i < s.numconstrs(); ++i) {
+    const double a = s.rhs[i] - r.slack[i];
+    if (std::fabs(a) > std::fabs(act)) act = a, row = i;
+  }
+  const bool big_value = std::fabs(value) >= kTolerancesEnd, big_act = std::fabs(act) >= kTolerancesEnd;
+  if (!big_value && !big_act) return;
+  std::string where = big_value ? format("a value of %.6g (column %d)", value, col) : "";
+  if (big_act) where += format("%sa row activity of %.6g (row %d)", big_value ? " and " : "", act, row);
+  ctx.log("Warning: the solution has " + where +
+          ": from 1e10 on the engines' tolerances do not hold, and the answer may be off by more than they "
+          "allow\n");
+}
+
 std::string engine_label(Engine e) {
   return e == Engine::SCIP ? "SCIP " + scip_version() : "HiGHS " + highs_version();
 }
@@ -246,7 +344,8 @@ void apply_cutoff(SolveResult &r, const XRVenv *env, int sense) {
 // linearized rows), its column duals RC, all in the library's convention.
 // The linearization of l'x + x'Qx (sense) rhs at x* is
 // (l + (Q + Q')x*)'x (sense) rhs + x*'Qx*.
-void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
+void qcp_duals(const SolveJob &job, const Plan &plan, const SolveContext &ctx) {
+  const int sense = ctx.sense;
   const ModelStore &s = *job.store;
   SolveResult &r = *job.result;
   const ParamIds &P = param_ids();
@@ -286,7 +385,7 @@ void qcp_duals(const SolveJob &job, const Plan &plan, int sense) {
   SolveResult dr;
   Plan dp;
   dp.kind = model_kind(d);
-  if (highs_solve_derived(job, d, quiet, dp, sense, dr) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
+  if (highs_solve_derived(job, d, quiet, dp, sense, dr, &ctx) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
     return;
   const int m = s.numconstrs();
   r.has_dual = true;
@@ -373,9 +472,21 @@ int confirm_without_presolve(EngineSolve &es) {
   r.nodecount += first.nodecount;
   r.itercount += first.itercount;
   r.baritercount += first.baritercount;
-  if (r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD)
-    es.ctx.log(r.solcount > 0 ? "Without presolve a solution was found: the model is feasible\n"
-                              : "Without presolve the verdict is not confirmed\n");
+  if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || stopped(r.status)) return 0;
+  if (r.solcount > 0 && !es.miss(r.x.data())) {
+    es.ctx.log("Without presolve a solution was found: the model is feasible\n");
+  } else if (r.status == XRV_UNBOUNDED) {
+    // The two solves disagree: only a checked point and ray make it
+    // UNBOUNDED (SCIP without presolve called 2a - 4b + 6c = 1 over free
+    // integers unbounded, which has no integer point).
+    es.ctx.log("Without presolve the model is called unbounded: the verdict needs its proof\n");
+    settle_unbounded(es);
+  } else if (first.status == XRV_INFEASIBLE && r.status != XRV_NUMERIC) {
+    es.ctx.log("Without presolve the verdict is not confirmed, and no point of the model was found\n");
+    r.set_no_answer(XRV_NUMERIC, es.ctx.sense);
+  } else {
+    es.ctx.log("Without presolve the verdict is not confirmed\n");
+  }
   return 0;
 }
 
@@ -414,6 +525,7 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
                    engine_name(plan.engine)));
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
   }
+  if (!kEngineAlone) settle_unbounded(es);
   return 0;
 }
 
@@ -485,7 +597,8 @@ int solve_with_engine(const SolveJob &job) {
   if (rc) return rc;
 
   complete_results(s, r);
-  if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx.sense);
+  warn_large_answer(ctx, s, r);
+  if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx);
   apply_cutoff(r, env, ctx.sense);
   r.runtime = ctx.elapsed();
   r.work = r.runtime;

@@ -224,6 +224,9 @@ struct SolveResult {
   // The objective the engine states for x, where it states one (NaN
   // otherwise); the driver compares it with the model's objective at x.
   double engine_obj = std::numeric_limits<double>::quiet_NaN();
+  // UNBOUNDED on an engine's word alone, without a checked point and ray
+  // (the driver proves it or reports what is known: solve_with_engine.cpp).
+  bool unbounded_unchecked = false;
   void clear() { *this = SolveResult(); }
   // No answer to report, status `st`: the work counts stay, no solution, no
   // objective (+infinity minimizing, sense 1; -infinity maximizing), no

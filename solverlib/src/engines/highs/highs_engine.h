@@ -16,10 +16,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
 
 // Solves `d`, a store derived from the job's model, with HiGHS under `env`
 // into `r`: no callback, no log frame, the objective sense `sense`, none of
-// the driver's checks.  A model HiGHS gives up on or fails on ends NUMERIC,
-// without a solution (no other engine is tried).
+// the driver's checks; within the clock and stops of `parent` (terminate,
+// Ctrl-C, the deadline) where given.  A model HiGHS gives up on or fails on
+// ends NUMERIC, without a solution (no other engine is tried).
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
-                        SolveResult &r);
+                        SolveResult &r, const SolveContext *parent = nullptr);
 
 std::string highs_version();
 

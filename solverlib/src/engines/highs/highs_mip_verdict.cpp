@@ -38,14 +38,9 @@ constexpr double kDirTol = 1e-9;
 // Nodes of the search for a feasible point.
 constexpr HighsInt kFeasibilityNodes = 1000;
 
-void time_left(Highs &h, const SolveContext &ctx) {
-  const double left = ctx.time_left();
-  if (left < XRV_INFINITY) h.setOptionValue("time_limit", std::max(left, 0.0));
-}
-
 // 1: the relaxation of `lp` has a checked direction of unbounded
 // improvement; 0: the LP proves it has none; -1: not settled.
-int improving_direction(const HighsLp &lp, const XRVenv *env, const SolveContext &ctx) {
+int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx) {
   const HighsInt n = lp.num_col_, m = lp.num_row_;
   const double sigma = lp.sense_ == ObjSense::kMaximize ? -1.0 : 1.0;
   const HighsSparseMatrix &a = lp.a_matrix_;
@@ -93,13 +88,8 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, const SolveContext
   set_engine_threads(env, h);
   set_engine_infinity(h);
   h.setOptionValue("primal_feasibility_tolerance", kDirTol);
-  time_left(h, ctx);
   if (h.passModel(std::move(c)) == HighsStatus::kError) return -1;
-  {
-    EngineInUse in_use;
-    h.run();
-  }
-  const HighsModelStatus ms = h.getModelStatus();
+  const HighsModelStatus ms = run_check(h, ctx);
   if (ms == HighsModelStatus::kInfeasible) return 0;
   if (ms != HighsModelStatus::kOptimal) return -1;
   std::vector<double> d = h.getSolution().col_value;
@@ -148,8 +138,7 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
   h.getOptionValue("mip_max_nodes", nodes);
   h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
   if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
-  run_engine(h, ctx);
-  const HighsModelStatus ms = h.getModelStatus();
+  const HighsModelStatus ms = run_check(h, ctx);
   if (ms != HighsModelStatus::kOptimal) return ms;
   // The point must be a point of the model, as every solution the library
   // reports is.

@@ -67,6 +67,10 @@ HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, con
 // Runs the engine in the time left on the library's clock (highs_run.cpp).
 struct SolveContext;
 void run_engine(Highs &highs, SolveContext &ctx);
+// The run of a check's own model inside a solve (highs_run.cpp): no log, no
+// callback, but the solve's clock and stops (terminate, Ctrl-C, the
+// deadline); the engine's status (kInterrupt when stopped before it ran).
+HighsModelStatus run_check(Highs &highs, SolveContext &ctx);
 
 // An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
 // settled with its LP relaxation and a feasibility solve
@@ -79,9 +83,9 @@ int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &
 // objective falls, found with an LP and checked; false when there is none
 // (or it was not found).  With a feasible point such a d proves the QP
 // unbounded.
-bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d);
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, SolveContext &ctx, std::vector<double> &d);
 // Whether the rows and bounds of the continuous model `s` have a point (an LP).
-bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env);
+bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env, SolveContext &ctx);
 
 // Hands the MIP start (MIPs) or the warm-start basis (LPs) of `s` to the
 // engine; a basis only when the units added no columns or rows.

@@ -8,6 +8,8 @@
 #include "engines/highs/highs_model.h"
 #include "solve/certificates.h"
 #include "params/param_table.h"
+#include "solve/point_check.h"
+#include "solve/solve_callback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +51,7 @@ std::vector<std::map<int, double>> hessian_rows(const ModelStore &s) {
 
 }  // namespace
 
-bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> &d) {
+bool qp_descent_ray(const ModelStore &s, const XRVenv *env, SolveContext &ctx, std::vector<double> &d) {
   const int n = s.numvars(), m = s.numconstrs();
   const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
   HighsLp lp;
@@ -102,14 +104,8 @@ bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> 
   set_engine_threads(env, h);
   set_engine_infinity(h);
   h.setOptionValue("primal_feasibility_tolerance", kRayTol);
-  const double tl = env->getd(param_ids().TimeLimit);
-  if (tl < XRV_INFINITY) h.setOptionValue("time_limit", tl);
   if (h.passModel(std::move(lp)) == HighsStatus::kError) return false;
-  {
-    EngineInUse in_use;
-    h.run();
-  }
-  if (h.getModelStatus() != HighsModelStatus::kOptimal) return false;
+  if (run_check(h, ctx) != HighsModelStatus::kOptimal) return false;
   d = h.getSolution().col_value;
   if ((int)d.size() != n) return false;
 
@@ -123,7 +119,7 @@ bool qp_descent_ray(const ModelStore &s, const XRVenv *env, std::vector<double> 
 
 namespace xrv {
 
-bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env) {
+bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env, SolveContext &ctx) {
   ModelKind kind = model_kind(s);
   kind.qp = kind.mip = false;
   HighsModel hm;
@@ -135,12 +131,13 @@ bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env) {
   h.setOptionValue("output_flag", false);
   set_engine_threads(env, h);
   set_engine_infinity(h);
-  const double tl = env->getd(param_ids().TimeLimit);
-  if (tl < XRV_INFINITY) h.setOptionValue("time_limit", tl);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) return false;
-  EngineInUse in_use;
-  h.run();
-  return h.getModelStatus() == HighsModelStatus::kOptimal;
+  if (run_check(h, ctx) != HighsModelStatus::kOptimal) return false;
+  // A point of the model, as every point the library stands on.
+  const HighsSolution &sol = h.getSolution();
+  const ParamIds &P = param_ids();
+  return sol.value_valid && (int)sol.col_value.size() >= s.numvars() &&
+         !point_miss(s, sol.col_value.data(), {env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol)});
 }
 
 }  // namespace xrv

@@ -1,7 +1,12 @@
 // Running the engine on the library's clock: the library's clock runs from
 // the start of XRVoptimize (hand-over included); the engine gets what is
 // left of the limit, and the interrupt checks stop it once the limit has
-// passed on the library's clock (solve_callback.cpp).
+// passed on the library's clock (solve_callback.cpp).  Every run of the
+// engine inside a solve goes through here: the solve's own runs (with the
+// callbacks highs_solve attaches), and the runs of its checks (a direction
+// LP, a feasibility solve), which get the same clock and the same stops
+// (terminate, Ctrl-C, the callback's stop of a pass, the deadline) without
+// the log or the callback.
 #include "engines/highs/highs_model.h"
 #include "solve/solve_callback.h"
 
@@ -12,6 +17,26 @@ void run_engine(Highs &h, SolveContext &ctx) {
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) h.setOptionValue("time_limit", left);
   h.run();
+}
+
+HighsModelStatus run_check(Highs &h, SolveContext &ctx) {
+  h.setOptionValue("output_flag", false);
+  if (ctx.stopping()) return HighsModelStatus::kInterrupt;
+  SolveContext *c = &ctx;
+  h.setCallback(
+      [c](int type, const std::string &, const HighsCallbackOutput *, HighsCallbackInput *in, void *) {
+        if (type != kCallbackSimplexInterrupt && type != kCallbackIpmInterrupt && type != kCallbackMipInterrupt)
+          return;
+        c->stopping();
+        if (c->time_left() <= 0.0) c->request_stop(StopReason::TimeLimit);
+        if (c->stop.load() != 0 && in) in->user_interrupt = true;
+      },
+      nullptr);
+  h.startCallback(kCallbackSimplexInterrupt);
+  h.startCallback(kCallbackIpmInterrupt);
+  h.startCallback(kCallbackMipInterrupt);
+  run_engine(h, ctx);
+  return h.getModelStatus();
 }
 
 }  // namespace xrv

@@ -25,7 +25,7 @@
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
-#include "solve/certificates.h"
+#include "solve/point_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,7 +206,14 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
-  if (kind.mip && !kind.qp) r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
+  // An UNBOUNDED of the MIP verdict's carries its proof (a checked point and
+  // direction); the engine's own does not (the driver proves it).
+  EngineOutcome outcome = EngineOutcome::done();
+  if (kind.mip && !kind.qp) {
+    const int engine_status = r.status;
+    r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
+    outcome.proven = r.status == XRV_UNBOUNDED && engine_status != XRV_UNBOUNDED;
+  }
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
     // The QP solver adds a small multiple of the identity to the Hessian
     // (regularization): an unbounded QP then has a far-away optimum, which
@@ -226,10 +233,16 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     else if (r.status == XRV_NUMERIC)
       why = "failed on the QP";
     if (!why.empty()) {
+      // The point: the engine's own where it is one of the model, else one
+      // of the rows and bounds (an LP).
+      const PointTolerances tol{env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol)};
+      const bool point = (primal_ok && (int)sol.col_value.size() >= n && !point_miss(s, sol.col_value.data(), tol)) ||
+                         has_feasible_point(model, s, env, ctx);
       std::vector<double> ray;
-      if ((apart || has_feasible_point(model, s, env)) && qp_descent_ray(s, env, ray)) {
+      if (point && qp_descent_ray(s, env, ctx, ray)) {
         r.set_no_answer(XRV_UNBOUNDED, ctx.sense);
-        return EngineOutcome::done();
+        outcome.proven = true;
+        return outcome;
       }
       return EngineOutcome::needs_other_engine(why);
     }
@@ -275,26 +288,24 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     for (int i = 0; i < m; ++i)
       r.cbasis[i] = basis.row_status[i] == HighsBasisStatus::kBasic ? XRV_BASIC : XRV_NONBASIC_LOWER;
   }
-  // Certificates of infeasibility and unboundedness, when asked for.
-  if (env->geti(P.InfUnbdInfo) && !kind.mip && !kind.qp) {
-    if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
+  // The engine's rays, for the driver to check (EngineSolve): a dual ray of
+  // an infeasible LP when certificates are asked for (InfUnbdInfo), and the
+  // primal ray of an unbounded LP where the engine has one at hand, turned
+  // to improve the objective (the proof of the verdict, with a point).
+  if (!kind.mip && !kind.qp) {
+    if (env->geti(P.InfUnbdInfo) && (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD)) {
       bool has = false;
       std::vector<double> ray((size_t)m);
-      if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) {
-        if (farkas_certificate(s, ray, r.farkasdual, r.farkasproof)) {
-          r.has_farkas = true;
-          r.status = XRV_INFEASIBLE;  // the certificate proves it
-        }
-      }
+      if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) r.farkasdual = std::move(ray);
     } else if (r.status == XRV_UNBOUNDED) {
       bool has = false;
       std::vector<double> ray((size_t)n);
-      if (h.getPrimalRay(has, ray.data()) != HighsStatus::kError && has) {
+      if (h.getPrimalRay(has, nullptr) != HighsStatus::kError && has &&
+          h.getPrimalRay(has, ray.data()) != HighsStatus::kError && has) {
         double slope = 0;
         for (int j = 0; j < n; ++j) slope += s.obj[j] * ray[j];
         if (slope * ctx.sense > 0)
           for (double &v : ray) v = -v;
-        r.has_ray = true;
         r.unbdray = std::move(ray);
       }
     }
@@ -317,11 +328,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     }
     trim_pool(r, env, ctx.sense);
   }
-  return EngineOutcome::done();
+  return outcome;
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
-                        SolveResult &r) {
+                        SolveResult &r, const SolveContext *parent) {
   SolveJob sub = job;
   sub.store = &d;
   sub.env = &env;
@@ -334,6 +345,15 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
   ctx.sense = sense;
   ctx.numvars = ctx.cbvars = d.numvars();
   ctx.mip = plan.kind.mip;
+  if (parent) {
+    // The solve's clock and stops.
+    ctx.t0 = parent->t0;
+    ctx.time_limit = parent->time_limit;
+    ctx.deadline = parent->deadline;
+    ctx.sigint = parent->sigint;
+    ctx.cancel = parent->cancel;
+    ctx.stop_pass = parent->stop_pass;
+  }
   const EngineOutcome out = highs_solve(sub, ctx, plan, Variant());
   // No other engine here: a model HiGHS gives up on or fails on has no
   // answer.

@@ -39,6 +39,9 @@ namespace scip {
 
 namespace {
 
+// A solution value from which a solution is a ray at infinity.
+constexpr double kPointAtInfinity = 1e20;
+
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
     case SCIP_STATUS_OPTIMAL:
@@ -64,6 +67,22 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
       return XRV_SOLUTION_LIMIT;
     default: return XRV_NUMERIC;
   }
+}
+
+bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+
+// Whether a quadratic term of the objective or of a quadratic row joins two
+// integer columns (or squares one).
+bool integer_products(const ModelStore &s) {
+  auto over = [&](const QuadTerms &q) {
+    for (size_t k = 0; k < q.size(); ++k)
+      if (integral(s.vtype[(size_t)q.row[k]]) && integral(s.vtype[(size_t)q.col[k]])) return true;
+    return false;
+  };
+  if (over(s.qobj)) return true;
+  for (const QConstrData &q : s.qconstrs)
+    if (over(q.q)) return true;
+  return false;
 }
 
 }  // namespace
@@ -124,11 +143,6 @@ int Run::set_params() {
     for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq", "separating/aggregation/freq",
                              "separating/cmir/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
-    // Its propagation of ranged rows over integer columns steps through
-    // their domains: over bounds of 2e13 it ran for minutes inside one
-    // node, where no stop reaches it.
-    call(a->SCIPsetBoolParam(scip, "constraints/linear/rangedrowpropagation", 0u),
-         "constraints/linear/rangedrowpropagation");
   }
   // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
   // member's bound is large (an optimum of 9 called 0 at bounds of 1e8):
@@ -146,6 +160,27 @@ int Run::set_params() {
     if (scale >= 1e10)
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/sepafreq", -1), "constraints/SOS1/sepafreq");
   }
+  // SCIP's linear handler propagates a ranged or equality row over integer
+  // columns by stepping through the values its activity can take
+  // (rangedRowPropagation), at a cost that grows with the columns' ranges
+  // and that no time limit or interrupt reaches: 0.05 s per call at bounds
+  // of 1e7, 4.2 s at 1e9, 42 s at 1e10 (an infeasible eight-column MILP
+  // solved without presolve; measured on SCIP 10.0.2), so a solve at 1e12
+  // never came back, and over an integer column bounded at 2e13 in a box it
+  // ran for minutes inside one node.  From 1e7 on it is not used.
+  if (scale >= 1e7)
+    call(a->SCIPsetBoolParam(scip, "constraints/linear/rangedrowpropagation", 0u),
+         "constraints/linear/rangedrowpropagation");
+  // SCIP's nonlinear handler rewrites products of binary columns (integer
+  // columns with two values become binaries in presolve) as linear forms,
+  // and that rewriting cut off the optimum of small pure-integer QCPs: 2 of
+  // 20,000 seeded models of five integer columns and one quadratic row
+  // against enumeration of every integer point (-0.5 for -3.5; 0.5 for 2),
+  // none without it, and none with presolve off.  It is not used where a
+  // quadratic term joins two integer columns.
+  if (integer_products(*job.store))
+    call(a->SCIPsetBoolParam(scip, "constraints/nonlinear/reformbinprods", 0u),
+         "constraints/nonlinear/reformbinprods");
   const int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
@@ -235,10 +270,13 @@ int Run::solve() {
   for (int k = 0; k < nsols; ++k) {
     std::vector<double> x;
     values(sols[k], x);
-    // An unbounded model's "solutions" may hold SCIP's infinity: a ray, not
-    // a point of the model.
+    // An unbounded model's "solutions" may hold SCIP's infinity, or a ray
+    // scaled to reach it in the objective (5e97 where the infinity is
+    // 1e98): no point of the model.  Values of 1e20 and more are taken as
+    // such (the user's data stay below 1e15; the checks of a point cannot
+    // tell its rows' sides apart in the rounding of terms of 1e20).
     bool at_infinity = false;
-    for (int j = 0; j < n && !at_infinity; ++j) at_infinity = std::fabs(x[j]) >= inf_;
+    for (int j = 0; j < n && !at_infinity; ++j) at_infinity = std::fabs(x[j]) >= std::min(inf_, kPointAtInfinity);
     if (at_infinity) continue;
     bool repeat = false;
     for (const auto &y : r.pool) {

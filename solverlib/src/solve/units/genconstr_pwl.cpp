@@ -168,6 +168,32 @@ void state_pieces(GenSink &sink, int x, int y, const std::vector<Piece> &pieces)
   }
 }
 
+namespace {
+
+// The range of x over which some piece keeps y within [ylo, yhi], widened
+// past rounding (lo > hi: none).
+void range_for_y(const std::vector<Piece> &ps, double ylo, double yhi, double *lo, double *hi) {
+  *lo = HUGE_VAL;
+  *hi = -HUGE_VAL;
+  for (const Piece &p : ps) {
+    double a = p.xa, b = p.xb;
+    if (p.slope == 0 || a == b) {
+      const double y = std::isfinite(p.xa) ? p.ya : std::isfinite(p.xb) ? p.yb : p.ya;
+      if (!(y >= ylo && y <= yhi)) continue;
+    } else {
+      const double c = p.intercept();
+      const double x1 = (ylo - c) / p.slope, x2 = (yhi - c) / p.slope;
+      a = std::max(a, std::min(x1, x2));
+      b = std::min(b, std::max(x1, x2));
+      if (!(a <= b)) continue;
+    }
+    *lo = std::min(*lo, a - 1e-9 * (1 + std::fabs(a)));
+    *hi = std::max(*hi, b + 1e-9 * (1 + std::fabs(b)));
+  }
+}
+
+}  // namespace
+
 void write_pwl(int type, GenSink &sink) {
   const ModelStore &s = sink.store;
   for (int g = 0; g < s.numgenconstrs(); ++g) {
@@ -181,8 +207,20 @@ void write_pwl(int type, GenSink &sink) {
     // model infeasible.  Such a piece is stated by implications, as over an
     // unbounded x (the column's bound still holds).
     auto end = [](double v) { return std::fabs(v) >= 1e15 ? std::copysign(HUGE_VAL, v) : v; };
-    state_pieces(sink, x, gc.resvar,
-                 pieces_from_points(gc.vals, gc.vals2, end(sink.lb(x)), end(sink.ub(x))));
+    double L = end(sink.lb(x)), U = end(sink.ub(x));
+    // Only the x whose y meets y's bounds: a piece out to x's far bound
+    // put its value there into the rows (y = 1.4e15 at x = 2.03e13, y
+    // bounded by 4), and SCIP missed the optimum at a breakpoint.
+    const double ylo = sink.lb(gc.resvar), yhi = sink.ub(gc.resvar);
+    if (std::fabs(ylo) < 1e15 || std::fabs(yhi) < 1e15) {
+      double lo, hi;
+      range_for_y(pieces_from_points(gc.vals, gc.vals2, -HUGE_VAL, HUGE_VAL), ylo, yhi, &lo, &hi);
+      if (lo <= hi) {
+        L = std::max(L, lo);
+        U = std::min(U, hi);
+      }
+    }
+    state_pieces(sink, x, gc.resvar, pieces_from_points(gc.vals, gc.vals2, L, U));
   }
 }
 

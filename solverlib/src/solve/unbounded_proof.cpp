@@ -1,0 +1,298 @@
+// UNBOUNDED only with its proof (unbounded_proof.h).
+#include "solve/unbounded_proof.h"
+
+#include "engines/highs/highs_engine.h"
+#include "params/param_table.h"
+#include "solve/certificates.h"
+#include "solve/model_kind.h"
+#include "store/activities.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+namespace {
+
+bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
+bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+bool semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
+
+// Nodes of the search for an integral direction.
+constexpr double kDirectionNodes = 1000;
+// Largest denominator taken from a direction's value on an integer column,
+// and the largest scale of a direction made integral.
+constexpr int64_t kMaxDenominator = 1000000;
+constexpr double kMaxScale = 1e9;
+
+// The side a cone row keeps: '<' 0, '>' 0 or '=' 0 for a row with those
+// finite sides; false for a row without any.
+bool cone_sense(double lo, double up, char *sense) {
+  if (!infinite(lo) && !infinite(up)) *sense = XRV_EQUAL;
+  else if (!infinite(lo)) *sense = XRV_GREATER_EQUAL;
+  else if (!infinite(up)) *sense = XRV_LESS_EQUAL;
+  else return false;
+  return true;
+}
+
+struct Cone {
+  ModelStore store;
+  bool exact = true;  // no direction of it: none of the model (its objective linear or convex)
+};
+
+// The recession cone of the linear part of `s` at the point x, as a store
+// whose points are the directions d asked for (unbounded_proof.h).
+Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<SideRow> &lazy, double feas,
+             bool relax, bool convex) {
+  const int n = s.numvars();
+  Cone c;
+  c.exact = convex;
+  std::vector<char> still((size_t)n, 0);
+  for (const QConstrData &q : s.qconstrs)
+    for (size_t k = 0; k < q.q.size(); ++k) still[(size_t)q.q.row[k]] = still[(size_t)q.q.col[k]] = 1;
+  if (s.numqconstrs() > 0) c.exact = false;
+  for (int j = 0; j < n; ++j) {
+    const char t = s.vtype[j];
+    if (semi(t) && std::fabs(x[j]) <= feas) {
+      still[(size_t)j] = 1;
+      c.exact = false;
+    }
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    const double clo = still[(size_t)j] || !infinite(lo) ? 0.0 : -XRV_INFINITY;
+    const double cup = still[(size_t)j] || !infinite(up) ? 0.0 : XRV_INFINITY;
+    c.store.append_var(clo, cup, 0.0, !relax && integral(t) ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
+  }
+  std::vector<int> ind;
+  std::vector<double> val;
+  char cs;
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double lo, up;
+    row_sides(s, i, &lo, &up);
+    if (!cone_sense(lo, up, &cs)) continue;
+    const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+    c.store.append_row((int)(e - b), &s.rind[(size_t)b], &s.rval[(size_t)b], cs, 0.0, nullptr);
+  }
+  for (const SideRow &row : lazy)
+    if (cone_sense(row.lo, row.up, &cs))
+      c.store.append_row((int)row.ind.size(), row.ind.data(), row.val.data(), cs, 0.0, nullptr);
+  // A quadratic row's linear part moves towards no side (its quadratic
+  // columns stay).
+  for (const QConstrData &q : s.qconstrs) {
+    if (q.lind.empty()) continue;
+    const char qs = q.sense == XRV_LESS_EQUAL ? XRV_LESS_EQUAL : q.sense == XRV_GREATER_EQUAL ? XRV_GREATER_EQUAL : XRV_EQUAL;
+    c.store.append_row((int)q.lind.size(), q.lind.data(), q.lval.data(), qs, 0.0, nullptr);
+  }
+  // Qd = 0, row by row of Q + Q'.
+  if (s.qobj.size() > 0) {
+    std::vector<std::vector<std::pair<int, double>>> h((size_t)n);
+    for (size_t k = 0; k < s.qobj.size(); ++k) {
+      const int r = s.qobj.row[k], col = s.qobj.col[k];
+      const double v = s.qobj.val[k];
+      h[(size_t)r].emplace_back(col, v);
+      h[(size_t)col].emplace_back(r, v);
+    }
+    for (int k = 0; k < n; ++k) {
+      if (h[(size_t)k].empty()) continue;
+      std::sort(h[(size_t)k].begin(), h[(size_t)k].end());
+      ind.clear();
+      val.clear();
+      for (const auto &e : h[(size_t)k]) {
+        if (!ind.empty() && ind.back() == e.first) val.back() += e.second;
+        else {
+          ind.push_back(e.first);
+          val.push_back(e.second);
+        }
+      }
+      c.store.append_row((int)ind.size(), ind.data(), val.data(), XRV_EQUAL, 0.0, nullptr);
+    }
+  }
+  // The objective falls: sense c'd <= -1.
+  ind.clear();
+  val.clear();
+  for (int j = 0; j < n; ++j)
+    if (s.obj[j] != 0.0) {
+      ind.push_back(j);
+      val.push_back(sense * s.obj[j]);
+    }
+  // (Without a linear term the row is 0 <= -1: nothing falls along a
+  // direction with Qd = 0.)
+  c.store.append_row((int)ind.size(), ind.data(), val.data(), XRV_LESS_EQUAL, -1.0, nullptr);
+  return c;
+}
+
+// The denominator of v as a fraction with a denominator of at most
+// kMaxDenominator (continued fractions), 0 when there is none to tol.
+int64_t denominator(double v, double tol) {
+  double a = std::fabs(v);
+  int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double rest = a;
+  for (int it = 0; it < 40; ++it) {
+    const double fl = std::floor(rest);
+    const int64_t ai = (int64_t)fl;
+    const int64_t p2 = ai * p1 + p0, q2 = ai * q1 + q0;
+    if (q2 > kMaxDenominator) return 0;
+    if (std::fabs(a - (double)p2 / (double)q2) <= tol) return q2;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    const double frac = rest - fl;
+    if (frac <= 0) return 0;
+    rest = 1.0 / frac;
+  }
+  return 0;
+}
+
+// d scaled so that its values on integer columns are integers, and those
+// rounded; false when no scale within kMaxScale does it.
+bool make_integral(const ModelStore &s, std::vector<double> &d) {
+  double dmax = 0;
+  for (double v : d) dmax = std::max(dmax, std::fabs(v));
+  if (!(dmax > 0) || !std::isfinite(dmax)) return false;
+  // The largest value 1, the others as fractions of it (a basic solution's
+  // ratios have small denominators).
+  for (double &v : d) v /= dmax;
+  double scale = 1;
+  for (int j = 0; j < s.numvars(); ++j) {
+    if (!integral(s.vtype[j]) || d[(size_t)j] == 0.0) continue;
+    const double v = d[(size_t)j] * scale;
+    const int64_t q = denominator(v, 1e-9 * std::max(1.0, std::fabs(v)));
+    if (q == 0) return false;
+    scale *= (double)q;
+    if (scale > kMaxScale) return false;
+  }
+  for (int j = 0; j < s.numvars(); ++j) {
+    d[(size_t)j] *= scale;
+    if (integral(s.vtype[j])) d[(size_t)j] = std::round(d[(size_t)j]);
+  }
+  return true;
+}
+
+// Whether x is a point of the model beyond doubt: point_miss's check, and
+// each linear row (lazy rows included) met to its tolerance in a sum whose
+// rounding is bounded (point_miss allows the rounding of the row's largest
+// term, which at 5e97 hides any side).
+bool sure_point(EngineSolve &es, const std::vector<double> &x) {
+  const ModelStore &s = *es.job.store;
+  if ((int)x.size() < s.numvars() || es.miss(x.data())) return false;
+  const double feas = es.tol.feas;
+  auto meets = [&](const int *ind, const double *val, size_t len, double lo, double up) {
+    CompensatedSum a;
+    for (size_t k = 0; k < len; ++k) a.add_product(val[k], x[(size_t)ind[k]]);
+    const double v = a.value(), e = a.error();
+    return (infinite(lo) || v + e >= lo - feas * (1 + std::fabs(lo))) &&
+           (infinite(up) || v - e <= up + feas * (1 + std::fabs(up)));
+  };
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double lo, up;
+    row_sides(s, i, &lo, &up);
+    const int64_t b = s.rbeg[(size_t)i];
+    if (!meets(&s.rind[(size_t)b], &s.rval[(size_t)b], (size_t)(s.rbeg[(size_t)i + 1] - b), lo, up)) return false;
+  }
+  for (const SideRow &row : es.ctx.lazy_constraints())
+    if (!meets(row.ind.data(), row.val.data(), row.ind.size(), row.lo, row.up)) return false;
+  return true;
+}
+
+}  // namespace
+
+void settle_unbounded(EngineSolve &es) {
+  SolveResult &r = *es.job.result;
+  if (r.status != XRV_UNBOUNDED || !r.unbounded_unchecked) return;
+  SolveContext &ctx = es.ctx;
+  const SolveJob &job = es.job;
+  const ModelStore &s = *job.store;
+  const ParamIds &P = param_ids();
+  const int n = s.numvars();
+  const std::string who = engine_name(es.plan.engine);
+  ctx.flush_log();
+  if (!ray_checkable(s)) {
+    ctx.log(who + " calls the model unbounded, which no checked ray can show for its SOS, general "
+                  "constraints or piecewise-linear terms: infeasible or unbounded\n");
+    r.set_no_answer(XRV_INF_OR_UNBD, ctx.sense);
+    return;
+  }
+  // The point.
+  std::vector<double> x;
+  for (const std::vector<double> &p : r.pool)
+    if (sure_point(es, p)) {
+      x = p;
+      break;
+    }
+  double nodes = r.nodecount;
+  if (x.empty() && !ctx.stopping()) {
+    ModelStore f = s;
+    std::fill(f.obj.begin(), f.obj.end(), 0.0);
+    f.qobj.clear();
+    f.objcon = 0.0;
+    Plan fp;
+    if (decide_route(job.model, f, job.env, fp) == 0) {
+      EngineSolve fs(job, ctx, fp);
+      SolveResult fr;
+      fr.is_mip = r.is_mip;
+      Variant v;
+      v.node_limit = std::max(10000.0, 10 * r.nodecount);
+      const EngineOutcome out = fs.solve(f, fr, v, es.plan.lazy || es.plan.cuts ? Voice::NoLog : Voice::Silent);
+      nodes += fr.nodecount;
+      if (out.answered() && fr.solcount > 0 && sure_point(es, fr.x)) x = fr.x;
+    }
+  }
+  if (x.empty()) {
+    ctx.log(who + " calls the model unbounded, but no point of it was found: infeasible or unbounded\n");
+    r.set_no_answer(ctx.stopping() ? ctx.stop_status() : XRV_INF_OR_UNBD, ctx.sense);
+    r.nodecount = nodes;
+    return;
+  }
+  // The ray.
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  bool has_int = false;
+  for (int j = 0; j < n; ++j) has_int = has_int || integral(s.vtype[j]);
+  std::vector<double> d = r.unbdray;
+  bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
+  bool none = false;  // no direction of the cone
+  std::string why;
+  const bool convex = s.qobj.size() == 0 || objective_convexity(s, job.env->getd(P.PSDTol), &why) == 0;
+  for (int pass = 0; pass < 2 && !ray && !none && !ctx.stopping(); ++pass) {
+    // An LP first; an integral cone where its direction is not integral.
+    const bool relax = pass == 0;
+    if (!relax && !has_int) break;
+    Cone c = cone_of(s, ctx.sense, x.data(), lazy, es.tol.feas, relax, convex);
+    XRVenv quiet(job.env->params);
+    quiet.params.num[P.OutputFlag] = 0;
+    quiet.params.num[P.LazyConstraints] = 0;
+    quiet.params.num[P.PreCrush] = 0;
+    quiet.params.num[P.FeasibilityTol] = 1e-9;
+    if (!relax) quiet.params.num[P.NodeLimit] = kDirectionNodes;
+    Plan cp;
+    if (decide_route(job.model, c.store, &quiet, cp) != 0 || cp.engine != Engine::HiGHS) break;
+    SolveResult dr;
+    if (highs_solve_derived(job, c.store, quiet, cp, 1, dr, &ctx) != 0) break;
+    if (dr.status == XRV_INFEASIBLE) {
+      none = c.exact;
+      break;
+    }
+    if (dr.solcount == 0 || (int)dr.x.size() < n) continue;
+    d.assign(dr.x.begin(), dr.x.begin() + n);
+    if (has_int && !make_integral(s, d)) continue;
+    ray = improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
+  }
+  if (ray) {
+    ctx.log("A point of the model and an improving ray of it, both checked: the model is unbounded\n");
+    const bool lp = !r.is_mip && s.qobj.size() == 0 && s.numqconstrs() == 0;
+    r.unbounded_unchecked = false;
+    r.has_ray = lp && job.env->geti(P.InfUnbdInfo) != 0;
+    if (r.has_ray) r.unbdray = d;
+    else r.unbdray.clear();
+    return;
+  }
+  if (ctx.stopping()) {
+    r.set_no_answer(ctx.stop_status(), ctx.sense);
+    r.nodecount = nodes;
+    return;
+  }
+  ctx.log(none ? who + " calls the model unbounded, but it has no improving ray: the verdict is not reported\n"
+               : who + " calls the model unbounded, but no improving ray of it was found: the verdict is not "
+                       "reported\n");
+  r.set_no_answer(XRV_NUMERIC, ctx.sense);
+  r.nodecount = nodes;
+}
+
+}  // namespace xrv

@@ -1,0 +1,42 @@
+// UNBOUNDED only with its proof: a point of the user's model and an
+// improving ray, both checked.
+//
+// An engine's UNBOUNDED is its word (SolveResult::unbounded_unchecked, set
+// by EngineSolve for every UNBOUNDED that came without a proof): SCIP has
+// called an infeasible MILP unbounded (2a - 4b + 6c = 1 over free integers,
+// without presolve) and bounded models unbounded.  The driver proves it
+// here, or reports what is known:
+//  - the point: a solution of the answer that is a point of the model
+//    (point_check.h, the lazy constraints of the run included), else one
+//    from a solve of the model without its objective on its own route (at
+//    most max(10^4, 10x the answer's) nodes);
+//  - the ray: the engine's own (HiGHS's primal ray of an LP), else a
+//    direction d of the recession cone of the linear rows, the lazy rows
+//    and the bounds with c'd <= -1 (the sense's sign applied), Qd = 0 for a
+//    quadratic objective, and no move of the columns of quadratic rows'
+//    quadratic parts or of semi-continuous columns that are off at the
+//    point; an LP by HiGHS, its values on integer columns made integral by
+//    scaling (else the same cone with those columns integer, at most 1000
+//    nodes); checked with improving_ray (certificates.h), integral steps
+//    on integer columns, from the point;
+//  - both: UNBOUNDED (UnbdRay, the checked ray, for an LP with
+//    InfUnbdInfo);
+//  - no point: INF_OR_UNBD;
+//  - a point without a ray: NUMERIC (the engine's word is all there is;
+//    for a linear or convex objective over rows, bounds and types, where
+//    no direction exists, the model is a bounded one).
+// Models with SOS, general constraints or piecewise-linear objective terms
+// have no checked ray (ray_checkable): INF_OR_UNBD or NUMERIC as above.
+// Costs nothing for a proven answer; else one LP (a MIP where the LP's
+// direction is not integral) and, without a point at hand, one solve of
+// the model without its objective.
+#pragma once
+#include "solve/engine_solve.h"
+
+namespace xrv {
+
+// Proves the job result's UNBOUNDED or replaces it with what is known (as
+// above); the result left as it is unless it is an unchecked UNBOUNDED.
+void settle_unbounded(EngineSolve &es);
+
+}  // namespace xrv
