@@ -68,7 +68,7 @@ Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vecto
   const double tl = job.env->getd(P.TimeLimit);
   if (tl < XRV_INFINITY) quiet.params.num[P.TimeLimit] = std::max(0.0, tl - ctx.elapsed());
   Plan plan;
-  if (decide_route(job.model, d, &quiet, plan) || plan.engine != Engine::HiGHS) return Settled::Open;
+  if (decide_route(job.model, d, &quiet, plan, true) || plan.engine != Engine::HiGHS) return Settled::Open;
   SolveResult r;
   if (highs_solve_derived(job, d, quiet, plan, ctx.sense, r, &ctx) != 0 || r.solcount == 0 ||
       (int)r.x.size() != s.numvars())

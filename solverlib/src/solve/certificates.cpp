@@ -319,6 +319,7 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
   // side along the ray (a sufficient test: a concave row that first rises
   // is refused).
   for (const QConstrData &q : s.qconstrs) {
+    if (qrow_holds_everywhere(q)) continue;
     const Slopes sl(q.lind, q.lval, q.q, x, d);
     if (q.sense != XRV_GREATER_EQUAL && !sl.never_up()) return false;
     if (q.sense != XRV_LESS_EQUAL && !sl.never_down()) return false;

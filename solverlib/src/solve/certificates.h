@@ -20,6 +20,13 @@ namespace xrv {
 bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std::vector<double> &y,
                         double &proof);
 
+// Whether a quadratic row holds every point: its side is infinite (a
+// right-hand side of 1e20 or more means none).
+inline bool qrow_holds_everywhere(const QConstrData &q) {
+  return (q.sense == XRV_LESS_EQUAL && q.rhs >= XRV_INFINITY) ||
+         (q.sense == XRV_GREATER_EQUAL && q.rhs <= -XRV_INFINITY);
+}
+
 // Whether x + t d stays in the rows' and bounds' recession cone for every
 // t >= 0 (only integer t where `integral_steps`: d integral on integer
 // columns), each to 1e-9 of its terms, and, with `improving`, the objective

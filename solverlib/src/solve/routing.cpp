@@ -16,7 +16,7 @@ constexpr double kMipScale = 1e10;
 
 const char *engine_name(Engine e) { return e == Engine::SCIP ? "SCIP" : "HiGHS"; }
 
-int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) {
+int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, bool check) {
   const ParamIds &P = param_ids();
   plan = Plan();
   plan.kind = model_kind(s);
@@ -119,7 +119,8 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan) 
   // TAVRIX_TEST_ENGINE=SCIP in the environment every model goes to SCIP,
   // so that a test runs one behaviour on each engine without changing the
   // model (which would change the steps its solve takes).
-  if (const char *e = std::getenv("TAVRIX_TEST_ENGINE"); e && std::strcmp(e, "SCIP") == 0)
+  // The stores the checks of an answer build are not the model's.
+  if (const char *e = std::getenv("TAVRIX_TEST_ENGINE"); !check && e && std::strcmp(e, "SCIP") == 0)
     to_scip("the testing hook TAVRIX_TEST_ENGINE");
   return 0;
 }

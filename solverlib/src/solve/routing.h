@@ -10,7 +10,7 @@
 //    coefficients beyond 1e20.
 // Values no engine solves reliably are refused before routing
 // (solvable_values.h).  A testing hook, TAVRIX_TEST_ENGINE=SCIP in the
-// environment, sends every model to SCIP.
+// environment, sends every model to SCIP (not the checks' own stores).
 // A model HiGHS gives up on after routing (a convex QP it cannot settle, a
 // MIP whose units' forms hold values it cannot take) is solved again by
 // SCIP: the engine asks for it in its EngineOutcome, the driver
@@ -41,8 +41,10 @@ struct Plan {
 
 // Chooses the engine for solving `s` with the parameters of `env`, for the
 // model's callback as it is set.  Fails (with the model's error text) for
-// what no engine here solves.
-int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan);
+// what no engine here solves.  `check`: the store is one a check of an
+// answer builds (a cone, a completion) and solves on HiGHS where it can;
+// the testing hook leaves it alone.
+int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, bool check = false);
 
 const char *engine_name(Engine e);
 

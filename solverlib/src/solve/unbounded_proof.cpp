@@ -48,9 +48,11 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
   Cone c;
   c.exact = convex;
   std::vector<char> still((size_t)n, 0);
-  for (const QConstrData &q : s.qconstrs)
+  for (const QConstrData &q : s.qconstrs) {
+    if (qrow_holds_everywhere(q)) continue;
     for (size_t k = 0; k < q.q.size(); ++k) still[(size_t)q.q.row[k]] = still[(size_t)q.q.col[k]] = 1;
-  if (s.numqconstrs() > 0) c.exact = false;
+    c.exact = false;
+  }
   for (int j = 0; j < n; ++j) {
     const char t = s.vtype[j];
     if (semi(t) && std::fabs(x[j]) <= feas) {
@@ -79,7 +81,7 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
   // A quadratic row's linear part moves towards no side (its quadratic
   // columns stay).
   for (const QConstrData &q : s.qconstrs) {
-    if (q.lind.empty()) continue;
+    if (q.lind.empty() || qrow_holds_everywhere(q)) continue;
     const char qs = q.sense == XRV_LESS_EQUAL ? XRV_LESS_EQUAL : q.sense == XRV_GREATER_EQUAL ? XRV_GREATER_EQUAL : XRV_EQUAL;
     c.store.append_row((int)q.lind.size(), q.lind.data(), q.lval.data(), qs, 0.0, nullptr);
   }
@@ -262,7 +264,7 @@ void settle_unbounded(EngineSolve &es) {
     quiet.params.num[P.FeasibilityTol] = 1e-9;
     if (!relax) quiet.params.num[P.NodeLimit] = kDirectionNodes;
     Plan cp;
-    if (decide_route(job.model, c.store, &quiet, cp) != 0 || cp.engine != Engine::HiGHS) break;
+    if (decide_route(job.model, c.store, &quiet, cp, true) != 0 || cp.engine != Engine::HiGHS) break;
     SolveResult dr;
     if (highs_solve_derived(job, c.store, quiet, cp, 1, dr, &ctx) != 0) break;
     if (dr.status == XRV_INFEASIBLE) {
