@@ -119,6 +119,14 @@ SignalGuard::~SignalGuard() {
 
 bool SignalGuard::tripped() { return g_sigint.load(); }
 
+std::chrono::steady_clock::time_point deadline_of(const XRVenv *env) {
+  const double limit = env->getd(param_ids().TimeLimit);
+  if (!(limit < 1e9)) return std::chrono::steady_clock::time_point::max();
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(std::max(0.0, limit)));
+}
+
 // ---- the solve context ----------------------------------------------------
 
 double SolveContext::elapsed() const {

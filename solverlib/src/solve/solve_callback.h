@@ -233,6 +233,10 @@ class SolveClaim {
   bool claimed_;
 };
 
+// The end of a run that starts now under the TimeLimit of `env`: the
+// deadline of every solve the run makes (none beyond 1e9 seconds).
+std::chrono::steady_clock::time_point deadline_of(const XRVenv *env);
+
 // Ctrl-C handling for a solve armed by XRVsetsignal: installed on the
 // process's main thread only, and removed when the solve ends.
 class SignalGuard {
