@@ -97,10 +97,17 @@ bool on_main_thread() {
 
 }  // namespace
 
+// A process that ignores SIGINT (a shell's background job, nohup) keeps
+// ignoring it: Ctrl-C is then no request to stop, and the solve runs on.  A
+// handler the process set is replaced while the solve runs (the caller asked
+// for Ctrl-C to stop the solve) and put back when it ends.
 SignalGuard::SignalGuard(bool want) {
   if (!want || !on_main_thread()) return;
   std::lock_guard<std::mutex> lock(g_sig_mu);
-  if (g_sig_users++ == 0) {
+  if (g_sig_users == 0) {
+    struct sigaction now;
+    if (sigaction(SIGINT, nullptr, &now) != 0) return;
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
     g_sigint.store(false);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -108,6 +115,7 @@ SignalGuard::SignalGuard(bool want) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &g_prev_action);
   }
+  ++g_sig_users;
   active_ = true;
 }
 
