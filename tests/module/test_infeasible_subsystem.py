@@ -1,8 +1,13 @@
 """computeIIS through the module: the irreducible infeasible subsystem of
 small infeasible models, LPs and MIPs (integrality, SOS, general and
-quadratic constraints), checked by hand; a computation stopped by its time
-limit, by terminate or by Ctrl-C keeps the subsystem found so far."""
+quadratic constraints), checked by hand and, for random small MIPs, by
+solves of its subsystems; members forced in and out; a computation stopped
+by its time limit or from its callback keeps the subsystem found so far, a
+try the engine cannot decide keeps its member, and a stop before any
+subsystem is known is an error (Ctrl-C: test_solve_disruptions.py)."""
+import random
 import threading
+import time
 
 import pytest
 
@@ -125,11 +130,28 @@ def test_forced_members_through_the_module(m):
     assert m.IISMinimal == 1
 
 
+def test_a_try_the_engine_cannot_decide_keeps_its_member(m):
+    # 4x + 6y = -3 over integers has no point (parity), which the engines'
+    # search cannot see once x or y loses its bound: the relaxation's IIS
+    # names both lower bounds, and the tries without them end at their
+    # node limit, not at the time limit (without one they never ended).
+    x = m.addVar(vtype=XRV.BINARY, name="x")
+    y = m.addVar(vtype=XRV.INTEGER, name="y")
+    m.addConstr(4 * x + 6 * y == -3, name="k")
+    m.Params.TimeLimit = 300
+    lines = []
+    m.computeIIS(lambda model, where: where == XRV.Callback.MESSAGE and lines.append(
+        model.cbGet(XRV.Callback.MSG_STRING)))
+    assert "k" in members(m)
+    assert m.IISMinimal == 0
+    assert any(line.startswith("Some feasibility solves were left undecided") for line in lines), lines
+
+
 def forced_hard_model(m):
-    """A market split without slack (infeasible; hours to prove it) with its
-    rows and bounds forced in, and 2y = 3 over an integer y: the whole model
-    is infeasible at once, but the filter's one try without the row 2y = 3
-    leaves the market split alone."""
+    """A market split without slack (infeasible: HiGHS takes 30 to 45 s to
+    prove it) with its rows and bounds forced in, and 2y = 3 over an integer
+    y: the whole model is infeasible at once, but the filter's one try
+    without the row 2y = 3 leaves the market split alone."""
     market_split(m, slack_ub=0)
     y = m.addVar(vtype=XRV.INTEGER, name="y")
     m.addConstr(2 * y == 3, name="easy")
@@ -144,8 +166,19 @@ def forced_hard_model(m):
 def test_filter_stopped_by_its_time_limit_keeps_what_it_found(m):
     forced_hard_model(m)
     m.Params.TimeLimit = 1
-    m.computeIIS()
+    lines = []
+
+    def cb(model, where):
+        if where == XRV.Callback.MESSAGE:
+            lines.append(model.cbGet(XRV.Callback.MSG_STRING))
+        elif where == XRV.Callback.IIS and any(line.startswith("Deletion filter") for line in lines):
+            # A slow callback: the try never reaches its node budget (10^4
+            # nodes of the market split take HiGHS 0.7 s alone).
+            time.sleep(0.05)
+
+    m.computeIIS(cb)
     assert m.IISMinimal == 0
+    assert any(line.startswith("IIS computation stopped (time limit)") for line in lines), lines
     assert all(c.IISConstr for c in m.getConstrs())
     assert all(v.IISLB and v.IISUB for v in m.getVars()[:-1])
 
@@ -185,7 +218,8 @@ def test_filter_stopped_from_its_callback_keeps_what_it_found(m):
 
 @pytest.mark.parametrize("how", ["terminate", "time limit"])
 def test_stop_before_a_subsystem_is_known_is_an_error(env, how):
-    # The market split without slack: proving it infeasible takes hours.
+    # The market split without slack: proving it infeasible takes HiGHS
+    # 30 to 45 s.
     m = tx.Model(env=env)
     market_split(m, slack_ub=0)
     started, done = threading.Event(), threading.Event()
@@ -213,3 +247,70 @@ def test_stop_before_a_subsystem_is_known_is_an_error(env, how):
     assert info.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
     assert str(info.value) == ("Time limit reached" if how == "time limit" else
                                "IIS computation interrupted") + " before an infeasible subsystem was found"
+
+
+def random_mip(env, seed):
+    """A small MIP of binary, integer and continuous columns (bounds finite
+    or not), a few rows and maybe an SOS."""
+    rng = random.Random(seed)
+    m = tx.Model(env=env)
+    xs = []
+    for j in range(rng.randint(2, 5)):
+        t = rng.choice("BIIC")
+        lb = 0 if t == "B" else rng.choice([0, -2, -XRV.INFINITY])
+        ub = 1 if t == "B" else rng.choice([3, 5, XRV.INFINITY])
+        xs.append(m.addVar(lb=lb, ub=ub, vtype=t, name="x%d" % j))
+    for i in range(rng.randint(1, 4)):
+        terms = [(rng.choice([-3, -2, 1, 2, 3, 4, 6]), x) for x in xs if rng.random() < 0.7] or [(1, xs[0])]
+        rhs = rng.randint(-6, 9) + (0.5 if rng.random() < 0.2 else 0)
+        m.addLConstr(tx.LinExpr(terms), rng.choice("<>="), rhs, name="r%d" % i)
+    if rng.random() < 0.3:
+        m.addSOS(XRV.SOS_TYPE1, xs[:3])
+    m.update()
+    return m
+
+
+def subsystem_status(m, rows, bounds, sos):
+    """Status of m with the rows, bounds and SOS not marked left out (a
+    binary without a bound is an integer column)."""
+    s = m.copy()
+    s.remove([c for c, kept in zip(s.getConstrs(), rows) if not kept])
+    s.remove([c for c, kept in zip(s.getSOSs(), sos) if not kept])
+    for v, (lb, ub) in zip(s.getVars(), bounds):
+        if v.VType == XRV.BINARY and not (lb and ub):
+            v.VType = XRV.INTEGER
+        v.LB = v.LB if lb else -XRV.INFINITY
+        v.UB = v.UB if ub else XRV.INFINITY
+    s.setObjective(tx.LinExpr())
+    s.Params.DualReductions = 0
+    s.Params.TimeLimit = 60
+    s.optimize()
+    return s.Status
+
+
+def test_random_mips_give_irreducible_subsystems(env):
+    # Each IIS is infeasible; a minimal one is feasible without any one of
+    # its members (checked by solves of subsystems the test builds itself).
+    checked = 0
+    for seed in range(80):
+        m = random_mip(env, seed)
+        m.optimize()
+        if m.Status != XRV.INFEASIBLE:
+            continue
+        m.computeIIS()
+        rows = [c.IISConstr for c in m.getConstrs()]
+        bounds = [[v.IISLB, v.IISUB] for v in m.getVars()]
+        sos = [s.IISSOS for s in m.getSOSs()]
+        assert subsystem_status(m, rows, bounds, sos) == XRV.INFEASIBLE, seed
+        if not m.IISMinimal:
+            continue
+        checked += 1
+        for i in (i for i, kept in enumerate(rows) if kept):
+            assert subsystem_status(m, rows[:i] + [0] + rows[i + 1:], bounds, sos) == XRV.OPTIMAL, (seed, i)
+        for j, k in ((j, k) for j in range(len(bounds)) for k in range(2) if bounds[j][k]):
+            fewer = [list(b) for b in bounds]
+            fewer[j][k] = 0
+            assert subsystem_status(m, rows, fewer, sos) == XRV.OPTIMAL, (seed, j, k)
+        if any(sos):
+            assert subsystem_status(m, rows, bounds, [0] * len(sos)) == XRV.OPTIMAL, seed
+    assert checked >= 20

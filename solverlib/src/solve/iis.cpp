@@ -34,6 +34,11 @@
 // limit, terminate, Ctrl-C) ends the filter: the subsystem found so far is
 // the answer, infeasible but not known to be irreducible (IISMinimal 0).
 // A stop before any infeasible subsystem is known is an error.
+// Each try of the filter searches at most max(10^4, ten times the nodes of
+// the largest solve decided so far) nodes: leaving a bound out can leave
+// integer columns without bounds under an equation without integer points
+// (4x + 6y = -3 over x <= 1, y >= 0), where the engine's search does not
+// end (HiGHS branched on such a three-column model until any time limit).
 #include "engines/highs/highs_engine.h"
 #include "engines/highs/highs_model.h"
 #include "params/param_table.h"
@@ -202,6 +207,7 @@ class Filter {
     shadow_ = std::move(sh);
     tol_.feas = model->env->getd(P.FeasibilityTol);
     tol_.integrality = model->env->getd(P.IntFeasTol);
+    user_nodes_ = model->env->getd(P.NodeLimit);
   }
 
   // True once the computation is to stop: terminate, Ctrl-C, the callback,
@@ -212,10 +218,13 @@ class Filter {
     return ctx_.stop.load() != 0;
   }
 
-  // A feasibility solve of the subsystem `in` marks.
-  Verdict test(const std::vector<char> &in) {
+  // A feasibility solve of the subsystem `in` marks; a try of the filter
+  // (`limited`) within its node budget.
+  Verdict test(const std::vector<char> &in, bool limited = false) {
     if (stopped()) return Verdict::Stopped;
     XRVmodel *sh = shadow_.get();
+    sh->env->params.num[(size_t)param_ids().NodeLimit] =
+        limited ? std::min(user_nodes_, std::max(kTryNodes, 10 * nodes_)) : user_nodes_;
     build_subsystem(s_, M_, in, sh->store);
     sh->vis_vars = sh->store.numvars();
     sh->vis_constrs = sh->store.numconstrs();
@@ -235,6 +244,8 @@ class Filter {
     job.sigint = sigint_;
     const int rc = solve_objectives(job);
     ++solves;
+    if (rc == 0 && (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || r.solcount > 0))
+      nodes_ = std::max(nodes_, r.nodecount);
     if (stopped()) return Verdict::Stopped;
     if (rc) {
       last_error = sh->errmsg;
@@ -247,7 +258,8 @@ class Filter {
       if (ctx_.stop.load() == 0) ctx_.request_stop(StopReason::TimeLimit);
       return Verdict::Stopped;
     }
-    last_error = format("a feasibility solve ended with status %d", r.status);
+    last_error = r.status == XRV_NODE_LIMIT ? std::string("a try reached its node limit")
+                                            : format("a feasibility solve ended with status %d", r.status);
     return Verdict::Undecided;
   }
 
@@ -275,7 +287,7 @@ class Filter {
     if (stopped_) return;
     std::vector<char> trial = *in_;
     for (size_t k = a; k < b; ++k) trial[(size_t)cand[k]] = 0;
-    const Verdict v = test(trial);
+    const Verdict v = test(trial, true);
     if (v == Verdict::Stopped) {
       stopped_ = true;
       return;
@@ -325,6 +337,9 @@ class Filter {
   bool sigint_;
   ModelPtr shadow_;
   PointTolerances tol_;
+  static constexpr double kTryNodes = 1e4;
+  double user_nodes_ = XRV_INFINITY;  // NodeLimit
+  double nodes_ = 0.0;                // of the largest decided solve
   std::vector<char> *in_ = nullptr;
   std::vector<char> needed_;
   bool stopped_ = false, undecided_ = false;
