@@ -1,9 +1,9 @@
-"""IIS computation: the subsystem reported for an infeasible LP is checked
-to be infeasible, and to become feasible when any one member is dropped."""
+"""IIS computation: the subsystem reported for an infeasible LP or MIP is
+checked to be infeasible, and to become feasible when any one member is
+dropped; members forced in or out by IIS*Force are kept so."""
 import pytest
 
-from capi import (ERR_IIS_FEASIBLE, INFEASIBLE, INFINITY, NOT_SUPPORTED, OPTIMAL,
-                  Model)
+from capi import ERR_IIS_FEASIBLE, INFEASIBLE, INFINITY, OPTIMAL
 
 pytestmark = pytest.mark.usefixtures("attrs")
 
@@ -106,14 +106,80 @@ def test_feasible_model_has_no_iis(newmodel):
     assert "feasible" in m.error()
 
 
-def test_mip(newmodel):
-    # Infeasible relaxation: an IIS of it, not claimed minimal for the MIP.
-    lp = Lp([(0.0, 5.0), (0.0, 5.0)], [([(0, 1.0), (1, 1.0)], b">", 11.0)], vtypes=b"II")
+MIPS = {
+    # The relaxation is infeasible already: its IIS is the MIP's.
+    "relaxation infeasible": (
+        Lp([(0.0, 5.0), (0.0, 5.0)], [([(0, 1.0), (1, 1.0)], b">", 11.0)], vtypes=b"II"),
+        [1], [0, 0], [1, 1]),
+    # 3x + 5y = 7 has no point with x, y >= 0 integer (x = -1, y = 2 and
+    # x = 4, y = -1 are points once a lower bound goes); the upper bounds and
+    # the other row play no part.
+    "knapsack without integer points": (
+        Lp([(0.0, 10.0), (0.0, 10.0)],
+           [([(0, 3.0), (1, 5.0)], b"=", 7.0), ([(0, 1.0), (1, 1.0)], b"<", 20.0)], vtypes=b"II"),
+        [1, 0], [1, 1], [0, 0]),
+    # An even left side cannot make 5, whatever the bounds.
+    "parity": (
+        Lp([(0.0, 1.0)] * 3,
+           [([(0, 2.0), (1, 4.0), (2, 6.0)], b"=", 5.0), ([(0, 1.0), (1, 1.0)], b"<", 2.0)], vtypes=b"III"),
+        [1, 0], [0, 0, 0], [0, 0, 0]),
+}
+
+
+@pytest.mark.parametrize("name", sorted(MIPS))
+def test_iis_of_an_infeasible_mip_is_irreducible(newmodel, name):
+    lp, rows, lbs, ubs = MIPS[name]
     m = lp.build(newmodel)
-    rows, lbs, ubs = compute_iis(m, lp)
-    assert rows == [1] and ubs == [1, 1] and m.intattr("IISMinimal") == 0
-    # Infeasible through integrality only: refused with a text.
-    lp = Lp([(0.0, 5.0)], [([(0, 2.0)], b"=", 3.0)], vtypes=b"I")
+    assert compute_iis(m, lp) == (rows, lbs, ubs)
+    assert m.intattr("IISMinimal") == 1
+    check_irreducible(lp, newmodel, rows, lbs, ubs)
+
+
+def set_force(m, attr, index, value):
+    m.check(m.lib.XRVsetintattrelement(m.ptr, attr.encode(), index, value))
+
+
+# x <= 1 and x >= 2 conflict, so do y <= 1 and y >= 2; the last row is harmless.
+TWO_CONFLICTS = Lp([(-INFINITY, INFINITY)] * 2,
+                   [([(0, 1.0)], b"<", 1.0), ([(0, 1.0)], b">", 2.0),
+                    ([(1, 1.0)], b"<", 1.0), ([(1, 1.0)], b">", 2.0),
+                    ([(0, 1.0), (1, 1.0)], b"<", 100.0)])
+
+
+@pytest.mark.parametrize("vtypes", [b"CC", b"II"], ids=["LP", "MIP"])
+@pytest.mark.parametrize("forces, rows", [
+    ({0: 0}, [0, 0, 1, 1, 0]),              # kept out: the other conflict
+    ({0: 0, 4: 1}, [0, 0, 1, 1, 1]),        # kept in though not needed
+    ({2: 1, 3: 1}, [0, 0, 1, 1, 0]),        # the forced conflict suffices
+])
+def test_forced_members(newmodel, vtypes, forces, rows):
+    lp = Lp(TWO_CONFLICTS.bounds, TWO_CONFLICTS.rows, vtypes=vtypes)
     m = lp.build(newmodel)
-    assert m.lib.XRVcomputeIIS(m.ptr) == NOT_SUPPORTED
-    assert "relaxation is feasible" in m.error()
+    for i, f in forces.items():
+        set_force(m, "IISConstrForce", i, f)
+    assert compute_iis(m, lp)[0] == rows
+    assert m.intattr("IISMinimal") == 1
+
+
+def test_forced_out_of_every_conflict_is_feasible(newmodel):
+    m = TWO_CONFLICTS.build(newmodel)
+    set_force(m, "IISConstrForce", 1, 0)
+    set_force(m, "IISConstrForce", 3, 0)
+    assert m.lib.XRVcomputeIIS(m.ptr) == ERR_IIS_FEASIBLE
+    assert "IIS*Force keeps out" in m.error()
+
+
+def test_forced_bound(newmodel):
+    # x + y >= 5 with x, y <= 1: x's lower bound 0, forced in, joins the IIS.
+    lp = Lp([(0.0, 1.0), (0.0, 1.0)], [([(0, 1.0), (1, 1.0)], b">", 5.0)], vtypes=b"II")
+    m = lp.build(newmodel)
+    set_force(m, "IISLBForce", 0, 1)
+    assert compute_iis(m, lp) == ([1], [1, 0], [1, 1])
+    assert m.intattr("IISMinimal") == 1
+
+
+def test_feasible_mip_has_no_iis(newmodel):
+    lp = Lp([(0.0, 5.0)], [([(0, 2.0)], b"=", 4.0)], vtypes=b"I")
+    m = lp.build(newmodel)
+    assert m.lib.XRVcomputeIIS(m.ptr) == ERR_IIS_FEASIBLE
+    assert "feasible" in m.error()

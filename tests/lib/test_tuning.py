@@ -123,3 +123,36 @@ def test_tuning_survives_a_callback_that_frees_its_models_and_environment(clib):
         assert m.optimize() == 2
         assert m.dblattr("ObjVal") == -10.0
     assert lib.XRVtunemodels(env, 3, arr) != 0
+
+
+@pytest.mark.parametrize("when", ["in the baseline", "in a later setting"])
+def test_terminate_ends_the_tuning_run(clib, when):
+    # A callback that terminates its trial ended that trial only: the run
+    # went on with the next settings.  Now it ends the run; the settings
+    # whose trials had all ended are ranked (none when the baseline's had
+    # not).
+    lib = clib
+    env = typed_env(lib, TuneTrials=1, OutputFlag=0)
+    m = Model(lib, env)
+    m.addvars(3, ub=[2.0] * 3, obj=[-1.0, -2.0, -3.0], vtype=b"III")
+    m.addconstr([(0, 1.0), (1, 1.0), (2, 1.0)], b"<", 4.0)
+    m.update()
+    trials = []
+
+    def call(model, cbdata, where, usrdata):
+        if where == 0:                      # POLLING: a trial starts
+            trials.append(1)
+            if len(trials) == (1 if when == "in the baseline" else 2):
+                lib.XRVterminate(model)
+        return 0
+
+    fn = CALLBACK(call)
+    m.check(lib.XRVsetcallbackfunc(m.ptr, fn, None))
+    assert lib.XRVtunemodel(m.ptr) == 0
+    assert len(trials) == (1 if when == "in the baseline" else 2)
+    assert m.intattr("TuneResultCount") == (0 if when == "in the baseline" else 1)
+    # The model solves as before, its terminate request spent.
+    assert m.optimize() == 2
+    assert m.dblattr("ObjVal") == -10.0
+    m.free()
+    lib.XRVfreeenv(env)

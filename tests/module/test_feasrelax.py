@@ -126,3 +126,20 @@ def test_handle_lists_are_rebuilt_and_old_handles_still_work(env):
     assert new[0] is not x and new[0].VarName == "x"
     m.optimize()
     assert x.X == new[0].X and y.VarName == "y" and c1.ConstrName == "c1"
+
+
+def test_least_penalty_stopped_by_the_time_limit_leaves_the_model_as_it_was(env):
+    # A market split without slack: its least violation takes the engine
+    # far longer than the limit.
+    from hard_models import market_split
+    m = tavrixpy.Model(env=env)
+    market_split(m, slack_ub=0)
+    m.Params.TimeLimit = 0.5
+    m.update()
+    before = (m.NumVars, m.NumConstrs)
+    with pytest.raises(TavrixError) as info:
+        m.feasRelaxS(0, True, False, True)
+    assert info.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    assert str(info.value) == ("The feasibility relaxation was stopped (time limit) before its smallest "
+                               "penalty was found")
+    assert (m.NumVars, m.NumConstrs) == before

@@ -1,5 +1,20 @@
-"""computeIIS through the module: the irreducible infeasible subsystem of a
-small infeasible model, checked by hand."""
+"""computeIIS through the module: the irreducible infeasible subsystem of
+small infeasible models, LPs and MIPs (integrality, SOS, general and
+quadratic constraints), checked by hand and, for random small MIPs, by
+solves of its subsystems; members forced in and out; a computation stopped
+by its time limit or from its callback keeps the subsystem found so far, a
+try the engine cannot decide keeps its member, and a stop before any
+subsystem is known is an error (Ctrl-C: test_solve_disruptions.py)."""
+import random
+import threading
+import time
+
+import pytest
+
+import tavrixpy as tx
+from tavrixpy import XRV
+
+from hard_models import market_split
 
 
 def test_iis_of_small_infeasible_model(m):
@@ -12,3 +27,290 @@ def test_iis_of_small_infeasible_model(m):
     m.computeIIS()
     assert m.IISMinimal == 1
     assert [k.IISConstr for k in (a, b, c, d)] == [1, 1, 1, 0]
+
+
+def members(m):
+    """The model's IIS: names of the members, bounds as name.lb / name.ub."""
+    m.update()
+    got = set()
+    for v in m.getVars():
+        if v.IISLB:
+            got.add(v.VarName + ".lb")
+        if v.IISUB:
+            got.add(v.VarName + ".ub")
+    got |= {c.ConstrName for c in m.getConstrs() if c.IISConstr}
+    got |= {q.QCName for q in m.getQConstrs() if q.IISQConstr}
+    got |= {"sos%d" % k for k, s in enumerate(m.getSOSs()) if s.IISSOS}
+    got |= {g.GenConstrName for g in m.getGenConstrs() if g.IISGenConstr}
+    return got
+
+
+def knapsack(m):
+    # 3x + 5y = 7 has no point with x, y >= 0 integer; x = -1, y = 2 and
+    # x = 4, y = -1 are points once a lower bound goes.
+    x = m.addVar(vtype=XRV.INTEGER, ub=10, name="x")
+    y = m.addVar(vtype=XRV.INTEGER, ub=10, name="y")
+    m.addConstr(3 * x + 5 * y == 7, name="k")
+    m.addConstr(x + y <= 20, name="other")
+    return {"k", "x.lb", "y.lb"}
+
+
+def market_split_row(m):
+    # No choice of the binaries meets the row (its left side is even); the
+    # relaxation is met at a = 1/2, b = 1.  No bound matters.
+    a, b, c = (m.addVar(vtype=XRV.BINARY, name=n) for n in "abc")
+    m.addConstr(2 * a + 4 * b + 6 * c == 5, name="split")
+    m.addConstr(a + b + c <= 3, name="other")
+    return {"split"}
+
+
+def sos_and_row(m):
+    # One of x, y may be nonzero, up to 1: x + y >= 1.5 fails (it holds
+    # without the SOS, or with either upper bound gone).
+    x, y, z = (m.addVar(ub=1, name=n) for n in "xyz")
+    m.addSOS(XRV.SOS_TYPE1, [x, y, z])
+    m.addConstr(x + y >= 1.5, name="r")
+    m.addConstr(z <= 1, name="other")
+    return {"sos0", "r", "x.ub", "y.ub"}
+
+
+def indicator(m):
+    # z = 1 forces x >= 5 over x <= 3; the indicator's variable stays 0 or 1
+    # without its bounds.
+    z = m.addVar(vtype=XRV.BINARY, name="z")
+    x = m.addVar(ub=3, name="x")
+    m.addGenConstrIndicator(z, True, x >= 5, name="ind")
+    m.addConstr(z >= 1, name="on")
+    m.addConstr(x + z <= 10, name="other")
+    return {"ind", "on", "x.ub"}
+
+
+def quadratic_row(m):
+    # The unit disc misses x + y >= 2; both columns free.
+    x = m.addVar(lb=-XRV.INFINITY, name="x")
+    y = m.addVar(lb=-XRV.INFINITY, name="y")
+    m.addQConstr(x * x + y * y <= 1, name="disc")
+    m.addConstr(x + y >= 2, name="r")
+    m.addConstr(x - y <= 7, name="other")
+    return {"disc", "r"}
+
+
+def several_objectives(m):
+    # The objectives play no part: an LP conflict among rows.
+    x = m.addVar(ub=4, name="x")
+    y = m.addVar(ub=4, name="y")
+    m.addConstr(x + y >= 9, name="r")
+    m.setObjectiveN(x, 0, priority=2)
+    m.setObjectiveN(y, 1, priority=1)
+    m.setPWLObj(x, [0, 2, 4], [0, 1, 5])
+    return {"r", "x.ub", "y.ub"}
+
+
+@pytest.mark.parametrize("build", [knapsack, market_split_row, sos_and_row, indicator, quadratic_row,
+                                   several_objectives])
+def test_iis_known_by_hand(m, build):
+    expected = build(m)
+    m.computeIIS()
+    assert members(m) == expected
+    assert m.IISMinimal == 1
+    assert m.Status == XRV.INFEASIBLE
+
+
+def test_forced_members_through_the_module(m):
+    x = m.addVar(vtype=XRV.INTEGER, name="x")
+    y = m.addVar(vtype=XRV.INTEGER, name="y")
+    m.addConstr(2 * x == 1, name="a")          # alone infeasible
+    m.addConstr(2 * y == 3, name="b")          # alone infeasible
+    m.addConstr(x + y <= 5, name="c")
+    m.update()
+    m.getConstrByName("a").IISConstrForce = 0
+    m.getConstrByName("c").IISConstrForce = 1
+    m.computeIIS()
+    assert members(m) == {"b", "c"}
+    assert m.IISMinimal == 1
+
+
+def test_a_try_the_engine_cannot_decide_keeps_its_member(m):
+    # 4x + 6y = -3 over integers has no point (parity), which the engines'
+    # search cannot see once x or y loses its bound: the relaxation's IIS
+    # names both lower bounds, and the tries without them end at their
+    # node limit, not at the time limit (without one they never ended).
+    x = m.addVar(vtype=XRV.BINARY, name="x")
+    y = m.addVar(vtype=XRV.INTEGER, name="y")
+    m.addConstr(4 * x + 6 * y == -3, name="k")
+    m.Params.TimeLimit = 300
+    lines = []
+    m.computeIIS(lambda model, where: where == XRV.Callback.MESSAGE and lines.append(
+        model.cbGet(XRV.Callback.MSG_STRING)))
+    assert "k" in members(m)
+    assert m.IISMinimal == 0
+    assert any(line.startswith("Some feasibility solves were left undecided") for line in lines), lines
+
+
+def forced_hard_model(m):
+    """A market split without slack (infeasible: HiGHS takes 30 to 45 s to
+    prove it) with its rows and bounds forced in, and 2y = 3 over an integer
+    y: the whole model is infeasible at once, but the filter's one try
+    without the row 2y = 3 leaves the market split alone."""
+    market_split(m, slack_ub=0)
+    y = m.addVar(vtype=XRV.INTEGER, name="y")
+    m.addConstr(2 * y == 3, name="easy")
+    m.update()
+    for c in m.getConstrs()[:-1]:
+        c.IISConstrForce = 1
+    for v in m.getVars()[:-1]:
+        v.IISLBForce = v.IISUBForce = 1
+    return y
+
+
+def test_filter_stopped_by_its_time_limit_keeps_what_it_found(m):
+    forced_hard_model(m)
+    m.Params.TimeLimit = 1
+    lines = []
+
+    def cb(model, where):
+        if where == XRV.Callback.MESSAGE:
+            lines.append(model.cbGet(XRV.Callback.MSG_STRING))
+        elif where == XRV.Callback.IIS and any(line.startswith("Deletion filter") for line in lines):
+            # A slow callback: the try never reaches its node budget (10^4
+            # nodes of the market split take HiGHS 0.7 s alone).
+            time.sleep(0.05)
+
+    m.computeIIS(cb)
+    assert m.IISMinimal == 0
+    assert any(line.startswith("IIS computation stopped (time limit)") for line in lines), lines
+    assert all(c.IISConstr for c in m.getConstrs())
+    assert all(v.IISLB and v.IISUB for v in m.getVars()[:-1])
+
+
+def test_filter_stopped_from_its_callback_keeps_what_it_found(m):
+    # Several harmless rows beside the conflict: the callback stops the
+    # filter once it has left some out.
+    x = m.addVars(8, vtype=XRV.INTEGER, ub=10, name="x")
+    for i in range(8):
+        m.addConstr(x[i] <= 9, name="harmless%d" % i)
+    m.addConstr(3 * x[0] + 5 * x[1] == 7, name="k")
+    m.update()
+    total = m.NumConstrs
+    seen = []
+
+    def cb(model, where):
+        if where == XRV.Callback.IIS:
+            seen.append(model.cbGet(XRV.Callback.IIS_CONSTRMAX))
+            if seen[-1] < total:
+                model.terminate()
+
+    m.computeIIS(cb)
+    assert seen and min(seen) < total
+    assert m.IISMinimal == 0
+    assert m.getConstrByName("k").IISConstr == 1
+    # What it found is infeasible.
+    rows = [c.IISConstr for c in m.getConstrs()]
+    lbs, ubs = [v.IISLB for v in m.getVars()], [v.IISUB for v in m.getVars()]
+    sub = m.copy()
+    sub.remove([c for c, kept in zip(sub.getConstrs(), rows) if not kept])
+    for v, lb, ub in zip(sub.getVars(), lbs, ubs):
+        v.LB = v.LB if lb else -XRV.INFINITY
+        v.UB = v.UB if ub else XRV.INFINITY
+    sub.optimize()
+    assert sub.Status == XRV.INFEASIBLE
+
+
+@pytest.mark.parametrize("how", ["terminate", "time limit"])
+def test_stop_before_a_subsystem_is_known_is_an_error(env, how):
+    # The market split without slack: proving it infeasible takes HiGHS
+    # 30 to 45 s.
+    m = tx.Model(env=env)
+    market_split(m, slack_ub=0)
+    started, done = threading.Event(), threading.Event()
+
+    def stop():
+        # A terminate made before the computation starts does nothing:
+        # asked again until it returns.
+        started.wait()
+        while not done.wait(0.05):
+            m.terminate()
+
+    stopper = threading.Thread(target=stop)
+    if how == "time limit":
+        m.Params.TimeLimit = 0.5
+    else:
+        stopper.start()
+    try:
+        with pytest.raises(tx.TavrixError) as info:
+            m.computeIIS(lambda model, where: started.set())
+    finally:
+        started.set()
+        done.set()
+        if stopper.is_alive():
+            stopper.join()
+    assert info.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    assert str(info.value) == ("Time limit reached" if how == "time limit" else
+                               "IIS computation interrupted") + " before an infeasible subsystem was found"
+
+
+def random_mip(env, seed):
+    """A small MIP of binary, integer and continuous columns (bounds finite
+    or not), a few rows and maybe an SOS."""
+    rng = random.Random(seed)
+    m = tx.Model(env=env)
+    xs = []
+    for j in range(rng.randint(2, 5)):
+        t = rng.choice("BIIC")
+        lb = 0 if t == "B" else rng.choice([0, -2, -XRV.INFINITY])
+        ub = 1 if t == "B" else rng.choice([3, 5, XRV.INFINITY])
+        xs.append(m.addVar(lb=lb, ub=ub, vtype=t, name="x%d" % j))
+    for i in range(rng.randint(1, 4)):
+        terms = [(rng.choice([-3, -2, 1, 2, 3, 4, 6]), x) for x in xs if rng.random() < 0.7] or [(1, xs[0])]
+        rhs = rng.randint(-6, 9) + (0.5 if rng.random() < 0.2 else 0)
+        m.addLConstr(tx.LinExpr(terms), rng.choice("<>="), rhs, name="r%d" % i)
+    if rng.random() < 0.3:
+        m.addSOS(XRV.SOS_TYPE1, xs[:3])
+    m.update()
+    return m
+
+
+def subsystem_status(m, rows, bounds, sos):
+    """Status of m with the rows, bounds and SOS not marked left out (a
+    binary without a bound is an integer column)."""
+    s = m.copy()
+    s.remove([c for c, kept in zip(s.getConstrs(), rows) if not kept])
+    s.remove([c for c, kept in zip(s.getSOSs(), sos) if not kept])
+    for v, (lb, ub) in zip(s.getVars(), bounds):
+        if v.VType == XRV.BINARY and not (lb and ub):
+            v.VType = XRV.INTEGER
+        v.LB = v.LB if lb else -XRV.INFINITY
+        v.UB = v.UB if ub else XRV.INFINITY
+    s.setObjective(tx.LinExpr())
+    s.Params.DualReductions = 0
+    s.Params.TimeLimit = 60
+    s.optimize()
+    return s.Status
+
+
+def test_random_mips_give_irreducible_subsystems(env):
+    # Each IIS is infeasible; a minimal one is feasible without any one of
+    # its members (checked by solves of subsystems the test builds itself).
+    checked = 0
+    for seed in range(80):
+        m = random_mip(env, seed)
+        m.optimize()
+        if m.Status != XRV.INFEASIBLE:
+            continue
+        m.computeIIS()
+        rows = [c.IISConstr for c in m.getConstrs()]
+        bounds = [[v.IISLB, v.IISUB] for v in m.getVars()]
+        sos = [s.IISSOS for s in m.getSOSs()]
+        assert subsystem_status(m, rows, bounds, sos) == XRV.INFEASIBLE, seed
+        if not m.IISMinimal:
+            continue
+        checked += 1
+        for i in (i for i, kept in enumerate(rows) if kept):
+            assert subsystem_status(m, rows[:i] + [0] + rows[i + 1:], bounds, sos) == XRV.OPTIMAL, (seed, i)
+        for j, k in ((j, k) for j in range(len(bounds)) for k in range(2) if bounds[j][k]):
+            fewer = [list(b) for b in bounds]
+            fewer[j][k] = 0
+            assert subsystem_status(m, rows, fewer, sos) == XRV.OPTIMAL, (seed, j, k)
+        if any(sos):
+            assert subsystem_status(m, rows, bounds, [0] * len(sos)) == XRV.OPTIMAL, seed
+    assert checked >= 20

@@ -4,8 +4,10 @@ through optimize; a model disposed of while it is solved is freed when the
 solve ends (no library model is left behind), and optimize returns
 normally; terminate called from another thread, and Ctrl-C sent from
 another process, stop the solve on every route (INTERRUPTED), also while it
-waits for one of the library's threads; an interpreter that exits while
-daemon threads solve with a callback exits cleanly."""
+waits for one of the library's threads, and Ctrl-C stops feasRelaxS, tune
+and computeIIS too; a program that ignores SIGINT or handles it itself
+keeps its choice; an interpreter that exits while daemon threads solve with
+a callback exits cleanly."""
 import ctypes
 import os
 import signal
@@ -178,7 +180,8 @@ def test_terminate_from_other_thread(env, engine):
 # when the engine searches (the SCIP routes search in solves of their own,
 # boxed or per level or run, which Ctrl-C did not reach).
 CTRL_C_CHILD = """
-    import sys
+    import signal, sys
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     sys.path.insert(0, {here!r})
     import tavrixpy as tx
     from tavrixpy import XRV
@@ -221,13 +224,145 @@ def test_ctrl_c_from_another_process_interrupts_every_route(route):
     assert f"status {XRV.INTERRUPTED}" in out, out[-20:]
 
 
+# The other solving calls: the relaxation's least penalty, the trials of a
+# tuning run and an IIS computation are stopped by Ctrl-C as optimize is
+# (feasRelaxS and tune keep the interpreter lock: the signal comes from the
+# test, another process).  Log lines on the child's output say that the call
+# runs: the library's handler is armed before the first one.
+CALL_CHILD = """
+    import signal, sys, time
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    sys.path.insert(0, {here!r})
+    import tavrixpy as tx
+    from hard_models import market_split
+    m = tx.Model(env=tx.Env(params={{"OutputFlag": 0}}))
+    market_split(m, slack_ub=0 if {call!r} != "tune" else float("inf"))
+    m.Params.TimeLimit = m.Params.TuneTimeLimit = 60
+    m.update()
+    call = {{"feasRelaxS": lambda: m.feasRelaxS(0, True, True, True), "tune": m.tune,
+             "computeIIS": m.computeIIS}}[{call!r}]
+    m.Params.OutputFlag = 1
+    print("calling", flush=True)
+    try:
+        call()
+        print("returned", m.TuneResultCount if {call!r} == "tune" else "", flush=True)
+    except tx.TavrixError as e:
+        print("error", e.errno, e, flush=True)
+"""
+
+
+@pytest.mark.parametrize("call, result", [
+    ("feasRelaxS", "error 10005 The feasibility relaxation was stopped (interrupted) before its smallest "
+                   "penalty was found"),
+    ("tune", "returned 0"),
+    ("computeIIS", "error 10005 IIS computation interrupted before an infeasible subsystem was found"),
+])
+def test_ctrl_c_stops_the_other_solving_calls(call, result):
+    proc = start_python(CALL_CHILD.format(here=HERE, call=call))
+    for line in proc.stdout:
+        if line.startswith("calling"):
+            break
+    proc.stdout.readline()               # the call's first log line
+    time.sleep(0.3)
+    os.kill(proc.pid, signal.SIGINT)
+    out, err = proc.communicate(timeout=300)
+    assert proc.returncode == 0, err     # no KeyboardInterrupt
+    lines = out.splitlines()
+    assert lines[-1] == result, lines[-20:]
+    if call == "tune":
+        assert any(l.startswith("Tuning interrupted") for l in lines)
+
+
+@pytest.fixture
+def sigint_restored():
+    before = signal.getsignal(signal.SIGINT)
+    yield
+    signal.signal(signal.SIGINT, before if before is not None else signal.default_int_handler)
+
+
+def ignore_outside_python():
+    """SIGINT ignored by C code, the interpreter's record of its handler
+    left as it was."""
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    libc = ctypes.CDLL(None)
+    libc.signal.restype = ctypes.c_void_p
+    libc.signal.argtypes = [ctypes.c_int, ctypes.c_void_p]
+    libc.signal(signal.SIGINT, 1)        # SIG_IGN
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="signal handlers are set on the main thread")
+@pytest.mark.parametrize("choice, status, calls", [
+    ("default", XRV.INTERRUPTED, 0),     # the solve takes the signal, no KeyboardInterrupt
+    ("SIG_IGN", XRV.TIME_LIMIT, 0),
+    ("ignored outside Python", XRV.TIME_LIMIT, 0),
+    ("own handler", XRV.TIME_LIMIT, 1),  # called inside the callback; the solve goes on
+])
+def test_the_programs_sigint_choice_stands(env, sigint_restored, choice, status, calls):
+    got = []
+    if choice == "default":
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    elif choice == "SIG_IGN":
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+    elif choice == "own handler":
+        signal.signal(signal.SIGINT, lambda sig, frame: got.append(sig))
+    else:
+        ignore_outside_python()
+    m = tx.Model(env=env)
+    market_split(m)
+    m.Params.TimeLimit = 1
+
+    def cb(model, where):
+        if where == XRV.Callback.POLLING:
+            os.kill(os.getpid(), signal.SIGINT)
+
+    m.optimize(cb)
+    assert m.Status == status
+    assert got == [signal.SIGINT] * calls
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="signal handlers are set on the main thread")
+def test_own_handler_that_raises_stops_the_solve(env, sigint_restored):
+    def handler(sig, frame):
+        raise KeyboardInterrupt("mine")
+
+    signal.signal(signal.SIGINT, handler)
+    m = tx.Model(env=env)
+    market_split(m)
+    m.Params.TimeLimit = 60
+    with pytest.raises(KeyboardInterrupt, match="mine"):
+        m.optimize(lambda model, where: where == XRV.Callback.POLLING and os.kill(os.getpid(), signal.SIGINT))
+    assert m.Status == XRV.INTERRUPTED
+
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="signal handlers are set on the main thread")
+def test_own_handler_without_a_callback_is_called_after_the_solve(env, sigint_restored):
+    got = []
+    signal.signal(signal.SIGINT, lambda sig, frame: got.append(sig))
+    m = tx.Model(env=env)
+    market_split(m)
+    m.Params.TimeLimit = 1
+    sent = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    sent.start()
+    m.optimize()
+    sent.join()
+    assert m.Status == XRV.TIME_LIMIT
+    deadline = time.monotonic() + 30
+    while not got and time.monotonic() < deadline:
+        time.sleep(0.01)
+    assert got == [signal.SIGINT]
+
+
 # Sixteen solves that cannot finish take every thread SCIP solves may run on
 # outside callbacks; a seventeenth waits for one, until terminate (from
 # another thread) or Ctrl-C (from the test) ends it, each made a little
 # after the solve has started, when it waits (a stop made before it waits
 # ends it as well).  It must end while the sixteen still run.
 WAITING_CHILD = """
-    import sys, threading
+    import signal, sys, threading
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     sys.path.insert(0, {here!r})
     import tavrixpy as tx
     from tavrixpy import XRV

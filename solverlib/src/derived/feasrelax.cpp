@@ -110,6 +110,11 @@ int XRVfeasrelax(XRVmodel *model, int relaxobjtype, int minrelax, double *lbpen,
   SolveClaim claim(model);
   if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot relax a model while it is being solved");
+  // A terminate request made during the relaxation's solve ends with it.
+  struct Consume {
+    XRVmodel *m;
+    ~Consume() { m->terminate_requested.store(false); }
+  } consume{model};
   if (int rc = model_update(model)) return rc;
   ModelStore &s = model->store;
   const int n = s.numvars(), m = s.numconstrs();
@@ -186,12 +191,22 @@ int XRVfeasrelax(XRVmodel *model, int relaxobjtype, int minrelax, double *lbpen,
       job.store = &s;
       job.env = model->env;
       job.result = &model->result;
+      // TimeLimit, terminate and Ctrl-C (XRVsetsignal) stop this solve as
+      // they stop an optimize.
+      job.deadline = deadline_of(model->env);
+      SignalGuard sigint(model->sigint_armed.exchange(false));
+      job.sigint = sigint.active();
       int rc = solve_objectives(job);
       const SolveResult &r = model->result;
       if (rc == 0 && !(r.status == XRV_OPTIMAL && r.solcount > 0)) {
-        rc = fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                  format("The feasibility relaxation could not be solved for its smallest penalty (status %d)",
-                         r.status));
+        if (r.status == XRV_TIME_LIMIT || r.status == XRV_INTERRUPTED)
+          rc = fail(model, XRV_ERROR_DATA_NOT_AVAILABLE,
+                    format("The feasibility relaxation was stopped (%s) before its smallest penalty was found",
+                           r.status == XRV_TIME_LIMIT ? "time limit" : "interrupted"));
+        else
+          rc = fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                    format("The feasibility relaxation could not be solved for its smallest penalty (status %d)",
+                           r.status));
       }
       if (rc) {
         model->store = original;

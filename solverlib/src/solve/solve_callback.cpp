@@ -98,10 +98,17 @@ bool on_main_thread() {
 
 }  // namespace
 
+// A process that ignores SIGINT (a shell's background job, nohup) keeps
+// ignoring it: Ctrl-C is then no request to stop, and the solve runs on.  A
+// handler the process set is replaced while the solve runs (the caller asked
+// for Ctrl-C to stop the solve) and put back when it ends.
 SignalGuard::SignalGuard(bool want) {
   if (!want || !on_main_thread()) return;
   std::lock_guard<std::mutex> lock(g_sig_mu);
-  if (g_sig_users++ == 0) {
+  if (g_sig_users == 0) {
+    struct sigaction now;
+    if (sigaction(SIGINT, nullptr, &now) != 0) return;
+    if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return;
     g_sigint.store(false);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -109,6 +116,7 @@ SignalGuard::SignalGuard(bool want) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, &g_prev_action);
   }
+  ++g_sig_users;
   active_ = true;
 }
 
@@ -119,6 +127,14 @@ SignalGuard::~SignalGuard() {
 }
 
 bool SignalGuard::tripped() { return g_sigint.load(); }
+
+std::chrono::steady_clock::time_point deadline_of(const XRVenv *env) {
+  const double limit = env->getd(param_ids().TimeLimit);
+  if (!(limit < 1e9)) return std::chrono::steady_clock::time_point::max();
+  return std::chrono::steady_clock::now() +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+             std::chrono::duration<double>(std::max(0.0, limit)));
+}
 
 // ---- the solve context ----------------------------------------------------
 

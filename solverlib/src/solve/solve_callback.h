@@ -236,8 +236,15 @@ class SolveClaim {
   bool claimed_;
 };
 
+// The end of a run that starts now under the TimeLimit of `env`: the
+// deadline of every solve the run makes (none beyond 1e9 seconds).
+std::chrono::steady_clock::time_point deadline_of(const XRVenv *env);
+
 // Ctrl-C handling for a solve armed by XRVsetsignal: installed on the
-// process's main thread only, and removed when the solve ends.
+// process's main thread only, and removed when the solve ends; not at all
+// while the process ignores SIGINT (inactive then).  Guards nest: an inner
+// one (a trial of a tuning run, a solve inside a callback) shares the
+// handler and the flag of the outer one.
 class SignalGuard {
  public:
   explicit SignalGuard(bool want);

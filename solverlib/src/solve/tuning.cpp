@@ -16,9 +16,15 @@
 // settings that did at least as well as the baseline are kept on each model,
 // best first (TuneResultCount; XRVgettuneresult loads one).
 //
+// A stop ends the run at once: terminate, Ctrl-C (armed by XRVsetsignal on
+// any of the models, for the whole run) or the callback stopping a trial
+// (status INTERRUPTED).  The settings whose trials had all ended are ranked
+// as usual; none are kept when the baseline's trials had not.
+//
 // The library runs everything in-process, so there is no communication to
 // report: the statistics are all zero.
 #include "core/internal.h"
+#include "solve/solve_callback.h"
 #include "store/model_store.h"
 #include "params/param_table.h"
 
@@ -95,7 +101,8 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vector<XRVenv *> &startenvs) {
+int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vector<XRVenv *> &startenvs,
+         bool sigint_armed) {
   const ParamIds &P = param_ids();
   const int trials = std::max(1, logenv->geti(P.TuneTrials));
   const int output = logenv->geti(P.TuneOutput);
@@ -129,9 +136,14 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
       for (XRVmodel *x : ms) x->solving.store(true);
     }
     ~Hold() {
-      for (XRVmodel *x : ms) x->solving.store(false);
+      for (XRVmodel *x : ms) {
+        x->solving.store(false);
+        x->terminate_requested.store(false);
+      }
     }
   } hold(models);
+  SignalGuard sigint(sigint_armed);
+  bool interrupted = false;
 
   std::vector<Saved> saved;
   for (XRVmodel *m : models) saved.push_back({m->env->params, m->result});
@@ -139,7 +151,7 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
   std::vector<char> tried(changes.size(), 0);
   double best_time = 1e100;
   int rc = 0;
-  for (size_t c = 0; c < changes.size() && rc == 0; ++c) {
+  for (size_t c = 0; c < changes.size() && rc == 0 && !interrupted; ++c) {
     if (now() - start > tunelimit && c > 0) break;
     Outcome o;
     for (size_t k = 0; k < models.size() && rc == 0; ++k) {
@@ -153,20 +165,26 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
       for (int t = 0; t < trials; ++t) {
         apply_candidate(m, saved[k].params, froms[c], changes[c], limit);
         const double t0 = now();
+        // Each trial is stopped by Ctrl-C as the whole run is.
+        if (sigint.active()) m->sigint_armed.store(true);
         m->solving.store(false);
         rc = XRVoptimize(m);
         m->solving.store(true);
         const double dt = now() - t0;
         if (rc) break;
+        if (m->result.status == XRV_INTERRUPTED || (sigint.active() && SignalGuard::tripped())) {
+          interrupted = true;
+          break;
+        }
         t_best = std::min(t_best, dt);
         solved = m->result.status == XRV_OPTIMAL;
         if (!solved) break;
       }
-      if (rc) break;
+      if (rc || interrupted) break;
       o.time += t_best < 1e99 ? t_best : limit;
       if (!solved) ++o.unsolved;
     }
-    if (rc) break;
+    if (rc || interrupted) break;
     outcome[c] = o;
     tried[c] = 1;
     if (o.unsolved == 0) best_time = std::min(best_time, o.time);
@@ -198,9 +216,12 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
   // Keep the settings that did at least as well as the baseline (the first).
   const Outcome base = outcome[0];
   int keep = logenv->geti(P.TuneResults);
+  if (interrupted && output >= 1)
+    env_logf(logenv, "Tuning interrupted: %zu of %zu settings tried\n", order.size(), changes.size());
   for (size_t k = 0; k < models.size(); ++k) {
     XRVmodel *m = models[k];
     m->tune_results.clear();
+    if (!tried[0]) continue;
     for (size_t c : order) {
       if (keep >= 0 && (int)m->tune_results.size() >= keep) break;
       if (outcome[c].unsolved > base.unsolved ||
@@ -254,7 +275,9 @@ int XRVtunemodels(XRVenv *env, int nummodels, XRVmodel **models) {
     if (m->solving.load())
       return fail(env, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "A model of the list is being solved");
   EnvHold hold(env);
-  return tune(env, list, env->tuneenvs);
+  bool armed = false;
+  for (XRVmodel *m : list) armed = m->sigint_armed.exchange(false) || armed;
+  return tune(env, list, env->tuneenvs, armed);
 }
 
 int XRVtunemodel(XRVmodel *model) {
@@ -262,7 +285,7 @@ int XRVtunemodel(XRVmodel *model) {
   if (model->solving.load())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved");
   std::vector<XRVmodel *> list{model};
-  int rc = tune(model->env, list, {});
+  int rc = tune(model->env, list, {}, model->sigint_armed.exchange(false));
   if (rc) return fail(model, rc, model->env->errmsg);
   return 0;
 }

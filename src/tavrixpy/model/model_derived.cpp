@@ -139,6 +139,7 @@ nb::object md::feasrelax_worker(nb::handle self, nb::handle relaxobjtype, nb::ha
   const int minr = PyObject_IsTrue(minrelax.ptr());
   if (minr < 0) raise_pending();
   double feasobj = 0.0;
+  arm_interrupt(model_ptr(self));  // the least penalty is found by a solve
   int rc = XRVfeasrelax(model_ptr(self), type, minr, plb.empty() ? nullptr : plb.data(),
                         pub.empty() ? nullptr : pub.data(), prhs.empty() ? nullptr : prhs.data(), &feasobj);
   for (const char *l : {"_Model__vars", "_Model__constrs", "_Model__sos", "_Model__qconstrs", "_Model__genconstrs"})
@@ -193,7 +194,7 @@ nb::object md::sub_env(nb::handle self, nb::handle num, SubEnvFn fn) {
 void md::tune(nb::handle self) {
   self.attr("update")();
   XRVmodel *mp = model_ptr(self);
-  XRVsetsignal(mp);
+  arm_interrupt(mp);
   int rc = XRVtunemodel(mp);  // the interpreter lock is kept for the whole run
   if (rc) raise_tavrix(rc, self);
 }

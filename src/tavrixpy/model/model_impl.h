@@ -158,6 +158,10 @@ void print_stats(nb::handle self);
 typedef int (*SolveFn)(XRVmodel *);
 nb::object optimize_batch(nb::handle self);
 void run_solve(nb::handle self, nb::object callback, SolveFn fn);
+// Arms Ctrl-C for the model's next solve (XRVsetsignal) unless the program
+// chose otherwise for SIGINT: ignored, the process's default action, or a
+// handler of its own, which Python then calls as it would without a solve.
+void arm_interrupt(XRVmodel *mp);
 
 // ---- the Model's members for callbacks (model_callback.cpp) -------------------------------------
 nb::object cb_get(nb::handle self, nb::handle what);

@@ -81,6 +81,22 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
   return stop;
 }
 
+// Ctrl-C stops a solve (its status INTERRUPTED, what it found kept) while
+// SIGINT has Python's own default handler, which would raise
+// KeyboardInterrupt.  Any other choice of the program stands: SIG_IGN (a
+// shell's background job) leaves the solve running; SIG_DFL ends the
+// process; a handler of its own is called by Python once the interpreter
+// runs again (inside the solve's callback when there is one, where it may
+// call terminate() or raise, else after the solve), and the solve goes on
+// unless that handler stops it: what SIGINT means is the handler's to say,
+// as for every other call Python makes.  A handler set outside Python
+// (getsignal gives None) is the library's to judge.
+void md::arm_interrupt(XRVmodel *mp) {
+  nb::object sig = nb::module_::import_("signal");
+  nb::object h = sig.attr("getsignal")(sig.attr("SIGINT"));
+  if (h.is_none() || h.is(sig.attr("default_int_handler"))) XRVsetsignal(mp);
+}
+
 void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
   self.attr("update")();
   if (callback.is_none()) {
@@ -95,7 +111,7 @@ void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
     if (rc) raise_tavrix(rc, self);
   }
   XRVmodel *mp = model_ptr(self);
-  XRVsetsignal(mp);
+  arm_interrupt(mp);
   pending_exits().erase(self.ptr());
   const int status = call_without_gil(mp, [&] { return fn(mp); });
   nb::object exit_exc;
@@ -142,8 +158,8 @@ void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
 // Model.optimizeBatch: hands the model to the batch queue; the request's ID.
 nb::object md::optimize_batch(nb::handle self) {
   self.attr("update")();
-  XRVsetsignal(model_ptr(self));
   XRVmodel *mp = model_ptr(self);
+  arm_interrupt(mp);
   char id[XRV_MAX_STRLEN];
   const int status = call_without_gil(mp, [&] { return XRVoptimizebatch(mp, id); });
   if (status) raise_tavrix(status, self);

@@ -6,6 +6,7 @@
 #include "solve/solve_job.h"
 
 #include <string>
+#include <vector>
 
 namespace xrv {
 
@@ -23,5 +24,22 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
                         SolveResult &r, const SolveContext *parent = nullptr);
 
 std::string highs_version();
+
+// What the engine's IIS search found in the linear rows and bounds of a
+// store.
+struct LpIis {
+  enum Outcome { Found, Feasible, Stopped, TimeLimit, Failed } outcome = Failed;
+  bool irreducible = false;             // an IIS of the LP (not cut short)
+  std::vector<char> lb, ub, rows;       // Found: the members, per column and row
+  std::string error;                    // Failed: the engine's last error line
+};
+
+// The engine's IIS search over the LP relaxation of `lp` (its linear rows
+// and bounds; integrality dropped, semi-continuous columns over their hull,
+// SOS, quadratic and general constraints left out), stopped as `ctx` says
+// (its time left, terminate, Ctrl-C; progress reported to its callback).
+// Non-zero only when the engine refuses the data (the failure set on
+// `model`).
+int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out);
 
 }  // namespace xrv

@@ -28,24 +28,9 @@ namespace xrv {
 
 int check_iis_support(XRVmodel *model, const ModelStore &s) {
   const char *op = "IIS computation";
-  if (s.numqconstrs() > 0)
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                format("%s of models with quadratic constraints is not supported", op));
-  if (s.numsos() > 0)
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                format("%s of models with SOS constraints is not supported", op));
-  if (s.numgenconstrs() > 0)
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                format("%s of models with general constraints is not supported", op));
-  if (s.objn.size() > 1)
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                format("%s of models with multiple objectives is not supported", op));
   if (!s.scenarios.empty())
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with multiple scenarios is not supported", op));
-  if (!s.pwlobj.empty())
-    return fail(model, XRV_ERROR_NOT_SUPPORTED,
-                format("%s of models with piecewise-linear objectives is not supported", op));
   int row, col;
   double val;
   if (find_large_coefficient(s, kLargestValue, &row, &col, &val))

@@ -17,11 +17,9 @@ namespace xrv {
 // infinite bound and cost to true infinity).
 constexpr double kEngineInf = XRV_INFINITY;
 
-// For an IIS, which this engine alone computes: refuses, with
-// XRV_ERROR_NOT_SUPPORTED and a text, what it cannot take (quadratic
-// constraints, SOS, general constraints, several objectives or scenarios,
-// piecewise-linear objectives, matrix coefficients of 1e15 or more).  The
-// objective plays no part in an IIS.
+// For an IIS: refuses, with XRV_ERROR_NOT_SUPPORTED and a text, what it
+// cannot take (scenarios, matrix coefficients of 1e15 or more).  The
+// objectives play no part in an IIS.
 int check_iis_support(XRVmodel *model, const ModelStore &s);
 
 // Builds the engine's model from the store in one pass over the rows, with
