@@ -314,3 +314,26 @@ def test_random_mips_give_irreducible_subsystems(env):
         if any(sos):
             assert subsystem_status(m, rows, bounds, [0] * len(sos)) == XRV.OPTIMAL, seed
     assert checked >= 20
+
+
+@pytest.mark.parametrize("row, status", [(None, XRV.OPTIMAL), ("0 >= 1", XRV.INFEASIBLE)])
+def test_models_without_columns_and_an_sos_without_members(env, tmp_path, row, status):
+    # A set without members always holds; a model without columns is
+    # answered from its rows' sides (HiGHS called such a model "empty":
+    # NUMERIC), and its IIS is a row whose sides exclude 0 (the set was
+    # taken for a row: the IIS computation read past the rows and crashed).
+    rows = "CONSTRS 1\n > 1 0 \"r\"\n" if row else "CONSTRS 0\n"
+    path = tmp_path / "empty.xrv"
+    path.write_text(f'XRVMODEL 1\nNAME "e"\nSENSE 1\nOBJCON 0\nVARS 0\n{rows}SOS 1\n 1 0\nEND\n')
+    m = tx.read(str(path), env=env)
+    assert (m.NumVars, m.NumSOS, m.NumConstrs) == (0, 1, 1 if row else 0)
+    m.optimize()
+    assert m.Status == status
+    if row:
+        m.computeIIS()
+        assert (m.getConstrs()[0].IISConstr, m.getSOSs()[0].IISSOS, m.IISMinimal) == (1, 0, 1)
+    else:
+        assert m.ObjVal == 0
+        with pytest.raises(tx.TavrixError) as info:
+            m.computeIIS()
+        assert info.value.errno == XRV.ERROR_IIS_NOT_INFEASIBLE

@@ -478,19 +478,27 @@ int XRVcomputeIIS(XRVmodel *model) {
   };
 
   if (s.numvars() == 0) {
-    // Only rows without terms: a row whose sides exclude 0 is infeasible
-    // alone.  The forced rows are in every subsystem; when one of them is
-    // such a row, they are an IIS by themselves.
-    auto excludes_zero = [&](int i) {
-      double lo, up;
-      row_bounds(s, i, lo, up);
-      return lo > 0 || up < 0;
+    // Only rows without terms (and SOS without members, which always
+    // hold): a row whose sides exclude 0 is infeasible alone.  The forced
+    // rows are in every subsystem; when one of them is such a row, they are
+    // an IIS by themselves.
+    auto excludes_zero = [&](const Member &e) {
+      if (e.part == Part::Row) {
+        double lo, up;
+        row_bounds(s, e.index, lo, up);
+        return lo > 0 || up < 0;
+      }
+      if (e.part == Part::QRow) {
+        const QConstrData &q = s.qconstrs[(size_t)e.index];
+        return q.sense == XRV_LESS_EQUAL ? q.rhs < 0 : q.sense == XRV_GREATER_EQUAL ? q.rhs > 0 : q.rhs != 0;
+      }
+      return false;
     };
     int pick = -1;
     for (size_t k = 0; k < M.all.size(); ++k)
-      if (M.forced[k] && excludes_zero(M.all[k].index)) pick = -2;
+      if (M.forced[k] && excludes_zero(M.all[k])) pick = -2;
     for (size_t k = 0; k < M.all.size() && pick == -1; ++k)
-      if (excludes_zero(M.all[k].index)) pick = (int)k;
+      if (excludes_zero(M.all[k])) pick = (int)k;
     if (pick == -1) {
       r = SolveResult();
       return feasible(model, M);

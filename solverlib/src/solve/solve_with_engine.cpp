@@ -28,7 +28,7 @@
 //    proves: which engine takes the model; one neither takes is refused,
 //            and a model for SCIP without SCIP loadable is an error.
 //  empty model [solve/solve_with_engine.cpp]
-//    when:   no columns, quadratic constraints or SOS constraints.
+//    when:   no columns (SOS without members, rows without terms).
 //    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
 //  free row [engines/highs/highs_solve.cpp]
 //    when:   a continuous QP without rows (HiGHS's own model).
@@ -208,9 +208,12 @@ const char *status_text(int status) {
   }
 }
 
-// A model without columns: every row's activity is 0.
+// A model without columns: every row's activity is 0, and its SOS have no
+// members.
 void solve_empty(const ModelStore &s, SolveResult &r) {
   bool feasible = true;
+  for (const QConstrData &q : s.qconstrs)
+    feasible = feasible && (q.sense == XRV_LESS_EQUAL ? 0 <= q.rhs : q.sense == XRV_GREATER_EQUAL ? 0 >= q.rhs : q.rhs == 0);
   for (int i = 0; i < s.numconstrs() && feasible; ++i) {
     const double rhs = s.rhs[i];
     switch (s.sense[i]) {
@@ -589,7 +592,7 @@ int solve_with_engine(const SolveJob &job) {
   if (job.log_frame) log_header(ctx, s, plan);
 
   int rc = 0;
-  if (s.numvars() == 0 && s.numqconstrs() == 0 && s.numsos() == 0)
+  if (s.numvars() == 0)
     solve_empty(s, r);
   else
     rc = run_engines(job, ctx, plan);
