@@ -850,6 +850,25 @@ class LPs(Linear):
         return [gen_random_lp, gen_gap_lp, lambda s: random_mip_problem(s, relax=True)][seed % 3](seed), None
 
 
+def near_zeros_as_zeros(p):
+    """The point with entries within 1e-6 of zero set to zero."""
+    return {j: 0.0 if abs(v) <= 1e-6 else v for j, v in p.items()}
+
+
+def genconstr_violations(m, p, quad):
+    """What the point breaks in the model, as test_units_enumerated sees
+    it, but for counts of nonzeros: an entry within 1e-6 of zero counts as
+    zero there (the library counts a continuous operand as nonzero from 10
+    FeasibilityTol on; the enumeration's points count from 1e-9, and a
+    semi-continuous column's zero returned as 1e-9 made a count of 2 look
+    wrong)."""
+    import test_units_enumerated as tue
+    bad = tue.point_violations(m, p, quad)
+    if bad and all(b.startswith("norm result") for b in bad) and not tue.point_violations(m, near_zeros_as_zeros(p), quad):
+        return []
+    return bad
+
+
 class Genconstr(Class):
     """The existing generator of open models, huge bounds left out (they
     are refused by rule); routes in turn: plain, with a callback, with a
@@ -892,6 +911,8 @@ class Genconstr(Class):
             return None
         point = dict(enumerate(res["x"])) if "x" in res else None
         v = tue.judge(m, exact, quad, st, res.get("objval"), point, env)
+        if v is not None and v.startswith("OPTIMAL at a point") and not genconstr_violations(m, point, quad):
+            v = tue.judge(m, exact, quad, st, res.get("objval"), near_zeros_as_zeros(point), env)
         if v is None:
             return None
         for prefix, kind in (("OPTIMAL at a point", cm.BADPOINT), ("ObjVal", cm.BADPOINT),
@@ -993,7 +1014,7 @@ class Control(Class):
             if "x" not in res:
                 return cm.BADPOINT, f"route {route}: OPTIMAL without a solution"
             p, val = dict(enumerate(res["x"])), res["objval"]
-            bad = tue.point_violations(m, p, quad)
+            bad = genconstr_violations(m, p, quad)
             if bad:
                 return cm.BADPOINT, f"route {route}: OPTIMAL {val!r} at a point that violates {bad[:3]}"
             at = math.fsum([a * p[j] for j, a in m[5].items()] + ([quad[1] * p[quad[0]] ** 2] if quad else []))
