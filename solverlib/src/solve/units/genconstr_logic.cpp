@@ -106,8 +106,15 @@ void state_abs(GenSink &sink, int z, int x) {
   }
   sink.row({z, x}, {1.0, -1.0}, 0, HUGE_VAL);
   sink.row({z, x}, {1.0, 1.0}, 0, HUGE_VAL);
-  if (sink.global() && !(sink.bigm_ok({z, x}, {1.0, -1.0}, XRV_LESS_EQUAL, 0) &&
-                         sink.bigm_ok({z, x}, {1.0, 1.0}, XRV_LESS_EQUAL, 0))) {
+  // An x with finite bounds beyond kBigMLimit takes the binary below (with
+  // native indicators) on the global engine too: SCIP branches on |x| at
+  // points of its range, and the LP of each node, whose objective changes
+  // along the secant by value / range, took the secant's far vertex for
+  // optimal within its dual tolerance.  Max 3x + 3|x| over x in [-1e10, 5]
+  // was OPTIMAL 3 (the optimum is 33 at x = 5; right up to bounds of 3e9).
+  const bool far_bounded = std::isfinite(L) && std::isfinite(U) && std::max(-L, U) > kBigMLimit;
+  if (sink.global() && !far_bounded &&
+      !(sink.bigm_ok({z, x}, {1.0, -1.0}, XRV_LESS_EQUAL, 0) && sink.bigm_ok({z, x}, {1.0, 1.0}, XRV_LESS_EQUAL, 0))) {
     // z = |x| exactly, where x has no finite bounds for a big-M.
     NlExpr e;
     e.sum({e.var(z), e.fn(NlExpr::Abs, e.var(x))}, {1.0, -1.0});
