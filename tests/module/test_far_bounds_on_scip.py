@@ -5,14 +5,21 @@ that SCIP's own steps cut off, and the forms and settings that keep them:
   changes along the secant by value / range, below its dual tolerance;
 - a piecewise-linear function whose end piece reaches a far bound: the
   convex combination holds a point near the breakpoint by a weight SCIP
-  takes for zero.
+  takes for zero;
+- SOS over aggregated members at bounds of 1e11 and more: SCIP's
+  pseudo-objective propagation;
+- indicator constraints with data of 1e6 and more: SCIP's probing in
+  presolve.
 
 Small models whose optimum is checked by hand, and seeded models of the
-cross-check (general constraints against the enumeration of a box) that were answered wrongly."""
+cross-check (general constraints against the enumeration of a box, SOS
+against every support pattern) that were answered wrongly."""
 import math
 
 import pytest
 
+import crosscheck_models as cm
+import tavrixpy as tx
 import test_units_enumerated as tue
 from tavrixpy import XRV
 
@@ -76,6 +83,9 @@ def far_genconstr_model(seed, big):
     (289, 3.94e10, "global", 3),
     (909, 5.04e13, "default", 13),
     (1371, 2.28e14, "default", 2),
+    # A max over a semi-integer column, its indicators at 2.39e11: probing
+    # fixed the column away from 0 (OPTIMAL 2 where 0 is optimal).
+    (712, 2.39e11, "global", 0),
 ])
 def test_general_constraints_at_far_bounds_against_enumeration(env, seed, big, route, best):
     model = far_genconstr_model(seed, big)
@@ -86,3 +96,16 @@ def test_general_constraints_at_far_bounds_against_enumeration(env, seed, big, r
     # The enumeration of the integer points in [-10, 10] reaches the optimum.
     assert tue.enumerate_optimum(model, tue.BOXES[1]) == best
     assert objval == pytest.approx(best, abs=1e-6), seed
+
+
+@pytest.mark.parametrize("seed, big, route", [(1110, 3e11, "default"), (1871, 1.47e13, "lazy")])
+def test_sos_over_aggregated_members_at_far_bounds(env, seed, big, route):
+    # The optima, -4/3 and 4.41e13 - 2, by every support pattern (the
+    # pseudo-objective propagation made them -8 and 1.96e13).
+    prob = cm.with_bounds(cm.gen_sos(seed), big)
+    truth = cm.linear_oracle(prob)
+    assert truth.kind == "optimal"
+    res = cm.solve_problem(tx, env, prob, 20, route=route)
+    assert res["status"] == XRV.OPTIMAL
+    assert cm.judge(prob, truth, res) is None
+    assert res["objval"] == pytest.approx(truth.value, rel=1e-9)

@@ -446,6 +446,7 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
 void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,
                     char sense, double rhs) {
   SCIP_VAR *b = vars[binvar];
+  ++indicators;
   if (binval == 0) {
     // A complement variable y = 1 - b carries the implication: SCIP 10.0.2
     // answered models with an indicator on a negated variable wrongly

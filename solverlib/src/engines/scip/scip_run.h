@@ -85,6 +85,7 @@ class Run final : public GlobalTarget, public CbActions {
   std::string error;
   Variant variant;                   // set before build
   bool solve_failed = false;         // SCIPsolve itself returned an error
+  int indicators = 0;                // indicator constraints handed over
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run
 
