@@ -6,8 +6,8 @@ that SCIP's own steps cut off, and the forms and settings that keep them:
 - a piecewise-linear function whose end piece reaches a far bound: the
   convex combination holds a point near the breakpoint by a weight SCIP
   takes for zero;
-- SOS whose members SCIP's presolve aggregated, at bounds of 1e11 and
-  more;
+- SOS over aggregated members at bounds of 1e11 and more: SCIP's
+  pseudo-objective propagation;
 - indicator constraints with data of 1e6 and more: SCIP's probing in
   presolve.
 
@@ -100,8 +100,8 @@ def test_general_constraints_at_far_bounds_against_enumeration(env, seed, big, r
 
 @pytest.mark.parametrize("seed, big, route", [(1110, 3e11, "default"), (1871, 1.47e13, "lazy")])
 def test_sos_over_aggregated_members_at_far_bounds(env, seed, big, route):
-    # The optima, -4/3 and 4.41e13 - 2, by every support pattern (over
-    # aggregated members SCIP made them -8 and 1.96e13).
+    # The optima, -4/3 and 4.41e13 - 2, by every support pattern (the
+    # pseudo-objective propagation made them -8 and 1.96e13).
     prob = cm.with_bounds(cm.gen_sos(seed), big)
     truth = cm.linear_oracle(prob)
     assert truth.kind == "optimal"

@@ -8,7 +8,6 @@
 #include "engines/scip/scip_run.h"
 
 #include "params/param_table.h"
-#include "solve/open_columns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -442,18 +441,6 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
           ? call(a->SCIPcreateConsBasicSOS1(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS1")
           : call(a->SCIPcreateConsBasicSOS2(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS2");
   if (ok) add_cons(c);
-  // Members that SCIP's presolve aggregated into other columns (x1 = 2/3 -
-  // x2/3, or two members into one) lost SOS optima where the data reach
-  // 1e10: -8 for -4/3 at bounds of 3e11, 1.96e13 for 4.41e13 at 1.47e13 (2
-  // of 2,000 SOS models over columns bounded at 1e10 to 9.9e14; none
-  // without the aggregation, the statuses of the 2,000 otherwise as they
-  // were).  There SOS members are not aggregated.
-  if (sos_scale_ < 0) sos_scale_ = data_scale(*job.store);
-  if (sos_scale_ >= 1e10)
-    for (SCIP_VAR *x : v) {
-      call(a->SCIPmarkDoNotAggrVar(scip, x), "SCIPmarkDoNotAggrVar");
-      call(a->SCIPmarkDoNotMultaggrVar(scip, x), "SCIPmarkDoNotMultaggrVar");
-    }
 }
 
 void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,

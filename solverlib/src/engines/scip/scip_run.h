@@ -138,7 +138,6 @@ class Run final : public GlobalTarget, public CbActions {
   SCIP_VAR *epigraph_ = nullptr;
   std::vector<SCIP_VAR *> hidden_vars_;             // SCIP's own, without a column index
   bool whole_epigraph_ = false;                     // the linear objective is in its row
-  double sos_scale_ = -1;                           // data_scale of the store, once an SOS needs it
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

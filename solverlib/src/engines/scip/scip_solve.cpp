@@ -157,8 +157,14 @@ int Run::set_params() {
     // Its other cuts cut off an optimum at member bounds of 1e12 (-14 for
     // 0).  (Its propagation misses one at 1e11, 1.3e11 for 3e11, but
     // without it another optimum at 1e12 is missed: it stays.)
-    if (scale >= 1e10)
+    if (scale >= 1e10) {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/sepafreq", -1), "constraints/SOS1/sepafreq");
+      // SCIP's pseudo-objective propagation cut off optima of SOS models
+      // over aggregated members at such bounds (2 of 2,000 over columns
+      // bounded at 1e10 to 9.9e14: -8 for -4/3 at 3e11, 1.96e13 for
+      // 4.41e13 at 1.47e13; none of the 2,000 without it): not used there.
+      call(a->SCIPsetIntParam(scip, "propagating/pseudoobj/freq", -1), "propagating/pseudoobj/freq");
+    }
   }
   // SCIP's probing in presolve fixed an indicator's binary that the
   // optimum needs, where indicator constraints meet data of 1e6 and more
