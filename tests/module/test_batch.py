@@ -649,6 +649,8 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     assert w.proc.returncode == 0 and "stopped" in w.text()
 
 
+@pytest.mark.skipif(os.environ.get("TAVRIX_SANITIZED") == "1",
+                    reason="the sanitizer's shadow memory does not fit in a limited address space")
 def test_huge_directory_request_files_fail_and_the_worker_goes_on(directory_queue):
     """A request's file replaced by a 10 GB sparse file (the worker's address
     space is 1 GB): its model file is longer than the one submitted, and

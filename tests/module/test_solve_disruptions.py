@@ -258,7 +258,13 @@ CALL_CHILD = """
     ("computeIIS", "error 10005 IIS computation interrupted before an infeasible subsystem was found"),
 ])
 def test_ctrl_c_stops_the_other_solving_calls(call, result):
-    proc = start_python(CALL_CHILD.format(here=HERE, call=call))
+    # Under the sanitizers the child makes no leak scan at exit: its tracer
+    # has crashed on the engine's threads there (an abort, once in a run of
+    # the whole suite); memory errors are still reported.
+    env = None
+    if os.environ.get("TAVRIX_SANITIZED") == "1":
+        env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
+    proc = start_python(CALL_CHILD.format(here=HERE, call=call), env=env)
     for line in proc.stdout:
         if line.startswith("calling"):
             break
@@ -466,13 +472,12 @@ def test_exit_while_daemon_threads_solve_with_a_callback(engine, callback):
                             env=env)
         try:
             first = proc.stdout.readline()
-            exiting = time.monotonic()
             proc.wait(timeout=120)
-            waited = time.monotonic() - exiting
         finally:
             proc.kill()
             out, err = proc.communicate()
         assert proc.returncode == 0, (proc.returncode, err[-2000:])
         assert (first + out).split() == ["exiting"]
-        # Not the exit step's wait for solves, which gives up after 30 s.
-        assert waited < 20, waited
+        # The exit step's wait for solves, which gives up after 30 s, was
+        # not given up: every solve came back.
+        assert "did not stop within 30 seconds" not in err, err[-2000:]

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -56,13 +57,15 @@ void drop_calls(bool mine) {
 
 // The exit step: terminates the solves still running and waits for them to
 // come back from the library (an engine that is slow to stop is given half
-// a minute).
+// a minute; the process then exits under them, and says so).
 void stop_library_calls() {
   g_ended.store(true);
   std::unique_lock<std::mutex> lock(g_mu);
   for (const Call &c : calls())
     if (c.model) XRVterminate(c.model);
-  g_cv.wait_for(lock, std::chrono::seconds(30), [] { return calls().empty(); });
+  if (!g_cv.wait_for(lock, std::chrono::seconds(30), [] { return calls().empty(); }))
+    std::fprintf(stderr, "tavrixpy: %zu library call(s) still running at exit did not stop within 30 seconds\n",
+                 calls().size());
 }
 
 // Fork: no call starts or ends across it.  A child has only the thread that
