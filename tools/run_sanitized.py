@@ -64,8 +64,16 @@ def main():
     scip = sorted(pathlib.Path(sysconfig.get_paths()["platlib"], "pyscipopt.libs").glob("libscip*.so*"))
     if scip and "TAVRIXPY_SCIP_LIBRARY" not in env:
         env["TAVRIXPY_SCIP_LIBRARY"] = str(scip[0])
+    # intercept_tls_get_addr=0: the runtime of GCC 12 takes a dynamic TLS
+    # block that happens to start 16 bytes into a page for a glibc 2.19 block
+    # header and records the two words before it as that block's range; the
+    # leak scan at exit then read from that range and its tracer crashed
+    # ("Tracer caught signal 11" in ScanRangeForPointers, an abort with no
+    # report, once in a few runs of the suite).  Without the interceptor the
+    # scan still reaches those blocks through each thread's static TLS and
+    # its table of dynamic blocks.
     env["ASAN_OPTIONS"] = ":".join([
-        "detect_leaks=1", f"log_path={logs}/asan", "abort_on_error=1", "hard_rss_limit_mb=6000",
+        "detect_leaks=1", "intercept_tls_get_addr=0", f"log_path={logs}/asan", "abort_on_error=1", "hard_rss_limit_mb=6000",
         "detect_stack_use_after_return=0", "check_initialization_order=1",
         "detect_odr_violation=0", "handle_segv=1", "allow_user_segv_handler=1"])
     # Leak reports never change an exit status: they are judged below.

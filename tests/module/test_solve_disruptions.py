@@ -258,13 +258,7 @@ CALL_CHILD = """
     ("computeIIS", "error 10005 IIS computation interrupted before an infeasible subsystem was found"),
 ])
 def test_ctrl_c_stops_the_other_solving_calls(call, result):
-    # Under the sanitizers the child makes no leak scan at exit: its tracer
-    # has crashed on the engine's threads there (an abort, once in a run of
-    # the whole suite); memory errors are still reported.
-    env = None
-    if os.environ.get("TAVRIX_SANITIZED") == "1":
-        env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
-    proc = start_python(CALL_CHILD.format(here=HERE, call=call), env=env)
+    proc = start_python(CALL_CHILD.format(here=HERE, call=call))
     for line in proc.stdout:
         if line.startswith("calling"):
             break
