@@ -92,25 +92,6 @@ Members list_members(const ModelStore &s) {
   return M;
 }
 
-template <class T>
-void keep_marked(std::vector<T> &v, const std::vector<char> &keep) {
-  if (v.size() != keep.size()) return;
-  size_t out = 0;
-  for (size_t k = 0; k < v.size(); ++k)
-    if (keep[k]) {
-      if (out != k) v[out] = std::move(v[k]);
-      ++out;
-    }
-  v.resize(out);
-}
-
-void keep_named(NameList &names, const std::vector<char> &keep) {
-  if (names.names.size() != keep.size()) return;
-  std::vector<char> del(keep.size());
-  for (size_t k = 0; k < keep.size(); ++k) del[k] = !keep[k];
-  names.erase_marked(del);
-}
-
 // The model's store `s` restricted to the members that `in` marks, without
 // an objective, into `d`: a bound left out is infinite (a binary without
 // one of its bounds is an integer column), a row left out has no side, the
@@ -154,15 +135,13 @@ void build_subsystem(const ModelStore &s, const Members &M, const std::vector<ch
     d.rhs[(size_t)i] = XRV_INFINITY;
     d.range_lo.erase(i);
   }
-  keep_marked(d.qconstrs, qrow);
-  keep_named(d.qcnames, qrow);
-  keep_marked(d.iisqconstrforce, qrow);
-  keep_marked(d.qctag, qrow);
-  keep_marked(d.sos, sos);
-  keep_marked(d.iissosforce, sos);
-  keep_marked(d.genconstrs, gen);
-  keep_named(d.genconstrnames, gen);
-  keep_marked(d.iisgenconstrforce, gen);
+  const auto left_out = [](std::vector<char> in_set) {
+    for (char &c : in_set) c = !c;
+    return in_set;
+  };
+  d.erase_qconstrs(left_out(qrow));
+  d.erase_sos(left_out(sos));
+  d.erase_genconstrs(left_out(gen));
 }
 
 // The solve callback of a feasibility solve when the IIS computation has a

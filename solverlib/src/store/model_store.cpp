@@ -40,6 +40,24 @@ void NameList::erase_marked(const std::vector<char> &del) {
   index_valid = false;
 }
 
+void ModelStore::erase_qconstrs(const std::vector<char> &del) {
+  erase_marked_vec(qconstrs, del);
+  qcnames.erase_marked(del);
+  erase_marked_vec(iisqconstrforce, del);
+  erase_marked_vec(qctag, del);
+}
+
+void ModelStore::erase_sos(const std::vector<char> &del) {
+  erase_marked_vec(sos, del);
+  erase_marked_vec(iissosforce, del);
+}
+
+void ModelStore::erase_genconstrs(const std::vector<char> &del) {
+  erase_marked_vec(genconstrs, del);
+  genconstrnames.erase_marked(del);
+  erase_marked_vec(iisgenconstrforce, del);
+}
+
 void ModelStore::append_var(double lb_, double ub_, double obj_, char vtype_, const char *name) {
   lb.push_back(lb_);
   ub.push_back(ub_);
@@ -239,11 +257,7 @@ void delete_columns(ModelStore &s, const std::vector<char> &del) {
                             (gc.type == XRV_GENCONSTR_MIN && gc.constant >= XRV_INFINITY)))
       gdel[g] = 1;
   }
-  if (any_marked(gdel)) {
-    erase_marked_vec(s.genconstrs, gdel);
-    s.genconstrnames.erase_marked(gdel);
-    erase_marked_vec(s.iisgenconstrforce, gdel);
-  }
+  if (any_marked(gdel)) s.erase_genconstrs(gdel);
 
   std::unordered_map<int, PWLObj> pwl;
   for (auto &kv : s.pwlobj)
@@ -370,24 +384,15 @@ int model_update(XRVmodel *model) {
     model->pending.del_constrs.clear();
   }
   if (!model->pending.del_qconstrs.empty()) {
-    auto del = marks(model->pending.del_qconstrs, s.qconstrs.size());
-    erase_marked_vec(s.qconstrs, del);
-    s.qcnames.erase_marked(del);
-    erase_marked_vec(s.iisqconstrforce, del);
-    erase_marked_vec(s.qctag, del);
+    s.erase_qconstrs(marks(model->pending.del_qconstrs, s.qconstrs.size()));
     model->pending.del_qconstrs.clear();
   }
   if (!model->pending.del_sos.empty()) {
-    auto del = marks(model->pending.del_sos, s.sos.size());
-    erase_marked_vec(s.sos, del);
-    erase_marked_vec(s.iissosforce, del);
+    s.erase_sos(marks(model->pending.del_sos, s.sos.size()));
     model->pending.del_sos.clear();
   }
   if (!model->pending.del_genconstrs.empty()) {
-    auto del = marks(model->pending.del_genconstrs, s.genconstrs.size());
-    erase_marked_vec(s.genconstrs, del);
-    s.genconstrnames.erase_marked(del);
-    erase_marked_vec(s.iisgenconstrforce, del);
+    s.erase_genconstrs(marks(model->pending.del_genconstrs, s.genconstrs.size()));
     model->pending.del_genconstrs.clear();
   }
 

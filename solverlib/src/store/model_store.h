@@ -373,6 +373,11 @@ struct ModelStore {
   void flush_column_entries();
   // Builds the column-wise copy when it is out of date.
   void ensure_column_cache();
+  // Remove the quadratic rows, SOS or general constraints that `del` marks
+  // (one mark per element), with their names and per-element attributes.
+  void erase_qconstrs(const std::vector<char> &del);
+  void erase_sos(const std::vector<char> &del);
+  void erase_genconstrs(const std::vector<char> &del);
 };
 
 struct MultiObjRun;
