@@ -59,6 +59,7 @@ asan-build: $(DEPS) $(HIGHS) $(HIREDIS) $(ZSTD)
 	    -Ccmake.define.CMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
 	    -Ccmake.define.CMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
 	    -Ccmake.define.CMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+	    -Ccmake.define.TAVRIXPY_KEEP_SYMBOLS=ON \
 	    -Ccmake.define.HIGHS_PREFIX="$$(cat $(HIGHS))" \
 	    -Ccmake.define.HIREDIS_SOURCE="$$(cat $(HIREDIS))" \
 	    -Ccmake.define.ZSTD_SOURCE="$$(cat $(ZSTD))" .

@@ -421,11 +421,14 @@ def test_a_solve_waiting_for_a_library_thread_stops_at_once(how):
 # will never return; the exit must not wait for the outer solve (it took
 # the exit step's whole wait of 30 s).
 EXIT_CHILD = """
-    import sys, threading
+    import sys, threading, time
     sys.path.insert(0, {here!r})
     import tavrixpy as tx
     from hard_models import market_split
-    calls = threading.Semaphore(0)
+    # The callbacks count their calls in a list, not under a lock: a daemon
+    # thread that the interpreter ends while it holds a lock (a semaphore's
+    # own) leaves the others' callbacks blocked on it for good.
+    calls = []
 
     def solve():
         m = tx.Model(env=tx.Env(params={{"LogToConsole": 0}}))
@@ -436,17 +439,17 @@ EXIT_CHILD = """
 
     for _ in range(6):
         threading.Thread(target=solve, daemon=True).start()
-    for _ in range({calls}):
-        calls.acquire()
+    while len(calls) < {calls}:
+        time.sleep(0.005)
     print("exiting", flush=True)
 """
 
 EXIT_CALLBACKS = {
-    "python": ("sum(range(20000)); calls.release()", 24),
+    "python": ("sum(range(20000)); calls.append(1)", 24),
     # the nested model's product of two binaries takes it to SCIP
     "nested solve": ('n = tx.Model(env=tx.Env(params={"LogToConsole": 0})); market_split(n, rows=5); '
                      'n.update(); n.setObjective(n.getObjective() + 0.001 * n.getVars()[0] * n.getVars()[1]); '
-                     'calls.release(); n.optimize()', 6),
+                     'calls.append(1); n.optimize()', 6),
 }
 
 

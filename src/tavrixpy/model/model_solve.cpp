@@ -91,8 +91,12 @@ extern "C" int callbackstub(XRVmodel *model, void *cbdata, int where, void *usrd
 // unless that handler stops it: what SIGINT means is the handler's to say,
 // as for every other call Python makes.  A handler set outside Python
 // (getsignal gives None) is the library's to judge.
+//
+// The handler is read through the C module (_signal): its Python wrapper
+// runs Python code, where an interpreter at exit ends the daemon threads
+// that come here, and a thread ended in this module's frames cannot unwind.
 void md::arm_interrupt(XRVmodel *mp) {
-  nb::object sig = nb::module_::import_("signal");
+  nb::object sig = nb::module_::import_("_signal");
   nb::object h = sig.attr("getsignal")(sig.attr("SIGINT"));
   if (h.is_none() || h.is(sig.attr("default_int_handler"))) XRVsetsignal(mp);
 }
