@@ -2,6 +2,8 @@
 // (interpreter_exit.h).
 #include "module/interpreter_exit.h"
 
+#include "core.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -80,14 +82,52 @@ void after_fork_in_child() {
 
 }  // namespace
 
-bool must_not_enter_interpreter() {
+namespace {
+
+bool interpreter_ending() {
 #if PY_VERSION_HEX >= 0x030D0000
-  const bool ending = Py_IsFinalizing();
+  return Py_IsFinalizing() || g_ended.load();
 #else
-  const bool ending = _Py_IsFinalizing();
+  return _Py_IsFinalizing() || g_ended.load();
 #endif
-  return (ending || g_ended.load()) && !on_main_thread();
 }
+
+// The thread that runs the interpreter's atexit callbacks, and then ends
+// it.
+pthread_t g_exit_thread;
+
+// The module's atexit callback: the interpreter is about to end.  Its
+// threads still run Python code until it does.
+PyObject *exit_begins(PyObject *, PyObject *) {
+  g_exit_thread = pthread_self();
+  g_exit_begun.store(true, std::memory_order_release);
+  Py_RETURN_NONE;
+}
+PyMethodDef g_exit_begins_def = {"_exit_begins", &exit_begins, METH_NOARGS, nullptr};
+
+// First of nanobind's exception translators (the last registered): the
+// interpreter ended this thread inside a function bound through nanobind,
+// whose dispatcher takes the unwind for an exception to translate, and can
+// neither translate it nor let it pass (the dispatcher is noexcept).  The
+// thread stays here; the references its frames held were kept
+// (exit_refs.h).
+void stay_if_ended(const std::exception_ptr &e, void *) {
+  if (!e) stay_until_exit();
+  std::rethrow_exception(e);
+}
+
+}  // namespace
+
+std::atomic<bool> g_exit_begun{false};
+
+bool thread_ended_at_exit() noexcept {
+  if (!g_exit_begun.load(std::memory_order_acquire)) return false;
+  // Before the interpreter ends, a thread that releases a reference holds
+  // its lock; once it has begun to end, only the thread that ends it does.
+  return !pthread_equal(pthread_self(), g_exit_thread) && interpreter_ending();
+}
+
+bool must_not_enter_interpreter() { return interpreter_ending() && !on_main_thread(); }
 
 PyGILState_STATE take_gil() {
   try {
@@ -111,11 +151,16 @@ void stay_until_exit() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-void stop_library_calls_at_exit() {
+void prepare_interpreter_exit() {
   static bool done = false;
   if (done) return;
-  done = Py_AtExit(&stop_library_calls) == 0;
-  if (done) pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
+  nb::object begins = nb::steal(PyCFunction_New(&g_exit_begins_def, nullptr));
+  if (!begins.is_valid()) raise_pending();
+  nb::module_::import_("atexit").attr("register")(begins);
+  nb::register_exception_translator(&stay_if_ended);
+  done = true;
+  if (Py_AtExit(&stop_library_calls) == 0)
+    pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
 }
 
 LibraryCall::LibraryCall(XRVmodel *model) : model_(model) {

@@ -12,6 +12,13 @@
 // anyway (it asked for the lock just before the end began) unwinds through
 // the library, which lets the unwind pass, and stays here too.
 //
+// A thread ended inside Python code that one of the module's functions
+// runs (a generator given to quicksum, a callback's own Python code, an
+// operator of the user's class) unwinds through the module's frames, which
+// then release no reference (exit_refs.h), to the function's nanobind
+// dispatcher, where it stays (its first exception translator), or to the
+// thread's start when no dispatcher is on the way.
+//
 // Once the interpreter has ended, and before the process's exit handlers
 // destroy the engines' static data, every solve still running in a library
 // call is terminated and waited for (Py_AtExit), so that no thread is
@@ -57,8 +64,10 @@ PyGILState_STATE take_gil();
 // callbacks it is inside end first.
 [[noreturn]] void stay_until_exit();
 
-// Registers the exit step above (once, at import).
-void stop_library_calls_at_exit();
+// Registers, once, at import: the exit step above, the atexit callback that
+// marks the exit's beginning for exit_refs.h, and the translator through
+// which a thread ended inside a bound function stays in its dispatcher.
+void prepare_interpreter_exit();
 
 // A library call in progress without the interpreter lock, on the model
 // `model` (may be null: nothing to terminate), for the exit step.

@@ -1,0 +1,51 @@
+// References held by a thread that the interpreter ends at exit.
+//
+// An interpreter that ends ends each other thread that then asks for its
+// lock with pthread_exit (interpreter_exit.h).  The thread's stack is
+// unwound, and the destructors in this module's frames run without the
+// lock while the thread that ends the interpreter runs Python code: a
+// reference released there races that thread, and an object freed there is
+// taken off the collector's lists and handed back to Python's allocator
+// under it.  So once the interpreter ends, a thread other than the one that
+// ends it releases no reference: what it holds is left to the process's
+// exit.
+//
+// Every source of the module and of nanobind's library is compiled with
+// this header included first (CMakeLists.txt), so that Py_DECREF and
+// Py_XDECREF, and what is made of them (nb::object, Py_CLEAR, ...), do so.
+// Until the exit begins (the module's atexit callback) that costs a load
+// and a branch not taken.
+#pragma once
+
+#include <Python.h>
+
+#include <atomic>
+
+namespace tvx {
+
+// Set by the module's atexit callback, on the thread that ends the
+// interpreter.
+extern std::atomic<bool> g_exit_begun;
+
+// True on a thread that the ending interpreter has ended or will end: it
+// does not hold the interpreter lock, and must leave Python objects alone.
+bool thread_ended_at_exit() noexcept;
+
+inline bool ended_by_exit() noexcept {
+  return __builtin_expect(g_exit_begun.load(std::memory_order_relaxed), 0) && thread_ended_at_exit();
+}
+
+// Python's own release, made at this point, before the names are taken over.
+inline void release_ref(PyObject *o) noexcept {
+  if (!ended_by_exit()) Py_DECREF(o);
+}
+inline void release_xref(PyObject *o) noexcept {
+  if (o && !ended_by_exit()) Py_DECREF(o);
+}
+
+}  // namespace tvx
+
+#undef Py_DECREF
+#define Py_DECREF(op) ::tvx::release_ref(_PyObject_CAST(op))
+#undef Py_XDECREF
+#define Py_XDECREF(op) ::tvx::release_xref(_PyObject_CAST(op))
