@@ -14,32 +14,31 @@
 // this header included first (CMakeLists.txt), so that Py_DECREF and
 // Py_XDECREF, and what is made of them (nb::object, Py_CLEAR, ...), do so.
 // Until the exit begins (the module's atexit callback) that costs a load
-// and a branch not taken.
+// and a branch not taken (inlined even where the module is built for size).
 #pragma once
 
 #include <Python.h>
 
-#include <atomic>
-
 namespace tvx {
 
 // Set by the module's atexit callback, on the thread that ends the
-// interpreter.
-extern std::atomic<bool> g_exit_begun;
+// interpreter; read and written atomically (the builtins, which are inlined
+// where std::atomic's members may not be).
+extern bool g_exit_begun __attribute__((visibility("hidden")));
 
 // True on a thread that the ending interpreter has ended or will end: it
 // does not hold the interpreter lock, and must leave Python objects alone.
-bool thread_ended_at_exit() noexcept;
+[[gnu::cold]] bool thread_ended_at_exit() noexcept;
 
-inline bool ended_by_exit() noexcept {
-  return __builtin_expect(g_exit_begun.load(std::memory_order_relaxed), 0) && thread_ended_at_exit();
+[[gnu::always_inline]] inline bool ended_by_exit() noexcept {
+  return __builtin_expect(__atomic_load_n(&g_exit_begun, __ATOMIC_RELAXED), 0) && thread_ended_at_exit();
 }
 
 // Python's own release, made at this point, before the names are taken over.
-inline void release_ref(PyObject *o) noexcept {
+[[gnu::always_inline]] inline void release_ref(PyObject *o) noexcept {
   if (!ended_by_exit()) Py_DECREF(o);
 }
-inline void release_xref(PyObject *o) noexcept {
+[[gnu::always_inline]] inline void release_xref(PyObject *o) noexcept {
   if (o && !ended_by_exit()) Py_DECREF(o);
 }
 

@@ -100,7 +100,7 @@ pthread_t g_exit_thread;
 // threads still run Python code until it does.
 PyObject *exit_begins(PyObject *, PyObject *) {
   g_exit_thread = pthread_self();
-  g_exit_begun.store(true, std::memory_order_release);
+  __atomic_store_n(&g_exit_begun, true, __ATOMIC_RELEASE);
   Py_RETURN_NONE;
 }
 PyMethodDef g_exit_begins_def = {"_exit_begins", &exit_begins, METH_NOARGS, nullptr};
@@ -118,10 +118,10 @@ void stay_if_ended(const std::exception_ptr &e, void *) {
 
 }  // namespace
 
-std::atomic<bool> g_exit_begun{false};
+bool g_exit_begun = false;
 
 bool thread_ended_at_exit() noexcept {
-  if (!g_exit_begun.load(std::memory_order_acquire)) return false;
+  if (!__atomic_load_n(&g_exit_begun, __ATOMIC_ACQUIRE)) return false;
   // Before the interpreter ends, a thread that releases a reference holds
   // its lock; once it has begun to end, only the thread that ends it does.
   return !pthread_equal(pthread_self(), g_exit_thread) && interpreter_ending();
