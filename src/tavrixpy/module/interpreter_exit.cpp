@@ -15,6 +15,16 @@
 #include <vector>
 
 #include <pthread.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define TVX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVX_ASAN 1
+#endif
+#endif
+#ifdef TVX_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 #if !defined(__APPLE__)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -112,7 +122,10 @@ PyMethodDef g_exit_begins_def = {"_exit_begins", &exit_begins, METH_NOARGS, null
 // thread stays here; the references its frames held were kept
 // (exit_refs.h).
 void stay_if_ended(const std::exception_ptr &e, void *) {
-  if (!e) stay_until_exit();
+  if (!e) {
+    clear_left_frames();
+    stay_until_exit();
+  }
   std::rethrow_exception(e);
 }
 
@@ -124,8 +137,31 @@ bool thread_ended_at_exit() noexcept {
   if (!__atomic_load_n(&g_exit_begun, __ATOMIC_ACQUIRE)) return false;
   // Before the interpreter ends, a thread that releases a reference holds
   // its lock; once it has begun to end, only the thread that ends it does.
-  return !pthread_equal(pthread_self(), g_exit_thread) && interpreter_ending();
+  if (pthread_equal(pthread_self(), g_exit_thread) || !interpreter_ending()) return false;
+  clear_left_frames();
+  return true;
 }
+
+// The thread's stack bounds are read into thread storage: the sanitizer
+// checks what the calls write.
+#ifdef TVX_ASAN
+__attribute__((no_sanitize_address)) void clear_left_frames() noexcept {
+  thread_local bool cleared = false;
+  thread_local pthread_attr_t attr;
+  thread_local void *low;
+  thread_local size_t size;
+  if (cleared) return;
+  cleared = true;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+  pthread_attr_destroy(&attr);
+  char *here = static_cast<char *>(__builtin_frame_address(0));
+  if (known && here > static_cast<char *>(low) && here <= static_cast<char *>(low) + size)
+    __asan_unpoison_memory_region(low, static_cast<size_t>(here - static_cast<char *>(low)));
+}
+#else
+void clear_left_frames() noexcept {}
+#endif
 
 bool must_not_enter_interpreter() { return interpreter_ending() && !on_main_thread(); }
 

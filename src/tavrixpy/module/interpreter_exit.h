@@ -44,10 +44,21 @@ namespace tvx {
 // it has no exception_ptr).  It must be rethrown, never swallowed.
 inline bool forced_unwind() { return !std::current_exception(); }
 
+// The address sanitizer learns of the frames that an exception leaves (its
+// interceptor of the throw), not of those a thread's forced unwind leaves:
+// their guard zones stay marked, and the code that the unwind runs next
+// (destructors, handlers, the sanitizer's own clean-up before the unwind
+// goes on) would write into them.  Clears the stack below the caller's
+// frame, once per thread; does nothing in other builds.
+void clear_left_frames() noexcept;
+
 // Before a `catch (...)` handler runs Python code: a thread ended by the
 // interpreter holds no lock to run it with, and its unwind must go on.
 inline void pass_forced_unwind() {
-  if (forced_unwind()) throw;
+  if (forced_unwind()) {
+    clear_left_frames();
+    throw;
+  }
 }
 
 // True on a thread that must not ask for the interpreter lock any more:
