@@ -72,7 +72,7 @@ def test_exit_while_daemon_threads_run_python_code_under_a_call(call):
     env = None
     if os.environ.get("TAVRIX_SANITIZED") == "1":
         env = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
-    # Every exit crashed; three in a row must be clean.
+    # Every such exit crashed; three at once must all be clean.
     procs = [start_python(CHILD.format(body=CALLS[call]), env=env) for _ in range(3)]
     try:
         results = [p.communicate(timeout=120) for p in procs]

@@ -10,9 +10,11 @@
 // ends it releases no reference: what it holds is left to the process's
 // exit.
 //
-// Every source of the module and of nanobind's library is compiled with
-// this header included first (CMakeLists.txt), so that Py_DECREF and
-// Py_XDECREF, and what is made of them (nb::object, Py_CLEAR, ...), do so.
+// The sources of nanobind's library and of the module (but the two that
+// read the interpreter's internal layout, which hold no reference across a
+// call into Python) are compiled with this header included first
+// (CMakeLists.txt), so that Py_DECREF and Py_XDECREF, and what is made of
+// them (nb::object, Py_CLEAR, ...), do so.
 // Until the exit begins (the module's atexit callback) that costs a load
 // and a branch not taken (inlined even where the module is built for size).
 #pragma once

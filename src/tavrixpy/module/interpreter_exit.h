@@ -13,11 +13,11 @@
 // the library, which lets the unwind pass, and stays here too.
 //
 // A thread ended inside Python code that one of the module's functions
-// runs (a generator given to quicksum, a callback's own Python code, an
-// operator of the user's class) unwinds through the module's frames, which
-// then release no reference (exit_refs.h), to the function's nanobind
-// dispatcher, where it stays (its first exception translator), or to the
-// thread's start when no dispatcher is on the way.
+// runs (a generator given to quicksum, a callback's own Python code, a
+// number's conversion in an operator) unwinds through the module's frames,
+// which then release no reference (exit_refs.h), to the function's
+// nanobind dispatcher, where it stays (its first exception translator), or
+// to the thread's start when no dispatcher is on the way.
 //
 // Once the interpreter has ended, and before the process's exit handlers
 // destroy the engines' static data, every solve still running in a library
