@@ -20,10 +20,11 @@
 #include "solve/open_columns.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace xrv {
@@ -247,19 +248,30 @@ int Run::solve() {
 
   // SCIP clears its interrupt flag when the solve starts, and checks it
   // only between its steps: the watchdog keeps asking while a stop is due.
-  std::atomic<bool> done{false};
+  // It looks every 5 ms, and ends as soon as the solve does (a small solve
+  // does not wait out its pause: it was most of a tiny solve's time).
+  std::mutex watch_mu;
+  std::condition_variable watch_cv;
+  bool done = false;
   std::thread watchdog([&] {
-    while (!done.load()) {
+    std::unique_lock<std::mutex> lock(watch_mu);
+    while (!done) {
+      lock.unlock();
       if (ctx.stopping()) {
         const SCIP_STAGE st = a->SCIPgetStage(scip);
         if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != SCIP_STAGE_INITSOLVE)
           a->SCIPinterruptSolve(scip);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      lock.lock();
+      watch_cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; });
     }
   });
   const SCIP_RETCODE rc = a->SCIPsolve(scip);
-  done.store(true);
+  {
+    std::lock_guard<std::mutex> lock(watch_mu);
+    done = true;
+  }
+  watch_cv.notify_all();
   watchdog.join();
   ctx.flush_log();
   if (!call(rc, "SCIPsolve")) {
