@@ -195,9 +195,6 @@ def abs_of_free_integer(env):
 
 
 UNBOUNDED = {
-    "norm2-continuous": lambda env: norm2(env, XRV.CONTINUOUS),
-    "norm2-integer": lambda env: norm2(env, XRV.INTEGER),
-    "max-norm": max_norm,
     "norm-inf-indicator": norm_inf_indicator,
     "max-pwl-and": max_pwl_and,
     "nonconvex-miqp": nonconvex_miqp,
@@ -213,12 +210,28 @@ UNBOUNDED = {
 }
 
 
-@pytest.mark.parametrize("build", UNBOUNDED.values(), ids=UNBOUNDED.keys())
-def test_unbounded_models_are_reported_unbounded(env, build):
+# Unbounded only through a 2-norm: along no ray does its result follow the
+# norm exactly, so no checked ray proves it, and the answer is the best point
+# found, SUBOPTIMAL (never OPTIMAL, and not UNBOUNDED on the growth of box
+# optima alone).
+UNPROVEN = {
+    "norm2-continuous": lambda env: norm2(env, XRV.CONTINUOUS),
+    "norm2-integer": lambda env: norm2(env, XRV.INTEGER),
+    "max-norm": max_norm,
+}
+
+
+@pytest.mark.parametrize("build, status", [(b, XRV.UNBOUNDED) for b in UNBOUNDED.values()] +
+                         [(b, XRV.SUBOPTIMAL) for b in UNPROVEN.values()],
+                         ids=list(UNBOUNDED.keys()) + list(UNPROVEN.keys()))
+def test_unbounded_models_are_reported_unbounded(env, build, status):
     m, _, _ = build(env)
     m.Params.TimeLimit = 20
     m.optimize()
-    assert m.Status == XRV.UNBOUNDED
+    assert m.Status == status
+    if status == XRV.SUBOPTIMAL:
+        assert m.SolCount > 0
+        check_point(m)
     m.dispose()
     # The witness: the column fixed further out gives a feasible point with
     # a better objective each time.
@@ -364,11 +377,12 @@ def test_convex_miqp_over_integers_without_bounds_is_solved(env):
 
 def test_a_callback_solve_reports_no_optimum_at_1e80(env):
     # With a callback the model is boxed too (each boxed solve calls the
-    # callback); SCIP's OPTIMAL at about 1e80 is not kept.
+    # callback); SCIP's OPTIMAL at about 1e80 is not kept.  Unbounded
+    # through a 2-norm, which no checked ray follows: the best point found.
     m, _, _ = norm2(env, XRV.CONTINUOUS)
     m.optimize(lambda model, where: None)
-    assert m.Status != XRV.OPTIMAL
-    assert m.Status in (XRV.NUMERIC, XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.SUBOPTIMAL
+    assert abs(m.ObjVal) < 1e15
 
 
 # ---- what the boxes count: only points of the model
@@ -500,7 +514,7 @@ def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
     assert m.Status == XRV.INTERRUPTED
     text = log.read_text()
     assert text.count("Columns boxed at") == 1
-    assert "confirming" not in text and "solving with growing boxes" in text
+    assert "confirming" not in text and "boxes for points first" in text
 
 
 def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
@@ -562,7 +576,7 @@ def test_rows_that_bound_every_open_column_need_no_boxes(env, tmp_path, sense, s
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best, abs=1e-6)
     assert x.X + y.X == pytest.approx(4.0, abs=1e-6)
-    assert ("growing boxes" in log.read_text()) == boxed
+    assert ("Columns boxed at" in log.read_text()) == boxed
     m.dispose()
 
 

@@ -85,6 +85,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
 
   const size_t lazy_before = ctx.lazy_constraints().size();
   EngineOutcome out = run(store, env, r, v);
+  // step: engine failure
   // 1. The engine failed: HiGHS hands the model to SCIP where it can be
   // loaded (HiGHS's MIP solver has failed its own final check of a
   // semi-continuous column, with and without presolve, on a model SCIP
@@ -121,10 +122,13 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   if (!out.answered()) return out;
   // 2. The verdicts: an engine's UNBOUNDED stands proven only with its
   // proof; an infeasible LP's dual ray is a Farkas certificate once checked.
+  // step: unchecked UNBOUNDED marked
   r.unbounded_unchecked = r.status == XRV_UNBOUNDED && !out.proven;
+  // step: Farkas certificate
   check_farkas(store, r);
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
 
+  // step: objective check
   // 3. The objective the engine states at its point.
   if (std::isfinite(r.engine_obj) &&
       std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
@@ -143,6 +147,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // 4. The point, in the user's model; a lazy constraint added during the
   // run that cuts it off voids the answer, and the run is made again with
   // every lazy constraint as a row (lazy_rows.h).
+  // step: lazy constraints and earlier solutions
   if (lazy_rows_void_answer(ctx, store, r, lazy_before, tol)) {
     ctx.log("A lazy constraint added during the solve cuts off its solution: solving again\n");
     const double iters = r.itercount, bariters = r.baritercount, nodes = r.nodecount;
@@ -150,6 +155,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     r.itercount += iters, r.baritercount += bariters, r.nodecount += nodes;
     return out;
   }
+  // step: point check
   const PointMiss pm = check_point(store, r, v);
   if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix && !kEngineAlone &&
       env->geti(P.Presolve) != 0 && !ctx.stopping()) {
@@ -178,8 +184,10 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
+  // step: bound check
   if (std::isnan(v.cutoff)) check_bound(r);
   // 6. An optimum no single column improves on.
+  // step: single-column check
   if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !plan.lazy && !in_column_check_ && !kEngineAlone &&
       !ctx.stopping())
     check_columns(store, r, v, voice);
