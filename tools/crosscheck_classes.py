@@ -66,7 +66,8 @@ Classes (the columns without a finite bound in each):
      1e6 to 1e14 (polynomials of degree 1 and 2, x^k, e^x, 10^x, log x),
      rows z <= V max(x, 0) + f(0), and z <= V max(x, 0) + b alone
      (gen_func_large); oracle: f is increasing, the optimum analytic (never
-     UNBOUNDED)
+     UNBOUNDED); objectives to 1e-5 (z may leave f(x) by the engines'
+     nonlinear feasibility tolerance)
   v  strictly convex QPs, convex MIQPs and non-convex MIQPs with lazy rows
      whose bounds are +-M, M from 1e10 to 9.9e14, optimum at a point of size
      below 100 (gen_far_qp); oracle without the far bounds: the KKT point
@@ -1129,7 +1130,7 @@ CLASSES = {
     "r": ParityRoutes(),
     "s": Kinds(cm.gen_bigm, cm.bigm_oracle),
     "t": Linear(cm.gen_pwl_far, cm.pwl_oracle),
-    "u": Kinds(cm.gen_func_large, cm.func_large_oracle),
+    "u": Kinds(cm.gen_func_large, cm.func_large_oracle, 1e-5),
     "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
