@@ -2,19 +2,26 @@
 cross-checks (tests/module/test_crosscheck_*.py and tools/crosscheck_classes.py).
 
 A model is a `Problem`: columns, linear rows, quadratic rows, SOS, lazy rows
-(rows a callback adds once, the first time a solution breaks them) and a
-(quadratic) objective, or several linear objectives solved by priority
-(`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).  `build_problem` makes it a tavrixpy model,
-`solve_problem` solves it and returns what the solve reported, `violations`
-checks a point against the model as stated, and `judge` compares a solve's
-answer with an oracle's `Truth`.
+(rows a callback adds once, the first time a solution breaks them), general
+constraints (max/min, piecewise-linear, polynomial and function ones) and a
+(quadratic, piecewise-linear) objective, or several linear objectives solved
+by priority (`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).
+`build_problem` makes it a tavrixpy model, `solve_problem` solves it and
+returns what the solve reported, `violations` checks a point against the
+model as stated, and `judge` compares a solve's answer with an oracle's
+`Truth`.
 
 The oracles here are exact on the integer part: every pattern of the
 discrete choices (semi-continuous columns on or off, the members an SOS
 leaves nonzero) is a MILP or an LP solved with scipy's linprog / milp (an
 engine other than SCIP), an unbounded answer carries a checked point and a
 checked ray, and every point an oracle reports is checked against the
-model before it counts."""
+model before it counts.  The far classes at the end (gen_bigm, gen_pwl_far,
+gen_func_large, gen_far_qp) put the optimum where a narrower box, a far bound
+or a large coefficient hides it; their oracles solve far columns in their
+own units (`linear_truth`'s scale), know the function constraints
+analytically, and solve the QPs by their KKT conditions without the far
+bounds."""
 import dataclasses
 import itertools
 import math
@@ -537,9 +544,11 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0, scale=None, tight=False):
     columns only; HiGHS scales the rows itself): a column of values near 1e9
     whose objective coefficient is 1e-8 gives reduced costs below HiGHS's
     dual tolerance, which ended at a vertex that was not optimal, and a
-    big-M row K u <= w lets u sit 1e-7 off an integer.  The LPs are then
-    solved to tighter tolerances (`tight`): a segment of width 1 at 1e7
-    is 1e-7 wide in units of 1e7."""
+    big-M row K u <= w lets u sit 1e-7 off an integer.  The model is then
+    solved `tight`: its LPs to tighter tolerances (a segment of width 1
+    at 1e7 is 1e-7 wide in units of 1e7), and a MILP point whose integer
+    columns, rounded, break a row by 1e-9 gets its continuous columns
+    again by an LP."""
     if scale:
         return _scaled_truth(cols, rows, obj, sense, objcon, scale)
     n = len(cols)
@@ -581,7 +590,7 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0, scale=None, tight=False):
         return Truth("unknown", note=f"MILP status {r.status}: {r.message}")
     p = [round(v) if integ[j] else v for j, v in enumerate(r.x)]
     exact = not r.inexact
-    if violations(Problem(cols, rows), p, tol=1e-9):
+    if tight and violations(Problem(cols, rows), p, tol=1e-9):
         # An integer column within scipy's integrality tolerance of an
         # integer, behind a big coefficient (1e6 * 4e-7 >= 0.4): the
         # continuous columns again with the integer ones rounded.  The
