@@ -670,6 +670,7 @@ int solve_open_columns(EngineSolve &es) {
   };
   if (const int rc = solve_model(r, false)) return rc;
   const int st = r.status;
+  if (st == XRV_UNBOUNDED && !r.unbounded_unchecked) return 0;  // proven with its ray
   if (stopped(st)) {
     ev.stop = st;
     ev.add_bound(r.objbound, ctx.sense);

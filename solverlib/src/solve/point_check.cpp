@@ -79,6 +79,14 @@ double genconstr_miss(const ModelStore &s, const double *x, double feastol, doub
           v = is_and ? std::min(v, b) : std::max(v, b);
         }
         if (all_ok) want = v;
+        // Their operands are binaries whatever their own type says.
+        for (int j : gc.vars) {
+          const double d = std::min(std::fabs(x[j]), std::fabs(x[j] - 1.0)) - inttol;
+          if (d > worst) {
+            worst = d;
+            *which = g;
+          }
+        }
         break;
       }
       case XRV_GENCONSTR_NORM: {

@@ -103,10 +103,16 @@
 //    when:   an OPTIMAL answer.
 //    proves: its bound within the gap asked for (else SUBOPTIMAL).
 //  single-column check [solve/engine_solve.cpp]
-//    when:   an OPTIMAL answer (not under a callback adding lazy rows).
-//    proves: no single column of the linear part moves to a better point;
-//            one that does is solved again from, else SUBOPTIMAL.
-//    costs:  one pass over the matrix; one more solve when it fails.
+//    when:   an OPTIMAL answer (the moves not under a callback adding lazy
+//            rows).
+//    proves: no single column of the linear part, nor an operand of general
+//            constraints with the results that follow it (to a bound),
+//            moves to a better point; one that does is solved again from,
+//            else SUBOPTIMAL.  A column without a bound on one side whose
+//            direction (the results following it linearly) is a checked
+//            improving ray from a point of the model: UNBOUNDED.
+//    costs:  one pass over the matrix, a check per operand's bound, at
+//            most 20 ray checks; one more solve when it fails.
 //  hand-over to SCIP [solve/solve_with_engine.cpp]
 //    when:   HiGHS gave up on the model, or failed in its solve.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without
