@@ -78,7 +78,9 @@
 //    when:   an engine's UNBOUNDED without a proof of its own.
 //    proves: nothing yet: the unbounded proof below settles it.
 //  Farkas certificate [solve/engine_solve.cpp]
-//    when:   an LP's INFEASIBLE or INF_OR_UNBD with a dual ray (InfUnbdInfo).
+//    when:   an LP's INFEASIBLE or INF_OR_UNBD with a dual ray (HiGHS's,
+//            where its dual simplex ended on one; with InfUnbdInfo also
+//            where that takes it another solve).
 //    proves: INFEASIBLE by the checked certificate; unchecked, the ray is
 //            dropped.
 //  objective check [solve/engine_solve.cpp]
@@ -136,13 +138,17 @@
 //    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
 //            the engine has been measured wrong (confirms_verdict: SCIP, and
 //            HiGHS on continuous models).
+//            Not for an INFEASIBLE proven by its Farkas certificate.
 //    proves: the verdict of the solve without presolve where it has its
-//            proof: a point of the model, or agreement; an UNBOUNDED needs
-//            the unbounded proof, and a disagreement without a proof is
-//            INF_OR_UNBD (no point) or NUMERIC.
+//            proof: a point of the model, a Farkas certificate, or
+//            agreement; an UNBOUNDED needs the unbounded proof, and a
+//            disagreement without a proof is INF_OR_UNBD (no point) or
+//            NUMERIC.
 //    costs:  one more solve; for INF_OR_UNBD, which stands when the second
 //            solve reaches no verdict, at most max(10^4, 10x the first
-//            solve's) nodes.
+//            solve's) nodes, and an LP's by HiGHS's primal simplex
+//            (Variant::settle_inf_or_unbd: an unbounded LP's point and ray
+//            come from that solve).
 //  large nonlinear scale [solve/solve_with_engine.cpp]
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
@@ -465,12 +471,31 @@ bool confirms_verdict(const EngineSolve &es, int status) {
   return es.plan.engine == Engine::SCIP || !es.job.result->is_mip;
 }
 
+// Whether the answer is INFEASIBLE by a checked Farkas certificate (an LP's
+// dual ray, EngineSolve::check_farkas), which needs no confirmation; the
+// certificate is reported only where it was asked for (InfUnbdInfo).
+bool certified_infeasible(EngineSolve &es) {
+  SolveResult &r = *es.job.result;
+  const bool proven = r.status == XRV_INFEASIBLE && r.has_farkas;
+  if (!es.job.env->geti(param_ids().InfUnbdInfo)) {
+    r.has_farkas = false;
+    r.farkasdual.clear();
+  }
+  return proven;
+}
+
 // A verdict confirms_verdict names, solved again without presolve: the
 // second solve's answer is the answer (its solution, its verdict, its
 // limit, or NUMERIC when it fails), but for INF_OR_UNBD, which stands when
-// the second solve ends without one.
+// the second solve ends without one.  An INFEASIBLE with its certificate
+// is not solved again.
 int confirm_without_presolve(EngineSolve &es) {
   SolveResult &r = *es.job.result;
+  if (certified_infeasible(es)) {
+    if (confirms_verdict(es, r.status) && es.job.env->geti(param_ids().Presolve) != 0)
+      es.ctx.log("A checked Farkas certificate proves the model infeasible: no confirmation needed\n");
+    return 0;
+  }
   if (!confirms_verdict(es, r.status) || es.job.env->geti(param_ids().Presolve) == 0 || es.ctx.stopping())
     return 0;
   es.ctx.flush_log();
@@ -483,9 +508,13 @@ int confirm_without_presolve(EngineSolve &es) {
   // INF_OR_UNBD is an honest answer already: the search without presolve
   // gets a budget of nodes (it never ends on free integer columns under an
   // equality without integer points, where presolve took no node).
-  if (first.status == XRV_INF_OR_UNBD) v.node_limit = std::max(10000.0, 10 * first.nodecount);
+  if (first.status == XRV_INF_OR_UNBD) {
+    v.node_limit = std::max(10000.0, 10 * first.nodecount);
+    v.settle_inf_or_unbd = true;
+  }
   const EngineOutcome out = es.solve(*es.job.store, r, v);
   if (out.rc) return out.rc;
+  (void)certified_infeasible(es);
   if (out.wants_other_engine()) return hand_over_to_scip(es, out.reason);
   const bool answered = r.solcount > 0 || r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD ||
                         r.status == XRV_UNBOUNDED;

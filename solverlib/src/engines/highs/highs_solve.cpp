@@ -82,6 +82,21 @@ HighsInt qp_iteration_cap(int n, int m) {
   return (HighsInt)std::min<int64_t>(kHighsIInf, std::max<int64_t>(10000, 50 * ((int64_t)n + m)));
 }
 
+// The engine's primal (else dual) ray of its LP into `ray`, one value per
+// engine column (row): where it has one at hand, the simplex having ended
+// on it (at most a solve with its factored basis), and with `solve` also
+// where finding one takes the engine another solve.
+bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
+  bool has = false;
+  if ((primal ? h.getPrimalRay(has, nullptr) : h.getDualRay(has, nullptr)) == HighsStatus::kError) return false;
+  if (!solve && !(has && h.hasInvert())) return false;
+  const HighsLp &lp = h.getLp();
+  ray.assign((size_t)(primal ? lp.num_col_ : lp.num_row_), 0.0);
+  if (ray.empty()) return false;
+  const HighsStatus st = primal ? h.getPrimalRay(has, ray.data()) : h.getDualRay(has, ray.data());
+  return st != HighsStatus::kError && has;
+}
+
 }  // namespace
 
 std::string highs_version() {
@@ -152,6 +167,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
+  if (v.settle_inf_or_unbd && !kind.mip && !kind.qp) {
+    h.setOptionValue("allow_unbounded_or_infeasible", false);
+    h.setOptionValue("solver", "simplex");
+    h.setOptionValue("simplex_strategy", (HighsInt)kSimplexStrategyPrimal);
+  }
   if (v.node_limit < std::min(env->getd(P.NodeLimit), XRV_INFINITY))
     h.setOptionValue("mip_max_nodes", (HighsInt)std::min(v.node_limit, (double)INT_MAX));
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
@@ -297,26 +317,27 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     for (int i = 0; i < m; ++i)
       r.cbasis[i] = basis.row_status[i] == HighsBasisStatus::kBasic ? XRV_BASIC : XRV_NONBASIC_LOWER;
   }
-  // The engine's rays, for the driver to check (EngineSolve): a dual ray of
-  // an infeasible LP when certificates are asked for (InfUnbdInfo), and the
-  // primal ray of an unbounded LP where the engine has one at hand, turned
-  // to improve the objective (the proof of the verdict, with a point).
+  // The engine's rays, for the driver to check (EngineSolve): the dual ray
+  // of an infeasible LP (a Farkas certificate once checked, which settles
+  // the verdict), and the primal ray of an unbounded LP, turned to improve
+  // the objective (the proof of the verdict, with a point).  Each where the
+  // engine has it at hand (its simplex ended on it); a dual ray also where
+  // that takes the engine another solve when certificates are asked for
+  // (InfUnbdInfo).
   if (!kind.mip && !kind.qp) {
-    if (env->geti(P.InfUnbdInfo) && (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD)) {
-      bool has = false;
-      std::vector<double> ray((size_t)m);
-      if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) r.farkasdual = std::move(ray);
-    } else if (r.status == XRV_UNBOUNDED) {
-      bool has = false;
-      std::vector<double> ray((size_t)n);
-      if (h.getPrimalRay(has, nullptr) != HighsStatus::kError && has &&
-          h.getPrimalRay(has, ray.data()) != HighsStatus::kError && has) {
-        double slope = 0;
-        for (int j = 0; j < n; ++j) slope += s.obj[j] * ray[j];
-        if (slope * ctx.sense > 0)
-          for (double &v : ray) v = -v;
-        r.unbdray = std::move(ray);
+    std::vector<double> ray;
+    if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
+      if (engine_ray(h, false, env->geti(P.InfUnbdInfo) != 0, ray) && (int)ray.size() >= m) {
+        ray.resize((size_t)m);
+        r.farkasdual = std::move(ray);
       }
+    } else if (r.status == XRV_UNBOUNDED && engine_ray(h, true, false, ray) && (int)ray.size() >= n) {
+      ray.resize((size_t)n);
+      double slope = 0;
+      for (int j = 0; j < n; ++j) slope += s.obj[j] * ray[j];
+      if (slope * ctx.sense > 0)
+        for (double &v : ray) v = -v;
+      r.unbdray = std::move(ray);
     }
     ctx.flush_log();
   }
