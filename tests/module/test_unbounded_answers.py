@@ -319,7 +319,7 @@ def test_infeasible_semi_model_without_upper_bound_stays_infeasible(env):
     m.addConstr(x >= 0.5)
     m.setObjective(x + 0, XRV.MINIMIZE)
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.INFEASIBLE
 
 
 @pytest.mark.parametrize("general,row", [(False, False), (True, False), (True, True)],
@@ -603,7 +603,7 @@ def test_a_pwl_result_along_its_end_segment(env, last, want):
 def test_no_box_passes_the_values_the_solve_refuses(env, tmp_path):
     # max y - x over x >= 3.8e14 - 1 (y free, y <= x + 1): every box is
     # below 1e15, the largest one reached holds the optimum 1 (y = x + 1),
-    # and, no wider box being possible, it is reported as found, unproven.
+    # and no solve of the model bounds it: reported as found, SUBOPTIMAL.
     m, log = logged_model(env, tmp_path)
     m.Params.LazyConstraints = 1
     x = m.addVar(3.8e14 - 1, 3.8e14)
@@ -615,7 +615,7 @@ def test_no_box_passes_the_values_the_solve_refuses(env, tmp_path):
     m.optimize(lambda model, where: None)
     boxes = [float(b) for b in re.findall(r"Columns boxed at (\S+) ", log.read_text())]
     assert boxes and max(boxes) < 1e15
-    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert m.Status == XRV.SUBOPTIMAL
     assert m.ObjVal == pytest.approx(1.0)
     assert max(abs(v.X) for v in m.getVars()) < 1e15
 
@@ -642,7 +642,7 @@ def test_boxes_over_a_far_integer_column_end_at_the_time_limit():
     """)
     assert r.returncode == 0, r.stderr
     status, miss = r.stdout.split()
-    assert int(status) in (XRV.TIME_LIMIT, XRV.OPTIMAL)
+    assert int(status) == XRV.TIME_LIMIT
     assert miss == "None" or float(miss) <= 1e-6
 
 
@@ -660,12 +660,15 @@ def route_model(env, route):
     return m, cb
 
 
-@pytest.mark.parametrize("route", ["highs", "lazy", "nonconvex"])
-def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route):
+@pytest.mark.parametrize("route, status", [("highs", XRV.INFEASIBLE), ("lazy", XRV.INF_OR_UNBD),
+                                           ("nonconvex", XRV.INF_OR_UNBD)])
+def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route, status):
     # 2a - 4b + 6c = 1 over free integers has no solution (the left side is
     # even).  SCIP found it infeasible with presolve, and unbounded without
     # it (a point at infinity): the second answer was reported.  Without a
-    # point of the model, nothing proves it unbounded.
+    # point of the model, nothing proves it unbounded; HiGHS proves it
+    # infeasible (its MIP verdict), SCIP's two answers leave it infeasible
+    # or unbounded.
     m, cb = route_model(env, route)
     m.Params.OutputFlag = 1
     m.Params.LogToConsole = 0
@@ -674,7 +677,7 @@ def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path,
     m.addConstr(2 * a - 4 * b + 6 * c == 1)
     m.setObjective(a + b + (0.5 * a * b if route == "nonconvex" else 0))
     m.optimize(cb)
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == status
     assert m.SolCount == 0
     if m.Status == XRV.INF_OR_UNBD:
         assert "no point of it was found: infeasible or unbounded" in (tmp_path / "solve.log").read_text()

@@ -240,7 +240,7 @@ def test_random_models_against_enumeration(env, engine):
         else:
             m.optimize()
         if want is None:
-            assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD), seed
+            assert m.Status == XRV.INFEASIBLE, seed
         else:
             assert m.Status == XRV.OPTIMAL, seed
             assert m.ObjVal == pytest.approx(want, abs=1e-6), seed

@@ -190,7 +190,9 @@ def test_an_integer_point_that_only_its_tolerance_meets_is_no_point(env):
     m.addQConstr(-x0 + 2 * x2 - x0 * x0 + x0 * x1 - x1 * x2 + 2 * x2 * x2 == -1)
     m.addConstr(2 * x0 - x1 - x2 >= 2.4)
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.TIME_LIMIT, XRV.NUMERIC, XRV.INF_OR_UNBD)
+    # No proof of infeasibility over free integers either: the boxes run to
+    # the time limit.
+    assert m.Status == XRV.TIME_LIMIT
     assert m.SolCount == 0
 
 
@@ -233,6 +235,5 @@ def test_a_pwl_objective_over_a_far_integer_column_returns(U):
     """)
     assert r.returncode == 0, r.stderr
     status, obj = r.stdout.split()
-    assert int(status) in (XRV.OPTIMAL, XRV.SUBOPTIMAL, XRV.TIME_LIMIT)
-    if int(status) == XRV.OPTIMAL:
-        assert float(obj) == pytest.approx(17.5 - 15 * U, rel=1e-9)
+    assert int(status) == XRV.OPTIMAL
+    assert float(obj) == pytest.approx(17.5 - 15 * U, rel=1e-9)
