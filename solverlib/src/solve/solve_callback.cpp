@@ -580,7 +580,7 @@ int check_row(void *cbdata, CbData *d, const char *what, int n, const int *ind, 
   if (std::isnan(*rhs)) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Right-hand side is NaN");
   const NameList &names = d->ctx->model->store.varnames;
   for (int k = 0; k < n; ++k)
-    if (std::fabs(val[k]) >= kLargestValue)
+    if (std::fabs(val[k]) >= kRefusedValue)
       return fail_cb(cbdata, XRV_ERROR_NUMERIC,
                      coefficient_refusal(format("The %s has the coefficient %g for variable ", what, val[k]) +
                                          element_label(names, ind[k])));

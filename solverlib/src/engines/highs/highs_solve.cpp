@@ -21,6 +21,7 @@
 // the rows while max y'Ax over the variable bounds is y'b - FarkasProof, with
 // FarkasProof > 0: together a proof that no x meets both.
 #include "engines/highs/highs_model.h"
+#include "core/magnitudes.h"
 #include "store/model_checks.h"
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
@@ -109,14 +110,13 @@ std::string highs_version() {
 // lower side of 1e20) leaves it without an LP, and 1.16 crashed on such
 // MIPs.  The user's bounds and sides are below 1e15 (solvable_values.h),
 // but a unit's linear form can build one from other data (breakpoints).
-constexpr double kHighsMipInfinity = 1e20;
 
 // Whether the engine's MIP `lp` has a finite row side or column bound of
-// kHighsMipInfinity or more beyond zero.
+// kNoBound or more beyond zero.
 static bool mip_value_beyond_engine(const HighsLp &lp) {
   auto beyond = [](double lo, double up) {
-    const bool lo_big = lo >= kHighsMipInfinity && lo < kHighsInf;
-    const bool up_big = up <= -kHighsMipInfinity && up > -kHighsInf;
+    const bool lo_big = lo >= kNoBound && lo < kHighsInf;
+    const bool up_big = up <= -kNoBound && up > -kHighsInf;
     return lo_big || up_big;
   };
   for (HighsInt i = 0; i < lp.num_row_; ++i)
@@ -144,6 +144,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // starting point optimal and bounded QPs unbounded (1.15), and runs
   // without end, its memory growing by gigabytes (1.16); with one free row
   // it answers them right.  The row's results are not reported.
+  // step: free row
   if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
   HighsModel hm;
@@ -151,6 +152,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   if (v.fix)
     for (int j = 0; j < n && j < (int)v.fix->size(); ++j)
       if ((*v.fix)[(size_t)j] < XRV_UNDEFINED) hm.lp_.col_lower_[j] = hm.lp_.col_upper_[j] = (*v.fix)[(size_t)j];
+  // step: MIP values beyond the engine
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
@@ -225,15 +227,18 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   }
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
+  // step: status flags
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
   // An UNBOUNDED of the MIP verdict's carries its proof (a checked point and
   // direction); the engine's own does not (the driver proves it).
   EngineOutcome outcome = EngineOutcome::done();
   if (kind.mip && !kind.qp) {
     const int engine_status = r.status;
+    // step: MIP verdict settling
     r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
     outcome.proven = r.status == XRV_UNBOUNDED && engine_status != XRV_UNBOUNDED;
   }
+  // step: QP ray proof, else hand-over
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
     // The QP solver adds a small multiple of the identity to the Hessian
     // (regularization): an unbounded QP then has a far-away optimum, which
@@ -285,7 +290,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     // others from X).
     if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
-  if (kind.mip) {
+  // A MIP the engine solved as an LP (semi-continuous columns over [0, u]
+  // are plain columns to it, so a model with no other discrete column has
+  // none left) has no MIP bound: the LP's optimum is its bound.
+  const bool mip_search = kind.mip && info.mip_node_count >= 0;
+  if (mip_search) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);
     if (r.solcount > 0) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   } else if (r.status == XRV_OPTIMAL) {
