@@ -14,9 +14,12 @@
 //  - Anything else (the relaxation unbounded, its optimum beyond a far
 //    bound, no answer) says nothing of the model, which is then solved with
 //    its bounds; its answer sits where the tolerances do not hold (the
-//    warning for values of 1e10 and more).  A stop during the relaxation
-//    ends the solve with the stop's status and the points of the model it
-//    found.
+//    warning for values of 1e10 and more).  The relaxation gets at most
+//    half the time left (its columns without bounds can make it the harder
+//    model: SCIP's spatial search over a column it had bounded at 3.94e10
+//    did not end); a stop during it (terminate, Ctrl-C, the solve's own
+//    limit) ends the solve with the stop's status and the points of the
+//    model it found.
 // Binaries, and columns in no constraint and not in the objective, are
 // left as they are.
 #pragma once
