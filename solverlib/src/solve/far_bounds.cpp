@@ -26,7 +26,8 @@ bool has_far_bounds(const ModelStore &s) {
 // step: far bounds relaxed
 bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
                           const std::function<int(const SolveJob &, Plan &)> &run,
-                          const std::function<bool(const std::vector<double> &)> &model_point, int *rc) {
+                          const std::function<bool(const std::vector<double> &)> &model_point,
+                          std::vector<std::pair<double, std::vector<double>>> &points, int *rc) {
   const ModelStore &s = *job.store;
   ModelStore relaxed = s;
   int dropped = 0;
@@ -77,6 +78,8 @@ bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
     r = std::move(rr);
     return true;
   }
+  for (size_t k = 0; k < rr.pool.size(); ++k)
+    if (model_point(rr.pool[k])) points.emplace_back(rr.poolobj[k], rr.pool[k]);
   if (own_stop || (rr.status == XRV_TIME_LIMIT && ctx.time_left() > 0.0)) {
     ctx.log("The relaxation did not settle the model in half the time: solving it with its bounds\n");
     return false;

@@ -19,7 +19,10 @@
 //    model: SCIP's spatial search over a column it had bounded at 3.94e10
 //    did not end); a stop during it (terminate, Ctrl-C, the solve's own
 //    limit) ends the solve with the stop's status and the points of the
-//    model it found.
+//    model it found.  The points of the model a relaxation that does not
+//    settle it found count beside the model's own answer (a convex MIQP
+//    under bounds of 6.31e14 was called optimal at 1 with the bound 1,
+//    where its relaxation had found -0.943 within them).
 // Binaries, and columns in no constraint and not in the objective, are
 // left as they are.
 #pragma once
@@ -38,8 +41,11 @@ bool has_far_bounds(const ModelStore &s);
 // driver's engine steps, for a job and a plan) and, where it settles the
 // model, puts the answer into job.result and returns true (*rc: run's
 // code).  `model_point` tells whether a point is one of the model.
+// Where it does not, the points of the model it found are left in
+// `points` (objective, x) for the verdict over the model's own solve.
 bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
                           const std::function<int(const SolveJob &, Plan &)> &run,
-                          const std::function<bool(const std::vector<double> &)> &model_point, int *rc);
+                          const std::function<bool(const std::vector<double> &)> &model_point,
+                          std::vector<std::pair<double, std::vector<double>>> &points, int *rc);
 
 }  // namespace xrv

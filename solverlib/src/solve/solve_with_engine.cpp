@@ -562,13 +562,16 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
   EngineSolve es(job, ctx, plan);
   SolveResult &r = *job.result;
   int rc;
+  // Points of the model the relaxation without its far bounds found, where
+  // it does not settle the model.
+  std::vector<std::pair<double, std::vector<double>>> relaxed_points;
   // step: far bounds relaxed
   if (!kEngineAlone && has_far_bounds(*job.store)) {
     const auto run = [&ctx](const SolveJob &sub, Plan &p) { return run_engines(sub, ctx, p); };
     const auto point = [&es](const std::vector<double> &x) {
       return (int)x.size() >= es.job.store->numvars() && !es.miss(x.data());
     };
-    if (settle_by_relaxation(job, ctx, run, point, &rc)) return rc;
+    if (settle_by_relaxation(job, ctx, run, point, relaxed_points, &rc)) return rc;
   }
   // step: hand-over to SCIP
   if (plan.engine == Engine::HiGHS) {
@@ -598,7 +601,7 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
     // step: unbounded proof
     settle_unbounded(es);
     // step: verdict
-    settle_verdict(es);
+    settle_verdict(es, relaxed_points);
   }
   return 0;
 }

@@ -94,10 +94,28 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
 }
 
 // step: verdict
-void settle_verdict(EngineSolve &es) {
+void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::vector<double>>> &more) {
   SolveResult &r = *es.job.result;
   const int sense = es.ctx.sense;
   const bool point = r.solcount > 0 && !r.pool.empty();
+  // A point found elsewhere that beats the answer's (or the answer has
+  // none, and is no proof of infeasibility or unboundedness).
+  bool better = false;
+  for (const auto &p : more)
+    better = better || (point ? sense * (p.first - r.objval) < -gap_allowed(es.job.env, r.objval, r.objval)
+                              : r.status != XRV_INFEASIBLE && !(r.status == XRV_UNBOUNDED && !r.unbounded_unchecked));
+  if (better) {
+    es.ctx.log("Another solve of the model found a better point than the answer: decided again with it\n");
+    Evidence ev;
+    for (size_t k = 0; k < r.pool.size(); ++k) ev.add_point(r.poolobj[k], r.pool[k], sense, es.ctx.pool_cap);
+    for (const auto &p : more) ev.add_point(p.first, p.second, sense, es.ctx.pool_cap);
+    if (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL || stopped(r.status)) ev.add_bound(r.objbound, sense);
+    if (stopped(r.status)) ev.stop = r.status;
+    const double iters = r.itercount, bar = r.baritercount, nodes = r.nodecount;
+    decide_verdict(es, ev, r);
+    r.itercount = iters, r.baritercount = bar, r.nodecount = nodes;
+    return;
+  }
   bool allowed = true;
   switch (r.status) {
     case XRV_OPTIMAL: {

@@ -68,7 +68,9 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r);
 // and its bound within the gap, an UNBOUNDED with its proof, an INFEASIBLE
 // without a point); one that is not is decided again from its points and
 // bound.  Limits and stops stand as they are.
-void settle_verdict(EngineSolve &es);
+// `more`: points of the model that other solves of it found (a
+// relaxation's): one better than the answer's decides again with them.
+void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::vector<double>>> &more = {});
 
 // How far an objective and a bound may lie apart for an optimum: MIPGap,
 // MIPGapAbs, and 1e-6 relative.
