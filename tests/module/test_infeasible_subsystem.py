@@ -130,21 +130,18 @@ def test_forced_members_through_the_module(m):
     assert m.IISMinimal == 1
 
 
-def test_a_try_the_engine_cannot_decide_keeps_its_member(m):
+def test_an_equation_without_integer_points_is_its_own_subsystem(m):
     # 4x + 6y = -3 over integers has no point (parity), which the engines'
-    # search cannot see once x or y loses its bound: the relaxation's IIS
-    # names both lower bounds, and the tries without them end at their
-    # node limit, not at the time limit (without one they never ended).
+    # search cannot see once x or y loses its bound (the tries without them
+    # ran without end); the row alone proves it (the gcd of its
+    # coefficients does not divide its side): the subsystem is the row,
+    # irreducible.
     x = m.addVar(vtype=XRV.BINARY, name="x")
     y = m.addVar(vtype=XRV.INTEGER, name="y")
     m.addConstr(4 * x + 6 * y == -3, name="k")
-    m.Params.TimeLimit = 300
-    lines = []
-    m.computeIIS(lambda model, where: where == XRV.Callback.MESSAGE and lines.append(
-        model.cbGet(XRV.Callback.MSG_STRING)))
-    assert "k" in members(m)
-    assert m.IISMinimal == 0
-    assert any(line.startswith("Some feasibility solves were left undecided") for line in lines), lines
+    m.computeIIS()
+    assert members(m) == {"k"}
+    assert m.IISMinimal == 1
 
 
 def forced_hard_model(m):

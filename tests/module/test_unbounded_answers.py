@@ -660,15 +660,13 @@ def route_model(env, route):
     return m, cb
 
 
-@pytest.mark.parametrize("route, status", [("highs", XRV.INFEASIBLE), ("lazy", XRV.INF_OR_UNBD),
-                                           ("nonconvex", XRV.INF_OR_UNBD)])
-def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route, status):
+@pytest.mark.parametrize("route", ["highs", "lazy", "nonconvex"])
+def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route):
     # 2a - 4b + 6c = 1 over free integers has no solution (the left side is
     # even).  SCIP found it infeasible with presolve, and unbounded without
-    # it (a point at infinity): the second answer was reported.  Without a
-    # point of the model, nothing proves it unbounded; HiGHS proves it
-    # infeasible (its MIP verdict), SCIP's two answers leave it infeasible
-    # or unbounded.
+    # it (a point at infinity): the second answer was reported.  The row
+    # alone proves it infeasible (the gcd of its coefficients, 2, does not
+    # divide its side), on every route.
     m, cb = route_model(env, route)
     m.Params.OutputFlag = 1
     m.Params.LogToConsole = 0
@@ -677,10 +675,9 @@ def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path,
     m.addConstr(2 * a - 4 * b + 6 * c == 1)
     m.setObjective(a + b + (0.5 * a * b if route == "nonconvex" else 0))
     m.optimize(cb)
-    assert m.Status == status
+    assert m.Status == XRV.INFEASIBLE
     assert m.SolCount == 0
-    if m.Status == XRV.INF_OR_UNBD:
-        assert "no point of it was found: infeasible or unbounded" in (tmp_path / "solve.log").read_text()
+    assert "greatest common divisor 2 does not divide its side" in (tmp_path / "solve.log").read_text()
 
 
 def unbounded_lp(m):

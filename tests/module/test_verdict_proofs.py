@@ -237,3 +237,29 @@ def test_a_pwl_objective_over_a_far_integer_column_returns(U):
     status, obj = r.stdout.split()
     assert int(status) == XRV.OPTIMAL
     assert float(obj) == pytest.approx(17.5 - 15 * U, rel=1e-9)
+
+
+# ---- an equation over integers without an integer point
+
+@pytest.mark.parametrize("coefs, side, feasible", [
+    ([4, 6], -3, False),        # every activity is even
+    ([4, 6], -2, True),         # x = 1, y = -1
+    ([3, 6, 9], 4.5, False),    # integers only reach multiples of 3
+    ([3, 6, 9], 6 + 1e-9, True),  # within the feasibility tolerance of 6
+])
+@pytest.mark.parametrize("route", ["default", "lazy"])
+def test_an_equation_without_integer_points_is_infeasible(env, coefs, side, feasible, route):
+    m = tp.Model(env=env)
+    x = [m.addVar(-INF, INF, vtype=XRV.INTEGER) for _ in coefs]
+    m.addConstr(tp.LinExpr(coefs, x) == side)
+    m.setObjective(x[0] * 0.0)
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    if feasible:
+        assert m.Status == XRV.OPTIMAL
+        assert sum(a * v.X for a, v in zip(coefs, x)) == pytest.approx(side, abs=1e-6)
+    else:
+        assert m.Status == XRV.INFEASIBLE

@@ -30,6 +30,13 @@
 //  empty model [solve/solve_with_engine.cpp]
 //    when:   no columns (SOS without members, rows without terms).
 //    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
+//  integer rows without integer points [solve/integer_rows.cpp]
+//    when:   an equation over integer columns with integer coefficients.
+//    proves: INFEASIBLE where the gcd of its coefficients does not divide
+//            its side beyond the feasibility tolerance (every activity is a
+//            multiple of it): the row alone is the proof.  Both engines
+//            searched 4x + 6y = -3 over free integers without end.
+//    costs:  one pass over the rows.
 //  far bounds relaxed [solve/far_bounds.cpp]
 //    when:   finite bounds of magnitude 1e10 or more (not of binaries).
 //    proves: the relaxation without them, solved first (its own route and
@@ -208,6 +215,7 @@
 #include "solve/engine_alone.h"
 #include "solve/engine_solve.h"
 #include "solve/far_bounds.h"
+#include "solve/integer_rows.h"
 #include "solve/open_columns.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
@@ -668,10 +676,19 @@ int solve_with_engine(const SolveJob &job) {
 
   int rc = 0;
   // step: empty model
-  if (s.numvars() == 0)
+  int64_t g = 0;
+  int row = -1;
+  if (s.numvars() == 0) {
     solve_empty(s, r);
-  else
+  } else if (!kEngineAlone && (row = row_without_integer_point(s, env->getd(P.FeasibilityTol), &g)) >= 0) {
+    // step: integer rows without integer points
+    ctx.log(format("Row %d has no integer point: its columns are integer and its coefficients' greatest common "
+                   "divisor %lld does not divide its side\n",
+                   row, (long long)g));
+    r.set_no_answer(XRV_INFEASIBLE, ctx.sense);
+  } else {
     rc = run_engines(job, ctx, plan);
+  }
   ctx.flush_log();
   if (rc) return rc;
 
