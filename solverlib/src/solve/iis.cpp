@@ -374,6 +374,10 @@ class Filter {
     p.num[(size_t)P.LazyConstraints] = 0;
     p.num[(size_t)P.PreCrush] = 0;
     p.num[(size_t)P.QCPDual] = 0;
+    // One thread per try unless the user asked for more: the engine's
+    // workers cost more than they bring on subsystems this small (10^4
+    // nodes over 4x + 6y = -3: 0.9 s on one thread, 33 s on eight).
+    if (p.num[(size_t)P.Threads] == 0) p.num[(size_t)P.Threads] = 1;
     for (int k : {P.Cutoff, P.BestObjStop, P.BestBdStop}) p.num[(size_t)k] = defaults.num[(size_t)k];
     sh->env->sink = std::make_shared<LogSink>();
     if (model->cb) {
@@ -738,8 +742,7 @@ int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in) {
   return left;
 }
 
-// SCIP's subsystem as members of the start `in`; false when it names a
-// bound that is no member.
+// SCIP's subsystem as members of the start `in`; false when it holds none.
 bool members_of(const ScipIis &si, const Members &M, const std::vector<char> &in, std::vector<char> &out) {
   out.assign(M.all.size(), 0);
   for (size_t k = 0; k < M.all.size(); ++k) {
@@ -976,9 +979,9 @@ int XRVcomputeIIS(XRVmodel *model) {
           ctx.log("SCIP's IIS finder failed" + (si.error.empty() ? std::string() : ": " + si.error) + "\n");
         if (si.infeasible) {
           scip_start = true;
-          members_of(si, M, start_in, scip_in);
+          if (!members_of(si, M, start_in, scip_in)) scip_in.clear();
           int rows = 0, bounds = 0;
-          for (size_t k = 0; k < M.all.size(); ++k)
+          for (size_t k = 0; k < scip_in.size(); ++k)
             if (scip_in[k]) (M.all[k].part == Part::LB || M.all[k].part == Part::UB ? bounds : rows) += 1;
           ctx.log(format("SCIP's IIS finder: %d constraints, %d bounds%s, %lld nodes\n", rows, bounds,
                          si.outcome == ScipIis::Stopped ? " (stopped)" : "", si.nodes));
