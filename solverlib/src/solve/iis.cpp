@@ -34,10 +34,8 @@
 //     infeasible without them, and start again from one where it does not;
 //     a block whose absence makes it feasible is halved and tried again half
 //     by half, and a single member whose absence makes it feasible is
-//     needed.  From SCIP's subsystem (nearly irreducible) every member first
-//     gets a try of a few nodes instead, and the members those leave
-//     undecided (mostly the ones that can go: showing that takes a search)
-//     are halved as one block.  Each try is a feasibility solve of the
+//     needed.  From SCIP's subsystem (nearly irreducible) each member is
+//     tried alone instead.  Each try is a feasibility solve of the
 //     subsystem (no objective; the first feasible point ends it) through the
 //     library's own solve path, on a model of its own: the deadline
 //     (TimeLimit from the start of XRVcomputeIIS), terminate and Ctrl-C stop
@@ -424,10 +422,10 @@ class Filter {
   // A feasibility solve of the subsystem `in` marks, within the node budget.
   // A point it finds that misses one member of the subsystem being reduced
   // alone shows that member needed.
-  Verdict test(const std::vector<char> &in, double nodes = XRV_INFINITY) {
+  Verdict test(const std::vector<char> &in) {
     if (stopped()) return Verdict::Stopped;
     XRVmodel *sh = shadow_.get();
-    sh->env->params.num[(size_t)param_ids().NodeLimit] = std::min(nodes, node_budget());
+    sh->env->params.num[(size_t)param_ids().NodeLimit] = node_budget();
     build_subsystem(s_, M_, in, sh->store);
     sh->vis_vars = sh->store.numvars();
     sh->vis_constrs = sh->store.numconstrs();
@@ -482,38 +480,19 @@ class Filter {
   // does not (a block found feasible is halved until its needed members
   // are found): a subsystem that is nearly irreducible costs about one try
   // per member, and long runs of members that can go about two tries per
-  // doubling.  With `probe` (a subsystem expected to be nearly irreducible:
-  // SCIP's) every member first gets a try of a few nodes; the members these
-  // leave undecided, mostly those that can go (their subsystems are
-  // infeasible, which takes a search to show), are then left out together
-  // and halved where that fails.
-  void run(std::vector<char> &in, bool probe = false) {
+  // doubling.  With `singly` (a subsystem expected to be nearly irreducible:
+  // SCIP's) each member is tried alone: leaving out a block of members of
+  // which one is needed gives a subsystem just short of infeasible, whose
+  // point the engines took longest to find (39 s for a block of a 40 x 8
+  // assignment's bounds, where each bound alone took under a second).
+  void run(std::vector<char> &in, bool singly = false) {
     in_ = &in;
     std::vector<int> cand;
     for (size_t k = 0; k < M_.all.size(); ++k)
       if (in[k] && !M_.forced[k] && !needed_[k]) cand.push_back((int)k);
     report();
-    if (probe) {
-      std::vector<int> rest;
-      for (int k : cand) {
-        if (stopped_) break;
-        if (needed_[(size_t)k] || !in[(size_t)k]) continue;
-        std::vector<char> trial = in;
-        trial[(size_t)k] = 0;
-        const Verdict v = test(trial, kProbeNodes);
-        if (v == Verdict::Stopped) {
-          stopped_ = true;
-        } else if (v == Verdict::Infeasible) {
-          in.swap(trial);
-          shrunk_ = true;
-        } else if (v == Verdict::Feasible) {
-          needed_[(size_t)k] = 1;
-        } else {
-          rest.push_back(k);
-        }
-        report();
-      }
-      if (!rest.empty()) leave_out(rest, 0, rest.size());
+    if (singly) {
+      for (size_t i = 0; i < cand.size() && !stopped_; ++i) leave_out(cand, i, i + 1);
     } else {
       size_t i = 0, block = 1;
       while (i < cand.size() && !stopped_) {
@@ -607,7 +586,6 @@ class Filter {
   PointTolerances tol_;
   Certifier cert_;
   static constexpr double kTryNodes = 1e4;
-  static constexpr double kProbeNodes = 100;
   double user_nodes_ = XRV_INFINITY;  // NodeLimit
   double nodes_ = 0.0;                // of the largest decided solve
   std::vector<char> *in_ = nullptr;
