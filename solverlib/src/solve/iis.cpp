@@ -210,14 +210,17 @@ class Certifier {
   // one column of the row moved onto the row's side misses alone (a point
   // of the subsystem without that bound).  The number newly marked.
   int certify(const std::vector<char> &in, std::vector<double> &x, std::vector<char> &needed) {
-    const int k = sole_miss(in, x.data());
+    if (built_in_ != in) build(in);
+    const int k = sole_miss_built(x.data());
     if (k < 0) return 0;
     int shown = needed[(size_t)k] ? 0 : 1;
     needed[(size_t)k] = 1;
     const Member &e = M_.all[(size_t)k];
     if (e.part != Part::Row) return shown;
     const int i = e.index;
-    if (s_.rbeg[i + 1] - s_.rbeg[i] > kRepairTerms) return shown;
+    // Each moved point costs a check of the whole subsystem.
+    const double size = (double)s_.numnzs() + (double)s_.numvars() + 1.0;
+    if ((double)(s_.rbeg[i + 1] - s_.rbeg[i]) * size > kRepairWork) return shown;
     double lo, up;
     row_sides(work_, i, &lo, &up);
     const double act = row_activity(work_, i, x.data());
@@ -246,7 +249,7 @@ class Certifier {
       const double was = x[(size_t)j];
       if (v == was) continue;
       x[(size_t)j] = v;
-      const int k2 = sole_miss(in, x.data());
+      const int k2 = sole_miss_built(x.data());
       x[(size_t)j] = was;
       if (k2 >= 0 && (k2 == lbk || k2 == ubk) && !needed[(size_t)k2]) {
         needed[(size_t)k2] = 1;
@@ -260,6 +263,13 @@ class Certifier {
   // several, or its miss is no member's: integrality).
   int sole_miss(const std::vector<char> &in, const double *x) {
     if (built_in_ != in) build(in);
+    return sole_miss_built(x);
+  }
+
+ private:
+  // sole_miss over the subsystem the work store holds.
+  int sole_miss_built(const double *x) {
+    const std::vector<char> &in = built_in_;
     const PointMiss pm = point_miss(work_, x, tol_);
     if (!pm) return -1;
     const int k = member_of(pm, x);
@@ -267,7 +277,6 @@ class Certifier {
     return meets_without(k, x) ? k : -1;
   }
 
- private:
   void build(const std::vector<char> &in) {
     build_subsystem(s_, M_, in, work_);
     built_in_ = in;
@@ -344,8 +353,9 @@ class Certifier {
     }
   }
 
-  // Rows of more terms than this are not searched for moved points.
-  static constexpr int64_t kRepairTerms = 256;
+  // The work of the moved points of one row at most (terms times the size
+  // of a check).
+  static constexpr double kRepairWork = 5e7;
   const ModelStore &s_;
   const Members &M_;
   PointTolerances tol_;
@@ -651,7 +661,9 @@ int feasible(XRVmodel *model, const Members &M) {
 // from its other bounds (over the other columns' bounds a row leaves a
 // column no room beyond the bound; integer columns rounded): without them
 // the subsystem has the same points.  Taken one at a time, each against
-// the subsystem as the ones before left it.  The number left out.
+// the subsystem as the ones before left it (the rows' least and greatest
+// activities kept up to date: finite parts and counts of infinite terms).
+// The number left out.
 int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in) {
   const int n = s.numvars(), m = s.numconstrs();
   std::vector<int> lbm((size_t)n, -1), ubm((size_t)n, -1), rowm((size_t)m, -1);
@@ -666,6 +678,27 @@ int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in) {
     if (lbm[(size_t)j] < 0 || !in[(size_t)lbm[(size_t)j]]) *lo = -XRV_INFINITY;
     if (ubm[(size_t)j] < 0 || !in[(size_t)ubm[(size_t)j]]) *up = XRV_INFINITY;
   };
+  auto row_in = [&](int i) { return rowm[(size_t)i] >= 0 && in[(size_t)rowm[(size_t)i]]; };
+  // Per row: the finite part of its least (greatest) activity and its
+  // number of infinite terms.
+  std::vector<double> least((size_t)m, 0.0), most((size_t)m, 0.0);
+  std::vector<int> least_inf((size_t)m, 0), most_inf((size_t)m, 0);
+  auto add_term = [&](int i, double v, double lo, double up, int sign) {
+    if (v == 0.0) return;
+    const double l = v > 0 ? lo : up, u = v > 0 ? up : lo;
+    if (std::isfinite(l) && std::fabs(l) < XRV_INFINITY) least[(size_t)i] += sign * v * l;
+    else least_inf[(size_t)i] += sign;
+    if (std::isfinite(u) && std::fabs(u) < XRV_INFINITY) most[(size_t)i] += sign * v * u;
+    else most_inf[(size_t)i] += sign;
+  };
+  for (int i = 0; i < m; ++i) {
+    if (!row_in(i)) continue;
+    for (int64_t q = s.rbeg[i]; q < s.rbeg[i + 1]; ++q) {
+      double lo, up;
+      bounds(s.rind[q], &lo, &up);
+      add_term(i, s.rval[q], lo, up, 1);
+    }
+  }
   s.ensure_column_cache();
   const auto &cc = s.colcache;
   int left = 0;
@@ -683,38 +716,42 @@ int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in) {
     for (int64_t c = cc.beg[(size_t)j]; c < cc.beg[(size_t)j + 1] && !implied; ++c) {
       const int i = cc.row[(size_t)c];
       const double a = cc.val[(size_t)c];
-      if (a == 0.0 || rowm[(size_t)i] < 0 || !in[(size_t)rowm[(size_t)i]]) continue;
-      if (s.rbeg[i + 1] - s.rbeg[i] > 2000) continue;
+      if (a == 0.0 || !row_in(i)) continue;
       double lo, up;
       row_sides(s, i, &lo, &up);
-      // The other columns' least and greatest activity.
-      double least = 0.0, most = 0.0;
-      for (int64_t q = s.rbeg[i]; q < s.rbeg[i + 1]; ++q) {
-        const int c2 = s.rind[q];
-        if (c2 == j) continue;
-        const double v = s.rval[q];
-        double l2, u2;
-        bounds(c2, &l2, &u2);
-        least += v > 0 ? v * l2 : v * u2;
-        most += v > 0 ? v * u2 : v * l2;
-      }
-      // a x_j <= up - least and a x_j >= lo - most.
+      // The other columns' least and greatest activity: the row's without
+      // column j's term.
+      const double lj = a > 0 ? blo : bup, uj = a > 0 ? bup : blo;
+      const bool lj_inf = !(std::fabs(lj) < XRV_INFINITY), uj_inf = !(std::fabs(uj) < XRV_INFINITY);
+      const int l_inf = least_inf[(size_t)i] - (lj_inf ? 1 : 0), u_inf = most_inf[(size_t)i] - (uj_inf ? 1 : 0);
+      const double others_least = l_inf > 0 ? -XRV_INFINITY : least[(size_t)i] - (lj_inf ? 0.0 : a * lj);
+      const double others_most = u_inf > 0 ? XRV_INFINITY : most[(size_t)i] - (uj_inf ? 0.0 : a * uj);
+      // a x_j <= up - others_least and a x_j >= lo - others_most.
       double bound = std::nan("");
       if (upper) {
-        if (a > 0 && up < XRV_INFINITY && std::isfinite(least)) bound = (up - least) / a;
-        if (a < 0 && lo > -XRV_INFINITY && std::isfinite(most)) bound = (lo - most) / a;
+        if (a > 0 && up < XRV_INFINITY && others_least > -XRV_INFINITY) bound = (up - others_least) / a;
+        if (a < 0 && lo > -XRV_INFINITY && others_most < XRV_INFINITY) bound = (lo - others_most) / a;
         if (integral && std::isfinite(bound)) bound = std::floor(bound + 1e-9 * std::max(1.0, std::fabs(bound)));
         implied = std::isfinite(bound) && bound <= bup;
       } else {
-        if (a > 0 && lo > -XRV_INFINITY && std::isfinite(most)) bound = (lo - most) / a;
-        if (a < 0 && up < XRV_INFINITY && std::isfinite(least)) bound = (up - least) / a;
+        if (a > 0 && lo > -XRV_INFINITY && others_most < XRV_INFINITY) bound = (lo - others_most) / a;
+        if (a < 0 && up < XRV_INFINITY && others_least > -XRV_INFINITY) bound = (up - others_least) / a;
         if (integral && std::isfinite(bound)) bound = std::ceil(bound - 1e-9 * std::max(1.0, std::fabs(bound)));
         implied = std::isfinite(bound) && bound >= blo;
       }
     }
-    if (implied) {
-      in[k] = 0;
-      ++left;
+    if (!implied) continue;
+    // Out, and column j's terms over its new bounds.
+    for (int64_t c = cc.beg[(size_t)j]; c < cc.beg[(size_t)j + 1]; ++c) {
+      const int i = cc.row[(size_t)c];
+      if (row_in(i)) add_term(i, cc.val[(size_t)c], blo, bup, -1);
+    }
+    in[k] = 0;
+    ++left;
+    bounds(j, &blo, &bup);
+    for (int64_t c = cc.beg[(size_t)j]; c < cc.beg[(size_t)j + 1]; ++c) {
+      const int i = cc.row[(size_t)c];
+      if (row_in(i)) add_term(i, cc.val[(size_t)c], blo, bup, 1);
     }
   }
   return left;
