@@ -9,6 +9,7 @@ import random
 import threading
 import time
 
+import numpy as np
 import pytest
 
 import tavrixpy as tx
@@ -274,10 +275,13 @@ def subsystem_status(m, rows, bounds, sos):
     s.remove([c for c, kept in zip(s.getConstrs(), rows) if not kept])
     s.remove([c for c, kept in zip(s.getSOSs(), sos) if not kept])
     for v, (lb, ub) in zip(s.getVars(), bounds):
-        if v.VType == XRV.BINARY and not (lb and ub):
-            v.VType = XRV.INTEGER
-        v.LB = v.LB if lb else -XRV.INFINITY
-        v.UB = v.UB if ub else XRV.INFINITY
+        low, up = v.LB, v.UB
+        if v.VType == XRV.BINARY:   # its bounds are [0, 1] whatever is stored
+            low, up = max(low, 0.0), min(up, 1.0)
+            if not (lb and ub):
+                v.VType = XRV.INTEGER
+        v.LB = low if lb else -XRV.INFINITY
+        v.UB = up if ub else XRV.INFINITY
     s.setObjective(tx.LinExpr())
     s.Params.DualReductions = 0
     s.Params.TimeLimit = 60
@@ -334,3 +338,113 @@ def test_models_without_columns_and_an_sos_without_members(env, tmp_path, row, s
         with pytest.raises(tx.TavrixError) as info:
             m.computeIIS()
         assert info.value.errno == XRV.ERROR_IIS_NOT_INFEASIBLE
+
+
+def gap(m, items, agents, seed=1):
+    """An infeasible generalised assignment: every item to one agent, each
+    agent's capacity half its share of the load (binaries)."""
+    rng = np.random.default_rng(seed)
+    w = rng.integers(5, 26, size=(agents, items)).astype(float)
+    x = m.addMVar((agents, items), vtype=XRV.BINARY)
+    m.addConstr((w * x).sum(axis=1) <= np.floor(0.5 * w.sum(axis=1) / agents))
+    m.addConstr(x.sum(axis=0) == 1)
+    m.update()
+
+
+def messages(m):
+    lines = []
+    return lines, lambda model, where: where == XRV.Callback.MESSAGE and lines.append(
+        model.cbGet(XRV.Callback.MSG_STRING))
+
+
+def test_iis_of_a_mip_through_scips_finder_is_irreducible(m):
+    # SCIP's subsystem is read back as rows and bounds (those of the
+    # binaries too, which SCIP keeps as part of the column's type) and
+    # checked: infeasible, and feasible without any one member.  The
+    # filter's solves are counted at the end of the run.
+    gap(m, 10, 3)
+    lines, cb = messages(m)
+    m.computeIIS(cb)
+    assert m.IISMinimal == 1
+    assert any(line.startswith("SCIP's IIS finder: ") for line in lines), lines
+    assert any(line.startswith("Deletion filter: ") and "feasibility solve" in line for line in lines), lines
+    rows = [c.IISConstr for c in m.getConstrs()]
+    bounds = [[v.IISLB, v.IISUB] for v in m.getVars()]
+    assert subsystem_status(m, rows, bounds, []) == XRV.INFEASIBLE
+    for i in (i for i, kept in enumerate(rows) if kept):
+        assert subsystem_status(m, rows[:i] + [0] + rows[i + 1:], bounds, []) == XRV.OPTIMAL, i
+    for j, k in ((j, k) for j in range(len(bounds)) for k in range(2) if bounds[j][k]):
+        fewer = [list(b) for b in bounds]
+        fewer[j][k] = 0
+        assert subsystem_status(m, rows, fewer, []) == XRV.OPTIMAL, (j, k)
+
+
+def test_iis_of_semicontinuous_columns_by_the_filter(m):
+    # x is 0 or in [2, 3]: x + y >= 5 with y <= 1 fails; SCIP's finder does
+    # not take semi-continuous columns, the filter does.
+    x = m.addVar(lb=2, ub=3, vtype=XRV.SEMICONT, name="x")
+    y = m.addVar(ub=1, vtype=XRV.INTEGER, name="y")
+    m.addConstr(x + y >= 5, name="r")
+    m.addConstr(x - y <= 8, name="other")
+    lines, cb = messages(m)
+    m.computeIIS(cb)
+    assert members(m) == {"r", "x.ub", "y.ub"}
+    assert m.IISMinimal == 1
+    assert not any(line.startswith("SCIP's IIS finder") for line in lines), lines
+
+
+def test_equation_without_integer_points_over_free_columns_returns(m):
+    # 4x + 6y = -3 has no integer point (the left side is even), which no
+    # search over free integers ends on: the library's own tries stop at
+    # their node budget, SCIP's presolve calls the model infeasible (its
+    # finder's subsystem, without the row, is refuted by a point), and the
+    # row is the answer on SCIP's word: not minimal.  (The time limit only
+    # keeps a regression from hanging: the answer comes at the budget.)
+    x = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER, name="x")
+    y = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER, name="y")
+    m.addConstr(4 * x + 6 * y == -3, name="even")
+    m.Params.TimeLimit = 300
+    lines, cb = messages(m)
+    m.computeIIS(cb)
+    assert members(m) == {"even"}
+    assert m.IISMinimal == 0
+    assert any("rests on SCIP's word" in line for line in lines), lines
+    assert not any(line.startswith("IIS computation stopped") for line in lines), lines
+
+
+def test_lp_filter_stopped_from_its_callback_keeps_what_it_left_out(m):
+    # An infeasible transport LP (supply short of demand): the LP deletion
+    # filter drops bounds as it goes; stopped once the callback sees fewer
+    # bounds left than the model has, it answers with what it kept, not
+    # minimal, and infeasible.
+    n = 40
+    rng = np.random.default_rng(5)
+    supply = rng.integers(10, 50, n).astype(float)
+    demand = rng.integers(10, 50, n).astype(float)
+    demand *= supply.sum() / demand.sum() * 1.001
+    x = m.addMVar((n, n))
+    m.addConstr(x.sum(axis=1) <= supply)
+    m.addConstr(x.sum(axis=0) >= demand)
+    m.update()
+    lines, log = messages(m)
+    seen = []
+
+    def cb(model, where):
+        log(model, where)
+        if where == XRV.Callback.IIS:
+            seen.append(model.cbGet(XRV.Callback.IIS_BOUNDMAX))
+            if seen[-1] < n * n:
+                model.terminate()
+
+    m.computeIIS(cb)
+    assert m.IISMinimal == 0
+    assert any(line.startswith("LP deletion filter: ") and "stopped (interrupted)" in line for line in lines), lines
+    lbs = [v.IISLB for v in m.getVars()]
+    assert 0 < sum(lbs) < n * n
+    sub = m.copy()
+    for v, kept in zip(sub.getVars(), lbs):
+        if not kept:
+            v.LB = -XRV.INFINITY
+    sub.remove([c for c, k in zip(sub.getConstrs(), [c.IISConstr for c in m.getConstrs()]) if not k])
+    sub.optimize()
+    assert sub.Status == XRV.INFEASIBLE

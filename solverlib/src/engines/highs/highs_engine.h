@@ -32,14 +32,16 @@ struct LpIis {
   bool irreducible = false;             // an IIS of the LP (not cut short)
   std::vector<char> lb, ub, rows;       // Found: the members, per column and row
   std::string error;                    // Failed: the engine's last error line
+  int solves = 0;                       // LP solves of the deletion filter
 };
 
 // The engine's IIS search over the LP relaxation of `lp` (its linear rows
 // and bounds; integrality dropped, semi-continuous columns over their hull,
 // SOS, quadratic and general constraints left out), stopped as `ctx` says
 // (its time left, terminate, Ctrl-C; progress reported to its callback).
-// Non-zero only when the engine refuses the data (the failure set on
-// `model`).
+// A stop once the LP is known infeasible gives the subset found so far
+// (Found, not irreducible).  Non-zero only when the engine refuses the
+// data (the failure set on `model`).
 int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out);
 
 }  // namespace xrv

@@ -5,12 +5,151 @@
 // and dropping any one of them makes the rest feasible.  The driver
 // (solve/iis.cpp) takes it as it is for an LP and as the start of its
 // deletion filter otherwise.
+//
+// Two phases, each on the computation's clock and stops:
+//  1. HiGHS's own search for an infeasible subset of rows (its elasticity
+//     filter, with its checks for crossed bounds, empty rows and rows no
+//     activity meets, which answer at once).  Its LP solves run with Devex
+//     pricing: with steepest-edge pricing each re-solve from a basis that is
+//     not all slacks first computed every row's weight, one backward solve
+//     per row, where neither the time limit nor the interrupt is looked at
+//     (12 s on a chain of 40,000 rows, stopped 18 s late).
+//  2. The deletion filter over that subset, here rather than HiGHS's:
+//     HiGHS's filter goes on to the next bound after an interrupted solve,
+//     so a stop reached none of its tens of thousands of remaining solves,
+//     and it re-checks its answer with as many solves again, which nothing
+//     stops.  Here every LP solve goes through run_check (the clock and the
+//     stops of the computation), and a stop ends the filter with the subset
+//     found so far.
 #include "engines/highs/highs_engine.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_model.h"
 #include "params/param_table.h"
 
 namespace xrv {
+
+namespace {
+
+enum class LpVerdict { Feasible, Infeasible, Stopped, Undecided };
+
+// The deletion filter over `lp` (zero costs): bounds of rows, then of
+// columns, are dropped one at a time for good where the LP stays infeasible
+// without them.  lp's bounds are left as the IIS's; false when a solve was
+// left undecided or a stop cut the filter short.
+class LpDeletion {
+ public:
+  LpDeletion(HighsLp &lp, const ModelKind &kind, SolveContext &ctx) : lp_(lp), ctx_(ctx) {
+    h_.setOptionValue("output_flag", false);
+    apply_engine_options(ctx.env, kind, h_);
+    h_.setOptionValue("presolve", "off");
+    h_.passModel(lp_);
+    for (int i = 0; i < lp_.num_row_; ++i) rows_left_ += lp_.row_lower_[i] > -kHighsInf || lp_.row_upper_[i] < kHighsInf;
+    for (int j = 0; j < lp_.num_col_; ++j)
+      bounds_left_ += (lp_.col_lower_[j] > -kHighsInf) + (lp_.col_upper_[j] < kHighsInf);
+  }
+
+  LpVerdict solve() {
+    if (progress()) return LpVerdict::Stopped;
+    const HighsModelStatus st = run_check(h_, ctx_, solves > 0);
+    ++solves;
+    if (ctx_.stop.load() != 0 || st == HighsModelStatus::kInterrupt || st == HighsModelStatus::kTimeLimit) {
+      if (ctx_.stop.load() == 0) ctx_.request_stop(StopReason::TimeLimit);
+      return LpVerdict::Stopped;
+    }
+    if (st == HighsModelStatus::kInfeasible) return LpVerdict::Infeasible;
+    if (st == HighsModelStatus::kOptimal || st == HighsModelStatus::kUnbounded) return LpVerdict::Feasible;
+    return LpVerdict::Undecided;
+  }
+
+  // True when every bound was decided.
+  bool run() {
+    const LpVerdict first = solve();
+    if (first != LpVerdict::Infeasible) return false;
+    for (int pass = 0; pass < 2; ++pass) {
+      const bool rows = pass == 0;
+      const int count = rows ? lp_.num_row_ : lp_.num_col_;
+      for (int k = 0; k < count; ++k) {
+        if (!relax(rows, k, true) || !relax(rows, k, false)) return false;
+      }
+      if (rows) drop_empty_columns();
+    }
+    return decided_;
+  }
+
+  int solves = 0;
+
+ private:
+  // Drops one bound of row or column k; false on a stop.
+  bool relax(bool row, int k, bool lower) {
+    double &lo = row ? lp_.row_lower_[k] : lp_.col_lower_[k];
+    double &up = row ? lp_.row_upper_[k] : lp_.col_upper_[k];
+    if (lower ? lo <= -kHighsInf : up >= kHighsInf) return true;
+    set(row, k, lower ? -kHighsInf : lo, lower ? up : kHighsInf);
+    const LpVerdict v = solve();
+    if (v == LpVerdict::Infeasible) {
+      (lower ? lo : up) = lower ? -kHighsInf : kHighsInf;
+      if (row && lo <= -kHighsInf && up >= kHighsInf) --rows_left_;
+      if (!row) --bounds_left_;
+      return true;
+    }
+    set(row, k, lo, up);  // the bound back
+    if (v == LpVerdict::Stopped) return false;
+    if (v == LpVerdict::Undecided) {
+      decided_ = false;
+      return true;
+    }
+    // Needed.  An IIS of an LP holds one side of a row or a column at most
+    // (a Farkas multiplier has one sign): with the lower side needed, the
+    // upper goes without a solve.
+    if (lower && up < kHighsInf) {
+      up = kHighsInf;
+      if (!row) --bounds_left_;
+      set(row, k, lo, up);
+    }
+    return true;
+  }
+
+  void set(bool row, int k, double lo, double up) {
+    if (row) h_.changeRowBounds(k, lo, up);
+    else h_.changeColBounds(k, lo, up);
+  }
+
+  // Columns in no row that is left lose their bounds (they cannot take part).
+  void drop_empty_columns() {
+    std::vector<char> used((size_t)lp_.num_col_, 0);
+    lp_.a_matrix_.ensureColwise();
+    for (int j = 0; j < lp_.num_col_; ++j)
+      for (HighsInt e = lp_.a_matrix_.start_[j]; e < lp_.a_matrix_.start_[j + 1] && !used[j]; ++e) {
+        const int i = lp_.a_matrix_.index_[e];
+        used[j] = lp_.row_lower_[i] > -kHighsInf || lp_.row_upper_[i] < kHighsInf;
+      }
+    for (int j = 0; j < lp_.num_col_; ++j) {
+      if (used[j]) continue;
+      bounds_left_ -= (lp_.col_lower_[j] > -kHighsInf) + (lp_.col_upper_[j] < kHighsInf);
+      lp_.col_lower_[j] = -kHighsInf;
+      lp_.col_upper_[j] = kHighsInf;
+      set(false, j, -kHighsInf, kHighsInf);
+    }
+  }
+
+  // The callback's IIS point between solves (throttled), with the sizes
+  // left; true once the computation is to stop.
+  bool progress() {
+    CbInfo &in = ctx_.iis_info;
+    in.iis_constrmax = in.iis_constrguess = rows_left_;
+    in.iis_boundmax = in.iis_boundguess = bounds_left_;
+    CbInfo tick;
+    return ctx_.on_progress(XRV_CB_SIMPLEX, tick);
+  }
+
+  HighsLp &lp_;
+  SolveContext &ctx_;
+  Highs h_;
+  bool decided_ = true;
+  int rows_left_ = 0, bounds_left_ = 0;
+};
+
+}  // namespace
 
 int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out) {
   out = LpIis();
@@ -22,7 +161,8 @@ int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out)
   attach_callbacks(ctx, h);
   kind.mip = kind.qp = false;
   apply_engine_options(ctx.env, kind, h);
-  h.setOptionValue("iis_strategy", (HighsInt)(kIisStrategyFromLp | kIisStrategyIrreducible));
+  h.setOptionValue("iis_strategy", (HighsInt)kIisStrategyFromLp);
+  h.setOptionValue("simplex_dual_edge_weight_strategy", (HighsInt)kSimplexEdgeWeightStrategyDevex);
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) h.setOptionValue("iis_time_limit", left);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
@@ -43,8 +183,24 @@ int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out)
     out.outcome = LpIis::Feasible;
     return 0;
   }
-  const bool found = iis.valid_ && (!iis.col_index_.empty() || !iis.row_index_.empty());
+  const int n = lp.numvars(), m = lp.numconstrs();
+  out.lb.assign((size_t)n, 0);
+  out.ub.assign((size_t)n, 0);
+  out.rows.assign((size_t)m, 0);
+  const HighsLp &full = h.getLp();
+  bool found = iis.valid_ && (!iis.col_index_.empty() || !iis.row_index_.empty());
   if (st == HighsStatus::kError || !found) {
+    // Stopped in its search after it had shown the LP infeasible: the whole
+    // LP is the subset found so far.
+    if (ctx.stop.load() != 0 && h.getModelStatus() == HighsModelStatus::kInfeasible) {
+      for (int i = 0; i < m; ++i) out.rows[(size_t)i] = full.row_lower_[i] > -kHighsInf || full.row_upper_[i] < kHighsInf;
+      for (int j = 0; j < n; ++j) {
+        out.lb[(size_t)j] = full.col_lower_[j] > -kHighsInf;
+        out.ub[(size_t)j] = full.col_upper_[j] < kHighsInf;
+      }
+      out.outcome = LpIis::Found;
+      return 0;
+    }
     if (ctx.stop.load() != 0)
       out.outcome = ctx.stop.load() == (int)StopReason::TimeLimit ? LpIis::TimeLimit : LpIis::Stopped;
     else if (iis.status_ == kIisModelStatusTimeLimit || ctx.time_left() <= 0)
@@ -54,25 +210,83 @@ int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out)
     out.error = ctx.last_error;
     return 0;
   }
-  const int n = lp.numvars(), m = lp.numconstrs();
-  out.lb.assign((size_t)n, 0);
-  out.ub.assign((size_t)n, 0);
-  out.rows.assign((size_t)m, 0);
-  for (size_t k = 0; k < iis.col_index_.size(); ++k) {
-    const int j = iis.col_index_[k];
-    if (j < 0 || j >= n) continue;
-    const int b = k < iis.col_bound_.size() ? iis.col_bound_[k] : kIisBoundStatusNull;
-    if (b == kIisBoundStatusLower || b == kIisBoundStatusBoxed) out.lb[j] = 1;
-    if (b == kIisBoundStatusUpper || b == kIisBoundStatusBoxed) out.ub[j] = 1;
-  }
-  for (size_t k = 0; k < iis.row_index_.size(); ++k) {
-    const int i = iis.row_index_[k];
-    if (i < 0 || i >= m) continue;
-    if (k < iis.row_bound_.size() && iis.row_bound_[k] == kIisBoundStatusDropped) continue;
-    out.rows[i] = 1;
-  }
   out.outcome = LpIis::Found;
-  out.irreducible = iis.status_ == kIisModelStatusIrreducible;
+  if (iis.status_ == kIisModelStatusIrreducible) {
+    // Answered by its checks at once (crossed bounds, a row no activity meets).
+    for (size_t k = 0; k < iis.col_index_.size(); ++k) {
+      const int j = iis.col_index_[k];
+      if (j < 0 || j >= n) continue;
+      const int b = k < iis.col_bound_.size() ? iis.col_bound_[k] : kIisBoundStatusNull;
+      if (b == kIisBoundStatusLower || b == kIisBoundStatusBoxed) out.lb[j] = 1;
+      if (b == kIisBoundStatusUpper || b == kIisBoundStatusBoxed) out.ub[j] = 1;
+    }
+    for (size_t k = 0; k < iis.row_index_.size(); ++k) {
+      const int i = iis.row_index_[k];
+      if (i < 0 || i >= m) continue;
+      if (k < iis.row_bound_.size() && iis.row_bound_[k] == kIisBoundStatusDropped) continue;
+      out.rows[i] = 1;
+    }
+    out.irreducible = true;
+    return 0;
+  }
+
+  // The subset's rows with their columns, as an LP of its own.
+  std::vector<int> rows, cols, col_of((size_t)n, -1), row_of((size_t)m, -1);
+  for (HighsInt i : iis.row_index_)
+    if (i >= 0 && i < m && row_of[(size_t)i] < 0) {
+      row_of[(size_t)i] = (int)rows.size();
+      rows.push_back(i);
+    }
+  HighsSparseMatrix a = full.a_matrix_;
+  a.ensureRowwise();
+  for (int i : rows)
+    for (HighsInt e = a.start_[i]; e < a.start_[i + 1]; ++e) {
+      const int j = a.index_[e];
+      if (col_of[(size_t)j] < 0) {
+        col_of[(size_t)j] = (int)cols.size();
+        cols.push_back(j);
+      }
+    }
+  HighsLp sub;
+  sub.num_col_ = (HighsInt)cols.size();
+  sub.num_row_ = (HighsInt)rows.size();
+  sub.col_cost_.assign(cols.size(), 0.0);
+  for (int j : cols) {
+    sub.col_lower_.push_back(full.col_lower_[j]);
+    sub.col_upper_.push_back(full.col_upper_[j]);
+  }
+  for (int i : rows) {
+    sub.row_lower_.push_back(full.row_lower_[i]);
+    sub.row_upper_.push_back(full.row_upper_[i]);
+  }
+  sub.a_matrix_.format_ = MatrixFormat::kRowwise;
+  sub.a_matrix_.num_col_ = sub.num_col_;
+  sub.a_matrix_.num_row_ = sub.num_row_;
+  sub.a_matrix_.start_.assign(1, 0);
+  for (int i : rows) {
+    for (HighsInt e = a.start_[i]; e < a.start_[i + 1]; ++e) {
+      sub.a_matrix_.index_.push_back(col_of[(size_t)a.index_[e]]);
+      sub.a_matrix_.value_.push_back(a.value_[e]);
+    }
+    sub.a_matrix_.start_.push_back((HighsInt)sub.a_matrix_.index_.size());
+  }
+  sub.a_matrix_.ensureColwise();
+  ctx.log(format("Deletion filter over the %d rows and %d columns of an infeasible subset\n", sub.num_row_,
+                 sub.num_col_));
+  LpDeletion del(sub, kind, ctx);
+  bool done;
+  {
+    EngineInUse in_use;
+    done = del.run();
+  }
+  for (size_t r = 0; r < rows.size(); ++r)
+    out.rows[(size_t)rows[r]] = sub.row_lower_[r] > -kHighsInf || sub.row_upper_[r] < kHighsInf;
+  for (size_t c = 0; c < cols.size(); ++c) {
+    out.lb[(size_t)cols[c]] = sub.col_lower_[c] > -kHighsInf;
+    out.ub[(size_t)cols[c]] = sub.col_upper_[c] < kHighsInf;
+  }
+  out.irreducible = done;
+  out.solves = del.solves;
   return 0;
 }
 

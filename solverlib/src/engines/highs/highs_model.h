@@ -63,12 +63,15 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs
 // (XRV_BASIC, ...), as a warm start takes them.
 HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
 // Runs the engine in the time left on the library's clock (highs_run.cpp).
+// `resolve`: a model the engine has taken and checked already, solved again
+// after changes of bounds (its optimizer without the run's checks of the
+// data, which cost a pass over the matrix).
 struct SolveContext;
-void run_engine(Highs &highs, SolveContext &ctx);
+void run_engine(Highs &highs, SolveContext &ctx, bool resolve = false);
 // The run of a check's own model inside a solve (highs_run.cpp): no log, no
 // callback, but the solve's clock and stops (terminate, Ctrl-C, the
 // deadline); the engine's status (kInterrupt when stopped before it ran).
-HighsModelStatus run_check(Highs &highs, SolveContext &ctx);
+HighsModelStatus run_check(Highs &highs, SolveContext &ctx, bool resolve = false);
 
 // An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
 // settled with its LP relaxation and a feasibility solve

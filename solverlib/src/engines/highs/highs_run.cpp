@@ -12,14 +12,15 @@
 
 namespace xrv {
 
-void run_engine(Highs &h, SolveContext &ctx) {
+void run_engine(Highs &h, SolveContext &ctx, bool resolve) {
   EngineInUse in_use;
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) h.setOptionValue("time_limit", left);
-  h.run();
+  if (resolve) h.optimizeModel();
+  else h.run();
 }
 
-HighsModelStatus run_check(Highs &h, SolveContext &ctx) {
+HighsModelStatus run_check(Highs &h, SolveContext &ctx, bool resolve) {
   h.setOptionValue("output_flag", false);
   if (ctx.stopping()) return HighsModelStatus::kInterrupt;
   SolveContext *c = &ctx;
@@ -35,7 +36,7 @@ HighsModelStatus run_check(Highs &h, SolveContext &ctx) {
   h.startCallback(kCallbackSimplexInterrupt);
   h.startCallback(kCallbackIpmInterrupt);
   h.startCallback(kCallbackMipInterrupt);
-  run_engine(h, ctx);
+  run_engine(h, ctx, resolve);
   return h.getModelStatus();
 }
 

@@ -39,6 +39,7 @@ struct SCIP_NODE;
 struct SCIP_HEURDATA;
 struct SCIP_PRESOL;
 struct SCIP_PROP;
+struct SCIP_IIS;
 
 using SCIP_RETCODE = int;
 using SCIP_Bool = unsigned int;
@@ -134,6 +135,7 @@ using ErrorPrintingFn = void (*)(void *, FILE *, const char *);
 using ExprOwnerCreateFn = void *;  // always passed as NULL
 using EventExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *, SCIP_EVENT *, SCIP_EVENTDATA *);
 using EventInitFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *);
+using EventCopyFn = SCIP_RETCODE (*)(SCIP *, SCIP_EVENTHDLR *);
 using ConsEnfoLpFn = SCIP_RETCODE (*)(SCIP *, SCIP_CONSHDLR *, SCIP_CONS **, int, int, SCIP_Bool,
                                       SCIP_RESULT *);
 using ConsEnfoPsFn = SCIP_RETCODE (*)(SCIP *, SCIP_CONSHDLR *, SCIP_CONS **, int, int, SCIP_Bool,
@@ -244,6 +246,7 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_RETCODE, SCIPincludeEventhdlrBasic,                                                      \
     (SCIP *, SCIP_EVENTHDLR **, const char *, const char *, EventExecFn, SCIP_EVENTHDLRDATA *))   \
   X(SCIP_RETCODE, SCIPsetEventhdlrInit, (SCIP *, SCIP_EVENTHDLR *, EventInitFn))                  \
+  X(SCIP_RETCODE, SCIPsetEventhdlrCopy, (SCIP *, SCIP_EVENTHDLR *, EventCopyFn))                  \
   X(SCIP_RETCODE, SCIPcatchEvent,                                                                 \
     (SCIP *, SCIP_EVENTTYPE, SCIP_EVENTHDLR *, SCIP_EVENTDATA *, int *))                          \
   X(SCIP_EVENTHDLRDATA *, SCIPeventhdlrGetData, (SCIP_EVENTHDLR *))                               \
@@ -285,6 +288,20 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(int, SCIPgetNConshdlrs, (SCIP *))                                                             \
   X(SCIP_PROP **, SCIPgetProps, (SCIP *))                                                         \
   X(int, SCIPgetNProps, (SCIP *))                                                                 \
+  X(int, SCIPgetNOrigVars, (SCIP *))                                                              \
+  X(SCIP_VAR **, SCIPgetOrigVars, (SCIP *))                                                       \
+  X(int, SCIPgetNOrigConss, (SCIP *))                                                             \
+  X(SCIP_CONS **, SCIPgetOrigConss, (SCIP *))                                                     \
+  X(const char *, SCIPvarGetName, (SCIP_VAR *))                                                   \
+  X(const char *, SCIPconsGetName, (SCIP_CONS *))                                                 \
+  X(SCIP_Real, SCIPvarGetLbOriginal, (SCIP_VAR *))                                                \
+  X(SCIP_Real, SCIPvarGetUbOriginal, (SCIP_VAR *))                                                \
+  X(SCIP_RETCODE, SCIPgenerateIIS, (SCIP *))                                                      \
+  X(SCIP_IIS *, SCIPgetIIS, (SCIP *))                                                             \
+  X(SCIP *, SCIPiisGetSubscip, (SCIP_IIS *))                                                      \
+  X(SCIP_Bool, SCIPiisIsSubscipInfeasible, (SCIP_IIS *))                                          \
+  X(SCIP_Bool, SCIPiisIsSubscipIrreducible, (SCIP_IIS *))                                         \
+  X(SCIP_Longint, SCIPiisGetNNodes, (SCIP_IIS *))                                                 \
   XRV_SCIP_PRESOLVE_COUNTS(X, presol, SCIP_PRESOL)                                               \
   XRV_SCIP_PRESOLVE_COUNTS(X, conshdlr, SCIP_CONSHDLR)                                           \
   XRV_SCIP_PRESOLVE_COUNTS(X, prop, SCIP_PROP)

@@ -88,6 +88,12 @@ Run::~Run() {
   t_run = outer_;
 }
 
+const char *Run::name_of(char kind, int index) {
+  if (!name_elements) return "";
+  name_ = format("@%c%d", kind, index);
+  return name_.c_str();
+}
+
 bool Run::call(SCIP_RETCODE rc, const char *what) {
   if (rc == SCIP_OKAY) return true;
   if (error.empty()) error = format("SCIP failed in %s (return code %d)", what, rc);
@@ -253,7 +259,7 @@ int Run::build() {
     if (!error.empty()) break;
     // The linear part may go into the epigraph row (below).
     const double cost = whole_epigraph ? 0.0 : s.obj[j];
-    if (!call(a->SCIPcreateVarBasic(scip, &v, "", elb, eub, cost, vt), "SCIPcreateVarBasic"))
+    if (!call(a->SCIPcreateVarBasic(scip, &v, name_of('c', j), elb, eub, cost, vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
     vars.push_back(v);
@@ -299,7 +305,7 @@ int Run::build() {
       up = 0;
     }
     SCIP_CONS *c = nullptr;
-    if (call(a->SCIPcreateConsBasicLinear(scip, &c, "", (int)rv.size(), rv.data(), rc.data(), lo, up),
+    if (call(a->SCIPcreateConsBasicLinear(scip, &c, name_of('r', i), (int)rv.size(), rv.data(), rc.data(), lo, up),
              "SCIPcreateConsBasicLinear"))
       add_cons(c);
   }
@@ -322,7 +328,7 @@ int Run::build() {
     const double lo = q.sense == XRV_LESS_EQUAL ? -inf_ : rhs;
     const double up = q.sense == XRV_GREATER_EQUAL ? inf_ : rhs;
     SCIP_CONS *c = nullptr;
-    if (call(a->SCIPcreateConsBasicQuadraticNonlinear(scip, &c, "", (int)lv.size(), lv.data(),
+    if (call(a->SCIPcreateConsBasicQuadraticNonlinear(scip, &c, name_of('q', i), (int)lv.size(), lv.data(),
                                                      lc.data(), (int)q1.size(), q1.data(),
                                                      q2.data(), qc.data(), lo, up),
              "SCIPcreateConsBasicQuadraticNonlinear"))
@@ -399,7 +405,7 @@ int Run::add_col(double lb, double ub, char vtype) {
                     : vtype == XRV_INTEGER ? SCIP_VARTYPE_INTEGER
                                            : SCIP_VARTYPE_CONTINUOUS;
   SCIP_VAR *v = nullptr;
-  if (!call(a->SCIPcreateVarBasic(scip, &v, "", to_engine(lb), to_engine(ub), 0.0, vt),
+  if (!call(a->SCIPcreateVarBasic(scip, &v, tag.c_str(), to_engine(lb), to_engine(ub), 0.0, vt),
             "SCIPcreateVarBasic"))
     return 0;
   call(a->SCIPaddVar(scip, v), "SCIPaddVar");
@@ -413,7 +419,7 @@ void Run::linear(int cnt, const int *ind, const double *val, double lo, double u
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
   SCIP_CONS *c = nullptr;
-  if (call(a->SCIPcreateConsBasicLinear(scip, &c, "", cnt, v.data(), const_cast<double *>(val),
+  if (call(a->SCIPcreateConsBasicLinear(scip, &c, tag.c_str(), cnt, v.data(), const_cast<double *>(val),
                                        to_engine(lo), to_engine(up)),
            "SCIPcreateConsBasicLinear"))
     add_cons(c);
@@ -439,8 +445,8 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
   SCIP_CONS *c = nullptr;
   const bool ok =
       type == 1
-          ? call(a->SCIPcreateConsBasicSOS1(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS1")
-          : call(a->SCIPcreateConsBasicSOS2(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS2");
+          ? call(a->SCIPcreateConsBasicSOS1(scip, &c, tag.c_str(), cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS1")
+          : call(a->SCIPcreateConsBasicSOS2(scip, &c, tag.c_str(), cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS2");
   if (ok) add_cons(c);
 }
 
@@ -454,14 +460,14 @@ void Run::indicator(int binvar, int binval, int cnt, const int *ind, const doubl
     // (OPTIMAL 2 where a feasible point has 5; the same model with y and
     // y + b = 1 solves right).  y is SCIP's alone: no column index.
     SCIP_VAR *y = nullptr;
-    if (!call(a->SCIPcreateVarBasic(scip, &y, "", 0.0, 1.0, 0.0, SCIP_VARTYPE_BINARY), "SCIPcreateVarBasic"))
+    if (!call(a->SCIPcreateVarBasic(scip, &y, tag.c_str(), 0.0, 1.0, 0.0, SCIP_VARTYPE_BINARY), "SCIPcreateVarBasic"))
       return;
     call(a->SCIPaddVar(scip, y), "SCIPaddVar");
     hidden_vars_.push_back(y);
     SCIP_VAR *pair[2] = {y, b};
     double one[2] = {1.0, 1.0};
     SCIP_CONS *c = nullptr;
-    if (call(a->SCIPcreateConsBasicLinear(scip, &c, "", 2, pair, one, 1.0, 1.0), "SCIPcreateConsBasicLinear"))
+    if (call(a->SCIPcreateConsBasicLinear(scip, &c, tag.c_str(), 2, pair, one, 1.0, 1.0), "SCIPcreateConsBasicLinear"))
       add_cons(c);
     b = y;
   }
@@ -472,7 +478,7 @@ void Run::indicator(int binvar, int binval, int cnt, const int *ind, const doubl
   // SCIP's indicator constraints are "b = 1 => a'x <= rhs".
   auto add = [&](std::vector<double> &coef, double r) {
     SCIP_CONS *c = nullptr;
-    if (call(a->SCIPcreateConsBasicIndicator(scip, &c, "", b, cnt, v.data(), coef.data(), r),
+    if (call(a->SCIPcreateConsBasicIndicator(scip, &c, tag.c_str(), b, cnt, v.data(), coef.data(), r),
              "SCIPcreateConsBasicIndicator"))
       add_cons(c);
   };
@@ -484,7 +490,7 @@ void Run::and_(int res, int cnt, const int *ops) {
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ops[k]];
   SCIP_CONS *c = nullptr;
-  if (call(a->SCIPcreateConsBasicAnd(scip, &c, "", vars[res], cnt, v.data()), "SCIPcreateConsBasicAnd"))
+  if (call(a->SCIPcreateConsBasicAnd(scip, &c, tag.c_str(), vars[res], cnt, v.data()), "SCIPcreateConsBasicAnd"))
     add_cons(c);
 }
 
@@ -492,7 +498,7 @@ void Run::or_(int res, int cnt, const int *ops) {
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ops[k]];
   SCIP_CONS *c = nullptr;
-  if (call(a->SCIPcreateConsBasicOr(scip, &c, "", vars[res], cnt, v.data()), "SCIPcreateConsBasicOr"))
+  if (call(a->SCIPcreateConsBasicOr(scip, &c, tag.c_str(), vars[res], cnt, v.data()), "SCIPcreateConsBasicOr"))
     add_cons(c);
 }
 
@@ -568,7 +574,7 @@ void Run::nonlinear(const NlExpr &e, double lo, double up) {
   SCIP_EXPR *root = expr_of(e, e.root, made);
   if (root) {
     SCIP_CONS *c = nullptr;
-    if (call(a->SCIPcreateConsBasicNonlinear(scip, &c, "", root, to_engine(lo), to_engine(up)),
+    if (call(a->SCIPcreateConsBasicNonlinear(scip, &c, tag.c_str(), root, to_engine(lo), to_engine(up)),
              "SCIPcreateConsBasicNonlinear"))
       add_cons(c);
   }

@@ -88,6 +88,12 @@ class Run final : public GlobalTarget, public CbActions {
   int indicators = 0;                // indicator constraints handed over
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run
+  // Names of the elements handed over, for a run that reads SCIP's elements
+  // back (the IIS finder); every other run leaves its elements unnamed.
+  // With `name_elements` store column j is "@c<j>", row i "@r<i>" and
+  // quadratic row i "@q<i>"; what the GlobalTarget adds is named `tag`.
+  bool name_elements = false;
+  std::string tag;
 
   // The lazy rows of the solve (ctx.lazy_rows) from lazy_added on are not
   // yet in this run's SCIP.
@@ -97,6 +103,9 @@ class Run final : public GlobalTarget, public CbActions {
   std::vector<std::vector<double>> injected;   // solutions from the callback, to try
 
   bool call(SCIP_RETCODE rc, const char *what);
+  // The name of store element `index` of kind `kind` ('c', 'r', 'q'), or ""
+  // (valid until the next call).
+  const char *name_of(char kind, int index);
   double inf() const { return inf_; }
   // An engine value of a bound or side; a finite value SCIP would take as
   // infinite is an error of the hand-over.
@@ -137,6 +146,7 @@ class Run final : public GlobalTarget, public CbActions {
   std::vector<double> lbs_, ubs_;
   SCIP_VAR *epigraph_ = nullptr;
   std::vector<SCIP_VAR *> hidden_vars_;             // SCIP's own, without a column index
+  std::string name_;                                // name_of's last answer
   bool whole_epigraph_ = false;                     // the linear objective is in its row
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
