@@ -395,11 +395,10 @@ def test_iis_of_semicontinuous_columns_by_the_filter(m):
 
 def test_equation_without_integer_points_over_free_columns_returns(m):
     # 4x + 6y = -3 has no integer point (the left side is even), which no
-    # search over free integers ends on: the library's own tries stop at
-    # their node budget, SCIP's presolve calls the model infeasible (its
-    # finder's subsystem, without the row, is refuted by a point), and the
-    # row is the answer on SCIP's word: not minimal.  (The time limit only
-    # keeps a regression from hanging: the answer comes at the budget.)
+    # search over free integers ends on; the row alone proves it (the gcd of
+    # its coefficients does not divide its side), so the subsystem is the
+    # row, irreducible.  (The time limit only keeps a regression from
+    # hanging.)
     x = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER, name="x")
     y = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER, name="y")
     m.addConstr(4 * x + 6 * y == -3, name="even")
@@ -407,8 +406,7 @@ def test_equation_without_integer_points_over_free_columns_returns(m):
     lines, cb = messages(m)
     m.computeIIS(cb)
     assert members(m) == {"even"}
-    assert m.IISMinimal == 0
-    assert any("rests on SCIP's word" in line for line in lines), lines
+    assert m.IISMinimal == 1
     assert not any(line.startswith("IIS computation stopped") for line in lines), lines
 
 
