@@ -1,6 +1,7 @@
 // The check of a point against the user's model (point_check.h).
 #include "solve/point_check.h"
 
+#include "solve/followers.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -58,16 +59,9 @@ double genconstr_miss(const ModelStore &s, const double *x, double feastol, doub
     double want = kNoValue;  // the value the result column should take
     double have = gc.resvar >= 0 ? x[gc.resvar] : 0.0;
     switch (gc.type) {
-      case XRV_GENCONSTR_MAX:
-      case XRV_GENCONSTR_MIN: {
-        const bool mx = gc.type == XRV_GENCONSTR_MAX;
-        // Without a constant it is -infinity (MAX) or +infinity (MIN).
-        double v = gc.constant;
-        for (int j : gc.vars) v = mx ? std::max(v, x[j]) : std::min(v, x[j]);
-        if (std::fabs(v) < XRV_INFINITY) want = v;
-        break;
-      }
-      case XRV_GENCONSTR_ABS: want = std::fabs(x[gc.xvar]); break;
+      case XRV_GENCONSTR_MAX:  // without a constant: -infinity (MAX) or +infinity (MIN)
+      case XRV_GENCONSTR_MIN:
+      case XRV_GENCONSTR_ABS: want = result_value(gc, x); break;
       case XRV_GENCONSTR_AND:
       case XRV_GENCONSTR_OR: {
         const bool is_and = gc.type == XRV_GENCONSTR_AND;
