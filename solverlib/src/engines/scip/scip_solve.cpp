@@ -85,6 +85,19 @@ bool integer_products(const ModelStore &s) {
   return false;
 }
 
+// The largest magnitude of a finite bound of an SOS member (0 without SOS).
+double sos_member_scale(const ModelStore &s) {
+  double scale = 0.0;
+  for (const SOSData &c : s.sos)
+    for (int j : c.ind) {
+      double lo, up;
+      s.column_bounds(j, &lo, &up);
+      for (double v : {lo, up})
+        if (std::fabs(v) < XRV_INFINITY) scale = std::max(scale, std::fabs(v));
+    }
+  return scale;
+}
+
 }  // namespace
 
 int Run::set_params() {
@@ -145,10 +158,15 @@ int Run::set_params() {
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
   }
   // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
-  // member's bound is large (an optimum of 9 called 0 at bounds of 1e8):
-  // they are not used.
+  // member's bound is large (an optimum of 9 called 0 at bounds of 1e8,
+  // right at 3e7 and below): they are used only while every finite bound
+  // of a member is within 1e6.  Below that they are what its SOS1 search
+  // rests on: without them the transport model with 6,630 exclusion pairs
+  // (tpesc) took 10 times its time, and boxes of 1e4 and 1e5 over the
+  // sparse-recovery models 2 to 3 times.
   if (job.store->numsos() > 0) {
-    call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
+    if (sos_member_scale(*job.store) > kBigMLimit)
+      call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
     // columns, to the time limit; the optimum is found at once without it).
