@@ -13,6 +13,8 @@
 //  - hand_over:  the elements given to the global engine through the
 //                primitives of GlobalTarget (SOS, indicator, and/or,
 //                nonlinear expressions, ...), which the engine implements.
+//  - global_faster (optional): elements the linear form takes, but that the
+//                global engine was measured to solve much faster.
 //
 // Adding a kind: one file under solve/units/ defining a KindUnit, and one
 // line in solve/units/kind_unit_list.inc.  The engines never look at the kinds
@@ -103,6 +105,10 @@ struct KindUnit {
   bool (*linear_ok)(const ModelStore &s, const XRVenv *env, std::string *why);
   void (*linearize)(const ModelStore &s, const XRVenv *env, LinearExtension &ext);
   void (*hand_over)(const ModelStore &s, const XRVenv *env, GlobalTarget &t);
+  // Optional: true, with the reason in *why, for elements that the linear
+  // form takes exactly but the global engine solves much faster, as
+  // measured; the routing then sends the model to it where it can be loaded.
+  bool (*global_faster)(const ModelStore &s, std::string *why) = nullptr;
 };
 
 // Every unit, in the order they hand over.

@@ -160,13 +160,23 @@ int Run::set_params() {
   // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
   // member's bound is large (an optimum of 9 called 0 at bounds of 1e8,
   // right at 3e7 and below): they are used only while every finite bound
-  // of a member is within 1e6.  Below that they are what its SOS1 search
-  // rests on: without them the transport model with 6,630 exclusion pairs
-  // (tpesc) took 10 times its time, and boxes of 1e4 and 1e5 over the
-  // sparse-recovery models 2 to 3 times.
+  // of a member is within 1e6.  Below that they are what its search over
+  // sets that share members rests on: without them the transport model
+  // with 6,630 exclusion pairs (tpesc) took 10 times its time.
+  // Their strengthened form is not used: where a member is bounded by
+  // another column through a row of two (x0 <= x1), it takes that row's
+  // coefficient for the member's bound once a member without such a row
+  // follows in the set (x0 <= 1 from x0 <= 1 x1 beside x0 <= 10: an
+  // optimum of 2.25 called 1 over members bounded at 10, as by SCIP
+  // alone), and the cuts from the sets instead of the graph (its switch
+  // for sets that do not overlap) always strengthen.
   if (job.store->numsos() > 0) {
-    if (sos_member_scale(*job.store) > kBigMLimit)
+    if (sos_member_scale(*job.store) > kBigMLimit) {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
+    } else {
+      call(a->SCIPsetBoolParam(scip, "constraints/SOS1/strthenboundcuts", 0u), "constraints/SOS1/strthenboundcuts");
+      call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autocutsfromsos1", 0u), "constraints/SOS1/autocutsfromsos1");
+    }
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
     // columns, to the time limit; the optimum is found at once without it).
