@@ -441,6 +441,17 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
           ? call(a->SCIPcreateConsBasicSOS1(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS1")
           : call(a->SCIPcreateConsBasicSOS2(scip, &c, "", cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS2");
   if (ok) add_cons(c);
+  // Where its SOS1 bound cuts are used (scip_solve.cpp), the members of a
+  // type-1 set are kept from aggregation in presolve: the cuts over a
+  // member aggregated into another column cut off optima at any bounds
+  // (-2.33 for -6.33 over members boxed at 10, x0 = -1 - x3 from a row;
+  // right with them off or with the members kept).
+  if (sos_scale_ < 0) sos_scale_ = sos_member_scale(*job.store);
+  if (type == 1 && sos_scale_ <= kBigMLimit)
+    for (SCIP_VAR *x : v) {
+      call(a->SCIPmarkDoNotAggrVar(scip, x), "SCIPmarkDoNotAggrVar");
+      call(a->SCIPmarkDoNotMultaggrVar(scip, x), "SCIPmarkDoNotMultaggrVar");
+    }
 }
 
 void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,

@@ -27,6 +27,11 @@
 
 namespace xrv::scip {
 
+// The largest magnitude of a finite bound of an SOS member (0 without SOS).
+// SCIP's SOS1 bound cuts are used only up to kBigMLimit (scip_solve.cpp),
+// and their sets' members are then kept from aggregation (scip_model.cpp).
+double sos_member_scale(const ModelStore &s);
+
 // Where a callback was called from, for the actions it may take there.
 struct CallSite {
   int where = 0;
@@ -138,6 +143,7 @@ class Run final : public GlobalTarget, public CbActions {
   SCIP_VAR *epigraph_ = nullptr;
   std::vector<SCIP_VAR *> hidden_vars_;             // SCIP's own, without a column index
   bool whole_epigraph_ = false;                     // the linear objective is in its row
+  double sos_scale_ = -1;                           // sos_member_scale of the store, once an SOS needs it
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

@@ -85,7 +85,8 @@ bool integer_products(const ModelStore &s) {
   return false;
 }
 
-// The largest magnitude of a finite bound of an SOS member (0 without SOS).
+}  // namespace
+
 double sos_member_scale(const ModelStore &s) {
   double scale = 0.0;
   for (const SOSData &c : s.sos)
@@ -97,8 +98,6 @@ double sos_member_scale(const ModelStore &s) {
     }
   return scale;
 }
-
-}  // namespace
 
 int Run::set_params() {
   const XRVenv *env = job.env;
@@ -169,8 +168,16 @@ int Run::set_params() {
   // follows in the set (x0 <= 1 from x0 <= 1 x1 beside x0 <= 10: an
   // optimum of 2.25 called 1 over members bounded at 10, as by SCIP
   // alone), and the cuts from the sets instead of the graph (its switch
-  // for sets that do not overlap) always strengthen.
+  // for sets that do not overlap) always strengthen.  Over members that
+  // presolve aggregated into other columns they cut off optima too: the
+  // members of type-1 sets are kept from aggregation (scip_model.cpp).
   if (job.store->numsos() > 0) {
+    // Its presolve round over the members of type-1 sets (bound tightening
+    // from their conflict graph, constraints added for it) left SCIP 10.0.2
+    // to end the process (SIGSEGV in the linear handler's events at a later
+    // node) on a model of seven columns in 16 exclusion pairs, also alone
+    // with its default settings: it is not used.
+    call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     if (sos_member_scale(*job.store) > kBigMLimit) {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
     } else {
