@@ -172,17 +172,20 @@ int Run::set_params() {
   // presolve aggregated into other columns they cut off optima too: the
   // members of type-1 sets are kept from aggregation (scip_model.cpp).
   if (job.store->numsos() > 0) {
-    // Its presolve round over the members of type-1 sets (bound tightening
-    // from their conflict graph, constraints added for it) left SCIP 10.0.2
-    // to end the process (SIGSEGV in the linear handler's events at a later
-    // node) on a model of seven columns in 16 exclusion pairs, also alone
-    // with its default settings: it is not used.
-    call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     if (sos_member_scale(*job.store) > kBigMLimit) {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
     } else {
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/strthenboundcuts", 0u), "constraints/SOS1/strthenboundcuts");
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autocutsfromsos1", 0u), "constraints/SOS1/autocutsfromsos1");
+      // Its presolve round over the members of type-1 sets (bounds
+      // tightened from their conflict graph, constraints added for it) left
+      // SCIP 10.0.2 to end the process (SIGSEGV in the linear handler's
+      // events at a later node) on seven columns bounded within 40 in 16
+      // exclusion pairs, also alone with its default settings: it is not
+      // used here.  (Beyond member bounds of 1e6 it stays: without it 5 of
+      // 3,000 SOS models over columns bounded at 1e10 to 9.9e14 missed their
+      // optimum, none with it.)
+      call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     }
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
