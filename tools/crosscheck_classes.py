@@ -52,6 +52,27 @@ Classes (the columns without a finite bound in each):
      choice of segments (the end segments reaching out) is an LP/MILP
   o  lazy rows that leave no point (against a model row, each other or a
      bound): INFEASIBLE, and no reported solution may break a lazy row
+  s  open columns behind big-M coefficients: a column without an upper
+     bound must reach K (1e4 to 1e7) for a switch (K u <= w, u integer or
+     continuous) to lift the objective, with an SOS1 over the open columns,
+     s = max(w, ...), a quadratic row s^2 <= r on another column, or a
+     continuous bilinear row K u - u w <= 0 in turn (gen_bigm); oracle:
+     every SOS support, max branch and regime of the bilinear row (u = 0
+     or w >= K) a MILP by scipy, merged
+  t  piecewise-linear objective terms and constraints y = f(w) over open
+     columns, breakpoints from 1e4 to 2e9 (gen_pwl_far); oracle: every
+     choice of segments an LP
+  u  function constraints z = f(x) over x in [L, U] with z free, f(U) from
+     1e6 to 1e14 (polynomials of degree 1 and 2, x^k, e^x, 10^x, log x),
+     rows z <= V max(x, 0) + f(0), and z <= V max(x, 0) + b alone
+     (gen_func_large); oracle: f is increasing, the optimum analytic (never
+     UNBOUNDED); objectives to 1e-5 (z may leave f(x) by the engines'
+     nonlinear feasibility tolerance)
+  v  strictly convex QPs, convex MIQPs and non-convex MIQPs with lazy rows
+     whose bounds are +-M, M from 1e10 to 9.9e14, optimum at a point of size
+     below 100 (gen_far_qp); oracle without the far bounds: the KKT point
+     of every active set, integer patterns within the radius strong
+     convexity allows, every integer point of the rows' box
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -66,8 +87,15 @@ Classes (the columns without a finite bound in each):
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
 
+s, u, v: the kind of each model (sos/max/quad/bilinear, the function,
+qp/miqp/ncmiqp) heads the text of its wrong answers.
+
+The oracles of a, b and h use highspy (HiGHS's Python module, installed
+into .venv by `make bench` from bench/requirements.txt); the others use
+scipy and numpy only.
+
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrCDEGMNO --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvCDEGMNO --timelimit 10
 """
 import argparse
 import collections
@@ -834,6 +862,15 @@ class Linear(Class):
         return self.oracle(model)
 
 
+class Kinds(Linear):
+    """Linear, with the model's kind (prob.data["kind"]) ahead of the text
+    of a wrong answer."""
+
+    def judge(self, model, truth, res, env):
+        v = cm.judge(model, truth, res, self.objtol)
+        return v if v is None else (v[0], f"{model.data['kind']}: {v[1]}")
+
+
 class Precomputed(Class):
     def __init__(self, gens):
         self.gens = gens
@@ -1091,6 +1128,10 @@ CLASSES = {
     "p": IntQCP(),
     "q": MultiObjFar(),
     "r": ParityRoutes(),
+    "s": Kinds(cm.gen_bigm, cm.bigm_oracle),
+    "t": Linear(cm.gen_pwl_far, cm.pwl_oracle),
+    "u": Kinds(cm.gen_func_large, cm.func_large_oracle, 1e-5),
+    "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1118,6 +1159,10 @@ TITLES = {
     "p": "pure-integer QCP (enumeration), far column",
     "q": "several objectives, far column last level",
     "r": "free-integer equalities without int. point",
+    "s": "open columns behind big-M: SOS/max/quad/bil",
+    "t": "PWL terms/constraints, breakpoints 1e4..2e9",
+    "u": "functions of bounded x, results 1e6..1e14",
+    "v": "convex QP/MIQP, ncvx MIQP lazy, bounds 1e10+",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1256,7 +1301,7 @@ def report(recs_by_class, seeds_shown=4):
     short = ["beaten", "bad point", "verdict", "IOU w/opt", "hang", "crash", "UNB unconf", "oracle?"]
     lines = []
     head = f"{'class':<46} {'build':<6} {'models':>6} " + " ".join(f"{k:>10}" for k in short) + \
-        f" {'TL':>5} {'time s':>8}  statuses"
+        f" {'TL':>5} {'honest':>6} {'time s':>8}  statuses"
     lines.append(head)
     lines.append("-" * (len(head) + 30))
     details = []
@@ -1268,9 +1313,12 @@ def report(recs_by_class, seeds_shown=4):
             kinds = collections.Counter(r[b]["verdict"][0] for r in recs if r[b]["verdict"])
             t = sum(r[b]["time"] for r in recs)
             stat = " ".join(f"{SHORT.get(k, k)} {v}" for k, v in sorted(st.items()))
+            # honest non-answers: SUBOPTIMAL, NUMERIC, and INF_OR_UNBD not judged wrong
+            honest = sum(1 for r in recs if STATUS.get(r[b]["status"]) in ("SUBOPTIMAL", "NUMERIC", "INF_OR_UNBD")
+                         and not r[b]["verdict"])
             lines.append(f"{(cls + ' ' + TITLES[cls]) if b == 'alone' else '':<46} {b:<6} {len(recs):>6} "
                          + " ".join(f"{kinds.get(k, 0):>10}" for k in cols)
-                         + f" {st.get('TIME_LIMIT', 0):>5} {t:>8.1f}  {stat}")
+                         + f" {st.get('TIME_LIMIT', 0):>5} {honest:>6} {t:>8.1f}  {stat}")
             for k in cols:
                 ex = [(r["seed"], r[b]["verdict"][1]) for r in recs if r[b]["verdict"] and r[b]["verdict"][0] == k]
                 if ex:
@@ -1285,7 +1333,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrCDEGMNO")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvCDEGMNO")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

@@ -2,19 +2,26 @@
 cross-checks (tests/module/test_crosscheck_*.py and tools/crosscheck_classes.py).
 
 A model is a `Problem`: columns, linear rows, quadratic rows, SOS, lazy rows
-(rows a callback adds once, the first time a solution breaks them) and a
-(quadratic) objective, or several linear objectives solved by priority
-(`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).  `build_problem` makes it a tavrixpy model,
-`solve_problem` solves it and returns what the solve reported, `violations`
-checks a point against the model as stated, and `judge` compares a solve's
-answer with an oracle's `Truth`.
+(rows a callback adds once, the first time a solution breaks them), general
+constraints (max/min, piecewise-linear, polynomial and function ones) and a
+(quadratic, piecewise-linear) objective, or several linear objectives solved
+by priority (`gen_multiobj`, `multiobj_oracle`, `judge_multiobj`).
+`build_problem` makes it a tavrixpy model, `solve_problem` solves it and
+returns what the solve reported, `violations` checks a point against the
+model as stated, and `judge` compares a solve's answer with an oracle's
+`Truth`.
 
 The oracles here are exact on the integer part: every pattern of the
 discrete choices (semi-continuous columns on or off, the members an SOS
 leaves nonzero) is a MILP or an LP solved with scipy's linprog / milp (an
 engine other than SCIP), an unbounded answer carries a checked point and a
 checked ray, and every point an oracle reports is checked against the
-model before it counts."""
+model before it counts.  The far classes at the end (gen_bigm, gen_pwl_far,
+gen_func_large, gen_far_qp) put the optimum where a narrower box, a far bound
+or a large coefficient hides it; their oracles solve far columns in their
+own units (`linear_truth`'s scale), know the function constraints
+analytically, and solve the QPs by their KKT conditions without the far
+bounds."""
 import dataclasses
 import itertools
 import math
@@ -56,6 +63,11 @@ class Problem:
     # strictly increasing, continued beyond the end points along the end
     # segments.
     pwl: dict = field(default_factory=dict)
+    # General constraints, each a tuple: ("max" | "min", res, [cols],
+    # constant or None), ("pwl", x, y, xs, ys) (xs strictly increasing),
+    # ("poly", x, y, coefficients from the highest degree), ("pow", x, y,
+    # exponent), ("exp", x, y), ("expa", x, y, base), ("log", x, y).
+    gencons: list = field(default_factory=list)
 
 
 @dataclass
@@ -122,9 +134,33 @@ def build_problem(tx, env, prob):
         m.setObjectiveN(lin(coefs) + float(const), k, **kw)
     for j, (xs, ys) in prob.pwl.items():
         m.setPWLObj(x[j], [float(v) for v in xs], [float(v) for v in ys])
+    for g in prob.gencons:
+        add_gencon(m, x, g)
     if prob.nonconvex:
         m.Params.NonConvex = 2
     return m, x, lin, cmp
+
+
+def add_gencon(m, x, g):
+    kind = g[0]
+    if kind in ("max", "min"):
+        _, res, ops, const = g
+        add = m.addGenConstrMax if kind == "max" else m.addGenConstrMin
+        add(x[res], [x[j] for j in ops], constant=const)
+    elif kind == "pwl":
+        m.addGenConstrPWL(x[g[1]], x[g[2]], [float(v) for v in g[3]], [float(v) for v in g[4]])
+    elif kind == "poly":
+        m.addGenConstrPoly(x[g[1]], x[g[2]], [float(v) for v in g[3]])
+    elif kind == "pow":
+        m.addGenConstrPow(x[g[1]], x[g[2]], float(g[3]))
+    elif kind == "exp":
+        m.addGenConstrExp(x[g[1]], x[g[2]])
+    elif kind == "expa":
+        m.addGenConstrExpA(x[g[1]], x[g[2]], float(g[3]))
+    elif kind == "log":
+        m.addGenConstrLog(x[g[1]], x[g[2]])
+    else:
+        raise ValueError(kind)
 
 
 ROUTES = ("default", "lazy", "scip")
@@ -238,7 +274,67 @@ def violations(prob, p, tol=1e-5):
     for t, mem, w in prob.sos:
         if not sos_ok(t, mem, w, p):
             bad.append(f"SOS{t} {mem}: {[p[j] for j in mem]}")
+    for g in prob.gencons:
+        if not gencon_ok(g, p, tol):
+            bad.append(f"{g[0]} {g[1:3]}: {[p[j] for j in gencon_cols(g)]}")
     return bad
+
+
+def gencon_cols(g):
+    return [g[1]] + list(g[2]) if g[0] in ("max", "min") else [g[1], g[2]]
+
+
+def func_value(g, v):
+    """f(v) of the function of a PWL, polynomial or function constraint;
+    inf where it overflows, nan outside its domain."""
+    kind = g[0]
+    try:
+        if kind == "pwl":
+            return pwl_value(g[3], g[4], v)
+        if kind == "poly":
+            out = 0.0
+            for a in g[3]:
+                out = out * v + a
+            return out
+        if kind == "pow":
+            out = float(v) ** float(g[3])
+            return out if isinstance(out, float) else math.nan
+        if kind == "exp":
+            return math.exp(v)
+        if kind == "expa":
+            return float(g[3]) ** v
+        if kind == "log":
+            return math.log(v) if v > 0 else math.nan
+    except OverflowError:
+        return math.inf
+    raise ValueError(kind)
+
+
+def gencon_ok(g, p, tol=1e-5):
+    """Whether the point meets the general constraint g: the result of a
+    max/min within tol of the operands' extreme (relative, plus tol); the
+    y of a function within tol of f over the x within tol of x's value
+    (a solver holds x = sum of weights times breakpoints to its tolerance,
+    which at x = 1e6 moves x by units)."""
+    kind = g[0]
+    if kind in ("max", "min"):
+        _, res, ops, const = g
+        vals = [p[j] for j in ops] + ([const] if const is not None else [])
+        want = max(vals) if kind == "max" else min(vals)
+        return abs(p[res] - want) <= tol * (1 + abs(want))
+    xv, yv = p[g[1]], p[g[2]]
+    d = tol * (1 + abs(xv))
+    at = [xv - d, xv, xv + d] + [xv + d * k / 8 for k in range(-7, 8)]
+    if kind == "pwl":
+        at += [b for b in g[3] if xv - d <= b <= xv + d]
+    if kind == "poly" and len(g[3]) == 3 and g[3][0] != 0:
+        at.append(-g[3][1] / (2 * g[3][0]))
+    vals = [func_value(g, v) for v in at if xv - d <= v <= xv + d]
+    vals = [v for v in vals if not math.isnan(v)]
+    if not vals:
+        return False
+    slack = tol * (1 + abs(yv))
+    return min(vals) - slack <= yv <= max(vals) + slack
 
 
 def pwl_value(xs, ys, v):
@@ -350,12 +446,18 @@ def _arrays(cols, rows, n):
     return A, lo, hi, lb, ub
 
 
-def _milp(c, A, lo, hi, lb, ub, integ):
+def _milp(c, A, lo, hi, lb, ub, integ, tight=False):
     """scipy's HiGHS without presolve (its LP presolve has called feasible
     LPs infeasible, its MIP presolve has missed optima).  A search over
     free integer columns need not end without presolve (an equality
     without integer points): after 5000 nodes, the presolve settles it,
-    and the answer is marked inexact (`.inexact`)."""
+    and the answer is marked inexact (`.inexact`).  `tight`: an LP is
+    solved to a feasibility tolerance of 1e-9 and an optimality tolerance
+    of 1e-10 (scipy's linprog; its milp has no such options; at 1e-10 for
+    feasibility HiGHS called min -7x, 1.09e6 x <= 1090001, x >= 0
+    unbounded)."""
+    if tight and not np.any(integ):
+        return _lp_tight(c, A, lo, hi, lb, ub)
     cons = [LinearConstraint(A, lo, hi)] if len(A) else []
     # Node limits, not time limits, so that the answer does not depend on
     # the machine's load.
@@ -366,6 +468,26 @@ def _milp(c, A, lo, hi, lb, ub, integ):
         r = milp(c, integrality=integ, bounds=Bounds(lb, ub), constraints=cons,
                  options={"presolve": True, "mip_rel_gap": 0.0, "node_limit": 5000, "time_limit": 60.0})
         r.inexact = True
+    return r
+
+
+def _lp_tight(c, A, lo, hi, lb, ub):
+    from scipy.optimize import linprog
+    fin_hi, fin_lo = np.isfinite(hi), np.isfinite(lo)
+    eq = fin_hi & fin_lo & (hi == lo)
+    ub_rows = fin_hi & ~eq
+    lb_rows = fin_lo & ~eq
+    A_ub = np.vstack([A[ub_rows], -A[lb_rows]]) if len(A) else None
+    b_ub = np.concatenate([hi[ub_rows], -lo[lb_rows]]) if len(A) else None
+    if A_ub is not None and not len(A_ub):
+        A_ub = b_ub = None
+    r = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A[eq] if len(A) and eq.any() else None,
+                b_eq=hi[eq] if len(A) and eq.any() else None,
+                bounds=list(zip(np.where(np.isfinite(lb), lb, None), np.where(np.isfinite(ub), ub, None))),
+                method="highs-ds", options={"presolve": False, "primal_feasibility_tolerance": 1e-9,
+                                            "dual_feasibility_tolerance": 1e-10})
+    r.status = {0: 0, 2: 2, 3: 3}.get(r.status, 4)
+    r.inexact = False
     return r
 
 
@@ -411,12 +533,24 @@ def _ray(c, A, lo, hi, lb, ub, integ):
     return list(d)
 
 
-def linear_truth(cols, rows, obj, sense, objcon=0.0):
+def linear_truth(cols, rows, obj, sense, objcon=0.0, scale=None, tight=False):
     """The answer of a linear model (cols [lb, ub, type] with types C and
     I only, rows, linear objective) by scipy: the LP relaxation first (an
     infeasible relaxation proves infeasibility; an unbounded one with a
     feasible integer point proves unboundedness, with a checked ray), then
-    the MILP."""
+    the MILP.
+
+    `scale` ({column: s}) solves it over x_j / s_j instead (continuous
+    columns only; HiGHS scales the rows itself): a column of values near 1e9
+    whose objective coefficient is 1e-8 gives reduced costs below HiGHS's
+    dual tolerance, which ended at a vertex that was not optimal, and a
+    big-M row K u <= w lets u sit 1e-7 off an integer.  The model is then
+    solved `tight`: its LPs to tighter tolerances (a segment of width 1
+    at 1e7 is 1e-7 wide in units of 1e7), and a MILP point whose integer
+    columns, rounded, break a row by 1e-9 gets its continuous columns
+    again by an LP."""
+    if scale:
+        return _scaled_truth(cols, rows, obj, sense, objcon, scale)
     n = len(cols)
     if any(c[0] > c[1] for c in cols):
         return Truth("infeasible", note="empty bounds")
@@ -425,13 +559,13 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0):
     A, lo, hi, lb, ub = _arrays(cols, rows, n)
     c = np.array([sense * obj.get(j, 0.0) for j in range(n)], dtype=float)
     integ = np.array([1 if t in INTEGRAL else 0 for _, _, t in cols])
-    relax = _milp(c, A, lo, hi, lb, ub, np.zeros(n))
+    relax = _milp(c, A, lo, hi, lb, ub, np.zeros(n), tight)
     if relax.status == 2:
         return Truth("infeasible", note="LP relaxation infeasible")
     if relax.status != 0:
         # Unbounded, or "infeasible or unbounded": a feasibility solve and
         # a ray settle it.
-        feas = _milp(np.zeros(n), A, lo, hi, lb, ub, np.zeros(n))
+        feas = _milp(np.zeros(n), A, lo, hi, lb, ub, np.zeros(n), tight)
         if feas.status == 2:
             return Truth("infeasible", note="LP relaxation infeasible")
         d = _ray(c, A, lo, hi, lb, ub, integ)
@@ -455,7 +589,34 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0):
     if r.status != 0:
         return Truth("unknown", note=f"MILP status {r.status}: {r.message}")
     p = [round(v) if integ[j] else v for j, v in enumerate(r.x)]
-    return Truth("optimal", value=sense * float(c @ np.array(p)) + objcon, point=p, exact=not r.inexact)
+    exact = not r.inexact
+    if tight and violations(Problem(cols, rows), p, tol=1e-9):
+        # An integer column within scipy's integrality tolerance of an
+        # integer, behind a big coefficient (1e6 * 4e-7 >= 0.4): the
+        # continuous columns again with the integer ones rounded.  The
+        # MILP's value bounds the optimum; where the point's value falls
+        # short of it, the answer is a checked point only.
+        fixed = np.where(integ == 1, np.array(p, dtype=float), lb), np.where(integ == 1, np.array(p, dtype=float), ub)
+        f = _milp(c, A, lo, hi, fixed[0], fixed[1], np.zeros(n), tight)
+        if f.status != 0:
+            return Truth("unknown", note=f"MILP point breaks the rows with its integers rounded (LP status {f.status})")
+        p = [round(v) if integ[j] else v for j, v in enumerate(f.x)]
+        exact = exact and abs(f.fun - r.fun) <= 1e-9 * (1 + abs(r.fun))
+    return Truth("optimal", value=sense * float(c @ np.array(p)) + objcon, point=p, exact=exact)
+
+
+def _scaled_truth(cols, rows, obj, sense, objcon, scale):
+    s = lambda j: 1.0 if cols[j][2] in INTEGRAL else scale.get(j, 1.0)
+    scols = [[lb / s(j) if finite(lb) else lb, ub / s(j) if finite(ub) else ub, t]
+             for j, (lb, ub, t) in enumerate(cols)]
+    srows = [({j: a * s(j) for j, a in coefs.items()}, sn, b) for coefs, sn, b in rows]
+    t = linear_truth(scols, srows, {j: c * s(j) for j, c in obj.items()}, sense, objcon, tight=True)
+    if t.point is not None:
+        t.point = [v * s(j) for j, v in enumerate(t.point)]
+    if getattr(t, "ray", None) is not None:
+        t.ray = [v * s(j) for j, v in enumerate(t.ray)]
+        t.note = f"point {fmt(t.point)}, ray {fmt(t.ray)}"
+    return t
 
 
 def fmt(v):
@@ -541,7 +702,7 @@ def combine(prob, truths):
     return Truth("optimal", value=best.value, point=best.point, exact=not inexact)
 
 
-def pattern_truth(prob, patterns):
+def pattern_truth(prob, patterns, scale=None):
     """`combine` over patterns, each a {column: (lb, ub)} restriction of a
     linear model (semi-continuous columns become plain ones)."""
     out = []
@@ -554,7 +715,7 @@ def pattern_truth(prob, patterns):
             elif t in SEMI:
                 lb, ub = min(lb, 0.0), max(ub, 0.0)
             cols.append([lb, ub, "I" if t in INTEGRAL else "C"])
-        out.append(linear_truth(cols, prob.rows + prob.lazy, prob.obj, prob.sense, prob.objcon))
+        out.append(linear_truth(cols, prob.rows + prob.lazy, prob.obj, prob.sense, prob.objcon, scale))
     return combine(prob, out)
 
 
@@ -587,7 +748,7 @@ def sos_patterns(prob):
             yield fix
 
 
-def linear_oracle(prob):
+def linear_oracle(prob, scale=None):
     """Semi-continuous columns and SOS: every pattern, merged."""
     pats = []
     for s in semi_patterns(prob):
@@ -600,7 +761,7 @@ def linear_oracle(prob):
                 f[j] = v
             if f is not None:
                 pats.append(f)
-    return pattern_truth(prob, pats)
+    return pattern_truth(prob, pats, scale)
 
 
 # ---------------------------------------------------------------------------
@@ -772,33 +933,50 @@ def gen_pwlobj(seed, big=INF):
     return Problem(cols, rows, obj, rng.choice([MIN, MAX]), pwl=pwl)
 
 
+def pwl_segments(xs, ys):
+    """The segments of the function through (xs, ys), the end ones
+    reaching out: (lo, hi, slope, intercept)."""
+    segs = []
+    for k in range(len(xs) - 1):
+        a = (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k])
+        lo = -INF if k == 0 else xs[k]
+        hi = INF if k == len(xs) - 2 else xs[k + 1]
+        segs.append((lo, hi, a, ys[k] - a * xs[k]))
+    return segs
+
+
 def pwl_oracle(prob):
-    """Each piecewise-linear term on one of its segments (the two end
-    segments reaching out to the column's bounds): on it the term is
-    linear, so every choice of segments is an LP/MILP (linear_oracle's
+    """Each piecewise-linear term, and each piecewise-linear constraint
+    y = f(x), on one of its segments (the two end segments reaching out to
+    the column's bounds): on it the term is linear and the constraint a
+    row, so every choice of segments is an LP/MILP (linear_oracle's
     patterns of SOS and semi-continuous columns included); merged."""
     terms = sorted(prob.pwl)
-    choices = []
-    for j in terms:
-        xs, ys = prob.pwl[j]
-        segs = []
-        for k in range(len(xs) - 1):
-            a = (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k])
-            lo = -INF if k == 0 else xs[k]
-            hi = INF if k == len(xs) - 2 else xs[k + 1]
-            segs.append((lo, hi, a, ys[k] - a * xs[k]))
-        choices.append(segs)
+    cons = [g for g in prob.gencons if g[0] == "pwl"]
+    assert len(cons) == len(prob.gencons), "pwl_oracle knows no other general constraints"
+    choices = [pwl_segments(*prob.pwl[j]) for j in terms] + [pwl_segments(g[3], g[4]) for g in cons]
+    # Columns whose breakpoints lie beyond 1e4 solved in units of their
+    # largest breakpoint (linear_truth's `scale`).
+    scale = {}
+    for j, xs in [(j, prob.pwl[j][0]) for j in terms] + [(g[1], g[3]) for g in cons]:
+        big = max(abs(v) for v in xs)
+        if big > 1e4:
+            scale[j] = max(scale.get(j, 1.0), big)
     out = []
     for pick in itertools.product(*choices):
         cols = [list(c) for c in prob.cols]
-        obj, objcon, empty = dict(prob.obj), prob.objcon, False
-        for j, (lo, hi, a, b) in zip(terms, pick):
+        obj, objcon, empty, rows = dict(prob.obj), prob.objcon, False, list(prob.rows)
+        for j, (lo, hi, a, b) in zip(terms + [g[1] for g in cons], pick):
             cols[j][0], cols[j][1] = max(cols[j][0], lo), min(cols[j][1], hi)
             empty = empty or cols[j][0] > cols[j][1]
+        for j, (lo, hi, a, b) in zip(terms, pick):
             obj[j] = obj.get(j, 0.0) + a
             objcon += b
+        for g, (lo, hi, a, b) in zip(cons, pick[len(terms):]):
+            rows.append(({g[2]: 1.0, g[1]: -a} if a else {g[2]: 1.0}, "=", b))
         if not empty:
-            out.append(linear_oracle(dataclasses.replace(prob, cols=cols, obj=obj, objcon=objcon, pwl={})))
+            out.append(linear_oracle(dataclasses.replace(prob, cols=cols, rows=rows, obj=obj, objcon=objcon,
+                                                         pwl={}, gencons=[]), scale))
     return combine(prob, out)
 
 
@@ -1343,3 +1521,588 @@ def parity_oracle(prob):
     if prob.data["odd"]:
         return Truth("infeasible", note="the gcd of the equality's coefficients does not divide its side")
     return linear_oracle(prob)
+
+
+# ---------------------------------------------------------------------------
+# Open columns behind big-M coefficients: a column w without an upper bound
+# must reach K (1e4 to 1e7) for a switch u (K u <= w, u integer, or a
+# continuous u with the bilinear row K u - u w <= 0) to open, and the
+# switch lifts the objective (x <= a + b u, x <= cap, max x).  An optimum
+# with the switch closed is the optimum of every box narrower than K, so a
+# solve that trusts boxes stops there.  One more element sits on the open
+# columns: an SOS1 over w and another open column, s = max(w, ...), a
+# quadratic row on another column (s^2 <= r), or the bilinear row itself.
+# Oracle: every SOS support, max branch and regime of the bilinear row
+# (u = 0, or w >= K) is a MILP over the rows, the quadratic row a box of s
+# (r a square); merged.
+
+BIGM_KINDS = ("sos", "max", "quad", "bilinear")
+
+
+def sig3(v):
+    return float(f"{v:.3g}")
+
+
+def gen_bigm(seed, kind=None):
+    rng = random.Random(seed)
+    kind = kind or BIGM_KINDS[seed % len(BIGM_KINDS)]
+    sense = rng.choice([MIN, MAX])
+    d = -sense                       # +1: the objective's coefficient of what is wanted larger
+    cols, rows, qrows, obj = [], [], [], {}
+    data = dict(kind=kind, quadbox=[], bilinear=[], scale={})
+
+    def col(lb, ub, t="C"):
+        cols.append([lb, ub, t])
+        return len(cols) - 1
+
+    x = col(0.0, INF)
+    obj[x] = float(d)
+    a0 = float(rng.randint(0, 5))
+    lift, ws, Ks = {}, [], []
+    for i in range(rng.choice([1, 1, 2])):
+        K = sig3(10 ** rng.uniform(4, 7))
+        w = col(0.0 if rng.random() < 0.8 else -INF, INF)
+        if kind == "bilinear" and i == 0:
+            u = col(0.0, float(rng.randint(1, 4)))
+            qrows.append(({(u, w): -1.0}, {u: K}, "<", 0.0))
+            data["bilinear"].append((u, w, K))
+        else:
+            u = col(0.0, float(rng.randint(1, 4))) if rng.random() < 0.3 else col(0.0, INF, "I")
+            rows.append(({u: K, w: -1.0}, "<", 0.0))
+        lift[u] = float(rng.randint(1, 3))
+        if rng.random() < 0.3:
+            obj[u] = -d * rng.choice([0.25, 0.5])
+        r = rng.random()
+        if r < 0.25:
+            obj[w] = -d * sig3(rng.choice([1, 2, 5]) / K)     # opening costs a little
+        elif r < 0.32:
+            obj[w] = d * sig3(1 / K)                           # unbounded along w
+        ws.append(w)
+        Ks.append(K)
+        data["scale"][w] = K
+    cap = a0 + rng.randint(1, 6)
+    sos = []
+    gencons = []
+    if kind == "sos":
+        s = col(0.0, INF)
+        sos.append((1, [ws[0], s], [1.0, 2.0]))
+        if len(ws) > 1 and rng.random() < 0.5:
+            sos.append((1, [ws[0], ws[1]], [1.0, 2.0]))
+        obj[s] = d * rng.choice([0.0, 0.5, 1.0, 2.0])
+        if rng.random() < 0.85:
+            rows.append(({s: 1.0}, "<", float(rng.randint(1, 4))))
+    elif kind == "max":
+        s = col(-INF, INF)
+        ops = list(ws) if len(ws) > 1 and rng.random() < 0.6 else [ws[0]]
+        const = rng.choice([0.0, 0.0, 1.0, None]) if len(ops) > 1 else rng.choice([0.0, 0.0, 1.0])
+        gencons.append(("max", s, ops, const))
+        data["scale"][s] = Ks[0]
+        r = rng.random()
+        if r < 0.5:
+            rows.append(({s: 1.0}, "<", float(round(Ks[0] * rng.uniform(0.5, 4)))))
+        elif r < 0.8:
+            obj[s] = -d * sig3(rng.choice([1, 3]) / Ks[0])
+    elif kind == "quad":
+        s = col(-INF, INF)
+        rr = float(rng.choice([1, 4, 9]))
+        qrows.append(({(s, s): 1.0}, {}, "<", rr))
+        data["quadbox"].append((s, math.sqrt(rr)))
+        if rng.random() < 0.6:
+            lift[s] = 1.0
+        else:
+            obj[s] = float(rng.choice([1, -1]))
+    rows.append(({x: 1.0, **{u: -b for u, b in lift.items()}}, "<", a0))
+    rows.append(({x: 1.0}, "<", float(cap)))
+    prob = Problem(cols, rows, obj, sense, qrows=qrows, sos=sos, gencons=gencons, nonconvex=kind == "bilinear")
+    prob.data = data
+    return prob
+
+
+def extreme_branches(g):
+    """The branches of r = max(ops, c) (min alike), each (bounds, rows):
+    r equals one operand that is the extreme of them all, or the
+    constant that is."""
+    kind, r, ops, c = g
+    ge = ">" if kind == "max" else "<"
+    le = "<" if kind == "max" else ">"
+    out = []
+    for i in ops:
+        extra = [({r: 1.0, i: -1.0}, "=", 0.0)] + [({i: 1.0, j: -1.0}, ge, 0.0) for j in ops if j != i]
+        if c is not None:
+            extra.append(({i: 1.0}, ge, float(c)))
+        out.append(({}, extra))
+    if c is not None:
+        out.append(({r: (float(c), float(c))}, [({j: 1.0}, le, float(c)) for j in ops]))
+    return out
+
+
+def branch_truth(prob, choices, boxes=None, scale=None):
+    """`combine` over every pick of one branch per choice, each branch
+    ({column: (lb, ub)}, [rows]) a restriction of the linear part of the
+    model (its rows and lazy rows); `boxes` bounds in every branch."""
+    out = []
+    for pick in itertools.product(*choices):
+        cols = [[lb, 1.0 if j in prob.default_ub else ub, "I" if t in INTEGRAL else "C"]
+                for j, (lb, ub, t) in enumerate(prob.cols)]
+        extra = []
+        for fix, rows in [(boxes or {}, [])] + list(pick):
+            for j, (lb, ub) in fix.items():
+                cols[j][0], cols[j][1] = max(cols[j][0], lb), min(cols[j][1], ub)
+            extra += rows
+        if any(lb > ub for lb, ub, _ in cols):
+            continue
+        out.append(linear_truth(cols, prob.rows + prob.lazy + extra, prob.obj, prob.sense, prob.objcon, scale))
+    return combine(prob, out)
+
+
+def bigm_oracle(prob):
+    d = prob.data
+    choices = [[(fix, []) for fix in sos_patterns(prob)]]
+    for g in prob.gencons:
+        choices.append(extreme_branches(g))
+    for u, w, K in d["bilinear"]:
+        choices.append([({u: (0.0, 0.0)}, []), ({}, [({w: 1.0}, ">", K)])])
+    # The open columns (and a max over them) in units of their K.
+    return branch_truth(prob, choices, {s: (-r, r) for s, r in d["quadbox"]}, d["scale"])
+
+
+# ---------------------------------------------------------------------------
+# Piecewise-linear functions whose breakpoints lie far out (1e4 to 2e9):
+# objective terms (setPWLObj) and constraints y = f(w) (addGenConstrPWL)
+# over columns without a finite bound, wide and narrow segments mixed (a
+# step of width 1 at 1e6), so that an optimum, or the rise of an end
+# segment, lies beyond a first box of 1e4.  Rows now and then cap the
+# columns (near the breakpoints' scale) or link them; unbounded where an
+# end segment improves the objective along a column nothing caps.
+# Oracle: pwl_oracle (every choice of segments an LP).
+
+def far_breakpoints(rng):
+    B = sig3(10 ** rng.uniform(4, 9))
+    xs = [rng.choice([0.0, 0.0, -B, float(round(B / 2))])]
+    for _ in range(rng.randint(1, 4)):
+        if xs[-1] < B and rng.random() < 0.6:
+            step = B - xs[-1]
+        else:
+            step = rng.choice([1.0, 2.0, 10.0, float(round(B * rng.uniform(0.1, 1))), B])
+        xs.append(xs[-1] + step)
+    if max(abs(v) for v in xs) < 1e4:
+        xs.append(xs[-1] + B)
+    ys = [float(rng.randint(-10, 10)) for _ in xs]
+    return xs, ys, B
+
+
+def gen_pwl_far(seed):
+    rng = random.Random(seed)
+    sense = rng.choice([MIN, MAX])
+    cols, rows, obj, pwl, gencons = [], [], {}, {}, []
+
+    def col(lb, ub):
+        cols.append([lb, ub, "C"])
+        return len(cols) - 1
+
+    ws, scale = [], []
+    for _ in range(rng.choice([1, 1, 2])):
+        w = col(0.0 if rng.random() < 0.7 else -INF, INF)
+        xs, ys, B = far_breakpoints(rng)
+        if rng.random() < 0.5:
+            pwl[w] = (xs, ys)
+        else:
+            y = col(-INF, INF)
+            gencons.append(("pwl", w, y, xs, ys))
+            obj[y] = float(rng.choice([1, 1, -1, 2]))
+            if rng.random() < 0.3:
+                rows.append(({y: 1.0}, rng.choice("<>"), float(rng.randint(-8, 8))))
+        if rng.random() < 0.5:
+            rows.append(({w: 1.0}, "<", float(round(B * rng.choice([0.5, 1, 1.5, 3])) + rng.choice([0, 1, -1]))))
+        if cols[w][0] < 0 and rng.random() < 0.5:
+            rows.append(({w: 1.0}, ">", -float(round(B * rng.choice([0.5, 1, 2])))))
+        if rng.random() < 0.3:
+            obj[w] = float(rng.choice([-1, 1])) * sig3(rng.choice([1, 2, 5]) / B)
+        ws.append(w)
+        scale.append(B)
+    if len(ws) == 2 and rng.random() < 0.5:
+        D = float(round(min(scale) * rng.uniform(0.5, 2)))
+        rows.append(rng.choice([({ws[0]: 1.0, ws[1]: 1.0}, "<", D), ({ws[0]: 1.0, ws[1]: -1.0}, ">", -D)]))
+    return Problem(cols, rows, obj, sense, pwl=pwl, gencons=gencons)
+
+
+# ---------------------------------------------------------------------------
+# Function constraints over a bounded operand with large results: z = f(x),
+# x in [L, U], z without bounds, f increasing on [L, U] (a polynomial of
+# degree 1 or 2 with large coefficients, x^k, e^x, 10^x, log x) with f(U)
+# from 1e6 to 1e14; max z or min z.  With the row form, y = max(x, 0) and
+# z <= V y + f(0) as well: the row holds exactly for x up to where the
+# convex f crosses the line.  The "maxrow" kind has no function: z <= V y
+# + b, y = max(x, 0), x in [0, U], V y up to 1e14, and a tiny concave term
+# -1e-9 x^2 now and then (SCIP's route).  No model is unbounded: x is
+# bounded and z is a function of it (or capped by a row over it).
+# Oracle: the optimum is analytic (f monotone; the crossing by bisection).
+
+FUNC_KINDS = ("poly1", "poly2", "pow", "exp", "expa", "log", "maxrow")
+
+
+def gen_func_large(seed, kind=None):
+    rng = random.Random(seed)
+    kind = kind or FUNC_KINDS[seed % len(FUNC_KINDS)]
+    R = 10 ** rng.uniform(6, 14) * 0.99        # the result at U, about
+    L = 0.0
+    if kind == "poly1":
+        U = float(rng.randint(1, 10))
+        g = ("poly", 0, 1, [sig3(R / U), float(rng.randint(0, 5))])
+    elif kind == "poly2":
+        U = float(rng.randint(1, 10))
+        a = sig3(R / U ** 2)
+        g = ("poly", 0, 1, [a, rng.choice([0.0, sig3(a * rng.uniform(0, 2))]), float(rng.randint(0, 5))])
+    elif kind == "pow":
+        k = rng.randint(2, 12)
+        U = float(max(math.ceil(1e6 ** (1 / k)), math.floor(R ** (1 / k))))
+        g = ("pow", 0, 1, float(k))
+    elif kind == "exp":
+        U = round(rng.uniform(13.9, 32.2), 1)
+        g = ("exp", 0, 1)
+    elif kind == "expa":
+        U = round(rng.uniform(6, 14), 1)
+        g = ("expa", 0, 1, 10.0)
+    elif kind == "log":
+        U = sig3(10 ** rng.uniform(4, 12))
+        L = 1.0
+        g = ("log", 0, 1)
+    else:
+        U = float(rng.randint(1, 10))
+        g = None
+    # max z (up) or min z, whose optimum f(L) is large too
+    up = g is None or rng.random() < 0.7
+    if not up or (kind not in ("log", "maxrow") and rng.random() < 0.2):
+        L = sig3(U * rng.uniform(0.2, 0.8))
+    cols = [[L, U, "C"], [-INF, INF, "C"]]
+    rows, gencons, data = [], [g] if g else [], dict(kind=kind, row=None, up=up)
+    if kind == "maxrow" or (up and kind not in ("log", "poly1") and L == 0 and rng.random() < 0.5):
+        y = len(cols)
+        cols.append([-INF, INF, "C"])
+        gencons.append(("max", y, [0], 0.0))
+        if g is None:
+            V, b = sig3(R / U), float(rng.randint(0, 3))
+        else:
+            b = func_value(g, 0.0)
+            if rng.random() < 0.6:
+                xt = U * rng.uniform(0.3, 0.9)              # the row cuts x at about xt
+                V = sig3((func_value(g, xt) - b) / xt)
+            else:
+                V = sig3((func_value(g, U) - b) / U * rng.choice([1.5, 3]))
+        rows.append(({1: 1.0, y: -V}, "<", b))
+        data["row"] = (V, b)
+    sense = rng.choice([MIN, MAX])
+    obj = {1: float(-sense if up else sense)}
+    qobj = {}
+    if up and U <= 1e3 and rng.random() < 0.4:
+        qobj[(0, 0)] = 1e-9 * sense                       # a tiny concave term (SCIP's route)
+    prob = Problem(cols, rows, obj, sense, qobj=qobj, gencons=gencons)
+    prob.data = data
+    return prob
+
+
+def func_large_oracle(prob):
+    """z's best value over x in [L, U]: f increasing, so max z at the
+    largest x where z = f(x) meets the row (all of [L, U] without it),
+    min z at L; the tiny concave term moves nothing (f' exceeds it)."""
+    d = prob.data
+    L, U = prob.cols[0][0], prob.cols[0][1]
+    g = next((c for c in prob.gencons if c[0] != "max"), None)
+    f = (lambda v: func_value(g, v)) if g else None
+    if g is None:
+        V, b = d["row"]
+        xv, zv = U, V * U + b
+    elif not d["up"]:
+        xv, zv = L, f(L)
+    else:
+        xv = U
+        if d["row"] is not None:
+            V, b = d["row"]
+            # f(x) - V x - b is convex and 0 at 0: <= 0 on [0, x*], > 0 after.
+            gap = lambda v: f(v) - (V * v + b)
+            if gap(U) > 0:
+                lo, hi = 0.0, U
+                for _ in range(200):
+                    mid = (lo + hi) / 2
+                    if gap(mid) <= 0:
+                        lo = mid
+                    else:
+                        hi = mid
+                xv = lo
+        zv = f(xv)
+    p = [xv, zv] + ([max(xv, 0.0)] if len(prob.cols) > 2 else [])
+    bad = violations(prob, p, tol=1e-9)
+    if bad:
+        return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
+    return Truth("optimal", value=objective(prob, p), point=p)
+
+
+# ---------------------------------------------------------------------------
+# Convex QPs and MIQPs with far finite bounds: bounds of +-M, M from 1e10 to
+# 9.9e14, on models whose optimum lies at a point of size below 100 (the
+# Hessian's least eigenvalue is at least 1 and the rows hold at a small
+# integer point).  Three kinds in turn: a strictly convex QP (minimised,
+# or its negation maximised) with a one-sided small bound or an equality
+# with a long fractional side now and then; the same with one or two
+# integer columns; a non-convex MIQP over integer columns with rows that
+# box every column, some of them lazy (added by the callback).
+# Oracles, none with far bounds: the convex QP by its KKT conditions over
+# every active set (the strictly convex optimum is the one KKT point); the
+# convex MIQP by every integer pattern within the radius strong convexity
+# allows around the relaxation's optimum, each a convex QP; the
+# non-convex MIQP by every integer point of the rows' box.  A far bound
+# the optimum reaches is a bound the oracle missed: checked.
+
+FAR_QP_KINDS = ("qp", "miqp", "ncmiqp")
+
+
+def far_value(rng):
+    return sig3(10 ** rng.uniform(10, math.log10(9.9e14)))
+
+
+def quad_matrix(qobj, n):
+    """H of the objective's quadratic part (x' H x / 2)."""
+    H = np.zeros((n, n))
+    for (i, j), q in qobj.items():
+        H[i, j] += q
+        H[j, i] += q
+    return H
+
+
+def gen_far_qp(seed, kind=None):
+    rng = random.Random(seed)
+    kind = kind or FAR_QP_KINDS[seed % len(FAR_QP_KINDS)]
+    M = far_value(rng)
+    if kind == "ncmiqp":
+        return gen_far_ncmiqp(rng, M)
+    n = rng.randint(2, 4)
+    nint = 0 if kind == "qp" else rng.randint(1, min(2, n - 1))
+    G = np.array([[rng.randint(-2, 2) for _ in range(n)] for _ in range(n)], dtype=float)
+    H = G.T @ G + np.diag([float(rng.randint(1, 3)) for _ in range(n)])
+    anchor = [float(rng.randint(-4, 4)) for _ in range(n)]
+    cols = []
+    for j in range(n):
+        t = "I" if j >= n - nint else "C"
+        r = rng.random()
+        if r < 0.6:
+            cols.append([-M, M, t])
+        elif r < 0.8:
+            cols.append([min(anchor[j], anchor[j] - rng.randint(0, 2) + rng.choice([0, 0.5])), M, t])
+        else:
+            cols.append([-M, max(anchor[j], anchor[j] + rng.randint(0, 2) - rng.choice([0, 0.5])), t])
+    fix = rng.choice([j for j in range(n) if cols[j][2] == "C"]) if rng.random() < 0.3 else None
+    rows = anchored_rows(rng, anchor, [j for j in range(n) if j != fix], rng.randint(0, 3), tight=0.0)
+    if fix is not None:
+        # a column held by its own row, at a long fraction
+        a = float(rng.choice([-2, -1, 2, 3]))
+        cols[fix][0], cols[fix][1] = -M, M
+        rows.append(({fix: a}, "=", a * rng.uniform(-4, 4)))
+    c = [rng.randint(-12, 12) / 2 for _ in range(n)]
+    sense = rng.choice([MIN, MIN, MAX])
+    qobj = {(i, j): float(H[i, j] / 2 if i == j else H[i, j]) * sense
+            for i in range(n) for j in range(i, n) if H[i, j] != 0}
+    obj = {j: float(c[j]) * sense for j in range(n)}
+    prob = Problem(cols, rows, obj, sense, qobj=qobj, objcon=float(rng.randint(-3, 3)))
+    prob.data = dict(kind=kind, M=M)
+    return prob
+
+
+def gen_far_ncmiqp(rng, M):
+    n = rng.randint(3, 5)
+    anchor = [float(rng.randint(-3, 3)) for _ in range(n)]
+    cols = []
+    for j in range(n):
+        lo, hi = anchor[j] - rng.randint(0, 3), anchor[j] + rng.randint(0, 3)
+        r = rng.random()
+        cols.append([-M, M, "I"] if r < 0.3 else [lo, M, "I"] if r < 0.55 else [-M, hi, "I"] if r < 0.8
+                    else [lo - rng.choice([0, 0.3]), hi + rng.choice([0, 0.3]), "I"])
+    rows = anchored_rows(rng, anchor, list(range(n)), rng.randint(1, 3), tight=0.05)
+    # Rows over x_i (and a partner) that box every column within a few of
+    # the anchor, whatever its bounds.
+    for i in range(n):
+        k = rng.choice(list(range(i + 1, n)) + [None])
+        for sgn in (1, -1):
+            coefs = {i: float(sgn)}
+            if k is not None:
+                coefs[k] = float(rng.choice([-1, 1]))
+            rows.append((coefs, "<", sum(a * anchor[j] for j, a in coefs.items()) + rng.randint(0, 3)))
+    rng.shuffle(rows)
+    lazy = [r for r in rows if rng.random() < 0.5] or rows[:1]
+    rows = [r for r in rows if not any(r is q for q in lazy)]
+    qobj = {(i, j): rng.choice([-3, -2.5, -2, -1.5, -1, -0.5, 0.5, 1, 2]) for i in range(n) for j in range(i, n)
+            if rng.random() < 0.5}
+    obj = {j: float(rng.randint(-4, 4)) for j in range(n)}
+    prob = Problem(cols, rows, obj, rng.choice([MIN, MAX]), qobj=qobj, lazy=lazy, nonconvex=True,
+                   objcon=float(rng.randint(-3, 3)))
+    prob.data = dict(kind="ncmiqp", M=M)
+    return prob
+
+
+def qp_kkt(H, c, rows, lb, ub):
+    """min x'Hx/2 + c'x over rows ({j: a}, sense, b) and the finite bounds,
+    H positive definite: the KKT point of every active set (rows and
+    bounds held at equality, with multipliers of the right sign) that
+    holds everything; None when no active set gives one.  Fixed columns
+    are substituted, equalities that depend on others left to the check."""
+    n = len(c)
+    c = np.asarray(c, dtype=float)
+    fixed = [j for j in range(n) if lb[j] == ub[j]]
+    free = [j for j in range(n) if lb[j] != ub[j]]
+    xf = np.zeros(n)
+    xf[fixed] = [lb[j] for j in fixed]
+    eq, ineq, check = [], [], []
+    for coefs, s, b in rows:
+        a = np.zeros(n)
+        for j, v in coefs.items():
+            a[j] += v
+        check.append((a, s, b))
+        b = b - a @ xf
+        a = a[free]
+        if s == "=":
+            eq.append((a, b))
+        else:
+            ineq.append((a, b) if s == "<" else (-a, -b))
+    for k, j in enumerate(free):
+        e = np.eye(len(free))[k]
+        if math.isfinite(ub[j]):
+            ineq.append((e, ub[j]))
+        if math.isfinite(lb[j]):
+            ineq.append((-e, -lb[j]))
+    m = len(free)
+    Hr = H[np.ix_(free, free)]
+    cr = c[free] + H[np.ix_(free, fixed)] @ xf[fixed]
+    # a largest independent set of the equalities
+    keep = []
+    for a, b in eq:
+        if np.linalg.matrix_rank(np.array([q for q, _ in keep] + [a]), tol=1e-9) > len(keep):
+            keep.append((a, b))
+    eq = keep
+    best = None
+    for k in range(0, m - len(eq) + 1):
+        for act in itertools.combinations(range(len(ineq)), k):
+            Ms = [a for a, _ in eq] + [ineq[i][0] for i in act]
+            ds = [b for _, b in eq] + [ineq[i][1] for i in act]
+            r = len(Ms)
+            K = np.zeros((m + r, m + r))
+            K[:m, :m] = Hr
+            if r:
+                A = np.array(Ms)
+                K[:m, m:], K[m:, :m] = A.T, A
+            if np.linalg.cond(K) > 1e12:
+                continue
+            sol = np.linalg.solve(K, np.concatenate([-cr, np.array(ds, dtype=float)]))
+            xr, lam = sol[:m], sol[m + len(eq):]
+            if np.any(lam < -1e-9):
+                continue
+            x = xf.copy()
+            x[free] = xr
+            tol = lambda a, b: 1e-9 * (1 + abs(b) + np.abs(a * x).sum())
+            if any(a @ x > b + tol(a, b) for a, s, b in check if s == "<") or \
+               any(a @ x < b - tol(a, b) for a, s, b in check if s == ">") or \
+               any(abs(a @ x - b) > tol(a, b) for a, s, b in check if s == "=") or \
+               any(x[j] > ub[j] + 1e-9 * (1 + abs(ub[j])) or x[j] < lb[j] - 1e-9 * (1 + abs(lb[j])) for j in free):
+                continue
+            val = 0.5 * x @ H @ x + c @ x
+            if best is None or val < best[0]:
+                best = (val, x)
+    return None if best is None else best[1]
+
+
+def far_qp_oracle(prob):
+    d = prob.data
+    if d["kind"] == "ncmiqp":
+        return far_ncmiqp_oracle(prob)
+    n = len(prob.cols)
+    M = d["M"]
+    s = prob.sense
+    H = s * quad_matrix(prob.qobj, n)
+    c = np.array([s * prob.obj.get(j, 0.0) for j in range(n)])
+    near = lambda v: v if abs(v) < M else (math.inf if v > 0 else -math.inf)   # the far bounds dropped
+    lb = [near(a) for a, _, _ in prob.cols]
+    ub = [near(b) for _, b, _ in prob.cols]
+    integ = [j for j, col in enumerate(prob.cols) if col[2] in INTEGRAL]
+    x = qp_kkt(H, c, prob.rows, lb, ub)
+    if x is None:
+        return far_qp_empty(prob, lb, ub, False, "no KKT point of the relaxation")
+    f = lambda p: 0.5 * p @ H @ p + c @ p
+    if integ:
+        # f(p) >= f(x) + lmin |p - x|^2 / 2 for every point p of the
+        # relaxation: integer patterns farther than R from x on any
+        # integer column cannot beat a point of value f(x) + lmin R^2 / 2.
+        lmin = float(np.linalg.eigvalsh(H).min()) * (1 - 1e-9)
+        best, R, seen = None, 1, {}
+        while True:
+            for pat in itertools.product(*[range(math.floor(x[j] - R), math.ceil(x[j] + R) + 1) for j in integ]):
+                if pat in seen:
+                    continue
+                lo, hi = list(lb), list(ub)
+                for j, v in zip(integ, pat):
+                    lo[j], hi[j] = max(lo[j], v), min(hi[j], v)
+                seen[pat] = None if any(a > b for a, b in zip(lo, hi)) else qp_kkt(H, c, prob.rows, lo, hi)
+                p = seen[pat]
+                if p is not None and (best is None or f(p) < f(best)):
+                    best = p
+            if best is not None and f(x) + lmin * R * R / 2 > f(best):
+                break
+            if R >= 64:
+                return far_qp_empty(prob, lb, ub, True, f"no integer pattern within {R} of the relaxation's optimum")
+            R *= 2
+        x = best
+        for j in integ:
+            x[j] = round(x[j])
+    p = [float(v) for v in x]
+    if max(abs(v) for v in p) >= M / 10:
+        return Truth("unknown", note=f"optimum {fmt(p)} near the far bounds")
+    bad = violations(prob, p, tol=1e-9)
+    if bad:
+        return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
+    return Truth("optimal", value=objective(prob, p), point=p)
+
+
+def far_qp_empty(prob, lb, ub, integral, note):
+    """Infeasible when scipy finds the rows (and the integrality) without
+    a point within the near bounds; else unknown."""
+    n = len(prob.cols)
+    A, lo, hi, _, _ = _arrays(prob.cols, prob.rows, n)
+    integ = np.array([1 if integral and t in INTEGRAL else 0 for _, _, t in prob.cols])
+    r = _milp(np.zeros(n), A, lo, hi, np.array(lb, dtype=float), np.array(ub, dtype=float), integ)
+    if r.status == 2:
+        return Truth("infeasible", exact=False, note=f"{note}; scipy: infeasible")
+    return Truth("unknown", note=f"{note}; scipy status {r.status}")
+
+
+def far_ncmiqp_oracle(prob):
+    """Every integer point of the box the rows (lazy ones included) and
+    the near bounds give each column (an LP each way)."""
+    from scipy.optimize import linprog
+    n = len(prob.cols)
+    M = prob.data["M"]
+    rows = prob.rows + prob.lazy
+    A, lo, hi, lb, ub = _arrays(prob.cols, rows, n)
+    lb = np.where(np.abs(lb) >= M, -np.inf, lb)
+    ub = np.where(np.abs(ub) >= M, np.inf, ub)
+    A_ub = np.vstack([A[np.isfinite(hi)], -A[np.isfinite(lo)]])
+    b_ub = np.concatenate([hi[np.isfinite(hi)], -lo[np.isfinite(lo)]])
+    ranges = []
+    for j in range(n):
+        ends = []
+        for sgn in (1, -1):
+            r = linprog(sgn * np.eye(n)[j], A_ub=A_ub, b_ub=b_ub, bounds=list(zip(lb, ub)), method="highs")
+            if r.status == 2:
+                return Truth("infeasible", note="LP relaxation infeasible")
+            if r.status != 0:
+                return Truth("unknown", note=f"box of column {j}: LP status {r.status}")
+            ends.append(sgn * r.fun)
+        ranges.append(np.arange(math.floor(ends[0] - 1e-6), math.ceil(ends[1] + 1e-6) + 1))
+    pts = np.array(np.meshgrid(*ranges, indexing="ij")).reshape(n, -1).T.astype(float)
+    ok = np.all((pts >= np.array([c[0] for c in prob.cols])) & (pts <= np.array([c[1] for c in prob.cols])), axis=1)
+    act = pts @ A.T
+    ok &= np.all((act <= hi + 1e-9) & (act >= lo - 1e-9), axis=1)
+    if not ok.any():
+        return Truth("infeasible", note=f"no integer point of {len(pts)} in the rows' box")
+    vals = prob.objcon + pts @ np.array([prob.obj.get(j, 0.0) for j in range(n)])
+    for (i, j), q in prob.qobj.items():
+        vals = vals + q * pts[:, i] * pts[:, j]
+    k = int(np.argmin(prob.sense * vals + np.where(ok, 0, np.inf)))
+    p = [float(v) for v in pts[k]]
+    return Truth("optimal", value=objective(prob, p), point=p)

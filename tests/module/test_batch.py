@@ -10,6 +10,7 @@ import random
 import signal
 import struct
 
+import numpy as np
 import pytest
 
 import tavrixpy
@@ -349,6 +350,37 @@ def test_quadratic_constraint_solved_by_the_worker(directory_queue):
     assert data["QConstrs"][0]["QCTag"] == "disk"
 
 
+def test_a_row_of_a_model_file_line_over_16_mib_is_solved(queue):
+    """One row of 750,000 terms with long coefficients: its line in the
+    model file is over 16 MiB, more than a worker takes as one piece of a
+    request.  Every column but x0 is fixed at 0, so the row is x0 / 4 >= 1
+    and min sum x is 4 at x0 = 4."""
+    queue.ensure_worker()
+    env = queue.env()
+    n = 750_000
+    a = (1 + np.arange(n) % 1000) / 3e7
+    a[0] = 0.25
+    ub = np.zeros(n)
+    ub[0] = 10
+    m = tavrixpy.Model("long", env)
+    x = m.addMVar(n, ub=ub)
+    m.addMConstr(a.reshape(1, n), x, ">", np.array([1.0]))
+    m.setObjective(x.sum())
+    m.update()
+    x[0].VTag, x[n - 1].VTag = "first", "last"
+    path = queue.tmp / "long.xrv"
+    m.write(str(path))
+    with open(path, "rb") as f:
+        assert max(len(line) for line in f) > 16 << 20
+    path.unlink()
+    b = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}, timeout=120)
+    assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (XRV.BATCH_COMPLETED, 0, "")
+    data, v = values(b.getJSONSolution())
+    assert data["SolutionInfo"]["ObjVal"] == pytest.approx(4.0)
+    assert v == pytest.approx({"first": 4.0, "last": 0.0})
+
+
 def test_killed_worker_request_finished_by_another(queue):
     first = queue.worker()
     env = queue.env(TimeLimit=1)
@@ -378,12 +410,32 @@ def test_two_workers_drain_twenty_requests(queue):
         assert sum(w.count("took", i) for w in workers) == 1
 
 
-def test_failed_solve_reaches_failed_with_its_error(queue):
-    queue.ensure_worker()
-    env = queue.env(NonConvex=0)
+# max z = x^1e10 over x in [0, 10]: a whole exponent SCIP cannot take.
+HUGE_POWER_XRV = """XRVMODEL 1
+NAME ""
+SENSE -1
+OBJCON 0
+VARS 2
+ 0 10 0 C "x"
+ -1e+100 1e+100 1 C "z"
+CONSTRS 0
+GENCONSTRS 1
+ 13 1 0 1 < 1e+10 0 0 -1 -1 -1 -1 0 0 0 "" ""
+END
+"""
+
+
+@pytest.mark.parametrize("name, text, params", [
     # min x*y over a box: not convex, which NonConvex=0 refuses.
-    path = queue.tmp / "nonconvex.mps"
-    path.write_text(NONCONVEX_MPS)
+    ("nonconvex.mps", NONCONVEX_MPS, {"NonConvex": 0}),
+    # Refused, where the worker's solve used to end the worker itself.
+    ("power.xrv", HUGE_POWER_XRV, {}),
+])
+def test_failed_solve_reaches_failed_with_its_error(queue, name, text, params):
+    queue.ensure_worker()
+    env = queue.env(**params)
+    path = queue.tmp / name
+    path.write_text(text)
     m = tavrixpy.read(str(path), env)
     m.getVars()[0].VTag = "x"
     with pytest.raises(TavrixError) as local:

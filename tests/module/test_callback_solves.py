@@ -154,7 +154,8 @@ def test_a_lazy_row_holds_exactly_at_columns_near_1e15(env, L):
     # the optimum is 13.75 (by hand).  With x2's bound near 1e15 the boxes
     # reach columns of 1e15, where a plain sum's rounding hid the row
     # broken by 6 (OPTIMAL 8 at x0 = x1 = 3.88e15): no box passes 1e15,
-    # and the answer meets the row exactly (unproven there: SUBOPTIMAL).
+    # and the answer meets the row exactly.  Without x2's far bound (a
+    # relaxation) the optimum lies within it: proven.
     I = XRV.INFINITY
     m = tx.Model(env=env)
     x = [m.addVar(-I, I, vtype=XRV.INTEGER), m.addVar(-1.75, I), m.addVar(-L, -3.0, vtype=XRV.INTEGER),
@@ -174,7 +175,8 @@ def test_a_lazy_row_holds_exactly_at_columns_near_1e15(env, L):
                 added.append(v)
 
     m.optimize(cb)
-    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(13.75, abs=1e-6)
     v = [var.X for var in x]
     assert max(abs(a) for a in v) < 1e15
     assert math.fsum([v[0], -v[1], -2 * v[3]]) >= 3.75 - 1e-6

@@ -28,6 +28,7 @@ long run can be split over processes, and TAVRIX_CROSSCHECK_TIMELIMIT the
 time limit of each solve (10 s)."""
 import collections
 import dataclasses
+import math
 import os
 
 import pytest
@@ -284,3 +285,142 @@ def test_equalities_without_integer_points(env, route):
     if MODELS is None:
         assert {r["status"] for _, _, _, r in results} & {XRV.INFEASIBLE, XRV.INF_OR_UNBD}
         assert XRV.UNBOUNDED in {r["status"] for _, _, _, r in results}
+
+
+# ---------------------------------------------------------------------------
+# The oracles of the far classes against answers checked by hand
+
+def bigm_model(extra):
+    """max x, x <= 5 + y, x <= 7, 1e6 y <= w, y integer, w open, with an
+    element on w: the optimum is 7 at y = 2, w = 2e6 (boxes narrower than
+    1e6 see 5)."""
+    INF = cm.INF
+    cols = [[0.0, INF, "C"], [0.0, INF, "I"], [0.0, INF, "C"], [0.0, INF, "C"]]
+    rows = [({0: 1.0, 1: -1.0}, "<", 5.0), ({0: 1.0}, "<", 7.0), ({1: 1e6, 2: -1.0}, "<", 0.0)]
+    prob = cm.Problem(cols, rows, {0: 1.0}, cm.MAX)
+    prob.data = dict(kind=extra, quadbox=[], bilinear=[], scale={2: 1e6})
+    if extra == "sos":
+        prob.sos = [(1, [2, 3], [1.0, 2.0])]
+    elif extra == "max":
+        prob.cols[3] = [-INF, INF, "C"]
+        prob.gencons = [("max", 3, [2], 0.0)]
+    elif extra == "quad":
+        prob.cols[3] = [-INF, INF, "C"]
+        prob.qrows = [({(3, 3): 1.0}, {}, "<", 4.0)]
+        prob.data["quadbox"] = [(3, 2.0)]
+    elif extra == "bilinear":
+        # x <= 5 + t, t in [0, 2], 1e6 t - t w <= 0: t > 0 only where w >= 1e6
+        prob.cols[1] = [0.0, 2.0, "C"]
+        prob.rows = [({0: 1.0, 1: -1.0}, "<", 5.0)]
+        prob.qrows = [({(1, 2): -1.0}, {1: 1e6}, "<", 0.0)]
+        prob.data["bilinear"] = [(1, 2, 1e6)]
+    return prob
+
+
+def pwl_model(xs, ys, constraint):
+    """max f(w) over w >= 0, as an objective term or as y = f(w)."""
+    if constraint:
+        return cm.Problem([[0.0, cm.INF, "C"], [-cm.INF, cm.INF, "C"]], [], {1: 1.0}, cm.MAX,
+                          gencons=[("pwl", 0, 1, xs, ys)])
+    return cm.Problem([[0.0, cm.INF, "C"]], [], {}, cm.MAX, pwl={0: (xs, ys)})
+
+
+def func_model(g, U, row=None, concave=False):
+    """max z, z = f(x) (g, None for none), x in [0, U], z free; with row
+    (V, b): y = max(x, 0), z <= V y + b."""
+    INF = cm.INF
+    cols = [[0.0, U, "C"], [-INF, INF, "C"]]
+    rows, gencons = [], [g] if g else []
+    if row:
+        cols.append([-INF, INF, "C"])
+        gencons.append(("max", 2, [0], 0.0))
+        rows.append(({1: 1.0, 2: -row[0]}, "<", row[1]))
+    prob = cm.Problem(cols, rows, {1: 1.0}, cm.MAX, qobj={(0, 0): -1e-9} if concave else {}, gencons=gencons)
+    prob.data = dict(kind="fixture", row=row, up=True)
+    return prob
+
+
+def qp_3col(M):
+    """min x0^2 + 4 x0 x1 - 2 x0 x2 + 5 x1^2 + 5 x2^2 + x0 - 2.5 x1 - 2 x2 + 2,
+    -2 x2 = 4.290567148874362, x1 >= 1.5, the other bounds +-M: x2 is fixed
+    by the row, (x0, x1) where the gradient vanishes: -20.47476860."""
+    prob = cm.Problem([[-M, M, "C"], [1.5, M, "C"], [-M, M, "C"]], [({2: -2.0}, "=", 4.290567148874362)],
+                      {0: 1.0, 1: -2.5, 2: -2.0}, cm.MIN, objcon=2.0,
+                      qobj={(0, 0): 1.0, (0, 1): 4.0, (0, 2): -2.0, (1, 1): 5.0, (2, 2): 5.0})
+    prob.data = dict(kind="qp", M=M)
+    return prob
+
+
+def miqp_lazy(U):
+    """A non-convex MIQP whose rows 1, 2 and 4 are lazy: -37 at (0, 1, 2, 0, 2)."""
+    Q = [[0, 2, -2.5], [0, 4, -1.5], [1, 1, -1.0], [1, 2, -0.5], [1, 3, -0.5], [1, 4, -2.5], [2, 0, -2.5],
+         [2, 1, -0.5], [2, 2, -3.0], [2, 3, -0.5], [2, 4, -0.5], [3, 1, -0.5], [3, 2, -0.5], [3, 4, -1.5],
+         [4, 0, -1.5], [4, 1, -2.5], [4, 2, -0.5], [4, 3, -1.5], [4, 4, -1.0]]
+    qobj = {}
+    for i, j, v in Q:
+        key = (min(i, j), max(i, j))
+        qobj[key] = qobj.get(key, 0.0) + v
+    rows = [({0: -4.0, 2: -2.0, 3: 3.0, 4: -1.0}, ">", -8.0), ({0: -2.0, 2: 1.0, 3: 2.0}, ">", 2.0),
+            ({0: 4.0, 1: 1.0, 2: 4.0, 4: 1.0}, ">", 10.0), ({0: 4.0, 1: 1.0, 2: 4.0, 4: 1.0}, "<", 11.5),
+            ({0: 2.0, 1: -1.0, 3: 4.0, 4: 2.0}, "<", 8.0), ({2: 1.0}, ">", 1.3)]
+    lazy = [rows[1], rows[2], rows[3], rows[5]]
+    prob = cm.Problem([[0.0, 3.0, "I"], [-3.0, U, "I"], [-U, 3.3, "I"], [0.0, 0.0, "C"], [1.7, 5.5, "I"]],
+                      [r for r in rows if not any(r is q for q in lazy)], {0: -4.0, 1: 1.0, 2: 2.0, 3: -1.5, 4: -3.0},
+                      cm.MIN, qobj=qobj, objcon=-3.0, lazy=lazy, nonconvex=True)
+    prob.data = dict(kind="ncmiqp", M=U)
+    return prob
+
+
+@pytest.mark.parametrize("label, prob, oracle, kind, value", [
+    ("big-M, SOS1 on the open column", bigm_model("sos"), cm.bigm_oracle, "optimal", 7.0),
+    ("big-M, s = max(w, 0)", bigm_model("max"), cm.bigm_oracle, "optimal", 7.0),
+    ("big-M, s^2 <= 4", bigm_model("quad"), cm.bigm_oracle, "optimal", 7.0),
+    ("big-M, bilinear row", bigm_model("bilinear"), cm.bigm_oracle, "optimal", 7.0),
+    ("PWL term rising at 1e6", pwl_model([0, 1e6, 1e6 + 1, 1e6 + 2], [0, 0, 10, 10], False), cm.pwl_oracle,
+     "optimal", 10.0),
+    ("PWL row rising at 1e6", pwl_model([0, 1e6, 1e6 + 1, 1e6 + 2], [0, 0, 10, 10], True), cm.pwl_oracle,
+     "optimal", 10.0),
+    ("PWL term, end rising after 1e5", pwl_model([0, 1e5, 1e5 + 1], [0, 0, 1], False), cm.pwl_oracle,
+     "unbounded", None),
+    ("PWL row, end rising after 1e9", pwl_model([0, 1e9, 1e9 + 1], [0, 0, 1e-3], True), cm.pwl_oracle,
+     "unbounded", None),
+    ("z = 1e9 x + 1", func_model(("poly", 0, 1, [1e9, 1.0]), 10.0), cm.func_large_oracle, "optimal", 1e10 + 1),
+    ("z = x^2, x <= 1e5", func_model(("poly", 0, 1, [1.0, 0.0, 0.0]), 1e5), cm.func_large_oracle, "optimal", 1e10),
+    ("z = x^10", func_model(("pow", 0, 1, 10.0), 10.0), cm.func_large_oracle, "optimal", 1e10),
+    ("z = e^x, x <= 25", func_model(("exp", 0, 1), 25.0), cm.func_large_oracle, "optimal", math.exp(25)),
+    ("z = 10^x, x <= 12", func_model(("expa", 0, 1, 10.0), 12.0), cm.func_large_oracle, "optimal", 1e12),
+    # x^2 <= 1e6 y + 0 with y = x: the row holds up to x = 1e6
+    ("z = x^2 <= 1e6 max(x, 0)", func_model(("poly", 0, 1, [1.0, 0.0, 0.0]), 1e7, (1e6, 0.0)),
+     cm.func_large_oracle, "optimal", 1e12),
+    ("z <= 1e11 max(x, 0) + 1 - 1e-9 x^2", func_model(None, 10.0, (1e11, 1.0), True), cm.func_large_oracle,
+     "optimal", 1e12 + 1 - 1e-7),
+    ("convex QP under bounds of 5.21e13", qp_3col(5.21e13), cm.far_qp_oracle, "optimal", -20.474768598),
+    ("non-convex MIQP with lazy rows under 4.41e12", miqp_lazy(4.41e12), cm.far_qp_oracle, "optimal", -37.0),
+])
+def test_far_class_oracles_know_hand_checked_answers(label, prob, oracle, kind, value):
+    truth = oracle(prob)
+    assert truth.kind == kind, (label, truth)
+    if value is not None:
+        assert truth.exact and truth.value == pytest.approx(value, rel=1e-9), (label, truth)
+    assert not cm.violations(prob, truth.point, tol=1e-9), (label, truth.point)
+
+
+# ---------------------------------------------------------------------------
+# Far data: log z over an operand bounded up to 1e12, convex MIQPs and
+# non-convex MIQPs with lazy rows under bounds of 1e10 to 9.9e14 (the other
+# kinds of these classes are in test_crosscheck_proofs.py)
+
+def judge_to(objtol):
+    return lambda prob, truth, res: cm.judge(prob, truth, res, objtol)
+
+
+@pytest.mark.parametrize("label, gen, oracle, objtol, count", [
+    ("log of an operand bounded far out", lambda s: cm.gen_func_large(s, "log"), cm.func_large_oracle, 1e-5, 15),
+    ("convex MIQP, bounds 1e10..9.9e14", lambda s: cm.gen_far_qp(s, "miqp"), cm.far_qp_oracle, 1e-6, 10),
+    ("non-convex MIQP, lazy rows, bounds 1e10..9.9e14", lambda s: cm.gen_far_qp(s, "ncmiqp"), cm.far_qp_oracle,
+     1e-6, 15),
+])
+def test_far_classes(env, label, gen, oracle, objtol, count):
+    results = check_class(env, label, [(s, gen(s)) for s in seeds(count)], oracle, judge_to(objtol), "default")
+    if MODELS is None:
+        assert sum(1 for _, _, t, r in results if r["status"] == XRV.OPTIMAL) >= count - 3

@@ -410,7 +410,7 @@ def test_iis_file_is_an_infeasible_lp(env, tmp_path):
     (tmp_path / "iis.lp").write_text(text)
     iis = tavrixpy.read(str(tmp_path / "iis.lp"), env)
     iis.optimize()
-    assert iis.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert iis.Status == XRV.INFEASIBLE
 
 
 def test_result_file_is_written_after_each_solve(small, tmp_path):

@@ -2,12 +2,14 @@
 through the exact linear reformulation (finite bounds) and through the
 global engine (a bound left infinite, the same limit stated as a row), and
 function constraints exact or approximated within the stated error."""
+import json
 import math
 
 import pytest
 
 import tavrixpy
 from tavrixpy import XRV
+from conftest import run_python
 
 INF = XRV.INFINITY
 
@@ -506,3 +508,53 @@ def test_a_free_function_result_is_bounded_by_its_argument(new, kind, want):
            "logistic": lambda: m.addGenConstrLogistic(x, z), "poly": lambda: m.addGenConstrPoly(x, z, [1, 0, -1, 0])}
     add[kind]()
     assert solve(m, z, XRV.MAXIMIZE) == pytest.approx(want, rel=1e-6)
+
+
+# max z = x^a over x in [lo, hi]: (a, lo, hi, options, what the solve gives).
+HUGE_POWERS = [
+    # SCIP takes a whole exponent as an int: from 2^31 on in magnitude it
+    # cannot, and the exact form is refused (its interval power recursed
+    # without end there, a crash on any stack).
+    (3e9, 0, 10, "", "refused"),
+    (1e20, 0, 10, "", "refused"),
+    (-3e9, 0, 10, "", "refused"),
+    (2.0 ** 31, -2, 2, "", "refused"),
+    (-2.0 ** 31, -2, -0.5, "", "refused"),
+    # The largest whole exponent it takes, a larger one that is not whole,
+    # and the approximation of the refused ones: max 1 at x = 1 (or -1).
+    (2.0 ** 31 - 1, 0, 1, "", 1.0),
+    (3e9 + 0.5, 0, 1, "", 1.0),
+    (3e9, 0, 1, "FuncNonlinear=0", 1.0),
+    (1e20, -1, 1, "FuncNonlinear=0", 1.0),
+]
+
+
+def test_powers_with_huge_exponents_are_refused_or_solved():
+    # In a child: a crash there fails this test rather than the whole run.
+    r = run_python(f"""
+        import json, tavrixpy
+        from tavrixpy import XRV
+        env = tavrixpy.Env(params={{"OutputFlag": 0}})
+        out = []
+        for a, lo, hi, options, _ in {HUGE_POWERS!r}:
+            m = tavrixpy.Model(env=env)
+            x = m.addVar(lb=lo, ub=hi)
+            z = m.addVar(lb=-XRV.INFINITY)
+            m.addGenConstrPow(x, z, a, options=options)
+            m.setObjective(z, XRV.MAXIMIZE)
+            try:
+                m.optimize()
+                out.append([m.Status, m.ObjVal, x.X])
+            except tavrixpy.TavrixError as e:
+                out.append([e.errno, str(e), m.Status])
+        print(json.dumps(out))
+    """)
+    assert r.returncode == 0, r.stderr
+    for (a, lo, hi, options, want), got in zip(HUGE_POWERS, json.loads(r.stdout)):
+        if want == "refused":
+            assert got == [XRV.ERROR_NOT_SUPPORTED,
+                           "The model holds a power with the whole exponent %.17g, which SCIP cannot take "
+                           "(it takes whole exponents up to 2147483647 in magnitude)" % a, XRV.LOADED]
+        else:
+            assert got[0] == XRV.OPTIMAL and got[1] == pytest.approx(want, abs=1e-6), (a, got)
+            assert abs(got[2]) == pytest.approx(1.0, abs=1e-6)

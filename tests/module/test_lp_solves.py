@@ -1,6 +1,9 @@
 """LP solves: optimum, point, duals, slacks and reduced costs of an LP
 solved by hand, and the statuses of infeasible and unbounded LPs (a
 feasible unbounded LP is never called infeasible)."""
+import random
+import re
+
 import pytest
 
 import tavrixpy as tx
@@ -87,3 +90,136 @@ def test_feasible_unbounded_lp_is_not_called_infeasible(m, method):
     m.Params.Method = method
     m.optimize()
     assert m.Status == XRV.UNBOUNDED
+
+
+# ---- infeasible and unbounded LPs settled at the cost of one engine solve
+# where it gives the proof: an unbounded LP's point and ray from HiGHS's
+# primal simplex, an infeasible LP's Farkas certificate from its dual ray.
+
+def ray_lp(m, rows=40, terms=8, seed=3):
+    """max c'x over A x <= b, x >= 0, where every row's terms sum to 0:
+    x = 0 is a point (b > 0) and the ones an improving ray (c > 0).  The
+    engine's presolve calls it infeasible or unbounded."""
+    rng = random.Random(seed)
+    n = 2 * rows
+    x = [m.addVar() for _ in range(n)]
+    A = []
+    for _ in range(rows):
+        cols = sorted(rng.sample(range(n), terms))
+        vals = [rng.uniform(-5, 5) for _ in cols]
+        vals[0] -= sum(vals)
+        A.append(dict(zip(cols, vals)))
+        m.addConstr(tx.quicksum(a * x[j] for j, a in A[-1].items()) <= rng.uniform(1, 10))
+    c = [rng.uniform(1, 2) for _ in range(n)]
+    m.setObjective(tx.quicksum(cj * xj for cj, xj in zip(c, x)), XRV.MAXIMIZE)
+    return x, A, c
+
+
+def circulation_lp(m, k=8, seed=7):
+    """A transport LP with return arcs, one pair of which forms a cycle of
+    negative cost: min c'x unbounded along that cycle.  The engine's dual
+    simplex (after presolve) calls it infeasible or unbounded."""
+    rng = random.Random(seed)
+    sup = [rng.uniform(10, 20) for _ in range(k)]
+    dem = [rng.uniform(10, 20) for _ in range(k)]
+    dem = [d * sum(sup) / sum(dem) * 0.99 for d in dem]
+    go = {(i, j): m.addVar() for i in range(k) for j in range(k)}
+    back = {(i, j): m.addVar() for i in range(k) for j in range(k)}
+    cost = {key: rng.uniform(1, 10) for key in go}
+    back_cost = {key: rng.uniform(1, 10) for key in back}
+    back_cost[0, k - 1] = -cost[0, k - 1] - 0.5
+    x = list(go.values()) + list(back.values())   # go[i, j] at i k + j, back[i, j] k^2 further
+    for i in range(k):
+        m.addConstr(tx.quicksum(go[i, j] - back[i, j] for j in range(k)) <= sup[i])
+    for j in range(k):
+        m.addConstr(tx.quicksum(go[i, j] - back[i, j] for i in range(k)) >= dem[j])
+    m.setObjective(tx.quicksum(cost[key] * go[key] + back_cost[key] * back[key] for key in go))
+    # The rows as A x <= b (the '>' rows negated), and the objective to grow.
+    A = [{i * k + j: 1.0 for j in range(k)} | {k * k + i * k + j: -1.0 for j in range(k)} for i in range(k)]
+    A += [{i * k + j: -1.0 for i in range(k)} | {k * k + i * k + j: 1.0 for i in range(k)} for j in range(k)]
+    c = [-cost[key] for key in go] + [-back_cost[key] for key in back]
+    return x, A, c
+
+
+def short_transport(m, k=8, fixed=False, seed=5):
+    """Supplies 1 % short of the demands: infeasible, with the certificate
+    y = -1 on the supply rows and +1 on the demand rows.  As it is, the
+    engine's presolve reduces nothing and its dual simplex ends on a dual
+    ray; with `fixed` one column needs more than its supply, which presolve
+    finds by itself."""
+    rng = random.Random(seed)
+    sup = [rng.uniform(10, 20) for _ in range(k)]
+    dem = [rng.uniform(10, 20) for _ in range(k)]
+    dem = [d * sum(sup) / sum(dem) * 1.01 for d in dem]
+    x = {(i, j): m.addVar(lb=1e3 if fixed and i == j == 0 else 0.0) for i in range(k) for j in range(k)}
+    rows = [m.addConstr(tx.quicksum(x[i, j] for j in range(k)) <= sup[i]) for i in range(k)]
+    rows += [m.addConstr(tx.quicksum(x[i, j] for i in range(k)) >= dem[j]) for j in range(k)]
+    m.setObjective(tx.quicksum(rng.uniform(1, 10) * v for v in x.values()))
+    return rows
+
+
+def solve_logged(m, tmp_path, **params):
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    for name, value in params.items():
+        m.setParam(name, value)
+    m.optimize()
+    return log.read_text()
+
+
+@pytest.mark.parametrize("info", [0, 1])
+@pytest.mark.parametrize("build", [ray_lp, circulation_lp], ids=["presolve", "simplex"])
+def test_an_unbounded_lp_is_settled_by_the_primal_simplex(m, tmp_path, build, info):
+    # Whether presolve or the dual simplex after it called the LP infeasible
+    # or unbounded, the primal simplex settles it, without presolve (the
+    # confirmation; with InfUnbdInfo 1 HiGHS does so itself), and its point
+    # and ray make the proof: no dual simplex runs on the LP as given.
+    x, A, c = build(m)
+    text = solve_logged(m, tmp_path, InfUnbdInfo=info)
+    assert m.Status == XRV.UNBOUNDED
+    if info == 0:
+        settle = text.split("confirming without presolve")[1]
+        assert "Using primal simplex solver" in settle and "dual simplex" not in settle
+        assert "A point of the model and an improving ray of it, both checked" in settle
+        with pytest.raises(tx.TavrixError, match="UnbdRay"):
+            m.getAttr("UnbdRay", x)
+    else:
+        assert "confirming without presolve" not in text
+        d = m.getAttr("UnbdRay", x)
+        assert all(dj >= -1e-9 for dj in d)
+        assert sum(cj * dj for cj, dj in zip(c, d)) > 1e-6
+        scale = max(abs(dj) for dj in d)
+        for row in A:
+            assert sum(a * d[j] for j, a in row.items()) <= 1e-9 * scale
+
+
+@pytest.mark.parametrize("info", [0, 1])
+@pytest.mark.parametrize("fixed", [False, True], ids=["engine-ray", "presolve"])
+def test_an_infeasible_lp_with_its_farkas_certificate(m, tmp_path, fixed, info):
+    # Where the first solve's dual simplex ends on a dual ray, its Farkas
+    # certificate, checked, is the proof: no second solve.  Where presolve
+    # found the verdict, the solve without presolve confirms it.  The
+    # certificate is reported only with InfUnbdInfo 1.
+    rows = short_transport(m, fixed=fixed)
+    text = solve_logged(m, tmp_path, InfUnbdInfo=info)
+    assert m.Status == XRV.INFEASIBLE
+    # (InfUnbdInfo 1 has the engine solve for a dual ray where it has none:
+    # that solve's certificate is the proof.)
+    assert ("confirming without presolve" in text) == (fixed and info == 0)
+    if not fixed:
+        assert "A checked Farkas certificate proves the model infeasible: no confirmation needed" in text
+        assert m.IterCount == int(re.findall(r"Simplex +iterations: (\d+)", text)[0])
+    if info == 0:
+        with pytest.raises(AttributeError):
+            m.FarkasProof
+        return
+    y = m.getAttr("FarkasDual", rows)
+    k = len(rows) // 2
+    assert all(v <= 1e-9 for v in y[:k]) and all(v >= -1e-9 for v in y[k:])
+    # y'A <= 0 on every column (x >= 0; x00 >= 1e3 where fixed, whose term
+    # the proof counts), and y'b - FarkasProof is the largest y'Ax.
+    col = {(i, j): y[i] + y[k + j] for i in range(k) for j in range(k)}
+    assert all(v <= 1e-9 for key, v in col.items() if not (fixed and key == (0, 0)))
+    top = col[0, 0] * 1e3 if fixed else 0.0
+    yb = sum(v * r.RHS for v, r in zip(y, rows))
+    assert m.FarkasProof > 1e-6 and yb - m.FarkasProof == pytest.approx(top, abs=1e-6 * max(1.0, abs(yb)))

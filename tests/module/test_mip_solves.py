@@ -311,7 +311,7 @@ def test_mip_with_huge_objective_coefficients_is_solved_without_crash(env, cost)
     m.addVar(lb=0, ub=tx.XRV.INFINITY, obj=cost, vtype="N")
     m.addConstr(tx.LinExpr(0) >= 1)                       # no point meets it
     m.optimize()
-    assert m.Status in (tx.XRV.INFEASIBLE, tx.XRV.INF_OR_UNBD)
+    assert m.Status == tx.XRV.INFEASIBLE
 
 
 def test_objective_coefficient_of_two_to_the_63_does_not_hang_scip():

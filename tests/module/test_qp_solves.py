@@ -117,7 +117,7 @@ def test_unbounded_qp_is_not_reported_optimal(env, Q, c, lb, ub, rows):
     # The engine's QP solver reported the far-away optimum of its regularized
     # QP (x1 = 3e7, objective -9e7) as optimal.
     m, _ = solve_qp(env, Q, c, lb, ub, rows)
-    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.UNBOUNDED
 
 
 # Q = ff' of rank 1 with f'd = 0 and c'd < 0 along d = (-1/3, 0, 0, 0, -1/9,

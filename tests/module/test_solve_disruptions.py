@@ -176,6 +176,82 @@ def test_terminate_from_other_thread(env, engine):
     m.dispose()
 
 
+# ---- the completion of a solution handed in by the callback ---------------------------------------
+# A partial solution from cbUseSolution is completed by a solve of its own
+# (HiGHS, at most SubMIPNodes nodes); the stops of the solve reach it.
+
+@pytest.mark.skipif(threading.current_thread() is not threading.main_thread(),
+                    reason="signal handlers are set on the main thread")
+@pytest.mark.parametrize("how", ["terminate", "Ctrl-C"])
+def test_a_completion_asked_to_stop_before_it_starts_does_not_run(env, sigint_restored, how):
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    m = tx.Model(env=env)
+    x = m.addVars(5, vtype=XRV.INTEGER, ub=5)
+    m.addConstr(3 * x[0] + 5 * x[1] + 7 * x[2] + 4 * x[3] + 6 * x[4] <= 41)
+    m.setObjective(4 * x[0] + 6 * x[1] + 9 * x[2] + 5 * x[3] + 7 * x[4], XRV.MAXIMIZE)
+    got = []
+
+    def cb(model, where):
+        if where == XRV.Callback.MIP and not got:
+            if how == "terminate":
+                model.terminate()
+            else:
+                os.kill(os.getpid(), signal.SIGINT)
+            model.cbSetSolution(x[2], 5)
+            got.append(model.cbUseSolution())
+
+    m.optimize(cb)
+    # Run, the completion would find 53 (x2 = 5 and x0 = 2); stopped, it
+    # finds nothing (-infinity, maximizing).
+    assert got == [-1e100]
+    assert m.Status == XRV.INTERRUPTED
+
+
+@pytest.mark.parametrize("how", ["terminate", "deadline"])
+def test_a_completion_that_runs_long_is_stopped(env, how):
+    # The market split with one binary fixed: the completion, left alone,
+    # runs for hours (SubMIPNodes at its largest).  A terminate from another
+    # thread while it runs ends it and the solve (before, it ran on to the
+    # time limit); so does the time limit.
+    m = Model(env=env)
+    x = market_split(m)
+    m.Params.SubMIPNodes = 2_000_000_000
+    m.Params.TimeLimit = 60 if how == "terminate" else 2
+    completing, done = threading.Event(), threading.Event()
+    got = {}
+
+    def cb(model, where):
+        if where == XRV.Callback.MIP and not got:
+            model.cbSetSolution(x[0], 1)
+            completing.set()
+            got["obj"] = model.cbUseSolution()
+            got["back_at"] = model.cbGet(XRV.Callback.RUNTIME)
+
+    def stop():
+        completing.wait()
+        while not done.wait(0.05):
+            m.terminate()
+
+    t = threading.Thread(target=stop)
+    if how == "terminate":
+        t.start()
+    try:
+        m.optimize(cb)
+    finally:
+        done.set()
+        completing.set()
+        if t.is_alive():
+            t.join()
+    assert "obj" in got
+    if how == "terminate":
+        # Ended by the terminate, not by the time limit, its only other end.
+        assert m.Status == XRV.INTERRUPTED
+        assert got["back_at"] < m.Params.TimeLimit / 2
+    else:
+        assert m.Status == XRV.TIME_LIMIT
+    m.dispose()
+
+
 # The child solves on its main thread; a callback that only watches says
 # when the engine searches (the SCIP routes search in solves of their own,
 # boxed or per level or run, which Ctrl-C did not reach).

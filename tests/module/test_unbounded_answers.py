@@ -195,9 +195,6 @@ def abs_of_free_integer(env):
 
 
 UNBOUNDED = {
-    "norm2-continuous": lambda env: norm2(env, XRV.CONTINUOUS),
-    "norm2-integer": lambda env: norm2(env, XRV.INTEGER),
-    "max-norm": max_norm,
     "norm-inf-indicator": norm_inf_indicator,
     "max-pwl-and": max_pwl_and,
     "nonconvex-miqp": nonconvex_miqp,
@@ -213,12 +210,28 @@ UNBOUNDED = {
 }
 
 
-@pytest.mark.parametrize("build", UNBOUNDED.values(), ids=UNBOUNDED.keys())
-def test_unbounded_models_are_reported_unbounded(env, build):
+# Unbounded only through a 2-norm: along no ray does its result follow the
+# norm exactly, so no checked ray proves it, and the answer is the best point
+# found, SUBOPTIMAL (never OPTIMAL, and not UNBOUNDED on the growth of box
+# optima alone).
+UNPROVEN = {
+    "norm2-continuous": lambda env: norm2(env, XRV.CONTINUOUS),
+    "norm2-integer": lambda env: norm2(env, XRV.INTEGER),
+    "max-norm": max_norm,
+}
+
+
+@pytest.mark.parametrize("build, status", [(b, XRV.UNBOUNDED) for b in UNBOUNDED.values()] +
+                         [(b, XRV.SUBOPTIMAL) for b in UNPROVEN.values()],
+                         ids=list(UNBOUNDED.keys()) + list(UNPROVEN.keys()))
+def test_unbounded_models_are_reported_unbounded(env, build, status):
     m, _, _ = build(env)
     m.Params.TimeLimit = 20
     m.optimize()
-    assert m.Status == XRV.UNBOUNDED
+    assert m.Status == status
+    if status == XRV.SUBOPTIMAL:
+        assert m.SolCount > 0
+        check_point(m)
     m.dispose()
     # The witness: the column fixed further out gives a feasible point with
     # a better objective each time.
@@ -306,7 +319,7 @@ def test_infeasible_semi_model_without_upper_bound_stays_infeasible(env):
     m.addConstr(x >= 0.5)
     m.setObjective(x + 0, XRV.MINIMIZE)
     m.optimize()
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.INFEASIBLE
 
 
 @pytest.mark.parametrize("general,row", [(False, False), (True, False), (True, True)],
@@ -364,11 +377,12 @@ def test_convex_miqp_over_integers_without_bounds_is_solved(env):
 
 def test_a_callback_solve_reports_no_optimum_at_1e80(env):
     # With a callback the model is boxed too (each boxed solve calls the
-    # callback); SCIP's OPTIMAL at about 1e80 is not kept.
+    # callback); SCIP's OPTIMAL at about 1e80 is not kept.  Unbounded
+    # through a 2-norm, which no checked ray follows: the best point found.
     m, _, _ = norm2(env, XRV.CONTINUOUS)
     m.optimize(lambda model, where: None)
-    assert m.Status != XRV.OPTIMAL
-    assert m.Status in (XRV.NUMERIC, XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+    assert m.Status == XRV.SUBOPTIMAL
+    assert abs(m.ObjVal) < 1e15
 
 
 # ---- what the boxes count: only points of the model
@@ -500,7 +514,7 @@ def test_terminate_ends_every_step_of_a_boxed_solve(env, tmp_path):
     assert m.Status == XRV.INTERRUPTED
     text = log.read_text()
     assert text.count("Columns boxed at") == 1
-    assert "confirming" not in text and "solving with growing boxes" in text
+    assert "confirming" not in text and "boxes for points first" in text
 
 
 def test_binaries_with_the_default_upper_bound_are_bounded(env, tmp_path):
@@ -562,7 +576,7 @@ def test_rows_that_bound_every_open_column_need_no_boxes(env, tmp_path, sense, s
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best, abs=1e-6)
     assert x.X + y.X == pytest.approx(4.0, abs=1e-6)
-    assert ("growing boxes" in log.read_text()) == boxed
+    assert ("Columns boxed at" in log.read_text()) == boxed
     m.dispose()
 
 
@@ -589,7 +603,7 @@ def test_a_pwl_result_along_its_end_segment(env, last, want):
 def test_no_box_passes_the_values_the_solve_refuses(env, tmp_path):
     # max y - x over x >= 3.8e14 - 1 (y free, y <= x + 1): every box is
     # below 1e15, the largest one reached holds the optimum 1 (y = x + 1),
-    # and, no wider box being possible, it is reported as found, unproven.
+    # and no solve of the model bounds it: reported as found, SUBOPTIMAL.
     m, log = logged_model(env, tmp_path)
     m.Params.LazyConstraints = 1
     x = m.addVar(3.8e14 - 1, 3.8e14)
@@ -601,7 +615,7 @@ def test_no_box_passes_the_values_the_solve_refuses(env, tmp_path):
     m.optimize(lambda model, where: None)
     boxes = [float(b) for b in re.findall(r"Columns boxed at (\S+) ", log.read_text())]
     assert boxes and max(boxes) < 1e15
-    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert m.Status == XRV.SUBOPTIMAL
     assert m.ObjVal == pytest.approx(1.0)
     assert max(abs(v.X) for v in m.getVars()) < 1e15
 
@@ -628,7 +642,7 @@ def test_boxes_over_a_far_integer_column_end_at_the_time_limit():
     """)
     assert r.returncode == 0, r.stderr
     status, miss = r.stdout.split()
-    assert int(status) in (XRV.TIME_LIMIT, XRV.OPTIMAL)
+    assert int(status) == XRV.TIME_LIMIT
     assert miss == "None" or float(miss) <= 1e-6
 
 
@@ -646,12 +660,15 @@ def route_model(env, route):
     return m, cb
 
 
-@pytest.mark.parametrize("route", ["highs", "lazy", "nonconvex"])
-def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route):
+@pytest.mark.parametrize("route, status", [("highs", XRV.INFEASIBLE), ("lazy", XRV.INF_OR_UNBD),
+                                           ("nonconvex", XRV.INF_OR_UNBD)])
+def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path, route, status):
     # 2a - 4b + 6c = 1 over free integers has no solution (the left side is
     # even).  SCIP found it infeasible with presolve, and unbounded without
     # it (a point at infinity): the second answer was reported.  Without a
-    # point of the model, nothing proves it unbounded.
+    # point of the model, nothing proves it unbounded; HiGHS proves it
+    # infeasible (its MIP verdict), SCIP's two answers leave it infeasible
+    # or unbounded.
     m, cb = route_model(env, route)
     m.Params.OutputFlag = 1
     m.Params.LogToConsole = 0
@@ -660,7 +677,7 @@ def test_a_model_without_integer_points_is_never_called_unbounded(env, tmp_path,
     m.addConstr(2 * a - 4 * b + 6 * c == 1)
     m.setObjective(a + b + (0.5 * a * b if route == "nonconvex" else 0))
     m.optimize(cb)
-    assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)
+    assert m.Status == status
     assert m.SolCount == 0
     if m.Status == XRV.INF_OR_UNBD:
         assert "no point of it was found: infeasible or unbounded" in (tmp_path / "solve.log").read_text()

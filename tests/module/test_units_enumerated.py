@@ -240,7 +240,7 @@ def test_random_models_against_enumeration(env, engine):
         else:
             m.optimize()
         if want is None:
-            assert m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD), seed
+            assert m.Status == XRV.INFEASIBLE, seed
         else:
             assert m.Status == XRV.OPTIMAL, seed
             assert m.ObjVal == pytest.approx(want, abs=1e-6), seed
@@ -448,10 +448,11 @@ def test_open_models_against_enumeration(env, route):
 @pytest.mark.parametrize("seed, route, status", [
     # With a callback, SCIP alone (with or without presolve) called a model
     # unbounded along a free column through a count of nonzeros OPTIMAL
-    # -10, a bounded one UNBOUNDED (optimum -34), and OPTIMAL 2.5 where -61
-    # is optimal.
+    # -10, a bounded one UNBOUNDED (optimum -34, found by the boxes; SCIP
+    # gives no bound of it with or without presolve: the point, SUBOPTIMAL),
+    # and OPTIMAL 2.5 where -61 is optimal.
     (1272, "global", XRV.UNBOUNDED),
-    (1199, "global", XRV.OPTIMAL),
+    (1199, "global", XRV.SUBOPTIMAL),
     (637, "global", XRV.OPTIMAL),
     # A free continuous column under a norm and an indicator, with a
     # callback: SCIP's presolve gave OPTIMAL 16; the optimum is 33.

@@ -21,11 +21,17 @@ namespace xrv {
 // stored, 1 one Zstandard frame) and bytes.  Pieces (about 1 MiB each) are
 // compressed at level 1 on other threads while the model file is still
 // being written, so a submit costs little more than writing the file; a
-// piece that does not shrink by a sixteenth is stored as it is.
+// piece that does not shrink by a sixteenth is stored as it is.  No piece
+// holds more than kMaxPiece raw bytes: the writer cuts a longer one (the
+// file's writer hands over whole lines, and one row of millions of terms is
+// one line), and the reader refuses one as damaged, so that a forged size
+// cannot make it allocate more than the record's own bytes justify.
 namespace {
 
 constexpr uint32_t kBlobMagic = 0x315a5854;  // "TXZ1"
 constexpr uint32_t kMaxPiece = uint32_t(16) << 20;
+// The size the writer cuts a piece beyond kMaxPiece into.
+constexpr size_t kCutPiece = size_t(1) << 20;
 
 struct Piece {
   std::string raw;
@@ -117,6 +123,14 @@ BlobWriter::~BlobWriter() {
 }
 
 void BlobWriter::add(std::string &piece) {
+  if (piece.size() > kMaxPiece) {
+    for (size_t at = 0; at < piece.size(); at += kCutPiece) {
+      std::string part = piece.substr(at, kCutPiece);
+      add(part);
+    }
+    piece.clear();
+    return;
+  }
   Impl &m = *impl_;
   {
     std::lock_guard<std::mutex> lock(m.mu);

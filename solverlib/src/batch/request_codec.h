@@ -22,7 +22,8 @@ bool model_has_tags(XRVmodel *model);
 // other threads while the caller goes on producing the next ones; finish()
 // frames them into one record.  add() takes the piece out of `piece` and
 // leaves it empty, with the buffer of an earlier piece when one is free (so
-// the writer keeps reusing warm memory).
+// the writer keeps reusing warm memory); a piece longer than a reader takes
+// goes as several.
 class BlobWriter {
  public:
   BlobWriter();

@@ -38,6 +38,7 @@ bool entries_ok(const ModelStore &s, const XRVenv *env, std::vector<double> &x) 
 
 }  // namespace
 
+// step: callback solutions completed
 Settled settle_solution(const SolveJob &job, const SolveContext &ctx, std::vector<double> &x,
                         double *objP) {
   const ModelStore &s = *job.store;

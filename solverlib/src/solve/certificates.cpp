@@ -102,7 +102,7 @@ int poly_degree(const GenConstrData &gc) {
 // tested only when none of their columns moves).
 bool ray_exact_kind(const GenConstrData &gc) {
   switch (gc.type) {
-    case XRV_GENCONSTR_NORM: return gc.constant == 1.0 || gc.constant >= XRV_INFINITY;
+    case XRV_GENCONSTR_NORM: return gc.constant == 0.0 || gc.constant == 1.0 || gc.constant >= XRV_INFINITY;
     case XRV_GENCONSTR_POLY: return poly_degree(gc) <= 1;
     default: return gc.type < XRV_GENCONSTR_POLY;
   }
@@ -221,7 +221,15 @@ bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::ve
         break;
       }
       case XRV_GENCONSTR_NORM: {
-        if (gc.constant == 1.0) {
+        if (gc.constant == 0.0) {
+          // The count of nonzeros stays as it is at x when no operand that
+          // is 0 there moves and none that is not crosses 0.
+          if (std::fabs(dz) > eps) return false;
+          for (int j : gc.vars) {
+            const int sd = side(j);
+            if (sd == 2 || (std::fabs(x[j]) <= 1e-6 * (1.0 + std::fabs(x[j])) && moves(j))) return false;
+          }
+        } else if (gc.constant == 1.0) {
           double slope = 0;
           for (int j : gc.vars) {
             const int sd = side(j);
@@ -287,25 +295,36 @@ bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::ve
   return true;
 }
 
-bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
-                   bool improving, bool integral_steps, const std::vector<SideRow> &extra) {
-  const int n = s.numvars();
+bool clean_direction(std::vector<double> &d, int n) {
   if ((int)d.size() < n) return false;
   double dmax = 0;
-  for (int j = 0; j < n; ++j) dmax = std::max(dmax, std::fabs(d[j]));
+  for (int j = 0; j < n; ++j) dmax = std::max(dmax, std::fabs(d[(size_t)j]));
   if (!(dmax > 0) || !std::isfinite(dmax)) return false;
-  const double eps = 1e-9 * dmax;
+  for (int j = 0; j < n; ++j)
+    if (std::fabs(d[(size_t)j]) <= kRayNoise * dmax) d[(size_t)j] = 0.0;
+  return true;
+}
+
+bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &given,
+                   bool improving, bool integral_steps, const std::vector<SideRow> &extra) {
+  const int n = s.numvars();
+  // Every test below sees the same direction: one whose columns either
+  // move or stay exactly where they are.  A bounded column that moves at
+  // all leaves its bound along the ray (two box optima of z = 1e9 x + 1
+  // moved x by 1e-9 of z's move, and a tolerance on the column's move
+  // took them for a ray).
+  std::vector<double> d = given;
+  if (!clean_direction(d, n)) return false;
   for (int j = 0; j < n; ++j) {
     const char t = s.vtype[j];
     const bool integral = t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT;
     if (integral_steps && integral && std::fabs(d[j] - std::round(d[j])) > 1e-6 * std::max(1.0, std::fabs(d[j])))
       return false;
-    if ((t == XRV_SEMICONT || t == XRV_SEMIINT) && std::fabs(x[j]) <= 1e-9 && std::fabs(d[j]) > eps)
-      return false;
+    if ((t == XRV_SEMICONT || t == XRV_SEMIINT) && std::fabs(x[j]) <= 1e-9 && d[j] != 0.0) return false;
     double lo, up;
     s.column_bounds(j, &lo, &up);
-    if (!infinite(up) && d[j] > eps) return false;
-    if (!infinite(lo) && d[j] < -eps) return false;
+    if (!infinite(up) && d[j] > 0.0) return false;
+    if (!infinite(lo) && d[j] < 0.0) return false;
   }
   for (int i = 0; i < s.numconstrs(); ++i) {
     double lo, up;

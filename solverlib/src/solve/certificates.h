@@ -39,6 +39,15 @@ inline bool qrow_holds_everywhere(const QConstrData &q) {
 // in both its slope and its curvature, a sufficient test); SOS and general
 // constraints as sos_and_genconstrs_keep says.  `extra` rows (the lazy
 // constraints of the run) are rows of the model as well.
+// Components of a direction at most this fraction of its largest one are
+// noise of the solve that gave it: they are made exact zeros.
+constexpr double kRayNoise = 1e-9;
+
+// Makes the components of d (its first n) at most kRayNoise of the largest
+// exact zeros; false when d has no nonzero or a non-finite component.
+// improving_ray tests the direction so cleaned, which is the one to report.
+bool clean_direction(std::vector<double> &d, int n);
+
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps, const std::vector<SideRow> &extra = {});
 
@@ -46,9 +55,9 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
 // quadratic rows, bounds, types (semi-continuous included), a quadratic
 // objective, SOS, and general constraints of the kinds that are linear
 // along a ray that keeps to one of their pieces (max, min, abs, and, or,
-// indicators, the 1- and max-norms, piecewise-linear functions continued
-// beyond their end points along their end segments, polynomials of degree
-// at most 1).
+// indicators, the 0-, 1- and max-norms, piecewise-linear functions
+// continued beyond their end points along their end segments, polynomials
+// of degree at most 1).
 bool ray_checkable(const ModelStore &s);
 
 // Whether every SOS and general constraint of `s`, met at x, holds at

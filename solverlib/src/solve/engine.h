@@ -28,6 +28,13 @@ struct Variant {
   // Branch-and-bound nodes at most (below the user's NodeLimit); the
   // engine ends with NODE_LIMIT there.
   double node_limit = std::numeric_limits<double>::infinity();
+  // The run settles an "infeasible or unbounded" verdict: an LP on HiGHS is
+  // solved by its primal simplex, which may not stop at that verdict (as
+  // HiGHS does itself after its presolve found it): the primal simplex
+  // tells the two apart and ends an unbounded LP at a point with its ray,
+  // where the dual simplex, looking for a dual feasible basis that does
+  // not exist, took 50 to 500 times as long.  SCIP ignores it.
+  bool settle_inf_or_unbd = false;
 };
 
 struct EngineOutcome {

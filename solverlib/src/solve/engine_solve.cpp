@@ -4,7 +4,9 @@
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "core/magnitudes.h"
 #include "solve/certificates.h"
+#include "solve/followers.h"
 #include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
 #include "store/activities.h"
@@ -36,6 +38,11 @@ bool has_start(const ModelStore &s) {
 }
 
 bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+
+// Operands of general constraints moved to a bound, and rays along single
+// columns, tried per answer (the single-column check's cost stays small).
+constexpr int kMaxFollowerMoves = 100;
+constexpr int kMaxColumnRays = 20;
 
 }  // namespace
 
@@ -85,6 +92,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
 
   const size_t lazy_before = ctx.lazy_constraints().size();
   EngineOutcome out = run(store, env, r, v);
+  // step: engine failure
   // 1. The engine failed: HiGHS hands the model to SCIP where it can be
   // loaded (HiGHS's MIP solver has failed its own final check of a
   // semi-continuous column, with and without presolve, on a model SCIP
@@ -121,10 +129,13 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   if (!out.answered()) return out;
   // 2. The verdicts: an engine's UNBOUNDED stands proven only with its
   // proof; an infeasible LP's dual ray is a Farkas certificate once checked.
+  // step: unchecked UNBOUNDED marked
   r.unbounded_unchecked = r.status == XRV_UNBOUNDED && !out.proven;
+  // step: Farkas certificate
   check_farkas(store, r);
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
 
+  // step: objective check
   // 3. The objective the engine states at its point.
   if (std::isfinite(r.engine_obj) &&
       std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
@@ -143,6 +154,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // 4. The point, in the user's model; a lazy constraint added during the
   // run that cuts it off voids the answer, and the run is made again with
   // every lazy constraint as a row (lazy_rows.h).
+  // step: lazy constraints and earlier solutions
   if (lazy_rows_void_answer(ctx, store, r, lazy_before, tol)) {
     ctx.log("A lazy constraint added during the solve cuts off its solution: solving again\n");
     const double iters = r.itercount, bariters = r.baritercount, nodes = r.nodecount;
@@ -150,6 +162,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     r.itercount += iters, r.baritercount += bariters, r.nodecount += nodes;
     return out;
   }
+  // step: point check
   const PointMiss pm = check_point(store, r, v);
   if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix && !kEngineAlone &&
       env->geti(P.Presolve) != 0 && !ctx.stopping()) {
@@ -178,9 +191,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
+  // step: bound check
   if (std::isnan(v.cutoff)) check_bound(r);
   // 6. An optimum no single column improves on.
-  if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !plan.lazy && !in_column_check_ && !kEngineAlone &&
+  // step: single-column check
+  // (Under a callback that adds lazy constraints a moved point may break
+  // one not yet added: only rays are tried there, over the lazy rows known,
+  // as the unbounded proof does.)
+  if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !in_column_check_ && !kEngineAlone &&
       !ctx.stopping())
     check_columns(store, r, v, voice);
   return out;
@@ -280,12 +298,126 @@ bool EngineSolve::column_move(ModelStore &store, const SolveResult &r, std::vect
   return ctx.sense * (r.objval - obj) > allowed;
 }
 
+bool EngineSolve::follower_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj,
+                                int &col) {
+  const int n = store.numvars();
+  if (store.genconstrs.empty() || (int)r.x.size() < n || !(std::fabs(r.objval) < XRV_INFINITY)) return false;
+  std::vector<char> operand((size_t)n, 0), result((size_t)n, 0);
+  for (const GenConstrData &gc : store.genconstrs) {
+    if (gc.type == XRV_GENCONSTR_INDICATOR) continue;
+    if (gc.xvar >= 0) operand[(size_t)gc.xvar] = 1;
+    for (int j : gc.vars) operand[(size_t)j] = 1;
+    if (gc.resvar >= 0) result[(size_t)gc.resvar] = 1;
+  }
+  const double allowed = gap_allowed(r.objval, r.objval);
+  double best = r.objval;
+  col = -1;
+  int tries = 0;
+  for (int j = 0; j < n && tries < kMaxFollowerMoves; ++j) {
+    if (!operand[(size_t)j] || result[(size_t)j]) continue;
+    ++tries;
+    double lo, up;
+    store.column_bounds(j, &lo, &up);
+    const char type = store.vtype[(size_t)j];
+    if (integral(type)) lo = std::ceil(lo - 1e-9), up = std::floor(up + 1e-9);
+    for (double to : {lo, up}) {
+      if (!(std::fabs(to) < kRefusedValue) || to == r.x[(size_t)j]) continue;
+      std::vector<double> y = r.x;
+      std::vector<char> moved((size_t)n, 0);
+      y[(size_t)j] = to;
+      moved[(size_t)j] = 1;
+      if (!follow_results(store, y, moved)) continue;
+      // Within the bounds of the store solved (a box's too) and a point of
+      // the model.
+      bool inside = true;
+      for (int k = 0; k < n && inside; ++k) {
+        if (!moved[(size_t)k]) continue;
+        double klo, kup;
+        store.column_bounds(k, &klo, &kup);
+        const double t = tol.feas * (1.0 + std::fabs(y[(size_t)k]));
+        inside = y[(size_t)k] >= klo - t && y[(size_t)k] <= kup + t;
+      }
+      if (!inside || miss(y.data())) continue;
+      const double o = ctx.objective_of(y.data());
+      if (ctx.sense * (best - o) > allowed) {
+        best = o;
+        x = std::move(y);
+        obj = o;
+        col = j;
+      }
+    }
+  }
+  return col >= 0;
+}
+
+bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vector<double> &from,
+                             std::vector<double> &d, int &col) {
+  const int n = store.numvars();
+  if ((int)r.x.size() < n) return false;
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  bool has_int = false;
+  for (int j = 0; j < n; ++j) has_int = has_int || integral(store.vtype[(size_t)j]);
+  std::vector<char> quadratic((size_t)n, 0);
+  for (size_t k = 0; k < store.qobj.size(); ++k) quadratic[(size_t)store.qobj.row[k]] = quadratic[(size_t)store.qobj.col[k]] = 1;
+  store.ensure_column_cache();
+  const auto &cc = store.colcache;
+  int tries = 0;
+  for (int j = 0; j < n; ++j) {
+    double lo, up;
+    store.column_bounds(j, &lo, &up);
+    for (int dir : {1, -1}) {
+      if (dir > 0 ? up < XRV_INFINITY : lo > -XRV_INFINITY) continue;
+      // The column's own rows: a finite side its move goes towards stops it.
+      bool blocked = false;
+      for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1] && !blocked; ++k) {
+        double rlo, rup;
+        row_sides(store, cc.row[(size_t)k], &rlo, &rup);
+        const double delta = dir * cc.val[(size_t)k];
+        blocked = (delta > 0 && rup < XRV_INFINITY) || (delta < 0 && rlo > -XRV_INFINITY);
+      }
+      if (blocked || !follower_ray(store, r.x, j, dir, from, d)) continue;
+      // The objective must fall along it (to first order, or through a
+      // quadratic term, which the ray checker judges).
+      double slope = 0;
+      bool quad = false;
+      for (int k = 0; k < n; ++k)
+        if (d[(size_t)k] != 0.0) {
+          slope += store.obj[(size_t)k] * d[(size_t)k];
+          quad = quad || quadratic[(size_t)k];
+        }
+      if (!(ctx.sense * slope < 0) && !quad) continue;
+      if (++tries > kMaxColumnRays) return false;
+      if (miss(from.data())) continue;
+      if (improving_ray(store, ctx.sense, from.data(), d, true, has_int, lazy)) {
+        clean_direction(d, n);
+        col = j;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   std::vector<double> x;
   double obj = 0;
   int col = -1;
-  if (!column_move(store, r, x, obj, col)) return;
-  ctx.log(format("%s calls the objective %.10g optimal, but column %d moved alone from %.10g to %.10g "
+  {
+    std::vector<double> from, d;
+    if (column_ray(store, r, from, d, col)) {
+      ctx.log(format("%s calls the objective %.10g optimal, but along column %d the model has an improving ray, "
+                     "checked from a point of it: the model is unbounded\n",
+                     engine_name(plan.engine), r.objval, col));
+      const bool lp = !r.is_mip && store.qobj.size() == 0 && store.numqconstrs() == 0;
+      r.set_no_answer(XRV_UNBOUNDED, ctx.sense);
+      r.unbounded_unchecked = false;
+      r.has_ray = lp && job.env->geti(param_ids().InfUnbdInfo) != 0;
+      if (r.has_ray) r.unbdray = d;
+      return;
+    }
+  }
+  if (plan.lazy || (!column_move(store, r, x, obj, col) && !follower_move(store, r, x, obj, col))) return;
+  ctx.log(format("%s calls the objective %.10g optimal, but column %d moved from %.10g to %.10g "
                  "gives %.10g: solving again from that point\n",
                  engine_name(plan.engine), r.objval, col, r.x[(size_t)col], x[(size_t)col], obj));
   // Solved again with the better point as its start: an optimum that no
@@ -306,7 +438,8 @@ void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant
   int col2 = -1;
   const bool point = o.answered() && again.solcount > 0 && (int)again.x.size() >= store.numvars() &&
                      !miss(again.x.data());
-  if (point && again.status == XRV_OPTIMAL && !column_move(store, again, x2, obj2, col2)) {
+  if (point && again.status == XRV_OPTIMAL && !column_move(store, again, x2, obj2, col2) &&
+      !follower_move(store, again, x2, obj2, col2)) {
     r = std::move(again);
     r.nodecount = nodes;
     r.itercount = iters;

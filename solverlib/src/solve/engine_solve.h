@@ -38,7 +38,13 @@
 //     several objectives that maximized a column bounded at 5.5e10, in no
 //     row, at 0 with a gap of 0) is solved again from the better point; an
 //     optimum that passes is taken, else the best point found, SUBOPTIMAL.
-//     Costs one pass over the matrix.
+//     Likewise the move of an operand of general constraints to one of its
+//     bounds, the results following it (followers.h).  A column without a
+//     bound on one side whose direction (with the results that follow it
+//     linearly) is a checked improving ray makes the answer UNBOUNDED
+//     (both engines called optimal what falls by less than their dual
+//     tolerance a unit along such a column).  Costs one pass over the
+//     matrix, a check per operand's bound, and at most a few ray checks.
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
@@ -89,8 +95,19 @@ class EngineSolve {
   // A point of the model, `x`, that differs from r's in one such column
   // (`col`) and whose objective `obj` beats r's beyond the gap allowed.
   bool column_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj, int &col);
+  // A point of the model, `x`, that differs from r's in one column that is
+  // an operand of general constraints (`col`, moved to one of its bounds)
+  // and in the results that follow it (followers.h), and whose objective
+  // `obj` beats r's beyond the gap allowed.
+  bool follower_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj, int &col);
+  // An improving ray along one column without a bound on that side (and
+  // the results that follow it), from r's point or the point the column
+  // reaches beyond its breakpoints (`from`), checked (certificates.h).
+  bool column_ray(ModelStore &store, const SolveResult &r, std::vector<double> &from, std::vector<double> &d,
+                  int &col);
   // An OPTIMAL answer that a single column improves on: solved again from
-  // the better point, else SUBOPTIMAL at the best point found.
+  // the better point, else SUBOPTIMAL at the best point found; one that a
+  // column's ray shows unbounded: UNBOUNDED.
   void check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
   bool in_column_check_ = false;
   // An engine's dual ray (r.farkasdual) made a checked Farkas certificate, or

@@ -27,6 +27,7 @@
 //    of semicontinuous variables adds what makes it semi); the linear
 //    engine takes it natively unless the unit retypes it.
 #pragma once
+#include "core/magnitudes.h"
 #include "store/model_store.h"
 
 #include <cstdint>
@@ -114,14 +115,7 @@ struct KindUnit {
 // Every unit, in the order they hand over.
 const std::vector<const KindUnit *> &kind_units();
 
-// Largest bound a big-M reformulation takes.  Beyond it the integrality
-// tolerance times M exceeds what the feasibility tolerance allows, so a
-// binary at 1e-5 could switch on a value that should be off: the
-// reformulation would not be exact in floating point, and the element goes
-// to SCIP instead.
-constexpr double kBigMLimit = 1e6;
-
-// Whether v is a bound a reformulation can build a big-M from.
+// Whether v is a bound a reformulation can build a big-M from (kBigMLimit).
 inline bool finite_bound(double v) { return v >= -kBigMLimit && v <= kBigMLimit; }
 
 }  // namespace xrv

@@ -7,6 +7,7 @@
 
 namespace xrv {
 
+// step: lazy constraints and earlier solutions
 bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResult &r, size_t rows_before,
                            const PointTolerances &tol) {
   std::vector<SideRow> added = ctx.lazy_constraints();

@@ -2,8 +2,11 @@
 // open_columns.h for the rules.
 #include "solve/open_columns.h"
 
+#include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/certificates.h"
+#include "solve/model_scale.h"
+#include "solve/verdict.h"
 #include "solve/units/genconstr_sink.h"
 #include "store/activities.h"
 
@@ -15,16 +18,20 @@ namespace xrv {
 
 namespace {
 
-// The values rule refuses finite data of this magnitude (solvable_values.h):
-// no answer with a value at or beyond it is taken from the engine, and no
-// box reaches it (at such values both engines' tolerances are finer than
-// the spacing of doubles, and the checks of a point hold only to its
-// rounding: a lazy row broken by 5.75 at columns of 3.9e15 passed).
-constexpr double kHugeValue = 1e15;
-// The widest box tried (or a thousand times the first box).
-constexpr double kWidestBox = 1e10;
-// The narrowest box tried.
-constexpr double kNarrowestBox = 1e4;
+// Implied bounds are taken up to here: below the values the solve refuses,
+// with room for their outward margins.
+constexpr double kImpliedLimit = 0.99 * kRefusedValue;
+
+// The least budget of nodes of SCIP's solve of the model after the boxes
+// found a point, where no time limit ends it (or 100 times the boxes'
+// nodes).
+constexpr double kModelNodeBudget = 1e5;
+
+// Whether a solve's NODE_LIMIT is the user's NodeLimit rather than a budget
+// of the library's.
+bool stopped_by_user(SolveContext &ctx, const XRVenv *env, const SolveResult &r) {
+  return ctx.stopping() || r.nodecount >= env->getd(param_ids().NodeLimit);
+}
 
 bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 
@@ -55,7 +62,7 @@ double largest_box(const ModelStore &s) {
     if (!infinite(up)) side = std::max(side, std::fabs(up));
   }
   // A margin of a millionth keeps the edge clear of the rounding of side + B.
-  return std::max(0.0, (kHugeValue - side) * (1.0 - 1e-6));
+  return std::max(0.0, (kRefusedValue - side) * (1.0 - 1e-6));
 }
 
 bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &lo, std::vector<double> &up,
@@ -79,27 +86,24 @@ void implied_into(const ModelStore &s, ModelStore &b, const std::vector<double> 
 
 class Boxes {
  public:
-  explicit Boxes(EngineSolve &es)
-      : es_(es), ctx_(es.ctx), s_(*es.job.store), r_(*es.job.result), sense_(es.ctx.sense) {
-    implied_bounds(s_, true, implied_lo_, implied_up_, kHugeValue, true);
+  Boxes(EngineSolve &es, bool convex_continuous)
+      : es_(es), ctx_(es.ctx), s_(*es.job.store), r_(*es.job.result), sense_(es.ctx.sense),
+        convex_(convex_continuous) {
+    implied_bounds(s_, true, implied_lo_, implied_up_, kImpliedLimit, true);
     largest_ = largest_box(s_);
-    first_box_ = std::min(std::max(10.0 * data_scale(s_), kNarrowestBox), largest_);
-    widest_box_ = std::min(std::max(kWidestBox, 1e3 * first_box_), largest_);
+    first_box_ = std::min(std::max(10.0 * reach_scale(s_), kNarrowestBox), largest_);
+    widest_box_ = std::min(std::max(kTolerancesEnd, 1e3 * first_box_), largest_);
   }
 
   double first_box() const { return first_box_; }
   double widest_box() const { return widest_box_; }
+  Evidence &evidence_found() { return ev_; }
 
   // Improvement of objective `to` over `from` for the model's sense.
   double gain(double from, double to) const { return sense_ * (from - to); }
 
   // What counts as the same optimum.
-  double tol(double f) const {
-    const XRVenv *env = es_.job.env;
-    const ParamIds &P = param_ids();
-    return std::max({1e-6 * std::max(1.0, std::fabs(f)), env->getd(P.MIPGapAbs),
-                     env->getd(P.MIPGap) * std::fabs(f)});
-  }
+  double tol(double f) const { return gap_allowed(es_.job.env, f, f); }
 
   // Largest magnitude of x over the columns without a finite bound.
   double open_extent(const std::vector<double> &x) const {
@@ -110,18 +114,18 @@ class Boxes {
   }
 
   // Whether `x` is a point of the model (the lazy constraints of the run
-  // so far included) with every value below the huge value.
+  // so far included) with every value below the refused values.
   bool model_point(const std::vector<double> &x) {
     if ((int)x.size() < s_.numvars()) return false;
     for (double v : x)
-      if (!(std::fabs(v) < kHugeValue)) return false;
+      if (!(std::fabs(v) < kRefusedValue)) return false;
     return !es_.miss(x.data());
   }
 
-  // Whether `b` is an OPTIMAL answer at a point of the model with sizes
-  // below the huge value: evidence.
-  bool evidence(const SolveResult &b) {
-    if (b.status != XRV_OPTIMAL || b.solcount == 0 || !(std::fabs(b.objval) < kHugeValue)) return false;
+  // Whether `b` is an OPTIMAL answer at a point of the model with values
+  // below the refused ones.
+  bool optimum_at_point(const SolveResult &b) {
+    if (b.status != XRV_OPTIMAL || b.solcount == 0 || !(std::fabs(b.objval) < kRefusedValue)) return false;
     return model_point(b.x);
   }
 
@@ -132,21 +136,20 @@ class Boxes {
   }
 
   // Keeps the points of the model among the solutions of `b` (an answer of
-  // a box, or of the engine over the model): every one is a solution of the
-  // model, whatever the answer's status, and a solve stopped by a limit
-  // reports the best of them.
+  // a box, or of the engine over the model), whatever the answer's status.
   void keep_points(const SolveResult &b) {
-    for (size_t k = 0; k < b.pool.size(); ++k) {
-      const std::vector<double> &x = b.pool[k];
-      if (!model_point(x)) continue;
-      const double obj = b.poolobj[k];
-      bool seen = false;
-      for (size_t i = 0; i < found_.size() && !seen; ++i) seen = found_[i].second == x;
-      if (!seen) found_.emplace_back(obj, x);
-    }
-    std::stable_sort(found_.begin(), found_.end(),
-                     [&](const auto &a, const auto &b) { return sense_ * (a.first - b.first) < 0; });
-    if (found_.size() > ctx_.pool_cap) found_.resize(ctx_.pool_cap);
+    for (size_t k = 0; k < b.pool.size(); ++k)
+      if (model_point(b.pool[k])) ev_.add_point(b.poolobj[k], b.pool[k], sense_, ctx_.pool_cap);
+  }
+
+  // The box of half-width B around column j's finite side (0 when it has
+  // none), for a column without a finite bound on that side.
+  void box_bounds(int j, double B, double *lo, double *up) const {
+    *lo = s_.lb[j];
+    *up = s_.ub[j];
+    const bool wlo = wide_lower(s_, j), wup = wide_upper(s_, j);
+    if (wlo) *lo = std::max(s_.lb[j], (wup ? 0.0 : std::min(s_.ub[j], 0.0)) - B);
+    if (wup) *up = std::min(s_.ub[j], (wlo ? 0.0 : std::max(s_.lb[j], 0.0)) + B);
   }
 
   // One solve of the store with its open columns boxed at +-B, without its
@@ -158,12 +161,7 @@ class Boxes {
     ModelStore b = s_;
     Variant v;
     if (beat) v.cutoff = *beat - sense_ * tol(*beat);
-    for (int j = 0; j < b.numvars(); ++j) {
-      const double lo = s_.lb[j], up = s_.ub[j];
-      const bool wlo = wide_lower(s_, j), wup = wide_upper(s_, j);
-      if (wlo) b.lb[j] = std::max(lo, (wup ? 0.0 : std::min(up, 0.0)) - B);
-      if (wup) b.ub[j] = std::min(up, (wlo ? 0.0 : std::max(lo, 0.0)) + B);
-    }
+    for (int j = 0; j < b.numvars(); ++j) box_bounds(j, B, &b.lb[j], &b.ub[j]);
     implied_into(s_, b, implied_lo_, implied_up_);
     if (start) b.start.assign(start->begin(), start->begin() + b.numvars());
     out.clear();
@@ -179,79 +177,32 @@ class Boxes {
     count(out);
     keep_points(out);
     ctx_.log(format("Columns boxed at %g (%s): %s\n", B, engine_name(es_.plan.engine),
-                    evidence(out) ? format("optimal %.10g", out.objval).c_str()
-                                  : format("status %d%s", out.status,
-                                           out.solcount > 0 ? ", no optimum of the model" : "")
-                                        .c_str()));
+                    optimum_at_point(out) ? format("optimal %.10g", out.objval).c_str()
+                                          : format("status %d%s", out.status,
+                                                   out.solcount > 0 ? ", no optimum of the model" : "")
+                                                .c_str()));
   }
 
-  // Reports `b` (a boxed solve) as the model's answer with `status`, its
-  // pool those of the points found that are still points of the model.
-  void adopt(SolveResult &b, int status) {
-    const bool mip = r_.is_mip;
-    r_ = std::move(b);
-    r_.is_mip = mip;
-    r_.status = status;
-    r_.has_dual = r_.has_basis = r_.has_ray = r_.has_farkas = false;
-    if (status != XRV_OPTIMAL) {
-      // The boxed model's bound is no bound of the model.
-      r_.objbound = r_.objboundc = sense_ > 0 ? -XRV_INFINITY : XRV_INFINITY;
-      r_.mipgap = XRV_INFINITY;
+  // A convex continuous model's box optimum at which no box bound is met
+  // is the model's optimum: near it the box takes nothing away from the
+  // model, so it is a local optimum of the model, and a local optimum of a
+  // convex problem is a global one.  This is the one optimum a box proves
+  // (verdict.h); the implied bounds every box carries hold at every point
+  // of the model and take nothing away.
+  bool interior_optimum(const SolveResult &b, double B) {
+    if (!convex_ || !optimum_at_point(b)) return false;
+    for (int j = 0; j < s_.numvars(); ++j) {
+      if (!open_column(s_, j)) continue;
+      double lo, up;
+      box_bounds(j, B, &lo, &up);
+      const double margin = 1e-6 * (1.0 + B);
+      if ((wide_lower(s_, j) && b.x[j] <= lo + margin) || (wide_upper(s_, j) && b.x[j] >= up - margin)) return false;
     }
-    if (r_.solcount > 0) {
-      keep_points(r_);
-      pool_from_found(r_.x);
-    }
-    totals();
-  }
-
-  // The pool of the answer: the points found, `x` first.
-  void pool_from_found(const std::vector<double> &x) {
-    const double objx = r_.objval;
-    r_.pool.assign(1, x);
-    r_.poolobj.assign(1, objx);
-    for (const auto &p : found_) {
-      if (r_.pool.size() >= ctx_.pool_cap) break;
-      if (p.second != x && model_point(p.second)) {
-        r_.pool.push_back(p.second);
-        r_.poolobj.push_back(p.first);
-      }
-    }
-    r_.solcount = (int)r_.pool.size();
-  }
-
-  // Reports `status` without a solution.
-  void verdict(int status) {
-    r_.set_no_answer(status, sense_);
-    totals();
-  }
-
-  // Reports `status` (a limit, a stop, or no settled answer) with the best
-  // point of the model any solve found, if there is one (SUBOPTIMAL for an
-  // unsettled answer with one, NUMERIC without).
-  void best_found(int status) {
-    std::vector<std::pair<double, std::vector<double>>> live;
-    for (auto &p : found_)
-      if (model_point(p.second)) live.push_back(std::move(p));
-    found_ = std::move(live);
-    if (found_.empty()) {
-      verdict(status == XRV_SUBOPTIMAL ? XRV_NUMERIC : status);
-      return;
-    }
-    if (status != XRV_SUBOPTIMAL && !stopped(status)) status = XRV_SUBOPTIMAL;
-    r_.set_no_answer(status, sense_);
-    r_.objval = found_[0].first;
-    r_.x = found_[0].second;
-    pool_from_found(found_[0].second);
-    totals();
-  }
-
-  bool found_any() const { return !found_.empty(); }
-
-  void totals() {
-    r_.itercount = iters_;
-    r_.baritercount = bariters_;
-    r_.nodecount = nodes_;
+    ctx_.log(format("The optimum of the box of %g meets none of its bounds: for a convex model it is the "
+                    "model's\n",
+                    B));
+    ev_.add_bound(b.objval, sense_);
+    return true;
   }
 
   // The status of a stop: the answer's, or the solve's own when it was
@@ -264,124 +215,107 @@ class Boxes {
     return 0;
   }
 
-  // The growing boxes, from B (after `first`, an optimum of the model from
-  // the boxed solve at `narrower`, when given).  A box no wider than the
-  // last one (the largest box reached) confirms nothing.
-  void grow(double B, SolveResult *first = nullptr, double narrower = 0) {
+  // Whether `d`, from the point `x` of the model, is an improving ray of it
+  // (certificates.h); or its large part alone is (columns the rows hold
+  // near the data moved a little between two optima).
+  bool take_ray(const std::vector<double> &x, std::vector<double> d) {
+    if (!ray_checkable(s_)) return false;
+    const std::vector<SideRow> lazy = ctx_.lazy_constraints();
+    std::vector<double> large = d;
+    double dmax = 0;
+    for (double v : d) dmax = std::max(dmax, std::fabs(v));
+    for (double &v : large)
+      if (std::fabs(v) < 1e-3 * dmax) v = 0.0;
+    for (std::vector<double> *c : {&d, &large}) {
+      if (c == &large && large == d) break;
+      if (!improving_ray(s_, sense_, x.data(), *c, true, true, lazy)) continue;
+      clean_direction(*c, s_.numvars());
+      ev_.ray = *c;
+      return true;
+    }
+    return false;
+  }
+
+  // How a search of growing boxes ended.
+  enum class Ended {
+    Proof,      // a checked ray, or a convex model's interior optimum
+    Stop,       // a limit or a stop (ev_.stop)
+    Settled,    // a wider box holds no better point: the optimum stopped moving
+    Exhausted,  // the optimum still moved at the widest box
+    NoAnswer,   // a box gave neither an optimum at a point nor "none better"
+  };
+
+  // Growing boxes, from B (after `first`, an optimum of the model from the
+  // boxed solve at `narrower`, when given): a source of points and of rays,
+  // never of a bound (a box is a restriction of the model), but for the
+  // interior optimum of a convex model.  A wider box is asked only for
+  // points that beat the narrower one's optimum; two optima whose
+  // difference is a checked improving ray prove the model unbounded.
+  Ended search(double B, SolveResult *first = nullptr, double narrower = 0) {
     SolveResult best;  // the last boxed optimum
-    bool have = false, have_gain = false, growing = false;
-    double last_gain = 0;
+    bool have = false;
     if (first) {
       best = std::move(*first);
       have = true;
+      if (interior_optimum(best, narrower)) return Ended::Proof;
     }
     B = std::min(B, widest_box_);
     double last_box = first ? narrower : 0;
     const size_t lazy_at_start = ctx_.lazy_constraints().size();
-    for (double next = 0;;) {
-      if (next > 0) {
-        if (B >= widest_box_) break;
-        B = std::min(B * next, widest_box_);
+    for (bool next = false;; next = true) {
+      if (next) {
+        if (B >= widest_box_) return have ? Ended::Exhausted : Ended::NoAnswer;
+        B = std::min(B * 10, widest_box_);
       }
-      next = 10;
-      if (B <= last_box) break;
+      if (B <= last_box) return have ? Ended::Exhausted : Ended::NoAnswer;
       last_box = B;
       SolveResult b;
       boxed(B, have ? &best.x : nullptr, b, have ? &best.objval : nullptr);
       if (const int st = stop_status_of(b)) {
-        best_found(st);
-        return;
+        ev_.stop = st;
+        return Ended::Stop;
       }
-      if (have && !evidence(best)) {
+      if (have && !optimum_at_point(best)) {
         // A lazy constraint added in this box cuts off the narrower box's
         // optimum: the boxes start again, every such constraint now in
         // each of them.
         if (restarts_++ < kMaxRestarts && ctx_.lazy_constraints().size() > lazy_at_start) {
           ctx_.log("A lazy constraint cuts off the optimum of a narrower box: the boxes start again\n");
-          grow(first_box_);
-        } else {
-          best_found(XRV_SUBOPTIMAL);
+          return search(first_box_);
         }
-        return;
+        return Ended::NoAnswer;
       }
       if (!have) {
         if (b.status == XRV_INFEASIBLE) continue;  // no point within this box
-        if (!evidence(b)) {
-          best_found(XRV_SUBOPTIMAL);
-          return;
-        }
+        if (!optimum_at_point(b)) return Ended::NoAnswer;
         best = std::move(b);
         have = true;
+        if (interior_optimum(best, B)) return Ended::Proof;
         continue;
       }
       // The wider box was asked only for points that beat the optimum.
-      const double t = tol(best.objval);
-      const double g = evidence(b) ? gain(best.objval, b.objval) : 0.0;
-      if (g < -t) {
-        // A wider box with a worse optimum: the engine contradicts itself.
-        adopt(best, XRV_SUBOPTIMAL);
-        return;
-      }
-      if (g <= t) {
-        if (b.status == XRV_INFEASIBLE || (b.status == XRV_OPTIMAL && evidence(b))) {
-          ctx_.log("No point of the wider box beats the optimum: it is the model's\n");
-          adopt(best, XRV_OPTIMAL);
-        } else {
-          // A point that is none of the model, or no answer: unproven.
-          adopt(best, XRV_SUBOPTIMAL);
-        }
-        return;
-      }
+      if (b.status == XRV_INFEASIBLE) return Ended::Settled;
+      if (!optimum_at_point(b)) return Ended::NoAnswer;
+      if (gain(best.objval, b.objval) <= tol(best.objval)) return Ended::Settled;
       std::vector<double> d(b.x.size());
       for (size_t j = 0; j < d.size(); ++j) d[j] = b.x[j] - best.x[j];
-      const bool out = open_extent(b.x) >= 0.5 * B;
-      const std::vector<SideRow> lazy = ctx_.lazy_constraints();
-      if (ray_checkable(s_)) {
-        // Exact: the two points give a ray of the model; or its large part
-        // alone does (columns the rows hold near the data moved a little
-        // between the two optima).
-        std::vector<double> large = d;
-        double dmax = 0;
-        for (double v : d) dmax = std::max(dmax, std::fabs(v));
-        for (double &v : large)
-          if (std::fabs(v) < 1e-3 * dmax) v = 0.0;
-        if (improving_ray(s_, sense_, b.x.data(), d, true, true, lazy) ||
-            (large != d && improving_ray(s_, sense_, b.x.data(), large, true, true, lazy))) {
-          ctx_.log("The optima of two boxes give an improving ray: the model is unbounded\n");
-          verdict(XRV_UNBOUNDED);
-          return;
-        }
-      } else if (growing && g >= last_gain && out) {
-        // It kept growing, out at the box, over a box a thousand times
-        // wider as well.
-        ctx_.log("The optimum grows with the box: the model is unbounded\n");
-        verdict(XRV_UNBOUNDED);
-        return;
-      } else if (have_gain && g >= last_gain && out) {
-        if (improving_ray(s_, sense_, b.x.data(), d, false, true, lazy)) {
-          // The points move along a ray of the rows and bounds.
-          ctx_.log("The optimum grows with the box along a ray of the rows: the model is unbounded\n");
-          verdict(XRV_UNBOUNDED);
-          return;
-        }
-        // Growing so far, but towards a row or bound: an optimum far beyond
-        // the data grows so too, until the box passes it.  The next box is
-        // a thousand times wider.
-        growing = true;
-        next = 1e3;
-      } else {
-        growing = false;
+      if (take_ray(b.x, d)) {
+        ctx_.log("The optima of two boxes give an improving ray, checked: the model is unbounded\n");
+        return Ended::Proof;
       }
-      last_gain = g;
-      have_gain = true;
       best = std::move(b);
+      if (interior_optimum(best, B)) return Ended::Proof;
     }
-    if (have) {
-      ctx_.log("The boxes settle no answer: the best point found is reported\n");
-      adopt(best, XRV_SUBOPTIMAL);
-    } else {
-      best_found(XRV_SUBOPTIMAL);
-    }
+  }
+
+  double nodes() const { return nodes_; }
+
+  // The verdict from what the boxes and the solves over the model found.
+  void decide() {
+    decide_verdict(es_, ev_, r_);
+    r_.itercount = iters_;
+    r_.baritercount = bariters_;
+    r_.nodecount = nodes_;
   }
 
  private:
@@ -392,13 +326,14 @@ class Boxes {
   const ModelStore &s_;
   SolveResult &r_;
   const int sense_;
-  double first_box_ = kNarrowestBox, widest_box_ = kWidestBox, largest_ = kHugeValue;
+  const bool convex_;
+  double first_box_ = kNarrowestBox, widest_box_ = kTolerancesEnd, largest_ = kRefusedValue;
   double iters_ = 0, bariters_ = 0, nodes_ = 0;
   int restarts_ = 0;
   // The bounds the rows and general constraints imply, for every box.
   std::vector<double> implied_lo_, implied_up_;
-  // The points of the model found so far, best first (objective, point).
-  std::vector<std::pair<double, std::vector<double>>> found_;
+  // What the solves found: points, a bound over the model, a ray.
+  Evidence ev_;
 };
 
 }  // namespace
@@ -409,23 +344,8 @@ bool has_open_columns(const ModelStore &s) {
   return false;
 }
 
-double data_scale(const ModelStore &s) {
-  double scale = 1.0;
-  auto see = [&](double v) {
-    if (!infinite(v)) scale = std::max(scale, std::fabs(v));
-  };
-  for (int j = 0; j < s.numvars(); ++j) {
-    see(s.lb[j]);
-    see(s.ub[j]);
-  }
-  for (double v : s.rhs) see(v);
-  for (const auto &lo : s.range_lo) see(lo.second);
-  for (const QConstrData &q : s.qconstrs) see(q.rhs);
-  return scale;
-}
-
 bool open_nonlinear_at_large_scale(const ModelStore &s) {
-  if (data_scale(s) < std::sqrt(kHugeValue)) return false;
+  if (model_scale(s) < std::sqrt(kRefusedValue)) return false;
   std::vector<char> nl((size_t)s.numvars(), 0);
   auto mark = [&](const QuadTerms &q) {
     for (size_t k = 0; k < q.size(); ++k) nl[(size_t)q.row[k]] = nl[(size_t)q.col[k]] = 1;
@@ -614,7 +534,7 @@ bool implied_bounds(const ModelStore &s, bool genconstrs, std::vector<double> &l
 // improving ray.
 bool objective_bounded(const ModelStore &s, int sense) {
   std::vector<double> lo, up;
-  implied_bounds(s, true, lo, up, kHugeValue, false);
+  implied_bounds(s, true, lo, up, kImpliedLimit, false);
   for (int j = 0; j < s.numvars(); ++j) {
     const double c = sense * s.obj[j];
     if ((c > 0 && std::isinf(lo[(size_t)j])) || (c < 0 && std::isinf(up[(size_t)j]))) return false;
@@ -629,7 +549,7 @@ bool objective_bounded(const ModelStore &s, int sense) {
 
 bool rows_bound_open_columns(const ModelStore &s) {
   std::vector<double> lo, up;
-  return implied_bounds(s, true, lo, up, kWidestBox, false);
+  return implied_bounds(s, true, lo, up, kImpliedLimit, false);
 }
 
 namespace {
@@ -645,6 +565,7 @@ bool needs_boxes(const ModelStore &s, const Plan &plan) {
 
 }  // namespace
 
+// step: boxes
 int solve_open_columns(EngineSolve &es) {
   SolveContext &ctx = es.ctx;
   ModelStore &s = *es.job.store;
@@ -654,13 +575,13 @@ int solve_open_columns(EngineSolve &es) {
   // Linear rows that bound every open column leave nothing for the boxes
   // to do: the model is a bounded one, solved as it is (a pooling QCP with
   // flows bounded by capacities and demands was solved twice).
-  if (implied_bounds(s, false, lo, up, kWidestBox, false) || !needs_boxes(s, plan)) return es.solve(s, r).rc;
-  if (implied_bounds(s, true, lo, up, kWidestBox, true)) {
+  if (implied_bounds(s, false, lo, up, kImpliedLimit, false) || !needs_boxes(s, plan)) return es.solve(s, r).rc;
+  if (implied_bounds(s, true, lo, up, kImpliedLimit, true)) {
     // With the general constraints they do: the model is solved within
-    // those bounds, a box that holds every point of the model, so that its
-    // answer is the model's.  (SCIP alone failed in its branching, "all
-    // external candidates have huge bounds", on an integer column that
-    // only a piecewise-linear function's end bounded.)
+    // those bounds, which every point of the model meets, so that its
+    // answer (its bound included) is the model's.  (SCIP alone failed in
+    // its branching, "all external candidates have huge bounds", on an
+    // integer column that only a piecewise-linear function's end bounded.)
     ctx.log("The rows and general constraints bound every column without a finite bound: solving within "
             "those bounds\n");
     ModelStore b = s;
@@ -671,109 +592,168 @@ int solve_open_columns(EngineSolve &es) {
     }
     return es.solve(b, r).rc;
   }
-  Boxes boxes(es);
-  const bool convex_continuous =
-      !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
-  // The box the engine called empty (0: none).
-  double empty_box = 0;
+  const bool convex_continuous = !plan.kind.mip && plan.units.empty() && !plan.nonconvex && s.numsos() == 0;
+  Boxes boxes(es, convex_continuous);
+  Evidence &ev = boxes.evidence_found();
   if (!convex_continuous) {
-    // SCIP runs to the time limit on many of these (semi-continuous
+    // SCIP alone has run to its time limit on many of these (semi-continuous
     // columns, general constraints, non-convex quadratics over such
-    // columns): the boxes come first, and only a model without a point in
-    // the first box goes to SCIP as it is.
-    ctx.log("Columns without a finite bound: solving with growing boxes\n");
+    // columns) where a box answered at once, and without end on unbounded
+    // ones: boxes first, for points and rays.  Only once the boxes' optimum
+    // has stopped moving (or no box holds one) is the model itself solved,
+    // from the best point found, for its bound; an optimum still moving at
+    // the widest box, without a ray, is reported as the best point found.
+    ctx.log("Columns without a finite bound: boxes for points first, then the model itself for its bound\n");
     SolveResult b;
     boxes.boxed(boxes.first_box(), nullptr, b);
-    if (boxes.evidence(b)) {
-      boxes.grow(10 * boxes.first_box(), &b, boxes.first_box());
-      return 0;
-    }
     if (const int st = boxes.stop_status_of(b)) {
-      boxes.best_found(st);
+      ev.stop = st;
+      boxes.decide();
       return 0;
     }
-    // No point in the first box, or no answer from it: the model as it is.
-    if (b.status == XRV_INFEASIBLE) empty_box = boxes.first_box();
+    if (boxes.optimum_at_point(b)) {
+      const Boxes::Ended how = boxes.search(10 * boxes.first_box(), &b, boxes.first_box());
+      if (how == Boxes::Ended::Proof || how == Boxes::Ended::Stop) {
+        boxes.decide();
+        return 0;
+      }
+      if (how == Boxes::Ended::Exhausted) {
+        ctx.log("The boxes' optimum grows as far as they reach, along no ray that can be checked: the best "
+                "point found is reported\n");
+        boxes.decide();
+        return 0;
+      }
+    }
   }
-  const EngineOutcome out = es.solve(s, r);
-  if (out.rc) return out.rc;
-  boxes.count(r);
-  if (r.status == XRV_INF_OR_UNBD || r.status == XRV_UNBOUNDED) {
-    // Only an UNBOUNDED from the boxes replaces INF_OR_UNBD (a model with a
-    // point is not infeasible), and only an OPTIMAL replaces UNBOUNDED (SCIP
-    // has called bounded models unbounded).
-    const bool either = r.status == XRV_INF_OR_UNBD;
+  // The model itself: the only source of a bound, from the best point
+  // found.  Where the boxes hold a point and no time limit ends the solve,
+  // it gets a budget of nodes (SCIP's spatial search over columns without
+  // bounds need not end: "cannot guarantee finite termination"); out of
+  // it, the best point is reported with SCIP's bound.
+  const bool budget = !ev.points.empty() && !(ctx.time_left() < XRV_INFINITY);
+  auto solve_model = [&](SolveResult &into, bool presolve_off) {
+    ModelStore started;
+    ModelStore *model = &s;
+    if (!ev.points.empty()) {
+      started = s;
+      started.start = ev.points[0].second;
+      model = &started;
+    }
+    Variant v;
+    v.presolve_off = presolve_off;
+    if (budget) v.node_limit = std::max(kModelNodeBudget, 100.0 * boxes.nodes());
+    const EngineOutcome out = es.solve(*model, into, v);
+    if (out.rc) return out.rc;
+    boxes.count(into);
+    boxes.keep_points(into);
     ctx.flush_log();
-    ctx.log(format("SCIP found the model %s: solving with growing boxes\n",
-                   either ? "infeasible or unbounded" : "unbounded"));
-    SolveResult kept = r;
-    boxes.grow(boxes.first_box());
-    if (r.status != (either ? XRV_UNBOUNDED : XRV_OPTIMAL)) {
-      ctx.log("The boxes do not settle the verdict: it stands\n");
-      r = std::move(kept);
-      boxes.totals();
+    if (budget && into.status == XRV_NODE_LIMIT && !stopped_by_user(ctx, es.job.env, into)) {
+      ctx.log("SCIP's search of the model ran out of its budget of nodes\n");
+      into.status = XRV_SUBOPTIMAL;
     }
     return 0;
-  }
-  if (stopped(r.status)) {
-    // Stopped over the model itself: its answer stands, or, without a
-    // solution, the best point the first box found.
-    if (r.solcount == 0 && boxes.found_any()) boxes.best_found(r.status);
+  };
+  // Where SCIP gives no bound over the model but the boxes hold a point,
+  // the model is solved once more without presolve from that point (SCIP's
+  // presolve has answered wrongly where the search without it was right).
+  auto again_without_presolve = [&]() {
+    if (ev.points.empty() || ev.stop || !ev.ray.empty() || es.job.env->geti(param_ids().Presolve) == 0 ||
+        ctx.stopping())
+      return 0;
+    ctx.log("No bound of the model from SCIP: solving it again without presolve from the best point found\n");
+    SolveResult again;
+    again.is_mip = r.is_mip;
+    if (const int rc = solve_model(again, true)) return rc;
+    if (stopped(again.status)) ev.stop = again.status;
+    if (again.status == XRV_OPTIMAL && boxes.optimum_at_point(again)) ev.add_bound(again.objbound, ctx.sense);
+    return 0;
+  };
+  if (const int rc = solve_model(r, false)) return rc;
+  const int st = r.status;
+  if (st == XRV_UNBOUNDED && !r.unbounded_unchecked) return 0;  // proven with its ray
+  if (stopped(st)) {
+    ev.stop = st;
+    ev.add_bound(r.objbound, ctx.sense);
+    boxes.decide();
     return 0;
   }
-  if (r.status != XRV_OPTIMAL && r.status != XRV_NUMERIC && r.status != XRV_SUBOPTIMAL) return 0;
-  const bool sound = boxes.evidence(r);
-  if (sound && empty_box > 0 && boxes.open_extent(r.x) <= empty_box) {
-    // A point of the model within the box the engine called empty: the
-    // engine contradicts itself on this model.  No box it solves confirms
-    // the point as optimal.
-    ctx.flush_log();
-    ctx.log("SCIP called a box holding this point empty: the optimum is not proven\n");
-    r.status = XRV_SUBOPTIMAL;
-    r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
-    r.mipgap = XRV_INFINITY;
-    boxes.totals();
+  if (st == XRV_INFEASIBLE) {
+    // Stands (confirmed without presolve later), unless a box found a point.
+    if (ev.points.empty()) return 0;
+    ctx.log("SCIP calls the model infeasible, but a box holds a point of it\n");
+    if (const int rc = again_without_presolve()) return rc;
+    boxes.decide();
     return 0;
   }
-  ctx.flush_log();
-  if (!sound) {
-    ctx.log(r.solcount > 0 ? "SCIP's answer is no optimum of the model: solving with growing boxes\n"
-                           : "SCIP ended without an answer: solving with growing boxes\n");
-    boxes.grow(boxes.first_box());
+  if (st == XRV_UNBOUNDED || st == XRV_INF_OR_UNBD) {
+    // A point and a ray prove it: the boxes look for both.
+    ctx.log(format("SCIP found the model %s: looking for a point and a ray with growing boxes\n",
+                   st == XRV_INF_OR_UNBD ? "infeasible or unbounded" : "unbounded"));
+    ev.claim = st;
+    const Boxes::Ended how = boxes.search(boxes.first_box());
+    if (how == Boxes::Ended::Settled)
+      if (const int rc = again_without_presolve()) return rc;
+    if (ev.ray.empty() && ev.stop == 0 && !ev.has_bound() && !ev.points.empty()) {
+      // The driver's proof (unbounded_proof.h) tries the recession cone
+      // from the best point found.
+      SolveResult claim;
+      claim.is_mip = r.is_mip;
+      claim.set_no_answer(XRV_UNBOUNDED, ctx.sense);
+      claim.unbounded_unchecked = true;
+      claim.pool.assign(1, ev.points[0].second);
+      claim.poolobj.assign(1, ev.points[0].first);
+      claim.nodecount = r.nodecount;
+      r = std::move(claim);
+      return 0;
+    }
+    if (ev.ray.empty() && ev.points.empty() && ev.stop == 0) return 0;  // the engine's claim, for the proof
+    boxes.decide();
     return 0;
   }
-  if (convex_continuous && objective_bounded(s, ctx.sense)) {
-    // What the confirming box is for (SCIP called unbounded convex QCPs
-    // OPTIMAL) cannot happen: the objective is bounded.  Its optimum
-    // stands, also where a box ten times wider than it would pass the
-    // largest box (an optimum at a bound of 9.99e14).
-    boxes.totals();
+  // An optimum or another answer of the engine over the model: its bound
+  // is one of the model, tested by the points the boxes find.
+  if (st == XRV_OPTIMAL) ev.add_bound(r.objbound, ctx.sense);
+  if (st == XRV_OPTIMAL && ev.points.size() && ctx.sense * (ev.points[0].first - r.objval) < -boxes.tol(r.objval)) {
+    ctx.log("A box holds a point better than SCIP's optimum: its bound is not taken\n");
+    boxes.search(10 * boxes.first_box());
+    boxes.decide();
     return 0;
   }
-  const double B = std::max(boxes.first_box(), 10.0 * boxes.open_extent(r.x));
-  if (B > boxes.widest_box()) {
-    boxes.grow(boxes.first_box());
+  if (st == XRV_OPTIMAL && boxes.optimum_at_point(r)) {
+    if (convex_continuous && objective_bounded(s, ctx.sense)) {
+      // What the confirming box is for (SCIP called unbounded convex QCPs
+      // OPTIMAL) cannot happen: the objective is bounded.
+      boxes.decide();
+      return 0;
+    }
+    const double B = std::max(boxes.first_box(), 10.0 * boxes.open_extent(r.x));
+    if (B <= boxes.widest_box()) {
+      // A box ten times wider than the solution, asked only for points that
+      // beat it: SCIP has called unbounded models OPTIMAL.
+      SolveResult b;
+      boxes.boxed(B, &r.x, b, &r.objval);
+      if (boxes.optimum_at_point(b) && boxes.gain(r.objval, b.objval) > boxes.tol(r.objval)) {
+        ctx.log("A boxed solve beats SCIP's optimum: its bound is not taken\n");
+        ev.bound = std::numeric_limits<double>::quiet_NaN();
+        boxes.search(10 * B, &b, B);
+      } else if (const int bs = boxes.stop_status_of(b)) {
+        ev.stop = bs;
+      }
+    }
+    boxes.decide();
     return 0;
   }
-  SolveResult b;
-  boxes.boxed(B, &r.x, b, &r.objval);
-  const bool better = boxes.evidence(b) && boxes.gain(r.objval, b.objval) > boxes.tol(r.objval);
-  if (better) {
-    ctx.log("A boxed solve beats SCIP's optimum: solving with growing boxes\n");
-    boxes.grow(10 * B, &b, B);
-    return 0;
-  }
-  if (!boxes.model_point(r.x)) {
-    // A lazy constraint added in the box cuts off the engine's optimum.
-    ctx.log("A lazy constraint cuts off SCIP's optimum: solving with growing boxes\n");
-    boxes.grow(boxes.first_box());
-    return 0;
-  }
-  // Confirmed when no point of a box ten times wider beats it; otherwise
-  // (the check did not finish) it stands unconfirmed.
-  if (b.status != XRV_INFEASIBLE && b.status != XRV_OPTIMAL)
-    r.status = stopped(b.status) ? b.status : XRV_SUBOPTIMAL;
-  boxes.totals();
+  // No optimum of the model from the engine (a failure, a point that missed
+  // the model, an unproven optimum, the budget spent): the boxes look for
+  // points and rays, and the engine's bound over the model, where it gave
+  // one, still counts.
+  ctx.log(r.solcount > 0 ? "SCIP's answer is no optimum of the model: looking for points with growing boxes\n"
+                         : "SCIP ended without an answer: looking for points with growing boxes\n");
+  if (std::fabs(r.objbound) < XRV_INFINITY && st != XRV_NUMERIC) ev.add_bound(r.objbound, ctx.sense);
+  const Boxes::Ended how = boxes.search(boxes.first_box());
+  if (how == Boxes::Ended::Settled && !ev.has_bound())
+    if (const int rc = again_without_presolve()) return rc;
+  boxes.decide();
   return 0;
 }
 

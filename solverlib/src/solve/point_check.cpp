@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace xrv {
@@ -78,6 +79,14 @@ double genconstr_miss(const ModelStore &s, const double *x, double feastol, doub
           v = is_and ? std::min(v, b) : std::max(v, b);
         }
         if (all_ok) want = v;
+        // Their operands are binaries whatever their own type says.
+        for (int j : gc.vars) {
+          const double d = std::min(std::fabs(x[j]), std::fabs(x[j] - 1.0)) - inttol;
+          if (d > worst) {
+            worst = d;
+            *which = g;
+          }
+        }
         break;
       }
       case XRV_GENCONSTR_NORM: {
@@ -166,8 +175,10 @@ bool side_row_holds(const SideRow &r, const double *x, double feas) {
   return terms_miss(r.ind, r.val, x, r.lo, r.up, feas) <= 0.0;
 }
 
-PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances &tol,
-                     const std::vector<SideRow> *extra) {
+namespace {
+
+PointMiss miss_as_given(const ModelStore &s, const double *x, const PointTolerances &tol,
+                        const std::vector<SideRow> *extra) {
   PointMiss m;
   auto see = [&](const char *what, int index, double amount) {
     if (amount > m.amount) {
@@ -233,6 +244,42 @@ PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances
       see("lazy constraint", (int)k, terms_miss(r.ind, r.val, x, r.lo, r.up, feas));
     }
   return m;
+}
+
+// What a miss of the point with its integer columns rounded is called.
+const char *rounded(const char *what) {
+  static const char *const kinds[][2] = {
+      {"bound", "bound at the rounded integers"},
+      {"row", "row at the rounded integers"},
+      {"quadratic row", "quadratic row at the rounded integers"},
+      {"SOS constraint", "SOS constraint at the rounded integers"},
+      {"general constraint", "general constraint at the rounded integers"},
+      {"lazy constraint", "lazy constraint at the rounded integers"}};
+  for (const auto &k : kinds)
+    if (std::strcmp(k[0], what) == 0) return k[1];
+  return what;
+}
+
+}  // namespace
+
+PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances &tol,
+                     const std::vector<SideRow> *extra) {
+  const PointMiss m = miss_as_given(s, x, tol, extra);
+  if (m) return m;
+  // Integer columns within IntFeasTol of an integer stand for that integer:
+  // the point they stand for must meet the model too (a quadratic row with
+  // terms of 1e12 met at x1 = 1000088.999999 missed its side by 1.0 at
+  // x1 = 1000089, where no integer point existed).
+  std::vector<double> r;
+  for (int j = 0; j < s.numvars(); ++j) {
+    if (!is_integral(s.vtype[j]) || x[j] == std::round(x[j])) continue;
+    if (r.empty()) r.assign(x, x + s.numvars());
+    r[(size_t)j] = std::round(x[j]);
+  }
+  if (r.empty()) return m;
+  PointMiss mr = miss_as_given(s, r.data(), tol, extra);
+  if (mr) mr.what = rounded(mr.what);
+  return mr;
 }
 
 }  // namespace xrv

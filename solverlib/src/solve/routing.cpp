@@ -1,8 +1,10 @@
 // Routing: see routing.h for the rules.
 #include "solve/routing.h"
+#include "core/magnitudes.h"
 
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
+#include "solve/model_scale.h"
 #include "solve/open_columns.h"
 
 #include <cmath>
@@ -11,12 +13,9 @@
 
 namespace xrv {
 
-namespace {
-constexpr double kMipScale = 1e10;
-}  // namespace
-
 const char *engine_name(Engine e) { return e == Engine::SCIP ? "SCIP" : "HiGHS"; }
 
+// step: route
 int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, bool check) {
   const ParamIds &P = param_ids();
   plan = Plan();
@@ -97,9 +96,8 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, 
   // coefficients beyond the size it takes as infinite by default; SCIP
   // takes them up to its own infinity.
   if (plan.kind.mip || linearized) {
-    constexpr double kHighsMipLargestCost = 1e20;
     for (double c : s.obj)
-      if (std::fabs(c) > kHighsMipLargestCost) {
+      if (std::fabs(c) > kNoBound) {
         to_scip("objective coefficients beyond 1e20 in a MIP");
         break;
       }
@@ -110,7 +108,7 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, 
   // of 1e11 and more it called feasible MIPs infeasible and missed optima (5
   // of 2,100 small models, where SCIP, whose row tolerances are relative,
   // answered 4 right).
-  if ((plan.kind.mip || linearized) && data_scale(s) >= kMipScale)
+  if ((plan.kind.mip || linearized) && model_scale(s) >= kTolerancesEnd)
     to_scip("bounds or right-hand sides of magnitude 1e10 or more in a MIP");
 
   // Callbacks that add lazy constraints or cuts.

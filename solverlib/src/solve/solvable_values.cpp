@@ -7,7 +7,7 @@
 
 namespace xrv {
 
-bool large_finite(double v) { return std::fabs(v) >= kLargestValue && std::fabs(v) < XRV_INFINITY; }
+bool large_finite(double v) { return std::fabs(v) >= kRefusedValue && std::fabs(v) < XRV_INFINITY; }
 
 std::string element_label(const NameList &l, int i) {
   const bool named = i >= 0 && (size_t)i < l.names.size() && !l.names[i].empty();
@@ -17,12 +17,12 @@ std::string element_label(const NameList &l, int i) {
 std::string side_refusal(const std::string &what, double v) {
   return format("%s is %g: bounds and right-hand sides of magnitude %g up to %g cannot be solved reliably "
                 "(from %g on they mean no bound)",
-                what.c_str(), v, kLargestValue, kNoBound, kNoBound);
+                what.c_str(), v, kRefusedValue, kNoBound, kNoBound);
 }
 
 std::string coefficient_refusal(const std::string &what) {
   return format("%s: coefficients of magnitude %g or more cannot be solved reliably", what.c_str(),
-                kLargestValue);
+                kRefusedValue);
 }
 
 namespace {
@@ -75,7 +75,7 @@ int refuse_bound(XRVmodel *model, const ModelStore &s, int j, bool upper) {
 int check_terms(XRVmodel *model, const ModelStore &s, const std::string &where, const std::vector<int> &ind,
                 const std::vector<double> &val) {
   for (size_t k = 0; k < val.size(); ++k)
-    if (std::fabs(val[k]) >= kLargestValue)
+    if (std::fabs(val[k]) >= kRefusedValue)
       return refuse_coefficient(model,
                                 where + format(" has the coefficient %g for ", val[k]) + var_label(s, ind[k]));
   return 0;
@@ -88,7 +88,7 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
     const std::string where = "Quadratic constraint " + element_label(s.qcnames, i);
     if (int rc = check_terms(model, s, where, q.lind, q.lval)) return rc;
     for (size_t k = 0; k < q.q.size(); ++k)
-      if (std::fabs(q.q.val[k]) >= kLargestValue)
+      if (std::fabs(q.q.val[k]) >= kRefusedValue)
         return refuse_coefficient(model, where + format(" has the coefficient %g for ", q.q.val[k]) +
                                              var_label(s, q.q.row[k]) + " times " + var_label(s, q.q.col[k]));
   }
@@ -99,18 +99,18 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
       if (int rc = check_terms(model, s, where, gc.vars, gc.vals)) return rc;
     } else if (gc.type == XRV_GENCONSTR_POLY) {
       for (double c : gc.vals)
-        if (std::fabs(c) >= kLargestValue)
+        if (std::fabs(c) >= kRefusedValue)
           return refuse_coefficient(model, where + format(" has the polynomial coefficient %g", c));
     } else if (gc.type == XRV_GENCONSTR_PWL) {
       for (size_t k = 0; k < gc.vals.size() && k < gc.vals2.size(); ++k)
-        if (std::fabs(gc.vals[k]) >= kLargestValue || std::fabs(gc.vals2[k]) >= kLargestValue)
+        if (std::fabs(gc.vals[k]) >= kRefusedValue || std::fabs(gc.vals2[k]) >= kRefusedValue)
           return refuse_coefficient(
               model, where + format(" has the breakpoint (%g, %g)", gc.vals[k], gc.vals2[k]));
     }
   }
   for (const auto &[j, p] : s.pwlobj)
     for (size_t k = 0; k < p.x.size() && k < p.y.size(); ++k)
-      if (std::fabs(p.x[k]) >= kLargestValue || std::fabs(p.y[k]) >= kLargestValue)
+      if (std::fabs(p.x[k]) >= kRefusedValue || std::fabs(p.y[k]) >= kRefusedValue)
         return refuse_coefficient(model, "The piecewise-linear objective of " + var_label(s, j) +
                                              format(" has the breakpoint (%g, %g)", p.x[k], p.y[k]));
   return 0;
@@ -118,11 +118,12 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
 
 }  // namespace
 
+// step: values refused
 int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
   {
     int row, col;
     double val;
-    if (find_large_coefficient(s, kLargestValue, &row, &col, &val))
+    if (find_large_coefficient(s, kRefusedValue, &row, &col, &val))
       return refuse_coefficient(model, "Constraint " + element_label(s.constrnames, row) +
                                            format(" has the coefficient %g for ", val) + var_label(s, col));
   }

@@ -7,11 +7,11 @@
 // optima far from the huge bound were reported OPTIMAL, bounded models
 // UNBOUNDED).  So one plain rule (store/value_rule.h), checked on the
 // user's model once per solve (every scenario included):
-//  - a coefficient of magnitude kLargestValue or more is refused: of the
+//  - a coefficient of magnitude kRefusedValue or more is refused: of the
 //    linear rows, of quadratic rows (linear and quadratic terms), of
 //    indicator rows, of polynomials, and the breakpoints of
 //    piecewise-linear constraints and objective terms;
-//  - a finite bound or side of magnitude kLargestValue or more is refused:
+//  - a finite bound or side of magnitude kRefusedValue or more is refused:
 //    column bounds, row sides (ranges included), quadratic right-hand
 //    sides, the right-hand side of an indicator and the constant of a MAX
 //    or MIN constraint.  Bounds and sides from kNoBound (1e20) on are
@@ -37,7 +37,7 @@ namespace xrv {
 int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s);
 
 // The rule's parts, for the checks made elsewhere (callbacks):
-//  - whether a bound or side is finite and of kLargestValue or more;
+//  - whether a bound or side is finite and of kRefusedValue or more;
 //  - "3 ('x')", or "3" for an unnamed element;
 //  - the refusal of a side (`what` names it: "The right-hand side of ...")
 //    and of a coefficient (`what` says where it is: "Constraint 0 has the

@@ -233,7 +233,7 @@ void SolveContext::call_polling() {
   call_user(this, d);
 }
 
-bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
+bool SolveContext::on_progress(int where, const CbInfo &info, void *engine, CbFill fill, void *fill_arg) {
   stopping();
   if (time_left() <= info.stop_cost) request_stop(StopReason::TimeLimit);
   if (where == XRV_CB_MIP && has_bestbd && !boxed && std::fabs(info.objbnd) < XRV_INFINITY &&
@@ -257,6 +257,7 @@ bool SolveContext::on_progress(int where, const CbInfo &info, void *engine) {
       d.ctx = this;
       d.where = iis ? XRV_CB_IIS : where;
       d.info = iis ? iis_info : info;
+      if (!iis && fill) fill(d.info, fill_arg);
       d.engine = engine;
       d.solcount = solcount.load();
       call_user(this, d);
@@ -579,7 +580,7 @@ int check_row(void *cbdata, CbData *d, const char *what, int n, const int *ind, 
   if (std::isnan(*rhs)) return fail_cb(cbdata, XRV_ERROR_INVALID_ARGUMENT, "Right-hand side is NaN");
   const NameList &names = d->ctx->model->store.varnames;
   for (int k = 0; k < n; ++k)
-    if (std::fabs(val[k]) >= kLargestValue)
+    if (std::fabs(val[k]) >= kRefusedValue)
       return fail_cb(cbdata, XRV_ERROR_NUMERIC,
                      coefficient_refusal(format("The %s has the coefficient %g for variable ", what, val[k]) +
                                          element_label(names, ind[k])));

@@ -168,7 +168,13 @@ struct SolveContext {
   // stop checks, and the user's callback at most every 50 ms.  Returns true
   // when the engine should stop.
   // `engine` is handed to the engine's CbActions in CbData::engine.
-  bool on_progress(int where, const CbInfo &info, void *engine = nullptr);
+  // Figures that only the callback reads and that cost work to gather are
+  // left to `fill`, which completes the info (with `fill_arg`) only for a
+  // report the callback is called with: the stop checks read `info` as
+  // given, and a report without a callback due costs O(1).
+  using CbFill = void (*)(CbInfo &info, void *fill_arg);
+  bool on_progress(int where, const CbInfo &info, void *engine = nullptr, CbFill fill = nullptr,
+                   void *fill_arg = nullptr);
   // A new incumbent `x` (one value per column) with its objective: kept for
   // the pool, and the callback at MIPSOL (unless `quiet`).
   void on_incumbent(const std::vector<double> &x, double obj, const CbInfo &info,

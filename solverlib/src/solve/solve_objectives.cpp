@@ -184,6 +184,7 @@ int solve_multiobjective(const SolveJob &job) {
   mctx.sense = sense;
   mctx.numvars = mctx.cbvars = std::min(n0, model->vis_vars);
   int objs_done = 0, sols_found = 0;
+  // step: several objectives
   for (auto &lv : levels) {
     const auto &members = lv.second;
     // The level's blended objective.

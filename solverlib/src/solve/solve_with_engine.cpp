@@ -30,6 +30,13 @@
 //  empty model [solve/solve_with_engine.cpp]
 //    when:   no columns (SOS without members, rows without terms).
 //    proves: OPTIMAL or INFEASIBLE from the rows' sides (activities 0).
+//  far bounds relaxed [solve/far_bounds.cpp]
+//    when:   finite bounds of magnitude 1e10 or more (not of binaries).
+//    proves: the relaxation without them, solved first (its own route and
+//            steps): its proven optimum at a point within them is the
+//            model's, its proven infeasibility the model's; anything else
+//            says nothing, and the model is solved with its bounds.
+//    costs:  one solve where they are not active; two where they are.
 //  free row [engines/highs/highs_solve.cpp]
 //    when:   a continuous QP without rows (HiGHS's own model).
 //    proves: nothing; its QP solver answers such QPs right only with a row.
@@ -71,7 +78,9 @@
 //    when:   an engine's UNBOUNDED without a proof of its own.
 //    proves: nothing yet: the unbounded proof below settles it.
 //  Farkas certificate [solve/engine_solve.cpp]
-//    when:   an LP's INFEASIBLE or INF_OR_UNBD with a dual ray (InfUnbdInfo).
+//    when:   an LP's INFEASIBLE or INF_OR_UNBD with a dual ray (HiGHS's,
+//            where its dual simplex ended on one; with InfUnbdInfo also
+//            where that takes it another solve).
 //    proves: INFEASIBLE by the checked certificate; unchecked, the ray is
 //            dropped.
 //  objective check [solve/engine_solve.cpp]
@@ -96,33 +105,50 @@
 //    when:   an OPTIMAL answer.
 //    proves: its bound within the gap asked for (else SUBOPTIMAL).
 //  single-column check [solve/engine_solve.cpp]
-//    when:   an OPTIMAL answer (not under a callback adding lazy rows).
-//    proves: no single column of the linear part moves to a better point;
-//            one that does is solved again from, else SUBOPTIMAL.
-//    costs:  one pass over the matrix; one more solve when it fails.
+//    when:   an OPTIMAL answer (the moves not under a callback adding lazy
+//            rows).
+//    proves: no single column of the linear part, nor an operand of general
+//            constraints with the results that follow it (to a bound),
+//            moves to a better point; one that does is solved again from,
+//            else SUBOPTIMAL.  A column without a bound on one side whose
+//            direction (the results following it linearly) is a checked
+//            improving ray from a point of the model: UNBOUNDED.
+//    costs:  one pass over the matrix, a check per operand's bound, at
+//            most 20 ray checks; one more solve when it fails.
 //  hand-over to SCIP [solve/solve_with_engine.cpp]
 //    when:   HiGHS gave up on the model, or failed in its solve.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without
 //            SCIP loadable, the error "This model needs the SCIP engine
 //            (HiGHS ...), which could not be loaded".
 //  boxes [solve/open_columns.cpp]
-//    when:   SCIP, columns without a finite bound that the linear rows do
-//            not bound within 1e10.
-//    proves: OPTIMAL and UNBOUNDED from growing boxes, only points of the
-//            model counting; SCIP's own answer tested by them (else
-//            SUBOPTIMAL or NUMERIC).
-//    costs:  a boxed solve per tenfold growth.
+//    when:   SCIP, columns without a finite bound that neither the rows nor
+//            the general constraints bound (below 1e15).
+//    proves: nothing by themselves: boxes are restrictions of the model,
+//            so they give points (which start SCIP's solve of the model)
+//            and test SCIP's answer (a point beyond its bound shows the
+//            bound wrong), and two box optima whose difference is a
+//            checked improving ray prove UNBOUNDED.  The bound of an
+//            OPTIMAL is SCIP's over the model; a convex continuous model's
+//            box optimum meeting no box bound is the one optimum a box
+//            proves (verdict.h).
+//    costs:  a box first and SCIP over the model; a wider box to test an
+//            optimum; boxed solves per tenfold growth where points or a
+//            ray are wanted.
 //  confirmation without presolve [solve/solve_with_engine.cpp]
 //    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
 //            the engine has been measured wrong (confirms_verdict: SCIP, and
 //            HiGHS on continuous models).
+//            Not for an INFEASIBLE proven by its Farkas certificate.
 //    proves: the verdict of the solve without presolve where it has its
-//            proof: a point of the model, or agreement; an UNBOUNDED needs
-//            the unbounded proof, and a disagreement without a proof is
-//            INF_OR_UNBD (no point) or NUMERIC.
+//            proof: a point of the model, a Farkas certificate, or
+//            agreement; an UNBOUNDED needs the unbounded proof, and a
+//            disagreement without a proof is INF_OR_UNBD (no point) or
+//            NUMERIC.
 //    costs:  one more solve; for INF_OR_UNBD, which stands when the second
 //            solve reaches no verdict, at most max(10^4, 10x the first
-//            solve's) nodes.
+//            solve's) nodes, and an LP's by HiGHS's primal simplex
+//            (Variant::settle_inf_or_unbd: an unbounded LP's point and ray
+//            come from that solve).
 //  large nonlinear scale [solve/solve_with_engine.cpp]
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
@@ -135,9 +161,15 @@
 //  unbounded proof [solve/unbounded_proof.cpp]
 //    when:   an UNBOUNDED on an engine's word alone.
 //    proves: UNBOUNDED by a checked point of the model and a checked ray;
-//            else INF_OR_UNBD (no point) or NUMERIC (no ray).
+//            else INF_OR_UNBD (no point) or SUBOPTIMAL at the point (no ray).
 //    costs:  nothing for a proven answer; else one LP and at most one
 //            solve without the objective.
+//  verdict [solve/verdict.cpp]
+//    when:   every answer of the driver (the boxes decide theirs there too).
+//    proves: the status is one its evidence allows (verdict.h): OPTIMAL
+//            with a point and a bound within the gap from the model or a
+//            relaxation, UNBOUNDED with its proof, INFEASIBLE without a
+//            point; otherwise decided again from the points and the bound.
 //  callback solutions completed [solve/callback_solutions.cpp]
 //    when:   a callback solution with open entries (during the solve).
 //    proves: the completed point is a point of the model, or dropped.
@@ -168,17 +200,20 @@
 // The driver applies Cutoff, sets Runtime and writes the header (with the
 // engine chosen and why) and the summary lines.
 #include "solve/solve_job.h"
+#include "core/magnitudes.h"
 
 #include "engines/highs/highs_engine.h"
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "solve/engine_alone.h"
 #include "solve/engine_solve.h"
+#include "solve/far_bounds.h"
 #include "solve/open_columns.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/subsolve.h"
 #include "solve/unbounded_proof.h"
+#include "solve/verdict.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -254,13 +289,8 @@ void complete_results(const ModelStore &s, SolveResult &r) {
   }
 }
 
-// Values from which the engines' tolerances do not hold: a row's activity
-// of 1e10 is known to the rounding of its terms, 1e-6 of it and more at
-// activities beyond 1e10 in sums of large terms that cancel, and both
-// engines have missed optima and points there.
-constexpr double kTolerancesEnd = 1e10;
-
-// An answer that sits where the tolerances cannot hold says so.
+// An answer that sits where the tolerances cannot hold (kTolerancesEnd)
+// says so.
 void warn_large_answer(SolveContext &ctx, const ModelStore &s, const SolveResult &r) {
   if (r.solcount == 0 || (int)r.x.size() != s.numvars()) return;
   int col = -1, row = -1;
@@ -441,12 +471,31 @@ bool confirms_verdict(const EngineSolve &es, int status) {
   return es.plan.engine == Engine::SCIP || !es.job.result->is_mip;
 }
 
+// Whether the answer is INFEASIBLE by a checked Farkas certificate (an LP's
+// dual ray, EngineSolve::check_farkas), which needs no confirmation; the
+// certificate is reported only where it was asked for (InfUnbdInfo).
+bool certified_infeasible(EngineSolve &es) {
+  SolveResult &r = *es.job.result;
+  const bool proven = r.status == XRV_INFEASIBLE && r.has_farkas;
+  if (!es.job.env->geti(param_ids().InfUnbdInfo)) {
+    r.has_farkas = false;
+    r.farkasdual.clear();
+  }
+  return proven;
+}
+
 // A verdict confirms_verdict names, solved again without presolve: the
 // second solve's answer is the answer (its solution, its verdict, its
 // limit, or NUMERIC when it fails), but for INF_OR_UNBD, which stands when
-// the second solve ends without one.
+// the second solve ends without one.  An INFEASIBLE with its certificate
+// is not solved again.
 int confirm_without_presolve(EngineSolve &es) {
   SolveResult &r = *es.job.result;
+  if (certified_infeasible(es)) {
+    if (confirms_verdict(es, r.status) && es.job.env->geti(param_ids().Presolve) != 0)
+      es.ctx.log("A checked Farkas certificate proves the model infeasible: no confirmation needed\n");
+    return 0;
+  }
   if (!confirms_verdict(es, r.status) || es.job.env->geti(param_ids().Presolve) == 0 || es.ctx.stopping())
     return 0;
   es.ctx.flush_log();
@@ -459,9 +508,13 @@ int confirm_without_presolve(EngineSolve &es) {
   // INF_OR_UNBD is an honest answer already: the search without presolve
   // gets a budget of nodes (it never ends on free integer columns under an
   // equality without integer points, where presolve took no node).
-  if (first.status == XRV_INF_OR_UNBD) v.node_limit = std::max(10000.0, 10 * first.nodecount);
+  if (first.status == XRV_INF_OR_UNBD) {
+    v.node_limit = std::max(10000.0, 10 * first.nodecount);
+    v.settle_inf_or_unbd = true;
+  }
   const EngineOutcome out = es.solve(*es.job.store, r, v);
   if (out.rc) return out.rc;
+  (void)certified_infeasible(es);
   if (out.wants_other_engine()) return hand_over_to_scip(es, out.reason);
   const bool answered = r.solcount > 0 || r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD ||
                         r.status == XRV_UNBOUNDED;
@@ -509,26 +562,44 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
   EngineSolve es(job, ctx, plan);
   SolveResult &r = *job.result;
   int rc;
-  if (plan.engine == Engine::SCIP) {
-    rc = solve_with_scip(es);
-  } else {
+  // step: far bounds relaxed
+  if (!kEngineAlone && has_far_bounds(*job.store)) {
+    const auto run = [&ctx](const SolveJob &sub, Plan &p) { return run_engines(sub, ctx, p); };
+    const auto point = [&es](const std::vector<double> &x) {
+      return (int)x.size() >= es.job.store->numvars() && !es.miss(x.data());
+    };
+    if (settle_by_relaxation(job, ctx, run, point, &rc)) return rc;
+  }
+  // step: hand-over to SCIP
+  if (plan.engine == Engine::HiGHS) {
     const EngineOutcome out = es.solve(*job.store, r);
     rc = out.wants_other_engine() ? hand_over_to_scip(es, out.reason) : out.rc;
+  } else {
+    // step: boxes
+    rc = solve_with_scip(es);
   }
+  // step: confirmation without presolve
   if (!rc) rc = confirm_without_presolve(es);
   if (rc) return rc;
+  // step: large nonlinear scale
   if (r.status == XRV_INFEASIBLE && plan.engine == Engine::SCIP && !kEngineAlone &&
       open_nonlinear_at_large_scale(*job.store)) {
     ctx.log("Warning: SCIP calls the model infeasible, but its nonlinear terms over columns without a "
             "finite bound may need values beyond what its tolerances hold: the verdict is not reported\n");
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
   }
+  // step: bounded model
   if (r.status == XRV_UNBOUNDED && (all_columns_bounded(*job.store) || rows_bound_open_columns(*job.store))) {
     ctx.log(format("Warning: %s calls a model unbounded whose every column has finite bounds\n",
                    engine_name(plan.engine)));
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
   }
-  if (!kEngineAlone) settle_unbounded(es);
+  if (!kEngineAlone) {
+    // step: unbounded proof
+    settle_unbounded(es);
+    // step: verdict
+    settle_verdict(es);
+  }
   return 0;
 }
 
@@ -558,6 +629,7 @@ int solve_with_engine(const SolveJob &job) {
   r.clear();
 
   Plan plan;
+  // step: route
   if (int rc = decide_route(model, s, env, plan)) return rc;
   if (plan.engine == Engine::SCIP) {
     std::string why;
@@ -592,6 +664,7 @@ int solve_with_engine(const SolveJob &job) {
   if (job.log_frame) log_header(ctx, s, plan);
 
   int rc = 0;
+  // step: empty model
   if (s.numvars() == 0)
     solve_empty(s, r);
   else
@@ -599,9 +672,13 @@ int solve_with_engine(const SolveJob &job) {
   ctx.flush_log();
   if (rc) return rc;
 
+  // step: results completed
   complete_results(s, r);
+  // step: large answer
   warn_large_answer(ctx, s, r);
+  // step: QCP duals
   if (plan.engine == Engine::SCIP) qcp_duals(job, plan, ctx);
+  // step: cutoff
   apply_cutoff(r, env, ctx.sense);
   r.runtime = ctx.elapsed();
   r.work = r.runtime;

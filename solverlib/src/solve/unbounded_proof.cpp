@@ -5,6 +5,7 @@
 #include "params/param_table.h"
 #include "solve/certificates.h"
 #include "solve/model_kind.h"
+#include "solve/verdict.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ bool sure_point(EngineSolve &es, const std::vector<double> &x) {
 
 }  // namespace
 
+// step: unbounded proof
 void settle_unbounded(EngineSolve &es) {
   SolveResult &r = *es.job.result;
   if (r.status != XRV_UNBOUNDED || !r.unbounded_unchecked) return;
@@ -206,10 +208,23 @@ void settle_unbounded(EngineSolve &es) {
   const int n = s.numvars();
   const std::string who = engine_name(es.plan.engine);
   ctx.flush_log();
+  // What is known without a proof: the points of the model the answer
+  // holds, and the claim (verdict.h: SUBOPTIMAL with the best point,
+  // INF_OR_UNBD without one).
+  auto unproven = [&](const std::vector<double> &at) {
+    Evidence ev;
+    ev.claim = XRV_UNBOUNDED;
+    if (!at.empty()) ev.points.emplace_back(ctx.objective_of(at.data()), at);
+    for (size_t k = 0; k < r.pool.size(); ++k)
+      if (sure_point(es, r.pool[k])) ev.add_point(r.poolobj[k], r.pool[k], ctx.sense, ctx.pool_cap);
+    const double iters = r.itercount, bar = r.baritercount;
+    decide_verdict(es, ev, r);
+    r.itercount = iters, r.baritercount = bar;
+  };
   if (!ray_checkable(s)) {
     ctx.log(who + " calls the model unbounded, which no checked ray can show for its SOS, general "
-                  "constraints or piecewise-linear terms: infeasible or unbounded\n");
-    r.set_no_answer(XRV_INF_OR_UNBD, ctx.sense);
+                  "constraints or piecewise-linear terms: not reported\n");
+    unproven({});
     return;
   }
   // The point.
@@ -281,6 +296,7 @@ void settle_unbounded(EngineSolve &es) {
     const bool lp = !r.is_mip && s.qobj.size() == 0 && s.numqconstrs() == 0;
     r.unbounded_unchecked = false;
     r.has_ray = lp && job.env->geti(P.InfUnbdInfo) != 0;
+    clean_direction(d, n);
     if (r.has_ray) r.unbdray = d;
     else r.unbdray.clear();
     return;
@@ -293,7 +309,7 @@ void settle_unbounded(EngineSolve &es) {
   ctx.log(none ? who + " calls the model unbounded, but it has no improving ray: the verdict is not reported\n"
                : who + " calls the model unbounded, but no improving ray of it was found: the verdict is not "
                        "reported\n");
-  r.set_no_answer(XRV_NUMERIC, ctx.sense);
+  unproven(x);
   r.nodecount = nodes;
 }
 

@@ -22,11 +22,14 @@
 //  - both: UNBOUNDED (UnbdRay, the checked ray, for an LP with
 //    InfUnbdInfo);
 //  - no point: INF_OR_UNBD;
-//  - a point without a ray: NUMERIC (the engine's word is all there is;
-//    for a linear or convex objective over rows, bounds and types, where
-//    no direction exists, the model is a bounded one).
+//  - a point without a ray: SUBOPTIMAL at the best point of the model
+//    found (the engine's word is all there is for unboundedness; for a
+//    linear or convex objective over rows, bounds and types, where no
+//    direction exists, the model is a bounded one whose optimum is not
+//    known).
 // Models with SOS, general constraints or piecewise-linear objective terms
-// have no checked ray (ray_checkable): INF_OR_UNBD or NUMERIC as above.
+// beyond what improving_ray follows have no checked ray (ray_checkable):
+// SUBOPTIMAL at a point the answer holds, or INF_OR_UNBD.
 // Costs nothing for a proven answer; else one LP (a MIP where the LP's
 // direction is not integral) and, without a point at hand, one solve of
 // the model without its objective.

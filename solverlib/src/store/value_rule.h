@@ -14,17 +14,16 @@
 //    it, and it is refused where it enters.  A row's side on the wrong side
 //    (expr <= -1e30) is a row no point meets, kept as such: the engines get
 //    a row they read as empty and the model is infeasible.
-//  - Finite values of magnitude kLargestValue and up to kNoBound, and
-//    coefficients of kLargestValue and more, are refused by every solve
+//  - Finite values of magnitude kRefusedValue and up to kNoBound, and
+//    coefficients of kRefusedValue and more, are refused by every solve
 //    (solve/solvable_values.h): both engines' absolute tolerances are finer
 //    than the spacing of doubles there.
 #pragma once
+#include "core/magnitudes.h"
 #include "zuduroviv110.h"
 
 namespace xrv {
 
-constexpr double kNoBound = 1e20;
-constexpr double kLargestValue = 1e15;
 
 // A bound or side as the store keeps it: +-XRV_INFINITY from kNoBound on.
 inline double bound_value(double v) {

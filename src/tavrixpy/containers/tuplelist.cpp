@@ -427,7 +427,9 @@ nb::object select_args(nb::handle self, PyObject *const *args, Py_ssize_t nargs)
   const Names &n = g_names;
   if (Py_EnterRecursiveCall(" in tuplelist.select")) raise_pending();
   struct Leave {
-    ~Leave() { Py_LeaveRecursiveCall(); }
+    ~Leave() {
+      if (!ended_by_exit()) Py_LeaveRecursiveCall();
+    }
   } leave;
 
   nb::object expanded = expand_alternatives(self, args, nargs);

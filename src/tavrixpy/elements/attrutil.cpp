@@ -410,7 +410,7 @@ struct Buffer {
   Py_buffer view{};
   bool ok = false;
   ~Buffer() {
-    if (ok) PyBuffer_Release(&view);
+    if (ok && !ended_by_exit()) PyBuffer_Release(&view);
   }
   // kind 'i': signed integers of 4 or 8 bytes; 'd': doubles.
   bool get(PyObject *obj, char kind) {

@@ -11,6 +11,7 @@
 #include "elements/handles.h"
 #include "expr/linexpr.h"
 #include "expr/scalar.h"
+#include "module/interpreter_exit.h"
 
 #include <vector>
 
@@ -159,9 +160,10 @@ PyObject *linexpr_tp_new(PyTypeObject *type, PyObject *args, PyObject *kwds);
 void linexpr_tp_dealloc(PyObject *o);
 
 // Runs `f` (returning nb::object) for a C slot: C++ exceptions become the
-// pending Python error and a null result.
+// pending Python error and a null result.  A thread that the interpreter
+// ends at exit inside Python code that `f` runs unwinds through.
 template <class F>
-PyObject *slot_guard(F &&f) noexcept;
+PyObject *slot_guard(F &&f);
 
 // ---- text forms and accessors -----------------------------------------------------
 nb::object pretty(nb::handle self);
@@ -235,13 +237,13 @@ using BinaryOp = nb::object (*)(nb::handle, nb::handle);
 // forward method when the left operand is of the type (unless it declines),
 // else the reflected method with the right operand as self.
 template <bool (*Is)(PyObject *), BinaryOp Fwd, BinaryOp Rev>
-PyObject *binary_slot(PyObject *a, PyObject *b) noexcept;
+PyObject *binary_slot(PyObject *a, PyObject *b);
 // A slot that serves only the left operand (division, in-place forms).
 template <bool (*Is)(PyObject *), BinaryOp Op>
-PyObject *left_slot(PyObject *a, PyObject *b) noexcept;
+PyObject *left_slot(PyObject *a, PyObject *b);
 
 template <class F>
-PyObject *slot_guard(F &&f) noexcept {
+PyObject *slot_guard(F &&f) {
   try {
     nb::object r = f();
     return r.release().ptr();
@@ -249,12 +251,15 @@ PyObject *slot_guard(F &&f) noexcept {
     e.restore();
   } catch (const std::exception &e) {
     raise_from_exception(e);
+  } catch (...) {
+    pass_forced_unwind();
+    PyErr_SetString(PyExc_SystemError, "unknown C++ exception");
   }
   return nullptr;
 }
 
 template <bool (*Is)(PyObject *), BinaryOp Fwd, BinaryOp Rev>
-PyObject *binary_slot(PyObject *a, PyObject *b) noexcept {
+PyObject *binary_slot(PyObject *a, PyObject *b) {
   return slot_guard([&] {
     if (Is(a)) {
       nb::object r = Fwd(a, b);
@@ -266,7 +271,7 @@ PyObject *binary_slot(PyObject *a, PyObject *b) noexcept {
 }
 
 template <bool (*Is)(PyObject *), BinaryOp Op>
-PyObject *left_slot(PyObject *a, PyObject *b) noexcept {
+PyObject *left_slot(PyObject *a, PyObject *b) {
   return slot_guard([&] { return Is(a) ? Op(a, b) : not_implemented(); });
 }
 }  // namespace tvx::lx

@@ -132,7 +132,7 @@ struct IndexArray {
   IndexArray(const IndexArray &) = delete;
   IndexArray &operator=(const IndexArray &) = delete;
   ~IndexArray() {
-    if (ok) PyBuffer_Release(&v);
+    if (ok && !ended_by_exit()) PyBuffer_Release(&v);
   }
   void open(nb::handle arr);
   Py_ssize_t size() const { return v.itemsize ? v.len / v.itemsize : 0; }
@@ -149,7 +149,7 @@ struct View {
   View(const View &) = delete;
   View &operator=(const View &) = delete;
   ~View() {
-    if (ok) PyBuffer_Release(&v);
+    if (ok && !ended_by_exit()) PyBuffer_Release(&v);
   }
   // Raises ValueError unless `arr` is a 1-D (or, with any_ndim, any) C-contiguous
   // buffer whose items have the format code `fmt` ('i' int32, 'q' int64, 'd' float64,

@@ -118,11 +118,13 @@ nb::object md::cb_solnow(nb::handle self) {
   }
   void *cbdata = ptr_of(self.attr("_cbdata"));
   double obj = 0.0;
-  const int rc = XRVcbsolution(cbdata, x.data(), &obj);
+  XRVmodel *mp = nullptr;
+  if (PyObject *model = active_model(self.ptr())) mp = model_ptr_or_null(model);
+  // Completing a partial solution is a solve of its own: other threads run
+  // meanwhile, and a terminate from one of them stops it.
+  const int rc = call_without_gil(mp, [&] { return XRVcbsolution(cbdata, x.data(), &obj); });
   if (rc) {
     // The library keeps the text on the model being solved.
-    XRVmodel *mp = nullptr;
-    if (PyObject *model = active_model(self.ptr())) mp = model_ptr_or_null(model);
     raise_tavrix(rc, mp ? nb::object(model_errormsg(mp)) : nb::object(nb::str(XRVgetmerrormsg(nullptr))));
   }
   return nb::float_(obj);

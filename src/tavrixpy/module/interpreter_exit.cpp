@@ -2,6 +2,8 @@
 // (interpreter_exit.h).
 #include "module/interpreter_exit.h"
 
+#include "core.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,6 +15,16 @@
 #include <vector>
 
 #include <pthread.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define TVX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TVX_ASAN 1
+#endif
+#endif
+#ifdef TVX_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 #if !defined(__APPLE__)
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -80,14 +92,78 @@ void after_fork_in_child() {
 
 }  // namespace
 
-bool must_not_enter_interpreter() {
+namespace {
+
+bool interpreter_ending() {
 #if PY_VERSION_HEX >= 0x030D0000
-  const bool ending = Py_IsFinalizing();
+  return Py_IsFinalizing() || g_ended.load();
 #else
-  const bool ending = _Py_IsFinalizing();
+  return _Py_IsFinalizing() || g_ended.load();
 #endif
-  return (ending || g_ended.load()) && !on_main_thread();
 }
+
+// The thread that runs the interpreter's atexit callbacks, and then ends
+// it.
+pthread_t g_exit_thread;
+
+// The module's atexit callback: the interpreter is about to end.  Its
+// threads still run Python code until it does.
+PyObject *exit_begins(PyObject *, PyObject *) {
+  g_exit_thread = pthread_self();
+  __atomic_store_n(&g_exit_begun, true, __ATOMIC_RELEASE);
+  Py_RETURN_NONE;
+}
+PyMethodDef g_exit_begins_def = {"_exit_begins", &exit_begins, METH_NOARGS, nullptr};
+
+// First of nanobind's exception translators (the last registered): the
+// interpreter ended this thread inside a function bound through nanobind,
+// whose dispatcher takes the unwind for an exception to translate, and can
+// neither translate it nor let it pass (the dispatcher is noexcept).  The
+// thread stays here; the references its frames held were kept
+// (exit_refs.h).
+void stay_if_ended(const std::exception_ptr &e, void *) {
+  if (!e) {
+    clear_left_frames();
+    stay_until_exit();
+  }
+  std::rethrow_exception(e);
+}
+
+}  // namespace
+
+bool g_exit_begun = false;
+
+bool thread_ended_at_exit() noexcept {
+  if (!__atomic_load_n(&g_exit_begun, __ATOMIC_ACQUIRE)) return false;
+  // Before the interpreter ends, a thread that releases a reference holds
+  // its lock; once it has begun to end, only the thread that ends it does.
+  if (pthread_equal(pthread_self(), g_exit_thread) || !interpreter_ending()) return false;
+  clear_left_frames();
+  return true;
+}
+
+// The thread's stack bounds are read into thread storage: the sanitizer
+// checks what the calls write.
+#ifdef TVX_ASAN
+__attribute__((no_sanitize_address)) void clear_left_frames() noexcept {
+  thread_local bool cleared = false;
+  thread_local pthread_attr_t attr;
+  thread_local void *low;
+  thread_local size_t size;
+  if (cleared) return;
+  cleared = true;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+  pthread_attr_destroy(&attr);
+  char *here = static_cast<char *>(__builtin_frame_address(0));
+  if (known && here > static_cast<char *>(low) && here <= static_cast<char *>(low) + size)
+    __asan_unpoison_memory_region(low, static_cast<size_t>(here - static_cast<char *>(low)));
+}
+#else
+void clear_left_frames() noexcept {}
+#endif
+
+bool must_not_enter_interpreter() { return interpreter_ending() && !on_main_thread(); }
 
 PyGILState_STATE take_gil() {
   try {
@@ -111,11 +187,16 @@ void stay_until_exit() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-void stop_library_calls_at_exit() {
+void prepare_interpreter_exit() {
   static bool done = false;
   if (done) return;
-  done = Py_AtExit(&stop_library_calls) == 0;
-  if (done) pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
+  nb::object begins = nb::steal(PyCFunction_New(&g_exit_begins_def, nullptr));
+  if (!begins.is_valid()) raise_pending();
+  nb::module_::import_("atexit").attr("register")(begins);
+  nb::register_exception_translator(&stay_if_ended);
+  done = true;
+  if (Py_AtExit(&stop_library_calls) == 0)
+    pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
 }
 
 LibraryCall::LibraryCall(XRVmodel *model) : model_(model) {

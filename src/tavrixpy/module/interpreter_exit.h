@@ -12,6 +12,13 @@
 // anyway (it asked for the lock just before the end began) unwinds through
 // the library, which lets the unwind pass, and stays here too.
 //
+// A thread ended inside Python code that one of the module's functions
+// runs (a generator given to quicksum, a callback's own Python code, a
+// number's conversion in an operator) unwinds through the module's frames,
+// which then release no reference (exit_refs.h), to the function's
+// nanobind dispatcher, where it stays (its first exception translator), or
+// to the thread's start when no dispatcher is on the way.
+//
 // Once the interpreter has ended, and before the process's exit handlers
 // destroy the engines' static data, every solve still running in a library
 // call is terminated and waited for (Py_AtExit), so that no thread is
@@ -37,10 +44,21 @@ namespace tvx {
 // it has no exception_ptr).  It must be rethrown, never swallowed.
 inline bool forced_unwind() { return !std::current_exception(); }
 
+// The address sanitizer learns of the frames that an exception leaves (its
+// interceptor of the throw), not of those a thread's forced unwind leaves:
+// their guard zones stay marked, and the code that the unwind runs next
+// (destructors, handlers, the sanitizer's own clean-up before the unwind
+// goes on) would write into them.  Clears the stack below the caller's
+// frame, once per thread; does nothing in other builds.
+void clear_left_frames() noexcept;
+
 // Before a `catch (...)` handler runs Python code: a thread ended by the
 // interpreter holds no lock to run it with, and its unwind must go on.
 inline void pass_forced_unwind() {
-  if (forced_unwind()) throw;
+  if (forced_unwind()) {
+    clear_left_frames();
+    throw;
+  }
 }
 
 // True on a thread that must not ask for the interpreter lock any more:
@@ -57,8 +75,10 @@ PyGILState_STATE take_gil();
 // callbacks it is inside end first.
 [[noreturn]] void stay_until_exit();
 
-// Registers the exit step above (once, at import).
-void stop_library_calls_at_exit();
+// Registers, once, at import: the exit step above, the atexit callback that
+// marks the exit's beginning for exit_refs.h, and the translator through
+// which a thread ended inside a bound function stays in its dispatcher.
+void prepare_interpreter_exit();
 
 // A library call in progress without the interpreter lock, on the model
 // `model` (may be null: nothing to terminate), for the exit step.

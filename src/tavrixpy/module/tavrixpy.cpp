@@ -348,9 +348,9 @@ int module_exec(PyObject *mod) {
       }
     }
     Py_CLEAR(builtins);
-    // 7. C-level exports, and the exit step of solves still running.
+    // 7. C-level exports, and what the interpreter's exit needs.
     publish_exports(m);
-    stop_library_calls_at_exit();
+    prepare_interpreter_exit();
     // 8, 9. Types and the module-level code, in include order.
     install_signatures();
     for (const Step &s : kSteps) {

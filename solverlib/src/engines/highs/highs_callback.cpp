@@ -113,52 +113,16 @@ struct LogScan {
   }
 };
 
-CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, Highs *h, int sense) {
+// What a check reports that the stop checks read, or that comes with the
+// engine's callback data: O(1).  The rest (what_only_callbacks_read) is
+// gathered only for a report the callback is called with.
+CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan) {
   CbInfo in;
   if (!out) return in;
   switch (where) {
-    case XRV_CB_SIMPLEX: {
+    case XRV_CB_SIMPLEX:
       in.itrcnt = (double)out->simplex_iteration_count;
-      if (h) {
-        const HEkk &ekk = simplex_of(*h);
-        const HighsSimplexInfo &si = ekk.info_;
-        const double sense = (double)(int)ekk.lp_.sense_;
-        const double obj = ekk.exit_algorithm_ == SimplexAlgorithm::kPrimal
-                               ? si.updated_primal_objective_value
-                               : si.updated_dual_objective_value;
-        if (std::isfinite(obj)) in.objval = sense * obj;
-        // Sums of the bound violations of the basic variables and of the
-        // dual violations of the nonbasic ones, in the solver's (scaled)
-        // space, from the values it keeps current at every iteration.
-        const size_t m = si.baseValue_.size(), nm = si.workDual_.size();
-        if (m > 0 && si.baseLower_.size() == m && si.baseUpper_.size() == m) {
-          const double tol = ekk.options_ ? ekk.options_->primal_feasibility_tolerance : 1e-7;
-          double p = 0.0;
-          for (size_t i = 0; i < m; ++i) {
-            const double v = si.baseValue_[i];
-            if (v < si.baseLower_[i] - tol) p += si.baseLower_[i] - v;
-            else if (v > si.baseUpper_[i] + tol) p += v - si.baseUpper_[i];
-          }
-          in.priminf = p;
-        }
-        const SimplexBasis &b = ekk.basis_;
-        if (nm > 0 && b.nonbasicFlag_.size() == nm && b.nonbasicMove_.size() == nm &&
-            si.workLower_.size() == nm && si.workUpper_.size() == nm) {
-          const double tol = ekk.options_ ? ekk.options_->dual_feasibility_tolerance : 1e-7;
-          double d = 0.0;
-          for (size_t j = 0; j < nm; ++j) {
-            if (!b.nonbasicFlag_[j]) continue;
-            const double dual = si.workDual_[j];
-            const bool free = std::isinf(si.workLower_[j]) && std::isinf(si.workUpper_[j]);
-            const double viol = free ? std::fabs(dual) : -b.nonbasicMove_[j] * dual;
-            if (viol > tol) d += viol;
-          }
-          in.dualinf = d;
-        }
-        in.ispert = (si.costs_perturbed || si.bounds_perturbed) ? 1 : 0;
-      }
       break;
-    }
     case XRV_CB_BARRIER:
       in.bar_itrcnt = (int)out->ipm_iteration_count;
       if (scan) {
@@ -166,27 +130,94 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, Highs *
         // A check without a count before the first iterate (while the
         // starting point is computed) has nothing to report.
         in.report = in.bar_itrcnt >= 0 || !std::isnan(scan->pobj);
-        in.priminf = scan->pres;
-        in.dualinf = scan->dres;
-        // The interior point solver minimizes: a maximization's objective
-        // values come negated.
-        in.bar_primobj = sense * scan->pobj;
-        in.bar_dualobj = sense * scan->dobj;
-        in.bar_compl = scan->mu_;
       }
       break;
     default:
       in.objbnd = user_value(out->mip_dual_bound);
       in.nodcnt = (double)out->mip_node_count;
       in.itrcnt = (double)out->mip_total_lp_iterations;
-      if (scan) {
-        std::lock_guard<std::mutex> lock(scan->mu);
-        in.nodlft = scan->nodlft;
-        in.cutcnt = scan->cutcnt;
-      }
       break;
   }
   return in;
+}
+
+// The simplex solver's objective, perturbation and sums of infeasibilities.
+// The sums take a pass over every basic and nonbasic variable, so they are
+// never gathered at a check the callback does not see.
+void simplex_state(Highs &h, CbInfo &in) {
+  const HEkk &ekk = simplex_of(h);
+  const HighsSimplexInfo &si = ekk.info_;
+  const double sense = (double)(int)ekk.lp_.sense_;
+  const double obj = ekk.exit_algorithm_ == SimplexAlgorithm::kPrimal ? si.updated_primal_objective_value
+                                                                       : si.updated_dual_objective_value;
+  if (std::isfinite(obj)) in.objval = sense * obj;
+  // Sums of the bound violations of the basic variables and of the dual
+  // violations of the nonbasic ones, in the solver's (scaled) space, from
+  // the values it keeps current at every iteration.
+  const size_t m = si.baseValue_.size(), nm = si.workDual_.size();
+  if (m > 0 && si.baseLower_.size() == m && si.baseUpper_.size() == m) {
+    const double tol = ekk.options_ ? ekk.options_->primal_feasibility_tolerance : 1e-7;
+    double p = 0.0;
+    for (size_t i = 0; i < m; ++i) {
+      const double v = si.baseValue_[i];
+      if (v < si.baseLower_[i] - tol) p += si.baseLower_[i] - v;
+      else if (v > si.baseUpper_[i] + tol) p += v - si.baseUpper_[i];
+    }
+    in.priminf = p;
+  }
+  const SimplexBasis &b = ekk.basis_;
+  if (nm > 0 && b.nonbasicFlag_.size() == nm && b.nonbasicMove_.size() == nm && si.workLower_.size() == nm &&
+      si.workUpper_.size() == nm) {
+    const double tol = ekk.options_ ? ekk.options_->dual_feasibility_tolerance : 1e-7;
+    double d = 0.0;
+    for (size_t j = 0; j < nm; ++j) {
+      if (!b.nonbasicFlag_[j]) continue;
+      const double dual = si.workDual_[j];
+      const bool free = std::isinf(si.workLower_[j]) && std::isinf(si.workUpper_[j]);
+      const double viol = free ? std::fabs(dual) : -b.nonbasicMove_[j] * dual;
+      if (viol > tol) d += viol;
+    }
+    in.dualinf = d;
+  }
+  in.ispert = (si.costs_perturbed || si.bounds_perturbed) ? 1 : 0;
+}
+
+// What only the callback reads at a check: the simplex solver's state
+// (not at checks of an IIS search, whose reports carry the search's own
+// figures), and what the latest log lines said.
+struct CheckSource {
+  int where;
+  LogScan *scan;
+  Highs *h;
+  int sense;
+};
+
+void what_only_callbacks_read(CbInfo &in, void *arg) {
+  const CheckSource &src = *static_cast<const CheckSource *>(arg);
+  switch (src.where) {
+    case XRV_CB_SIMPLEX:
+      if (src.h) simplex_state(*src.h, in);
+      break;
+    case XRV_CB_BARRIER:
+      if (src.scan) {
+        std::lock_guard<std::mutex> lock(src.scan->mu);
+        in.priminf = src.scan->pres;
+        in.dualinf = src.scan->dres;
+        // The interior point solver minimizes: a maximization's objective
+        // values come negated.
+        in.bar_primobj = src.sense * src.scan->pobj;
+        in.bar_dualobj = src.sense * src.scan->dobj;
+        in.bar_compl = src.scan->mu_;
+      }
+      break;
+    default:
+      if (src.scan) {
+        std::lock_guard<std::mutex> lock(src.scan->mu);
+        in.nodlft = src.scan->nodlft;
+        in.cutcnt = src.scan->cutcnt;
+      }
+      break;
+  }
 }
 
 // When a MIP dive ends, stopped or not, HiGHS hands each of its open nodes
@@ -208,7 +239,7 @@ struct Track {
 
 void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutput *out,
               HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h) {
-  CbInfo info = info_of(where, out, scan, h, ctx.sense);
+  CbInfo info = info_of(where, out, scan);
   if (where == XRV_CB_BARRIER) {
     // Checks outside the iterations proper (basis set-up, crossover) carry
     // no count: they report the last one.
@@ -223,7 +254,8 @@ void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutp
     const double d = (double)++dive.checks;
     info.stop_cost = kDiveCleanupSeconds * d * d;
   }
-  if (ctx.on_progress(where, info, actions) && in) in->user_interrupt = true;
+  CheckSource src{where, scan, h, ctx.sense};
+  if (ctx.on_progress(where, info, actions, what_only_callbacks_read, &src) && in) in->user_interrupt = true;
 }
 
 void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out, HighsActions *actions,
@@ -231,7 +263,7 @@ void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out, HighsAction
   // Units' extra columns follow the store's: the store's part is the solution.
   if (!out || (int)out->mip_solution.size() < ctx.numvars) return;
   const std::vector<double> x(out->mip_solution.begin(), out->mip_solution.begin() + ctx.numvars);
-  ctx.on_incumbent(x, ctx.objective_of(x.data()), info_of(XRV_CB_MIPSOL, out, scan, nullptr, ctx.sense),
+  ctx.on_incumbent(x, ctx.objective_of(x.data()), info_of(XRV_CB_MIPSOL, out, scan),
                    actions);
 }
 
@@ -252,7 +284,7 @@ void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
   }
   if (!improves || (int)x.size() < ctx.numvars) return;
   x.resize((size_t)ctx.numvars);
-  ctx.on_incumbent(x, obj, info_of(XRV_CB_MIPSOL, out, scan, nullptr, ctx.sense), actions);
+  ctx.on_incumbent(x, obj, info_of(XRV_CB_MIPSOL, out, scan), actions);
 }
 
 }  // namespace
@@ -362,14 +394,15 @@ int HighsActions::solution(CbData &d, const double *x, double *objP, std::string
     lo[j] = up[j] = v;
     if (semi) unsemi.push_back(j);  // fixed: no longer "0 or in range"
   }
-  // The rest of the model decides: a copy with the given values fixed.
+  // The rest of the model decides: a copy with the given values fixed, run
+  // on the solve's clock and with its stops (terminate, Ctrl-C, the
+  // deadline): a stop ends the completion with what it has found by then,
+  // and the solve with it.
   Highs sub;
   sub.passOptions(h_.getOptions());
   sub.setOptionValue("output_flag", false);
   int nodes = env->geti(P.SubMIPNodes);
   sub.setOptionValue("mip_max_nodes", (HighsInt)(nodes < 0 ? 500 : nodes));
-  const double tl = env->getd(P.TimeLimit);
-  sub.setOptionValue("time_limit", tl >= XRV_INFINITY ? kHighsInf : std::max(0.0, tl - ctx_.elapsed()));
   if (sub.passModel(model) == HighsStatus::kError) {
     *err = "The solution could not be checked: the engine refused a copy of the model";
     return XRV_ERROR_INTERNAL;
@@ -377,7 +410,7 @@ int HighsActions::solution(CbData &d, const double *x, double *objP, std::string
   for (int j = 0; j < given_cols; ++j)
     if (x[j] < XRV_UNDEFINED) sub.changeColBounds(j, lo[j], up[j]);
   for (HighsInt j : unsemi) sub.changeColIntegrality(j, HighsVarType::kContinuous);
-  sub.run();
+  run_check(sub, ctx_);
   const HighsSolution &sol = sub.getSolution();
   if (!sol.value_valid || sub.getInfo().primal_solution_status != kSolutionStatusFeasible ||
       (int)sol.col_value.size() != (int)lp.num_col_)

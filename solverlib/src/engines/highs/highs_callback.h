@@ -14,9 +14,10 @@ namespace xrv {
 //  - solutions (MIP search only): each is checked and completed on a copy
 //    of the engine's model with the given values fixed (a small MIP, at
 //    most SubMIPNodes nodes, for open entries and for the units' extra
-//    columns); a feasible one is queued and handed to the engine at its
-//    next query for user solutions (before each dive), where the engine
-//    takes it as an incumbent if it improves;
+//    columns, run through run_check as the solve's checks are: terminate,
+//    Ctrl-C and the deadline stop it); a feasible one is queued and handed
+//    to the engine at its next query for user solutions (before each
+//    dive), where the engine takes it as an incumbent if it improves;
 //  - lazy constraints and cuts: refused (the routing sends solves that may
 //    add them to SCIP);
 //  - proceed: accepted; the engine's search has no later phase.

@@ -152,6 +152,7 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
 
 }  // namespace
 
+// step: MIP verdict settling
 int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
                        int status) {
   if ((status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD) || ctx.stopping() || kEngineAlone) return status;

@@ -33,11 +33,11 @@ int check_iis_support(XRVmodel *model, const ModelStore &s) {
                 format("%s of models with multiple scenarios is not supported", op));
   int row, col;
   double val;
-  if (find_large_coefficient(s, kLargestValue, &row, &col, &val))
+  if (find_large_coefficient(s, kRefusedValue, &row, &col, &val))
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with matrix coefficients of magnitude %g or more is not "
                        "supported (coefficient %g of column %d in row %d)",
-                       op, kLargestValue, val, col, row));
+                       op, kRefusedValue, val, col, row));
   return 0;
 }
 

@@ -51,6 +51,7 @@ std::vector<std::map<int, double>> hessian_rows(const ModelStore &s) {
 
 }  // namespace
 
+// step: QP ray proof, else hand-over
 bool qp_descent_ray(const ModelStore &s, const XRVenv *env, SolveContext &ctx, std::vector<double> &d) {
   const int n = s.numvars(), m = s.numconstrs();
   const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;

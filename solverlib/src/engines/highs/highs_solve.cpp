@@ -21,6 +21,7 @@
 // the rows while max y'Ax over the variable bounds is y'b - FarkasProof, with
 // FarkasProof > 0: together a proof that no x meets both.
 #include "engines/highs/highs_model.h"
+#include "core/magnitudes.h"
 #include "store/model_checks.h"
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
@@ -81,6 +82,21 @@ HighsInt qp_iteration_cap(int n, int m) {
   return (HighsInt)std::min<int64_t>(kHighsIInf, std::max<int64_t>(10000, 50 * ((int64_t)n + m)));
 }
 
+// The engine's primal (else dual) ray of its LP into `ray`, one value per
+// engine column (row): where it has one at hand, the simplex having ended
+// on it (at most a solve with its factored basis), and with `solve` also
+// where finding one takes the engine another solve.
+bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
+  bool has = false;
+  if ((primal ? h.getPrimalRay(has, nullptr) : h.getDualRay(has, nullptr)) == HighsStatus::kError) return false;
+  if (!solve && !(has && h.hasInvert())) return false;
+  const HighsLp &lp = h.getLp();
+  ray.assign((size_t)(primal ? lp.num_col_ : lp.num_row_), 0.0);
+  if (ray.empty()) return false;
+  const HighsStatus st = primal ? h.getPrimalRay(has, ray.data()) : h.getDualRay(has, ray.data());
+  return st != HighsStatus::kError && has;
+}
+
 }  // namespace
 
 std::string highs_version() {
@@ -94,14 +110,13 @@ std::string highs_version() {
 // lower side of 1e20) leaves it without an LP, and 1.16 crashed on such
 // MIPs.  The user's bounds and sides are below 1e15 (solvable_values.h),
 // but a unit's linear form can build one from other data (breakpoints).
-constexpr double kHighsMipInfinity = 1e20;
 
 // Whether the engine's MIP `lp` has a finite row side or column bound of
-// kHighsMipInfinity or more beyond zero.
+// kNoBound or more beyond zero.
 static bool mip_value_beyond_engine(const HighsLp &lp) {
   auto beyond = [](double lo, double up) {
-    const bool lo_big = lo >= kHighsMipInfinity && lo < kHighsInf;
-    const bool up_big = up <= -kHighsMipInfinity && up > -kHighsInf;
+    const bool lo_big = lo >= kNoBound && lo < kHighsInf;
+    const bool up_big = up <= -kNoBound && up > -kHighsInf;
     return lo_big || up_big;
   };
   for (HighsInt i = 0; i < lp.num_row_; ++i)
@@ -129,6 +144,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // starting point optimal and bounded QPs unbounded (1.15), and runs
   // without end, its memory growing by gigabytes (1.16); with one free row
   // it answers them right.  The row's results are not reported.
+  // step: free row
   if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
   HighsModel hm;
@@ -136,6 +152,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   if (v.fix)
     for (int j = 0; j < n && j < (int)v.fix->size(); ++j)
       if ((*v.fix)[(size_t)j] < XRV_UNDEFINED) hm.lp_.col_lower_[j] = hm.lp_.col_upper_[j] = (*v.fix)[(size_t)j];
+  // step: MIP values beyond the engine
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
@@ -150,6 +167,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
+  if (v.settle_inf_or_unbd && !kind.mip && !kind.qp) {
+    h.setOptionValue("allow_unbounded_or_infeasible", false);
+    h.setOptionValue("solver", "simplex");
+    h.setOptionValue("simplex_strategy", (HighsInt)kSimplexStrategyPrimal);
+  }
   if (v.node_limit < std::min(env->getd(P.NodeLimit), XRV_INFINITY))
     h.setOptionValue("mip_max_nodes", (HighsInt)std::min(v.node_limit, (double)INT_MAX));
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
@@ -205,15 +227,18 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   }
   const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
+  // step: status flags
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
   // An UNBOUNDED of the MIP verdict's carries its proof (a checked point and
   // direction); the engine's own does not (the driver proves it).
   EngineOutcome outcome = EngineOutcome::done();
   if (kind.mip && !kind.qp) {
     const int engine_status = r.status;
+    // step: MIP verdict settling
     r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
     outcome.proven = r.status == XRV_UNBOUNDED && engine_status != XRV_UNBOUNDED;
   }
+  // step: QP ray proof, else hand-over
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {
     // The QP solver adds a small multiple of the identity to the Hessian
     // (regularization): an unbounded QP then has a far-away optimum, which
@@ -265,7 +290,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     // others from X).
     if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
-  if (kind.mip) {
+  // A MIP the engine solved as an LP (semi-continuous columns over [0, u]
+  // are plain columns to it, so a model with no other discrete column has
+  // none left) has no MIP bound: the LP's optimum is its bound.
+  const bool mip_search = kind.mip && info.mip_node_count >= 0;
+  if (mip_search) {
     r.objbound = r.objboundc = user_value(info.mip_dual_bound);
     if (r.solcount > 0) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   } else if (r.status == XRV_OPTIMAL) {
@@ -288,26 +317,27 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     for (int i = 0; i < m; ++i)
       r.cbasis[i] = basis.row_status[i] == HighsBasisStatus::kBasic ? XRV_BASIC : XRV_NONBASIC_LOWER;
   }
-  // The engine's rays, for the driver to check (EngineSolve): a dual ray of
-  // an infeasible LP when certificates are asked for (InfUnbdInfo), and the
-  // primal ray of an unbounded LP where the engine has one at hand, turned
-  // to improve the objective (the proof of the verdict, with a point).
+  // The engine's rays, for the driver to check (EngineSolve): the dual ray
+  // of an infeasible LP (a Farkas certificate once checked, which settles
+  // the verdict), and the primal ray of an unbounded LP, turned to improve
+  // the objective (the proof of the verdict, with a point).  Each where the
+  // engine has it at hand (its simplex ended on it); a dual ray also where
+  // that takes the engine another solve when certificates are asked for
+  // (InfUnbdInfo).
   if (!kind.mip && !kind.qp) {
-    if (env->geti(P.InfUnbdInfo) && (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD)) {
-      bool has = false;
-      std::vector<double> ray((size_t)m);
-      if (h.getDualRay(has, ray.data()) != HighsStatus::kError && has) r.farkasdual = std::move(ray);
-    } else if (r.status == XRV_UNBOUNDED) {
-      bool has = false;
-      std::vector<double> ray((size_t)n);
-      if (h.getPrimalRay(has, nullptr) != HighsStatus::kError && has &&
-          h.getPrimalRay(has, ray.data()) != HighsStatus::kError && has) {
-        double slope = 0;
-        for (int j = 0; j < n; ++j) slope += s.obj[j] * ray[j];
-        if (slope * ctx.sense > 0)
-          for (double &v : ray) v = -v;
-        r.unbdray = std::move(ray);
+    std::vector<double> ray;
+    if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
+      if (engine_ray(h, false, env->geti(P.InfUnbdInfo) != 0, ray) && (int)ray.size() >= m) {
+        ray.resize((size_t)m);
+        r.farkasdual = std::move(ray);
       }
+    } else if (r.status == XRV_UNBOUNDED && engine_ray(h, true, false, ray) && (int)ray.size() >= n) {
+      ray.resize((size_t)n);
+      double slope = 0;
+      for (int j = 0; j < n; ++j) slope += s.obj[j] * ray[j];
+      if (slope * ctx.sense > 0)
+        for (double &v : ray) v = -v;
+      r.unbdray = std::move(ray);
     }
     ctx.flush_log();
   }

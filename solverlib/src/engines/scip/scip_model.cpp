@@ -10,6 +10,7 @@
 #include "params/param_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -537,6 +538,18 @@ SCIP_EXPR *Run::expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &mad
                 "SCIPcreateExprProduct");
       break;
     case NlExpr::Pow:
+      // SCIP's interval arithmetic takes a whole exponent as an int: from
+      // 2^31 on in magnitude the conversion fails and its integer power
+      // recurses without end (a stack overflow on any stack).  Such a
+      // power is a step in doubles anyway: finite and other than 0 and
+      // +-1 only within 4e-7 of |x| = 1.
+      if (nd.value == std::floor(nd.value) && std::fabs(nd.value) > (double)INT_MAX) {
+        if (error.empty())
+          error = format("The model holds a power with the whole exponent %.17g, which SCIP cannot "
+                         "take (it takes whole exponents up to %d in magnitude)",
+                         nd.value, INT_MAX);
+        return nullptr;
+      }
       ok = call(a->SCIPcreateExprPow(scip, &out, kids[0], nd.value, nullptr, nullptr), "SCIPcreateExprPow");
       break;
     case NlExpr::Exp:

@@ -12,18 +12,21 @@
 // The objective of each solution is computed from the store (SCIP's
 // epigraph variable of a quadratic objective may lie above the value at a
 // solution that is not optimal).
+#include "core/magnitudes.h"
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
 
 #include "engines/scip/scip_thread.h"
 #include "params/param_table.h"
+#include "solve/model_scale.h"
 #include "solve/open_columns.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace xrv {
@@ -38,9 +41,6 @@ std::string scip_version() {
 namespace scip {
 
 namespace {
-
-// A solution value from which a solution is a ray at infinity.
-constexpr double kPointAtInfinity = 1e20;
 
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
@@ -70,6 +70,12 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
 }
 
 bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+
+bool has_integer_columns(const ModelStore &s) {
+  for (char t : s.vtype)
+    if (integral(t)) return true;
+  return false;
+}
 
 // Whether a quadratic term of the objective or of a quadratic row joins two
 // integer columns (or squares one).
@@ -150,8 +156,8 @@ int Run::set_params() {
   // and more have cut off optima (a three-column MILP: -8.67 for -8.5, with
   // and without presolve, its rows in the model or added lazily): from
   // 1e10 on they are not used.
-  const double scale = data_scale(*job.store);
-  if (scale >= 1e10) {
+  const double scale = model_scale(*job.store);
+  if (scale >= kTolerancesEnd) {
     for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq", "separating/aggregation/freq",
                              "separating/cmir/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
@@ -190,12 +196,12 @@ int Run::set_params() {
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
     // columns, to the time limit; the optimum is found at once without it).
-    if (scale >= 1e9)
+    if (scale >= kScipSos1BranchScale)
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autosos1branch", 0u), "constraints/SOS1/autosos1branch");
     // Its other cuts cut off an optimum at member bounds of 1e12 (-14 for
     // 0).  (Its propagation misses one at 1e11, 1.3e11 for 3e11, but
     // without it another optimum at 1e12 is missed: it stays.)
-    if (scale >= 1e10) {
+    if (scale >= kTolerancesEnd) {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/sepafreq", -1), "constraints/SOS1/sepafreq");
       // SCIP's pseudo-objective propagation cut off optima of SOS models
       // over aggregated members at such bounds (2 of 2,000 over columns
@@ -213,7 +219,7 @@ int Run::set_params() {
   // dual reductions off, or without the indicator handler's propagation:
   // from 1e6 on probing in presolve is not used where the model holds
   // indicator constraints.
-  if (indicators > 0 && scale >= 1e6)
+  if (indicators > 0 && scale >= kScipIndicatorProbingScale)
     call(a->SCIPsetIntParam(scip, "propagating/probing/maxprerounds", 0), "propagating/probing/maxprerounds");
   // SCIP's linear handler propagates a ranged or equality row over integer
   // columns by stepping through the values its activity can take
@@ -223,9 +229,23 @@ int Run::set_params() {
   // solved without presolve; measured on SCIP 10.0.2), so a solve at 1e12
   // never came back, and over an integer column bounded at 2e13 in a box it
   // ran for minutes inside one node.  From 1e7 on it is not used.
-  if (scale >= 1e7)
+  if (scale >= kScipRangedRowScale)
     call(a->SCIPsetBoolParam(scip, "constraints/linear/rangedrowpropagation", 0u),
          "constraints/linear/rangedrowpropagation");
+  // SCIP's aggregation of two integer columns tightens their bounds in
+  // turn until neither moves, one unit a pass where the bounds reach
+  // 1e12: presolve (and the presolve of the sub-solves of its heuristics)
+  // stayed in one such call for minutes, out of reach of its time limit and
+  // of an interrupt (a piecewise-linear objective over an integer column
+  // bounded at 1e12 to 1.24e14; right at 1e11).  From
+  // kScipAggregationScale on, in models with integer columns, it does not
+  // aggregate (not below: without aggregation a box of 1e10 over free
+  // integer columns under an equation ran for minutes where it was found
+  // infeasible at once).
+  if (scale >= kScipAggregationScale && has_integer_columns(*job.store)) {
+    call(a->SCIPsetBoolParam(scip, "presolving/donotaggr", 1u), "presolving/donotaggr");
+    call(a->SCIPsetBoolParam(scip, "presolving/donotmultaggr", 1u), "presolving/donotmultaggr");
+  }
   // SCIP's nonlinear handler rewrites products of binary columns (integer
   // columns with two values become binaries in presolve) as linear forms,
   // and that rewriting cut off the optimum of small pure-integer QCPs: 2 of
@@ -285,19 +305,30 @@ int Run::solve() {
 
   // SCIP clears its interrupt flag when the solve starts, and checks it
   // only between its steps: the watchdog keeps asking while a stop is due.
-  std::atomic<bool> done{false};
+  // It looks every 5 ms, and ends as soon as the solve does (a small solve
+  // does not wait out its pause: it was most of a tiny solve's time).
+  std::mutex watch_mu;
+  std::condition_variable watch_cv;
+  bool done = false;
   std::thread watchdog([&] {
-    while (!done.load()) {
+    std::unique_lock<std::mutex> lock(watch_mu);
+    while (!done) {
+      lock.unlock();
       if (ctx.stopping()) {
         const SCIP_STAGE st = a->SCIPgetStage(scip);
         if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != SCIP_STAGE_INITSOLVE)
           a->SCIPinterruptSolve(scip);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      lock.lock();
+      watch_cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; });
     }
   });
   const SCIP_RETCODE rc = a->SCIPsolve(scip);
-  done.store(true);
+  {
+    std::lock_guard<std::mutex> lock(watch_mu);
+    done = true;
+  }
+  watch_cv.notify_all();
   watchdog.join();
   ctx.flush_log();
   if (!call(rc, "SCIPsolve")) {
@@ -313,7 +344,7 @@ int Run::solve() {
   const bool transformed = stage >= SCIP_STAGE_TRANSFORMED && stage <= SCIP_STAGE_SOLVED + 1;
   const int nsols = transformed || stage == SCIP_STAGE_PROBLEM ? a->SCIPgetNSols(scip) : 0;
   SCIP_SOL **sols = nsols > 0 ? a->SCIPgetSols(scip) : nullptr;
-  r.status = map_status(a->SCIPgetStatus(scip), ctx, nsols > 0);
+  const SCIP_STATUS scip_status = a->SCIPgetStatus(scip);
   if (searched) {
     r.itercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNLPIterations(scip));
     r.baritercount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNBarrierLPIterations(scip));
@@ -322,6 +353,7 @@ int Run::solve() {
     r.nodecount = (double)std::max<SCIP_Longint>(0, a->SCIPgetNTotalNodes(scip));
 
   // Solutions, best first (SCIP keeps them sorted), without repeats.
+  int first_kept = -1;
   for (int k = 0; k < nsols; ++k) {
     std::vector<double> x;
     values(sols[k], x);
@@ -330,6 +362,7 @@ int Run::solve() {
     // 1e98): no point of the model.  Values of 1e20 and more are taken as
     // such (the user's data stay below 1e15; the checks of a point cannot
     // tell its rows' sides apart in the rounding of terms of 1e20).
+    // step: points at infinity
     bool at_infinity = false;
     for (int j = 0; j < n && !at_infinity; ++j) at_infinity = std::fabs(x[j]) >= std::min(inf_, kPointAtInfinity);
     if (at_infinity) continue;
@@ -342,13 +375,17 @@ int Run::solve() {
     if (repeat) continue;
     r.poolobj.push_back(ctx.objective_of(x.data()));
     r.pool.push_back(std::move(x));
+    if (first_kept < 0) first_kept = k;
   }
+  // The status is mapped once the points are known: an optimum whose only
+  // "solutions" were points at infinity has none.
+  r.status = map_status(scip_status, ctx, !r.pool.empty());
   if (!r.pool.empty()) {
     trim_pool(r, env, ctx.sense);
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
     r.solcount = (int)r.pool.size();
-    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[0]);
+    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[first_kept]);
   }
   double bound = transformed ? to_user(a->SCIPgetDualbound(scip)) : -no_best;
   if (r.status == XRV_INFEASIBLE) bound = no_best;

@@ -311,6 +311,8 @@ std::vector<Piece> approximate(GenSink &sink, int g, const GenConstrData &gc, co
 
 }  // namespace
 
+double function_value(const GenConstrData &gc, double x) { return fvalue(gc, x); }
+
 bool function_range(const GenConstrData &gc, double L, double U, double *lo, double *up) {
   *lo = HUGE_VAL;
   *up = -HUGE_VAL;

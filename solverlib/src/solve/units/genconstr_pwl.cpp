@@ -15,6 +15,7 @@
 //  - otherwise: s_k = 1 => xa_k <= x <= xb_k and y = slope_k x + c_k, as
 //    implications (native indicator constraints where x is unbounded).
 #include "solve/units/genconstr_sink.h"
+#include "core/magnitudes.h"
 
 #include <cmath>
 
@@ -212,13 +213,13 @@ void write_pwl(int type, GenSink &sink) {
     // 1e18 into the convex combination's rows, and SCIP called a feasible
     // model infeasible.  Such a piece is stated by implications, as over an
     // unbounded x (the column's bound still holds).
-    auto end = [](double v) { return std::fabs(v) >= 1e15 ? std::copysign(HUGE_VAL, v) : v; };
+    auto end = [](double v) { return std::fabs(v) >= kRefusedValue ? std::copysign(HUGE_VAL, v) : v; };
     double L = end(sink.lb(x)), U = end(sink.ub(x));
     // Only the x whose y meets y's bounds: a piece out to x's far bound
     // put its value there into the rows (y = 1.4e15 at x = 2.03e13, y
     // bounded by 4), and SCIP missed the optimum at a breakpoint.
     const double ylo = sink.lb(gc.resvar), yhi = sink.ub(gc.resvar);
-    if (std::fabs(ylo) < 1e15 || std::fabs(yhi) < 1e15) {
+    if (std::fabs(ylo) < kRefusedValue || std::fabs(yhi) < kRefusedValue) {
       double lo, hi;
       range_for_y(pieces_from_points(gc.vals, gc.vals2, -HUGE_VAL, HUGE_VAL), ylo, yhi, &lo, &hi);
       if (lo <= hi) {

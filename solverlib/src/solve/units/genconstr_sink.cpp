@@ -3,11 +3,12 @@
 //
 // Big-M values: an implication b = v => a'x <= r becomes a'x <= r + M (1 - [b = v])
 // with M = max(a'x) - r from the bounds.  M is used only when it is finite and
-// at most kMaxBigM; a larger one would let the engine's integrality tolerance
+// at most kBigMLimit; a larger one would let the engine's integrality tolerance
 // (a binary at 1e-6 instead of 0) open the row by more than its feasibility
 // tolerance, so such an implication goes to the global engine's indicator
 // constraint instead.
 #include "solve/units/genconstr_sink.h"
+#include "core/magnitudes.h"
 
 #include "params/param_table.h"
 
@@ -19,11 +20,10 @@ namespace xrv {
 namespace {
 
 constexpr double kInf = HUGE_VAL;
-constexpr double kMaxBigM = 1e6;
 
 // A store bound as a double with real infinities.
-double lower_of(double v) { return v <= -1e20 ? -kInf : v; }
-double upper_of(double v) { return v >= 1e20 ? kInf : v; }
+double lower_of(double v) { return v <= -kNoBound ? -kInf : v; }
+double upper_of(double v) { return v >= kNoBound ? kInf : v; }
 
 bool integral_type(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 
@@ -299,7 +299,7 @@ bool GenSink::bigm_ok(const std::vector<int> &ind, const std::vector<double> &va
   activity(ind, val, &amin, &amax);
   const bool need_up = sense != XRV_GREATER_EQUAL && amax > rhs;
   const bool need_lo = sense != XRV_LESS_EQUAL && amin < rhs;
-  return (!need_up || amax - rhs <= kMaxBigM) && (!need_lo || rhs - amin <= kMaxBigM);
+  return (!need_up || amax - rhs <= kBigMLimit) && (!need_lo || rhs - amin <= kBigMLimit);
 }
 
 void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
@@ -309,9 +309,9 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   // A side of 1e20 or more (infinite: store/value_rule.h) where every
   // point meets it states nothing; where no point meets it, the trigger
   // value is excluded.
-  const bool always = (sense == XRV_LESS_EQUAL && rhs >= 1e20) || (sense == XRV_GREATER_EQUAL && rhs <= -1e20);
+  const bool always = (sense == XRV_LESS_EQUAL && rhs >= kNoBound) || (sense == XRV_GREATER_EQUAL && rhs <= -kNoBound);
   if (always) return;
-  if (std::fabs(rhs) >= 1e20) {
+  if (std::fabs(rhs) >= kNoBound) {
     row({binvar}, {1.0}, 1 - binval, 1 - binval);
     return;
   }
@@ -357,7 +357,7 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   }
 }
 
-double GenSink::max_big_m(double) const { return kMaxBigM; }
+double GenSink::max_big_m(double) const { return kBigMLimit; }
 
 int GenSink::binary_view(int j) {
   const int n = store.numvars();
@@ -423,10 +423,9 @@ int CheckSink::do_add_col(double, double, char) { return store.numvars() + next_
 // solved right up to V = 6e8 and answered OPTIMAL 1 from V = 8e8 (the same
 // as rows written out by hand; SCIP solves both).  Such forms go to SCIP.
 void CheckSink::do_row(const std::vector<int> &, const std::vector<double> &val, double lo, double up) {
-  constexpr double kLargestValue = 1e8;
-  bool large = (std::fabs(lo) >= kLargestValue && lo > -XRV_INFINITY) ||
-               (std::fabs(up) >= kLargestValue && up < XRV_INFINITY);
-  for (double v : val) large = large || std::fabs(v) >= kLargestValue;
+  bool large = (std::fabs(lo) >= kLinearFormLimit && lo > -XRV_INFINITY) ||
+               (std::fabs(up) >= kLinearFormLimit && up < XRV_INFINITY);
+  for (double v : val) large = large || std::fabs(v) >= kLinearFormLimit;
   if (large) fail(" with values of 1e8 or more in its linear form");
 }
 

@@ -49,6 +49,8 @@ bool genconstr_result_range(const GenConstrData &gc, const std::vector<double> &
 // over x in [L, U]: an enclosure of f's values there, widened by a margin
 // (an approximation of f is near it, not on it).
 bool function_range(const GenConstrData &gc, double L, double U, double *lo, double *up);
+// The value f(x) of a function constraint y = f(x) (NaN for other kinds).
+double function_value(const GenConstrData &gc, double x);
 
 class GenSink {
  public:

@@ -14,8 +14,6 @@
 namespace xrv {
 namespace {
 
-constexpr double kNativeUpper = 1e5;
-
 bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 char base_type(char t) { return t == XRV_SEMIINT ? XRV_INTEGER : XRV_CONTINUOUS; }
 
@@ -47,7 +45,7 @@ void linearize(const ModelStore &s, const XRVenv *, LinearExtension &ext) {
       ext.retype.push_back({j, base_type(t)});
       continue;
     }
-    if (lb > 0 && ub <= kNativeUpper) continue;  // native
+    if (lb > 0 && ub <= kSemicontNative) continue;  // native
     // lb > 0 with a large finite ub, or ub < 0 with a finite lb.
     ext.retype.push_back({j, base_type(t)});
     ext.rebound.push_back({j, {std::min(lb, 0.0), std::max(ub, 0.0)}});

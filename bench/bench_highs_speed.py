@@ -1,0 +1,165 @@
+"""HiGHS inside tavrixpy against highspy on models with many columns: the same engine, the same options.
+
+Models (the same data in both layers):
+  lp-S       a transport LP, S sources and S sinks (2S rows, S*S columns, 2S*S
+             nonzeros; supplies and demands uniform in [50, 150], demand
+             scaled to 95 % of supply, costs uniform in [1, 100], seed 5),
+             for S = 300, 700, 1000: thousands of simplex iterations over
+             90,000 to 1,000,000 columns.
+  mip-300    the 300 x 300 transport model with integer columns (90,000
+             integers; the fractional supplies make its LP optimum
+             fractional).
+Sides:
+  tavrixpy      OutputFlag 0 (no log, no callback);
+  tavrixpy-log  the default log: OutputFlag 1 to a log file and to the
+                console (standard output caught during the solve);
+  tavrixpy-cb   OutputFlag 0 and a solve callback that reads the iteration
+                count, the objective and both infeasibilities at SIMPLEX
+                (the node count and bound at MIP) each time it is called;
+  highspy       HiGHS 1.16 through its own module (skipped when it is not
+                installed), with the options the library gives the engine
+                for these models (tolerances, gaps, heuristic effort, seed,
+                threads = the CPUs the process may use, output on and
+                nothing written).
+Figures: call_s (optimize, or passModel and run: hand-over and solve),
+status, objective, simplex iterations, cb_calls (tavrixpy-cb).  Medians of
+REPEAT fresh processes.  Ratios: each tavrixpy side's call_s over
+highspy's, per model.  Run pinned to two cores for steady figures:
+`taskset -c 2,3 .venv/bin/python bench/run.py highs_speed`.
+"""
+import contextlib
+import io
+import os
+import tempfile
+import time
+
+import numpy as np
+
+REPEAT = 5
+MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300"]
+SIDES = ["tavrixpy", "tavrixpy-log", "tavrixpy-cb", "highspy"]
+CASES = [f"{model} {side}" for model in MODELS for side in SIDES]
+
+
+def transport(S, D, seed=5):
+    import scipy.sparse as sp
+    rng = np.random.default_rng(seed)
+    sup = rng.uniform(50, 150, S)
+    dem = rng.uniform(50, 150, D)
+    dem *= 0.95 * sup.sum() / dem.sum()
+    cost = rng.uniform(1, 100, (S, D))
+    n = S * D
+    j = np.arange(n)
+    A = sp.csr_matrix((np.ones(2 * n), (np.r_[j // D, S + j % D], np.r_[j, j])), shape=(S + D, n))
+    return A, sup, dem, cost.ravel()
+
+
+def model_data(model):
+    kind, size = model.split("-")
+    S = int(size)
+    A, sup, dem, c = transport(S, S)
+    return kind == "mip", S, A, sup, dem, c
+
+
+def run_tavrixpy(model, side):
+    import tavrixpy as tp
+    mip, S, A, sup, dem, c = model_data(model)
+    m = tp.Model()
+    log = None
+    if side == "tavrixpy-log":
+        log = os.path.join(tempfile.mkdtemp(), "highs_speed.log")
+        m.Params.LogFile = log
+    else:
+        m.Params.OutputFlag = 0
+    x = m.addMVar(A.shape[1], vtype=tp.XRV.INTEGER if mip else tp.XRV.CONTINUOUS)
+    m.addConstr(A[:S] @ x <= sup)
+    m.addConstr(A[S:] @ x >= dem)
+    m.setObjective(c @ x)
+    m.update()
+    calls = [0]
+
+    def reader(model_, where):
+        if where == tp.XRV.Callback.SIMPLEX:
+            for what in (tp.XRV.Callback.SPX_ITRCNT, tp.XRV.Callback.SPX_OBJVAL,
+                         tp.XRV.Callback.SPX_PRIMINF, tp.XRV.Callback.SPX_DUALINF):
+                model_.cbGet(what)
+            calls[0] += 1
+        elif where == tp.XRV.Callback.MIP:
+            model_.cbGet(tp.XRV.Callback.MIP_NODCNT)
+            model_.cbGet(tp.XRV.Callback.MIP_OBJBND)
+            calls[0] += 1
+
+    with contextlib.redirect_stdout(io.StringIO()):
+        t0 = time.perf_counter()
+        m.optimize(reader) if side == "tavrixpy-cb" else m.optimize()
+        call = time.perf_counter() - t0
+    r = {"call_s": call, "status": m.Status, "objval": m.ObjVal, "iters": m.IterCount}
+    if side == "tavrixpy-cb":
+        r["cb_calls"] = calls[0]
+    m.dispose()
+    if log:
+        os.remove(log)
+        os.rmdir(os.path.dirname(log))
+    return r
+
+
+def run_highspy(model):
+    try:
+        import highspy
+    except ImportError:
+        return {"skipped": "highspy not installed"}
+    mip, S, A, sup, dem, c = model_data(model)
+    C = A.tocsc()
+    m_, n_ = A.shape
+    inf = highspy.kHighsInf
+    h = highspy.Highs()
+    # The engine options the library sets for these models with its
+    # default parameters.
+    for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
+                 ("infinite_cost", inf), ("threads", len(os.sched_getaffinity(0))),
+                 ("primal_feasibility_tolerance", 1e-6), ("dual_feasibility_tolerance", 1e-6),
+                 ("mip_feasibility_tolerance", 1e-6), ("ipm_optimality_tolerance", 1e-8),
+                 ("ipm_iteration_limit", 1000), ("mip_rel_gap", 1e-4), ("mip_abs_gap", 1e-10),
+                 ("mip_heuristic_effort", 0.05), ("random_seed", 0), ("presolve", "choose"),
+                 ("allow_unbounded_or_infeasible", True)]:
+        h.setOptionValue(k, v)
+    lp = highspy.HighsLp()
+    lp.num_col_, lp.num_row_ = n_, m_
+    lp.col_cost_ = c
+    lp.col_lower_ = np.zeros(n_)
+    lp.col_upper_ = np.full(n_, inf)
+    lp.row_lower_ = np.r_[np.full(S, -inf), dem]
+    lp.row_upper_ = np.r_[sup, np.full(S, inf)]
+    if mip:
+        lp.integrality_ = [highspy.HighsVarType.kInteger] * n_
+    a = lp.a_matrix_
+    a.format_ = highspy.MatrixFormat.kColwise
+    a.num_col_, a.num_row_ = n_, m_
+    a.start_ = C.indptr.astype(np.int32)
+    a.index_ = C.indices.astype(np.int32)
+    a.value_ = C.data
+    t0 = time.perf_counter()
+    h.passModel(lp)
+    h.run()
+    call = time.perf_counter() - t0
+    info = h.getInfo()
+    return {"call_s": call, "status": h.modelStatusToString(h.getModelStatus()),
+            "objval": info.objective_function_value, "iters": info.simplex_iteration_count}
+
+
+def run_case(case):
+    model, side = case.split()
+    return run_highspy(model) if side == "highspy" else run_tavrixpy(model, side)
+
+
+def ratios(results):
+    out = []
+    for model in MODELS:
+        peer = results.get(f"{model} highspy", {}).get("call_s")
+        if not isinstance(peer, float):
+            continue
+        for side in SIDES[:-1]:
+            mine = results.get(f"{model} {side}", {}).get("call_s")
+            if isinstance(mine, float):
+                out.append((f"{model} {side} / highspy (call)", mine / peer))
+    return out

@@ -1,0 +1,73 @@
+// The magnitudes the library decides by, in one place, each with the reason
+// it has.  A decision that depends on how large the data or an answer is
+// names one of these; no such threshold is written as a literal elsewhere.
+//
+// "The data's scale" is model_scale (solve/model_scale.h): the values that
+// can matter for where points lie (sides, bounds of the columns in some
+// constraint, breakpoints, constants), not the largest value anywhere.
+#pragma once
+
+namespace xrv {
+
+// Bounds and sides from here on mean none, as in both engines (whose
+// infinity is 1e20) and as model files write "no bound" (store/value_rule.h).
+constexpr double kNoBound = 1e20;
+
+// Finite values from here up to kNoBound, and coefficients from here on,
+// are refused by every solve (solve/solvable_values.h): both engines'
+// absolute tolerances are finer than the spacing of doubles there.  No box
+// reaches it, and no point with a value beyond it counts as one: the checks
+// of a point hold there only to its rounding (a lazy row broken by 5.75 at
+// columns of 3.9e15 passed).
+constexpr double kRefusedValue = 1e15;
+
+// From here on the engines' tolerances do not hold: a row's activity is
+// known to the rounding of its terms, 1e-6 of it and more in sums of large
+// terms that cancel.  An answer with such values says so in the log; a MIP
+// whose data reach it goes to SCIP (HiGHS holds rows to an absolute
+// tolerance: it called feasible MIPs infeasible); finite bounds this far
+// out are first dropped (a relaxation: solve/far_bounds.h); it is the
+// widest box, and SCIP's settings that failed at such data are off.
+constexpr double kTolerancesEnd = 1e10;
+
+// Big-M values of the linear forms given to HiGHS come only from finite
+// bounds up to here; a larger or infinite bound sends the model to SCIP,
+// never a guessed M.  Beyond it the integrality tolerance times M exceeds
+// what the feasibility tolerance allows: a binary at 1e-5 could switch on a
+// value that should be off.
+constexpr double kBigMLimit = 1e6;
+
+// A general constraint whose linear form holds a value from here on goes to
+// SCIP (HiGHS's MIP solver answered OPTIMAL 1 for max z, z = PWL(x) through
+// (0, 0), (5, 1), (10, V) over x in [0, 10], from V = 8e8 on).
+constexpr double kLinearFormLimit = 1e8;
+
+// HiGHS takes semi-continuous columns natively up to this upper bound; above
+// it, a binary with two rows.
+constexpr double kSemicontNative = 1e5;
+
+// The narrowest box over columns without a finite bound.
+constexpr double kNarrowestBox = 1e4;
+
+// SCIP's propagation of ranged rows steps through the values a row's
+// activity can take, out of reach of its time limit: off from here on.
+constexpr double kScipRangedRowScale = 1e7;
+
+// SCIP's probing in presolve fixed an indicator's binary the optimum needs
+// where indicator constraints meet data from here on: off there.
+constexpr double kScipIndicatorProbingScale = 1e6;
+
+// SCIP's switch to branching on single nonzeros of SOS1 branched without end
+// on members bounded from here on: off there.
+constexpr double kScipSos1BranchScale = 1e9;
+
+// SCIP's aggregation of integer columns tightens their bounds in turn
+// without end where they reach 1e12: off from here on in models with
+// integer columns (engines/scip/scip_solve.cpp says what it cost).
+constexpr double kScipAggregationScale = 1e11;
+
+// A solution value of SCIP from here on makes the solution a point at
+// infinity (the ray of an unbounded model, scaled): no point.
+constexpr double kPointAtInfinity = 1e20;
+
+}  // namespace xrv

@@ -1,0 +1,45 @@
+// Finite bounds far out: the model is first solved without them.
+//
+// Bounds from kTolerancesEnd up to the refused values (core/magnitudes.h)
+// are where the engines' tolerances stop holding: HiGHS's QP solver
+// stopped early under bounds of +-5.21e13 and reported a point 57 above
+// the optimum of a strictly convex QP of three columns, and SCIP answered
+// -13 for -37 for a non-convex MIQP with lazy rows under bounds of
+// +-4.41e12.  Most such bounds are not active at the optimum, and then a
+// relaxation settles the model: the model with every such bound dropped.
+//  - Its proven optimum at a point of the model (within the far bounds) is
+//    the model's optimum: no point of the model beats the relaxation's
+//    bound, and the point is one of the model.
+//  - Its proven infeasibility is the model's.
+//  - Anything else (the relaxation unbounded, its optimum beyond a far
+//    bound, no answer) says nothing of the model, which is then solved with
+//    its bounds; its answer sits where the tolerances do not hold (the
+//    warning for values of 1e10 and more).  The relaxation gets at most
+//    half the time left (its columns without bounds can make it the harder
+//    model: SCIP's spatial search over a column it had bounded at 3.94e10
+//    did not end); a stop during it (terminate, Ctrl-C, the solve's own
+//    limit) ends the solve with the stop's status and the points of the
+//    model it found.
+// Binaries, and columns in no constraint and not in the objective, are
+// left as they are.
+#pragma once
+#include "solve/solve_job.h"
+#include "solve/solve_callback.h"
+#include "solve/routing.h"
+
+#include <functional>
+
+namespace xrv {
+
+// Whether the store has a finite bound of magnitude kTolerancesEnd or more.
+bool has_far_bounds(const ModelStore &s);
+
+// Solves the relaxation of job.store without its far bounds with `run` (the
+// driver's engine steps, for a job and a plan) and, where it settles the
+// model, puts the answer into job.result and returns true (*rc: run's
+// code).  `model_point` tells whether a point is one of the model.
+bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
+                          const std::function<int(const SolveJob &, Plan &)> &run,
+                          const std::function<bool(const std::vector<double> &)> &model_point, int *rc);
+
+}  // namespace xrv

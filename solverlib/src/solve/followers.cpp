@@ -1,0 +1,128 @@
+// Moves of one column with the results that follow it (followers.h).
+#include "solve/followers.h"
+
+#include "core/magnitudes.h"
+#include "solve/units/genconstr_sink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace xrv {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// f(x) of a piecewise-linear function going on along its end segments; at
+// a jump the value on its left.
+double pwl_at(const std::vector<double> &xs, const std::vector<double> &ys, double x) {
+  const size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return kNone;
+  if (n == 1) return ys[0];
+  auto slope = [&](size_t k) { return xs[k + 1] > xs[k] ? (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]) : 0.0; };
+  if (x <= xs[0]) return ys[0] + slope(0) * (x - xs[0]);
+  for (size_t k = 0; k + 1 < n; ++k)
+    if (x <= xs[k + 1]) return xs[k + 1] > xs[k] ? ys[k] + slope(k) * (x - xs[k]) : ys[k];
+  return ys[n - 1] + slope(n - 2) * (x - xs[n - 1]);
+}
+
+// The operands of gc (its result excluded).
+template <class F>
+void each_operand(const GenConstrData &gc, F f) {
+  if (gc.type == XRV_GENCONSTR_INDICATOR) return;
+  if (gc.xvar >= 0) f(gc.xvar);
+  for (int j : gc.vars) f(j);
+}
+
+}  // namespace
+
+double result_value(const GenConstrData &gc, const double *x) {
+  switch (gc.type) {
+    case XRV_GENCONSTR_MAX:
+    case XRV_GENCONSTR_MIN: {
+      const bool mx = gc.type == XRV_GENCONSTR_MAX;
+      double v = gc.constant;
+      for (int j : gc.vars) v = mx ? std::max(v, x[j]) : std::min(v, x[j]);
+      return std::fabs(v) < XRV_INFINITY ? v : kNone;
+    }
+    case XRV_GENCONSTR_ABS: return std::fabs(x[gc.xvar]);
+    case XRV_GENCONSTR_NORM: {
+      if (gc.constant == 0.0) return kNone;
+      double v = 0;
+      for (int j : gc.vars) {
+        const double a = std::fabs(x[j]);
+        if (gc.constant == 1.0) v += a;
+        else if (gc.constant == 2.0) v += a * a;
+        else v = std::max(v, a);
+      }
+      return gc.constant == 2.0 ? std::sqrt(v) : v;
+    }
+    case XRV_GENCONSTR_PWL: return pwl_at(gc.vals, gc.vals2, x[gc.xvar]);
+    default:
+      if (gc.type >= XRV_GENCONSTR_POLY && gc.xvar >= 0) return function_value(gc, x[gc.xvar]);
+      return kNone;
+  }
+}
+
+bool follow_results(const ModelStore &s, std::vector<double> &x, std::vector<char> &moved) {
+  for (int pass = 0; pass <= s.numgenconstrs(); ++pass) {
+    bool any = false;
+    for (const GenConstrData &gc : s.genconstrs) {
+      if (gc.resvar < 0) continue;
+      bool touched = false;
+      each_operand(gc, [&](int j) { touched = touched || moved[(size_t)j]; });
+      if (!touched) continue;
+      // A result not followed here (and, or, a 0-norm), or a function
+      // outside its domain: no move through it.
+      const double v = result_value(gc, x.data());
+      if (!(std::fabs(v) < kRefusedValue)) return false;
+      if (v == x[(size_t)gc.resvar]) continue;
+      x[(size_t)gc.resvar] = v;
+      moved[(size_t)gc.resvar] = 1;
+      any = true;
+    }
+    if (!any) return true;
+  }
+  return true;
+}
+
+bool follower_ray(const ModelStore &s, const std::vector<double> &x, int j, int dir, std::vector<double> &from,
+                  std::vector<double> &d) {
+  const int n = s.numvars();
+  from = x;
+  d.assign((size_t)n, 0.0);
+  d[(size_t)j] = dir;
+  std::vector<char> moved((size_t)n, 0);
+  for (const GenConstrData &gc : s.genconstrs) {
+    bool operand = false;
+    each_operand(gc, [&](int k) { operand = operand || k == j; });
+    if (!operand) continue;
+    if (gc.type == XRV_GENCONSTR_PWL) {
+      const auto &xs = gc.vals, &ys = gc.vals2;
+      const size_t np = std::min(xs.size(), ys.size());
+      if (np == 0 || gc.resvar < 0) return false;
+      // Beyond the last breakpoint on that side, along the end segment.
+      const size_t e = dir > 0 ? np - 1 : 0, o = dir > 0 ? (np >= 2 ? np - 2 : 0) : (np >= 2 ? 1 : 0);
+      const double slope = np >= 2 && xs[e] != xs[o] ? (ys[e] - ys[o]) / (xs[e] - xs[o]) : 0.0;
+      from[(size_t)j] = dir > 0 ? std::max(from[(size_t)j], xs[e]) : std::min(from[(size_t)j], xs[e]);
+      d[(size_t)gc.resvar] += slope * dir;
+    } else if (gc.type == XRV_GENCONSTR_POLY) {
+      size_t deg = gc.vals.size();
+      size_t first = 0;
+      while (first < gc.vals.size() && gc.vals[first] == 0.0) ++first;
+      deg = gc.vals.size() - first;
+      if (deg > 2 || gc.resvar < 0) return false;  // beyond degree 1: not linear along the ray
+      if (deg == 2) d[(size_t)gc.resvar] += gc.vals[first] * dir;
+    } else {
+      return false;
+    }
+  }
+  if (from[(size_t)j] != x[(size_t)j]) {
+    moved[(size_t)j] = 1;
+    if (!follow_results(s, from, moved)) return false;
+  }
+  return true;
+}
+
+}  // namespace xrv

@@ -1,0 +1,42 @@
+// Moves of one column with the results of the general constraints that
+// follow it: the tests of an optimum beyond the move of a single column of
+// the linear part (engine_solve.h, the single-column check).
+//
+// A general constraint whose result is a function of its operands (max,
+// min, abs, the 1-, 2- and max-norms, a piecewise-linear function, the
+// function constraints) follows a moved operand: its result column takes
+// the value the function gives, and so on down a chain.  The point so
+// reached is checked like any other (point_check.h); it shows an engine's
+// optimum wrong when its objective is better (SCIP called z = e^x with
+// z <= 3.69e11 max(x, 0) + 1 over x in [0, 28.9] optimal at x = 0, where
+// x = 28.9 gives 3.56e12).  Along a column without a bound, the results
+// that follow it linearly (a piecewise-linear function beyond its last
+// breakpoint, a polynomial of degree 1) make a direction that the ray
+// checker judges (certificates.h): a piecewise-linear objective falling
+// by 7e-9 a unit beyond its last breakpoint is unbounded, which both
+// engines called optimal within their tolerances.
+#pragma once
+#include "store/model_store.h"
+
+#include <vector>
+
+namespace xrv {
+
+// The value general constraint `gc`'s result takes at x (NaN where the
+// result is no function followed here: and, or, indicators, 0-norms).
+double result_value(const GenConstrData &gc, const double *x);
+
+// Sets, in x, every result that follows the columns marked in `moved`
+// (recursively); false when a moved column is an operand of a constraint
+// whose result is not followed, or a result leaves the finite values (a
+// function outside its domain).
+bool follow_results(const ModelStore &s, std::vector<double> &x, std::vector<char> &moved);
+
+// A direction along column j (dir +1 or -1) from x with the results that
+// follow it linearly there; false where a result follows it otherwise.
+// `from` is x moved, where j is a piecewise-linear function's argument,
+// beyond its last breakpoint on that side, with the results followed.
+bool follower_ray(const ModelStore &s, const std::vector<double> &x, int j, int dir, std::vector<double> &from,
+                  std::vector<double> &d);
+
+}  // namespace xrv

@@ -1,0 +1,127 @@
+// The verdict of a solve from what its solves produced (verdict.h).
+#include "solve/verdict.h"
+
+#include "params/param_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+void Evidence::add_point(double obj, const std::vector<double> &x, int sense, size_t cap) {
+  for (const auto &p : points)
+    if (p.second == x) return;
+  auto at = std::find_if(points.begin(), points.end(), [&](const auto &p) { return sense * (obj - p.first) < 0; });
+  points.emplace(at, obj, x);
+  if (points.size() > std::max<size_t>(1, cap)) points.resize(std::max<size_t>(1, cap));
+}
+
+void Evidence::add_bound(double b, int sense) {
+  if (!(std::fabs(b) < XRV_INFINITY)) return;
+  if (!has_bound() || sense * (b - bound) > 0) bound = b;
+}
+
+double gap_allowed(const XRVenv *env, double obj, double bound) {
+  const ParamIds &P = param_ids();
+  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * std::max(std::fabs(obj), std::fabs(bound)),
+                   1e-6 * std::max(1.0, std::fabs(obj))});
+}
+
+void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
+  SolveContext &ctx = es.ctx;
+  const int sense = ctx.sense;
+  const XRVenv *env = es.job.env;
+  // Only points of the model count, with the lazy constraints the solve
+  // knows by now (one added after a point was found may cut it off).
+  std::vector<std::pair<double, std::vector<double>>> live;
+  for (auto &p : ev.points)
+    if ((int)p.second.size() >= es.job.store->numvars() && !es.miss(p.second.data())) live.push_back(std::move(p));
+  ev.points = std::move(live);
+  const bool point = !ev.points.empty();
+  // A point beyond the bound shows the bound wrong.
+  if (point && ev.has_bound()) {
+    const double best = ev.points[0].first;
+    if (sense * (ev.bound - best) > gap_allowed(env, best, ev.bound)) {
+      ctx.log(format("A point of the model with the objective %.10g beats the bound %.10g: the bound is not "
+                     "taken\n",
+                     best, ev.bound));
+      ev.bound = std::numeric_limits<double>::quiet_NaN();
+    }
+  }
+  auto with_points = [&](int status) {
+    r.set_no_answer(status, sense);
+    r.pool.clear();
+    r.poolobj.clear();
+    for (const auto &p : ev.points) {
+      r.pool.push_back(p.second);
+      r.poolobj.push_back(p.first);
+    }
+    r.solcount = (int)r.pool.size();
+    if (point) {
+      r.x = ev.points[0].second;
+      r.objval = ev.points[0].first;
+    }
+    if (ev.has_bound()) {
+      r.objbound = r.objboundc = point && sense * (ev.bound - r.objval) > 0 ? r.objval : ev.bound;
+      if (point) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
+    }
+  };
+  if (point && !ev.ray.empty()) {
+    r.set_no_answer(XRV_UNBOUNDED, sense);
+    r.unbounded_unchecked = false;
+    r.unbdray = ev.ray;
+    return;
+  }
+  if (ev.infeasible && !point) {
+    r.set_no_answer(XRV_INFEASIBLE, sense);
+    return;
+  }
+  if (ev.infeasible) ctx.log("A point of the model contradicts the verdict of infeasibility: it is not taken\n");
+  if (point && ev.has_bound() && std::fabs(ev.points[0].first - ev.bound) <=
+                                     gap_allowed(env, ev.points[0].first, ev.bound) * (1 + 1e-9)) {
+    with_points(XRV_OPTIMAL);
+    return;
+  }
+  if (ev.stop) {
+    with_points(ev.stop);
+    return;
+  }
+  if (point) {
+    with_points(XRV_SUBOPTIMAL);
+    return;
+  }
+  r.set_no_answer(ev.claim ? XRV_INF_OR_UNBD : XRV_NUMERIC, sense);
+}
+
+// step: verdict
+void settle_verdict(EngineSolve &es) {
+  SolveResult &r = *es.job.result;
+  const int sense = es.ctx.sense;
+  const bool point = r.solcount > 0 && !r.pool.empty();
+  bool allowed = true;
+  switch (r.status) {
+    case XRV_OPTIMAL: {
+      // An LP's bound is its dual solution's, which the engine's status
+      // flags have checked; a search's bound is the one it reports.
+      const bool search = r.is_mip || es.plan.engine == Engine::SCIP;
+      allowed = point && (!search || std::fabs(r.objval - r.objbound) <=
+                                         gap_allowed(es.job.env, r.objval, r.objbound) * (1 + 1e-9));
+      break;
+    }
+    case XRV_UNBOUNDED: allowed = !r.unbounded_unchecked; break;
+    case XRV_INFEASIBLE:
+    case XRV_INF_OR_UNBD: allowed = !point; break;
+    default: return;  // SUBOPTIMAL, NUMERIC, limits and stops: what is known
+  }
+  if (allowed) return;
+  es.ctx.log(format("The answer (status %d) lacks what that status needs: decided again from its points and "
+                    "bound\n",
+                    r.status));
+  Evidence ev;
+  for (size_t k = 0; k < r.pool.size(); ++k) ev.points.emplace_back(r.poolobj[k], r.pool[k]);
+  if (r.status == XRV_OPTIMAL) ev.add_bound(r.objbound, sense);
+  if (r.status == XRV_UNBOUNDED || r.status == XRV_INF_OR_UNBD) ev.claim = r.status;
+  decide_verdict(es, ev, r);
+}
+
+}  // namespace xrv

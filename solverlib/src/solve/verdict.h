@@ -1,0 +1,77 @@
+// The verdict of a solve, decided in one place from what its solves
+// produced.  The rule every route obeys:
+//
+//  - points may come from anywhere (an engine over the model, a box, a
+//    heuristic, a callback, a polish); each is checked in the user's model
+//    (point_check.h) before it is one;
+//  - OPTIMAL needs a point and a bound within the gap from a solve over the
+//    user's model or a relaxation of it (the model with or without
+//    presolve, with finite bounds dropped, before lazy rows were added,
+//    with integrality relaxed).  A restriction (a box, fixed columns)
+//    gives points, never a bound.  The one exception, a convex continuous
+//    model's optimum strictly inside a box, is argued where it is used
+//    (open_columns.cpp, interior_optimum);
+//  - UNBOUNDED needs a point and an improving ray, both checked
+//    (certificates.h: every row, bound, SOS and general constraint holds
+//    for every step along it);
+//  - INFEASIBLE needs a proof for the model or a relaxation of it (a
+//    checked Farkas certificate, or the engine's verdict over the model,
+//    confirmed as solve_with_engine.cpp says), never a restriction's;
+//  - where there is no proof: the limit's status when a limit or a stop
+//    ended the work, else SUBOPTIMAL with the best point found, else
+//    INF_OR_UNBD for an engine that claimed unboundedness, else NUMERIC.
+// A point better than the bound beyond the gap shows that the bound is
+// wrong (an engine contradicted by a point of the model): it is dropped.
+#pragma once
+#include "solve/engine_solve.h"
+
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xrv {
+
+struct Evidence {
+  // Points of the user's model (checked), best first: (objective, x).
+  std::vector<std::pair<double, std::vector<double>>> points;
+  // A bound from a solve over the model or a relaxation of it (NaN: none),
+  // in the model's sense (below every objective when minimizing).
+  double bound = std::numeric_limits<double>::quiet_NaN();
+  // A checked improving ray from a point of the model (its direction).
+  std::vector<double> ray;
+  // Infeasibility proven for the model or a relaxation of it.
+  bool infeasible = false;
+  // The status of a limit or stop that ended the work (0: none).
+  int stop = 0;
+  // The engine's unproven claim of unboundedness (UNBOUNDED or
+  // INF_OR_UNBD; 0: none): what is reported when no point is found.
+  int claim = 0;
+
+  bool has_bound() const { return bound == bound; }
+  // Adds a point of the model (already checked), keeping the list sorted
+  // best first, without repeats, at most `cap` long.
+  void add_point(double obj, const std::vector<double> &x, int sense, size_t cap);
+  // A bound, when it is better than the one held (the tighter of two
+  // valid bounds).
+  void add_bound(double b, int sense);
+};
+
+// Sets r's status, solution, pool, bound and gap from `ev` (the rules
+// above), keeping r's work counts and what else r holds for the status it
+// keeps (duals, basis).  `who` names the source of the bound in the log
+// when a point contradicts it.
+void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r);
+
+// The last step of every engine solve of the driver: the answer as the
+// steps left it must be one the rules above allow (an OPTIMAL with a point
+// and its bound within the gap, an UNBOUNDED with its proof, an INFEASIBLE
+// without a point); one that is not is decided again from its points and
+// bound.  Limits and stops stand as they are.
+void settle_verdict(EngineSolve &es);
+
+// How far an objective and a bound may lie apart for an optimum: MIPGap,
+// MIPGapAbs, and 1e-6 relative.
+double gap_allowed(const XRVenv *env, double obj, double bound);
+
+}  // namespace xrv
