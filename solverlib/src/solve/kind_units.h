@@ -115,6 +115,19 @@ struct KindUnit {
 // Every unit, in the order they hand over.
 const std::vector<const KindUnit *> &kind_units();
 
+// Whether type-1 SOS sets share their members: their member columns are in
+// three or more of them on average (exclusion pairs, conflict graphs).  The
+// SOS unit sends such models to SCIP (global_faster), and SCIP's engine
+// sets its SOS1 handler up for them.
+bool sos1_members_shared(const ModelStore &s);
+
+// Whether an SOS set has more members than the SOS unit's forms for large
+// sets start at.  HiGHS's probing finds the clique over all of such a set's
+// binaries through the tree of its selection row, and the engine's setup
+// of the objective's clique partition, which no stop reaches, is quadratic
+// in it: its probing is left out for such models (highs_solve.cpp).
+bool sos_large_set(const ModelStore &s);
+
 // Whether v is a bound a reformulation can build a big-M from (kBigMLimit).
 inline bool finite_bound(double v) { return v >= -kBigMLimit && v <= kBigMLimit; }
 

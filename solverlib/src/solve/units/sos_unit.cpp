@@ -213,15 +213,7 @@ class LargeSets {
 //     stay on HiGHS as well.
 // From three sets a member on average, SCIP solves them.
 bool global_faster(const ModelStore &s, std::string *why) {
-  std::vector<char> member((size_t)s.numvars(), 0);
-  size_t memberships = 0, columns = 0;
-  for (const SOSData &c : s.sos) {
-    if (c.type != 1 || trivial(c)) continue;
-    memberships += c.ind.size();
-    for (int j : c.ind)
-      if (!member[(size_t)j]) member[(size_t)j] = 1, ++columns;
-  }
-  if (columns == 0 || memberships < 3 * columns) return false;
+  if (!sos1_members_shared(s)) return false;
   *why = "type-1 SOS constraints that share their members";
   return true;
 }
@@ -238,6 +230,24 @@ void hand_over(const ModelStore &s, const XRVenv *, GlobalTarget &t) {
 }
 
 }  // namespace
+
+bool sos1_members_shared(const ModelStore &s) {
+  std::vector<char> member((size_t)s.numvars(), 0);
+  size_t memberships = 0, columns = 0;
+  for (const SOSData &c : s.sos) {
+    if (c.type != 1 || trivial(c)) continue;
+    memberships += c.ind.size();
+    for (int j : c.ind)
+      if (!member[(size_t)j]) member[(size_t)j] = 1, ++columns;
+  }
+  return columns > 0 && memberships >= 3 * columns;
+}
+
+bool sos_large_set(const ModelStore &s) {
+  for (const SOSData &c : s.sos)
+    if (!trivial(c) && c.ind.size() > kLargeSet) return true;
+  return false;
+}
 
 extern const KindUnit kSOSUnit = {"SOS constraints", present, linear_ok, linearize, hand_over, global_faster};
 
