@@ -701,6 +701,32 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     assert w.proc.returncode == 0 and "stopped" in w.text()
 
 
+def test_sigterm_stops_the_solve_of_a_large_sos(directory_queue):
+    """SIGTERM while the worker solves a request with one SOS over 200,000
+    columns stops the solve and the worker, and the request goes back to
+    the queue (the engine's presolve of the set's form took minutes, out of
+    reach of every stop)."""
+    q = directory_queue
+    env = q.env()
+    w = q.worker()
+    m = tavrixpy.Model("large-sos", env)
+    x = m.addMVar(200_000, ub=1.0)
+    m.update()
+    m.addSOS(XRV.SOS_TYPE1, x.tolist(), list(range(1, 200_001)))
+    m.addConstr(x.sum() <= 0.5)
+    m.setObjective(x.sum(), XRV.MAXIMIZE)
+    m.update()
+    x.tolist()[0].VTag = "x0"
+    bid = m.optimizeBatch()
+    wait_for(lambda: f"took {bid}" in w.text(), what="the worker to take the request")
+    w.signal_stop()
+    wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
+    assert w.proc.returncode == 0
+    assert f"stopped while solving {bid}" in w.text() or f"solved {bid}" in w.text()
+    b = tavrixpy.Batch(bid, env)
+    assert b.BatchStatus in (XRV.BATCH_SUBMITTED, XRV.BATCH_COMPLETED)
+
+
 @pytest.mark.skipif(os.environ.get("TAVRIX_SANITIZED") == "1",
                     reason="the sanitizer's shadow memory does not fit in a limited address space")
 def test_huge_directory_request_files_fail_and_the_worker_goes_on(directory_queue):

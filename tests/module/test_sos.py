@@ -1,10 +1,12 @@
 """SOS constraints: Model.addSOS, Model.getSOS and the SOS handle."""
 import itertools
+from pathlib import Path
 
 import numpy as np
 import pytest
 
 from tavrixpy import SOS, XRV, Model, TavrixError, quicksum, tupledict
+from conftest import run_python
 
 
 @pytest.fixture
@@ -239,3 +241,250 @@ def test_sparse_recovery_over_free_columns_is_solved_in_boxes_of_its_own_engine(
     assert all(abs(x[i].X) <= 1e-6 or z[i].X <= 1e-6 for i in range(n))
     log = (tmp_path / "log").read_text()
     assert "solved by SCIP" in log and "Columns boxed at" in log and "(HiGHS)" not in log
+
+
+def best_by_supports(n, rows, obj, sets, bounds):
+    """The maximum of obj'x over the rows (a'x <= b) and bounds with the SOS
+    `sets` [(type, members in order)], by an LP over every support the sets
+    allow (scipy); None when no support has a point."""
+    from scipy.optimize import linprog
+    A, b = np.array([r[0] for r in rows], dtype=float), [r[1] for r in rows]
+    best = None
+    for k in range(n + 1):
+        for support in itertools.combinations(range(n), k):
+            x = [1.0 if j in support else 0.0 for j in range(n)]
+            if not meets_sets(x, sets):
+                continue
+            bnds = [bounds[j] if j in support else (0, 0) for j in range(n)]
+            r = linprog(-np.array(obj, dtype=float), A_ub=A, b_ub=b, bounds=bnds, method="highs")
+            if r.status == 0 and (best is None or -r.fun > best):
+                best = -r.fun
+    return best
+
+
+def log_of(m, tmp_path):
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    m.Params.LogFile = str(tmp_path / "log")
+    m.optimize()
+    return (tmp_path / "log").read_text()
+
+
+def meets_sets(x, sets, tol=1e-6):
+    for t, members in sets:
+        on = [k for k, j in enumerate(members) if abs(x[j]) > tol]
+        if len(on) > t or (t == 2 and len(on) == 2 and on[1] - on[0] != 1):
+            return False
+    return True
+
+
+# Five customers served from two facilities, where most pairs of customers
+# may not share a facility (an SOS1 of their two flows): every flow column is
+# in three or four exclusion pairs.  Max the value served.
+def exclusions():
+    n = 10                                                   # x[c, f] at 2 c + f
+    rows = [([1.0 if j // 2 == c else 0.0 for j in range(n)], 2.0) for c in range(5)]     # demands
+    rows += [([1.0 if j % 2 == f else 0.0 for j in range(n)], 3.0) for f in range(2)]     # capacities
+    allowed = {0: {(0, 1), (2, 3)}, 1: {(1, 2), (3, 4)}}
+    sets = [(1, [2 * a + f, 2 * b + f]) for f in range(2) for a in range(5) for b in range(a + 1, 5)
+            if (a, b) not in allowed[f]]
+    return dict(n=n, rows=rows, obj=[3, 2, 4, 1, 5, 2, 2, 4, 1, 3], sets=sets, bounds=[(0, 2)] * n)
+
+
+EXCLUSIONS = exclusions()
+
+
+def build(env, spec):
+    m = Model(env=env)
+    x = [m.addVar(lb=lo, ub=up) for lo, up in spec["bounds"]]
+    for coefs, rhs in spec["rows"]:
+        m.addConstr(quicksum(a * v for a, v in zip(coefs, x) if a) <= rhs)
+    m.setObjective(quicksum(c * v for c, v in zip(spec["obj"], x)), XRV.MAXIMIZE)
+    m.update()
+    for t, members in spec["sets"]:
+        m.addSOS(t, [x[j] for j in members], list(range(1, len(members) + 1)))
+    return m, x
+
+
+def test_sets_that_share_their_members_go_to_scip(env, tmp_path):
+    # Every flow is in two or three exclusion pairs: SCIP's SOS1 handler
+    # searches their conflict graph, and the model goes there.
+    m, x = build(env, EXCLUSIONS)
+    log = log_of(m, tmp_path)
+    assert "solved by SCIP" in log and "type-1 SOS constraints that share their members" in log
+    assert m.Status == XRV.OPTIMAL
+    spec = EXCLUSIONS
+    assert m.ObjVal == pytest.approx(best_by_supports(spec["n"], spec["rows"], spec["obj"], spec["sets"],
+                                                      spec["bounds"]))
+    assert meets_sets([v.X for v in x], spec["sets"])
+    m.dispose()
+
+
+def test_shared_members_on_highs_without_scip(tmp_path):
+    # Where SCIP cannot be loaded the same model is HiGHS's: one binary per
+    # member column, whatever number of sets it is in.
+    spec = EXCLUSIONS
+    best = best_by_supports(spec["n"], spec["rows"], spec["obj"], spec["sets"], spec["bounds"])
+    r = run_python(f"""
+        import sys
+        sys.path.insert(0, {str(Path(__file__).parent)!r})
+        import tavrixpy
+        from test_sos import EXCLUSIONS, build
+        env = tavrixpy.Env(params={{"OutputFlag": 0}})
+        m, x = build(env, EXCLUSIONS)
+        m.Params.OutputFlag = 1
+        m.Params.LogToConsole = 0
+        m.Params.LogFile = {str(tmp_path / "log")!r}
+        m.optimize()
+        print(m.Status, m.ObjVal, *[v.X for v in x])
+    """, env={"TAVRIXPY_SCIP_LIBRARY": str(tmp_path / "no-such-library.so")})
+    assert r.returncode == 0, r.stderr
+    status, obj, *xs = r.stdout.split()
+    assert int(status) == XRV.OPTIMAL and float(obj) == pytest.approx(best)
+    assert meets_sets([float(v) for v in xs], spec["sets"])
+    assert "solved by HiGHS" in (tmp_path / "log").read_text()
+
+
+def test_many_exclusion_pairs_over_few_columns(env):
+    # Seven columns in 16 exclusion pairs (SCIP's route): SCIP's presolve
+    # round over the members of type-1 sets ended the process here
+    # (SIGSEGV), also in SCIP alone.
+    bounds = [(0, 20), (-10, 30), (-30, 20), (0, 20), (0, 10), (-10, 20), (0, 40)]
+    rows = [([2, -1, 2, 1, 1, 0, 0], 10), ([0, -1, 1, -1, 2, 1, 3], 50), ([1, -1, 0, 0, -1, 2, 0], 30)]
+    obj = [-1, 4, 3, -3, -2, 5, 6]
+    pairs = [(0, 2), (0, 3), (0, 5), (0, 6), (1, 3), (1, 4), (1, 5), (1, 6), (2, 3), (2, 4), (2, 5), (3, 5),
+             (3, 6), (4, 5), (4, 6), (5, 6)]
+    spec = dict(n=7, rows=rows, obj=obj, sets=[(1, list(p)) for p in pairs], bounds=bounds)
+    m, x = build(env, spec)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best_by_supports(7, rows, obj, spec["sets"], bounds))
+    assert meets_sets([v.X for v in x], spec["sets"])
+    m.dispose()
+
+
+@pytest.mark.parametrize("sets", [
+    [(1, [0, 1, 2]), (1, [2, 3, 4]), (1, [4, 5, 0])],          # a ring of sets, each sharing one member
+    [(1, [0, 1, 2, 3]), (1, [1, 2, 4, 5]), (2, [5, 2, 0, 3])],  # type 2 over members of type-1 sets
+], ids=["ring", "mixed"])
+def test_members_in_several_sets(env, engine, sets):
+    # Too few shared members to send the model to SCIP on their own: HiGHS
+    # takes it with one binary per type-1 member, SCIP natively.
+    spec = dict(n=6, rows=[([1, 1, 1, 1, 1, 1], 4), ([1, -1, 1, -1, 1, -1], 1), ([-1, 0, 0, -1, 0, -1], -1)],
+                obj=[3, 2, 4, 1, 5, 2], sets=sets, bounds=[(0, 2), (0, 1), (0, 3), (0, 2), (0, 1), (0, 2)])
+    m, x = build(env, spec)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best_by_supports(spec["n"], spec["rows"], spec["obj"], sets, spec["bounds"]))
+    assert meets_sets([v.X for v in x], sets)
+    m.dispose()
+
+
+@pytest.mark.parametrize("bound", [3.0, 10.0, 1e4])
+def test_member_bounded_by_another_column(env, engine, bound):
+    # x0 <= x1 through a row of two columns (with x0 + x1 in [4, 4.5] and
+    # x1 - x0 <= 2): x0 is in [1, 2.25], x1 nonzero too, so both partners
+    # z are 0 and the optimum is x0 = 2.25.  SCIP's strengthened bound cut
+    # for the set {x0, z0} took the row's coefficient 1 for x0's bound and
+    # called it 1 once the bounds reached 10.
+    m = Model(env=env)
+    x0, x1 = m.addVar(ub=bound), m.addVar(ub=bound)
+    z0 = m.addVar(ub=2, vtype=XRV.INTEGER)
+    z1 = m.addVar(ub=1, vtype=XRV.INTEGER)
+    m.addConstr(2 * x1 + 2 * x0 >= 8)
+    m.addConstr(2 * x1 + 2 * x0 <= 9)
+    m.addConstr(x1 - x0 >= 0)
+    m.addConstr(x1 - x0 <= 2)
+    m.addSOS(XRV.SOS_TYPE1, [x0, z0], [1, 2])
+    m.addSOS(XRV.SOS_TYPE1, [x1, z1], [1, 2])
+    m.setObjective(x0 + z0 + z1, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(2.25)
+    assert (x0.X, z0.X, z1.X) == pytest.approx((2.25, 0, 0), abs=1e-6)
+    m.dispose()
+
+
+def test_member_aggregated_by_a_row(env):
+    # min 3 x0 + 4 x1 + 4 x2 - 3 x3 with x0 = -1 - x3 (x3 integer in
+    # [-2, 2]) and at most one of x1, x2, x0 nonzero: x3 = -1, x0 = 0 and
+    # x1 = -7/3 (or x2) give -19/3; x0 nonzero gives 9 at best.  SCIP's
+    # presolve aggregates x0 into x3, and its bound cuts over the
+    # aggregated member cut -19/3 off in the boxes (OPTIMAL -7/3).
+    m = Model(env=env)
+    x = [m.addVar(lb=-XRV.INFINITY) for _ in range(3)] + [m.addVar(-2, 2, vtype=XRV.INTEGER)]
+    m.addConstr(3 * x[0] + 3 * x[3] == -3)
+    m.addConstr(-2 * x[2] + 3 * x[0] - x[1] >= 2)
+    m.addConstr(3 * x[2] + 3 * x[1] + x[3] >= -8)
+    m.addSOS(XRV.SOS_TYPE1, [x[1], x[2], x[0]], [2, 8, 6])
+    m.setObjective(3 * x[0] + 4 * x[1] + 4 * x[2] - 3 * x[3])
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-19 / 3)
+    assert x[3].X == pytest.approx(-1) and x[0].X == pytest.approx(0, abs=1e-6)
+    m.dispose()
+
+
+# ---- large sets ----------------------------------------------------------------------------
+
+def one_large_set(env, n, sostype, lb):
+    """max c'x, x in [lb, 1], one set of the type over every x (weights in
+    index order); the optimum: the largest c (type 1), or the largest sum of
+    two neighbours' c (type 2)."""
+    c = np.random.default_rng(n).uniform(1.0, 2.0, n)
+    m = Model(env=env)
+    x = m.addMVar(n, lb=lb, ub=1.0)
+    m.update()
+    m.addSOS(sostype, x.tolist(), list(range(1, n + 1)))
+    m.setObjective(c @ x, XRV.MAXIMIZE)
+    return m, x, c.max() if sostype == 1 else (c[:-1] + c[1:]).max()
+
+
+@pytest.mark.parametrize("sostype, lb, n, route", [
+    (1, 0.0, 200_000, "HiGHS"),       # binaries and a tree of selection rows
+    (2, 0.0, 200_000, "HiGHS"),       # segment binaries, the same tree
+    (1, 0.0, 50_000, "SCIP"),         # SCIP: binaries and rows
+    (1, -1e7, 3_000, "SCIP"),         # beyond the big-M limit: indicators in SCIP
+])
+def test_a_large_set_is_solved_within_its_limit(env, monkeypatch, sostype, lb, n, route):
+    # HiGHS's presolve took time quadratic in the set's members (minutes at
+    # 2e5, past the time limit), then its setup over the clique its probing
+    # found (228 s for the SOS2 at 2e5), and so did SCIP's SOS1 handler,
+    # which did not come back at all from 1e4 members, then its probing over
+    # the binaries' clique.  TimeLimit 60 is far beyond what the sets' forms
+    # need now: the answer is the optimum.  (SCIP's propagation of the
+    # indicator form is still quadratic in the set: 5,000 members 8 s.)
+    if route == "SCIP" and lb == 0.0:
+        monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
+    m, x, best = one_large_set(env, n, sostype, lb)
+    m.Params.TimeLimit = 60
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best)
+    on = np.flatnonzero(np.abs(x.X) > 1e-6)
+    assert len(on) <= sostype and (len(on) < 2 or on[1] - on[0] == 1)
+    m.dispose()
+
+
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+def test_terminate_stops_a_large_set(env, monkeypatch, route):
+    # terminate() from the callback's first MIP call, after or in the engine's
+    # presolve (which no stop reached: it spent time quadratic in the set's
+    # members there): the call returns INTERRUPTED.
+    if route == "SCIP":
+        monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
+    m, x, best = one_large_set(env, 200_000 if route == "HiGHS" else 50_000, 1, 0.0)
+    # a knapsack row the search has to work on
+    w = np.random.default_rng(1).uniform(1.0, 5.0, x.shape[0])
+    m.addConstr(w @ x <= 0.5)
+    m.Params.TimeLimit = 60
+    seen = []
+
+    def stop(model, where):
+        if where in (XRV.Callback.MIP, XRV.Callback.MIPSOL, XRV.Callback.MIPNODE) and not seen:
+            seen.append(where)
+            model.terminate()
+
+    m.optimize(stop)
+    assert seen and m.Status == XRV.INTERRUPTED
+    m.dispose()

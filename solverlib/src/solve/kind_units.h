@@ -13,6 +13,8 @@
 //  - hand_over:  the elements given to the global engine through the
 //                primitives of GlobalTarget (SOS, indicator, and/or,
 //                nonlinear expressions, ...), which the engine implements.
+//  - global_faster (optional): elements the linear form takes, but that the
+//                global engine was measured to solve much faster.
 //
 // Adding a kind: one file under solve/units/ defining a KindUnit, and one
 // line in solve/units/kind_unit_list.inc.  The engines never look at the kinds
@@ -104,10 +106,27 @@ struct KindUnit {
   bool (*linear_ok)(const ModelStore &s, const XRVenv *env, std::string *why);
   void (*linearize)(const ModelStore &s, const XRVenv *env, LinearExtension &ext);
   void (*hand_over)(const ModelStore &s, const XRVenv *env, GlobalTarget &t);
+  // Optional: true, with the reason in *why, for elements that the linear
+  // form takes exactly but the global engine solves much faster, as
+  // measured; the routing then sends the model to it where it can be loaded.
+  bool (*global_faster)(const ModelStore &s, std::string *why) = nullptr;
 };
 
 // Every unit, in the order they hand over.
 const std::vector<const KindUnit *> &kind_units();
+
+// Whether type-1 SOS sets share their members: their member columns are in
+// three or more of them on average (exclusion pairs, conflict graphs).  The
+// SOS unit sends such models to SCIP (global_faster), and SCIP's engine
+// sets its SOS1 handler up for them.
+bool sos1_members_shared(const ModelStore &s);
+
+// Whether an SOS set has more members than the SOS unit's forms for large
+// sets start at.  HiGHS's probing finds the clique over all of such a set's
+// binaries through the tree of its selection row, and the engine's setup
+// of the objective's clique partition, which no stop reaches, is quadratic
+// in it: its probing is left out for such models (highs_solve.cpp).
+bool sos_large_set(const ModelStore &s);
 
 // Whether v is a bound a reformulation can build a big-M from (kBigMLimit).
 inline bool finite_bound(double v) { return v >= -kBigMLimit && v <= kBigMLimit; }

@@ -176,6 +176,16 @@ class Boxes {
     if (o.rc != 0 || !o.answered()) out.set_no_answer(XRV_NUMERIC, sense_);
     count(out);
     keep_points(out);
+    // What this box shows: no point within it better than its optimum, or
+    // than the cutoff it found nothing beyond.
+    const bool none_beyond = beat && out.status == XRV_INFEASIBLE;
+    if ((optimum_at_point(out) && !beat) || none_beyond) {
+      const double f = none_beyond ? *beat : out.objval;
+      if (B > searched_box_ || (B == searched_box_ && gain(searched_obj_, f) < 0)) {
+        searched_box_ = B;
+        searched_obj_ = f;
+      }
+    }
     ctx_.log(format("Columns boxed at %g (%s): %s\n", B, engine_name(es_.plan.engine),
                     optimum_at_point(out) ? format("optimal %.10g", out.objval).c_str()
                                           : format("status %d%s", out.status,
@@ -190,20 +200,29 @@ class Boxes {
   // (verdict.h); the implied bounds every box carries hold at every point
   // of the model and take nothing away.
   bool interior_optimum(const SolveResult &b, double B) {
-    if (!convex_ || !optimum_at_point(b)) return false;
-    for (int j = 0; j < s_.numvars(); ++j) {
-      if (!open_column(s_, j)) continue;
-      double lo, up;
-      box_bounds(j, B, &lo, &up);
-      const double margin = 1e-6 * (1.0 + B);
-      if ((wide_lower(s_, j) && b.x[j] <= lo + margin) || (wide_upper(s_, j) && b.x[j] >= up - margin)) return false;
-    }
+    if (!convex_ || !optimum_at_point(b) || meets_box(b.x, B)) return false;
     ctx_.log(format("The optimum of the box of %g meets none of its bounds: for a convex model it is the "
                     "model's\n",
                     B));
     ev_.add_bound(b.objval, sense_);
     return true;
   }
+
+  // Whether the point x meets a bound of the box of B.
+  bool meets_box(const std::vector<double> &x, double B) const {
+    for (int j = 0; j < s_.numvars(); ++j) {
+      if (!open_column(s_, j)) continue;
+      double lo, up;
+      box_bounds(j, B, &lo, &up);
+      const double margin = 1e-6 * (1.0 + B);
+      if ((wide_lower(s_, j) && x[j] <= lo + margin) || (wide_upper(s_, j) && x[j] >= up - margin)) return true;
+    }
+    return false;
+  }
+
+  // Whether a box of B or wider was shown to hold no point better than f
+  // beyond its tolerance.
+  bool searched(double B, double f) const { return searched_box_ >= B && gain(f, searched_obj_) <= tol(f); }
 
   // The status of a stop: the answer's, or the solve's own when it was
   // asked to stop between two solves.
@@ -330,6 +349,8 @@ class Boxes {
   double first_box_ = kNarrowestBox, widest_box_ = kTolerancesEnd, largest_ = kRefusedValue;
   double iters_ = 0, bariters_ = 0, nodes_ = 0;
   int restarts_ = 0;
+  // The widest box shown to hold no point better than searched_obj_.
+  double searched_box_ = 0, searched_obj_ = 0;
   // The bounds the rows and general constraints imply, for every box.
   std::vector<double> implied_lo_, implied_up_;
   // What the solves found: points, a bound over the model, a ray.
@@ -611,7 +632,11 @@ int solve_open_columns(EngineSolve &es) {
       boxes.decide();
       return 0;
     }
-    if (boxes.optimum_at_point(b)) {
+    if (boxes.optimum_at_point(b) && !boxes.meets_box(b.x, boxes.first_box())) {
+      // Wider boxes would only look for better points, which the model's
+      // own solve below finds with its bound.
+      ctx.log("The first box's optimum meets none of its bounds: the model itself next\n");
+    } else if (boxes.optimum_at_point(b)) {
       const Boxes::Ended how = boxes.search(10 * boxes.first_box(), &b, boxes.first_box());
       if (how == Boxes::Ended::Proof || how == Boxes::Ended::Stop) {
         boxes.decide();
@@ -727,9 +752,10 @@ int solve_open_columns(EngineSolve &es) {
       return 0;
     }
     const double B = std::max(boxes.first_box(), 10.0 * boxes.open_extent(r.x));
-    if (B <= boxes.widest_box()) {
+    if (B <= boxes.widest_box() && !boxes.searched(B, r.objval)) {
       // A box ten times wider than the solution, asked only for points that
-      // beat it: SCIP has called unbounded models OPTIMAL.
+      // beat it, unless a box as wide showed there are none: SCIP has
+      // called unbounded models OPTIMAL.
       SolveResult b;
       boxes.boxed(B, &r.x, b, &r.objval);
       if (boxes.optimum_at_point(b) && boxes.gain(r.objval, b.objval) > boxes.tol(r.objval)) {

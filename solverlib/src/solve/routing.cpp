@@ -2,6 +2,7 @@
 #include "solve/routing.h"
 #include "core/magnitudes.h"
 
+#include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
 #include "solve/open_columns.h"
@@ -79,10 +80,15 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, 
     if (!u->present(s)) continue;
     plan.units.push_back(u);
     std::string why;
-    if (!u->linear_ok(s, env, &why))
+    if (!u->linear_ok(s, env, &why)) {
       to_scip(why);
-    else
-      linearized = true;
+      continue;
+    }
+    linearized = true;
+    // Elements SCIP was measured to solve much faster than their linear
+    // form (the unit says which), where SCIP can be loaded: HiGHS solves
+    // them too.  The checks' own stores stay on HiGHS.
+    if (!check && u->global_faster && u->global_faster(s, &why) && scip_available(nullptr)) to_scip(why);
   }
   if (linearized && kind.qp) to_scip("a quadratic objective with integer variables");
 

@@ -167,6 +167,10 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
+  // A large SOS set's clique, which probing finds, made the engine's setup
+  // quadratic in its members (sos_large_set): one SOS2 of 200,000 members
+  // spent 228 s there under a time limit of 60; 3.5 s at 50,000 without.
+  if (kind.mip && sos_large_set(s)) h.setOptionValue("presolve_rule_off", (HighsInt)(1 << kPresolveRuleProbing));
   if (v.settle_inf_or_unbd && !kind.mip && !kind.qp) {
     h.setOptionValue("allow_unbounded_or_infeasible", false);
     h.setOptionValue("solver", "simplex");

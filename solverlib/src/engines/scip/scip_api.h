@@ -212,6 +212,8 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_RETCODE, SCIPsetBoolParam, (SCIP *, const char *, SCIP_Bool))                            \
   X(SCIP_RETCODE, SCIPsetLongintParam, (SCIP *, const char *, SCIP_Longint))                      \
   X(SCIP_RETCODE, SCIPsetCharParam, (SCIP *, const char *, char))                                 \
+  X(SCIP_RETCODE, SCIPmarkDoNotAggrVar, (SCIP *, SCIP_VAR *))                                     \
+  X(SCIP_RETCODE, SCIPmarkDoNotMultaggrVar, (SCIP *, SCIP_VAR *))                                 \
   X(SCIP_RETCODE, SCIPsetHeuristics, (SCIP *, SCIP_PARAMSETTING, SCIP_Bool))                      \
   X(SCIP_RETCODE, SCIPsetPresolving, (SCIP *, SCIP_PARAMSETTING, SCIP_Bool))                      \
   X(SCIP_RETCODE, SCIPmessagehdlrCreate,                                                          \

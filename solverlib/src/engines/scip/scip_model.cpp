@@ -425,6 +425,11 @@ void Run::linear(int cnt, const int *ind, const double *val, double lo, double u
     add_cons(c);
 }
 
+bool Run::sos_bound_cuts() {
+  if (sos_cuts_ < 0) sos_cuts_ = sos1_bound_cuts(*job.store) && !plan.lazy ? 1 : 0;
+  return sos_cuts_ == 1;
+}
+
 void Run::sos(int type, int cnt, const int *ind, const double *weight) {
   // Members go to SCIP in the order of their weights (the given order among
   // equals): SCIP takes the order of its arrays as the set's order and does
@@ -448,6 +453,16 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
           ? call(a->SCIPcreateConsBasicSOS1(scip, &c, tag.c_str(), cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS1")
           : call(a->SCIPcreateConsBasicSOS2(scip, &c, tag.c_str(), cnt, v.data(), w.data()), "SCIPcreateConsBasicSOS2");
   if (ok) add_cons(c);
+  // Where its SOS1 bound cuts are used (scip_solve.cpp), the members of a
+  // type-1 set are kept from aggregation in presolve: the cuts over a
+  // member aggregated into another column cut off optima at any bounds
+  // (-7/3 for -19/3 over members boxed at 10, x0 = -1 - x3 from a row;
+  // right with them off or with the members kept).
+  if (type == 1 && sos_bound_cuts())
+    for (SCIP_VAR *x : v) {
+      call(a->SCIPmarkDoNotAggrVar(scip, x), "SCIPmarkDoNotAggrVar");
+      call(a->SCIPmarkDoNotMultaggrVar(scip, x), "SCIPmarkDoNotMultaggrVar");
+    }
 }
 
 void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,

@@ -27,6 +27,14 @@
 
 namespace xrv::scip {
 
+// Whether SCIP's SOS1 handler uses its bound cuts: in models of linear rows
+// and SOS alone (no general or quadratic constraints, quadratic objective
+// or semi-continuous columns) where every finite bound of an SOS member is
+// within kBigMLimit, solved without lazy rows (Run::sos_bound_cuts).  Its
+// settings for them are in scip_solve.cpp, and the type-1 sets' members
+// are then kept from aggregation (scip_model.cpp).
+bool sos1_bound_cuts(const ModelStore &s);
+
 // Where a callback was called from, for the actions it may take there.
 struct CallSite {
   int where = 0;
@@ -52,6 +60,8 @@ class Run final : public GlobalTarget, public CbActions {
   // solution, which SCIP completes and checks; a start SCIP refuses is
   // left out with a log line.
   void give_start();
+  // Whether this solve uses SCIP's SOS1 bound cuts (sos1_bound_cuts).
+  bool sos_bound_cuts();
 
   // ---- GlobalTarget
   int add_col(double lb, double ub, char vtype) override;
@@ -148,6 +158,7 @@ class Run final : public GlobalTarget, public CbActions {
   std::vector<SCIP_VAR *> hidden_vars_;             // SCIP's own, without a column index
   std::string name_;                                // name_of's last answer
   bool whole_epigraph_ = false;                     // the linear objective is in its row
+  int sos_cuts_ = -1;                                // sos_bound_cuts(), once asked
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

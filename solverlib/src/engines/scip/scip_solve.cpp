@@ -93,10 +93,32 @@ bool integer_products(const ModelStore &s) {
 
 }  // namespace
 
+bool sos1_bound_cuts(const ModelStore &s) {
+  if (s.numgenconstrs() > 0 || s.numqconstrs() > 0 || s.qobj.size() > 0) return false;
+  for (char t : s.vtype)
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return false;
+  for (const SOSData &c : s.sos)
+    for (int j : c.ind) {
+      double lo, up;
+      s.column_bounds(j, &lo, &up);
+      for (double v : {lo, up})
+        if (std::fabs(v) < XRV_INFINITY && std::fabs(v) > kBigMLimit) return false;
+    }
+  return true;
+}
+
 int Run::set_params() {
   const XRVenv *env = job.env;
   const ParamIds &P = param_ids();
-  if (env->geti(P.OutputFlag) == 0) a->SCIPsetMessagehdlrQuiet(scip, 1u);
+  if (env->geti(P.OutputFlag) == 0) {
+    a->SCIPsetMessagehdlrQuiet(scip, 1u);
+    // Without output nothing is displayed at all: at its normal verbosity
+    // SCIP's closing statistics check the best point against every
+    // constraint of the original problem even when the handler is quiet,
+    // and its indicator constraints copy the whole point for each one
+    // (9 s past the time limit over 50,000 of them).
+    call(a->SCIPsetIntParam(scip, "display/verblevel", 0), "display/verblevel");
+  }
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time");
   call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
@@ -150,11 +172,49 @@ int Run::set_params() {
                              "separating/cmir/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
   }
-  // The bound cuts of SCIP's SOS1 handler cut off feasible points when a
-  // member's bound is large (an optimum of 9 called 0 at bounds of 1e8):
-  // they are not used.
+  // The bound cuts of SCIP's SOS1 handler are used only where every finite
+  // member bound is within 1e6, in models of linear rows and SOS alone,
+  // without lazy rows (sos1_bound_cuts, Run::sos_bound_cuts): its search of
+  // the conflict graph of sets that share their members rests on them
+  // (without them the transport model with 6,630 exclusion pairs, tpesc,
+  // took 10 times its time).  Elsewhere they are not used: they cut off
+  // feasible points where a member's bound is large (an optimum of 9 called
+  // 0 at bounds of 1e8), and with other kinds beside them (a semi-continuous
+  // column, general constraints and lazy rows over an SOS at bounds of 1e6:
+  // a point missing a general constraint by 3, without the presolve round
+  // below).  Where they are used:
+  //  - their strengthened form is not used: where a member is bounded by
+  //    another column through a row of two (x0 <= x1), it takes that row's
+  //    coefficient for the member's bound once a member without such a row
+  //    follows in the set (an optimum of 2.25 called 1 over members
+  //    bounded at 10, as by SCIP alone), and the cuts from the sets instead
+  //    of the graph (its switch for sets that do not overlap) always
+  //    strengthen;
+  //  - over members that presolve aggregated into other columns they cut
+  //    off optima too (-7/3 for -19/3): the members are kept from
+  //    aggregation (scip_model.cpp);
+  //  - its presolve round over the members (bounds tightened from the
+  //    conflict graph, constraints added for it) left SCIP 10.0.2 to end
+  //    the process (SIGSEGV in the linear handler's events at a later
+  //    node) on seven columns bounded within 40 in 16 exclusion pairs, also
+  //    alone with its default settings: it is not used.
+  // Measured on 600 random models of 5 to 9 columns in exclusion pairs
+  // (431 of them routed to SCIP for sharing members) against every support
+  // solved as an LP: none wrong.
+
+  // A large type-1 set reaches SCIP as binaries in one clique (sos_unit.cpp),
+  // over which its probing in presolve records an implication for every
+  // pair: 17.6 million for 880 of 20,000 binaries in 60 s, and no node.
+  if (sos_large_set(*job.store))
+    call(a->SCIPsetIntParam(scip, "propagating/probing/maxprerounds", 0), "propagating/probing/maxprerounds");
   if (job.store->numsos() > 0) {
-    call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
+    if (sos_bound_cuts()) {
+      call(a->SCIPsetBoolParam(scip, "constraints/SOS1/strthenboundcuts", 0u), "constraints/SOS1/strthenboundcuts");
+      call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autocutsfromsos1", 0u), "constraints/SOS1/autocutsfromsos1");
+      call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
+    } else {
+      call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
+    }
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
     // columns, to the time limit; the optimum is found at once without it).
