@@ -5,9 +5,23 @@ The source is the `highspy` source distribution, fetched with pip from the
 machine's configured package index and checked against a pinned SHA-256
 before it is unpacked (tools/sdist_fetch.py).  Only the static C++
 library is built (no executables, tests, examples or Python bindings) and it
-is installed into a versioned folder under the user cache, which later builds
-reuse.  Prints the install prefix on standard output.
+is installed into a folder under the user cache named by the version and a
+digest of the build's configuration (its CMake options, compile flags and
+compilers), which later builds with the same configuration reuse.  Prints
+the install prefix on standard output.
+
+With GCC the engine is compiled for link-time optimisation and each installed
+archive is then pre-linked once, here, into a single ordinary object with the
+optimisation across all of HiGHS's sources done (`ld -r` through GCC's LTO):
+the library links that object like any other, so its own links pay nothing
+for it, and builds that cannot take LTO objects (the sanitized one, the C++
+benchmark program) link it as they link any archive.  On the MIP presolve of
+a 90,000-column transport model this is about 5 % faster than the plain
+static build (benchmark bench/bench_highs_speed.py).  A compiler that cannot
+do this (Clang, a GCC without LTO; probed first) gets the plain build.
 """
+import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -20,19 +34,100 @@ from sdist_fetch import fetch_sdist
 
 VERSION = "1.16.0"
 SHA256 = "83519368321b1ac0ed508b8562b335928b6fd249e2ab42ff0218491e1486d985"
-BUILD_FLAVOUR = "static-release-zlib-1"
+# Raised when the build changes in a way the configuration below does not
+# show (a different step after CMake).
+BUILD_REVISION = 2
+
+# The engine's symbols are hidden inside the library (linked with
+# --exclude-libs), so nothing interposes them: calls between its functions
+# may be inlined.
+EXTRA_FLAGS = ["-fno-semantic-interposition"]
+# The pre-link of an archive's LTO objects into one object.  One partition:
+# GCC 12 stops with an internal error when it partitions a relocatable link.
+PRELINK_FLAGS = ["-O3", "-fPIC", "-flto", "-flto-partition=one", "-flinker-output=nolto-rel"]
 
 
 def log(msg):
     print(f"[highs] {msg}", file=sys.stderr, flush=True)
 
 
-def cache_root():
+def compilers():
+    """The C and C++ compilers the build uses (CC and CXX, else cc and c++,
+    as CMake would choose), passed to CMake so that the build uses the ones
+    probed here."""
+    cc = os.environ.get("CC") or "cc"
+    cxx = os.environ.get("CXX") or "c++"
+    return shutil.which(cc) or cc, shutil.which(cxx) or cxx
+
+
+def compiler_version(compiler):
+    try:
+        out = subprocess.run([compiler, "--version"], capture_output=True, text=True, check=True)
+        return out.stdout.splitlines()[0].strip()
+    except (OSError, subprocess.CalledProcessError, IndexError):
+        raise SystemExit(f"cannot run the compiler {compiler}")
+
+
+def can_prelink(cxx):
+    """Whether the compiler does what the pre-link needs: LTO objects and a
+    relocatable link of them into an ordinary object (GCC 10 and later, when
+    built with LTO; not Clang, whose options differ)."""
+    with tempfile.TemporaryDirectory(prefix="highs-lto-probe-") as tmp:
+        for name, body in (("a.cpp", "int probe_b(int);\nint probe_a(int x) { return probe_b(x) + 1; }\n"),
+                           ("b.cpp", "int probe_b(int x) { return 2 * x; }\n")):
+            Path(tmp, name).write_text(body)
+        steps = [[cxx, "-c", "-flto", *EXTRA_FLAGS, "-fPIC", "-O2", name] for name in ("a.cpp", "b.cpp")]
+        steps.append([cxx, "-r", *PRELINK_FLAGS, *EXTRA_FLAGS, "-o", "whole.o", "a.o", "b.o"])
+        for step in steps:
+            try:
+                done = subprocess.run(step, cwd=tmp, capture_output=True)
+            except OSError:
+                return False
+            if done.returncode != 0:
+                return False
+    return True
+
+
+def configuration(cc, cxx):
+    """What the built engine depends on: CMake options without the paths,
+    flags, the compilers' versions and whether archives are pre-linked."""
+    prelink = can_prelink(cxx)
+    flags = " ".join(EXTRA_FLAGS)
+    options = [
+        "-DCMAKE_BUILD_TYPE=Release",
+        "-DCMAKE_POSITION_INDEPENDENT_CODE=ON",
+        "-DBUILD_SHARED_LIBS=OFF",
+        "-DBUILD_CXX_EXE=OFF",
+        "-DBUILD_TESTING=OFF",
+        "-DBUILD_EXAMPLES=OFF",
+        "-DBUILD_SHARED_EXTRAS_LIB=OFF",
+        "-DPYTHON_BUILD_SETUP=OFF",
+        "-DFAST_BUILD=ON",
+        f"-DZLIB={'ON' if have_zlib() else 'OFF'}",
+        f"-DCMAKE_C_FLAGS={flags}",
+        f"-DCMAKE_CXX_FLAGS={flags}",
+        f"-DCMAKE_INTERPROCEDURAL_OPTIMIZATION={'ON' if prelink else 'OFF'}",
+    ]
+    return {
+        "revision": BUILD_REVISION,
+        "options": options,
+        "prelink": PRELINK_FLAGS + EXTRA_FLAGS if prelink else None,
+        "cc": compiler_version(cc),
+        "cxx": compiler_version(cxx),
+    }
+
+
+def cache_key(config):
+    text = json.dumps(config, sort_keys=True)
+    return f"highs-{VERSION}-{hashlib.sha256(text.encode()).hexdigest()[:12]}"
+
+
+def cache_root(config):
     base = os.environ.get("TAVRIX_HIGHS_CACHE")
-    if base:
-        return Path(base)
-    xdg = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
-    return Path(xdg) / "tavrixpy" / f"highs-{VERSION}-{BUILD_FLAVOUR}"
+    if not base:
+        xdg = os.environ.get("XDG_CACHE_HOME") or str(Path.home() / ".cache")
+        base = Path(xdg) / "tavrixpy"
+    return Path(base) / cache_key(config)
 
 
 def safe_extract(archive, dest):
@@ -71,13 +166,37 @@ def have_zlib():
     return any(Path(p, "zlib.h").exists() for p in ("/usr/include", "/usr/local/include"))
 
 
+def prelink_archive(archive, cxx, flags, work):
+    """Replace the static archive's LTO objects by one ordinary relocatable
+    object, optimised across them all."""
+    ar = shutil.which("ar") or "ar"
+    members = subprocess.run([ar, "t", str(archive)], capture_output=True, text=True,
+                             check=True).stdout.split()
+    if not members:
+        return
+    if len(set(members)) != len(members):
+        # Extracting by name would keep only one of each.
+        raise SystemExit(f"{archive.name}: members with the same name, cannot pre-link")
+    folder = Path(tempfile.mkdtemp(prefix=archive.stem + "-", dir=work))
+    subprocess.run([ar, "x", str(archive)], cwd=folder, check=True)
+    whole = folder / f"{archive.stem}-whole.o"
+    subprocess.run([cxx, "-r", *flags, "-o", str(whole), *members], cwd=folder, check=True,
+                   stdout=sys.stderr)
+    staged = archive.with_name(archive.name + ".new")
+    staged.unlink(missing_ok=True)
+    subprocess.run([ar, "rcs", str(staged), str(whole)], check=True)
+    staged.replace(archive)
+
+
 def main():
-    prefix = cache_root() / "install"
+    cc, cxx = compilers()
+    config = configuration(cc, cxx)
+    root = cache_root(config)
+    prefix = root / "install"
     stamp = prefix / ".complete"
     if stamp.exists():
         print(prefix)
         return
-    root = cache_root()
     root.mkdir(parents=True, exist_ok=True)
     archive = fetch_sdist("highspy", VERSION, SHA256, root)
     work = Path(tempfile.mkdtemp(prefix="highs-src-", dir=root))
@@ -90,17 +209,10 @@ def main():
         jobs = str(os.cpu_count() or 2)
         args = [
             cmake, "-S", str(src), "-B", str(build), "-G", "Ninja",
-            "-DCMAKE_BUILD_TYPE=Release",
             f"-DCMAKE_INSTALL_PREFIX={prefix}",
-            "-DCMAKE_POSITION_INDEPENDENT_CODE=ON",
-            "-DBUILD_SHARED_LIBS=OFF",
-            "-DBUILD_CXX_EXE=OFF",
-            "-DBUILD_TESTING=OFF",
-            "-DBUILD_EXAMPLES=OFF",
-            "-DBUILD_SHARED_EXTRAS_LIB=OFF",
-            "-DPYTHON_BUILD_SETUP=OFF",
-            "-DFAST_BUILD=ON",
-            f"-DZLIB={'ON' if have_zlib() else 'OFF'}",
+            f"-DCMAKE_C_COMPILER={cc}",
+            f"-DCMAKE_CXX_COMPILER={cxx}",
+            *config["options"],
         ]
         ninja = shutil.which("ninja")
         if ninja:
@@ -110,6 +222,11 @@ def main():
         log(f"building with {jobs} jobs")
         subprocess.run([cmake, "--build", str(build), "-j", jobs], check=True, stdout=sys.stderr)
         subprocess.run([cmake, "--install", str(build)], check=True, stdout=sys.stderr)
+        if config["prelink"]:
+            log("pre-linking the archives with link-time optimisation")
+            for archive in sorted((prefix / "lib").glob("*.a")):
+                prelink_archive(archive, cxx, config["prelink"], work)
+        (root / "configuration.json").write_text(json.dumps(config, indent=1) + "\n")
         stamp.write_text(VERSION + "\n")
     finally:
         shutil.rmtree(work, ignore_errors=True)
