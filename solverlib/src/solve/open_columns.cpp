@@ -632,11 +632,7 @@ int solve_open_columns(EngineSolve &es) {
       boxes.decide();
       return 0;
     }
-    if (boxes.optimum_at_point(b) && !boxes.meets_box(b.x, boxes.first_box())) {
-      // Wider boxes would only look for better points, which the model's
-      // own solve below finds with its bound.
-      ctx.log("The first box's optimum meets none of its bounds: the model itself next\n");
-    } else if (boxes.optimum_at_point(b)) {
+    if (boxes.optimum_at_point(b)) {
       const Boxes::Ended how = boxes.search(10 * boxes.first_box(), &b, boxes.first_box());
       if (how == Boxes::Ended::Proof || how == Boxes::Ended::Stop) {
         boxes.decide();
