@@ -294,14 +294,14 @@ def exclusions():
 EXCLUSIONS = exclusions()
 
 
-def build(env, spec):
+def build(env, model_data):
     m = Model(env=env)
-    x = [m.addVar(lb=lo, ub=up) for lo, up in spec["bounds"]]
-    for coefs, rhs in spec["rows"]:
+    x = [m.addVar(lb=lo, ub=up) for lo, up in model_data["bounds"]]
+    for coefs, rhs in model_data["rows"]:
         m.addConstr(quicksum(a * v for a, v in zip(coefs, x) if a) <= rhs)
-    m.setObjective(quicksum(c * v for c, v in zip(spec["obj"], x)), XRV.MAXIMIZE)
+    m.setObjective(quicksum(c * v for c, v in zip(model_data["obj"], x)), XRV.MAXIMIZE)
     m.update()
-    for t, members in spec["sets"]:
+    for t, members in model_data["sets"]:
         m.addSOS(t, [x[j] for j in members], list(range(1, len(members) + 1)))
     return m, x
 
@@ -313,18 +313,18 @@ def test_sets_that_share_their_members_go_to_scip(env, tmp_path):
     log = log_of(m, tmp_path)
     assert "solved by SCIP" in log and "type-1 SOS constraints that share their members" in log
     assert m.Status == XRV.OPTIMAL
-    spec = EXCLUSIONS
-    assert m.ObjVal == pytest.approx(best_by_supports(spec["n"], spec["rows"], spec["obj"], spec["sets"],
-                                                      spec["bounds"]))
-    assert meets_sets([v.X for v in x], spec["sets"])
+    model_data = EXCLUSIONS
+    assert m.ObjVal == pytest.approx(best_by_supports(model_data["n"], model_data["rows"], model_data["obj"], model_data["sets"],
+                                                      model_data["bounds"]))
+    assert meets_sets([v.X for v in x], model_data["sets"])
     m.dispose()
 
 
 def test_shared_members_on_highs_without_scip(tmp_path):
     # Where SCIP cannot be loaded the same model is HiGHS's: one binary per
     # member column, whatever number of sets it is in.
-    spec = EXCLUSIONS
-    best = best_by_supports(spec["n"], spec["rows"], spec["obj"], spec["sets"], spec["bounds"])
+    model_data = EXCLUSIONS
+    best = best_by_supports(model_data["n"], model_data["rows"], model_data["obj"], model_data["sets"], model_data["bounds"])
     r = run_python(f"""
         import sys
         sys.path.insert(0, {str(Path(__file__).parent)!r})
@@ -341,7 +341,7 @@ def test_shared_members_on_highs_without_scip(tmp_path):
     assert r.returncode == 0, r.stderr
     status, obj, *xs = r.stdout.split()
     assert int(status) == XRV.OPTIMAL and float(obj) == pytest.approx(best)
-    assert meets_sets([float(v) for v in xs], spec["sets"])
+    assert meets_sets([float(v) for v in xs], model_data["sets"])
     assert "solved by HiGHS" in (tmp_path / "log").read_text()
 
 
@@ -354,12 +354,12 @@ def test_many_exclusion_pairs_over_few_columns(env):
     obj = [-1, 4, 3, -3, -2, 5, 6]
     pairs = [(0, 2), (0, 3), (0, 5), (0, 6), (1, 3), (1, 4), (1, 5), (1, 6), (2, 3), (2, 4), (2, 5), (3, 5),
              (3, 6), (4, 5), (4, 6), (5, 6)]
-    spec = dict(n=7, rows=rows, obj=obj, sets=[(1, list(p)) for p in pairs], bounds=bounds)
-    m, x = build(env, spec)
+    model_data = dict(n=7, rows=rows, obj=obj, sets=[(1, list(p)) for p in pairs], bounds=bounds)
+    m, x = build(env, model_data)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(best_by_supports(7, rows, obj, spec["sets"], bounds))
-    assert meets_sets([v.X for v in x], spec["sets"])
+    assert m.ObjVal == pytest.approx(best_by_supports(7, rows, obj, model_data["sets"], bounds))
+    assert meets_sets([v.X for v in x], model_data["sets"])
     m.dispose()
 
 
@@ -370,12 +370,12 @@ def test_many_exclusion_pairs_over_few_columns(env):
 def test_members_in_several_sets(env, engine, sets):
     # Too few shared members to send the model to SCIP on their own: HiGHS
     # takes it with one binary per type-1 member, SCIP natively.
-    spec = dict(n=6, rows=[([1, 1, 1, 1, 1, 1], 4), ([1, -1, 1, -1, 1, -1], 1), ([-1, 0, 0, -1, 0, -1], -1)],
+    model_data = dict(n=6, rows=[([1, 1, 1, 1, 1, 1], 4), ([1, -1, 1, -1, 1, -1], 1), ([-1, 0, 0, -1, 0, -1], -1)],
                 obj=[3, 2, 4, 1, 5, 2], sets=sets, bounds=[(0, 2), (0, 1), (0, 3), (0, 2), (0, 1), (0, 2)])
-    m, x = build(env, spec)
+    m, x = build(env, model_data)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(best_by_supports(spec["n"], spec["rows"], spec["obj"], sets, spec["bounds"]))
+    assert m.ObjVal == pytest.approx(best_by_supports(model_data["n"], model_data["rows"], model_data["obj"], sets, model_data["bounds"]))
     assert meets_sets([v.X for v in x], sets)
     m.dispose()
 
