@@ -305,8 +305,7 @@ bool EngineSolve::follower_move(ModelStore &store, const SolveResult &r, std::ve
   std::vector<char> operand((size_t)n, 0), result((size_t)n, 0);
   for (const GenConstrData &gc : store.genconstrs) {
     if (gc.type == XRV_GENCONSTR_INDICATOR) continue;
-    if (gc.xvar >= 0) operand[(size_t)gc.xvar] = 1;
-    for (int j : gc.vars) operand[(size_t)j] = 1;
+    each_operand(gc, [&](int j) { operand[(size_t)j] = 1; });
     if (gc.resvar >= 0) result[(size_t)gc.resvar] = 1;
   }
   const double allowed = gap_allowed(r.objval, r.objval);

@@ -14,28 +14,31 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-// f(x) of a piecewise-linear function going on along its end segments; at
-// a jump the value on its left.
-double pwl_at(const std::vector<double> &xs, const std::vector<double> &ys, double x) {
+}  // namespace
+
+double pwl_value(const std::vector<double> &xs, const std::vector<double> &ys, double x, double y,
+                 double tol) {
   const size_t n = std::min(xs.size(), ys.size());
   if (n == 0) return kNone;
   if (n == 1) return ys[0];
-  auto slope = [&](size_t k) { return xs[k + 1] > xs[k] ? (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]) : 0.0; };
-  if (x <= xs[0]) return ys[0] + slope(0) * (x - xs[0]);
-  for (size_t k = 0; k + 1 < n; ++k)
-    if (x <= xs[k + 1]) return xs[k + 1] > xs[k] ? ys[k] + slope(k) * (x - xs[k]) : ys[k];
-  return ys[n - 1] + slope(n - 2) * (x - xs[n - 1]);
+  double best = kNone;
+  auto take = [&](double v) {
+    if (std::isnan(best) || std::fabs(v - y) < std::fabs(best - y)) best = v;
+  };
+  auto slope = [&](size_t k) { return (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]); };
+  if (x <= xs[0] + tol) take(ys[0] + (xs[1] > xs[0] ? slope(0) : 0.0) * (x - xs[0]));
+  if (x >= xs[n - 1] - tol)
+    take(ys[n - 1] + (xs[n - 1] > xs[n - 2] ? slope(n - 2) : 0.0) * (x - xs[n - 1]));
+  for (size_t k = 0; k + 1 < n; ++k) {
+    if (xs[k + 1] > xs[k]) {
+      if (x >= xs[k] - tol && x <= xs[k + 1] + tol) take(ys[k] + slope(k) * (x - xs[k]));
+    } else if (std::fabs(x - xs[k]) <= tol) {
+      take(ys[k]);
+      take(ys[k + 1]);
+    }
+  }
+  return best;
 }
-
-// The operands of gc (its result excluded).
-template <class F>
-void each_operand(const GenConstrData &gc, F f) {
-  if (gc.type == XRV_GENCONSTR_INDICATOR) return;
-  if (gc.xvar >= 0) f(gc.xvar);
-  for (int j : gc.vars) f(j);
-}
-
-}  // namespace
 
 double result_value(const GenConstrData &gc, const double *x) {
   switch (gc.type) {
@@ -58,7 +61,7 @@ double result_value(const GenConstrData &gc, const double *x) {
       }
       return gc.constant == 2.0 ? std::sqrt(v) : v;
     }
-    case XRV_GENCONSTR_PWL: return pwl_at(gc.vals, gc.vals2, x[gc.xvar]);
+    case XRV_GENCONSTR_PWL: return pwl_value(gc.vals, gc.vals2, x[gc.xvar], kNone, 0.0);
     default:
       if (gc.type >= XRV_GENCONSTR_POLY && gc.xvar >= 0) return function_value(gc, x[gc.xvar]);
       return kNone;
@@ -108,10 +111,9 @@ bool follower_ray(const ModelStore &s, const std::vector<double> &x, int j, int 
       from[(size_t)j] = dir > 0 ? std::max(from[(size_t)j], xs[e]) : std::min(from[(size_t)j], xs[e]);
       d[(size_t)gc.resvar] += slope * dir;
     } else if (gc.type == XRV_GENCONSTR_POLY) {
-      size_t deg = gc.vals.size();
       size_t first = 0;
       while (first < gc.vals.size() && gc.vals[first] == 0.0) ++first;
-      deg = gc.vals.size() - first;
+      const size_t deg = gc.vals.size() - first;
       if (deg > 2 || gc.resvar < 0) return false;  // beyond degree 1: not linear along the ray
       if (deg == 2) d[(size_t)gc.resvar] += gc.vals[first] * dir;
     } else {

@@ -22,6 +22,23 @@
 
 namespace xrv {
 
+// The value closest to y among those a piecewise-linear function through
+// (xs, ys) may take at x (a jump offers two; with y NaN the one on its
+// left), with x within tol of a segment counting as on it.  Before the
+// first and after the last point the function goes on along the first and
+// last segment (flat where that end is a jump), as the piecewise-linear
+// units read the breakpoints.  NaN without breakpoints.
+double pwl_value(const std::vector<double> &xs, const std::vector<double> &ys, double x, double y, double tol);
+
+// Calls f(j) for each operand column j of gc (its result excluded; none
+// for an indicator).
+template <class F>
+void each_operand(const GenConstrData &gc, F f) {
+  if (gc.type == XRV_GENCONSTR_INDICATOR) return;
+  if (gc.xvar >= 0) f(gc.xvar);
+  for (int j : gc.vars) f(j);
+}
+
 // The value general constraint `gc`'s result takes at x (NaN where the
 // result is no function followed here: and, or, indicators, 0-norms).
 double result_value(const GenConstrData &gc, const double *x);

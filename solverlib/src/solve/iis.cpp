@@ -93,6 +93,21 @@ struct Members {
   bool any_forced_in() const { return std::find(forced.begin(), forced.end(), 1) != forced.end(); }
 };
 
+// Per bound (lower, upper) of each column and per row of the store: its
+// member in M, or -1.
+struct MemberIndex {
+  std::vector<int> lb, ub, row;
+  MemberIndex(const ModelStore &s, const Members &M)
+      : lb((size_t)s.numvars(), -1), ub((size_t)s.numvars(), -1), row((size_t)s.numconstrs(), -1) {
+    for (size_t k = 0; k < M.all.size(); ++k) {
+      const Member &e = M.all[k];
+      if (e.part == Part::LB) lb[(size_t)e.index] = (int)k;
+      if (e.part == Part::UB) ub[(size_t)e.index] = (int)k;
+      if (e.part == Part::Row) row[(size_t)e.index] = (int)k;
+    }
+  }
+};
+
 Members list_members(const ModelStore &s) {
   Members M;
   auto add = [&M](Part p, int i, int force) {
@@ -193,17 +208,8 @@ int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in);
 // bounds) or on a copy (the other kinds).
 class Certifier {
  public:
-  Certifier(const ModelStore &s, const Members &M, const PointTolerances &tol) : s_(s), M_(M), tol_(tol) {
-    lb_.assign((size_t)s.numvars(), -1);
-    ub_.assign((size_t)s.numvars(), -1);
-    row_.assign((size_t)s.numconstrs(), -1);
-    for (size_t k = 0; k < M.all.size(); ++k) {
-      const Member &e = M.all[k];
-      if (e.part == Part::LB) lb_[(size_t)e.index] = (int)k;
-      if (e.part == Part::UB) ub_[(size_t)e.index] = (int)k;
-      if (e.part == Part::Row) row_[(size_t)e.index] = (int)k;
-    }
-  }
+  Certifier(const ModelStore &s, const Members &M, const PointTolerances &tol)
+      : s_(s), M_(M), tol_(tol), index_(s, M) {}
 
   // Marks in `needed` the members of `in` that x shows needed: the one x
   // alone misses, and, where that is a linear row, the bounds that x with
@@ -229,7 +235,7 @@ class Certifier {
       const int j = s_.rind[t];
       const double a = s_.rval[t];
       if (a == 0.0 || !std::isfinite(x[(size_t)j])) continue;
-      const int lbk = at(lb_, j), ubk = at(ub_, j);
+      const int lbk = at(index_.lb, j), ubk = at(index_.ub, j);
       const bool lb_open = lbk >= 0 && in[(size_t)lbk] && !needed[(size_t)lbk] && !M_.forced[(size_t)lbk];
       const bool ub_open = ubk >= 0 && in[(size_t)ubk] && !needed[(size_t)ubk] && !M_.forced[(size_t)ubk];
       if (!lb_open && !ub_open) continue;
@@ -299,9 +305,9 @@ class Certifier {
     if (what == "bound") {
       double lo, up;
       work_.column_bounds(pm.index, &lo, &up);
-      return at(x[pm.index] < lo ? lb_ : ub_, pm.index);
+      return at(x[pm.index] < lo ? index_.lb : index_.ub, pm.index);
     }
-    if (what == "row") return at(row_, pm.index);
+    if (what == "row") return at(index_.row, pm.index);
     if (what == "quadratic row") return at(kept_q_, pm.index);
     if (what == "SOS constraint") return at(kept_sos_, pm.index);
     if (what == "general constraint") return at(kept_gen_, pm.index);
@@ -361,7 +367,7 @@ class Certifier {
   PointTolerances tol_;
   ModelStore work_;
   std::vector<char> built_in_;
-  std::vector<int> lb_, ub_, row_;                // store index -> member
+  MemberIndex index_;                              // store index -> member
   std::vector<int> kept_q_, kept_sos_, kept_gen_;  // index in work_ -> member
 };
 
@@ -666,13 +672,8 @@ int feasible(XRVmodel *model, const Members &M) {
 // The number left out.
 int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in) {
   const int n = s.numvars(), m = s.numconstrs();
-  std::vector<int> lbm((size_t)n, -1), ubm((size_t)n, -1), rowm((size_t)m, -1);
-  for (size_t k = 0; k < M.all.size(); ++k) {
-    const Member &e = M.all[k];
-    if (e.part == Part::LB) lbm[(size_t)e.index] = (int)k;
-    if (e.part == Part::UB) ubm[(size_t)e.index] = (int)k;
-    if (e.part == Part::Row) rowm[(size_t)e.index] = (int)k;
-  }
+  const MemberIndex idx(s, M);
+  const std::vector<int> &lbm = idx.lb, &ubm = idx.ub, &rowm = idx.row;
   auto bounds = [&](int j, double *lo, double *up) {
     s.column_bounds(j, lo, up);
     if (lbm[(size_t)j] < 0 || !in[(size_t)lbm[(size_t)j]]) *lo = -XRV_INFINITY;

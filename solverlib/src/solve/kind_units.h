@@ -117,8 +117,7 @@ const std::vector<const KindUnit *> &kind_units();
 
 // Whether type-1 SOS sets share their members: their member columns are in
 // three or more of them on average (exclusion pairs, conflict graphs).  The
-// SOS unit sends such models to SCIP (global_faster), and SCIP's engine
-// sets its SOS1 handler up for them.
+// SOS unit sends such models to SCIP (global_faster).
 bool sos1_members_shared(const ModelStore &s);
 
 // Whether an SOS set has more members than the SOS unit's forms for large

@@ -15,34 +15,6 @@ namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
-// The value closest to y among those f may take at x (a jump offers two);
-// the breakpoints as the piecewise-linear units read them: before the first
-// and after the last point f goes on along the first and last segment (flat
-// where that end is a jump).
-double pwl_value(const std::vector<double> &xs, const std::vector<double> &ys, double x, double y,
-                 double tol) {
-  const size_t n = std::min(xs.size(), ys.size());
-  if (n == 0) return kNoValue;
-  if (n == 1) return ys[0];
-  double best = kNoValue;
-  auto take = [&](double v) {
-    if (std::isnan(best) || std::fabs(v - y) < std::fabs(best - y)) best = v;
-  };
-  auto slope = [&](size_t k) { return (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]); };
-  if (x <= xs[0] + tol) take(ys[0] + (xs[1] > xs[0] ? slope(0) : 0.0) * (x - xs[0]));
-  if (x >= xs[n - 1] - tol)
-    take(ys[n - 1] + (xs[n - 1] > xs[n - 2] ? slope(n - 2) : 0.0) * (x - xs[n - 1]));
-  for (size_t k = 0; k + 1 < n; ++k) {
-    if (xs[k + 1] > xs[k]) {
-      if (x >= xs[k] - tol && x <= xs[k + 1] + tol) take(ys[k] + slope(k) * (x - xs[k]));
-    } else if (std::fabs(x - xs[k]) <= tol) {
-      take(ys[k]);
-      take(ys[k + 1]);
-    }
-  }
-  return best;
-}
-
 // The largest violation of a general constraint beyond its tolerance (0
 // when every one holds); *which: that constraint.
 double genconstr_miss(const ModelStore &s, const double *x, double feastol, double inttol,

@@ -201,10 +201,11 @@ int Run::set_params() {
   // Measured on 600 random models of 5 to 9 columns in exclusion pairs
   // (431 of them routed to SCIP for sharing members) against every support
   // solved as an LP: none wrong.
-
+  //
   // A large type-1 set reaches SCIP as binaries in one clique (sos_unit.cpp),
   // over which its probing in presolve records an implication for every
   // pair: 17.6 million for 880 of 20,000 binaries in 60 s, and no node.
+  // Probing is left out wherever a set is that large.
   if (sos_large_set(*job.store))
     call(a->SCIPsetIntParam(scip, "propagating/probing/maxprerounds", 0), "propagating/probing/maxprerounds");
   if (job.store->numsos() > 0) {
