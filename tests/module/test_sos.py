@@ -381,19 +381,27 @@ def test_members_in_several_sets(env, engine, sets):
 
 
 @pytest.mark.parametrize("bound", [3.0, 10.0, 1e4])
-def test_member_bounded_by_another_column(env, engine, bound):
+@pytest.mark.parametrize("row", ["two columns", "two after presolve"])
+def test_member_bounded_by_another_column(env, engine, bound, row):
     # x0 <= x1 through a row of two columns (with x0 + x1 in [4, 4.5] and
     # x1 - x0 <= 2): x0 is in [1, 2.25], x1 nonzero too, so both partners
     # z are 0 and the optimum is x0 = 2.25.  SCIP's strengthened bound cut
     # for the set {x0, z0} took the row's coefficient 1 for x0's bound and
-    # called it 1 once the bounds reached 10.
+    # called it 1 once the bounds reached 10.  The row may also have a
+    # third column that presolve fixes at 0 (w <= 0 alone), which leaves it
+    # a row of two only in the presolved problem.
     m = Model(env=env)
     x0, x1 = m.addVar(ub=bound), m.addVar(ub=bound)
     z0 = m.addVar(ub=2, vtype=XRV.INTEGER)
     z1 = m.addVar(ub=1, vtype=XRV.INTEGER)
     m.addConstr(2 * x1 + 2 * x0 >= 8)
     m.addConstr(2 * x1 + 2 * x0 <= 9)
-    m.addConstr(x1 - x0 >= 0)
+    if row == "two columns":
+        m.addConstr(x1 - x0 >= 0)
+    else:
+        w = m.addVar(ub=5)
+        m.addConstr(x1 - x0 + w >= 0)
+        m.addConstr(w <= 0)
     m.addConstr(x1 - x0 <= 2)
     m.addSOS(XRV.SOS_TYPE1, [x0, z0], [1, 2])
     m.addSOS(XRV.SOS_TYPE1, [x1, z1], [1, 2])

@@ -226,6 +226,13 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(void, SCIPmessageSetErrorPrinting, (ErrorPrintingFn, void *))                                 \
   X(void, SCIPmessageSetErrorPrintingDefault, (void))                                             \
   X(SCIP_RETCODE, SCIPsolve, (SCIP *))                                                            \
+  X(SCIP_RETCODE, SCIPpresolve, (SCIP *))                                                         \
+  X(SCIP_CONSHDLR *, SCIPfindConshdlr, (SCIP *, const char *))                                    \
+  X(int, SCIPconshdlrGetNConss, (SCIP_CONSHDLR *))                                                \
+  X(SCIP_CONS **, SCIPconshdlrGetConss, (SCIP_CONSHDLR *))                                        \
+  X(int, SCIPgetNVarsLinear, (SCIP *, SCIP_CONS *))                                               \
+  X(SCIP_Real, SCIPgetLhsLinear, (SCIP *, SCIP_CONS *))                                           \
+  X(SCIP_Real, SCIPgetRhsLinear, (SCIP *, SCIP_CONS *))                                           \
   X(SCIP_RETCODE, SCIPinterruptSolve, (SCIP *))                                                   \
   X(SCIP_STATUS, SCIPgetStatus, (SCIP *))                                                         \
   X(SCIP_STAGE, SCIPgetStage, (SCIP *))                                                           \

@@ -62,6 +62,9 @@ class Run final : public GlobalTarget, public CbActions {
   void give_start();
   // Whether this solve uses SCIP's SOS1 bound cuts (sos1_bound_cuts).
   bool sos_bound_cuts();
+  // Presolves, and where the presolved problem gives SCIP's SOS1 handler
+  // no variable bound of a member, lets it cut from the sets (scip_solve.cpp).
+  SCIP_RETCODE presolve_for_set_cuts();
 
   // ---- GlobalTarget
   int add_col(double lb, double ub, char vtype) override;
@@ -159,6 +162,7 @@ class Run final : public GlobalTarget, public CbActions {
   std::string name_;                                // name_of's last answer
   bool whole_epigraph_ = false;                     // the linear objective is in its row
   int sos_cuts_ = -1;                                // sos_bound_cuts(), once asked
+  bool set_cuts_ = false;                            // presolve_for_set_cuts() before the search
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

@@ -42,6 +42,10 @@ namespace scip {
 
 namespace {
 
+// A side that SCIP may take for zero: within the largest feasibility
+// tolerance it can be given (FeasibilityTol's greatest value).
+constexpr double kZeroSide = 1e-2;
+
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
     case SCIP_STATUS_OPTIMAL:
@@ -187,9 +191,15 @@ int Run::set_params() {
   //    another column through a row of two (x0 <= x1), it takes that row's
   //    coefficient for the member's bound once a member without such a row
   //    follows in the set (an optimum of 2.25 called 1 over members
-  //    bounded at 10, as by SCIP alone), and the cuts from the sets instead
-  //    of the graph (its switch for sets that do not overlap) always
-  //    strengthen;
+  //    bounded at 10, as by SCIP alone).  The cuts from the sets instead of
+  //    the graph (its switch for sets that do not overlap) always
+  //    strengthen, but only where the handler has found such a row: a
+  //    linear row of two columns with a zero side, read after presolve.
+  //    The switch is off unless the presolved problem holds no such row
+  //    (presolve_for_set_cuts), and then without restarts, whose presolve
+  //    could make one.  The sets' cuts are what SCIP's search over sets of
+  //    boxed free members rests on (sparse2 boxed at 1e4: 1.6-2.2 s with
+  //    them, 4.7-5.1 s with the graph's);
   //  - over members that presolve aggregated into other columns they cut
   //    off optima too (-7/3 for -19/3): the members are kept from
   //    aggregation (scip_model.cpp);
@@ -212,6 +222,7 @@ int Run::set_params() {
     if (sos_bound_cuts()) {
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/strthenboundcuts", 0u), "constraints/SOS1/strthenboundcuts");
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autocutsfromsos1", 0u), "constraints/SOS1/autocutsfromsos1");
+      set_cuts_ = true;
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     } else {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
@@ -310,6 +321,26 @@ void Run::give_start() {
   if (!ok) env_log(job.env, "Warning: the MIP start was not accepted by the engine\n");
 }
 
+SCIP_RETCODE Run::presolve_for_set_cuts() {
+  const SCIP_RETCODE rc = a->SCIPpresolve(scip);
+  if (rc != SCIP_OKAY || a->SCIPgetStage(scip) != SCIP_STAGE_PRESOLVED) return rc;
+  // SCIP's SOS1 handler reads a member's variable bound from a linear row
+  // of two columns with a side within its feasibility tolerance of zero;
+  // any such row at all keeps the switch off.
+  if (SCIP_CONSHDLR *h = a->SCIPfindConshdlr(scip, "linear")) {
+    const int n = a->SCIPconshdlrGetNConss(h);
+    SCIP_CONS **conss = a->SCIPconshdlrGetConss(h);
+    for (int k = 0; k < n; ++k) {
+      if (a->SCIPgetNVarsLinear(scip, conss[k]) != 2) continue;
+      const double lhs = a->SCIPgetLhsLinear(scip, conss[k]), rhs = a->SCIPgetRhsLinear(scip, conss[k]);
+      if (std::fabs(lhs) <= kZeroSide || std::fabs(rhs) <= kZeroSide) return SCIP_OKAY;
+    }
+  }
+  call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autocutsfromsos1", 1u), "constraints/SOS1/autocutsfromsos1");
+  call(a->SCIPsetIntParam(scip, "presolving/maxrestarts", 0), "presolving/maxrestarts");
+  return SCIP_OKAY;
+}
+
 int Run::solve() {
   const XRVenv *env = job.env;
   SolveResult &r = *job.result;
@@ -346,7 +377,8 @@ int Run::solve() {
       watch_cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; });
     }
   });
-  const SCIP_RETCODE rc = a->SCIPsolve(scip);
+  SCIP_RETCODE rc = set_cuts_ ? presolve_for_set_cuts() : SCIP_OKAY;
+  if (rc == SCIP_OKAY) rc = a->SCIPsolve(scip);
   {
     std::lock_guard<std::mutex> lock(watch_mu);
     done = true;
