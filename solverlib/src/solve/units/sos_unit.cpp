@@ -210,7 +210,12 @@ class LargeSets {
 //   disjoint groups (a multiple-choice knapsack, 1 set; 1.1 and 1.3 with
 //     groups sharing one or three members): HiGHS 0.37-0.79 s, SCIP
 //     2.2-3.2 s; sets of type 2 (piecewise-linear costs) and the large sets
-//     stay on HiGHS as well.
+//     stay on HiGHS as well.  Concave-cost transport with an SOS2 per flow
+//     (bench_sos.py's pwl, TimeLimit 60): the bench's 12 x 15 x 6 pieces
+//     0.55-0.9 s on HiGHS, 0.1-0.14 s on SCIP, but the harder ones end at
+//     the limit on both, HiGHS with the better point (12 x 15 x 6, seed 1:
+//     2508.7 against 2685.2; 8 x 10 x 20: 2380.9 against 2483.1) and SCIP
+//     at 20 x 25 x 6, 30 x 30 x 10 and 40 x 40 x 4 without any.
 // From three sets a member on average, SCIP solves them.
 bool global_faster(const ModelStore &s, std::string *why) {
   if (!sos1_members_shared(s)) return false;
