@@ -435,36 +435,39 @@ def test_member_aggregated_by_a_row(env):
 
 # ---- large sets ----------------------------------------------------------------------------
 
-def one_large_set(env, n, sostype, lb):
-    """max c'x, x in [lb, 1], one set of the type over every x (weights in
-    index order); the optimum: the largest c (type 1), or the largest sum of
-    two neighbours' c (type 2)."""
+def one_large_set(env, n, sostype, lb, ub=1.0):
+    """max c'x, x in [lb, ub], one set of the type over every x (weights in
+    index order); the optimum: ub times the largest c (type 1), or the
+    largest sum of two neighbours' c (type 2)."""
     c = np.random.default_rng(n).uniform(1.0, 2.0, n)
     m = Model(env=env)
-    x = m.addMVar(n, lb=lb, ub=1.0)
+    x = m.addMVar(n, lb=lb, ub=ub)
     m.update()
     m.addSOS(sostype, x.tolist(), list(range(1, n + 1)))
     m.setObjective(c @ x, XRV.MAXIMIZE)
-    return m, x, c.max() if sostype == 1 else (c[:-1] + c[1:]).max()
+    return m, x, ub * (c.max() if sostype == 1 else (c[:-1] + c[1:]).max())
 
 
-@pytest.mark.parametrize("sostype, lb, n, route", [
-    (1, 0.0, 200_000, "HiGHS"),       # binaries and a tree of selection rows
-    (2, 0.0, 200_000, "HiGHS"),       # segment binaries, the same tree
-    (1, 0.0, 50_000, "SCIP"),         # SCIP: binaries and rows
-    (1, -1e7, 3_000, "SCIP"),         # beyond the big-M limit: indicators in SCIP
+@pytest.mark.parametrize("sostype, lb, ub, n, route", [
+    (1, 0.0, 1.0, 200_000, "HiGHS"),   # binaries and a tree of selection rows
+    (2, 0.0, 1.0, 200_000, "HiGHS"),   # segment binaries, the same tree
+    (1, 0.0, 1.0, 50_000, "SCIP"),     # SCIP: binaries and rows
+    (1, -1e7, 1.0, 3_000, "SCIP"),     # beyond the big-M limit: indicators in SCIP
+    (1, 0.0, 1e7, 2_000, "SCIP"),      # the same above: the relaxation's bound from one row
 ])
-def test_a_large_set_is_solved_within_its_limit(env, monkeypatch, sostype, lb, n, route):
+def test_a_large_set_is_solved_within_its_limit(env, monkeypatch, sostype, lb, ub, n, route):
     # HiGHS's presolve took time quadratic in the set's members (minutes at
     # 2e5, past the time limit), then its setup over the clique its probing
     # found (228 s for the SOS2 at 2e5), and so did SCIP's SOS1 handler,
     # which did not come back at all from 1e4 members, then its probing over
-    # the binaries' clique.  TimeLimit 60 is far beyond what the sets' forms
-    # need now: the answer is the optimum.  (SCIP's propagation of the
-    # indicator form is still quadratic in the set: 5,000 members 8 s.)
-    if route == "SCIP" and lb == 0.0:
+    # the binaries' clique.  Members held to 0 by indicators left SCIP's
+    # relaxation without the set (a bound of 2,000 times 1e7 here): it
+    # branched to any time limit.  TimeLimit 60 is far beyond what the sets'
+    # forms need now: the answer is the optimum.  (SCIP's propagation of the
+    # indicator form is still quadratic in the set: 5,000 members 7 s.)
+    if route == "SCIP" and lb == 0.0 and ub == 1.0:
         monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
-    m, x, best = one_large_set(env, n, sostype, lb)
+    m, x, best = one_large_set(env, n, sostype, lb, ub)
     m.Params.TimeLimit = 60
     m.optimize()
     assert m.Status == XRV.OPTIMAL

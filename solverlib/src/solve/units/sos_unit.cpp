@@ -34,6 +34,7 @@
 #include "solve/kind_units.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <unordered_map>
 
@@ -171,9 +172,38 @@ class LargeSets {
       if (!by_bounds) rhs -= 1.0;
     }
     t_.linear((int)ind.size(), ind.data(), val.data(), -XRV_INFINITY, rhs);
+    if (rhs < 1.0) {
+      bound_sum(c, true);
+      bound_sum(c, false);
+    }
   }
 
  private:
+  // A member held to 0 by an indicator gives the LP relaxation nothing of
+  // the set: over 2,000 members in [0, 1e7] its bound was 2e10 and SCIP
+  // branched to its time limit for an optimum of 1e7.  One row that every
+  // point of the set meets brings the bound back: at most one member is
+  // nonzero, within its bounds, so sum x_j / u_j <= 1 over the members with
+  // a finite u_j > 0 (with `upper`; sum x_j / l_j <= 1 over those with a
+  // finite l_j < 0 otherwise), scaled so that its largest coefficient is 1.
+  void bound_sum(const SOSData &c, bool upper) {
+    std::vector<int> ind;
+    std::vector<double> val;
+    double scale = XRV_INFINITY;
+    for (int j : c.ind) {
+      double lo, up;
+      s_.column_bounds(j, &lo, &up);
+      const double b = upper ? up : lo;
+      if (!(std::fabs(b) < XRV_INFINITY) || (upper ? b <= 0.0 : b >= 0.0)) continue;
+      ind.push_back(j);
+      val.push_back(1.0 / b);
+      scale = std::min(scale, std::fabs(b));
+    }
+    if (ind.empty()) return;
+    for (double &v : val) v *= scale;
+    t_.linear((int)ind.size(), ind.data(), val.data(), -XRV_INFINITY, scale);
+  }
+
   // z_j = 0 forces x_j to 0 through its bounds.
   int on_binary(int j) {
     const int z = t_.add_col(0, 1, XRV_BINARY);
