@@ -29,7 +29,9 @@
 //    and terminate).  A large type-1 set reaches SCIP in a linear form:
 //    the binaries and rows above for members with finite bounds within the
 //    big-M limit, and for the others a binary o_j that fixes x_j to 0
-//    through indicator constraints; then sum z_j + sum (1 - o_j) <= 1.
+//    through indicator constraints; then sum z_j + sum (1 - o_j) <= 1,
+//    and with indicators the rows of the members' bounds that every point
+//    of the set meets (LargeSets::bound_sum).
 //    Sets of type 2 are linear in SCIP's handler and reach it natively.
 #include "solve/kind_units.h"
 
