@@ -313,18 +313,17 @@ def test_sets_that_share_their_members_go_to_scip(env, tmp_path):
     log = log_of(m, tmp_path)
     assert "solved by SCIP" in log and "type-1 SOS constraints that share their members" in log
     assert m.Status == XRV.OPTIMAL
-    model_data = EXCLUSIONS
-    assert m.ObjVal == pytest.approx(best_by_supports(model_data["n"], model_data["rows"], model_data["obj"], model_data["sets"],
-                                                      model_data["bounds"]))
-    assert meets_sets([v.X for v in x], model_data["sets"])
+    d = EXCLUSIONS
+    assert m.ObjVal == pytest.approx(best_by_supports(d["n"], d["rows"], d["obj"], d["sets"], d["bounds"]))
+    assert meets_sets([v.X for v in x], d["sets"])
     m.dispose()
 
 
 def test_shared_members_on_highs_without_scip(tmp_path):
     # Where SCIP cannot be loaded the same model is HiGHS's: one binary per
     # member column, whatever number of sets it is in.
-    model_data = EXCLUSIONS
-    best = best_by_supports(model_data["n"], model_data["rows"], model_data["obj"], model_data["sets"], model_data["bounds"])
+    d = EXCLUSIONS
+    best = best_by_supports(d["n"], d["rows"], d["obj"], d["sets"], d["bounds"])
     r = run_python(f"""
         import sys
         sys.path.insert(0, {str(Path(__file__).parent)!r})
@@ -341,7 +340,7 @@ def test_shared_members_on_highs_without_scip(tmp_path):
     assert r.returncode == 0, r.stderr
     status, obj, *xs = r.stdout.split()
     assert int(status) == XRV.OPTIMAL and float(obj) == pytest.approx(best)
-    assert meets_sets([float(v) for v in xs], model_data["sets"])
+    assert meets_sets([float(v) for v in xs], d["sets"])
     assert "solved by HiGHS" in (tmp_path / "log").read_text()
 
 
@@ -354,12 +353,12 @@ def test_many_exclusion_pairs_over_few_columns(env):
     obj = [-1, 4, 3, -3, -2, 5, 6]
     pairs = [(0, 2), (0, 3), (0, 5), (0, 6), (1, 3), (1, 4), (1, 5), (1, 6), (2, 3), (2, 4), (2, 5), (3, 5),
              (3, 6), (4, 5), (4, 6), (5, 6)]
-    model_data = dict(n=7, rows=rows, obj=obj, sets=[(1, list(p)) for p in pairs], bounds=bounds)
-    m, x = build(env, model_data)
+    d = dict(n=7, rows=rows, obj=obj, sets=[(1, list(p)) for p in pairs], bounds=bounds)
+    m, x = build(env, d)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(best_by_supports(7, rows, obj, model_data["sets"], bounds))
-    assert meets_sets([v.X for v in x], model_data["sets"])
+    assert m.ObjVal == pytest.approx(best_by_supports(7, rows, obj, d["sets"], bounds))
+    assert meets_sets([v.X for v in x], d["sets"])
     m.dispose()
 
 
@@ -370,12 +369,12 @@ def test_many_exclusion_pairs_over_few_columns(env):
 def test_members_in_several_sets(env, engine, sets):
     # Too few shared members to send the model to SCIP on their own: HiGHS
     # takes it with one binary per type-1 member, SCIP natively.
-    model_data = dict(n=6, rows=[([1, 1, 1, 1, 1, 1], 4), ([1, -1, 1, -1, 1, -1], 1), ([-1, 0, 0, -1, 0, -1], -1)],
-                obj=[3, 2, 4, 1, 5, 2], sets=sets, bounds=[(0, 2), (0, 1), (0, 3), (0, 2), (0, 1), (0, 2)])
-    m, x = build(env, model_data)
+    d = dict(n=6, rows=[([1, 1, 1, 1, 1, 1], 4), ([1, -1, 1, -1, 1, -1], 1), ([-1, 0, 0, -1, 0, -1], -1)],
+             obj=[3, 2, 4, 1, 5, 2], sets=sets, bounds=[(0, 2), (0, 1), (0, 3), (0, 2), (0, 1), (0, 2)])
+    m, x = build(env, d)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(best_by_supports(model_data["n"], model_data["rows"], model_data["obj"], sets, model_data["bounds"]))
+    assert m.ObjVal == pytest.approx(best_by_supports(d["n"], d["rows"], d["obj"], sets, d["bounds"]))
     assert meets_sets([v.X for v in x], sets)
     m.dispose()
 
