@@ -9,6 +9,7 @@ import os
 import random
 import signal
 import struct
+import time
 
 import numpy as np
 import pytest
@@ -701,8 +702,15 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     assert w.proc.returncode == 0 and "stopped" in w.text()
 
 
-def test_sigterm_stops_the_solve_of_a_large_sos(directory_queue):
-    """SIGTERM while the worker solves a request with one SOS over 200,000
+@pytest.mark.parametrize("members, delay", [
+    (200_000, 0.0),
+    # HiGHS's presolve of this set's form looks at no stop for seconds: the
+    # worker leaves the solve behind 2 s after the signal.
+    pytest.param(1_000_000, 4.0, marks=pytest.mark.skipif(
+        os.environ.get("TAVRIX_SANITIZED") == "1", reason="3 GB of model: too large for the sanitizer's shadow")),
+], ids=["200k", "1M"])
+def test_sigterm_stops_the_solve_of_a_large_sos(directory_queue, members, delay):
+    """SIGTERM while the worker solves a request with one SOS over many
     columns stops the solve and the worker, and the request goes back to
     the queue (the engine's presolve of the set's form took minutes, out of
     reach of every stop)."""
@@ -710,15 +718,17 @@ def test_sigterm_stops_the_solve_of_a_large_sos(directory_queue):
     env = q.env()
     w = q.worker()
     m = tavrixpy.Model("large-sos", env)
-    x = m.addMVar(200_000, ub=1.0)
+    x = m.addMVar(members, ub=1.0)
     m.update()
-    m.addSOS(XRV.SOS_TYPE1, x.tolist(), list(range(1, 200_001)))
+    m.addSOS(XRV.SOS_TYPE1, x.tolist(), list(range(1, members + 1)))
     m.addConstr(x.sum() <= 0.5)
     m.setObjective(x.sum(), XRV.MAXIMIZE)
     m.update()
     x.tolist()[0].VTag = "x0"
     bid = m.optimizeBatch()
-    wait_for(lambda: f"took {bid}" in w.text(), what="the worker to take the request")
+    del m, x
+    wait_for(lambda: f"took {bid}" in w.text(), timeout=60, what="the worker to take the request")
+    time.sleep(delay)
     w.signal_stop()
     wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
     assert w.proc.returncode == 0

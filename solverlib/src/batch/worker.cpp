@@ -17,7 +17,8 @@
 // polls the request: when it is aborted, discarded or handed to another
 // worker, the solve is terminated and its result dropped.  SIGTERM or SIGINT
 // stop the worker: a running solve is terminated and its request goes back
-// to the queue for another worker.
+// to the queue for another worker; a solve still running 2 s after the
+// signal is left behind (the worker requeues the request and exits).
 #include "batch/queue_store.h"
 #include "batch/request_codec.h"
 #include "files/solution_files.h"
@@ -38,6 +39,9 @@ namespace xrv {
 namespace {
 
 std::atomic<bool> g_stop{false};
+
+// How long a signalled worker waits for its solve to stop.
+constexpr std::chrono::seconds kStopGrace{2};
 
 void on_signal(int) { g_stop.store(true); }
 
@@ -168,6 +172,8 @@ class Worker {
       std::condition_variable cv;
       bool done = false;
       std::thread watcher([&] {
+        using clock = std::chrono::steady_clock;
+        clock::time_point signalled{};
         std::unique_lock<std::mutex> lock(mu);
         while (!done) {
           cv.wait_for(lock, std::chrono::milliseconds(100));
@@ -179,6 +185,22 @@ class Worker {
           if (!wanted || g_stop.load()) {
             if (!wanted) unwanted.store(true);
             XRVterminate(model);
+          }
+          if (g_stop.load() && !unwanted.load()) {
+            // Stopped by a signal.  An engine may be in a phase that looks
+            // at no stop (HiGHS's presolve of a set of a million members
+            // runs for seconds): past the grace the request goes back to
+            // the queue and the worker leaves without its solve.
+            if (signalled == clock::time_point{}) {
+              signalled = clock::now();
+            } else if (clock::now() - signalled >= kStopGrace) {
+              log_->line(wid_, format("stopped while solving %s; it goes back to the queue (its solve did not stop "
+                                      "within %lld s of the signal)",
+                                      job.id.c_str(), (long long)kStopGrace.count()));
+              store_->unregister_worker(wid_);
+              log_->line(wid_, "stopped");
+              ::_exit(0);
+            }
           }
           lock.lock();
         }
