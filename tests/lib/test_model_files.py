@@ -103,7 +103,7 @@ def test_general_constraints_objectives_and_pwl_survive(clib, xenv, tmp_path):
         'CONSTRS 0\n'
         'GENCONSTRS 2\n'
         ' 0 1 -1 1 < 2.5 0 0 -1 -1 -1 -1 1 0 0 0 "" "mx"\n'
-        ' 6 -1 -1 0 > 3 0 0 -1 -1 -1 -1 1 2 1 1.5 0 "" "ind"\n'
+        ' 6 2 -1 0 > 3 0 0 -1 -1 -1 -1 1 0 1 1.5 0 "" "ind"\n'
         'OBJN 2\n 1 1 0 1e-06 0 "first" 1 0 1\n 0 2 0.1 1e-06 5 "second" 1 1 -1\n'
         'PWLOBJ 1\n 1 3 0 0 1 2 3 3\n'
         'PARAMS 1\nOutputFlag 0\n'
@@ -156,6 +156,39 @@ def test_malformed_xrv_files_are_refused(clib, xenv, tmp_path, content, words):
     assert rc == ERR_FILE_READ and not ptr
     msg = clib.XRVgeterrormsg(xenv).decode()
     assert words in msg and "bad.xrv" in msg
+
+
+GEN_HEAD = 'XRVMODEL 1\nVARS 3\n 0 10 1 C "x"\n 0 10 0 C "y"\n 0 1 0 B "b"\nCONSTRS 0\nGENCONSTRS 1\n'
+
+
+# General constraints that the adding calls refuse, as a file can hold them:
+# the solve built engine forms from them (an indicator without its
+# variable crashed the process in SCIP's row builder).
+@pytest.mark.parametrize("record, words", [
+    (' 6 -1 -1 1 < 3 0 0 -1 -1 -1 -1 1 0 1 1 0 "" "i"', "variable index -1 out of range"),
+    (' 6 0 -1 1 < 3 0 0 -1 -1 -1 -1 1 1 1 1 0 "" "i"', "the indicator variable is not binary"),
+    (' 6 2 -1 2 < 3 0 0 -1 -1 -1 -1 1 0 1 1 0 "" "i"', "invalid trigger value"),
+    (' 6 2 -1 1 < 3 0 0 -1 -1 -1 -1 1 0 0 0 "" "i"', "invalid terms"),
+    (' 2 0 -1 1 < 0 0 0 -1 -1 -1 -1 0 0 0 "" "a"', "variable index -1 out of range"),
+    (' 0 0 -1 1 < -1e100 0 0 -1 -1 -1 -1 0 0 0 "" "m"', "no variable and no finite constant"),
+    (' 5 0 -1 1 < 3 0 0 -1 -1 -1 -1 1 1 0 0 "" "n"', "invalid norm"),
+    (' 7 1 0 1 < 0 0 0 -1 -1 -1 -1 0 3 0 2 1 3 1 2 3 "" "p"', "invalid breakpoints"),
+    (' 7 1 0 1 < 0 0 0 -1 -1 -1 -1 0 1 0 1 1 "" "p"', "invalid breakpoints"),
+    (' 12 1 0 1 < 1 0 0 -1 -1 -1 -1 0 0 0 "" "l"', "invalid base"),
+    (' 8 1 0 1 < 0 0 0 -1 -1 -1 -1 0 0 0 "" "q"', "invalid coefficients"),
+    (' 9 1 0 1 < 0 1 1e15 -1 -1 -1 -1 0 0 0 "" "e"', "invalid FuncPieces"),
+    (' 9 1 0 1 < 0 16 0 -1 -1 -1 7 0 0 0 "" "e"', "invalid FuncNonlinear"),
+], ids=["indicator without variable", "indicator on a continuous column", "trigger 2",
+        "indicator terms without values", "abs without argument", "max of nothing", "norm 3",
+        "breakpoints out of order", "one breakpoint", "log base 1", "polynomial without coefficients",
+        "pieces out of range", "nonlinear 7"])
+def test_general_constraints_the_adding_calls_refuse_are_refused_in_files(clib, xenv, tmp_path, record, words):
+    path = tmp_path / "bad.xrv"
+    path.write_text(GEN_HEAD + record + "\nEND\n")
+    rc, ptr = readmodel(clib, xenv, path)
+    assert rc == ERR_FILE_READ and not ptr
+    msg = clib.XRVgeterrormsg(xenv).decode()
+    assert "general constraint 0: " + words in msg, msg
 
 
 def test_large_values_round_trip(clib, xenv, newmodel, tmp_path):

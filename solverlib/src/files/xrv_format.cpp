@@ -15,6 +15,7 @@
 #include "files/mps_lp_common.h"
 #include "files/text_io.h"
 #include "params/param_files.h"
+#include "store/genconstr.h"
 #include "store/value_rule.h"
 
 #include <algorithm>
@@ -778,6 +779,10 @@ struct Reader {
     }
     if (!sc.at_end()) return done(bad("text after END"));
     if (!seen.count("VARS") || !seen.count("CONSTRS")) return done(bad("VARS or CONSTRS section missing"));
+    for (int g = 0; g < s.numgenconstrs(); ++g) {
+      const std::string why = genconstr_problem(s, s.genconstrs[(size_t)g]);
+      if (!why.empty()) return done(bad(format("general constraint %d: %s", g, why.c_str())));
+    }
     for (auto &on : s.objn) on.coef.resize((size_t)n, 0.0);
     return 0;
   }

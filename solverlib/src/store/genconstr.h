@@ -36,6 +36,12 @@ std::string column_label(const ModelStore &s, int j);
 // names an unknown option or gives a value out of range.
 bool parse_func_options(const char *text, GenConstrData &gc, std::string *err);
 
+// Why `gc`, read from outside the adding calls (a model file, a batch
+// request), is not a constraint of `s` those calls would have made, or ""
+// when it is one: its variables, its data and its own settings as the
+// calls check them.
+std::string genconstr_problem(const ModelStore &s, const GenConstrData &gc);
+
 // What a solve does with one function constraint.
 struct FuncSettings {
   int pieces = 0;          // FuncPieces

@@ -3,6 +3,7 @@
 #include "store/genconstr.h"
 
 #include "params/param_table.h"
+#include "store/value_rule.h"
 
 #include <cctype>
 #include <cerrno>
@@ -97,6 +98,86 @@ bool parse_func_options(const char *text, GenConstrData &gc, std::string *err) {
   }
   gc = std::move(out);
   return true;
+}
+
+std::string genconstr_problem(const ModelStore &s, const GenConstrData &gc) {
+  const int n = s.numvars();
+  auto col = [&](int j) { return j >= 0 && j < n; };
+  auto finite_all = [](const std::vector<double> &v) {
+    for (double x : v)
+      if (!std::isfinite(x)) return false;
+    return true;
+  };
+  for (int j : gc.vars)
+    if (!col(j)) return format("variable index %d out of range", j);
+  if (!col(gc.resvar)) return format("variable index %d out of range", gc.resvar);
+  const int t = gc.type;
+  const bool needs_x = t == XRV_GENCONSTR_ABS || t == XRV_GENCONSTR_PWL || is_function_kind(t);
+  if (needs_x && !col(gc.xvar)) return format("variable index %d out of range", gc.xvar);
+  switch (t) {
+    case XRV_GENCONSTR_MAX:
+    case XRV_GENCONSTR_MIN: {
+      const double c = gc.constant;
+      const bool none = t == XRV_GENCONSTR_MAX ? c <= -kNoBound : c >= kNoBound;
+      const bool hopeless = t == XRV_GENCONSTR_MAX ? c >= kNoBound : c <= -kNoBound;
+      if (std::isnan(c) || hopeless) return "invalid constant";
+      if (gc.vars.empty() && none) return "no variable and no finite constant";
+      break;
+    }
+    case XRV_GENCONSTR_NORM:
+      if (!(gc.constant == 0 || gc.constant == 1 || gc.constant == 2 || gc.constant >= kNoBound))
+        return "invalid norm";
+      break;
+    case XRV_GENCONSTR_INDICATOR:
+      if (gc.binval != 0 && gc.binval != 1) return "invalid trigger value";
+      if (gc.vals.size() != gc.vars.size() || !finite_all(gc.vals)) return "invalid terms";
+      if (gc.sense != '<' && gc.sense != '>' && gc.sense != '=') return "invalid sense";
+      if (std::isnan(gc.constant)) return "invalid right-hand side";
+      if (!indicator_var_ok(s.vtype[(size_t)gc.resvar], s.lb[(size_t)gc.resvar], s.ub[(size_t)gc.resvar]))
+        return "the indicator variable is not binary";
+      break;
+    case XRV_GENCONSTR_PWL: {
+      const std::vector<double> &x = gc.vals;
+      if (x.size() < 2 || gc.vals2.size() != x.size() || !finite_all(x) || !finite_all(gc.vals2))
+        return "invalid breakpoints";
+      for (size_t k = 1; k < x.size(); ++k)
+        if (x[k] < x[k - 1] || (k > 1 && x[k] == x[k - 2])) return "invalid breakpoints";
+      break;
+    }
+    case XRV_GENCONSTR_POLY:
+      if (gc.vals.empty() || !finite_all(gc.vals)) return "invalid coefficients";
+      break;
+    case XRV_GENCONSTR_EXPA:
+      if (!std::isfinite(gc.constant) || gc.constant <= 0) return "invalid base";
+      break;
+    case XRV_GENCONSTR_LOGA:
+      if (!std::isfinite(gc.constant) || gc.constant <= 0 || gc.constant == 1) return "invalid base";
+      break;
+    case XRV_GENCONSTR_POW:
+      if (!std::isfinite(gc.constant)) return "invalid exponent";
+      break;
+    default:
+      break;
+  }
+  // The constraint's own approximation settings, in their parameters' ranges.
+  const ParamIds &P = param_ids();
+  const struct {
+    unsigned bit;
+    double v;
+    int param;
+    bool integer;
+  } own[] = {{FS_PIECES, gc.funcpieces, P.FuncPieces, true},
+             {FS_PIECELENGTH, gc.funcpiecelength, P.FuncPieceLength, false},
+             {FS_PIECEERROR, gc.funcpieceerror, P.FuncPieceError, false},
+             {FS_PIECERATIO, gc.funcpieceratio, P.FuncPieceRatio, false},
+             {FS_NONLINEAR, gc.funcnonlinear, P.FuncNonlinear, true}};
+  for (const auto &o : own) {
+    if (!(gc.funcset & o.bit)) continue;
+    const ParamDef &pd = kParamDefs[o.param];
+    if (std::isnan(o.v) || o.v < pd.minval || o.v > pd.maxval || (o.integer && o.v != std::floor(o.v)))
+      return format("invalid %s", pd.name);
+  }
+  return "";
 }
 
 FuncSettings func_settings(const XRVenv *env, const GenConstrData &gc) {
