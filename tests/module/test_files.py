@@ -544,3 +544,30 @@ def test_indicator_rows_are_not_read_from_lp_files(env, tmp_path):
     with pytest.raises(TavrixError) as e:
         tavrixpy.read(str(path), env=env)
     assert "line 4: indicator constraints ('->') are not read from LP files" in str(e.value)
+
+
+PWL_XRV = 'XRVMODEL 1\nVARS 2\n 0 10 1 C "x"\n 0 10 0 C "y"\nCONSTRS 1\n > 1 2 0 1 1 1 "c"\nPWLOBJ 1\n{}\nEND\n'
+
+
+@pytest.mark.parametrize("points, message", [
+    ("0 3 3 1 2 0 1 1", "x values must be non-decreasing (breakpoint 1 has x 2 after 3)"),
+    ("0 3 0 0 0 1 0 2", "more than two breakpoints share the x value 0"),
+    ("0 3 0 0 0 1 1 2", "the first and the last piece must not be jumps"),
+], ids=["x decreasing", "three at one x", "jump first"])
+def test_piecewise_objectives_in_files_are_checked_as_set(env, tmp_path, points, message):
+    path = tmp_path / "pwl.xrv"
+    path.write_text(PWL_XRV.format(points))
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.read(str(path), env=env)
+    assert message in str(e.value)
+
+
+def test_a_piecewise_objective_without_points_in_a_file_is_no_term(env, tmp_path):
+    # As setPWLObj with no points: x keeps its linear cost (min x + 0 y over
+    # x + y >= 1 is 0).  Read as an empty term, the solve said UNBOUNDED.
+    path = tmp_path / "pwl.xrv"
+    path.write_text(PWL_XRV.format("0 0"))
+    m = tavrixpy.read(str(path), env=env)
+    assert m.NumPWLObjVars == 0
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 0.0)

@@ -594,6 +594,9 @@ struct Reader {
       p.x.reserve(first(np)), p.y.reserve(first(np));
       for (long long t = 0; t < np; ++t)
         if (!coef(&p.x.emplace_back()) || !coef(&p.y.emplace_back())) return false;
+      const std::string why = pwl_points_problem((int)np, p.x.data(), p.y.data());
+      if (!why.empty()) return bad(why);
+      if (np == 0) s.pwlobj.erase(j);  // no points: no such term, as setting it does
     }
     return true;
   }

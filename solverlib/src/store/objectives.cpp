@@ -129,6 +129,27 @@ double objective_n_value(const ModelStore &s, int k, const double *x, int n) {
   return v;
 }
 
+std::string pwl_points_problem(int npoints, const double *x, const double *y) {
+  for (int k = 0; k < npoints; ++k) {
+    if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
+      return format("Invalid breakpoint %d of the piecewise-linear objective: "
+                    "coordinates must be finite numbers",
+                    k);
+    if (k > 0 && x[k] < x[k - 1])
+      return format("Invalid piecewise-linear objective: x values must be non-decreasing "
+                    "(breakpoint %d has x %g after %g)",
+                    k, x[k], x[k - 1]);
+    if (k > 1 && x[k] == x[k - 1] && x[k] == x[k - 2])
+      return format("Invalid piecewise-linear objective: more than two breakpoints "
+                    "share the x value %g",
+                    x[k]);
+  }
+  if (npoints >= 2 && (x[0] == x[1] || x[npoints - 1] == x[npoints - 2]))
+    return "Invalid piecewise-linear objective: the first and the last piece "
+           "must not be jumps";
+  return "";
+}
+
 }  // namespace xrv
 
 using namespace xrv;
@@ -196,27 +217,8 @@ int XRVsetpwlobj(XRVmodel *model, int var, int npoints, double *x, double *y) {
   if (int rc = check_count(model, npoints, "breakpoints")) return rc;
   if (int rc = check_array(model, npoints, x, "x array")) return rc;
   if (int rc = check_array(model, npoints, y, "y array")) return rc;
-  for (int k = 0; k < npoints; ++k) {
-    if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
-      return fail(model, XRV_ERROR_INVALID_PIECEWISE_OBJ,
-                  format("Invalid breakpoint %d of the piecewise-linear objective: "
-                         "coordinates must be finite numbers",
-                         k));
-    if (k > 0 && x[k] < x[k - 1])
-      return fail(model, XRV_ERROR_INVALID_PIECEWISE_OBJ,
-                  format("Invalid piecewise-linear objective: x values must be non-decreasing "
-                         "(breakpoint %d has x %g after %g)",
-                         k, x[k], x[k - 1]));
-    if (k > 1 && x[k] == x[k - 1] && x[k] == x[k - 2])
-      return fail(model, XRV_ERROR_INVALID_PIECEWISE_OBJ,
-                  format("Invalid piecewise-linear objective: more than two breakpoints "
-                         "share the x value %g",
-                         x[k]));
-  }
-  if (npoints >= 2 && (x[0] == x[1] || x[npoints - 1] == x[npoints - 2]))
-    return fail(model, XRV_ERROR_INVALID_PIECEWISE_OBJ,
-                "Invalid piecewise-linear objective: the first and the last piece "
-                "must not be jumps");
+  const std::string why = pwl_points_problem(npoints, x, y);
+  if (!why.empty()) return fail(model, XRV_ERROR_INVALID_PIECEWISE_OBJ, why);
   try {
     PendingPWL p;
     p.var = var;
