@@ -72,6 +72,36 @@ def test_largest_finite_values_solve_to_their_optimum(env, build, engine):
     assert m.ObjVal == pytest.approx(expected, rel=1e-9)
 
 
+@pytest.mark.parametrize("presolve", [-1, 0])
+@pytest.mark.parametrize("cost, best", [(1e20, 2e20), (-1e20, 7), (3e25, 6e25)])
+def test_costs_from_1e20_in_a_mip_are_solved_as_they_are(env, cost, best, presolve):
+    # Beside a semi-continuous column that can only be 0 (lb 10 > ub 2).
+    m = tx.Model(env=env)
+    m.Params.Presolve = presolve
+    x = m.addVar(ub=2, vtype=XRV.INTEGER)
+    s = m.addVar(lb=10, ub=2, vtype=XRV.SEMICONT)
+    y = m.addVar(lb=0.5, ub=7, vtype=XRV.INTEGER)
+    m.addConstr(x + y <= 8)
+    m.setObjective(cost * x + y - 2 * s, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-9) and s.X == 0
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_an_unbounded_mip_with_a_cost_of_1e20_returns(env, presolve):
+    # HiGHS's heuristics crashed the process (SIGSEGV) on it without
+    # presolve: it is solved where such costs are taken.
+    m = tx.Model(env=env)
+    m.Params.Presolve = presolve
+    m.addVar(lb=10, ub=2, obj=-2, vtype=XRV.SEMICONT)
+    b = m.addVar(lb=0.5, obj=-1e20, vtype=XRV.INTEGER)
+    m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD, XRV.SUBOPTIMAL)
+    if m.SolCount:
+        assert b.X >= 1 and b.X == round(b.X)
+
+
 # Each builds a model holding `v` in one element, and returns the start of
 # the error text that names it.
 def v_lb(m, v):

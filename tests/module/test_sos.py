@@ -476,6 +476,31 @@ def test_a_large_set_is_solved_within_its_limit(env, monkeypatch, sostype, lb, u
     m.dispose()
 
 
+def test_the_time_limit_holds_over_sos_beside_a_function_constraint(env):
+    # SCIP's SOS1 presolve round (bounds tightened through its implication
+    # graph) spent 110 s in one call on this model under TimeLimit 3, out of
+    # reach of every stop: it is not used beside other kinds either.  (The
+    # box of 3e10 around the free columns leaves SCIP's propagation slow:
+    # the optimum 0 is not found within the limit.)
+    m = Model(env=env)
+    inf = XRV.INFINITY
+    x1 = m.addVar(lb=-inf, vtype=XRV.INTEGER)
+    x3 = m.addVar(ub=20, vtype=XRV.INTEGER)
+    x4 = m.addVar(lb=-inf, vtype=XRV.INTEGER)
+    x5 = m.addVar(lb=-inf, vtype=XRV.INTEGER)
+    x6 = m.addVar(lb=-inf, vtype=XRV.INTEGER)
+    a = m.addVar(obj=1)
+    b = m.addVar(obj=1)
+    m.addConstr(3e9 * x6 - x5 + a - b == -1)
+    m.addSOS(XRV.SOS_TYPE1, [x4, x1], [-2, 0])
+    m.addGenConstrExp(x3, x4, options="FuncPieces=-1")
+    m.Params.TimeLimit = 2
+    m.optimize()
+    assert m.Status in (XRV.TIME_LIMIT, XRV.OPTIMAL)
+    if m.SolCount:
+        assert m.ObjVal == pytest.approx(0, abs=1e-6)
+
+
 @pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
 def test_terminate_stops_a_large_set(env, monkeypatch, route):
     # terminate() from the callback's first MIP call, after or in the engine's

@@ -112,7 +112,7 @@ std::string highs_version() {
 // but a unit's linear form can build one from other data (breakpoints).
 
 // Whether the engine's MIP `lp` has a finite row side or column bound of
-// kNoBound or more beyond zero.
+// kNoBound or more beyond zero, or a cost of that magnitude.
 static bool mip_value_beyond_engine(const HighsLp &lp) {
   auto beyond = [](double lo, double up) {
     const bool lo_big = lo >= kNoBound && lo < kHighsInf;
@@ -123,6 +123,11 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
     if (beyond(lp.row_lower_[i], lp.row_upper_[i])) return true;
   for (HighsInt j = 0; j < lp.num_col_; ++j)
     if (beyond(lp.col_lower_[j], lp.col_upper_[j])) return true;
+  // So is a cost of that size: the LPs of its heuristics fix such a column
+  // at a bound and crashed undoing it (1.16: SIGSEGV in RENS, a cost of
+  // -1e20 beside a semi-continuous column without presolve).
+  for (HighsInt j = 0; j < lp.num_col_; ++j)
+    if (std::fabs(lp.col_cost_[j]) >= kNoBound) return true;
   return false;
 }
 
@@ -155,7 +160,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // step: MIP values beyond the engine
   if (kind.mip && mip_value_beyond_engine(hm.lp_)) {
     return EngineOutcome::needs_other_engine(
-        "cannot take row sides or bounds of magnitude 1e20 or more beyond zero in a MIP");
+        "cannot take row sides or bounds of magnitude 1e20 or more beyond zero, nor such costs, in a MIP");
   }
   Highs h;
   h.setOptionValue("output_flag", false);

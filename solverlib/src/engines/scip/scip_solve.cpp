@@ -208,6 +208,10 @@ int Run::set_params() {
   //    the process (SIGSEGV in the linear handler's events at a later
   //    node) on seven columns bounded within 40 in 16 exclusion pairs, also
   //    alone with its default settings: it is not used.
+  // Nor is that round used elsewhere: beside a function constraint's
+  // approximation over free integer members (boxed at 3e10, a row with a
+  // coefficient of 3e9) one call of it ran 110 s under a time limit of 3,
+  // its implication graph growing to 670 MB, with no stop looked at.
   // Measured on 600 random models of 5 to 9 columns in exclusion pairs
   // (431 of them routed to SCIP for sharing members) against every support
   // solved as an LP: none wrong.
@@ -226,6 +230,7 @@ int Run::set_params() {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     } else {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
+      call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     }
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
