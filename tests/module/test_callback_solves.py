@@ -145,6 +145,34 @@ def test_a_lazy_row_added_after_a_solution_it_cuts_off_leaves_the_answer(env):
             assert vy <= 2 + 1e-6
 
 
+@pytest.mark.parametrize("scip", [False, True], ids=["highs", "scip"])
+def test_a_stop_after_a_lazy_row_that_cuts_off_every_solution(env, scip):
+    # At a node after the first solutions the callback adds a lazy row no
+    # point meets and stops the solve: no solution is left to report (the
+    # point check then read an empty point: SIGSEGV).
+    m = tx.Model(env=env)
+    w, v, cap = knapsack_data()
+    x = m.addVars(len(w), vtype=XRV.BINARY)
+    if scip:
+        m.addQConstr(x[0] * x[1] <= 1)
+    m.addConstr(tx.quicksum(wi * x[i] for i, wi in enumerate(w)) <= cap)
+    m.setObjective(tx.quicksum(vi * x[i] for i, vi in enumerate(v)), XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    seen = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            seen.append("solution")
+        elif where == C.MIPNODE and seen and "row" not in seen:
+            seen.append("row")
+            model.cbLazy(tx.quicksum(x.values()) <= -1)
+            model.terminate()
+
+    m.optimize(cb)
+    assert "row" in seen
+    assert (m.Status, m.SolCount) == (XRV.INTERRUPTED, 0)
+
+
 @pytest.mark.parametrize("L", [1e6, 3.88e14])
 def test_a_lazy_row_holds_exactly_at_columns_near_1e15(env, L):
     # min x0 - x1 - x2 + 2 x3 - 2 x4 + 3 x5 + 2 over x0 integer and free,

@@ -162,6 +162,8 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     r.itercount += iters, r.baritercount += bariters, r.nodecount += nodes;
     return out;
   }
+  // Stopped, the lazy rows may have left no solution to check.
+  if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
   // step: point check
   const PointMiss pm = check_point(store, r, v);
   if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix && !kEngineAlone &&
