@@ -446,3 +446,31 @@ def test_lp_filter_stopped_from_its_callback_keeps_what_it_left_out(m):
     sub.remove([c for c, k in zip(sub.getConstrs(), [c.IISConstr for c in m.getConstrs()]) if not k])
     sub.optimize()
     assert sub.Status == XRV.INFEASIBLE
+
+
+def test_solutions_of_nested_sub_solves_of_scips_finder(m):
+    # SCIP's finder solves subsystems whose heuristics solve sub-problems of
+    # their own: the handler that keeps their solutions read them through
+    # the variables of the innermost one after it was freed (SIGSEGV).
+    # Whether this model is feasible turns on cos over integers, which no
+    # try decides: the answer is that error, or an IIS.
+    inf = XRV.INFINITY
+    x0 = m.addVar(lb=-5, obj=7)
+    x1 = m.addVar(lb=10, ub=2**31, obj=7, vtype=XRV.INTEGER)
+    x2 = m.addVar(ub=10, obj=7)
+    x3 = m.addVar(lb=-inf, ub=-2, obj=7, vtype=XRV.BINARY)
+    x4 = m.addVar(obj=7, vtype=XRV.INTEGER)
+    m.addConstr(3 * x3 + 2 * x0 <= -2)
+    m.addQConstr(0.5 * x0 * x0 + x1 * x1 - x2 * x2 - x3 * x3 - x4 * x4 <= 1)
+    m.addGenConstrCos(x3, x4)
+    m.addGenConstrCos(x0, x4)
+    m.update()
+    x3.IISLBForce = 0
+    m.Params.TimeLimit = 10
+    try:
+        m.computeIIS()
+    except tx.TavrixError as e:
+        assert "could not decide" in str(e) or "Time limit" in str(e), str(e)
+    else:
+        assert m.IISMinimal in (0, 1)
+

@@ -55,9 +55,6 @@ struct Watch {
   SolveContext *ctx = nullptr;  // the IIS computation's: its stops and IIS points
   size_t values_left = kPointValues;
   std::vector<std::vector<std::pair<int, double>>> *points = nullptr;
-  // The sub-SCIP's variables of store columns, looked up at each solve.
-  std::vector<SCIP_VAR *> vars;
-  std::vector<int> cols;
   bool stopped = false;
 };
 
@@ -81,29 +78,32 @@ std::pair<char, int> tag_of(const char *name) {
 }
 
 SCIP_RETCODE watch_init(SCIP *scip, SCIP_EVENTHDLR *h) {
-  const Api *a = api_once();
-  Watch *w = watch_of(h, a);
-  w->vars.clear();
-  w->cols.clear();
+  return api_once()->SCIPcatchEvent(scip, kWatched, h, nullptr, nullptr);
+}
+
+// The solution's values of store columns, read through the variables of the
+// instance that found it: the copies are nested (a heuristic's sub-SCIP in
+// a sub-solve of the finder), and variables looked up once for all of them
+// were freed with the innermost (SIGSEGV at the next solution found).
+void keep_solution(const Api *a, SCIP *scip, Watch *w) {
+  SCIP_SOL *sol = a->SCIPgetBestSol(scip);
+  if (!sol) return;
+  std::vector<SCIP_VAR *> vars;
+  std::vector<int> cols;
   const int nv = a->SCIPgetNOrigVars(scip);
   SCIP_VAR **vs = a->SCIPgetOrigVars(scip);
   for (int k = 0; k < nv; ++k) {
     const auto [kind, j] = tag_of(a->SCIPvarGetName(vs[k]));
     if (kind != 'c') continue;
-    w->vars.push_back(vs[k]);
-    w->cols.push_back(j);
+    vars.push_back(vs[k]);
+    cols.push_back(j);
   }
-  return a->SCIPcatchEvent(scip, kWatched, h, nullptr, nullptr);
-}
-
-void keep_solution(const Api *a, SCIP *scip, Watch *w) {
-  SCIP_SOL *sol = a->SCIPgetBestSol(scip);
-  if (!sol || w->vars.empty() || w->values_left < w->vars.size()) return;
-  std::vector<double> vals(w->vars.size());
-  if (a->SCIPgetSolVals(scip, sol, (int)w->vars.size(), w->vars.data(), vals.data()) != SCIP_OKAY) return;
+  if (vars.empty() || w->values_left < vars.size()) return;
+  std::vector<double> vals(vars.size());
+  if (a->SCIPgetSolVals(scip, sol, (int)vars.size(), vars.data(), vals.data()) != SCIP_OKAY) return;
   std::vector<std::pair<int, double>> p;
   for (size_t k = 0; k < vals.size(); ++k)
-    if (vals[k] != 0.0) p.emplace_back(w->cols[k], vals[k]);
+    if (vals[k] != 0.0) p.emplace_back(cols[k], vals[k]);
   w->values_left -= p.size() + 1;
   w->points->push_back(std::move(p));
 }
