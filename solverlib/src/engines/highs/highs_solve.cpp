@@ -121,13 +121,11 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   };
   for (HighsInt i = 0; i < lp.num_row_; ++i)
     if (beyond(lp.row_lower_[i], lp.row_upper_[i])) return true;
-  for (HighsInt j = 0; j < lp.num_col_; ++j)
-    if (beyond(lp.col_lower_[j], lp.col_upper_[j])) return true;
   // So is a cost of that size: the LPs of its heuristics fix such a column
   // at a bound and crashed undoing it (1.16: SIGSEGV in RENS, a cost of
   // -1e20 beside a semi-continuous column without presolve).
   for (HighsInt j = 0; j < lp.num_col_; ++j)
-    if (std::fabs(lp.col_cost_[j]) >= kNoBound) return true;
+    if (beyond(lp.col_lower_[j], lp.col_upper_[j]) || std::fabs(lp.col_cost_[j]) >= kNoBound) return true;
   return false;
 }
 

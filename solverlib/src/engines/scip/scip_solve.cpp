@@ -223,14 +223,13 @@ int Run::set_params() {
   if (sos_large_set(*job.store))
     call(a->SCIPsetIntParam(scip, "propagating/probing/maxprerounds", 0), "propagating/probing/maxprerounds");
   if (job.store->numsos() > 0) {
+    call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     if (sos_bound_cuts()) {
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/strthenboundcuts", 0u), "constraints/SOS1/strthenboundcuts");
       call(a->SCIPsetBoolParam(scip, "constraints/SOS1/autocutsfromsos1", 0u), "constraints/SOS1/autocutsfromsos1");
       set_cuts_ = true;
-      call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     } else {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/boundcutsfreq", -1), "constraints/SOS1/boundcutsfreq");
-      call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     }
     // Its switch to branching on single nonzeros, for sets that do not
     // overlap, branched without end on members bounded at 1e10 (five
