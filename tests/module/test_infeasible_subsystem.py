@@ -183,11 +183,13 @@ def test_filter_stopped_by_its_time_limit_keeps_what_it_found(m):
 
 def test_filter_stopped_from_its_callback_keeps_what_it_found(m):
     # Several harmless rows beside the conflict: the callback stops the
-    # filter once it has left some out.
+    # filter once it has left some out.  The conflict's row is forced in,
+    # which leaves the whole search to the filter (SCIP's finder alone
+    # shows every member of this one needed).
     x = m.addVars(8, vtype=XRV.INTEGER, ub=10, name="x")
     for i in range(8):
         m.addConstr(x[i] <= 9, name="harmless%d" % i)
-    m.addConstr(3 * x[0] + 5 * x[1] == 7, name="k")
+    m.addConstr(3 * x[0] + 5 * x[1] == 7, name="k").IISConstrForce = 1
     m.update()
     total = m.NumConstrs
     seen = []
@@ -360,13 +362,16 @@ def messages(m):
 def test_iis_of_a_mip_through_scips_finder_is_irreducible(m):
     # SCIP's subsystem is read back as rows and bounds (those of the
     # binaries too, which SCIP keeps as part of the column's type) and
-    # checked: infeasible, and feasible without any one member.  The
-    # filter's solves are counted at the end of the run.
+    # checked: infeasible, and feasible without any one member.  Its second
+    # pass decides the bounds 0 (the bounds 1 follow from the rows), which
+    # it reports by leaving them out.  The filter's solves are counted at
+    # the end of the run.
     gap(m, 10, 3)
     lines, cb = messages(m)
     m.computeIIS(cb)
     assert m.IISMinimal == 1
     assert any(line.startswith("SCIP's IIS finder: ") for line in lines), lines
+    assert any(line.startswith("SCIP's IIS finder over the bounds of its subsystem: ") for line in lines), lines
     assert any(line.startswith("Deletion filter: ") and "feasibility solve" in line for line in lines), lines
     rows = [c.IISConstr for c in m.getConstrs()]
     bounds = [[v.IISLB, v.IISUB] for v in m.getVars()]

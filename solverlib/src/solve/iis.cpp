@@ -20,7 +20,9 @@
 //     infeasible; one that has a point is dropped (SCIP deletes rows after
 //     its search that it takes for leftovers: of 4x + 6y = -3 over free
 //     integers it kept nothing).  The solutions of its sub-solves are kept:
-//     points of subsystems with members left out.
+//     points of subsystems with members left out.  Then, where its pass was
+//     cheap, once more over its subsystem, deciding the bounds of columns
+//     that are not binary as well (its first pass decides none).
 //  3. Otherwise the start, which a feasibility solve must find infeasible
 //     (else there is no IIS to find).  Where the library's own solves cannot
 //     decide it but SCIP showed it infeasible, the subsystem rests on SCIP's
@@ -777,6 +779,12 @@ bool members_of(const ScipIis &si, const Members &M, const std::vector<char> &in
   return std::find(out.begin(), out.end(), 1) != out.end();
 }
 
+// The nodes SCIP's finder may search when it decides the bounds of a
+// subsystem (see XRVcomputeIIS).
+constexpr double kBoundFinderNodes = 1e4;
+// ... and only where its pass over the rows took at most this many.
+constexpr long long kBoundFinderAfter = 1000;
+
 std::string stop_name(const SolveContext &ctx) {
   return ctx.stop.load() == (int)StopReason::TimeLimit ? "time limit" : "interrupted";
 }
@@ -990,7 +998,7 @@ int XRVcomputeIIS(XRVmodel *model) {
       const SolveJob job = filter.job_for(&start, &unused);
       if (decide_route(job.model, start, job.env, plan) == 0) {
         ctx.log("SCIP's IIS finder over the subsystem\n");
-        scip_iis(job, ctx, std::min(filter.node_budget() * 10, model->env->getd(param_ids().NodeLimit)), si);
+        scip_iis(job, ctx, std::min(filter.node_budget() * 10, model->env->getd(param_ids().NodeLimit)), false, si);
         if (si.outcome == ScipIis::Failed)
           ctx.log("SCIP's IIS finder failed" + (si.error.empty() ? std::string() : ": " + si.error) + "\n");
         if (si.infeasible) {
@@ -1016,6 +1024,62 @@ int XRVcomputeIIS(XRVmodel *model) {
     } else if (v == Verdict::Undecided) {
       ctx.log("SCIP's subsystem could not be shown infeasible" +
               (filter.last_error.empty() ? std::string() : " (" + filter.last_error + ")") + "\n");
+    }
+  }
+  // 2b. SCIP's finder once more, over its own checked subsystem, now
+  // deciding the bounds of columns that are not binary as well.  Each bound
+  // left to the filter costs a feasibility solve of its own; SCIP's finder
+  // decides them in its own sub-solves, whose points show the needed ones
+  // (assignment models of 10 x 3 and 20 x 4 binaries, their bounds 0
+  // implied by nothing: 0.19 s and 0.95 s with the filter, 0.07 s and
+  // 0.40 s so; 25 x 5 and 30 x 5: 2.4 s and 2.9 s, 0.7 s and 1.1 s).
+  // Where the subsystem's infeasibility is hard to show, the finder decides
+  // bounds no faster than the filter (40 x 8, whose rows took SCIP 6,498
+  // nodes: 10^4 nodes, 23 s, showed 8 of its 281 bounds needed, where the
+  // filter takes 0.6 s a bound; SCIP's finder alone, asked for every
+  // bound, 242 s against the filter's 191 s), so it runs only after rows
+  // that took few nodes (the assignments above: 14 to 92), within a node
+  // budget.  Its subsystem counts when SCIP calls it irreducible and a
+  // solve of the library finds it infeasible; otherwise only its points
+  // are kept.
+  if (checked && !scip_in.empty() && in == scip_in && !filter.stopped() && si.nodes <= kBoundFinderAfter) {
+    std::vector<char> bounds_in = scip_in;
+    leave_out_implied(s, M, bounds_in);
+    bool open = false;
+    {
+      const MemberIndex idx(s, M);
+      for (size_t k = 0; k < M.all.size() && !open; ++k) {
+        const Member &e = M.all[k];
+        if (!bounds_in[k] || (e.part != Part::LB && e.part != Part::UB)) continue;
+        const size_t j = (size_t)e.index;
+        const bool binary = s.vtype[j] == XRV_BINARY && idx.lb[j] >= 0 && bounds_in[(size_t)idx.lb[j]] &&
+                            idx.ub[j] >= 0 && bounds_in[(size_t)idx.ub[j]];
+        open = !binary;
+      }
+    }
+    if (open) {
+      ModelStore sub;
+      build_subsystem(s, M, bounds_in, sub);
+      SolveResult unused;
+      const SolveJob job = filter.job_for(&sub, &unused);
+      ScipIis sb;
+      scip_iis(job, ctx, std::min(kBoundFinderNodes, model->env->getd(param_ids().NodeLimit)), true, sb);
+      si.points.insert(si.points.end(), std::make_move_iterator(sb.points.begin()),
+                       std::make_move_iterator(sb.points.end()));
+      std::vector<char> found;
+      if (sb.outcome == ScipIis::Found && sb.irreducible && members_of(sb, M, bounds_in, found)) {
+        int rows = 0, bounds = 0;
+        for (size_t k = 0; k < found.size(); ++k)
+          if (found[k]) (M.all[k].part == Part::LB || M.all[k].part == Part::UB ? bounds : rows) += 1;
+        ctx.log(format("SCIP's IIS finder over the bounds of its subsystem: %d constraints, %d bounds, %lld nodes\n",
+                       rows, bounds, sb.nodes));
+        if (filter.test_reduced(s, found) == Verdict::Infeasible) in = scip_in = found;
+      } else if (sb.outcome == ScipIis::Failed) {
+        ctx.log("SCIP's IIS finder failed" + (sb.error.empty() ? std::string() : ": " + sb.error) + "\n");
+      } else {
+        ctx.log(format("SCIP's IIS finder over the bounds of its subsystem: not decided within %lld nodes\n",
+                       sb.nodes));
+      }
     }
   }
   // 3. Otherwise the start, which a solve must find infeasible.

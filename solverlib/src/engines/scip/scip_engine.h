@@ -43,7 +43,9 @@ bool scip_iis_takes(const ModelStore &s, std::string *why);
 // SCIP's IIS finder over job.store (a subsystem of the model, without an
 // objective), on a library thread; the stops, deadline and IIS points of
 // `ctx` reach it, and its solves search at most `node_budget` nodes in all.
+// With `remove_bounds` it decides the bounds of the columns that are not
+// binary as well; otherwise only the other elements.
 // Always 0: what went wrong is in out.error.
-int scip_iis(const SolveJob &job, SolveContext &ctx, double node_budget, ScipIis &out);
+int scip_iis(const SolveJob &job, SolveContext &ctx, double node_budget, bool remove_bounds, ScipIis &out);
 
 }  // namespace xrv

@@ -12,8 +12,8 @@
 //    names its row "indlin_@g<k>").  SCIP copies the names into the
 //    sub-SCIP where it keeps the subsystem, and the members are read from
 //    the constraints and columns left there: a column's finite bounds count
-//    as its bound members (SCIP deletes no bound of a binary column, and
-//    here none at all: iis/removebounds stays off).
+//    as its bound members.  SCIP deletes bounds only when asked
+//    (iis/removebounds), and never those of a binary column.
 //  - The finder solves a copy of the model (a sub-SCIP), which none of the
 //    solve's plug-ins reach.  An event handler with a copy method is copied
 //    into it: at its events (presolve rounds, nodes, LPs, solutions) it
@@ -183,7 +183,7 @@ bool scip_iis_takes(const ModelStore &s, std::string *why) {
   return true;
 }
 
-int scip_iis(const SolveJob &job, SolveContext &ctx, double node_budget, ScipIis &out) {
+int scip_iis(const SolveJob &job, SolveContext &ctx, double node_budget, bool remove_bounds, ScipIis &out) {
   out = ScipIis();
   std::string why;
   const scip::Api *a = scip::api(&why);
@@ -230,6 +230,7 @@ int scip_iis(const SolveJob &job, SolveContext &ctx, double node_budget, ScipIis
     const double left = ctx.time_left();
     bool ok = scip::include_watch(a, run.scip, &w) == scip::SCIP_OKAY &&
               a->SCIPsetBoolParam(run.scip, "iis/silent", 1u) == scip::SCIP_OKAY &&
+              a->SCIPsetBoolParam(run.scip, "iis/removebounds", remove_bounds ? 1u : 0u) == scip::SCIP_OKAY &&
               a->SCIPsetLongintParam(run.scip, "iis/nodes", (scip::SCIP_Longint)std::min(node_budget, 9e18)) ==
                   scip::SCIP_OKAY;
     if (ok && left < XRV_INFINITY) ok = a->SCIPsetRealParam(run.scip, "iis/time", left) == scip::SCIP_OKAY;
