@@ -3,7 +3,8 @@
 
 The source is the `highspy` source distribution, fetched with pip from the
 machine's configured package index and checked against a pinned SHA-256
-before it is unpacked (tools/sdist_fetch.py).  Only the static C++
+before it is unpacked (tools/sdist_fetch.py); the changes in PATCHES are
+made to it before the build.  Only the static C++
 library is built (no executables, tests, examples or Python bindings) and it
 is installed into a folder under the user cache named by the version and a
 digest of the build's configuration (its CMake options, compile flags and
@@ -37,6 +38,104 @@ SHA256 = "83519368321b1ac0ed508b8562b335928b6fd249e2ab42ff0218491e1486d985"
 # Raised when the build changes in a way the configuration below does not
 # show (a different step after CMake).
 BUILD_REVISION = 2
+
+# Changes made to the pinned source before it is built: in a file of the
+# source, one passage (found exactly once, or the build stops) and what
+# replaces it.  Their text is part of the build's configuration, so that a
+# change to them builds the engine again.
+#
+# The presolve of a MIP looks at the user interrupt nowhere and at the time
+# limit only every 1,024 reductions: its first full pass over the rows and
+# columns made none on an SOS of 10^6 members, and it ran 5 s past a stop.
+# Here the pass looks at the time limit every 1,024 rows and columns, and
+# each look at the time limit asks the MIP solver's interrupt callback too
+# (with the message "Presolve"), as the MIP solver's own checks do.  A
+# presolve stopped so left the MIP solver to set up its search (1.3 s on
+# what the SOS's presolve left) before its first check: the time limit and
+# the interrupt are looked at once more as presolve ends, and either ends
+# the solve there, as an infeasible presolve does.
+PATCHES = [
+    (
+        "highs/presolve/HPresolve.cpp",
+        """HPresolve::Result HPresolve::checkTimeLimit() {
+  assert(timer);
+  if (options->time_limit < kHighsInf && timer->read() >= options->time_limit)
+    return Result::kStopped;
+  return Result::kOk;
+}
+""",
+        """HPresolve::Result HPresolve::checkTimeLimit() {
+  assert(timer);
+  if (options->time_limit < kHighsInf && timer->read() >= options->time_limit)
+    return Result::kStopped;
+  if (mipsolver != nullptr && !mipsolver->submip && mipsolver->mipdata_ &&
+      mipsolver->callback_ != nullptr && mipsolver->callback_->user_callback &&
+      mipsolver->callback_->callbackActive(kCallbackMipInterrupt)) {
+    mipsolver->callback_->clearHighsCallbackOutput();
+    if (mipsolver->mipdata_->interruptFromCallbackWithData(
+            kCallbackMipInterrupt, mipsolver->solution_objective_, "Presolve"))
+      return Result::kStopped;
+  }
+  return Result::kOk;
+}
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolver.cpp",
+        """  mipdata_->runMipPresolve(options_mip_->presolve_reduction_limit);
+  profiling_->stop(kMipClockRunPresolve);
+  profiling_->stop(kPresolveTime);
+""",
+        """  mipdata_->runMipPresolve(options_mip_->presolve_reduction_limit);
+  profiling_->stop(kMipClockRunPresolve);
+  profiling_->stop(kPresolveTime);
+  if (modelstatus_ == HighsModelStatus::kNotset && !submip) {
+    if (options_mip_->time_limit < kHighsInf &&
+        timer_.read() >= options_mip_->time_limit) {
+      modelstatus_ = HighsModelStatus::kTimeLimit;
+    } else if (callback_ != nullptr && callback_->user_callback &&
+               callback_->callbackActive(kCallbackMipInterrupt)) {
+      callback_->clearHighsCallbackOutput();
+      if (mipdata_->interruptFromCallbackWithData(
+              kCallbackMipInterrupt, solution_objective_, "Presolve"))
+        modelstatus_ = HighsModelStatus::kInterrupt;
+    }
+  }
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """    for (HighsInt row = 0; row != model->num_row_; ++row) {
+      if (rowDeleted[row]) continue;
+      HPRESOLVE_CHECKED_CALL(rowPresolve(postsolve_stack, row));
+      changedRowFlag[row] = false;
+    }
+""",
+        """    for (HighsInt row = 0; row != model->num_row_; ++row) {
+      if ((row & 1023) == 1023) HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+      if (rowDeleted[row]) continue;
+      HPRESOLVE_CHECKED_CALL(rowPresolve(postsolve_stack, row));
+      changedRowFlag[row] = false;
+    }
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """    for (HighsInt col = 0; col != model->num_col_; ++col) {
+      if (colDeleted[col]) continue;
+      HPRESOLVE_CHECKED_CALL(colPresolve(postsolve_stack, col, timing));
+      changedColFlag[col] = false;
+    }
+""",
+        """    for (HighsInt col = 0; col != model->num_col_; ++col) {
+      if ((col & 1023) == 1023) HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+      if (colDeleted[col]) continue;
+      HPRESOLVE_CHECKED_CALL(colPresolve(postsolve_stack, col, timing));
+      changedColFlag[col] = false;
+    }
+""",
+    ),
+]
 
 # The engine's symbols are hidden inside the library (linked with
 # --exclude-libs), so nothing interposes them: calls between its functions
@@ -110,6 +209,7 @@ def configuration(cc, cxx):
     ]
     return {
         "revision": BUILD_REVISION,
+        "patches": hashlib.sha256(json.dumps(PATCHES).encode()).hexdigest(),
         "options": options,
         "prelink": PRELINK_FLAGS + EXTRA_FLAGS if prelink else None,
         "cc": compiler_version(cc),
@@ -162,6 +262,15 @@ def complete_sdist_tree(src):
         )
 
 
+def apply_patches(src):
+    for name, old, new in PATCHES:
+        path = src / name
+        text = path.read_text()
+        if text.count(old) != 1:
+            raise SystemExit(f"{name}: the passage to change is not found once in HiGHS {VERSION}")
+        path.write_text(text.replace(old, new))
+
+
 def have_zlib():
     return any(Path(p, "zlib.h").exists() for p in ("/usr/include", "/usr/local/include"))
 
@@ -204,6 +313,7 @@ def main():
         safe_extract(archive, work)
         src = work / f"highspy-{VERSION}"
         complete_sdist_tree(src)
+        apply_patches(src)
         build = work / "build"
         cmake = os.environ.get("CMAKE", shutil.which("cmake") or "cmake")
         jobs = str(os.cpu_count() or 2)

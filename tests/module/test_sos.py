@@ -523,3 +523,30 @@ def test_terminate_stops_a_large_set(env, monkeypatch, route):
     m.optimize(stop)
     assert seen and m.Status == XRV.INTERRUPTED
     m.dispose()
+
+
+def test_terminate_reaches_the_engines_presolve(env):
+    # HiGHS's MIP presolve looked at no interrupt (a set of 10^6 members:
+    # seconds in its first pass over the rows and columns, then the setup
+    # of the search over what it left).  Its checks now ask: terminate()
+    # as its log says it starts ends the solve as its presolve ends (its
+    # log says so too), before any search.
+    m, x, best = one_large_set(env, 5_000, 1, 0.0)
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    seen, lines = [], []
+
+    def stop(model, where):
+        if where == XRV.Callback.MESSAGE:
+            lines.append(model.cbGet(XRV.Callback.MSG_STRING))
+            if lines[-1].startswith("Presolving model"):
+                model.terminate()
+        else:
+            seen.append(where)
+
+    m.optimize(stop)
+    assert m.Status == XRV.INTERRUPTED
+    assert any(line.startswith("Presolving model") for line in lines), lines
+    assert any(line.startswith("Presolve: Interrupted by user") for line in lines), lines
+    assert XRV.Callback.MIP not in seen
+    m.dispose()

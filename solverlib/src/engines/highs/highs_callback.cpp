@@ -258,6 +258,18 @@ void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutp
   if (ctx.on_progress(where, info, actions, what_only_callbacks_read, &src) && in) in->user_interrupt = true;
 }
 
+// The message of the interrupt checks of the engine's MIP presolve (its
+// build makes them: tools/build_highs.py).
+const char *const kPresolveCheck = "Presolve";
+
+// The stops only: the callback hears of presolve from its log lines, as
+// before, and its first progress report stays the search's.
+void on_presolve_check(SolveContext &ctx, HighsCallbackInput *in, HighsActions *actions) {
+  CbInfo info;
+  info.report = false;
+  if (ctx.on_progress(XRV_CB_PRESOLVE, info, actions) && in) in->user_interrupt = true;
+}
+
 void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out, HighsActions *actions,
                   LogScan *scan) {
   // Units' extra columns follow the store's: the store's part is the solution.
@@ -321,7 +333,11 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
             on_check(*c, *dive, XRV_CB_BARRIER, out, in, actions, scan.get(), h);
             break;
           case kCallbackMipInterrupt:
-            on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h);
+            // The engine's presolve asks too (the message says so).
+            if (msg == kPresolveCheck)
+              on_presolve_check(*c, in, actions);
+            else
+              on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h);
             break;
           case kCallbackMipImprovingSolution:
             on_incumbent(*c, out, actions, scan.get());
