@@ -478,4 +478,3 @@ def test_solutions_of_nested_sub_solves_of_scips_finder(m):
         assert "could not decide" in str(e) or "Time limit" in str(e), str(e)
     else:
         assert m.IISMinimal in (0, 1)
-

@@ -779,6 +779,15 @@ bool members_of(const ScipIis &si, const Members &M, const std::vector<char> &in
   return std::find(out.begin(), out.end(), 1) != out.end();
 }
 
+// The numbers of constraints (rows, quadratic rows, SOS, general
+// constraints) and of bounds among the members `in` marks.
+std::pair<int, int> constraints_and_bounds(const Members &M, const std::vector<char> &in) {
+  int rows = 0, bounds = 0;
+  for (size_t k = 0; k < in.size() && k < M.all.size(); ++k)
+    if (in[k]) (M.all[k].part == Part::LB || M.all[k].part == Part::UB ? bounds : rows) += 1;
+  return {rows, bounds};
+}
+
 // The nodes SCIP's finder may search when it decides the bounds of a
 // subsystem (see XRVcomputeIIS).
 constexpr double kBoundFinderNodes = 1e4;
@@ -1004,9 +1013,7 @@ int XRVcomputeIIS(XRVmodel *model) {
         if (si.infeasible) {
           scip_start = true;
           if (!members_of(si, M, start_in, scip_in)) scip_in.clear();
-          int rows = 0, bounds = 0;
-          for (size_t k = 0; k < scip_in.size(); ++k)
-            if (scip_in[k]) (M.all[k].part == Part::LB || M.all[k].part == Part::UB ? bounds : rows) += 1;
+          const auto [rows, bounds] = constraints_and_bounds(M, scip_in);
           ctx.log(format("SCIP's IIS finder: %d constraints, %d bounds%s, %lld nodes\n", rows, bounds,
                          si.outcome == ScipIis::Stopped ? " (stopped)" : "", si.nodes));
         }
@@ -1068,9 +1075,7 @@ int XRVcomputeIIS(XRVmodel *model) {
                        std::make_move_iterator(sb.points.end()));
       std::vector<char> found;
       if (sb.outcome == ScipIis::Found && sb.irreducible && members_of(sb, M, bounds_in, found)) {
-        int rows = 0, bounds = 0;
-        for (size_t k = 0; k < found.size(); ++k)
-          if (found[k]) (M.all[k].part == Part::LB || M.all[k].part == Part::UB ? bounds : rows) += 1;
+        const auto [rows, bounds] = constraints_and_bounds(M, found);
         ctx.log(format("SCIP's IIS finder over the bounds of its subsystem: %d constraints, %d bounds, %lld nodes\n",
                        rows, bounds, sb.nodes));
         if (filter.test_reduced(s, found) == Verdict::Infeasible) in = scip_in = found;
