@@ -53,6 +53,8 @@ EngineSolve::EngineSolve(const SolveJob &j, SolveContext &c, Plan &p) : job(j), 
   tol.integrality = job.env->getd(P.IntFeasTol);
 }
 
+bool EngineSolve::out_of_time() { return ctx.stopping() || ctx.time_left() <= 0.0; }
+
 PointMiss EngineSolve::miss(const double *x) {
   const std::vector<SideRow> lazy = ctx.lazy_constraints();
   return point_miss(*job.store, x, tol, lazy.empty() ? nullptr : &lazy);
@@ -304,18 +306,25 @@ bool EngineSolve::follower_move(ModelStore &store, const SolveResult &r, std::ve
                                 int &col) {
   const int n = store.numvars();
   if (store.genconstrs.empty() || (int)r.x.size() < n || !(std::fabs(r.objval) < XRV_INFINITY)) return false;
-  std::vector<char> operand((size_t)n, 0), result((size_t)n, 0);
-  for (const GenConstrData &gc : store.genconstrs) {
-    if (gc.type == XRV_GENCONSTR_INDICATOR) continue;
-    each_operand(gc, [&](int j) { operand[(size_t)j] = 1; });
-    if (gc.resvar >= 0) result[(size_t)gc.resvar] = 1;
-  }
+  const OperandIndex ops(store);
+  std::vector<char> result((size_t)n, 0);
+  for (const GenConstrData &gc : store.genconstrs)
+    if (gc.type != XRV_GENCONSTR_INDICATOR && gc.resvar >= 0) result[(size_t)gc.resvar] = 1;
   const double allowed = gap_allowed(r.objval, r.objval);
+  const bool linear_objective = store.qobj.size() == 0;
+  const double base = ctx.objective_of(r.x.data());
+  // The moves read the constraints they touch: a few passes over the
+  // operands in all, however many the tries.
+  const size_t budget = 4 * (ops.total() + (size_t)n);
+  size_t work = 0;
   double best = r.objval;
   col = -1;
   int tries = 0;
-  for (int j = 0; j < n && tries < kMaxFollowerMoves; ++j) {
-    if (!operand[(size_t)j] || result[(size_t)j]) continue;
+  std::vector<double> y = r.x;
+  std::vector<int> moved;
+  for (int j = 0; j < n && tries < kMaxFollowerMoves && work < budget; ++j) {
+    if (!ops.operand(j) || result[(size_t)j]) continue;
+    if (out_of_time()) return false;
     ++tries;
     double lo, up;
     store.column_bounds(j, &lo, &up);
@@ -323,29 +332,32 @@ bool EngineSolve::follower_move(ModelStore &store, const SolveResult &r, std::ve
     if (integral(type)) lo = std::ceil(lo - 1e-9), up = std::floor(up + 1e-9);
     for (double to : {lo, up}) {
       if (!(std::fabs(to) < kRefusedValue) || to == r.x[(size_t)j]) continue;
-      std::vector<double> y = r.x;
-      std::vector<char> moved((size_t)n, 0);
       y[(size_t)j] = to;
-      moved[(size_t)j] = 1;
-      if (!follow_results(store, y, moved)) continue;
-      // Within the bounds of the store solved (a box's too) and a point of
+      moved.assign(1, j);
+      // Within the bounds of the store solved (a box's too), better by the
+      // objective's linear part where that is all of it, and a point of
       // the model.
-      bool inside = true;
-      for (int k = 0; k < n && inside; ++k) {
-        if (!moved[(size_t)k]) continue;
+      bool take = follow_results(store, ops, y, moved, &work);
+      double gain = 0;
+      for (size_t e = 0; e < moved.size() && take; ++e) {
+        const int k = moved[e];
         double klo, kup;
         store.column_bounds(k, &klo, &kup);
         const double t = tol.feas * (1.0 + std::fabs(y[(size_t)k]));
-        inside = y[(size_t)k] >= klo - t && y[(size_t)k] <= kup + t;
+        take = y[(size_t)k] >= klo - t && y[(size_t)k] <= kup + t;
+        gain += store.obj[(size_t)k] * (y[(size_t)k] - r.x[(size_t)k]);
       }
-      if (!inside || miss(y.data())) continue;
-      const double o = ctx.objective_of(y.data());
-      if (ctx.sense * (best - o) > allowed) {
-        best = o;
-        x = std::move(y);
-        obj = o;
-        col = j;
+      if (take && linear_objective) take = ctx.sense * (base + gain - best) < -allowed;
+      if (take && !miss(y.data())) {
+        const double o = ctx.objective_of(y.data());
+        if (ctx.sense * (best - o) > allowed) {
+          best = o;
+          x = y;
+          obj = o;
+          col = j;
+        }
       }
+      for (int k : moved) y[(size_t)k] = r.x[(size_t)k];
     }
   }
   return col >= 0;
@@ -360,10 +372,13 @@ bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vecto
   for (int j = 0; j < n; ++j) has_int = has_int || integral(store.vtype[(size_t)j]);
   std::vector<char> quadratic((size_t)n, 0);
   for (size_t k = 0; k < store.qobj.size(); ++k) quadratic[(size_t)store.qobj.row[k]] = quadratic[(size_t)store.qobj.col[k]] = 1;
+  const OperandIndex ops(store);
   store.ensure_column_cache();
   const auto &cc = store.colcache;
+  std::vector<std::pair<int, double>> dir_terms;
   int tries = 0;
   for (int j = 0; j < n; ++j) {
+    if ((j & 1023) == 0 && out_of_time()) return false;
     double lo, up;
     store.column_bounds(j, &lo, &up);
     for (int dir : {1, -1}) {
@@ -376,19 +391,20 @@ bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vecto
         const double delta = dir * cc.val[(size_t)k];
         blocked = (delta > 0 && rup < XRV_INFINITY) || (delta < 0 && rlo > -XRV_INFINITY);
       }
-      if (blocked || !follower_ray(store, r.x, j, dir, from, d)) continue;
+      if (blocked || !follower_direction(store, ops, j, dir, dir_terms)) continue;
       // The objective must fall along it (to first order, or through a
       // quadratic term, which the ray checker judges).
       double slope = 0;
       bool quad = false;
-      for (int k = 0; k < n; ++k)
-        if (d[(size_t)k] != 0.0) {
-          slope += store.obj[(size_t)k] * d[(size_t)k];
-          quad = quad || quadratic[(size_t)k];
-        }
+      for (const auto &t : dir_terms) {
+        slope += store.obj[(size_t)t.first] * t.second;
+        quad = quad || quadratic[(size_t)t.first];
+      }
       if (!(ctx.sense * slope < 0) && !quad) continue;
       if (++tries > kMaxColumnRays) return false;
-      if (miss(from.data())) continue;
+      if (!follower_ray_start(store, ops, r.x, j, dir, from) || miss(from.data())) continue;
+      d.assign((size_t)n, 0.0);
+      for (const auto &t : dir_terms) d[(size_t)t.first] += t.second;
       if (improving_ray(store, ctx.sense, from.data(), d, true, has_int, lazy)) {
         clean_direction(d, n);
         col = j;

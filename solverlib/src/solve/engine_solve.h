@@ -76,6 +76,10 @@ class EngineSolve {
   // of the solve so far.
   PointMiss miss(const double *x);
 
+  // A stop was asked for, or the time is up: the checks of an answer end
+  // there (what they found so far stands).
+  bool out_of_time();
+
   const SolveJob &job;
   SolveContext &ctx;
   Plan &plan;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace xrv {
 
@@ -68,63 +69,98 @@ double result_value(const GenConstrData &gc, const double *x) {
   }
 }
 
-bool follow_results(const ModelStore &s, std::vector<double> &x, std::vector<char> &moved) {
-  for (int pass = 0; pass <= s.numgenconstrs(); ++pass) {
-    bool any = false;
-    for (const GenConstrData &gc : s.genconstrs) {
-      if (gc.resvar < 0) continue;
-      bool touched = false;
-      each_operand(gc, [&](int j) { touched = touched || moved[(size_t)j]; });
-      if (!touched) continue;
-      // A result not followed here (and, or, a 0-norm), or a function
-      // outside its domain: no move through it.
-      const double v = result_value(gc, x.data());
-      if (!(std::fabs(v) < kRefusedValue)) return false;
-      if (v == x[(size_t)gc.resvar]) continue;
-      x[(size_t)gc.resvar] = v;
-      moved[(size_t)gc.resvar] = 1;
-      any = true;
-    }
-    if (!any) return true;
+OperandIndex::OperandIndex(const ModelStore &s) : beg_((size_t)s.numvars() + 2, 0) {
+  const int n = s.numvars();
+  auto each = [&](auto f) {
+    for (int g = 0; g < s.numgenconstrs(); ++g)
+      each_operand(s.genconstrs[(size_t)g], [&](int j) {
+        if (j >= 0 && j < n) f(g, j);
+      });
+  };
+  each([&](int, int j) { ++beg_[(size_t)j + 2]; });
+  for (size_t j = 2; j < beg_.size(); ++j) beg_[j] += beg_[j - 1];
+  gc_.resize((size_t)beg_.back());
+  each([&](int g, int j) { gc_[(size_t)beg_[(size_t)j + 1]++] = g; });
+  beg_.pop_back();
+}
+
+namespace {
+
+// Evaluations of one constraint within one follow: a chain of results is
+// followed down, a cycle of them stops here.
+constexpr int kMaxEvaluations = 64;
+
+}  // namespace
+
+bool follow_results(const ModelStore &s, const OperandIndex &ops, std::vector<double> &x, std::vector<int> &moved,
+                    size_t *work) {
+  std::vector<int> queue;
+  std::unordered_map<int, int> evaluations;  // constraint, times evaluated
+  auto enqueue = [&](int col) { ops.each_constraint(col, [&](int g) { queue.push_back(g); }); };
+  for (int j : moved) enqueue(j);
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const int g = queue[q];
+    const GenConstrData &gc = s.genconstrs[(size_t)g];
+    if (gc.resvar < 0) continue;
+    if (++evaluations[g] > kMaxEvaluations) return true;
+    // A result not followed here (and, or, a 0-norm), or a function
+    // outside its domain: no move through it.
+    const double v = result_value(gc, x.data());
+    if (work) *work += gc.vars.size() + 1;
+    if (!(std::fabs(v) < kRefusedValue)) return false;
+    if (v == x[(size_t)gc.resvar]) continue;
+    x[(size_t)gc.resvar] = v;
+    moved.push_back(gc.resvar);
+    enqueue(gc.resvar);
   }
   return true;
 }
 
-bool follower_ray(const ModelStore &s, const std::vector<double> &x, int j, int dir, std::vector<double> &from,
-                  std::vector<double> &d) {
-  const int n = s.numvars();
-  from = x;
-  d.assign((size_t)n, 0.0);
-  d[(size_t)j] = dir;
-  std::vector<char> moved((size_t)n, 0);
-  for (const GenConstrData &gc : s.genconstrs) {
-    bool operand = false;
-    each_operand(gc, [&](int k) { operand = operand || k == j; });
-    if (!operand) continue;
+bool follower_direction(const ModelStore &s, const OperandIndex &ops, int j, int dir,
+                        std::vector<std::pair<int, double>> &d) {
+  d.assign(1, {j, (double)dir});
+  bool linear = true;
+  ops.each_constraint(j, [&](int g) {
+    const GenConstrData &gc = s.genconstrs[(size_t)g];
+    if (!linear) return;
     if (gc.type == XRV_GENCONSTR_PWL) {
       const auto &xs = gc.vals, &ys = gc.vals2;
       const size_t np = std::min(xs.size(), ys.size());
-      if (np == 0 || gc.resvar < 0) return false;
+      if (np == 0 || gc.resvar < 0) {
+        linear = false;
+        return;
+      }
       // Beyond the last breakpoint on that side, along the end segment.
       const size_t e = dir > 0 ? np - 1 : 0, o = dir > 0 ? (np >= 2 ? np - 2 : 0) : (np >= 2 ? 1 : 0);
       const double slope = np >= 2 && xs[e] != xs[o] ? (ys[e] - ys[o]) / (xs[e] - xs[o]) : 0.0;
-      from[(size_t)j] = dir > 0 ? std::max(from[(size_t)j], xs[e]) : std::min(from[(size_t)j], xs[e]);
-      d[(size_t)gc.resvar] += slope * dir;
+      d.emplace_back(gc.resvar, slope * dir);
     } else if (gc.type == XRV_GENCONSTR_POLY) {
       size_t first = 0;
       while (first < gc.vals.size() && gc.vals[first] == 0.0) ++first;
       const size_t deg = gc.vals.size() - first;
-      if (deg > 2 || gc.resvar < 0) return false;  // beyond degree 1: not linear along the ray
-      if (deg == 2) d[(size_t)gc.resvar] += gc.vals[first] * dir;
+      // Beyond degree 1: not linear along the ray.
+      if (deg > 2 || gc.resvar < 0) linear = false;
+      else if (deg == 2) d.emplace_back(gc.resvar, gc.vals[first] * dir);
     } else {
-      return false;
+      linear = false;
     }
-  }
-  if (from[(size_t)j] != x[(size_t)j]) {
-    moved[(size_t)j] = 1;
-    if (!follow_results(s, from, moved)) return false;
-  }
-  return true;
+  });
+  return linear;
+}
+
+bool follower_ray_start(const ModelStore &s, const OperandIndex &ops, const std::vector<double> &x, int j, int dir,
+                        std::vector<double> &from) {
+  from = x;
+  ops.each_constraint(j, [&](int g) {
+    const GenConstrData &gc = s.genconstrs[(size_t)g];
+    const size_t np = std::min(gc.vals.size(), gc.vals2.size());
+    if (gc.type != XRV_GENCONSTR_PWL || np == 0) return;
+    const double end = gc.vals[dir > 0 ? np - 1 : 0];
+    from[(size_t)j] = dir > 0 ? std::max(from[(size_t)j], end) : std::min(from[(size_t)j], end);
+  });
+  if (from[(size_t)j] == x[(size_t)j]) return true;
+  std::vector<int> moved{j};
+  return follow_results(s, ops, from, moved);
 }
 
 }  // namespace xrv

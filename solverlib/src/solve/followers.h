@@ -43,17 +43,45 @@ void each_operand(const GenConstrData &gc, F f) {
 // result is no function followed here: and, or, indicators, 0-norms).
 double result_value(const GenConstrData &gc, const double *x);
 
-// Sets, in x, every result that follows the columns marked in `moved`
-// (recursively); false when a moved column is an operand of a constraint
-// whose result is not followed, or a result leaves the finite values (a
-// function outside its domain).
-bool follow_results(const ModelStore &s, std::vector<double> &x, std::vector<char> &moved);
+// The general constraints each column is an operand of (a result not
+// counted as an operand of its own constraint), built in one pass over the
+// operands: the moves of one column then touch only its own constraints.
+class OperandIndex {
+ public:
+  explicit OperandIndex(const ModelStore &s);
+  bool operand(int j) const { return beg_[(size_t)j + 1] > beg_[(size_t)j]; }
+  template <class F>
+  void each_constraint(int j, F f) const {
+    for (int64_t k = beg_[(size_t)j]; k < beg_[(size_t)j + 1]; ++k) f(gc_[(size_t)k]);
+  }
+  // Operands over every constraint: the measure of a follow's work.
+  size_t total() const { return gc_.size(); }
 
-// A direction along column j (dir +1 or -1) from x with the results that
-// follow it linearly there; false where a result follows it otherwise.
-// `from` is x moved, where j is a piecewise-linear function's argument,
-// beyond its last breakpoint on that side, with the results followed.
-bool follower_ray(const ModelStore &s, const std::vector<double> &x, int j, int dir, std::vector<double> &from,
-                  std::vector<double> &d);
+ private:
+  std::vector<int64_t> beg_;
+  std::vector<int> gc_;
+};
+
+// Sets, in x, every result that follows the columns listed in `moved`
+// (recursively), appending the results moved to the list; false when a
+// moved column is an operand of a constraint whose result is not followed,
+// or a result leaves the finite values (a function outside its domain).
+// Each constraint is evaluated at most a bounded number of times (a cycle
+// of results stops there); `work`, when given, grows by the operands read.
+bool follow_results(const ModelStore &s, const OperandIndex &ops, std::vector<double> &x, std::vector<int> &moved,
+                    size_t *work = nullptr);
+
+// The direction along column j (dir +1 or -1) with the results that follow
+// it linearly (their first level), as sparse (column, component) terms;
+// false where a result follows j otherwise.
+bool follower_direction(const ModelStore &s, const OperandIndex &ops, int j, int dir,
+                        std::vector<std::pair<int, double>> &d);
+
+// The point a ray along j starts from: x itself, or, where j is a
+// piecewise-linear function's argument, x moved beyond its last breakpoint
+// on that side with the results followed; false where the results cannot
+// follow.
+bool follower_ray_start(const ModelStore &s, const OperandIndex &ops, const std::vector<double> &x, int j, int dir,
+                        std::vector<double> &from);
 
 }  // namespace xrv
