@@ -9,6 +9,13 @@ Models (the same data in both layers):
   mip-300    the 300 x 300 transport model with integer columns (90,000
              integers; the fractional supplies make its LP optimum
              fractional).
+  wide-300   2 * 300^2 = 180,000 columns x, y >= 0 without upper bounds,
+             x_k - y_k >= k // 300 and x_k + y_k >= 0, min 2x + y: every
+             column without an upper bound, as most models hold them (the
+             checks of an answer once cost a pass per such column).
+  cover-N    a covering LP over N columns without upper bounds,
+             x_i + 2 x_(i+7 mod N) >= 3, costs uniform in [1, 4] (seed 1),
+             for N = 25,000 and 100,000: about N simplex iterations.
 Sides:
   tavrixpy      OutputFlag 0 (no log, no callback);
   tavrixpy-log  the default log: OutputFlag 1 to a log file and to the
@@ -36,7 +43,7 @@ import time
 import numpy as np
 
 REPEAT = 5
-MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300"]
+MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300", "wide-300", "cover-25000", "cover-100000"]
 SIDES = ["tavrixpy", "tavrixpy-log", "tavrixpy-cb", "highspy"]
 CASES = [f"{model} {side}" for model in MODELS for side in SIDES]
 
@@ -55,15 +62,29 @@ def transport(S, D, seed=5):
 
 
 def model_data(model):
+    """(integer columns, A, row lower sides, row upper sides, costs); every
+    column in [0, inf)."""
+    import scipy.sparse as sp
     kind, size = model.split("-")
-    S = int(size)
-    A, sup, dem, c = transport(S, S)
-    return kind == "mip", S, A, sup, dem, c
+    n = int(size)
+    if kind == "wide":
+        nn = n * n
+        eye = sp.identity(nn, format="csr")
+        A = sp.vstack([sp.hstack([eye, -eye]), sp.hstack([eye, eye])], format="csr")
+        lo = np.r_[np.repeat(np.arange(n, dtype=float), n), np.zeros(nn)]
+        return False, A, lo, np.full(2 * nn, np.inf), np.r_[np.full(nn, 2.0), np.ones(nn)]
+    if kind == "cover":
+        i = np.arange(n)
+        c = np.random.default_rng(1).uniform(1, 4, n)
+        A = sp.csr_matrix((np.r_[np.ones(n), np.full(n, 2.0)], (np.r_[i, i], np.r_[i, (i + 7) % n])), shape=(n, n))
+        return False, A, np.full(n, 3.0), np.full(n, np.inf), c
+    A, sup, dem, c = transport(n, n)
+    return kind == "mip", A, np.r_[np.full(n, -np.inf), dem], np.r_[sup, np.full(n, np.inf)], c
 
 
 def run_tavrixpy(model, side):
     import tavrixpy as tp
-    mip, S, A, sup, dem, c = model_data(model)
+    mip, A, lo, hi, c = model_data(model)
     m = tp.Model()
     log = None
     if side == "tavrixpy-log":
@@ -72,8 +93,11 @@ def run_tavrixpy(model, side):
     else:
         m.Params.OutputFlag = 0
     x = m.addMVar(A.shape[1], vtype=tp.XRV.INTEGER if mip else tp.XRV.CONTINUOUS)
-    m.addConstr(A[:S] @ x <= sup)
-    m.addConstr(A[S:] @ x >= dem)
+    up, down = np.isfinite(hi), np.isfinite(lo)
+    if up.any():
+        m.addConstr(A[up] @ x <= hi[up])
+    if down.any():
+        m.addConstr(A[down] @ x >= lo[down])
     m.setObjective(c @ x)
     m.update()
     calls = [0]
@@ -108,7 +132,7 @@ def run_highspy(model):
         import highspy
     except ImportError:
         return {"skipped": "highspy not installed"}
-    mip, S, A, sup, dem, c = model_data(model)
+    mip, A, lo, hi, c = model_data(model)
     C = A.tocsc()
     m_, n_ = A.shape
     inf = highspy.kHighsInf
@@ -117,7 +141,7 @@ def run_highspy(model):
     # default parameters.
     for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
                  ("infinite_cost", inf), ("threads", len(os.sched_getaffinity(0))),
-                 ("primal_feasibility_tolerance", 1e-6), ("dual_feasibility_tolerance", 1e-6),
+                 ("primal_feasibility_tolerance", 1e-6), ("dual_feasibility_tolerance", 1e-7),
                  ("mip_feasibility_tolerance", 1e-6), ("ipm_optimality_tolerance", 1e-8),
                  ("ipm_iteration_limit", 1000), ("mip_rel_gap", 1e-4), ("mip_abs_gap", 1e-10),
                  ("mip_heuristic_effort", 0.05), ("random_seed", 0), ("presolve", "choose"),
@@ -128,8 +152,8 @@ def run_highspy(model):
     lp.col_cost_ = c
     lp.col_lower_ = np.zeros(n_)
     lp.col_upper_ = np.full(n_, inf)
-    lp.row_lower_ = np.r_[np.full(S, -inf), dem]
-    lp.row_upper_ = np.r_[sup, np.full(S, inf)]
+    lp.row_lower_ = np.where(np.isfinite(lo), lo, -inf)
+    lp.row_upper_ = np.where(np.isfinite(hi), hi, inf)
     if mip:
         lp.integrality_ = [highspy.HighsVarType.kInteger] * n_
     a = lp.a_matrix_

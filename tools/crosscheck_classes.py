@@ -73,6 +73,11 @@ Classes (the columns without a finite bound in each):
      below 100 (gen_far_qp); oracle without the far bounds: the KKT point
      of every active set, integer patterns within the radius strong
      convexity allows, every integer point of the rows' box
+  x  MILPs whose costs below 1e-6 sit on columns that move 1e6 to 1e9
+     (or without a bound), opened or closed by integer switches through
+     big-M rows, pairs of them now and then tied (z = w) (gen_tiny_costs);
+     oracle: every value of the switches an LP by scipy, each far column in
+     units of its range
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -95,7 +100,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvCDEGMNO --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvxCDEGMNO --timelimit 10
 """
 import argparse
 import collections
@@ -1132,6 +1137,7 @@ CLASSES = {
     "t": Linear(cm.gen_pwl_far, cm.pwl_oracle),
     "u": Kinds(cm.gen_func_large, cm.func_large_oracle, 1e-5),
     "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
+    "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1163,6 +1169,7 @@ TITLES = {
     "t": "PWL terms/constraints, breakpoints 1e4..2e9",
     "u": "functions of bounded x, results 1e6..1e14",
     "v": "convex QP/MIQP, ncvx MIQP lazy, bounds 1e10+",
+    "x": "MILP, costs below 1e-6 on far columns",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1333,7 +1340,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvCDEGMNO")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvxCDEGMNO")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

@@ -2106,3 +2106,63 @@ def far_ncmiqp_oracle(prob):
     k = int(np.argmin(prob.sense * vals + np.where(ok, 0, np.inf)))
     p = [float(v) for v in pts[k]]
     return Truth("optimal", value=objective(prob, p), point=p)
+
+
+# ---------------------------------------------------------------------------
+# Costs below the engines' dual tolerances on columns that move far: MILPs
+# whose switches (integer columns) open or close continuous columns of
+# range 1e6 to 1e9 (or none) through big-M rows, those columns costing
+# 1e-9 to 1e-6 a unit, so that a reduced cost within a tolerance of 1e-6
+# or 1e-7 moves the objective by units over their range; beside them a
+# few ordinary columns with costs of 1 to 5 tied to the switches.  Pairs of
+# far columns are now and then tied by an equation (z = w).  Unbounded
+# where a far column without a bound pays back along a ray nothing caps.
+# Oracle: every value of the switches an LP, each far column in units of
+# its range (linear_truth's scale).
+
+def gen_tiny_costs(seed):
+    rng = random.Random(seed)
+    cols, rows, obj, scale = [], [], {}, {}
+
+    def col(lb, ub, t="C"):
+        cols.append([lb, ub, t])
+        return len(cols) - 1
+
+    ys = [col(0.0, float(rng.choice([1, 1, 1, 3])), "I") for _ in range(rng.randint(1, 3))]
+    for y in ys:
+        if rng.random() < 0.4:
+            obj[y] = float(rng.choice([-2, -1, 1, 2]))
+    ws = []
+    for _ in range(rng.randint(1, 3)):
+        R = sig3(10 ** rng.uniform(6, 9))
+        w = col(0.0, R if rng.random() < 0.7 else INF)
+        scale[w] = R
+        obj[w] = sig3(10 ** rng.uniform(-9, -6)) * (1 if rng.random() < 0.8 else -1)
+        y = rng.choice(ys)
+        K = sig3(R * rng.uniform(0.05, 0.6))
+        if rng.random() < 0.7:
+            rows.append(({y: K, w: -1.0}, "<", 0.0))       # a switch on lifts w to K
+        else:
+            rows.append(({w: 1.0, y: -K}, "<", 0.0))       # w only with its switch on
+        if ws and rng.random() < 0.4:
+            rows.append(({w: 1.0, rng.choice(ws): -1.0}, "=", 0.0))
+        ws.append(w)
+    for _ in range(rng.randint(1, 2)):
+        x = col(float(rng.choice([-50, -10, 0])), float(rng.choice([5, 50])) if rng.random() < 0.7 else INF)
+        obj[x] = float(rng.choice([-1, -1, 1, 2, 5]))
+        y = rng.choice(ys)
+        a, b = float(rng.randint(1, 4)), float(rng.randint(-2, 1))
+        rows.append(({x: 1.0, y: -a}, "<", b))              # x rises with its switch
+        if rng.random() < 0.5:
+            rows.append(({x: 1.0}, "<", sig3(rng.uniform(0.2, 3))))
+    prob = Problem(cols, rows, obj, MIN)
+    prob.data = dict(scale=scale)
+    return prob
+
+
+def tiny_costs_oracle(prob):
+    """Every value of the switches an LP (scipy's MILP has missed the
+    optimum of such a model without presolve)."""
+    choices = [[({j: (float(v), float(v))}, []) for v in range(int(lb), int(ub) + 1)]
+               for j, (lb, ub, t) in enumerate(prob.cols) if t in INTEGRAL]
+    return branch_truth(prob, choices, scale=prob.data["scale"])

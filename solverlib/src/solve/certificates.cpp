@@ -87,6 +87,60 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
   return false;
 }
 
+double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi) {
+  const int m = s.numconstrs(), n = s.numvars();
+  const double none = -sense * XRV_INFINITY;
+  if ((int)pi.size() < m) return none;
+  // In terms of minimizing sense * objective: y_i = sense * pi_i.
+  std::vector<double> y((size_t)m, 0.0);
+  std::vector<char> dual((size_t)m, 0);  // a dual not exactly 0, of either sign
+  double ymax = 0.0;
+  CompensatedSum total;
+  double slack = 0.0;  // the rounding of the reduced costs times the bounds they meet
+  for (int i = 0; i < m; ++i) {
+    const double yi = sense * pi[(size_t)i];
+    if (!std::isfinite(yi)) return none;
+    dual[(size_t)i] = yi != 0.0;
+    ymax = std::max(ymax, std::fabs(yi));
+    double lo, up;
+    row_sides(s, i, &lo, &up);
+    const double side = yi > 0 ? lo : up;
+    if (yi == 0.0 || infinite(side)) continue;
+    y[(size_t)i] = yi;
+    total.add_product(yi, side);
+  }
+  s.ensure_column_cache();
+  const auto &cc = s.colcache;
+  for (int j = 0; j < n; ++j) {
+    CompensatedSum d;
+    d.add(sense * s.obj[(size_t)j]);
+    double size = std::fabs(s.obj[(size_t)j]);
+    for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k) {
+      const int i = cc.row[(size_t)k];
+      if (dual[(size_t)i]) size += std::fabs(cc.val[(size_t)k]) * ymax;
+      if (y[(size_t)i] != 0.0) d.add_product(-cc.val[(size_t)k], y[(size_t)i]);
+    }
+    const double dv = d.value(), de = d.error();
+    double lo, up;
+    value_range(s, j, &lo, &up);
+    const double bound = dv > 0 ? lo : up;
+    if (infinite(bound)) {
+      // Over a side without a bound only the noise of the duals' own
+      // arithmetic passes for zero.
+      if (std::fabs(dv) > std::max(de, kDualNoise * size)) return none;
+      continue;
+    }
+    if (std::fabs(dv) > de) total.add_product(dv, bound);
+    const double far = std::max(infinite(lo) ? 0.0 : std::fabs(lo), infinite(up) ? 0.0 : std::fabs(up));
+    slack += de * far;
+  }
+  constexpr double kUnit = 1.1102230246251565e-16;
+  const double low = total.value() - total.error() - slack;
+  const double sure = low - 4 * kUnit * (std::fabs(total.value()) + slack);
+  if (!std::isfinite(sure)) return none;
+  return s.objcon + sense * sure;
+}
+
 namespace {
 
 // The effective degree of a polynomial constraint (leading zeros left out).

@@ -20,6 +20,22 @@ namespace xrv {
 bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std::vector<double> &y,
                         double &proof);
 
+// A bound on the linear objective (with its constant) over every point of
+// the linear rows and bounds of `s` that holds whatever tolerances the
+// duals `pi` were found to (one per row, in the user's sense: the change of
+// the objective per unit rise of the side): the Lagrangian of the rows at
+// pi, minimized over the bounds (Neumaier and Shcherbina's safe bound).
+// Each reduced cost c_j - a_j'pi is summed with its rounding bounded, and
+// one of the wrong sign for where its column sits counts with the column's
+// whole room to move.  A lower bound for sense 1, an upper one for -1;
+// -+infinity where a column without a bound on the side its reduced cost
+// points to has one beyond kDualNoise of its terms, each row's at the
+// scale of the largest dual (a dual of 1e-14 beside ones of 1 is the
+// noise of the engine's arithmetic, not a price).  A dual of the wrong sign
+// for a row without that side counts as 0.
+constexpr double kDualNoise = 1e-11;
+double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi);
+
 // Whether a quadratic row holds every point: its side is infinite (a
 // right-hand side of 1e20 or more means none).
 inline bool qrow_holds_everywhere(const QConstrData &q) {

@@ -35,6 +35,10 @@ struct Variant {
   // where the dual simplex, looking for a dual feasible basis that does
   // not exist, took 50 to 500 times as long.  SCIP ignores it.
   bool settle_inf_or_unbd = false;
+  // The engine's dual feasibility tolerance for this run (NaN: the one the
+  // parameters give): the dual bound check's second run (engine_solve.h).
+  // SCIP ignores it.
+  double dual_tol = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct EngineOutcome {

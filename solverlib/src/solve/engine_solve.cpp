@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace xrv {
 
@@ -95,6 +96,20 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   const size_t lazy_before = ctx.lazy_constraints().size();
   EngineOutcome out = run(store, env, r, v);
   // step: engine failure
+  // 0. HiGHS without a verdict at its own dual tolerance, tighter than
+  // OptimalityTol: once more at OptimalityTol (its simplex without presolve
+  // ended "unknown" on an infeasible LP at 1e-7, and settled it at 1e-6).
+  const double opttol = env->getd(P.OptimalityTol);
+  if (out.answered() && r.status == XRV_NUMERIC && plan.engine == Engine::HiGHS && std::isnan(v.dual_tol) &&
+      highs_dual_tolerance(env, store, plan.kind, v) < opttol && !ctx.stopping()) {
+    ctx.log(format("HiGHS reached no verdict at a dual tolerance of %.0e: solving again at %.0e\n",
+                   highs_dual_tolerance(env, store, plan.kind, v), opttol));
+    Variant loose = v;
+    loose.dual_tol = opttol;
+    const double iters = r.itercount;
+    out = run(store, env, r, loose);
+    r.itercount += iters;
+  }
   // 1. The engine failed: HiGHS hands the model to SCIP where it can be
   // loaded (HiGHS's MIP solver has failed its own final check of a
   // semi-continuous column, with and without presolve, on a model SCIP
@@ -196,7 +211,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   }
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
   // step: bound check
-  if (std::isnan(v.cutoff)) check_bound(r);
+  const bool bound_apart = std::isnan(v.cutoff) && !check_bound(r);
   // 6. An optimum no single column improves on.
   // step: single-column check
   // (Under a callback that adds lazy constraints a moved point may break
@@ -205,6 +220,11 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !in_column_check_ && !kEngineAlone &&
       !ctx.stopping())
     check_columns(store, r, v, voice);
+  // 7. The bound whatever the tolerances.
+  // step: dual bound check
+  if ((r.status == XRV_OPTIMAL || bound_apart) && plan.engine == Engine::HiGHS && std::isnan(v.cutoff) && !v.fix &&
+      !kEngineAlone && !ctx.stopping())
+    check_dual_bound(store, r, v, voice, bound_apart);
   return out;
 }
 
@@ -479,6 +499,100 @@ void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant
   r.mipgap = XRV_INFINITY;
 }
 
+double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
+                                   std::vector<double> &point) {
+  const ParamIds &P = param_ids();
+  ModelStore d = store;
+  for (int j = 0; j < d.numvars(); ++j)
+    if (integral(d.vtype[(size_t)j])) {
+      d.lb[(size_t)j] = d.ub[(size_t)j] = std::round(x[(size_t)j]);
+      d.vtype[(size_t)j] = XRV_CONTINUOUS;
+    }
+  XRVenv quiet(job.env->params);
+  quiet.params.num[P.OutputFlag] = 0;
+  quiet.params.num[P.OptimalityTol] = tol;
+  Plan lp;
+  lp.kind = model_kind(d);
+  SolveResult dr;
+  if (highs_solve_derived(job, d, quiet, lp, ctx.sense, dr, &ctx) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
+    return std::numeric_limits<double>::quiet_NaN();
+  point = dr.x;
+  return safe_dual_bound(d, ctx.sense, dr.pi);
+}
+
+void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice,
+                                   bool bound_apart) {
+  if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
+  const double tol = highs_dual_tolerance(job.env, store, plan.kind, v);
+  double bound = r.objbound;
+  std::vector<double> point;
+  if (bound_apart) {
+    // The engine's own bound is short already (the bound check).
+    if (!r.is_mip || !plan.units.empty()) return;
+  } else if (!r.is_mip) {
+    if (!r.has_dual || !plan.units.empty()) return;
+    bound = safe_dual_bound(store, ctx.sense, r.pi);
+  } else {
+    // The MILP's own LPs give no duals here: the LP at the answer's
+    // integer columns stands for them.  Only columns that can move far
+    // enough for the tolerance to matter make it worth its solve.
+    if (!plan.units.empty()) return;
+    const double allowed = gap_allowed(r.objval, r.objval);
+    bool far = false;
+    for (int j = 0; j < store.numvars() && !far; ++j) {
+      if (integral(store.vtype[(size_t)j])) continue;
+      double lo, up;
+      store.column_bounds(j, &lo, &up);
+      far = !(up - lo < XRV_INFINITY) || tol * (up - lo) > allowed;
+    }
+    if (!far) return;
+    bound = fixed_lp_bound(store, r.x, tol, point);
+    if (std::isnan(bound)) return;
+  }
+  const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval) : 1e-6 * std::max(1.0, std::fabs(r.objval));
+  if (!bound_apart && ctx.sense * (r.objval - bound) <= allowed) return;
+  // A second run, tighter, unless this is one.
+  if (std::isnan(v.dual_tol) && tol > kTightestDualTolerance && !ctx.stopping() && ctx.time_left() > 0.0) {
+    const double tight = std::max(kTightestDualTolerance, tol / 100);
+    if (bound_apart)
+      ctx.log(format("Solving again with a dual tolerance of %.0e\n", tight));
+    else
+      ctx.log(format("%s calls the objective %.10g optimal, but %s bound it only at %.10g whatever the "
+                     "tolerances: solving again with a dual tolerance of %.0e\n",
+                     engine_name(plan.engine), r.objval,
+                     r.is_mip ? "the duals of its LP with the integer columns fixed" : "its duals", bound, tight));
+    Variant again = v;
+    again.dual_tol = tight;
+    SolveResult r2;
+    r2.is_mip = r.is_mip;
+    const EngineOutcome o = solve(store, r2, again, voice);
+    if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars()) {
+      r2.itercount += r.itercount;
+      r2.nodecount += r.nodecount;
+      r = std::move(r2);
+      return;
+    }
+  }
+  if (bound_apart) return;  // SUBOPTIMAL already
+  // Not proven: the best point known, with the bound that holds.
+  if (!point.empty() && ctx.sense * (objective_value(store, point.data()) - r.objval) < 0 && !miss(point.data())) {
+    r.x = point;
+    r.objval = ctx.objective_of(point.data());
+    r.pool.insert(r.pool.begin(), point);
+    r.poolobj.insert(r.poolobj.begin(), r.objval);
+  }
+  ctx.log(format("The optimum is not proven: %s bound it only at %.10g whatever the tolerances; reported as "
+                 "suboptimal\n",
+                 r.is_mip ? "the duals of its LP with the integer columns fixed" : "its duals", bound));
+  r.status = XRV_SUBOPTIMAL;
+  if (r.is_mip) {
+    r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+    r.mipgap = XRV_INFINITY;
+  } else {
+    r.objbound = r.objboundc = bound;
+  }
+}
+
 void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
   if (r.has_farkas || r.farkasdual.empty()) return;
   std::vector<double> ray;
@@ -544,20 +658,21 @@ double EngineSolve::gap_allowed(double obj, double bound) const {
                    1e-6 * std::max(1.0, std::fabs(obj))});
 }
 
-void EngineSolve::check_bound(SolveResult &r) {
+bool EngineSolve::check_bound(SolveResult &r) {
   const int sense = ctx.sense;
-  if (!(std::fabs(r.objval) < XRV_INFINITY)) return;
+  if (!(std::fabs(r.objval) < XRV_INFINITY)) return true;
   // A bound beyond a feasible point's objective is no bound.
   if (sense * (r.objbound - r.objval) > 0) r.objbound = r.objboundc = r.objval;
   r.mipgap = r.is_mip || plan.engine == Engine::SCIP ? SolveResult::gap_of(r.objval, r.objbound) : 0.0;
-  if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return;
+  if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return true;
   const double diff = std::fabs(r.objval - r.objbound);
   const double allowed = gap_allowed(r.objval, r.objbound);
-  if (diff <= allowed * (1 + 1e-9)) return;
+  if (diff <= allowed * (1 + 1e-9)) return true;
   ctx.log(format("Warning: %s calls the solution optimal with the objective %.10e and the bound "
                  "%.10e, further apart than the gap allows; reported as suboptimal\n",
                  engine_name(plan.engine), r.objval, r.objbound));
   r.status = XRV_SUBOPTIMAL;
+  return false;
 }
 
 }  // namespace xrv

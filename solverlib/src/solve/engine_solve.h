@@ -2,7 +2,9 @@
 // engine gave it and whatever variant it solved (the model, a box of it, the
 // model without presolve, with its integers fixed):
 //
-//  1. a failure of the engine in its solve: HiGHS hands the model to SCIP
+//  1. a HiGHS run without a verdict (NUMERIC) at the engine's own dual
+//     tolerance, tighter than OptimalityTol, is made again at OptimalityTol;
+//     a failure of the engine in its solve: HiGHS hands the model to SCIP
 //     (where SCIP can be loaded); otherwise solved again without presolve
 //     (SCIP's presolvers have failed on their own reductions); failing
 //     again, the answer is NUMERIC with the engine's text in the log (or
@@ -44,7 +46,18 @@
 //     linearly) is a checked improving ray makes the answer UNBOUNDED
 //     (both engines called optimal what falls by less than their dual
 //     tolerance a unit along such a column).  Costs one pass over the
-//     matrix, a check per operand's bound, and at most a few ray checks.
+//     matrix, a check per operand's bound, and at most a few ray checks;
+//  7. an OPTIMAL answer of HiGHS over linear rows and a linear objective
+//     against a bound that holds whatever the tolerances (a safe dual
+//     bound, certificates.h): an LP's from its own duals, a MILP's from
+//     the LP with its integer columns fixed at the answer (a quiet LP
+//     solve), where its continuous columns can move.  A reduced cost within
+//     the dual tolerance over a column that moves 1e8 moves the objective
+//     by units (HiGHS called a MILP optimal at 23.3 whose optimum is 1).
+//     Short of the objective beyond the gap allowed, the run is made again
+//     with a dual tolerance a hundred times tighter, whose answer stands
+//     (checked the same way); that run also short, SUBOPTIMAL (an LP keeps
+//     the safe bound as its bound).
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
@@ -89,7 +102,17 @@ class EngineSolve {
   EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
   // What r's point misses of the model after polishing (nothing: it holds).
   PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v);
-  void check_bound(SolveResult &r);
+  // False where the bound check made an OPTIMAL answer SUBOPTIMAL.
+  bool check_bound(SolveResult &r);
+  // Step 7: the bound of an OPTIMAL answer whatever the tolerances; with
+  // `bound_apart` (a MILP whose engine bound the bound check found short)
+  // only the second run.
+  void check_dual_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice, bool bound_apart);
+  // The safe dual bound of the LP of `store` with its integer columns fixed
+  // at x (rounded), solved quietly by HiGHS at dual tolerance `tol`; NaN
+  // where that LP has no optimum with duals.  `point`: its optimum.
+  double fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
+                        std::vector<double> &point);
   // How far an objective and a bound may lie apart (MIPGap, MIPGapAbs, and
   // 1e-6 relative).
   double gap_allowed(double obj, double bound) const;

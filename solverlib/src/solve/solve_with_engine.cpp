@@ -80,7 +80,9 @@
 //            EngineSolve::solve's checks, for every run of either engine).
 //    proves: nothing; HiGHS hands the model to SCIP, SCIP solves again
 //            without presolve, failing again NUMERIC (or SUBOPTIMAL at its
-//            point when that is a point of the model).
+//            point when that is a point of the model).  A HiGHS run that
+//            ends without a verdict at the engine's own dual tolerance
+//            (tighter than OptimalityTol) is made again at OptimalityTol.
 //  unchecked UNBOUNDED marked [solve/engine_solve.cpp]
 //    when:   an engine's UNBOUNDED without a proof of its own.
 //    proves: nothing yet: the unbounded proof below settles it.
@@ -122,6 +124,20 @@
 //            improving ray from a point of the model: UNBOUNDED.
 //    costs:  one pass over the matrix, a check per operand's bound, at
 //            most 20 ray checks; one more solve when it fails.
+//  dual bound check [solve/engine_solve.cpp]
+//    when:   an OPTIMAL answer of HiGHS over linear rows and a linear
+//            objective: an LP (its duals), or a MILP without units' forms
+//            with continuous columns that can move beyond the gap allowed
+//            over the dual tolerance (the LP with its integer columns
+//            fixed at the answer).
+//    proves: the bound whatever the tolerances (a safe dual bound: the
+//            duals' objective with each reduced cost of the wrong sign
+//            times its column's room to move); short of the objective
+//            beyond the gap, solved again with a dual tolerance a hundred
+//            times tighter, whose answer stands; else SUBOPTIMAL (an LP
+//            with the safe bound as its bound).
+//    costs:  one pass over the matrix (an LP); one LP (a MILP); one more
+//            solve when it fails.
 //  hand-over to SCIP [solve/solve_with_engine.cpp]
 //    when:   HiGHS gave up on the model, or failed in its solve.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without

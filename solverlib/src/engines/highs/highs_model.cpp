@@ -2,6 +2,7 @@
 // column-wise form (with the units' extra columns and rows after the
 // store's) and the parameters as engine options.
 #include "engines/highs/highs_model.h"
+#include "engines/highs/highs_engine.h"
 #include "solve/solvable_values.h"
 
 #include "core/cpu_count.h"
@@ -467,6 +468,36 @@ double engine_mip_tol(const XRVenv *env) {
   return std::min(env->getd(P.IntFeasTol), env->getd(P.FeasibilityTol));
 }
 
+// HiGHS's own dual tolerance is tighter than the library's default: only a
+// value the user set reaches it (at 1e-6, costs of 1e-7 over columns that
+// move 1e8 were taken as zero, and a MILP's optimum came from the wrong end
+// of their range).
+constexpr double kHighsDualTolerance = 1e-7;
+
+// Its QP solver keeps the library's: at 1e-7 it ran to its iteration cap on
+// min (y - 3)^2 beside seven columns in no row and no term.
+static double base_dual_tolerance(const XRVenv *env, const ModelKind &kind) {
+  const ParamIds &P = param_ids();
+  const double opttol = env->getd(P.OptimalityTol);
+  return opttol != kParamDefs[P.OptimalityTol].defval || (kind.qp && !kind.mip) ? opttol : kHighsDualTolerance;
+}
+
+double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v) {
+  if (!std::isnan(v.dual_tol)) return v.dual_tol;
+  const double tol = base_dual_tolerance(env, kind);
+  if (!kind.mip) return tol;
+  double least = tol;
+  for (int j = 0; j < s.numvars(); ++j) {
+    const double c = std::fabs(s.obj[(size_t)j]);
+    const char t = s.vtype[(size_t)j];
+    if (!(c > 0 && c < least) || t == XRV_BINARY || t == XRV_INTEGER) continue;
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    if (!(up - lo < XRV_INFINITY) || c * (up - lo) > 1e-6) least = c;
+  }
+  return least < tol ? std::max(kTightestDualTolerance, least / 10) : tol;
+}
+
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {
   const ParamIds &P = param_ids();
   // The engine's output stays on whatever OutputFlag says: a few of its
@@ -498,7 +529,7 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bo
   if (sl < XRV_MAXINT) h.setOptionValue("mip_max_improving_sols", (HighsInt)sl);
 
   h.setOptionValue("primal_feasibility_tolerance", env->getd(P.FeasibilityTol));
-  h.setOptionValue("dual_feasibility_tolerance", env->getd(P.OptimalityTol));
+  h.setOptionValue("dual_feasibility_tolerance", base_dual_tolerance(env, kind));
   h.setOptionValue("mip_feasibility_tolerance", engine_mip_tol(env));
   h.setOptionValue("ipm_optimality_tolerance", std::max(env->getd(P.BarConvTol), 1e-12));
   h.setOptionValue("mip_rel_gap", env->getd(P.MIPGap));

@@ -1,0 +1,112 @@
+"""Reduced costs within the engine's dual tolerance over columns that move
+far: HiGHS takes a reduced cost below its tolerance as zero, and over a
+column that moves 1e8 that moves the objective by units.  HiGHS solves with
+its own dual tolerance (tighter than OptimalityTol's default), a MILP whose
+continuous columns have costs below it with a tenth of the smallest, and an
+OPTIMAL answer stands only where a bound that holds whatever the
+tolerances (the duals' objective with each reduced cost of the wrong sign
+times its column's room) meets the objective; otherwise it is solved again
+with a tighter tolerance.  Every optimum below is worked out by hand."""
+import pytest
+
+import tavrixpy as tx
+from tavrixpy import XRV
+
+I = XRV.INFINITY
+
+
+def solve_logged(m, tmp_path, **params):
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    for name, value in params.items():
+        m.setParam(name, value)
+    m.optimize()
+    return log.read_text()
+
+
+def switch_model(m, cw, cz, form="row", wub=I):
+    """min -x0 + cw w + cz z: y = 1 lets x0 rise to 0.5 but lifts w to
+    2.35e7; z = w (a row or z = |w|), z <= 8.22e7.  With y = 0, x0 = -1 and
+    w = z = 0."""
+    x0 = m.addVar(lb=-50)
+    w = m.addVar(ub=wub)
+    y = m.addVar(ub=1, vtype=XRV.INTEGER)
+    z = m.addVar(ub=8.22e7)
+    m.addConstr(2.35e7 * y - w <= 0)
+    m.addConstr(x0 - 3 * y <= -1)
+    m.addConstr(x0 <= 0.5)
+    if form == "row":
+        m.addConstr(z - w == 0)
+    else:
+        m.addGenConstrAbs(z, w)
+    m.setObjective(-x0 + cw * w + cz * z)
+    return [x0, w, y, z]
+
+
+@pytest.mark.parametrize("form, wub", [("row", I), ("row", 1e9), ("abs", I)])
+def test_costs_below_the_tolerance_over_far_columns(m, form, wub):
+    # Costs 1.05e-7 and 1.84e-7: at a dual tolerance of 1e-6 HiGHS called
+    # 23.2558 optimal (w = z at 8.22e7).  y = 1 costs -0.5 + 2.89e-7 *
+    # 2.35e7 = 6.29; y = 0 gives 1.
+    x = switch_model(m, 1.05e-7, 1.84e-7, form, wub)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1.0, abs=1e-6)
+    assert m.ObjBound == pytest.approx(1.0, abs=1e-6)
+    assert [v.X for v in x] == pytest.approx([-1, 0, 0, 0], abs=1e-6)
+
+
+def test_optimality_tol_keeps_its_default(m):
+    assert m.Params.OptimalityTol == 1e-6
+
+
+def test_a_switch_whose_far_columns_cost_less_than_the_tolerance(m):
+    # Costs -1.09e-8 on x2 <= 4.44e8 and 1.07e-7 / 9.85e-8 on x3 = x4:
+    # HiGHS at its own tolerance answered 0 (every switch off).  Best:
+    # y0 = 1, y1 = 2: 2 - 1.09e-8 * 4.44e8 + (9.85e-8 + 1.07e-7) * 2.62e6
+    # - 0.362 = -2.66319 (the other seven switch values give at most 0).
+    y0, y1 = m.addVar(ub=3, vtype=XRV.INTEGER), m.addVar(ub=3, vtype=XRV.INTEGER)
+    x2, x3, x4 = m.addVar(ub=4.44e8), m.addVar(), m.addVar(ub=5.22e7)
+    x5 = m.addVar(lb=-10)
+    m.addConstr(x2 - 2.49e8 * y1 <= 0)
+    m.addConstr(1.31e6 * y1 - x3 <= 0)
+    m.addConstr(x4 - 1.13e7 * y0 <= 0)
+    m.addConstr(x4 - x3 == 0)
+    m.addConstr(x5 - y0 <= 0)
+    m.addConstr(x5 <= 0.362)
+    m.setObjective(2 * y0 - 1.09e-8 * x2 + 9.85e-8 * x3 + 1.07e-7 * x4 - x5)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-2.66319, abs=1e-6)
+    assert [y0.X, y1.X, x2.X, x3.X, x5.X] == pytest.approx([1, 2, 4.44e8, 2.62e6, 0.362], rel=1e-9, abs=1e-6)
+
+
+def test_a_milp_whose_fixed_lp_shows_the_answer_unproven(m, tmp_path):
+    # Costs 1 and -(1 - 5e-8) on w = z: each far above the tolerance, their
+    # sum below it.  HiGHS alone answered 3.61 (w = z = 8.22e7); with y = 1
+    # fixed, the LP's duals bound the objective at 0.675, and the second
+    # run finds it: y = 1, w = z = 2.35e7, -0.5 + 5e-8 * 2.35e7 = 0.675
+    # (y = 0 gives 1).
+    x = switch_model(m, 1.0, -(1 - 5e-8))
+    text = solve_logged(m, tmp_path)
+    assert "the duals of its LP with the integer columns fixed bound it only at" in text
+    assert "solving again with a dual tolerance of 1e-09" in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.675, abs=1e-6)
+    assert [v.X for v in x] == pytest.approx([0.5, 2.35e7, 1, 2.35e7], rel=1e-9)
+
+
+def test_an_lp_whose_duals_do_not_prove_its_optimum(m, tmp_path):
+    # w >= 2.35e7 + x, z = w <= 8.22e7, min w - (1 - 5e-8) z - x over x in
+    # [-1, 1]: the objective is 5e-8 w - x, least at x = 1, w = 23500001:
+    # 0.17500005.  Without presolve HiGHS answered 3.11 (w at 8.22e7), its
+    # duals proving no bound.
+    w, z, x = m.addVar(), m.addVar(ub=8.22e7), m.addVar(lb=-1, ub=1)
+    m.addConstr(w >= 2.35e7 + x)
+    m.addConstr(z - w == 0)
+    m.setObjective(w - (1 - 5e-8) * z - x)
+    text = solve_logged(m, tmp_path, Presolve=0)
+    assert "its duals bound it only at" in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.17500005, abs=1e-7)
+    assert [w.X, x.X] == pytest.approx([23500001, 1], rel=1e-9)
