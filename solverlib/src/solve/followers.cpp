@@ -77,7 +77,9 @@ bool follow_results(const ModelStore &s, std::vector<double> &x, std::vector<cha
       each_operand(gc, [&](int j) { touched = touched || moved[(size_t)j]; });
       if (!touched) continue;
       // A result not followed here (and, or, a 0-norm), or a function
-      // outside its domain: no move through it.
+      // outside its domain (tan off its branch): no move through it.
+      if (gc.type >= XRV_GENCONSTR_POLY && gc.xvar >= 0 && function_domain_distance(s, gc, x[(size_t)gc.xvar]) > 0)
+        return false;
       const double v = result_value(gc, x.data());
       if (!(std::fabs(v) < kRefusedValue)) return false;
       if (v == x[(size_t)gc.resvar]) continue;

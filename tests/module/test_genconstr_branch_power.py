@@ -1,0 +1,156 @@
+"""TAN keeps x on its documented branch.
+
+TAN: x stays on the branch (k pi - pi/2, k pi + pi/2), 1e-6 inside its
+poles, that holds the point of x's own range nearest to 0: in the exact
+form (with z free, solved through boxes; with z bounded, directly), in the
+approximation HiGHS solves, in a model read back from a file, in the
+followers of the single-column check and in the point check.  The expected
+points below are derived by hand from that rule."""
+import math
+
+import pytest
+
+import tavrixpy
+from tavrixpy import XRV
+
+INF = XRV.INFINITY
+PI2 = math.pi / 2
+GAP = 1e-6  # how far inside its poles the branch ends
+
+# x's range and type, a row on x (or None), the sense of "x" as the
+# objective, and the optimal x (None: INFEASIBLE).
+TAN_CASES = [
+    # The range [1, 3] holds the pole pi/2; its point nearest to 0 is 1:
+    # x in [1, pi/2 - 1e-6], which x >= 2.2 leaves empty.
+    ((1, 3, "C"), (">", 2.2), XRV.MINIMIZE, None),
+    ((1, 3, "C"), (">", 2.2), XRV.MAXIMIZE, None),
+    ((1, 3, "C"), ("<", 1.2), XRV.MINIMIZE, 1.0),
+    ((1, 3, "C"), ("<", 1.2), XRV.MAXIMIZE, 1.2),
+    ((1, 3, "C"), None, XRV.MAXIMIZE, PI2 - GAP),
+    # Below 0: the point nearest to 0 is -1, on the branch (-pi/2, pi/2).
+    ((-3, -1, "C"), None, XRV.MINIMIZE, -PI2 + GAP),
+    ((-3, -1, "C"), ("<", -1.4), XRV.MAXIMIZE, -1.4),
+    ((-3, -1, "C"), ("<", -1.6), XRV.MAXIMIZE, None),
+    # Holding 0 and the pole pi/2.
+    ((-1, 2, "C"), None, XRV.MAXIMIZE, PI2 - GAP),
+    # From 2: the branch (pi/2, 3 pi/2), whose far pole 3 pi/2 ~ 4.712 lies
+    # within [2, 5] but not within [2, 4] (a range without a pole).
+    ((2, 5, "C"), None, XRV.MAXIMIZE, 3 * PI2 - GAP),
+    ((2, 5, "C"), (">", 4.8), XRV.MINIMIZE, None),
+    ((2, 4, "C"), (">", 2.5), XRV.MINIMIZE, 2.5),
+    ((2, 4, "C"), (">", 2.5), XRV.MAXIMIZE, 4.0),
+    # Without bounds x's range holds 0: a row does not move the branch.
+    ((-INF, INF, "C"), (">", 2.2), XRV.MINIMIZE, None),
+    ((-INF, 3, "C"), ("<", -1.2), XRV.MAXIMIZE, -1.2),
+    # Integers from 2: {2, 3, 4} on (pi/2, 3 pi/2); from 1: only 1 on (-pi/2, pi/2).
+    ((2, 5, "I"), None, XRV.MAXIMIZE, 4.0),
+    ((1, 5, "I"), None, XRV.MAXIMIZE, 1.0),
+    # A semi-continuous column's range holds its 0: (-pi/2, pi/2) leaves 0 only.
+    ((2, 4, "S"), None, XRV.MAXIMIZE, 0.0),
+]
+
+FORMS = {
+    # z free: SCIP over columns without a finite bound (boxes first).
+    "exact-free": ((-INF, INF), ""),
+    # z bounded: SCIP over the model itself.
+    "exact": ((-1e7, 1e7), ""),
+    # Pieces solved by HiGHS; FuncMaxVal (1e6) ends them at atan(1e6),
+    # within 1e-12 of the branch's end.
+    "approximated": ((-1e7, 1e7), "FuncNonlinear=0 FuncPieces=200"),
+}
+
+
+def tan_model(env, xr, row, sense, form):
+    m = tavrixpy.Model(env=env)
+    lo, hi, vt = xr
+    x = m.addVar(lb=lo, ub=hi, vtype={"C": XRV.CONTINUOUS, "I": XRV.INTEGER, "S": XRV.SEMICONT}[vt], name="x")
+    zr, options = FORMS[form]
+    z = m.addVar(lb=zr[0], ub=zr[1], name="z")
+    m.addGenConstrTan(x, z, options=options)
+    if row:
+        m.addConstr(x >= row[1] if row[0] == ">" else x <= row[1])
+    m.setObjective(x + 0.0, sense)
+    return m, x, z
+
+
+def check_tan_answer(m, x, z, want, form):
+    if want is None:
+        assert m.Status == XRV.INFEASIBLE
+        return
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == pytest.approx(want, abs=1e-6)
+    assert m.ObjVal == pytest.approx(want, abs=1e-6)
+    if form != "approximated":
+        assert z.X == pytest.approx(math.tan(x.X), rel=1e-5, abs=1e-6)
+
+
+@pytest.mark.parametrize("form", FORMS)
+@pytest.mark.parametrize("xr, row, sense, want", TAN_CASES)
+def test_tan_keeps_the_documented_branch(env, form, xr, row, sense, want):
+    if xr[2] != "C" and form == "exact-free":
+        pytest.skip("the integer and semi-continuous cases are covered with z bounded")
+    m, x, z = tan_model(env, xr, row, sense, form)
+    m.optimize()
+    check_tan_answer(m, x, z, want, form)
+
+
+def test_tan_branch_survives_a_model_file(env, tmp_path):
+    # The reproducer's model, written and read back: the branch comes from
+    # the bounds the file keeps.
+    m, x, z = tan_model(env, (1, 3, "C"), (">", 2.2), XRV.MINIMIZE, "exact-free")
+    path = str(tmp_path / "tan.xrv")
+    m.write(path)
+    r = tavrixpy.read(path, env)
+    r.optimize()
+    assert r.Status == XRV.INFEASIBLE
+    r.getConstrs()[0].RHS = 1.2
+    r.getConstrs()[0].Sense = XRV.LESS_EQUAL
+    r.ModelSense = XRV.MAXIMIZE
+    r.optimize()
+    check_tan_answer(r, r.getVarByName("x"), r.getVarByName("z"), 1.2, "exact")
+
+
+def test_tan_branch_is_not_moved_by_a_constraint_implying_bounds(env):
+    # x = max(w1, w2) with w in [2, 3]: x's own range is free, so it keeps
+    # to (-pi/2, pi/2), where x >= 2 has no point.
+    m = tavrixpy.Model(env=env)
+    w = [m.addVar(lb=2, ub=3) for _ in range(2)]
+    x = m.addVar(lb=-INF, ub=INF)
+    z = m.addVar(lb=-INF, ub=INF)
+    m.addGenConstrMax(x, w)
+    m.addGenConstrTan(x, z)
+    m.setObjective(x + 0.0, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE
+
+
+@pytest.mark.parametrize("zr", [(-INF, INF), (-100, 100)])
+def test_tan_followers_stay_on_the_branch(env, zr):
+    # min z over x in [1, 3]: on the branch [1, pi/2 - 1e-6] tan is least
+    # at 1; moving x to its bound 3 gives tan(3) = -0.14, a point of another
+    # branch, which no check may take for a better one.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(lb=1, ub=3)
+    z = m.addVar(lb=zr[0], ub=zr[1])
+    m.addGenConstrTan(x, z)
+    m.setObjective(z + 0.0, XRV.MINIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == pytest.approx(1.0, abs=1e-6)
+    assert m.ObjVal == pytest.approx(math.tan(1.0), rel=1e-6)
+
+
+def test_tan_start_off_the_branch_is_not_an_answer(env):
+    # A start at x = 3, z = tan(3) is a point of another branch: the answer
+    # is the branch's own optimum.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(lb=1, ub=3)
+    z = m.addVar(lb=-100, ub=100)
+    m.addGenConstrTan(x, z)
+    m.addConstr(x >= 1.4)
+    m.setObjective(z + 0.0, XRV.MINIMIZE)
+    x.Start, z.Start = 3.0, math.tan(3.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == pytest.approx(1.4, abs=1e-6)
+    assert m.ObjVal == pytest.approx(math.tan(1.4), rel=1e-6)
