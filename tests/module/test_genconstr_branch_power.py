@@ -1,17 +1,23 @@
-"""TAN keeps x on its documented branch.
+"""TAN keeps x on its documented branch, and POW refuses exponents whose
+sensitivity the tolerances cannot hold.
 
 TAN: x stays on the branch (k pi - pi/2, k pi + pi/2), 1e-6 inside its
 poles, that holds the point of x's own range nearest to 0: in the exact
 form (with z free, solved through boxes; with z bounded, directly), in the
 approximation HiGHS solves, in a model read back from a file, in the
 followers of the single-column check and in the point check.  The expected
-points below are derived by hand from that rule."""
+points below are derived by hand from that rule.
+
+POW: the exact form takes exponents up to 1000 in magnitude; a larger one
+is refused when solved, the same way, with the same kind of text, however
+the model came (calls, a model file, a batch request)."""
 import math
 
 import pytest
 
 import tavrixpy
-from tavrixpy import XRV
+from tavrixpy import XRV, TavrixError
+from batch_queue import stop_directory_workers, wait_for
 
 INF = XRV.INFINITY
 PI2 = math.pi / 2
@@ -154,3 +160,99 @@ def test_tan_start_off_the_branch_is_not_an_answer(env):
     assert m.Status == XRV.OPTIMAL
     assert x.X == pytest.approx(1.4, abs=1e-6)
     assert m.ObjVal == pytest.approx(math.tan(1.4), rel=1e-6)
+
+
+# ---------------------------------------------------------------------------
+# Powers
+
+def refusal(a):
+    if a == math.floor(a) and abs(a) > 2147483647:
+        return ("The model holds a power with the whole exponent %.17g, which SCIP cannot take "
+                "(it takes whole exponents up to 2147483647 in magnitude)" % a)
+    return ("The model holds a power with the exponent %.17g, whose values SCIP's tolerances cannot hold "
+            "(its tolerance of 1e-9 on x moves x^a by a relative 1e-9 |a|; it takes exponents up to 1000 "
+            "in magnitude)" % a)
+
+
+# Exponents refused in the exact form, and accepted ones with the optimum
+# of max z = x^a over x in [0, 1] (a > 0: 1 at x = 1) or over [0.999, 1]
+# (a < 0: 0.999^a at x = 0.999).
+POWERS_REFUSED = [1000.5, -1000.5, 1001, -1001, 1e4, 1e5, 1e8, 2147483647, 2 ** 31, 3e9 + 0.5, -3e9, 1e20]
+POWERS_ACCEPTED = [2, 3, 0.5, 7.5, 100, -100.5, 999.5, 1000, -1000]
+
+
+def power_model(env, a):
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(lb=0 if a > 0 else 0.999, ub=1, name="x")
+    z = m.addVar(lb=-1e9, ub=1e9, name="z")
+    m.addGenConstrPow(x, z, a)
+    m.setObjective(z + 0.0, XRV.MAXIMIZE)
+    return m, x, z
+
+
+@pytest.mark.parametrize("a", POWERS_REFUSED + POWERS_ACCEPTED)
+def test_power_exponents_refused_or_solved(env, tmp_path, a):
+    m, x, z = power_model(env, a)
+    path = str(tmp_path / "power.xrv")
+    m.write(path)
+    for model in (m, tavrixpy.read(path, env)):
+        if a in POWERS_REFUSED:
+            with pytest.raises(TavrixError) as e:
+                model.optimize()
+            assert (e.value.errno, e.value.message, model.Status) == (XRV.ERROR_NOT_SUPPORTED, refusal(a), XRV.LOADED)
+        else:
+            model.optimize()
+            assert model.Status == XRV.OPTIMAL
+            assert model.ObjVal == pytest.approx(1.0 if a > 0 else 0.999 ** a, rel=1e-6)
+    # The approximation of any exponent is solved (a breakpoint at x = 1).
+    if a in POWERS_REFUSED and a > 0:
+        m.Params.FuncNonlinear = 0
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(1.0, abs=1e-6)
+
+
+@pytest.mark.parametrize("a, build, sense, want", [
+    # x^1000 over [0, 1.001]: (1.001)^1000 = e^(1000 ln 1.001)
+    (1000, lambda m, x, z: m.addConstr(x <= 1.001), XRV.MAXIMIZE, math.exp(1000 * math.log1p(0.001))),
+    # least x with x^1000 >= 2: 2^(1/1000)
+    (1000, lambda m, x, z: m.addConstr(z >= 2), XRV.MINIMIZE, 2 ** (1 / 1000)),
+    # x^-1000 over [0.999, 2]: at most 0.999^-1000 = e^(-1000 ln 0.999)
+    (-1000, lambda m, x, z: m.addConstr(x >= 0.999), XRV.MAXIMIZE, math.exp(-1000 * math.log1p(-0.001))),
+    # x^999.5 <= 1e9 over [0, 10]: the optimum 1e9, held to 1.2e-9 |a|
+    (999.5, lambda m, x, z: None, XRV.MAXIMIZE, 1e9),
+])
+def test_power_near_the_limit_solved(env, a, build, sense, want):
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(lb=0, ub=10)
+    z = m.addVar(lb=-1e9, ub=1e9)
+    m.addGenConstrPow(x, z, a)
+    build(m, x, z)
+    m.setObjective((x if sense == XRV.MINIMIZE else z) + 0.0, sense)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(want, rel=1.5e-6)
+    assert z.X == pytest.approx(x.X ** a, rel=1e-6)
+
+
+def test_power_refusal_reaches_a_batch_request(tmp_path):
+    # A directory queue starts its own worker: the request fails with the
+    # error the local solve raises, as for any refused model.
+    root = tmp_path / "queue"
+    env = tavrixpy.Env(params={"OutputFlag": 0, "ZRBatchMode": 1, "ZRManager": "file://" + str(root),
+                               "ZRIdleTimeout": 5})
+    try:
+        m, x, z = power_model(env, 1e5)
+        x.VTag, z.VTag = "x", "z"
+        with pytest.raises(TavrixError) as local:
+            m.optimize()
+        b = tavrixpy.Batch(m.optimizeBatch(), env)
+
+        def settled():
+            b.update()
+            return b.BatchStatus in (XRV.BATCH_FAILED, XRV.BATCH_COMPLETED)
+        wait_for(settled, timeout=30, what="the request settled")
+        assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == \
+            (XRV.BATCH_FAILED, local.value.errno, local.value.message)
+    finally:
+        stop_directory_workers(root)
