@@ -10,7 +10,10 @@ points below are derived by hand from that rule.
 
 POW: the exact form takes exponents up to 1000 in magnitude; a larger one
 is refused when solved, the same way, with the same kind of text, however
-the model came (calls, a model file, a batch request)."""
+the model came (calls, a model file, a batch request).
+
+The cross-check's random tan models: their oracle agrees with SCIP alone
+over the branch written out, and the library's answers with the oracle."""
 import math
 
 import pytest
@@ -256,3 +259,46 @@ def test_power_refusal_reaches_a_batch_request(tmp_path):
             (XRV.BATCH_FAILED, local.value.errno, local.value.message)
     finally:
         stop_directory_workers(root)
+
+
+# ---------------------------------------------------------------------------
+# The cross-check's class of random tan models (crosscheck_models.gen_tan_branch)
+
+def scip_over_the_branch(prob):
+    """SCIP alone (pyscipopt) with each tan's documented branch written
+    out: x within it, z cos x = sin x."""
+    import pyscipopt as ps
+    import crosscheck_models as cm
+    m = ps.Model()
+    m.hideOutput()
+    v = [m.addVar(lb=lb if lb > -cm.INF else None, ub=ub if ub < cm.INF else None, vtype="I" if t == "I" else "C")
+         for lb, ub, t in prob.cols]
+    for _, x, z, (lo, hi) in prob.gencons:
+        m.addCons(v[x] >= lo)
+        m.addCons(v[x] <= hi)
+        m.addCons(v[z] * ps.cos(v[x]) == ps.sin(v[x]))
+    for coefs, s, b in prob.rows:
+        e = ps.quicksum(a * v[j] for j, a in coefs.items())
+        m.addCons(e <= b if s == "<" else e >= b)
+    m.setObjective(ps.quicksum(c * v[j] for j, c in prob.obj.items()),
+                   "minimize" if prob.sense == cm.MIN else "maximize")
+    m.optimize()
+    return m.getStatus(), m.getObjVal() if m.getStatus() == "optimal" else None
+
+
+def test_tan_class_oracle_and_answers(env):
+    import crosscheck_models as cm
+    kinds = set()
+    for seed in range(60):
+        prob = cm.gen_tan_branch(seed)
+        truth = cm.tan_branch_oracle(prob)
+        kinds.add(truth.kind)
+        st, val = scip_over_the_branch(prob)
+        assert (truth.kind, st) in (("optimal", "optimal"), ("infeasible", "infeasible")), (seed, truth, st)
+        if st == "optimal":
+            assert val == pytest.approx(truth.value, rel=1e-6, abs=1e-6), seed
+        res = cm.solve_problem(tavrixpy, env, prob, 10)
+        if res["status"] == XRV.OPTIMAL:
+            assert truth.kind == "optimal" and res["objval"] == pytest.approx(truth.value, rel=1e-5, abs=1e-5), seed
+        assert cm.judge(prob, truth, res, 1e-5) is None, (seed, res["status"])
+    assert kinds == {"optimal", "infeasible"}
