@@ -73,6 +73,12 @@ Classes (the columns without a finite bound in each):
      below 100 (gen_far_qp); oracle without the far bounds: the KKT point
      of every active set, integer patterns within the radius strong
      convexity allows, every integer point of the rows' box
+  w  tan over ranges holding a pole (gen_tan_branch): rows on x that cut
+     the documented branch away or cut into it, ranges without a pole,
+     rows a x + b z <= c, integer x; oracle: each tan alone on its branch,
+     the ends of its feasible set and the objective's stationary points in
+     closed form (roots bisected), integers enumerated; agrees with
+     pyscipopt alone over the branch written out
   x  MILPs whose costs below 1e-6 sit on columns that move 1e6 to 1e9
      (or without a bound), opened or closed by integer switches through
      big-M rows, pairs of them now and then tied (z = w) (gen_tiny_costs);
@@ -92,15 +98,15 @@ Classes (the columns without a finite bound in each):
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
 
-s, u, v: the kind of each model (sos/max/quad/bilinear, the function,
-qp/miqp/ncmiqp) heads the text of its wrong answers.
+s, u, v, w: the kind of each model (sos/max/quad/bilinear, the function,
+qp/miqp/ncmiqp, the tan parts) heads the text of its wrong answers.
 
 The oracles of a, b and h use highspy (HiGHS's Python module, installed
 into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvxCDEGMNO --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNO --timelimit 10
 """
 import argparse
 import collections
@@ -1137,6 +1143,7 @@ CLASSES = {
     "t": Linear(cm.gen_pwl_far, cm.pwl_oracle),
     "u": Kinds(cm.gen_func_large, cm.func_large_oracle, 1e-5),
     "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
+    "w": Kinds(cm.gen_tan_branch, cm.tan_branch_oracle, 1e-5),
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
@@ -1169,6 +1176,7 @@ TITLES = {
     "t": "PWL terms/constraints, breakpoints 1e4..2e9",
     "u": "functions of bounded x, results 1e6..1e14",
     "v": "convex QP/MIQP, ncvx MIQP lazy, bounds 1e10+",
+    "w": "tan, ranges holding a pole (branch rule)",
     "x": "MILP, costs below 1e-6 on far columns",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
@@ -1340,7 +1348,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvxCDEGMNO")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNO")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

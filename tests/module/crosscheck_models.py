@@ -21,7 +21,9 @@ gen_func_large, gen_far_qp) put the optimum where a narrower box, a far bound
 or a large coefficient hides it; their oracles solve far columns in their
 own units (`linear_truth`'s scale), know the function constraints
 analytically, and solve the QPs by their KKT conditions without the far
-bounds."""
+bounds.  gen_tan_branch puts tan's argument over ranges that hold a pole;
+its oracle solves each tan alone on its documented branch, in closed form
+and by bisection."""
 import dataclasses
 import itertools
 import math
@@ -66,7 +68,9 @@ class Problem:
     # General constraints, each a tuple: ("max" | "min", res, [cols],
     # constant or None), ("pwl", x, y, xs, ys) (xs strictly increasing),
     # ("poly", x, y, coefficients from the highest degree), ("pow", x, y,
-    # exponent), ("exp", x, y), ("expa", x, y, base), ("log", x, y).
+    # exponent), ("exp", x, y), ("expa", x, y, base), ("log", x, y),
+    # ("tan", x, y, (lo, hi)): tan on the branch [lo, hi] the library's
+    # rule gives (gen_tan_branch), nan off it.
     gencons: list = field(default_factory=list)
 
 
@@ -159,6 +163,8 @@ def add_gencon(m, x, g):
         m.addGenConstrExpA(x[g[1]], x[g[2]], float(g[3]))
     elif kind == "log":
         m.addGenConstrLog(x[g[1]], x[g[2]])
+    elif kind == "tan":
+        m.addGenConstrTan(x[g[1]], x[g[2]])
     else:
         raise ValueError(kind)
 
@@ -305,6 +311,8 @@ def func_value(g, v):
             return float(g[3]) ** v
         if kind == "log":
             return math.log(v) if v > 0 else math.nan
+        if kind == "tan":
+            return math.tan(v) if g[3][0] <= v <= g[3][1] else math.nan
     except OverflowError:
         return math.inf
     raise ValueError(kind)
@@ -2166,3 +2174,154 @@ def tiny_costs_oracle(prob):
     choices = [[({j: (float(v), float(v))}, []) for v in range(int(lb), int(ub) + 1)]
                for j, (lb, ub, t) in enumerate(prob.cols) if t in INTEGRAL]
     return branch_truth(prob, choices, scale=prob.data["scale"])
+# tan over ranges that hold a pole (gen_tan_branch, tan_branch_oracle).
+# z = tan(x) keeps x on one branch (k pi - pi/2, k pi + pi/2), 1e-6 inside
+# its poles: the one holding the point of x's own range nearest to 0
+# (docs/genconstr.md; rows never move it).  A model holds one or two such
+# constraints, each over its own x and z, with a row on x that cuts the
+# branch away or cuts into it, bounds on z, a row a x + b z <= c, an
+# objective in x and z.  The parts share nothing, so the oracle solves each
+# alone, in one dimension and without SCIP: on the branch every end of the
+# feasible set is an end of the branch or of the range, or a root of a row
+# (bisected between the points where the row's slope a + b sec^2 x changes
+# sign, known in closed form), and the objective's stationary points are
+# known the same way; the best feasible candidate is the optimum.  An
+# integer x: every integer on the branch.  Kinds, one per part in turn:
+#   away     a row x >= r (or <=) past a pole: the branch is cut off
+#   into     a row x >= r (or <=) inside the branch
+#   nopole   a range between two poles (contrast)
+#   mixed    a row a x + b z <= c through a random point of the branch
+#   integer  an integer x over a range holding a pole
+# z is bounded (3 to 40) or free; free, it has no cost (near a pole tan's
+# slope is 1e12: the answers would differ by the engines' tolerances).
+
+TAN_KINDS = ("away", "into", "nopole", "mixed", "integer")
+TAN_GAP = 1e-6
+
+
+def tan_branch(lo, hi):
+    """The branch, 1e-6 inside its poles, that holds the point of [lo, hi]
+    nearest to 0."""
+    p = lo if lo > 0 else hi if hi < 0 else 0.0
+    k = math.floor((p + math.pi / 2) / math.pi)
+    return k * math.pi - math.pi / 2 + TAN_GAP, k * math.pi + math.pi / 2 - TAN_GAP
+
+
+def _tan_part(rng, kind, cols, rows, obj):
+    x, z = len(cols), len(cols) + 1
+    k0 = rng.choice([-2, -1, 0, 1])
+    if kind == "nopole":
+        c = k0 * math.pi
+        L = round(rng.uniform(c - 1.5, c + 1.0), 2)
+        U = round(rng.uniform(L + 0.05, c + 1.5), 2)
+    else:
+        P = k0 * math.pi + math.pi / 2
+        L, U = round(P - rng.uniform(0.15, 2.5), 2), round(P + rng.uniform(0.15, 2.5), 2)
+        if kind == "integer":
+            L, U = float(math.floor(L)), float(math.ceil(U))
+        elif rng.random() < 0.2:
+            L, U = (-INF, U) if rng.random() < 0.5 else (L, INF)
+    blo, bhi = tan_branch(L, U)
+    a, b = max(blo, L), min(bhi, U)
+    Z = rng.choice([INF, 3.0, 10.0, 40.0])
+    cols += [[L, U, "I" if kind == "integer" else "C"], [-Z, Z, "C"]]
+    if kind == "away":
+        # Past the pole beyond the branch's end on a side where the range
+        # goes on (a range holding 0 and a pole on each side: either).
+        sides = ([(">", bhi)] if U > bhi + 0.1 else []) + ([("<", blo)] if L < blo - 0.1 else [])
+        if sides:
+            s, end = rng.choice(sides)
+            far = U if s == ">" else L
+            far = far if finite(far) else end + (3.0 if s == ">" else -3.0)
+            rows.append(({x: 1.0}, s, round(rng.uniform(end + 0.05, far) if s == ">" else rng.uniform(far, end - 0.05), 2)))
+    elif kind in ("into", "integer", "nopole") and a < b:
+        rows.append(({x: 1.0}, rng.choice("<>"), round(rng.uniform(a, b), 2)))
+    elif kind == "mixed" and a < b:
+        t = rng.uniform(a, b)
+        A, B = float(rng.choice([-3, -2, -1, 1, 2, 3])), float(rng.choice([-2, -1, 1, 2]))
+        rows.append(({x: A, z: B}, "<", round(A * t + B * math.tan(t) + rng.uniform(-0.5, 1.0), 2)))
+    cx, cz = float(rng.choice([-2, -1, 0, 1, 2])), rng.choice([-1.0, -0.5, 0.0, 0.5, 1.0])
+    if not finite(Z):
+        cz = 0.0
+    if cx == 0 and cz == 0:
+        cx = 1.0
+    obj[x], obj[z] = cx, cz
+    return ("tan", x, z, (blo, bhi))
+
+
+def gen_tan_branch(seed):
+    rng = random.Random(seed)
+    parts = 1 if rng.random() < 0.7 else 2
+    kinds = [TAN_KINDS[(seed + i) % len(TAN_KINDS)] for i in range(parts)]
+    cols, rows, obj = [], [], {}
+    gencons = [_tan_part(rng, k, cols, rows, obj) for k in kinds]
+    obj = {j: c for j, c in obj.items() if c != 0.0}
+    prob = Problem(cols, rows, obj, rng.choice([MIN, MAX]), gencons=gencons)
+    prob.data = dict(kind="+".join(kinds))
+    return prob
+
+
+def _tan_part_optimum(prob, g):
+    """(x, z) best for the objective's terms in this part, or None."""
+    _, x, z, (blo, bhi) = g
+    L, U, vt = prob.cols[x]
+    zl, zu, _ = prob.cols[z]
+    a, b = max(blo, L), min(bhi, U)
+    rows = [(c.get(x, 0.0), c.get(z, 0.0), s, r) for c, s, r in prob.rows if set(c) <= {x, z}]
+    rows += [(0.0, 1.0, ">", zl)] if finite(zl) else []
+    rows += [(0.0, 1.0, "<", zu)] if finite(zu) else []
+    centre = (blo + bhi) / 2
+
+    def excess(row, t):
+        A, B, s, r = row
+        v = A * t + B * math.tan(t) - r
+        return v if s == "<" else -v
+
+    def stationary(A, B):
+        # A + B sec^2 t = 0: cos^2 t = -B / A
+        q = -B / A if A != 0 and B != 0 else -1.0
+        if not 0 < q <= 1:
+            return []
+        d = math.acos(math.sqrt(q))
+        return [t for t in (centre - d, centre + d) if a < t < b]
+
+    if vt == "I":
+        cands = [float(t) for t in range(math.ceil(a), math.floor(b) + 1)]
+    elif a > b:
+        cands = []
+    else:
+        cands = {a, b} | set(stationary(prob.obj.get(x, 0.0), prob.obj.get(z, 0.0)))
+        for row in rows:
+            cuts = sorted({a, b} | set(stationary(row[0], row[1])))
+            for u, v in zip(cuts, cuts[1:]):
+                gu, gv = excess(row, u), excess(row, v)
+                if gu * gv < 0:
+                    lo, hi = u, v
+                    for _ in range(200):
+                        mid = (lo + hi) / 2
+                        if mid in (lo, hi):
+                            break
+                        if (excess(row, mid) < 0) == (gu < 0):
+                            lo = mid
+                        else:
+                            hi = mid
+                    cands |= {lo, hi}
+    ok = [t for t in cands if all(excess(row, t) <= 1e-12 * (1 + abs(row[3])) for row in rows)]
+    if not ok:
+        return None
+    val = lambda t: prob.sense * (prob.obj.get(x, 0.0) * t + prob.obj.get(z, 0.0) * math.tan(t))
+    t = min(ok, key=val)
+    return t, math.tan(t)
+
+
+def tan_branch_oracle(prob):
+    p = [0.0] * len(prob.cols)
+    for g in prob.gencons:
+        best = _tan_part_optimum(prob, g)
+        if best is None:
+            return Truth("infeasible", note=f"no point of tan {g[1:3]} on its branch {fmt(g[3])}")
+        p[g[1]], p[g[2]] = best
+    bad = violations(prob, p, tol=1e-9)
+    if bad:
+        return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
+    return Truth("optimal", value=objective(prob, p), point=p)

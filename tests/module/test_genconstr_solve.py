@@ -520,10 +520,12 @@ HUGE_POWERS = [
     (-3e9, 0, 10, "", "refused"),
     (2.0 ** 31, -2, 2, "", "refused"),
     (-2.0 ** 31, -2, -0.5, "", "refused"),
-    # The largest whole exponent it takes, a larger one that is not whole,
-    # and the approximation of the refused ones: max 1 at x = 1 (or -1).
-    (2.0 ** 31 - 1, 0, 1, "", 1.0),
-    (3e9 + 0.5, 0, 1, "", 1.0),
+    # Below that, the largest whole exponent it takes and a larger one that
+    # is not whole are refused too: its tolerances cannot hold their values
+    # (test_genconstr_branch_power.py).
+    (2.0 ** 31 - 1, 0, 1, "", "sensitive"),
+    (3e9 + 0.5, 0, 1, "", "sensitive"),
+    # The approximation of the refused ones: max 1 at x = 1 (or -1).
     (3e9, 0, 1, "FuncNonlinear=0", 1.0),
     (1e20, -1, 1, "FuncNonlinear=0", 1.0),
 ]
@@ -555,6 +557,10 @@ def test_powers_with_huge_exponents_are_refused_or_solved():
             assert got == [XRV.ERROR_NOT_SUPPORTED,
                            "The model holds a power with the whole exponent %.17g, which SCIP cannot take "
                            "(it takes whole exponents up to 2147483647 in magnitude)" % a, XRV.LOADED]
+        elif want == "sensitive":
+            assert got[0] == XRV.ERROR_NOT_SUPPORTED and got[2] == XRV.LOADED
+            assert got[1].startswith("The model holds a power with the exponent %.17g, whose values SCIP's "
+                                     "tolerances cannot hold" % a)
         else:
             assert got[0] == XRV.OPTIMAL and got[1] == pytest.approx(want, abs=1e-6), (a, got)
             assert abs(got[2]) == pytest.approx(1.0, abs=1e-6)

@@ -42,6 +42,17 @@ constexpr double kBigMLimit = 1e6;
 // (0, 0), (5, 1), (10, V) over x in [0, 10], from V = 8e8 on).
 constexpr double kLinearFormLimit = 1e8;
 
+// Powers x^a in SCIP's nonlinear form take exponents up to here in
+// magnitude; a larger one is refused (engines/scip/scip_model.cpp).  SCIP
+// holds x to its epsilon, 1e-9, and a large power takes its values near
+// |x| = 1, where that moves x^a by a relative 1e-9 |a|: up to here within
+// the feasibility tolerance 1e-6, beyond it not.  Measured on max z = x^a,
+// z <= 1e9, x in [0, 10] (optimum 1e9) at MIPGap 0: OPTIMAL short by a
+// relative 1.2e-9 |a| with ObjBound on it (1.2e-6 at a = 1e3, 1.2e-5 at
+// 1e4); from 1e5 on short by more than the default MIPGap 1e-4 at the
+// default too (999,881,758 at a = 1e5, 870,478,993 at 1e8).
+constexpr double kPowExponentLimit = 1e3;
+
 // HiGHS takes semi-continuous columns natively up to this upper bound; above
 // it, a binary with two rows.
 constexpr double kSemicontNative = 1e5;

@@ -7,6 +7,7 @@
 #include "core/magnitudes.h"
 #include "solve/certificates.h"
 #include "solve/followers.h"
+#include "solve/units/genconstr_sink.h"
 #include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
 #include "store/activities.h"
@@ -62,6 +63,9 @@ PointMiss EngineSolve::miss(const double *x) {
 }
 
 EngineOutcome EngineSolve::run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v) {
+  // A copy with other bounds (a box, implied bounds) keeps the function
+  // domains of the store whose points the answers must be.
+  if (&store != job.store) keep_function_domains(*job.store, store);
   SolveJob sub = job;
   sub.store = &store;
   sub.env = env;

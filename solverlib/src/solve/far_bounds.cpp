@@ -3,6 +3,7 @@
 
 #include "core/magnitudes.h"
 #include "solve/engine_solve.h"
+#include "solve/units/genconstr_sink.h"
 
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,7 @@ bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
     if (far(relaxed.lb[(size_t)j])) relaxed.lb[(size_t)j] = -XRV_INFINITY, ++dropped;
     if (far(relaxed.ub[(size_t)j])) relaxed.ub[(size_t)j] = XRV_INFINITY, ++dropped;
   }
+  keep_function_domains(s, relaxed);
   Plan plan;
   if (decide_route(job.model, relaxed, job.env, plan) != 0) return false;
   ctx.flush_log();

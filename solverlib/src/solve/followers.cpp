@@ -104,7 +104,9 @@ bool follow_results(const ModelStore &s, const OperandIndex &ops, std::vector<do
     if (gc.resvar < 0) continue;
     if (++evaluations[g] > kMaxEvaluations) return true;
     // A result not followed here (and, or, a 0-norm), or a function
-    // outside its domain: no move through it.
+    // outside its domain (tan off its branch): no move through it.
+    if (gc.type >= XRV_GENCONSTR_POLY && gc.xvar >= 0 && function_domain_distance(s, gc, x[(size_t)gc.xvar]) > 0)
+      return false;
     const double v = result_value(gc, x.data());
     if (work) *work += gc.vars.size() + 1;
     if (!(std::fabs(v) < kRefusedValue)) return false;

@@ -410,7 +410,7 @@ bool genconstrs_bound(const ModelStore &s, std::vector<double> &lo, std::vector<
     double l, u;
     const bool function = gc.type >= XRV_GENCONSTR_POLY;
     const bool range = function ? gc.xvar >= 0 && gc.xvar < n &&
-                                      function_range(gc, lo[(size_t)gc.xvar], up[(size_t)gc.xvar], &l, &u)
+                                      function_range(s, gc, lo[(size_t)gc.xvar], up[(size_t)gc.xvar], &l, &u)
                                 : genconstr_result_range(gc, lo, up, &l, &u);
     if (range) {
       if (std::isfinite(l)) lower(z, l);

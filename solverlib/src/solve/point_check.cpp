@@ -2,6 +2,7 @@
 #include "solve/point_check.h"
 
 #include "solve/followers.h"
+#include "solve/units/genconstr_sink.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -100,7 +101,18 @@ double genconstr_miss(const ModelStore &s, const double *x, double feastol, doub
       case XRV_GENCONSTR_PWL:
         want = pwl_value(gc.vals, gc.vals2, x[gc.xvar], have, feastol);
         break;
-      default: break;
+      default:
+        // A function's x within its domain (tan's on its branch), as
+        // every form of it keeps x; y is not checked (see point_check.h).
+        if (gc.type >= XRV_GENCONSTR_POLY && gc.xvar >= 0) {
+          const double xv = x[gc.xvar];
+          const double off = function_domain_distance(s, gc, xv) - feastol * (1.0 + std::fabs(xv));
+          if (off > worst) {
+            worst = off;
+            *which = g;
+          }
+        }
+        break;
     }
     if (std::isnan(want)) continue;
     const double miss = std::fabs(have - want) - feastol * (1.0 + std::fabs(want));

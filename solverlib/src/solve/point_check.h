@@ -14,9 +14,10 @@
 //    was given: an engine checks each row of its reformulation to its
 //    tolerance, and the errors add up): MAX, MIN, ABS, AND, OR, NORM (1, 2
 //    and the maximum; the 0-norm counts nonzeros within both tolerances),
-//    INDICATOR and PWL, each result within feas * (1 + |value|).  Function
-//    constraints (exp, log, ...) are not checked: an approximation of them
-//    is what the user asked for;
+//    INDICATOR and PWL, each result within feas * (1 + |value|).  Of a
+//    function constraint (exp, log, ...) x lies within f's domain to
+//    feas * (1 + |x|) (tan's x on its branch, strictly inside its poles);
+//    its y is not checked: an approximation of f is what the user asked for;
 //  - extra rows (the lazy constraints a callback added during the run).
 #pragma once
 #include "store/model_store.h"

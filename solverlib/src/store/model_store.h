@@ -87,6 +87,10 @@ struct GenConstrData {
   unsigned funcset = 0;         // FuncSetting bits of the settings below that are the constraint's own
   double funcpieces = 0, funcpiecelength = -1, funcpieceerror = -1, funcpieceratio = -1,
          funcnonlinear = -1;
+  // TAN in a copy of a model that a solve made with other bounds: the point
+  // of the model's range of x whose branch x keeps to (NaN: x's own bounds
+  // decide; solve/units/genconstr_sink.h).  Never part of a model or file.
+  double branch_point = std::numeric_limits<double>::quiet_NaN();
 };
 
 // One of several objectives.  Objective 0 is the primary objective: its

@@ -7,6 +7,7 @@
 // element is addressed by position, which keeps the hand-over O(size).
 #include "engines/scip/scip_run.h"
 
+#include "core/magnitudes.h"
 #include "params/param_table.h"
 
 #include <algorithm>
@@ -558,6 +559,17 @@ SCIP_EXPR *Run::expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &mad
           error = format("The model holds a power with the whole exponent %.17g, which SCIP cannot "
                          "take (it takes whole exponents up to %d in magnitude)",
                          nd.value, INT_MAX);
+        return nullptr;
+      }
+      // Below that, from kPowExponentLimit on, SCIP's tolerance on x moves
+      // x^a by more than its tolerances hold: it called optima far short of
+      // the right one OPTIMAL, with its bound on them.
+      if (std::fabs(nd.value) > kPowExponentLimit) {
+        if (error.empty())
+          error = format("The model holds a power with the exponent %.17g, whose values SCIP's tolerances "
+                         "cannot hold (its tolerance of 1e-9 on x moves x^a by a relative 1e-9 |a|; it "
+                         "takes exponents up to %g in magnitude)",
+                         nd.value, kPowExponentLimit);
         return nullptr;
       }
       ok = call(a->SCIPcreateExprPow(scip, &out, kids[0], nd.value, nullptr, nullptr), "SCIPcreateExprPow");

@@ -15,7 +15,10 @@
 //   tan                  one branch (k pi - pi/2, k pi + pi/2), 1e-6 inside
 //                        its poles: the branch holding the point of x's range
 //                        nearest to 0
-// Everything else is defined for every x.
+// Everything else is defined for every x.  x's range is its own bounds in
+// the model (tan_branch_point): bounds that rows or other constraints imply,
+// and the boxes and relaxations a solve makes of the model, never move the
+// branch; every form, the point check and the followers take it from here.
 //
 // Approximation.  Over x's range clipped to [-FuncMaxVal, FuncMaxVal], and
 // further to where |f(x)| <= FuncMaxVal at the ends of each domain interval:
@@ -66,8 +69,15 @@ double fvalue(const GenConstrData &gc, double x) {
   }
 }
 
-// Where f is defined, within [L, U].
-std::vector<Interval> domain(const GenConstrData &gc, double L, double U) {
+// TAN's branch holding the point `at`, kGap inside its poles.
+Interval tan_branch(double at) {
+  const double k = std::isfinite(at) ? std::floor((at + kPi / 2) / kPi) : 0.0;
+  return {k * kPi - kPi / 2 + kGap, k * kPi + kPi / 2 - kGap};
+}
+
+// Where f is defined, within [L, U] (for TAN: on the branch of the model
+// `s` is, or was derived from).
+std::vector<Interval> domain(const ModelStore &s, const GenConstrData &gc, double L, double U) {
   std::vector<Interval> d;
   const double a = gc.constant;
   // The gap keeps x off a singular point at 0 only where x's own bounds do
@@ -90,12 +100,9 @@ std::vector<Interval> domain(const GenConstrData &gc, double L, double U) {
         d.push_back({a > 0 ? 0.0 : pos, HUGE_VAL});
       }
       break;
-    case XRV_GENCONSTR_TAN: {
-      const double p = L > 0 ? L : (U < 0 ? U : 0.0);
-      const double k = std::isfinite(p) ? std::floor((p + kPi / 2) / kPi) : 0.0;
-      d.push_back({k * kPi - kPi / 2 + kGap, k * kPi + kPi / 2 - kGap});
+    case XRV_GENCONSTR_TAN:
+      d.push_back(tan_branch(tan_branch_point(s, gc)));
       break;
-    }
     default:
       d.push_back({-HUGE_VAL, HUGE_VAL});
   }
@@ -313,11 +320,42 @@ std::vector<Piece> approximate(GenSink &sink, int g, const GenConstrData &gc, co
 
 double function_value(const GenConstrData &gc, double x) { return fvalue(gc, x); }
 
-bool function_range(const GenConstrData &gc, double L, double U, double *lo, double *up) {
+double tan_branch_point(const ModelStore &s, const GenConstrData &gc) {
+  if (!std::isnan(gc.branch_point)) return gc.branch_point;
+  double lo, up;
+  own_bounds(s, gc.xvar, &lo, &up);
+  return lo > 0 ? lo : (up < 0 ? up : 0.0);
+}
+
+void keep_function_domains(const ModelStore &model, ModelStore &copy) {
+  if (copy.genconstrs.size() != model.genconstrs.size()) return;
+  for (size_t g = 0; g < copy.genconstrs.size(); ++g) {
+    GenConstrData &c = copy.genconstrs[g];
+    if (c.type == XRV_GENCONSTR_TAN && std::isnan(c.branch_point) && c.xvar == model.genconstrs[g].xvar)
+      c.branch_point = tan_branch_point(model, model.genconstrs[g]);
+  }
+}
+
+double function_domain_distance(const ModelStore &s, const GenConstrData &gc, double x) {
+  double L, U;
+  own_bounds(s, gc.xvar, &L, &U);
+  if (gc.type == XRV_GENCONSTR_TAN) {
+    // On the branch's far side of a pole (or at one) tan is another
+    // function: no distance from the branch makes that a near miss.
+    const Interval b = tan_branch(tan_branch_point(s, gc));
+    if (!(x > b.lo - kGap && x < b.hi + kGap)) return HUGE_VAL;
+  }
+  double best = HUGE_VAL;
+  for (const Interval &iv : domain(s, gc, L, U))
+    best = std::min(best, x < iv.lo ? iv.lo - x : (x > iv.hi ? x - iv.hi : 0.0));
+  return best;
+}
+
+bool function_range(const ModelStore &s, const GenConstrData &gc, double L, double U, double *lo, double *up) {
   *lo = HUGE_VAL;
   *up = -HUGE_VAL;
   const double a = gc.constant;
-  for (const Interval &iv : domain(gc, L, U)) {
+  for (const Interval &iv : domain(s, gc, L, U)) {
     double l = -HUGE_VAL, u = HUGE_VAL;
     switch (gc.type) {
       case XRV_GENCONSTR_SIN:
@@ -382,7 +420,7 @@ void write_function(int type, GenSink &sink) {
     if (gc.type != type) continue;
     sink.begin(g);
     const int x = gc.xvar, y = gc.resvar;
-    const std::vector<Interval> dom = domain(gc, sink.lb(x), sink.ub(x));
+    const std::vector<Interval> dom = domain(s, gc, sink.lb(x), sink.ub(x));
     const FuncSettings fs = func_settings(sink.env, gc);
     if (fs.approximate) {
       state_pieces(sink, x, y, approximate(sink, g, gc, fs, dom));

@@ -170,29 +170,31 @@ bool genconstr_result_range(const GenConstrData &gc, const std::vector<double> &
   return true;
 }
 
+void own_bounds(const ModelStore &s, int j, double *lo_out, double *up_out) {
+  double lo = lower_of(s.lb[j]), up = upper_of(s.ub[j]);
+  const char t = s.vtype[j];
+  if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
+    lo = std::min(lo, 0.0);
+    up = std::max(up, 0.0);
+  }
+  if (t == XRV_BINARY) {
+    lo = std::max(lo, 0.0);
+    up = std::min(up, 1.0);
+  }
+  if (integral_type(t)) {
+    if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
+    if (std::isfinite(up)) up = std::floor(up + 1e-9);
+  }
+  *lo_out = lo;
+  *up_out = up;
+}
+
 GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env) {
   GenBounds b;
   const int n = s.numvars();
   b.lb.resize((size_t)n);
   b.ub.resize((size_t)n);
-  for (int j = 0; j < n; ++j) {
-    double lo = lower_of(s.lb[j]), up = upper_of(s.ub[j]);
-    const char t = s.vtype[j];
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      lo = std::min(lo, 0.0);
-      up = std::max(up, 0.0);
-    }
-    if (t == XRV_BINARY) {
-      lo = std::max(lo, 0.0);
-      up = std::min(up, 1.0);
-    }
-    if (integral_type(t)) {
-      if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
-      if (std::isfinite(up)) up = std::floor(up + 1e-9);
-    }
-    b.lb[j] = lo;
-    b.ub[j] = up;
-  }
+  for (int j = 0; j < n; ++j) own_bounds(s, j, &b.lb[(size_t)j], &b.ub[(size_t)j]);
   b.slb = b.lb;
   b.sub = b.ub;
   if (s.genconstrs.empty()) return b;

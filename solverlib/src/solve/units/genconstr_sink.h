@@ -31,6 +31,11 @@
 
 namespace xrv {
 
+// Column j's own bounds in the store, with real infinities: a
+// semi-continuous column's over [min(0, lb), max(0, ub)], a binary's within
+// [0, 1], an integer column's rounded inwards.
+void own_bounds(const ModelStore &s, int j, double *lo, double *up);
+
 // Store bounds tightened by the general constraints (see above).
 struct GenBounds {
   std::vector<double> lb, ub;   // one per store column
@@ -46,11 +51,25 @@ GenBounds genconstr_bounds(const ModelStore &s, const XRVenv *env);
 bool genconstr_result_range(const GenConstrData &gc, const std::vector<double> &lb,
                             const std::vector<double> &ub, double *lo, double *up);
 // The same for a function constraint y = f(x) (polynomial, exp, log, ...)
-// over x in [L, U]: an enclosure of f's values there, widened by a margin
-// (an approximation of f is near it, not on it).
-bool function_range(const GenConstrData &gc, double L, double U, double *lo, double *up);
+// of store `s` over x in [L, U] (within f's domain there): an enclosure of
+// f's values, widened by a margin (an approximation of f is near it, not on
+// it).
+bool function_range(const ModelStore &s, const GenConstrData &gc, double L, double U, double *lo,
+                    double *up);
 // The value f(x) of a function constraint y = f(x) (NaN for other kinds).
 double function_value(const GenConstrData &gc, double x);
+// How far x lies from the domain of function constraint `gc` of store `s`
+// (genconstr_func.cpp: log's x >= 1e-6, tan's branch, ...) over x's own
+// bounds there: 0 inside, HUGE_VAL where no x is allowed, and for tan
+// beyond a pole of its branch, where tan(x) belongs to another branch.
+double function_domain_distance(const ModelStore &s, const GenConstrData &gc, double x);
+// The point whose branch a TAN constraint of `s` keeps x on: the point of
+// x's own range nearest to 0, or the one the constraint was pinned to.
+double tan_branch_point(const ModelStore &s, const GenConstrData &gc);
+// Pins the branch of every TAN constraint of `copy`, a copy of `model`
+// whose bounds a solve changed (a box, implied bounds, far bounds dropped),
+// to the one of `model`: the copy's points must be points of the model.
+void keep_function_domains(const ModelStore &model, ModelStore &copy);
 
 class GenSink {
  public:
