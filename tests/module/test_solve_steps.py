@@ -6,7 +6,9 @@ The code marks where each step acts (`// step: name`): every step is marked
 in the file the list names, and the marks of each file, and of each of the
 driver's two levels (solve_with_engine and the run_engines it calls), come
 in the list's order, so that code that runs its steps in another order than
-the list says fails here."""
+the list says fails here.  Each mark stands right before the code of its
+step (ACTS: a name its first code lines hold), so that a call moved away
+from its mark, or deleted, fails here too."""
 import re
 from pathlib import Path
 
@@ -40,6 +42,61 @@ def test_every_step_names_a_file_of_the_library():
 
 
 MARK = re.compile(r"^\s*// step: (.+?)\s*$", re.M)
+
+# What the first code lines after a mark of each step hold: the call (or
+# the definition) of the function that takes the step, or the test that
+# decides it.
+ACTS = {
+    "values refused": r"refuse_unsolvable_values\(",
+    "several objectives": r"\blevels\b",
+    "route": r"decide_route\(",
+    "empty model": r"numvars\(\) == 0",
+    "integer rows without integer points": r"row_without_integer_point\(|no integer point",
+    "far bounds relaxed": r"has_far_bounds\(|settle_by_relaxation\(",
+    "free row": r"add_row\(",
+    "MIP values beyond the engine": r"mip_value_beyond_engine\(",
+    "status flags": r"map_status\(",
+    "points at infinity": r"at_infinity",
+    "MIP verdict settling": r"settle_mip_verdict\(",
+    "QP ray proof, else hand-over": r"continuous_qp|qp_descent_ray\(",
+    "engine failure": r"XRV_NUMERIC|Next::Failed",
+    "unchecked UNBOUNDED marked": r"unbounded_unchecked =",
+    "Farkas certificate": r"check_farkas\(",
+    "objective check": r"engine_obj",
+    "lazy constraints and earlier solutions": r"lazy_rows_void_answer\(",
+    "point check": r"check_point\(",
+    "bound check": r"check_bound\(",
+    "single-column check": r"check_columns\(",
+    "dual bound check": r"check_dual_bound\(",
+    "hand-over to SCIP": r"hand_over_to_scip\(",
+    "boxes": r"solve_with_scip\(|solve_open_columns\(",
+    "confirmation without presolve": r"confirm_without_presolve\(",
+    "large nonlinear scale": r"open_nonlinear_at_large_scale\(",
+    "bounded model": r"all_columns_bounded\(",
+    "unbounded proof": r"settle_unbounded\(",
+    "verdict": r"settle_verdict\(",
+    "callback solutions completed": r"settle_solution\(",
+    "results completed": r"complete_results\(",
+    "large answer": r"warn_large_answer\(",
+    "QCP duals": r"qcp_duals\(",
+    "cutoff": r"apply_cutoff\(",
+}
+# Code lines after a mark that the step's code must begin within.
+ACT_LINES = 3
+
+
+def code_after(text, pos, count=ACT_LINES):
+    """The first `count` lines of code after position `pos` (comments and
+    blank lines skipped)."""
+    lines = []
+    for line in text[pos:].splitlines()[1:]:
+        bare = line.strip()
+        if not bare or bare.startswith("//"):
+            continue
+        lines.append(bare)
+        if len(lines) == count:
+            break
+    return "\n".join(lines)
 
 
 def marks(text):
@@ -86,3 +143,13 @@ def test_code_runs_the_steps_in_the_listed_order():
     flow = before + [(call, n) for _, n in marks(inner)] + after
     assert len(marks(inner)) >= 5
     assert in_list_order(flow, order), [n for _, n in flow]
+
+
+def test_every_mark_stands_before_its_steps_code():
+    steps = code_steps()
+    assert set(ACTS) == {name for name, _ in steps}
+    files = {path for _, path in steps} | {"solve/solve_with_engine.cpp"}
+    for path in sorted(files):
+        text = (SRC / path).read_text()
+        for pos, name in marks(text):
+            assert re.search(ACTS[name], code_after(text, pos)), (path, name, code_after(text, pos))

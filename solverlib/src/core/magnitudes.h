@@ -1,6 +1,8 @@
 // The magnitudes the library decides by, in one place, each with the reason
 // it has.  A decision that depends on how large the data or an answer is
-// names one of these; no such threshold is written as a literal elsewhere.
+// names one of these; no such threshold is written as a literal elsewhere
+// (the engines' tolerances, and the library's own ones beside them, are
+// tolerances, not magnitudes: each stays with its step).
 //
 // "The data's scale" is model_scale (solve/model_scale.h): the values that
 // can matter for where points lie (sides, bounds of the columns in some
@@ -59,6 +61,31 @@ constexpr double kSemicontNative = 1e5;
 
 // The narrowest box over columns without a finite bound.
 constexpr double kNarrowestBox = 1e4;
+// The widest box: kTolerancesEnd, or this many times the first where that
+// is wider (solve/open_columns.cpp).
+constexpr double kWidestBoxFactor = 1e3;
+
+// Doubles hold every integer below this (2^53) exactly, and no gcd or
+// integral scaling reaches further: an equation's gcd test
+// (solve/integer_rows.cpp), and SCIP's scaling of an integral objective to
+// integers, which a coefficient of 2^63 sent into an endless loop (off from
+// here on: engines/scip/scip_model.cpp).
+constexpr double kExactIntegers = 9007199254740992.0;
+
+// A direction made integral on the integer columns (solve/unbounded_proof.cpp)
+// is scaled up to this at most: a basic solution's ratios have small
+// denominators, and steps beyond it leave what the tolerances hold.
+constexpr double kIntegralDirectionScale = 1e9;
+
+// The largest value SCIP takes for its infinity (numerics/infinity): raised
+// there, so that the finite values the library hands it stay finite.
+constexpr double kScipLargestInfinity = 1e98;
+
+// Range sides beyond this (either sign) are infinite to the callers, who
+// count the ranges that get a slack column by it (both sides beyond it or
+// neither: store/model_build.cpp); the small slack absorbs a constant
+// moved onto an infinite side.
+constexpr double kRangeInf = 1e25 * (1 - 1e-12);
 
 // SCIP's propagation of ranged rows steps through the values a row's
 // activity can take, out of reach of its time limit: off from here on.

@@ -4,9 +4,12 @@
 // An engine solves the job's store (the model, or a derived store: a box,
 // a level of several objectives) under the job's environment in one of a
 // few variants, fills the job's SolveResult and returns an EngineOutcome.
-// The engines do no checking of their own answers beyond mapping their
-// statuses: every step that checks or replaces an answer is written once,
-// over this interface, in solve/ (the table in solve_with_engine.cpp).
+// An engine maps its statuses and takes the few steps that need its own
+// model (the list of steps in solve_with_engine.cpp names their files:
+// HiGHS's free row, MIP values beyond the engine, status flags, MIP verdict
+// settling and QP ray proof; SCIP's points at infinity); every other step
+// that checks or replaces an answer is written once, over this interface,
+// in solve/.
 #pragma once
 #include <limits>
 #include <string>

@@ -1,6 +1,7 @@
 // Equations over integer columns without an integer point (integer_rows.h).
 #include "solve/integer_rows.h"
 
+#include "core/magnitudes.h"
 #include "store/activities.h"
 
 #include <cmath>
@@ -11,9 +12,6 @@ namespace xrv {
 namespace {
 
 bool integral_type(char t) { return t == XRV_INTEGER || t == XRV_BINARY; }
-
-// Exact integers of doubles below 2^53.
-constexpr double kExact = 9007199254740992.0;
 
 }  // namespace
 
@@ -28,7 +26,7 @@ int row_without_integer_point(const ModelStore &s, double feastol, int64_t *gcd)
     for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && ok; ++k) {
       const double a = s.rval[(size_t)k];
       const int j = s.rind[(size_t)k];
-      ok = integral_type(s.vtype[(size_t)j]) && a == std::round(a) && std::fabs(a) < kExact;
+      ok = integral_type(s.vtype[(size_t)j]) && a == std::round(a) && std::fabs(a) < kExactIntegers;
       if (ok && a != 0.0) g = std::gcd(g, (int64_t)std::fabs(a));
     }
     if (!ok || g == 0) continue;

@@ -92,7 +92,7 @@ class Boxes {
     implied_bounds(s_, true, implied_lo_, implied_up_, kImpliedLimit, true);
     largest_ = largest_box(s_);
     first_box_ = std::min(std::max(10.0 * reach_scale(s_), kNarrowestBox), largest_);
-    widest_box_ = std::min(std::max(kTolerancesEnd, 1e3 * first_box_), largest_);
+    widest_box_ = std::min(std::max(kTolerancesEnd, kWidestBoxFactor * first_box_), largest_);
   }
 
   double first_box() const { return first_box_; }
@@ -186,8 +186,11 @@ class Boxes {
         searched_obj_ = f;
       }
     }
+    // (A box asked only for points beyond a cutoff that has none is
+    // infeasible, as expected.)
     ctx_.log(format("Columns boxed at %g (%s): %s\n", B, engine_name(es_.plan.engine),
                     optimum_at_point(out) ? format("optimal %.10g", out.objval).c_str()
+                    : none_beyond         ? format("no point better than %.10g", *beat).c_str()
                                           : format("status %d%s", out.status,
                                                    out.solcount > 0 ? ", no optimum of the model" : "")
                                                 .c_str()));

@@ -5,7 +5,6 @@
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
-#include "solve/open_columns.h"
 
 #include <cmath>
 #include <cstdlib>

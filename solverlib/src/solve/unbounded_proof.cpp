@@ -1,6 +1,7 @@
 // UNBOUNDED only with its proof (unbounded_proof.h).
 #include "solve/unbounded_proof.h"
 
+#include "core/magnitudes.h"
 #include "engines/highs/highs_engine.h"
 #include "params/param_table.h"
 #include "solve/certificates.h"
@@ -21,10 +22,8 @@ bool semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 
 // Nodes of the search for an integral direction.
 constexpr double kDirectionNodes = 1000;
-// Largest denominator taken from a direction's value on an integer column,
-// and the largest scale of a direction made integral.
+// Largest denominator taken from a direction's value on an integer column.
 constexpr int64_t kMaxDenominator = 1000000;
-constexpr double kMaxScale = 1e9;
 
 // The side a cone row keeps: '<' 0, '>' 0 or '=' 0 for a row with those
 // finite sides; false for a row without any.
@@ -145,7 +144,7 @@ int64_t denominator(double v, double tol) {
 }
 
 // d scaled so that its values on integer columns are integers, and those
-// rounded; false when no scale within kMaxScale does it.
+// rounded; false when no scale within kIntegralDirectionScale does it.
 bool make_integral(const ModelStore &s, std::vector<double> &d) {
   double dmax = 0;
   for (double v : d) dmax = std::max(dmax, std::fabs(v));
@@ -160,7 +159,7 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
     const int64_t q = denominator(v, 1e-9 * std::max(1.0, std::fabs(v)));
     if (q == 0) return false;
     scale *= (double)q;
-    if (scale > kMaxScale) return false;
+    if (scale > kIntegralDirectionScale) return false;
   }
   for (int j = 0; j < s.numvars(); ++j) {
     d[(size_t)j] *= scale;

@@ -99,11 +99,14 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
   const int sense = es.ctx.sense;
   const bool point = r.solcount > 0 && !r.pool.empty();
   // A point found elsewhere that beats the answer's (or the answer has
-  // none, and is no proof of infeasibility or unboundedness).
+  // none, and is no proof of unboundedness: a point of the model
+  // contradicts an INFEASIBLE, which the far bounds' relaxation can find
+  // where the model's own solve, at bounds beyond what the tolerances
+  // hold, ends infeasible).
   bool better = false;
   for (const auto &p : more)
     better = better || (point ? sense * (p.first - r.objval) < -gap_allowed(es.job.env, r.objval, r.objval)
-                              : r.status != XRV_INFEASIBLE && !(r.status == XRV_UNBOUNDED && !r.unbounded_unchecked));
+                              : !(r.status == XRV_UNBOUNDED && !r.unbounded_unchecked));
   if (better) {
     es.ctx.log("Another solve of the model found a better point than the answer: decided again with it\n");
     Evidence ev;
@@ -111,6 +114,7 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
     for (const auto &p : more) ev.add_point(p.first, p.second, sense, es.ctx.pool_cap);
     if (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL || stopped(r.status)) ev.add_bound(r.objbound, sense);
     if (stopped(r.status)) ev.stop = r.status;
+    ev.infeasible = r.status == XRV_INFEASIBLE;
     const double iters = r.itercount, bar = r.baritercount, nodes = r.nodecount;
     decide_verdict(es, ev, r);
     r.itercount = iters, r.baritercount = bar, r.nodecount = nodes;

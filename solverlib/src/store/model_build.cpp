@@ -6,6 +6,7 @@
 // mode 1 is the element's position); removals, coefficient changes and the
 // objective wait for the next update.  Every call checks all of its input
 // before it changes anything, so a refused call leaves the model as it was.
+#include "core/magnitudes.h"
 #include "store/model_checks.h"
 #include "store/model_store.h"
 
@@ -19,11 +20,6 @@
 namespace xrv {
 
 namespace {
-
-// The callers' limit for infinite range sides (they cap their bounds
-// there and count the ranges that get a slack column by it); the small
-// slack absorbs a constant moved onto an infinite side.
-constexpr double kRangeInf = 1e25 * (1 - 1e-12);
 
 bool too_many(size_t have, size_t more) { return have + more > (size_t)XRV_MAXINT; }
 

@@ -101,9 +101,6 @@ bool Run::call(SCIP_RETCODE rc, const char *what) {
   return false;
 }
 
-// The largest value SCIP takes for its infinity (numerics/infinity).
-constexpr double kScipLargestInfinity = 1e98;
-
 // SCIP's error output: into the log of the run on the thread (nowhere with
 // OutputFlag 0), else as SCIP prints it (standard error); but for one
 // message: SCIP's thread-safe build keeps the infinity of its exact
@@ -271,7 +268,7 @@ int Run::build() {
   // coefficient of 2^63 sent that into an endless loop.  Coefficients beyond
   // what a double holds exactly (2^53) are not scaled.
   for (int j = 0; j < n; ++j)
-    if (std::fabs(s.obj[j]) >= 9007199254740992.0) {
+    if (std::fabs(s.obj[j]) >= kExactIntegers) {
       call(a->SCIPsetBoolParam(scip, "misc/scaleobj", 0u), "misc/scaleobj");
       break;
     }

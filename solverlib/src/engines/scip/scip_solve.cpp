@@ -19,7 +19,6 @@
 #include "engines/scip/scip_thread.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
-#include "solve/open_columns.h"
 
 #include <algorithm>
 #include <chrono>

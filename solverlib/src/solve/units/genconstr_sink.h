@@ -114,7 +114,7 @@ class GenSink {
   // over unbounded variables, whose relaxation would be unbounded.
   virtual bool global() const { return false; }
   // True when an implication "... => ind/val (sense) rhs" has a finite
-  // big-M (within kMaxBigM) from the bounds.
+  // big-M (within kBigMLimit) from the bounds.
   bool bigm_ok(const std::vector<int> &ind, const std::vector<double> &val, char sense,
                double rhs) const;
   // The largest big-M this sink states an implication with, for a side
