@@ -3,7 +3,9 @@
 // The members a subsystem is made of: the finite bounds of the columns (a
 // binary's are 0 and 1), the linear rows, the quadratic rows, the SOS and the
 // general constraints; the columns' types are part of every subsystem, the
-// objectives of none.  IIS*Force 1 keeps a member in every subsystem tried,
+// objectives of none: the computation takes one copy of the model without
+// them (without_objective), and every search below sees only that copy and
+// subsystems of it.  IIS*Force 1 keeps a member in every subsystem tried,
 // 0 keeps it out of all of them.
 //
 //  1. The engine's IIS search over the LP relaxation of the linear rows and
@@ -133,10 +135,30 @@ Members list_members(const ModelStore &s) {
   return M;
 }
 
-// The model's store `s` restricted to the members that `in` marks, without
-// an objective, into `d`: a bound left out is infinite (a binary without
-// one of its bounds is an integer column), a row left out has no side, the
-// other elements left out are removed.
+// The computation's copy of the model: the store without its objectives
+// (linear, constant, quadratic, several, piecewise-linear terms), taken
+// once, from which every subsystem is built.  An IIS does not depend on the
+// objective, and no search may see one: HiGHS's elasticity filter judges
+// its elastic LP infeasible by that LP's objective being positive, and the
+// model's constant and quadratic terms stay in it (a negative constant or a
+// non-convex objective: an infeasible LP taken for feasible, then a read
+// past the subset's bound statuses, SIGSEGV).
+ModelStore without_objective(const ModelStore &s) {
+  ModelStore d = s;
+  std::fill(d.obj.begin(), d.obj.end(), 0.0);
+  d.objcon = 0.0;
+  d.qobj.clear();
+  d.qobj_cert = {};
+  d.objn.clear();
+  d.pwlobj.clear();
+  d.modelsense = XRV_MINIMIZE;
+  return d;
+}
+
+// The store `s` (without objectives) restricted to the members that `in`
+// marks, into `d`: a bound left out is infinite (a binary without one of
+// its bounds is an integer column), a row left out has no side, the other
+// elements left out are removed.
 void build_subsystem(const ModelStore &s, const Members &M, const std::vector<char> &in, ModelStore &d) {
   const int n = s.numvars();
   std::vector<char> lb((size_t)n, 0), ub((size_t)n, 0), row((size_t)s.numconstrs(), 0);
@@ -155,13 +177,6 @@ void build_subsystem(const ModelStore &s, const Members &M, const std::vector<ch
     }
   }
   d = s;
-  std::fill(d.obj.begin(), d.obj.end(), 0.0);
-  d.objcon = 0.0;
-  d.qobj.clear();
-  d.qobj_cert = {};
-  d.objn.clear();
-  d.pwlobj.clear();
-  d.modelsense = XRV_MINIMIZE;
   for (int j = 0; j < n; ++j) {
     if (lb[(size_t)j] && ub[(size_t)j]) continue;
     double lo, up;
@@ -812,9 +827,9 @@ int XRVcomputeIIS(XRVmodel *model) {
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
   if (int rc = model_update(model)) return rc;
   model->result.clear();
-  ModelStore &s = model->store;
-  s.flush_column_entries();
-  if (int rc = check_iis_support(model, s)) return rc;
+  model->store.flush_column_entries();
+  if (int rc = check_iis_support(model, model->store)) return rc;
+  ModelStore s = without_objective(model->store);
   if (int rc = refuse_unsolvable_values(model, s)) return rc;
 
   SolveResult &r = model->result;
