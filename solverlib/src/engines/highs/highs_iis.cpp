@@ -6,6 +6,14 @@
 // (solve/iis.cpp) takes it as it is for an LP and as the start of its
 // deletion filter otherwise.
 //
+// The store it gets has no objective (the driver's copy of the model): the
+// elasticity filter zeroes the costs but keeps the constant and the
+// quadratic terms, and takes its elastic LP for feasible unless that LP's
+// objective is positive.  With a negative constant or a non-convex
+// objective an infeasible LP passed for feasible while its rows were
+// already named, and HiGHS read their bound statuses past the end (SIGSEGV);
+// with a concave one its QP solve failed.
+//
 // Two phases, each on the computation's clock and stops:
 //  1. HiGHS's own search for an infeasible subset of rows (its elasticity
 //     filter, with its checks for crossed bounds, empty rows and rows no

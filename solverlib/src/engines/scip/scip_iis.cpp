@@ -23,7 +23,7 @@
 //    start on a subsystem the stop left unproven), and it keeps every
 //    solution a sub-solve finds: a solution found with one member left out
 //    shows that member needed, which the IIS computation checks itself
-//    (solve/iis.cpp) instead of solving that subsystem again.
+//    (solve/iis_certifier.cpp) instead of solving that subsystem again.
 //  - The deadline reaches it as iis/time, and a node budget as iis/nodes
 //    (over all its solves).
 #include "engines/scip/scip_engine.h"

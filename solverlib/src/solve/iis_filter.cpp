@@ -1,0 +1,200 @@
+// The deletion filter of the IIS computation (iis_filter.h).
+#include "solve/iis_filter.h"
+
+#include "params/param_table.h"
+#include "solve/point_check.h"
+
+namespace xrv::iis {
+
+namespace {
+
+// The solve callback of a feasibility solve when the IIS computation has a
+// callback: the solve's progress reaches it as IIS points (throttled as
+// every progress report is), and its stops stop the solve.
+int forward_progress(XRVmodel *, void *, int where, void *usrdata) {
+  SolveContext *iis = static_cast<SolveContext *>(usrdata);
+  switch (where) {
+    case XRV_CB_POLLING: case XRV_CB_PRESOLVE: case XRV_CB_SIMPLEX: case XRV_CB_BARRIER:
+    case XRV_CB_MIP: case XRV_CB_MIPNODE:
+      return iis->on_progress(where, CbInfo()) ? 1 : 0;
+    default:
+      return iis->stopping() ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+Filter::Filter(XRVmodel *model, const ModelStore &s, const Members &M, SolveContext &ctx, bool sigint)
+    : model_(model), s_(s), M_(M), ctx_(ctx), sigint_(sigint),
+      cert_(s, M, PointTolerances{model->env->getd(param_ids().FeasibilityTol),
+                                  model->env->getd(param_ids().IntFeasTol)}) {
+  const ParamIds &P = param_ids();
+  ModelPtr sh(new XRVmodel());
+  sh->env = env_copy_for_model(model->env, sh.get());
+  ParamValues &p = sh->env->params;
+  const ParamValues defaults;
+  p.num[(size_t)P.OutputFlag] = 0;  // the IIS computation logs for its solves
+  p.num[(size_t)P.SolutionLimit] = 1;
+  p.num[(size_t)P.PoolSolutions] = 1;
+  p.num[(size_t)P.LazyConstraints] = 0;
+  p.num[(size_t)P.PreCrush] = 0;
+  p.num[(size_t)P.QCPDual] = 0;
+  // One thread per try unless the user asked for more: the engine's
+  // workers cost more than they bring on subsystems this small (10^4
+  // nodes over 4x + 6y = -3: 0.9 s on one thread, 33 s on eight).
+  if (p.num[(size_t)P.Threads] == 0) p.num[(size_t)P.Threads] = 1;
+  for (int k : {P.Cutoff, P.BestObjStop, P.BestBdStop}) p.num[(size_t)k] = defaults.num[(size_t)k];
+  sh->env->sink = std::make_shared<LogSink>();
+  if (model->cb) {
+    sh->cb = forward_progress;
+    sh->cb_usrdata = &ctx;
+  }
+  sh->solving.store(true);
+  registry_add(sh.get(), Kind::Model);
+  shadow_ = std::move(sh);
+  tol_.feas = model->env->getd(P.FeasibilityTol);
+  tol_.integrality = model->env->getd(P.IntFeasTol);
+  user_nodes_ = model->env->getd(P.NodeLimit);
+  needed_.assign(M_.all.size(), 0);
+}
+
+bool Filter::stopped() {
+  ctx_.stopping();
+  if (ctx_.stop.load() == 0 && ctx_.time_left() <= 0) ctx_.request_stop(StopReason::TimeLimit);
+  return ctx_.stop.load() != 0;
+}
+
+SolveJob Filter::job_for(ModelStore *store, SolveResult *r) const {
+  SolveJob job;
+  job.model = shadow_.get();
+  job.store = store;
+  job.env = shadow_->env;
+  job.result = r;
+  job.log_frame = false;
+  job.cancel = &model_->terminate_requested;
+  job.deadline = ctx_.deadline;
+  job.sigint = sigint_;
+  return job;
+}
+
+Verdict Filter::test(const std::vector<char> &in) {
+  if (stopped()) return Verdict::Stopped;
+  XRVmodel *sh = shadow_.get();
+  sh->env->params.num[(size_t)param_ids().NodeLimit] = node_budget();
+  build_subsystem(s_, M_, in, sh->store);
+  sh->vis_vars = sh->store.numvars();
+  sh->vis_constrs = sh->store.numconstrs();
+  sh->vis_qconstrs = sh->store.numqconstrs();
+  sh->vis_sos = sh->store.numsos();
+  sh->vis_genconstrs = sh->store.numgenconstrs();
+  sh->errmsg.clear();
+  SolveResult r;
+  const int rc = solve_objectives(job_for(&sh->store, &r));
+  ++solves;
+  if (rc == 0 && (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || r.solcount > 0))
+    nodes_ = std::max(nodes_, r.nodecount);
+  if (stopped()) return Verdict::Stopped;
+  if (rc) {
+    last_error = sh->errmsg;
+    return Verdict::Undecided;
+  }
+  if (r.solcount > 0 && (int)r.x.size() == sh->store.numvars() && !point_miss(sh->store, r.x.data(), tol_)) {
+    if (in_) cert_.certify(*in_, r.x, needed_);
+    return Verdict::Feasible;
+  }
+  if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) return Verdict::Infeasible;
+  if (r.status == XRV_TIME_LIMIT || r.status == XRV_INTERRUPTED) {
+    if (ctx_.stop.load() == 0) ctx_.request_stop(StopReason::TimeLimit);
+    return Verdict::Stopped;
+  }
+  last_error = r.status == XRV_NODE_LIMIT ? std::string("a try reached its node limit")
+                                          : format("a feasibility solve ended with status %d", r.status);
+  return Verdict::Undecided;
+}
+
+Verdict Filter::test_reduced(ModelStore &store, std::vector<char> &set) {
+  std::vector<char> fewer = set;
+  if (leave_out_implied(store, M_, fewer) == 0) return test(set);
+  const Verdict v = test(fewer);
+  if (v == Verdict::Infeasible) set.swap(fewer);
+  if (v != Verdict::Feasible) return v;
+  return test(set);
+}
+
+void Filter::run(std::vector<char> &in, bool singly) {
+  in_ = &in;
+  std::vector<int> cand;
+  for (size_t k = 0; k < M_.all.size(); ++k)
+    if (in[k] && !M_.forced[k] && !needed_[k]) cand.push_back((int)k);
+  report();
+  if (singly) {
+    for (size_t i = 0; i < cand.size() && !stopped_; ++i) leave_out(cand, i, i + 1);
+  } else {
+    size_t i = 0, block = 1;
+    while (i < cand.size() && !stopped_) {
+      const size_t b = std::min(cand.size(), i + block);
+      const bool gone = leave_out(cand, i, b);
+      block = gone ? 2 * block : 1;
+      i = b;
+    }
+  }
+  in_ = nullptr;
+}
+
+bool Filter::leave_out(const std::vector<int> &cand, size_t a, size_t b) {
+  if (stopped_) return false;
+  bool holds_needed = false, any = false;
+  for (size_t k = a; k < b && !holds_needed; ++k) {
+    holds_needed = needed_[(size_t)cand[k]];
+    any = any || (*in_)[(size_t)cand[k]];
+  }
+  if (!any && !holds_needed) return true;
+  if (!holds_needed) {
+    std::vector<char> trial = *in_;
+    for (size_t k = a; k < b; ++k) trial[(size_t)cand[k]] = 0;
+    const Verdict v = test(trial);
+    if (v == Verdict::Stopped) {
+      stopped_ = true;
+      return false;
+    }
+    if (v == Verdict::Infeasible) {
+      in_->swap(trial);
+      shrunk_ = true;
+      report();
+      return true;
+    }
+    if (b - a == 1) {
+      if (v == Verdict::Feasible)
+        needed_[(size_t)cand[a]] = 1;
+      else
+        undecided_ = true;
+      report();
+      return false;
+    }
+  } else if (b - a == 1) {
+    return false;
+  }
+  const size_t mid = a + (b - a) / 2;
+  leave_out(cand, a, mid);
+  leave_out(cand, mid, b);
+  return false;
+}
+
+void Filter::report() {
+  int cmin = 0, cmax = 0, bmin = 0, bmax = 0;
+  for (size_t k = 0; k < M_.all.size(); ++k) {
+    if (!(*in_)[k]) continue;
+    const bool bound = M_.all[k].part == Part::LB || M_.all[k].part == Part::UB;
+    const bool sure = M_.forced[k] || needed_[k];
+    (bound ? bmax : cmax) += 1;
+    if (sure) (bound ? bmin : cmin) += 1;
+  }
+  CbInfo &in = ctx_.iis_info;
+  in.iis_constrmin = cmin;
+  in.iis_constrmax = in.iis_constrguess = cmax;
+  in.iis_boundmin = bmin;
+  in.iis_boundmax = in.iis_boundguess = bmax;
+  ctx_.on_report(XRV_CB_IIS, in);
+}
+
+}  // namespace xrv::iis
