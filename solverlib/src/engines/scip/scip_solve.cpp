@@ -216,12 +216,23 @@ int Run::set_params() {
   // (431 of them routed to SCIP for sharing members) against every support
   // solved as an LP: none wrong.
   //
-  // A large type-1 set reaches SCIP as binaries in one clique (sos_unit.cpp),
-  // over which its probing in presolve records an implication for every
-  // pair: 17.6 million for 880 of 20,000 binaries in 60 s, and no node.
-  // Probing is left out wherever a set is that large.
-  if (sos_large_set(*job.store))
+  // A large type-1 set reaches SCIP as binaries in one clique (sos_unit.cpp).
+  // Three of SCIP's routines work through that clique member by member and
+  // look at no limit or interrupt until they are done:
+  //  - probing in presolve records an implication for every pair: 17.6
+  //    million for 880 of 20,000 binaries in 60 s, and no node;
+  //  - the variable-bound heuristic at the root: about 21 s in one call
+  //    over 10^5 members in [0, 1] under TimeLimit 5 (the solve returned
+  //    at 26-28 s);
+  //  - the pseudo-objective propagator's use of implications at the root:
+  //    6.5 s in one call over 3x10^5 members under TimeLimit 5.
+  // None of them is used wherever a set is that large.
+  if (sos_large_set(*job.store)) {
     call(a->SCIPsetIntParam(scip, "propagating/probing/maxprerounds", 0), "propagating/probing/maxprerounds");
+    call(a->SCIPsetIntParam(scip, "heuristics/vbounds/freq", -1), "heuristics/vbounds/freq");
+    call(a->SCIPsetBoolParam(scip, "propagating/pseudoobj/propuseimplics", 0u),
+         "propagating/pseudoobj/propuseimplics");
+  }
   if (job.store->numsos() > 0) {
     call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     if (sos_bound_cuts()) {
