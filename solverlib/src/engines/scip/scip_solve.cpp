@@ -361,21 +361,31 @@ int Run::solve() {
   SolveResult &r = *job.result;
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
+  // Asked to stop before the engine started, or no time left to start it.
   if (ctx.stopping()) {
-    r.status = XRV_INTERRUPTED;  // asked to stop before the engine started
+    r.status = ctx.stop_status();
     return 0;
   }
   if (ctx.time_left() <= 0.0) {
-    r.status = XRV_TIME_LIMIT;  // no time to start the engine
+    r.status = XRV_TIME_LIMIT;
     return 0;
   }
 
   give_start();
+  // SCIP's clock starts with its solve: it gets the time left now, after
+  // building (seconds for a model of millions of elements).
+  const double left = ctx.time_left();
+  if (left < XRV_INFINITY && !call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time"))
+    return fail(job.model, XRV_ERROR_INTERNAL, error);
 
   // SCIP clears its interrupt flag when the solve starts, and checks it
-  // only between its steps: the watchdog keeps asking while a stop is due.
-  // It looks every 5 ms, and ends as soon as the solve does (a small solve
-  // does not wait out its pause: it was most of a tiny solve's time).
+  // only between its steps: the watchdog keeps asking while a stop is due
+  // (terminate, Ctrl-C, or the library's deadline, which SCIP's own clock
+  // need not agree with).  An LP being solved looks at its own interrupt
+  // only: it is asked too (a terminate() during the root LP of a set of
+  // 50,000 members waited 13 s for its end).  The watchdog looks every
+  // 5 ms, and ends as soon as the solve does (a small solve does not wait
+  // out its pause: it was most of a tiny solve's time).
   std::mutex watch_mu;
   std::condition_variable watch_cv;
   bool done = false;
@@ -383,10 +393,12 @@ int Run::solve() {
     std::unique_lock<std::mutex> lock(watch_mu);
     while (!done) {
       lock.unlock();
+      if (ctx.time_left() <= 0.0) ctx.request_stop(StopReason::TimeLimit);
       if (ctx.stopping()) {
         const SCIP_STAGE st = a->SCIPgetStage(scip);
         if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != SCIP_STAGE_INITSOLVE)
           a->SCIPinterruptSolve(scip);
+        if (st == SCIP_STAGE_SOLVING) a->SCIPinterruptLP(scip, 1u);
       }
       lock.lock();
       watch_cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; });
