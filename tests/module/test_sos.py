@@ -592,3 +592,20 @@ def test_terminate_reaches_scips_root_lp(env):
     assert m.IterCount < n          # the root LP was left unfinished
     m.dispose()
 
+
+def test_terminate_while_scips_model_is_built(env):
+    # Building SCIP's model takes seconds for a set of 10^6 members, and
+    # looked at no stop.  terminate() at the solve's first log line: the
+    # build ends (here within the set's binaries and rows: the stop is
+    # looked at every 1,024 elements), and SCIP does not start.
+    m, x, best = one_large_set(env, 1_000, 1, 0.0)
+
+    def stop_at_once(model, line):
+        if "model solved by SCIP" in line:
+            model.terminate()
+
+    lines = scip_log_solve(m, stop_at_once)
+    assert any("model solved by SCIP" in line for line in lines), lines
+    assert m.Status == XRV.INTERRUPTED and m.SolCount == 0
+    assert not any(line.startswith("presolving") for line in lines), lines
+    m.dispose()

@@ -361,7 +361,8 @@ int Run::solve() {
   SolveResult &r = *job.result;
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
-  // Asked to stop before the engine started, or no time left to start it.
+  // Asked to stop before the engine started (building may have ended early
+  // for it), or no time left to start it.
   if (ctx.stopping()) {
     r.status = ctx.stop_status();
     return 0;
@@ -491,6 +492,7 @@ EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &pla
   const int rc = scip_on_library_thread(job, ctx, [&] {
     scip::Run run(a, job, ctx, plan);
     run.variant = v;
+    run.watch_stops = true;
     ActionsScope scope(ctx, &run);
     int rc = run.build();
     if (!rc) rc = run.set_params();
