@@ -10,6 +10,7 @@
 #include "params/param_table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -145,6 +146,7 @@ double Run::to_user(double v) const {
 
 void Run::add_cons(SCIP_CONS *c) {
   if (!c) return;
+  ++nconss_;
   call(a->SCIPaddCons(scip, c), "SCIPaddCons");
   a->SCIPreleaseCons(scip, &c);
 }
@@ -187,6 +189,7 @@ bool Run::stop_building() {
 }
 
 int Run::build() {
+  const auto start = std::chrono::steady_clock::now();
   const ModelStore &s = *job.store;
   XRVenv *env = job.env;
   if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
@@ -403,6 +406,7 @@ int Run::build() {
     lazy_added = ctx.lazy_rows.size();
   }
   if (!error.empty()) return build_failed();
+  build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return 0;
 }
 

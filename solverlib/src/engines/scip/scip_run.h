@@ -101,6 +101,7 @@ class Run final : public GlobalTarget, public CbActions {
   Variant variant;                   // set before build
   bool solve_failed = false;         // SCIPsolve itself returned an error
   bool watch_stops = false;          // build() looks at the stops and the deadline
+  double build_seconds = 0.0;        // what a complete build() took
   int indicators = 0;                // indicator constraints handed over
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run
@@ -126,6 +127,8 @@ class Run final : public GlobalTarget, public CbActions {
   // Whether building should end (watch_stops): true from a stop or the
   // deadline on, looked at every 1,024 elements.
   bool stop_building();
+  // Variables and constraints handed to SCIP.
+  size_t elements() const { return vars.size() + hidden_vars_.size() + nconss_; }
   // An engine value of a bound or side; a finite value SCIP would take as
   // infinite is an error of the hand-over.
   double to_engine(double v);
@@ -171,6 +174,7 @@ class Run final : public GlobalTarget, public CbActions {
   bool set_cuts_ = false;                            // presolve_for_set_cuts() before the search
   bool build_stopped_ = false;
   unsigned built_ = 0;                               // elements built, for stop_building
+  size_t nconss_ = 0;                                // constraints added
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

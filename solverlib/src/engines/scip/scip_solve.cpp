@@ -46,6 +46,12 @@ namespace {
 // tolerance it can be given (FeasibilityTol's greatest value).
 constexpr double kZeroSide = 1e-2;
 
+// Freeing an instance is SCIP's own work, beyond its limits and interrupts:
+// from this many variables and constraints on, the time limit keeps
+// kFreeReserve times what building the instance took for it (Run::solve).
+constexpr size_t kLargeInstance = 100000;
+constexpr double kFreeReserve = 3.0;
+
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
     case SCIP_STATUS_OPTIMAL:
@@ -374,8 +380,20 @@ int Run::solve() {
 
   give_start();
   // SCIP's clock starts with its solve: it gets the time left now, after
-  // building (seconds for a model of millions of elements).
-  const double left = ctx.time_left();
+  // building (seconds for a model of millions of elements), less what
+  // freeing a large instance will take after it.  SCIPfree took 1.8 to 3.5
+  // times as long as the build (sets of 10^5 to 10^6 members in their
+  // linear form, stopped in presolve or at the root: 3.4 s for the 3
+  // million variables and constraints of 10^6 members, built in 1.7 s).
+  // Where that leaves no time, the solve does not start: SCIP transforms
+  // the problem before it first looks at its limit, and frees that as well
+  // (2.5 s each at 10^6 members, neither of them interruptible).
+  double left = ctx.time_left();
+  if (elements() >= kLargeInstance) left -= kFreeReserve * build_seconds;
+  if (left <= 0.0) {
+    r.status = XRV_TIME_LIMIT;
+    return 0;
+  }
   if (left < XRV_INFINITY && !call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time"))
     return fail(job.model, XRV_ERROR_INTERNAL, error);
 
