@@ -1,5 +1,6 @@
 """SOS constraints: Model.addSOS, Model.getSOS and the SOS handle."""
 import itertools
+import threading
 from pathlib import Path
 
 import numpy as np
@@ -549,4 +550,62 @@ def test_terminate_reaches_the_engines_presolve(env):
     assert any(line.startswith("Presolving model") for line in lines), lines
     assert any(line.startswith("Presolve: Interrupted by user") for line in lines), lines
     assert XRV.Callback.MIP not in seen
+    m.dispose()
+
+
+def scip_log_solve(m, on_line):
+    """Solves `m` on SCIP's route (lazy constraints with a callback) with its
+    log collected; `on_line(model, line)` sees each line as it comes."""
+    m.Params.LazyConstraints = 1
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    lines = []
+
+    def cb(model, where):
+        if where == XRV.Callback.MESSAGE:
+            lines.append(model.cbGet(XRV.Callback.MSG_STRING))
+            on_line(model, lines[-1])
+
+    m.optimize(cb)
+    return lines
+
+
+def test_terminate_reaches_scips_root_lp(env):
+    # SCIP's LP solver looks at its own interrupt only: terminate() while the
+    # root LP of a large set's form ran (one iteration a member, 13 s for
+    # 50,000) waited for its end.  Without heuristics the root LP follows
+    # SCIP's presolve: terminate() half a second after its log ends stops
+    # the solve inside that LP.
+    n = 50_000
+    m, x, best = one_large_set(env, n, 1, 0.0)
+    m.Params.Heuristics = 0
+    m.Params.TimeLimit = 300
+
+    def stop_later(model, line):
+        if line.startswith("Presolving Time"):
+            threading.Timer(0.5, model.terminate).start()
+
+    lines = scip_log_solve(m, stop_later)
+    assert any(line.startswith("Presolving Time") for line in lines), lines
+    assert m.Status == XRV.INTERRUPTED
+    assert any("[user interrupt]" in line for line in lines), lines
+    assert m.IterCount < n          # the root LP was left unfinished
+    m.dispose()
+
+
+def test_terminate_while_scips_model_is_built(env):
+    # Building SCIP's model takes seconds for a set of 10^6 members, and
+    # looked at no stop.  terminate() at the solve's first log line: the
+    # build ends (here within the set's binaries and rows: the stop is
+    # looked at every 1,024 elements), and SCIP does not start.
+    m, x, best = one_large_set(env, 1_000, 1, 0.0)
+
+    def stop_at_once(model, line):
+        if "model solved by SCIP" in line:
+            model.terminate()
+
+    lines = scip_log_solve(m, stop_at_once)
+    assert any("model solved by SCIP" in line for line in lines), lines
+    assert m.Status == XRV.INTERRUPTED and m.SolCount == 0
+    assert not any(line.startswith("presolving") for line in lines), lines
     m.dispose()

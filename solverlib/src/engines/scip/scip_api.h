@@ -234,6 +234,7 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(SCIP_Real, SCIPgetLhsLinear, (SCIP *, SCIP_CONS *))                                           \
   X(SCIP_Real, SCIPgetRhsLinear, (SCIP *, SCIP_CONS *))                                           \
   X(SCIP_RETCODE, SCIPinterruptSolve, (SCIP *))                                                   \
+  X(SCIP_RETCODE, SCIPinterruptLP, (SCIP *, SCIP_Bool))                                            \
   X(SCIP_STATUS, SCIPgetStatus, (SCIP *))                                                         \
   X(SCIP_STAGE, SCIPgetStage, (SCIP *))                                                           \
   X(SCIP_SOL *, SCIPgetBestSol, (SCIP *))                                                         \

@@ -11,6 +11,7 @@
 #include "params/param_table.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -143,6 +144,7 @@ double Run::to_user(double v) const {
 
 void Run::add_cons(SCIP_CONS *c) {
   if (!c) return;
+  ++nconss_;
   call(a->SCIPaddCons(scip, c), "SCIPaddCons");
   a->SCIPreleaseCons(scip, &c);
 }
@@ -176,7 +178,16 @@ void Run::set_epigraph(SCIP_SOL *sol, const double *x) {
   a->SCIPsetSolVal(scip, sol, t, v);
 }
 
+bool Run::stop_building() {
+  if (build_stopped_) return true;
+  if (!watch_stops || (++built_ & 1023u) != 0) return false;
+  if (ctx.time_left() <= 0.0) ctx.request_stop(StopReason::TimeLimit);
+  build_stopped_ = ctx.stopping();
+  return build_stopped_;
+}
+
 int Run::build() {
+  const auto start = std::chrono::steady_clock::now();
   const ModelStore &s = *job.store;
   XRVenv *env = job.env;
   if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
@@ -222,7 +233,10 @@ int Run::build() {
   vars.reserve((size_t)n + 1);
   lbs_.reserve((size_t)n + 1);
   ubs_.reserve((size_t)n + 1);
+  // Building a model of millions of elements takes seconds: a stop ends it
+  // (the instance is not solved, and holds part of the model).
   for (int j = 0; j < n; ++j) {
+    if (stop_building()) return 0;
     double lb = s.lb[j], ub = s.ub[j];
     char t = s.vtype[j];
     if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
@@ -279,6 +293,7 @@ int Run::build() {
   std::vector<SCIP_VAR *> rv;
   std::vector<double> rc;
   for (int i = 0; i < s.numconstrs() && error.empty(); ++i) {
+    if (stop_building()) return 0;
     rv.clear();
     rc.clear();
     for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
@@ -310,6 +325,7 @@ int Run::build() {
 
   // Quadratic constraints.
   for (int i = 0; i < s.numqconstrs() && error.empty(); ++i) {
+    if (stop_building()) return 0;
     const QConstrData &q = s.qconstrs[i];
     std::vector<SCIP_VAR *> lv, q1, q2;
     std::vector<double> lc, qc;
@@ -374,11 +390,12 @@ int Run::build() {
     }
   }
 
-  // The units' elements.
+  // The units' elements (their primitives do nothing once building stopped).
   for (const KindUnit *u : plan.units) {
-    if (!error.empty()) break;
+    if (!error.empty() || build_stopped_) break;
     u->hand_over(s, env, *this);
   }
+  if (build_stopped_) return 0;
   // The lazy constraints earlier runs of the solve added hold here too.
   {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);
@@ -387,6 +404,7 @@ int Run::build() {
     lazy_added = ctx.lazy_rows.size();
   }
   if (!error.empty()) return build_failed();
+  build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return 0;
 }
 
@@ -399,6 +417,13 @@ int Run::build_failed() {
 // ---- GlobalTarget -------------------------------------------------------------
 
 int Run::add_col(double lb, double ub, char vtype) {
+  if (stop_building()) {
+    // An index all the same, for the unit's further (ignored) calls.
+    vars.push_back(nullptr);
+    lbs_.push_back(lb);
+    ubs_.push_back(ub);
+    return (int)vars.size() - 1;
+  }
   SCIP_VARTYPE vt = vtype == XRV_BINARY    ? SCIP_VARTYPE_BINARY
                     : vtype == XRV_INTEGER ? SCIP_VARTYPE_INTEGER
                                            : SCIP_VARTYPE_CONTINUOUS;
@@ -414,6 +439,7 @@ int Run::add_col(double lb, double ub, char vtype) {
 }
 
 void Run::linear(int cnt, const int *ind, const double *val, double lo, double up) {
+  if (stop_building()) return;
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ind[k]];
   SCIP_CONS *c = nullptr;
@@ -429,6 +455,7 @@ bool Run::sos_bound_cuts() {
 }
 
 void Run::sos(int type, int cnt, const int *ind, const double *weight) {
+  if (stop_building()) return;
   // Members go to SCIP in the order of their weights (the given order among
   // equals): SCIP takes the order of its arrays as the set's order and does
   // not sort them, which for type 2 decides which members are adjacent.
@@ -465,6 +492,7 @@ void Run::sos(int type, int cnt, const int *ind, const double *weight) {
 
 void Run::indicator(int binvar, int binval, int cnt, const int *ind, const double *val,
                     char sense, double rhs) {
+  if (stop_building()) return;
   SCIP_VAR *b = vars[binvar];
   ++indicators;
   if (binval == 0) {
@@ -500,6 +528,7 @@ void Run::indicator(int binvar, int binval, int cnt, const int *ind, const doubl
 }
 
 void Run::and_(int res, int cnt, const int *ops) {
+  if (stop_building()) return;
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ops[k]];
   SCIP_CONS *c = nullptr;
@@ -508,6 +537,7 @@ void Run::and_(int res, int cnt, const int *ops) {
 }
 
 void Run::or_(int res, int cnt, const int *ops) {
+  if (stop_building()) return;
   std::vector<SCIP_VAR *> v((size_t)cnt);
   for (int k = 0; k < cnt; ++k) v[k] = vars[ops[k]];
   SCIP_CONS *c = nullptr;
@@ -593,6 +623,7 @@ SCIP_EXPR *Run::expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &mad
 }
 
 void Run::nonlinear(const NlExpr &e, double lo, double up) {
+  if (stop_building()) return;
   if (e.root < 0) return;
   std::vector<SCIP_EXPR *> made;
   SCIP_EXPR *root = expr_of(e, e.root, made);

@@ -50,7 +50,9 @@ class Run final : public GlobalTarget, public CbActions {
   Run(const Api *api, const SolveJob &job, SolveContext &ctx, const Plan &plan);
   ~Run() override;
 
-  // Creates the instance and hands the model over; returns 0 or an error status.
+  // Creates the instance and hands the model over; returns 0 or an error
+  // status.  With `watch_stops` it ends early at a stop or at the deadline
+  // (the instance then holds part of the model, and is not to be solved).
   int build();
   // Sets the engine's parameters from the solve's parameters.
   int set_params();
@@ -98,6 +100,8 @@ class Run final : public GlobalTarget, public CbActions {
   std::string error;
   Variant variant;                   // set before build
   bool solve_failed = false;         // SCIPsolve itself returned an error
+  bool watch_stops = false;          // build() looks at the stops and the deadline
+  double build_seconds = 0.0;        // what a complete build() took
   int indicators = 0;                // indicator constraints handed over
   const bool output;                 // OutputFlag: engine text printed past the handler is logged
   std::string stream_line;           // a line begun on a standard stream during the run
@@ -120,6 +124,11 @@ class Run final : public GlobalTarget, public CbActions {
   // (valid until the next call).
   const char *name_of(char kind, int index);
   double inf() const { return inf_; }
+  // Whether building should end (watch_stops): true from a stop or the
+  // deadline on, looked at every 1,024 elements.
+  bool stop_building();
+  // Variables and constraints handed to SCIP.
+  size_t elements() const { return vars.size() + hidden_vars_.size() + nconss_; }
   // An engine value of a bound or side; a finite value SCIP would take as
   // infinite is an error of the hand-over.
   double to_engine(double v);
@@ -163,6 +172,9 @@ class Run final : public GlobalTarget, public CbActions {
   bool whole_epigraph_ = false;                     // the linear objective is in its row
   int sos_cuts_ = -1;                                // sos_bound_cuts(), once asked
   bool set_cuts_ = false;                            // presolve_for_set_cuts() before the search
+  bool build_stopped_ = false;
+  unsigned built_ = 0;                               // elements built, for stop_building
+  size_t nconss_ = 0;                                // constraints added
   void add_cons(SCIP_CONS *c);
   SCIP_EXPR *expr_of(const NlExpr &e, int node, std::vector<SCIP_EXPR *> &made);
 };

@@ -45,6 +45,12 @@ namespace {
 // tolerance it can be given (FeasibilityTol's greatest value).
 constexpr double kZeroSide = 1e-2;
 
+// Freeing an instance is SCIP's own work, beyond its limits and interrupts:
+// from this many variables and constraints on, the time limit keeps
+// kFreeReserve times what building the instance took for it (Run::solve).
+constexpr size_t kLargeInstance = 100000;
+constexpr double kFreeReserve = 3.0;
+
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
     case SCIP_STATUS_OPTIMAL:
@@ -215,12 +221,23 @@ int Run::set_params() {
   // (431 of them routed to SCIP for sharing members) against every support
   // solved as an LP: none wrong.
   //
-  // A large type-1 set reaches SCIP as binaries in one clique (sos_unit.cpp),
-  // over which its probing in presolve records an implication for every
-  // pair: 17.6 million for 880 of 20,000 binaries in 60 s, and no node.
-  // Probing is left out wherever a set is that large.
-  if (sos_large_set(*job.store))
+  // A large type-1 set reaches SCIP as binaries in one clique (sos_unit.cpp).
+  // Three of SCIP's routines work through that clique member by member and
+  // look at no limit or interrupt until they are done:
+  //  - probing in presolve records an implication for every pair: 17.6
+  //    million for 880 of 20,000 binaries in 60 s, and no node;
+  //  - the variable-bound heuristic at the root: about 21 s in one call
+  //    over 10^5 members in [0, 1] under TimeLimit 5 (the solve returned
+  //    at 26-28 s);
+  //  - the pseudo-objective propagator's use of implications at the root:
+  //    6.5 s in one call over 3x10^5 members under TimeLimit 5.
+  // None of them is used wherever a set is that large.
+  if (sos_large_set(*job.store)) {
     call(a->SCIPsetIntParam(scip, "propagating/probing/maxprerounds", 0), "propagating/probing/maxprerounds");
+    call(a->SCIPsetIntParam(scip, "heuristics/vbounds/freq", -1), "heuristics/vbounds/freq");
+    call(a->SCIPsetBoolParam(scip, "propagating/pseudoobj/propuseimplics", 0u),
+         "propagating/pseudoobj/propuseimplics");
+  }
   if (job.store->numsos() > 0) {
     call(a->SCIPsetIntParam(scip, "constraints/SOS1/maxtightenbds", 0), "constraints/SOS1/maxtightenbds");
     if (sos_bound_cuts()) {
@@ -349,21 +366,44 @@ int Run::solve() {
   SolveResult &r = *job.result;
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
+  // Asked to stop before the engine started (building may have ended early
+  // for it), or no time left to start it.
   if (ctx.stopping()) {
-    r.status = XRV_INTERRUPTED;  // asked to stop before the engine started
+    r.status = ctx.stop_status();
     return 0;
   }
   if (ctx.time_left() <= 0.0) {
-    r.status = XRV_TIME_LIMIT;  // no time to start the engine
+    r.status = XRV_TIME_LIMIT;
     return 0;
   }
 
   give_start();
+  // SCIP's clock starts with its solve: it gets the time left now, after
+  // building (seconds for a model of millions of elements), less what
+  // freeing a large instance will take after it.  SCIPfree took 1.8 to 3.5
+  // times as long as the build (sets of 10^5 to 10^6 members in their
+  // linear form, stopped in presolve or at the root: 3.4 s for the 3
+  // million variables and constraints of 10^6 members, built in 1.7 s).
+  // Where that leaves no time, the solve does not start: SCIP transforms
+  // the problem before it first looks at its limit, and frees that as well
+  // (2.5 s each at 10^6 members, neither of them interruptible).
+  double left = ctx.time_left();
+  if (elements() >= kLargeInstance) left -= kFreeReserve * build_seconds;
+  if (left <= 0.0) {
+    r.status = XRV_TIME_LIMIT;
+    return 0;
+  }
+  if (left < XRV_INFINITY && !call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time"))
+    return fail(job.model, XRV_ERROR_INTERNAL, error);
 
   // SCIP clears its interrupt flag when the solve starts, and checks it
-  // only between its steps: the watchdog keeps asking while a stop is due.
-  // It looks every 5 ms, and ends as soon as the solve does (a small solve
-  // does not wait out its pause: it was most of a tiny solve's time).
+  // only between its steps: the watchdog keeps asking while a stop is due
+  // (terminate, Ctrl-C, or the library's deadline, which SCIP's own clock
+  // need not agree with).  An LP being solved looks at its own interrupt
+  // only: it is asked too (a terminate() during the root LP of a set of
+  // 50,000 members waited 13 s for its end).  The watchdog looks every
+  // 5 ms, and ends as soon as the solve does (a small solve does not wait
+  // out its pause: it was most of a tiny solve's time).
   std::mutex watch_mu;
   std::condition_variable watch_cv;
   bool done = false;
@@ -371,10 +411,12 @@ int Run::solve() {
     std::unique_lock<std::mutex> lock(watch_mu);
     while (!done) {
       lock.unlock();
+      if (ctx.time_left() <= 0.0) ctx.request_stop(StopReason::TimeLimit);
       if (ctx.stopping()) {
         const SCIP_STAGE st = a->SCIPgetStage(scip);
         if (st >= SCIP_STAGE_PROBLEM && st <= SCIP_STAGE_SOLVING && st != SCIP_STAGE_INITSOLVE)
           a->SCIPinterruptSolve(scip);
+        if (st == SCIP_STAGE_SOLVING) a->SCIPinterruptLP(scip, 1u);
       }
       lock.lock();
       watch_cv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; });
@@ -467,6 +509,7 @@ EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &pla
   const int rc = scip_on_library_thread(job, ctx, [&] {
     scip::Run run(a, job, ctx, plan);
     run.variant = v;
+    run.watch_stops = true;
     ActionsScope scope(ctx, &run);
     int rc = run.build();
     if (!rc) rc = run.set_params();
