@@ -59,6 +59,18 @@ def presolve_removed_columns(lines):
     raise AssertionError("no presolve summary in the log:\n" + "".join(lines))
 
 
+def test_terminate_reaches_the_mip_form_of_a_model_without_integers(env):
+    # The model has no integer column; the max's form makes the engine's
+    # model a MIP.  Its interrupt checks were not asked for such a model:
+    # terminate() was never seen, and the solve ran to its end (OPTIMAL,
+    # 42 s at 300,000 operands).
+    m = wide_max(env, 2_000)
+    lines = stop_at_log_line(m, "Presolving model")
+    assert m.Status == XRV.INTERRUPTED
+    assert any(line.startswith("Presolve: Interrupted by user") for line in lines), lines
+    m.dispose()
+
+
 @pytest.mark.parametrize("stopped", [False, True])
 def test_fourier_motzkin_elimination_looks_at_the_stops(env, stopped):
     # Under 1,024 rows and columns, with the spare column removed first,

@@ -238,8 +238,10 @@ struct Track {
 };
 
 void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutput *out,
-              HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h) {
+              HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h,
+              bool report = true) {
   CbInfo info = info_of(where, out, scan);
+  if (!report) info.report = false;
   if (where == XRV_CB_BARRIER) {
     // Checks outside the iterations proper (basis set-up, crossover) carry
     // no count: they report the last one.
@@ -304,7 +306,7 @@ void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
 
 }  // namespace
 
-void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
+void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions, bool engine_mip) {
   SolveContext *c = &ctx;
   Highs *h = &highs;
   auto dive = std::make_shared<Track>();
@@ -336,10 +338,12 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
             on_check(*c, *dive, XRV_CB_BARRIER, out, in, actions, scan.get(), h);
             break;
           case kCallbackMipInterrupt:
-            if (msg == kSearchCheck)
+            if (msg != kSearchCheck)
+              on_stop_check(*c, in, actions);
+            else if (c->mip)
               on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h);
             else
-              on_stop_check(*c, in, actions);
+              on_check(*c, *dive, XRV_CB_MIP, out, in, nullptr, nullptr, h, false);
             break;
           case kCallbackMipImprovingSolution:
             on_incumbent(*c, out, actions, scan.get());
@@ -354,8 +358,11 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
       nullptr);
   highs.startCallback(kCallbackSimplexInterrupt);
   highs.startCallback(kCallbackIpmInterrupt);
+  // A model without integer columns that the units' forms make a MIP: the
+  // engine's search looks at the stops, and the callback, which sees no
+  // search, hears nothing of it.
+  if (ctx.mip || engine_mip) highs.startCallback(kCallbackMipInterrupt);
   if (ctx.mip) {
-    highs.startCallback(kCallbackMipInterrupt);
     highs.startCallback(kCallbackMipImprovingSolution);
     if (actions) highs.startCallback(kCallbackMipUserSolution);
   }

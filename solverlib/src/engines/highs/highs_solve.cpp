@@ -165,7 +165,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // What the callback may ask of this solve; gone when the solve returns.
   HighsActions actions(ctx, h, kind.mip);
   ActionsScope scope(ctx, ctx.cb ? &actions : nullptr);
-  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr);
+  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr, kind.mip);
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
