@@ -181,6 +181,12 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   }
   if (v.node_limit < std::min(env->getd(P.NodeLimit), XRV_INFINITY))
     h.setOptionValue("mip_max_nodes", (HighsInt)std::min(v.node_limit, (double)INT_MAX));
+  // A stop asked while the engine's model was built: not handed over (the
+  // engine checks a model of millions of nonzeros for a second and more).
+  if (ctx.stopping()) {
+    r.set_no_answer(XRV_INTERRUPTED, ctx.sense);
+    return EngineOutcome::done();
+  }
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
