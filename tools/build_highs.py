@@ -69,8 +69,9 @@ BUILD_REVISION = 2
 #    a part of its own (a weaker partition, and a valid one).
 #  - The feasibility jump heuristic ended on its effort alone (2 s on the
 #    SOS of 150,000 members): its control callback also ends it on a stop,
-#    and the limits are looked at after it, before the root node, and again
-#    before and after the root's first LP.
+#    and the limits are looked at after it, and again before and after the
+#    root's first LP (symmetry detection and that LP's presolve come
+#    between: 1.5 s on that SOS).
 #  - The dual simplex's bound-flipping ratio test passes one group of
 #    breakpoints per pass over its candidates: on the root LP of that SOS
 #    one iteration took 15 s.  The pass looks at the simplex solver's stops
