@@ -54,6 +54,39 @@ BUILD_REVISION = 2
 # what the SOS's presolve left) before its first check: the time limit and
 # the interrupt are looked at once more as presolve ends, and either ends
 # the solve there, as an infeasible presolve does.
+#
+# The MIP solver's other phases before its search, and the LPs it solves,
+# looked at neither stop for as long as they ran (HiGHS alone ran as long):
+#  - Fourier-Motzkin elimination in presolve adds no reduction until its
+#    block of steps ends, so the look every 1,024 reductions never came:
+#    z = max of 300,000 operands ran 20 s past a time limit of 5 (each step
+#    unlinks rows from z's column of 600,000 entries).  It now looks after
+#    each step; a stop ends the block there, as its own limit does.
+#  - The partition of the objective's binaries into cliques, in the
+#    search's setup, scans the columns left at the start of each part: a
+#    cycle cover of 50,000 binaries (parts of two) spent 13 s there, 100,000
+#    about 55.  It now looks every 64 parts; a stop leaves each column left
+#    a part of its own (a weaker partition, and a valid one).
+#  - The feasibility jump heuristic ended on its effort alone (2 s on the
+#    SOS of 150,000 members): its control callback also ends it on a stop,
+#    and the limits are looked at after it, and again before and after the
+#    root's first LP (symmetry detection and that LP's presolve come
+#    between: 1.5 s on that SOS).
+#  - The dual simplex's bound-flipping ratio test passes one group of
+#    breakpoints per pass over its candidates: on the root LP of that SOS
+#    one iteration took 15 s.  The pass looks at the simplex solver's stops
+#    (time limit, interrupt) every 64 groups; a stop ends the test at the
+#    groups found so far (as its own limit on the step does), the iteration
+#    completes and the solver stops after it.
+#  - The MIP's LPs had no interrupt callback: terminate() waited for the
+#    LP.  Their simplex and interior point checks now ask the MIP's
+#    interrupt callback (message "LP"; not in sub-MIPs, nor while workers
+#    run in parallel), and an LP so interrupted counts as one stopped by its
+#    time limit.
+# Every check outside the search asks through stopRequested (the time limit
+# on the MIP's clock, then the interrupt callback with the phase as its
+# message); the library reads those as stop checks, the search's own
+# ("MIP check limits") as its progress reports.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",
@@ -134,6 +167,256 @@ PATCHES = [
       changedColFlag[col] = false;
     }
 """,
+    ),
+    (
+        "highs/mip/HighsMipSolverData.h",
+        """  bool checkLimits(int64_t nodeOffset = 0) const;
+""",
+        """  bool checkLimits(int64_t nodeOffset = 0) const;
+  bool stopRequested(const char* phase) const;
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """void HighsMipSolverData::checkObjIntegrality() {
+""",
+        """// The time limit or the user interrupt (asked with the phase as its
+// message), for work outside the search's own checks.
+bool HighsMipSolverData::stopRequested(const char* phase) const {
+  const HighsOptions& options = *mipsolver.options_mip_;
+  if (options.time_limit < kHighsInf &&
+      mipsolver.timer_.read() >= options.time_limit)
+    return true;
+  if (mipsolver.submip || parallelLockActive() ||
+      mipsolver.callback_ == nullptr || !mipsolver.callback_->user_callback ||
+      !mipsolver.callback_->callbackActive(kCallbackMipInterrupt))
+    return false;
+  mipsolver.callback_->clearHighsCallbackOutput();
+  return interruptFromCallbackWithData(kCallbackMipInterrupt,
+                                       mipsolver.solution_objective_, phase);
+}
+
+void HighsMipSolverData::checkObjIntegrality() {
+""",
+    ),
+    (
+        "highs/presolve/HPresolveFourierMotzkin.cpp",
+        """  // main loop: eliminate variables from heap
+  while (!heap.empty()) {""",
+        """  // main loop: eliminate variables from heap
+  bool stopped = false;
+  while (!heap.empty()) {""",
+    ),
+    (
+        "highs/presolve/HPresolveFourierMotzkin.cpp",
+        """    if (checkLimits(postsolve_stack) != Result::kOk) break;
+  }""",
+        """    if (checkLimits(postsolve_stack) != Result::kOk) break;
+    // A step adds no reduction until the block ends: the stops are looked
+    // at after each.
+    if (checkTimeLimit() != Result::kOk) {
+      stopped = true;
+      break;
+    }
+  }""",
+    ),
+    (
+        "highs/presolve/HPresolveFourierMotzkin.cpp",
+        """    printLog(numColsEliminatedBlock, numRowsEliminated, numRowsAdded);
+  }
+
+  return finalise();
+}""",
+        """    printLog(numColsEliminatedBlock, numRowsEliminated, numRowsAdded);
+  }
+
+  const Result result = finalise();
+  return stopped ? Result::kStopped : result;
+}""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.h",
+        """  void cliquePartition(const std::vector<double>& objective,
+                       std::vector<CliqueVar>& clqVars,
+                       std::vector<HighsInt>& partitionStart);""",
+        """  void cliquePartition(const std::vector<double>& objective,
+                       std::vector<CliqueVar>& clqVars,
+                       std::vector<HighsInt>& partitionStart,
+                       const HighsMipSolver* stops = nullptr);""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """void HighsCliqueTable::cliquePartition(const std::vector<double>& objective,
+                                       std::vector<CliqueVar>& clqVars,
+                                       std::vector<HighsInt>& partitionStart) {""",
+        """void HighsCliqueTable::cliquePartition(const std::vector<double>& objective,
+                                       std::vector<CliqueVar>& clqVars,
+                                       std::vector<HighsInt>& partitionStart,
+                                       const HighsMipSolver* stops) {""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    if (i == extensionEnd) {
+      partitionStart.push_back(i);
+      extensionEnd = numClqVars;
+""",
+        """    if (i == extensionEnd) {
+      partitionStart.push_back(i);
+      // Each partition starts with a pass over the columns left: a stop
+      // leaves each of them a partition of its own.
+      if (stops != nullptr && (partitionStart.size() & 63) == 0 &&
+          stops->mipdata_->stopRequested("Setup")) {
+        for (++i; i < numClqVars; ++i) partitionStart.push_back(i);
+        break;
+      }
+      extensionEnd = numClqVars;
+""",
+    ),
+    (
+        "highs/mip/HighsObjectiveFunction.h",
+        """  void setupCliquePartition(const HighsDomain& globaldom,
+                            HighsCliqueTable& cliqueTable);""",
+        """  void setupCliquePartition(const HighsDomain& globaldom,
+                            HighsCliqueTable& cliqueTable,
+                            const HighsMipSolver* stops = nullptr);""",
+    ),
+    (
+        "highs/mip/HighsObjectiveFunction.cpp",
+        """void HighsObjectiveFunction::setupCliquePartition(
+    const HighsDomain& globaldom, HighsCliqueTable& cliqueTable) {""",
+        """void HighsObjectiveFunction::setupCliquePartition(
+    const HighsDomain& globaldom, HighsCliqueTable& cliqueTable,
+    const HighsMipSolver* stops) {""",
+    ),
+    (
+        "highs/mip/HighsObjectiveFunction.cpp",
+        """  cliqueTable.cliquePartition(model->col_cost_, clqvars, cliquePartitionStart);""",
+        """  cliqueTable.cliquePartition(model->col_cost_, clqvars, cliquePartitionStart,
+                              stops);""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """  objectiveFunction.setupCliquePartition(getDomain(), cliquetable);""",
+        """  objectiveFunction.setupCliquePartition(getDomain(), cliquetable, &mipsolver);""",
+    ),
+    (
+        "highs/mip/HighsFeasibilityJump.cpp",
+        """    if (status.effortSinceLastImprovement > kMaxEffortSinceLastImprovement ||
+        status.totalEffort > kMaxTotalEffort) {""",
+        """    if (status.effortSinceLastImprovement > kMaxEffortSinceLastImprovement ||
+        status.totalEffort > kMaxTotalEffort ||
+        stopRequested("Feasibility jump")) {""",
+    ),
+    (
+        "highs/mip/HighsMipSolver.cpp",
+        """    // End of pre-root-node heuristics
+""",
+        """    if (mipdata_->checkLimits()) {
+      cleanupSolve();
+      return;
+    }
+    // End of pre-root-node heuristics
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """  profiling->start(kMipClockEvaluateRootLp);
+  HighsLpRelaxation::Status status = evaluateRootLp(worker);
+  profiling->stop(kMipClockEvaluateRootLp);
+""",
+        """  if (checkLimits()) return clockOff(profiling);
+  profiling->start(kMipClockEvaluateRootLp);
+  HighsLpRelaxation::Status status = evaluateRootLp(worker);
+  profiling->stop(kMipClockEvaluateRootLp);
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """  if (status == HighsLpRelaxation::Status::kInfeasible ||
+      status == HighsLpRelaxation::Status::kUnbounded)
+    return clockOff(profiling);
+
+  firstlpsol = getLp().getSolution().col_value;""",
+        """  if (status == HighsLpRelaxation::Status::kInfeasible ||
+      status == HighsLpRelaxation::Status::kUnbounded)
+    return clockOff(profiling);
+  if (checkLimits()) return clockOff(profiling);
+
+  firstlpsol = getLp().getSolution().col_value;""",
+    ),
+    (
+        "highs/simplex/HEkkDualRow.cpp",
+        """  while (selectTheta < kMaxSelectTheta) {
+    double remainTheta = kInitialRemainTheta;
+""",
+        """  while (selectTheta < kMaxSelectTheta) {
+    // One pass per group of breakpoints: the stops end the ratio test at
+    // the groups found so far.
+    if ((workGroup.size() & 63) == 0 && ekk_instance_.bailout()) break;
+    double remainTheta = kInitialRemainTheta;
+""",
+    ),
+    (
+        "highs/mip/HighsLpRelaxation.cpp",
+        """HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
+    : mipsolver(mipsolver), worker_(nullptr) {
+""",
+        """// The LP solves of a MIP (not of its sub-MIPs) ask the MIP's user
+// interrupt at their own interrupt checks.
+static void askMipInterrupt(Highs& lpsolver, const HighsMipSolver& mipsolver) {
+  if (mipsolver.submip || mipsolver.callback_ == nullptr) return;
+  const HighsMipSolver* mip = &mipsolver;
+  lpsolver.setCallback(
+      [mip](int, const std::string&, const HighsCallbackOutput*,
+            HighsCallbackInput* in, void*) {
+        if (mip->mipdata_ != nullptr && in != nullptr &&
+            mip->mipdata_->stopRequested("LP"))
+          in->user_interrupt = true;
+      },
+      nullptr);
+  lpsolver.startCallback(kCallbackSimplexInterrupt);
+  lpsolver.startCallback(kCallbackIpmInterrupt);
+}
+
+HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
+    : mipsolver(mipsolver), worker_(nullptr) {
+""",
+    ),
+    (
+        "highs/mip/HighsLpRelaxation.cpp",
+        """  adjustSymBranchingCol = true;
+  solved_first_lp = true;
+  row_ep.size = 0;
+}
+""",
+        """  adjustSymBranchingCol = true;
+  solved_first_lp = true;
+  row_ep.size = 0;
+  askMipInterrupt(lpsolver, mipsolver);
+}
+""",
+    ),
+    (
+        "highs/mip/HighsLpRelaxation.cpp",
+        """  objective = -kHighsInf;
+  solved_first_lp = true;
+  row_ep.size = 0;
+}
+""",
+        """  objective = -kHighsInf;
+  solved_first_lp = true;
+  row_ep.size = 0;
+  askMipInterrupt(lpsolver, mipsolver);
+}
+""",
+    ),
+    (
+        "highs/mip/HighsLpRelaxation.cpp",
+        """    case HighsModelStatus::kTimeLimit:
+      return Status::kError;""",
+        """    case HighsModelStatus::kTimeLimit:
+    case HighsModelStatus::kInterrupt:
+      return Status::kError;""",
     ),
 ]
 

@@ -238,8 +238,10 @@ struct Track {
 };
 
 void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutput *out,
-              HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h) {
+              HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h,
+              bool report = true) {
   CbInfo info = info_of(where, out, scan);
+  if (!report) info.report = false;
   if (where == XRV_CB_BARRIER) {
     // Checks outside the iterations proper (basis set-up, crossover) carry
     // no count: they report the last one.
@@ -258,13 +260,16 @@ void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutp
   if (ctx.on_progress(where, info, actions, what_only_callbacks_read, &src) && in) in->user_interrupt = true;
 }
 
-// The message of the interrupt checks of the engine's MIP presolve (its
-// build makes them: tools/build_highs.py).
-const char *const kPresolveCheck = "Presolve";
+// The message of the search's own interrupt checks.  Every other MIP
+// interrupt check is one its build adds (tools/build_highs.py) outside the
+// search: in presolve, the setup, the heuristics before the root node and
+// the MIP's LP solves (their message names the phase).
+const char *const kSearchCheck = "MIP check limits";
 
-// The stops only: the callback hears of presolve from its log lines, as
-// before, and its first progress report stays the search's.
-void on_presolve_check(SolveContext &ctx, HighsCallbackInput *in, HighsActions *actions) {
+// The stops only, at a check outside the search: the callback hears of
+// presolve from its log lines, and its first progress report stays the
+// search's.
+void on_stop_check(SolveContext &ctx, HighsCallbackInput *in, HighsActions *actions) {
   CbInfo info;
   info.report = false;
   if (ctx.on_progress(XRV_CB_PRESOLVE, info, actions) && in) in->user_interrupt = true;
@@ -301,7 +306,7 @@ void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
 
 }  // namespace
 
-void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
+void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions, bool engine_mip) {
   SolveContext *c = &ctx;
   Highs *h = &highs;
   auto dive = std::make_shared<Track>();
@@ -333,11 +338,12 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
             on_check(*c, *dive, XRV_CB_BARRIER, out, in, actions, scan.get(), h);
             break;
           case kCallbackMipInterrupt:
-            // The engine's presolve asks too (the message says so).
-            if (msg == kPresolveCheck)
-              on_presolve_check(*c, in, actions);
-            else
+            if (msg != kSearchCheck)
+              on_stop_check(*c, in, actions);
+            else if (c->mip)
               on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h);
+            else
+              on_check(*c, *dive, XRV_CB_MIP, out, in, nullptr, nullptr, h, false);
             break;
           case kCallbackMipImprovingSolution:
             on_incumbent(*c, out, actions, scan.get());
@@ -352,8 +358,11 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions) {
       nullptr);
   highs.startCallback(kCallbackSimplexInterrupt);
   highs.startCallback(kCallbackIpmInterrupt);
+  // A model without integer columns that the units' forms make a MIP: the
+  // engine's search looks at the stops, and the callback, which sees no
+  // search, hears nothing of it.
+  if (ctx.mip || engine_mip) highs.startCallback(kCallbackMipInterrupt);
   if (ctx.mip) {
-    highs.startCallback(kCallbackMipInterrupt);
     highs.startCallback(kCallbackMipImprovingSolution);
     if (actions) highs.startCallback(kCallbackMipUserSolution);
   }

@@ -47,6 +47,9 @@ class HighsActions final : public CbActions {
 // (SIMPLEX, BARRIER, MIP progress), improving MIP solutions and, with
 // `actions`, the engine's queries for user solutions.  With a solve
 // callback the log lines are read for what the engine reports only there.
-void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions = nullptr);
+// `engine_mip`: the engine's model is a MIP (the units' forms may make it
+// one where the model has no integer columns).
+void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions = nullptr,
+                      bool engine_mip = false);
 
 }  // namespace xrv

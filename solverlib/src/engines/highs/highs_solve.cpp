@@ -165,7 +165,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // What the callback may ask of this solve; gone when the solve returns.
   HighsActions actions(ctx, h, kind.mip);
   ActionsScope scope(ctx, ctx.cb ? &actions : nullptr);
-  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr);
+  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr, kind.mip);
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
@@ -182,6 +182,12 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   }
   if (v.node_limit < std::min(env->getd(P.NodeLimit), XRV_INFINITY))
     h.setOptionValue("mip_max_nodes", (HighsInt)std::min(v.node_limit, (double)INT_MAX));
+  // A stop asked while the engine's model was built: not handed over (the
+  // engine checks a model of millions of nonzeros for a second and more).
+  if (ctx.stopping()) {
+    r.set_no_answer(XRV_INTERRUPTED, ctx.sense);
+    return EngineOutcome::done();
+  }
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
