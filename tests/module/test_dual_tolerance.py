@@ -110,3 +110,20 @@ def test_an_lp_whose_duals_do_not_prove_its_optimum(m, tmp_path):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(0.17500005, abs=1e-7)
     assert [w.X, x.X] == pytest.approx([23500001, 1], rel=1e-9)
+
+
+def test_piecewise_linear_slopes_below_the_tolerance(m):
+    # max x1 - 1.34e-7 x0 - x3, x1 = f(x0), x3 = g(x2) over x0, x2 >= 0 (the
+    # functions' columns without finite bounds: SCIP's route).  g's first
+    # slopes are -2.6e-8 and 1e-8: at SCIP's own tolerance, 1e-7, it
+    # stopped at g's breakpoint of value -5 (11.5).  f falls from x0 = 0 on,
+    # so x0 = 0, x1 = 6.5; g is least, -10, at x2 = 4.97e8: 16.5.
+    x0, x2 = m.addVar(), m.addVar()
+    x1, x3 = m.addVar(lb=-I), m.addVar(lb=-I)
+    m.addGenConstrPWL(x0, x1, [-3.74e7, 3.74e7, 7.48e7], [7.0, 6.0, -5.0])
+    m.addGenConstrPWL(x2, x3, [0.0, 4.97e8, 9.94e8, 994000001.0], [3.0, -10.0, -5.0, 0.0])
+    m.setObjective(x1 - 1.34e-7 * x0 - x3, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(16.5, abs=1e-6)
+    assert [x0.X, x2.X, x3.X] == pytest.approx([0, 4.97e8, -10], rel=1e-9, abs=1e-6)

@@ -10,6 +10,7 @@
 #include "solve/units/genconstr_sink.h"
 #include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
+#include "solve/model_scale.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -105,9 +106,9 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // ended "unknown" on an infeasible LP at 1e-7, and settled it at 1e-6).
   const double opttol = env->getd(P.OptimalityTol);
   if (out.answered() && r.status == XRV_NUMERIC && plan.engine == Engine::HiGHS && std::isnan(v.dual_tol) &&
-      highs_dual_tolerance(env, store, plan.kind, v) < opttol && !ctx.stopping()) {
-    ctx.log(format("HiGHS reached no verdict at a dual tolerance of %.0e: solving again at %.0e\n",
-                   highs_dual_tolerance(env, store, plan.kind, v), opttol));
+      r.dual_tol < opttol && !ctx.stopping()) {
+    ctx.log(format("HiGHS reached no verdict at a dual tolerance of %.0e: solving again at %.0e\n", r.dual_tol,
+                   opttol));
     Variant loose = v;
     loose.dual_tol = opttol;
     const double iters = r.itercount;
@@ -527,7 +528,8 @@ double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<do
 void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice,
                                    bool bound_apart) {
   if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
-  const double tol = highs_dual_tolerance(job.env, store, plan.kind, v);
+  const double tol = r.dual_tol;
+  if (!(tol > 0)) return;
   double bound = r.objbound;
   std::vector<double> point;
   if (bound_apart) {

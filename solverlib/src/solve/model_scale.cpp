@@ -71,6 +71,39 @@ double model_scale(const ModelStore &s) {
   return sc.v;
 }
 
+double least_small_cost(const ModelStore &s, double below) {
+  double least = below;
+  // A cost c over a room of `room` (infinite: none).
+  auto see = [&](double c, double room) {
+    c = std::fabs(c);
+    if (c > 0 && c < least && (!(room < XRV_INFINITY) || c * room > 1e-6)) least = c;
+  };
+  for (int j = 0; j < s.numvars(); ++j) {
+    const char t = s.vtype[(size_t)j];
+    if (t == XRV_BINARY || t == XRV_INTEGER) continue;
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    see(s.obj[(size_t)j], up - lo);
+  }
+  auto slopes = [&](const std::vector<double> &xs, const std::vector<double> &ys) {
+    const size_t n = std::min(xs.size(), ys.size());
+    for (size_t k = 0; k + 1 < n; ++k) {
+      if (!(xs[k + 1] > xs[k])) continue;
+      const bool end = k == 0 || k + 2 == n;
+      see((ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]), end ? XRV_INFINITY : xs[k + 1] - xs[k]);
+    }
+  };
+  for (const auto &t : s.pwlobj) slopes(t.second.x, t.second.y);
+  for (const GenConstrData &gc : s.genconstrs)
+    if (gc.type == XRV_GENCONSTR_PWL) slopes(gc.vals, gc.vals2);
+  return least;
+}
+
+double dual_tolerance_for(const ModelStore &s, double tol) {
+  const double least = least_small_cost(s, 10 * tol);
+  return std::max(kTightestDualTolerance, std::min(tol, least / 10));
+}
+
 double reach_scale(const ModelStore &s) {
   Scale sc;
   sc.see(model_scale(s));

@@ -19,4 +19,24 @@ double model_scale(const ModelStore &s);
 // a polynomial's coefficients (1 at least).
 double reach_scale(const ModelStore &s);
 
+// The least cost the data put on a continuous direction, where it lies
+// below `below` and moves the objective by more than 1e-6 over its room: a
+// continuous column's objective coefficient over its bounds, and the slope
+// of a piecewise-linear function (an objective term or a constraint) over
+// its segment (the end segments reach without end); `below` where there is
+// none.  An engine takes a cost within its dual tolerance as zero, and over
+// a column that moves 1e8 its optimum came from the wrong end.
+double least_small_cost(const ModelStore &s, double below);
+
+// The tightest dual tolerance the engines are given (the least HiGHS
+// takes).
+constexpr double kTightestDualTolerance = 1e-10;
+
+// The dual tolerance for a MIP of `s` on an engine whose own is `tol`: a
+// tenth of the least small cost below ten times `tol` where that is
+// tighter (at least kTightestDualTolerance), else `tol`.  The reduced costs
+// of an engine's LPs combine the costs: slopes of 3.4e-7 and -4.1e-7 of a
+// piecewise-linear term over 2.9e7 each left SCIP at 1e-7 one unit short.
+double dual_tolerance_for(const ModelStore &s, double tol);
+
 }  // namespace xrv

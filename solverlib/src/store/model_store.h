@@ -228,6 +228,8 @@ struct SolveResult {
   // The objective the engine states for x, where it states one (NaN
   // otherwise); the driver compares it with the model's objective at x.
   double engine_obj = std::numeric_limits<double>::quiet_NaN();
+  // The dual feasibility tolerance the engine solved with (NaN: not known).
+  double dual_tol = std::numeric_limits<double>::quiet_NaN();
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;

@@ -25,17 +25,6 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
 
 std::string highs_version();
 
-// The dual feasibility tolerance HiGHS solves `s` with under `env` in
-// variant `v`: v.dual_tol where set; else OptimalityTol where the user set
-// it (or for a continuous QP), or the engine's own (1e-7, tighter than the
-// library's default).  A MILP with a continuous column whose cost lies
-// below it, and moves the objective by more than 1e-6 over the column's
-// range, gets a tenth of the smallest such cost (at least 1e-10): a cost
-// within the tolerance is taken as zero, and over a range of 1e8 the
-// optimum came from the wrong end.
-double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v);
-// The tightest dual tolerance HiGHS takes.
-constexpr double kTightestDualTolerance = 1e-10;
 
 // What the engine's IIS search found in the linear rows and bounds of a
 // store.

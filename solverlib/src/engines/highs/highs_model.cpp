@@ -3,6 +3,7 @@
 // store's) and the parameters as engine options.
 #include "engines/highs/highs_model.h"
 #include "engines/highs/highs_engine.h"
+#include "solve/model_scale.h"
 #include "solve/solvable_values.h"
 
 #include "core/cpu_count.h"
@@ -485,17 +486,7 @@ static double base_dual_tolerance(const XRVenv *env, const ModelKind &kind) {
 double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v) {
   if (!std::isnan(v.dual_tol)) return v.dual_tol;
   const double tol = base_dual_tolerance(env, kind);
-  if (!kind.mip) return tol;
-  double least = tol;
-  for (int j = 0; j < s.numvars(); ++j) {
-    const double c = std::fabs(s.obj[(size_t)j]);
-    const char t = s.vtype[(size_t)j];
-    if (!(c > 0 && c < least) || t == XRV_BINARY || t == XRV_INTEGER) continue;
-    double lo, up;
-    s.column_bounds(j, &lo, &up);
-    if (!(up - lo < XRV_INFINITY) || c * (up - lo) > 1e-6) least = c;
-  }
-  return least < tol ? std::max(kTightestDualTolerance, least / 10) : tol;
+  return kind.mip ? dual_tolerance_for(s, tol) : tol;
 }
 
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {

@@ -1,6 +1,7 @@
 // Hand-over of a model to HiGHS: what it can solve, the model in its form,
 // and the parameters as its options.
 #pragma once
+#include "solve/engine.h"
 #include "solve/kind_units.h"
 #include "solve/model_kind.h"
 #include "store/model_store.h"
@@ -53,6 +54,13 @@ void set_engine_infinity(Highs &highs);
 // The one tolerance to which the engine holds MIP rows and integrality
 // (the smaller of IntFeasTol and FeasibilityTol).
 double engine_mip_tol(const XRVenv *env);
+
+// The dual feasibility tolerance HiGHS solves `s` with under `env` in
+// variant `v`: v.dual_tol where set; else OptimalityTol where the user set
+// it (or for a continuous QP), or the engine's own (1e-7, tighter than the
+// library's default); for a MIP whose data put a smaller cost on a
+// continuous direction, dual_tolerance_for (solve/model_scale.h).
+double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v);
 
 // Sets the engine options that the parameters of `env` ask for.  Without
 // `runs` (the model is only handed over, the engine does not start) no

@@ -170,7 +170,8 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
-  h.setOptionValue("dual_feasibility_tolerance", highs_dual_tolerance(env, s, kind, v));
+  r.dual_tol = highs_dual_tolerance(env, s, kind, v);
+  h.setOptionValue("dual_feasibility_tolerance", r.dual_tol);
   // A large SOS set's clique, which probing finds, made the engine's setup
   // quadratic in its members (sos_large_set): one SOS2 of 200,000 members
   // spent 228 s there under a time limit of 60; 3.5 s at 50,000 without.

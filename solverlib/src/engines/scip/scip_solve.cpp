@@ -80,6 +80,9 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
 
 bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 
+// SCIP's own dual feasibility tolerance (numerics/dualfeastol).
+constexpr double kScipDualTolerance = 1e-7;
+
 bool has_integer_columns(const ModelStore &s) {
   for (char t : s.vtype)
     if (integral(t)) return true;
@@ -146,10 +149,16 @@ int Run::set_params() {
                            std::min(env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol))),
        "numerics/feastol");
   // SCIP's dual tolerance is tighter than the library's default, and its
-  // search is tuned to it: only a value the user set reaches it.
+  // search is tuned to it: only a value the user set reaches it, or, where
+  // the data put a cost below it on a continuous direction over a long
+  // room (piecewise-linear slopes of 1e-8 over 1e8: SCIP answered 11.5 for
+  // 16.5), a tenth of that cost.
   const double opttol = env->getd(P.OptimalityTol);
-  if (opttol != kParamDefs[P.OptimalityTol].defval)
+  if (opttol != kParamDefs[P.OptimalityTol].defval) {
     call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
+  } else if (const double tol = dual_tolerance_for(*job.store, kScipDualTolerance); tol < kScipDualTolerance) {
+    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", tol), "numerics/dualfeastol");
+  }
   if (!std::isnan(variant.cutoff)) call(a->SCIPsetObjlimit(scip, variant.cutoff), "SCIPsetObjlimit");
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
