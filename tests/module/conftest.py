@@ -64,6 +64,35 @@ def engine(request, monkeypatch):
     return e
 
 
+def solve_logged(m, tmp_path, **params):
+    """Solves `m` with these parameters set and its log to a file; the
+    log's text."""
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    for name, value in params.items():
+        m.setParam(name, value)
+    m.optimize()
+    return log.read_text()
+
+
+def log_solve(m, on_line=None):
+    """Solves `m` with its log going to the callback only; `on_line(model,
+    line)` sees each line as it comes (it may call terminate()).  Returns
+    the log's lines."""
+    m.Params.OutputFlag = 1
+    m.Params.LogToConsole = 0
+    lines = []
+
+    def cb(model, where):
+        if where == tavrixpy.XRV.Callback.MESSAGE:
+            lines.append(model.cbGet(tavrixpy.XRV.Callback.MSG_STRING))
+            if on_line is not None:
+                on_line(model, lines[-1])
+
+    m.optimize(cb)
+    return lines
+
+
 def _child_env(env):
     full_env = dict(os.environ)
     full_env.pop("TAVRIXPY_ALLOW_DEFAULTENV", None)

@@ -9,19 +9,10 @@ times its column's room) meets the objective; otherwise it is solved again
 with a tighter tolerance.  Every optimum below is worked out by hand."""
 import pytest
 
-import tavrixpy as tx
+from conftest import solve_logged
 from tavrixpy import XRV
 
 I = XRV.INFINITY
-
-
-def solve_logged(m, tmp_path, **params):
-    log = tmp_path / "solve.log"
-    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
-    for name, value in params.items():
-        m.setParam(name, value)
-    m.optimize()
-    return log.read_text()
 
 
 def switch_model(m, cw, cz, form="row", wub=I):

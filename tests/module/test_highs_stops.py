@@ -13,6 +13,7 @@ import re
 import numpy as np
 import pytest
 
+from conftest import log_solve
 from tavrixpy import XRV, Model
 
 
@@ -20,18 +21,11 @@ def stop_at_log_line(m, prefix):
     """Solves `m`, its log to the callback only, with terminate() as the
     first log line starting with `prefix` arrives (none: no terminate); the
     log's lines."""
-    m.Params.OutputFlag = 1
-    m.Params.LogToConsole = 0
-    lines = []
+    def stop(model, line):
+        if prefix is not None and line.startswith(prefix):
+            model.terminate()
 
-    def stop(model, where):
-        if where == XRV.Callback.MESSAGE:
-            lines.append(model.cbGet(XRV.Callback.MSG_STRING))
-            if prefix is not None and lines[-1].startswith(prefix):
-                model.terminate()
-
-    m.optimize(stop)
-    return lines
+    return log_solve(m, stop)
 
 
 def wide_max(env, n, spare_binary=False):

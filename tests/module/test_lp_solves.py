@@ -7,6 +7,7 @@ import re
 import pytest
 
 import tavrixpy as tx
+from conftest import solve_logged
 from tavrixpy import XRV, Model
 
 INF = float("inf")
@@ -156,15 +157,6 @@ def short_transport(m, k=8, fixed=False, seed=5):
     rows += [m.addConstr(tx.quicksum(x[i, j] for i in range(k)) >= dem[j]) for j in range(k)]
     m.setObjective(tx.quicksum(rng.uniform(1, 10) * v for v in x.values()))
     return rows
-
-
-def solve_logged(m, tmp_path, **params):
-    log = tmp_path / "solve.log"
-    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
-    for name, value in params.items():
-        m.setParam(name, value)
-    m.optimize()
-    return log.read_text()
 
 
 @pytest.mark.parametrize("info", [0, 1])

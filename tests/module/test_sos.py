@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 from tavrixpy import SOS, XRV, Model, TavrixError, quicksum, tupledict
-from conftest import run_python
+from conftest import log_solve, run_python
 
 
 @pytest.fixture
@@ -557,17 +557,7 @@ def scip_log_solve(m, on_line):
     """Solves `m` on SCIP's route (lazy constraints with a callback) with its
     log collected; `on_line(model, line)` sees each line as it comes."""
     m.Params.LazyConstraints = 1
-    m.Params.OutputFlag = 1
-    m.Params.LogToConsole = 0
-    lines = []
-
-    def cb(model, where):
-        if where == XRV.Callback.MESSAGE:
-            lines.append(model.cbGet(XRV.Callback.MSG_STRING))
-            on_line(model, lines[-1])
-
-    m.optimize(cb)
-    return lines
+    return log_solve(m, on_line)
 
 
 def test_terminate_reaches_scips_root_lp(env):

@@ -186,7 +186,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // A stop asked while the engine's model was built: not handed over (the
   // engine checks a model of millions of nonzeros for a second and more).
   if (ctx.stopping()) {
-    r.set_no_answer(XRV_INTERRUPTED, ctx.sense);
+    r.set_no_answer(ctx.stop_status(), ctx.sense);
     return EngineOutcome::done();
   }
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
@@ -198,7 +198,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   }
   if (ctx.stopping()) {
     // Asked to stop before the engine started.
-    r.set_no_answer(XRV_INTERRUPTED, ctx.sense);
+    r.set_no_answer(ctx.stop_status(), ctx.sense);
     return EngineOutcome::done();
   }
   if (no_time) {
