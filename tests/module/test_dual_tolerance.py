@@ -118,3 +118,16 @@ def test_piecewise_linear_slopes_below_the_tolerance(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(16.5, abs=1e-6)
     assert [x0.X, x2.X, x3.X] == pytest.approx([0, 4.97e8, -10], rel=1e-9, abs=1e-6)
+
+
+def test_an_unbounded_model_whose_engine_ray_follows_the_linear_form(m):
+    # max -x1 - 8.28e-7 x0 with x1 = f(x0), f through (-6.04e6, 6) and
+    # (6.04e6, -6) and on along that line: the objective rises by 1.65e-7 a
+    # unit of x0 without end.  At HiGHS's own tolerance the engine calls it
+    # unbounded, and its ray over the function's linear form was no ray of
+    # the model; the ray along x0 with x1 following is.
+    x0, x1 = m.addVar(), m.addVar(lb=-I)
+    m.addGenConstrPWL(x0, x1, [-6.04e6, 6.04e6], [6.0, -6.0])
+    m.setObjective(-x1 - 8.28e-7 * x0, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED

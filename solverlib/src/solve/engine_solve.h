@@ -98,6 +98,12 @@ class EngineSolve {
   Plan &plan;
   PointTolerances tol;
 
+  // An improving ray along one column without a bound on that side (and
+  // the results that follow it), from r's point or the point the column
+  // reaches beyond its breakpoints (`from`), checked (certificates.h).
+  bool column_ray(ModelStore &store, const SolveResult &r, std::vector<double> &from, std::vector<double> &d,
+                  int &col);
+
  private:
   EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
   // What r's point misses of the model after polishing (nothing: it holds).
@@ -127,11 +133,6 @@ class EngineSolve {
   // and in the results that follow it (followers.h), and whose objective
   // `obj` beats r's beyond the gap allowed.
   bool follower_move(ModelStore &store, const SolveResult &r, std::vector<double> &x, double &obj, int &col);
-  // An improving ray along one column without a bound on that side (and
-  // the results that follow it), from r's point or the point the column
-  // reaches beyond its breakpoints (`from`), checked (certificates.h).
-  bool column_ray(ModelStore &store, const SolveResult &r, std::vector<double> &from, std::vector<double> &d,
-                  int &col);
   // An OPTIMAL answer that a single column improves on: solved again from
   // the better point, else SUBOPTIMAL at the best point found; one that a
   // column's ray shows unbounded: UNBOUNDED.

@@ -263,6 +263,19 @@ void settle_unbounded(EngineSolve &es) {
   for (int j = 0; j < n; ++j) has_int = has_int || integral(s.vtype[j]);
   std::vector<double> d = r.unbdray;
   bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
+  if (!ray && !ctx.stopping()) {
+    // Along a single column without a bound on that side, with the results
+    // that follow it (the single-column check's rays): an engine's ray over
+    // a unit's linear form need not keep to the function it stands for.
+    SolveResult at;
+    at.x = x;
+    std::vector<double> from;
+    int col = -1;
+    if (es.column_ray(*job.store, at, from, d, col)) {
+      x = std::move(from);
+      ray = true;
+    }
+  }
   bool none = false;  // no direction of the cone
   std::string why;
   const bool convex = s.qobj.size() == 0 || objective_convexity(s, job.env->getd(P.PSDTol), &why) == 0;
