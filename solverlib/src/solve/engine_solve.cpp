@@ -530,6 +530,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
   const double tol = r.dual_tol;
   if (!(tol > 0)) return;
+  const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval) : 1e-6 * std::max(1.0, std::fabs(r.objval));
   double bound = r.objbound;
   std::vector<double> point;
   if (bound_apart) {
@@ -543,7 +544,6 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
     // integer columns stands for them.  Only columns that can move far
     // enough for the tolerance to matter make it worth its solve.
     if (!plan.units.empty()) return;
-    const double allowed = gap_allowed(r.objval, r.objval);
     bool far = false;
     for (int j = 0; j < store.numvars() && !far; ++j) {
       if (integral(store.vtype[(size_t)j])) continue;
@@ -555,7 +555,6 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
     bound = fixed_lp_bound(store, r.x, tol, point);
     if (std::isnan(bound)) return;
   }
-  const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval) : 1e-6 * std::max(1.0, std::fabs(r.objval));
   if (!bound_apart && ctx.sense * (r.objval - bound) <= allowed) return;
   // A second run, tighter, unless this is one.
   if (std::isnan(v.dual_tol) && tol > kTightestDualTolerance && !ctx.stopping() && ctx.time_left() > 0.0) {
@@ -581,9 +580,10 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   }
   if (bound_apart) return;  // SUBOPTIMAL already
   // Not proven: the best point known, with the bound that holds.
-  if (!point.empty() && ctx.sense * (objective_value(store, point.data()) - r.objval) < 0 && !miss(point.data())) {
+  const double at_point = point.empty() ? r.objval : ctx.objective_of(point.data());
+  if (ctx.sense * (at_point - r.objval) < 0 && !miss(point.data())) {
     r.x = point;
-    r.objval = ctx.objective_of(point.data());
+    r.objval = at_point;
     r.pool.insert(r.pool.begin(), point);
     r.poolobj.insert(r.poolobj.begin(), r.objval);
   }
