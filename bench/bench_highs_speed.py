@@ -16,6 +16,11 @@ Models (the same data in both layers):
   cover-N    a covering LP over N columns without upper bounds,
              x_i + 2 x_(i+7 mod N) >= 3, costs uniform in [1, 4] (seed 1),
              for N = 25,000 and 100,000: about N simplex iterations.
+  tiny-S     the transport LP lp-S with every cost times 1e-8 (costs in
+             [1e-8, 1e-6]), for S = 300 and 700: the library hands its
+             objective over scaled up; highspy gets a dual tolerance that
+             fits the costs, 1e-9 (at its default, 1e-7, it stops far from
+             the optimum).  The optimum is 1e-8 times lp-S's.
 Sides:
   tavrixpy      OutputFlag 0 (no log, no callback);
   tavrixpy-log  the default log: OutputFlag 1 to a log file and to the
@@ -43,7 +48,8 @@ import time
 import numpy as np
 
 REPEAT = 5
-MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300", "wide-300", "cover-25000", "cover-100000"]
+MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300", "wide-300", "cover-25000", "cover-100000", "tiny-300",
+          "tiny-700"]
 SIDES = ["tavrixpy", "tavrixpy-log", "tavrixpy-cb", "highspy"]
 CASES = [f"{model} {side}" for model in MODELS for side in SIDES]
 
@@ -79,6 +85,8 @@ def model_data(model):
         A = sp.csr_matrix((np.r_[np.ones(n), np.full(n, 2.0)], (np.r_[i, i], np.r_[i, (i + 7) % n])), shape=(n, n))
         return False, A, np.full(n, 3.0), np.full(n, np.inf), c
     A, sup, dem, c = transport(n, n)
+    if kind == "tiny":
+        c = c * 1e-8
     return kind == "mip", A, np.r_[np.full(n, -np.inf), dem], np.r_[sup, np.full(n, np.inf)], c
 
 
@@ -147,6 +155,8 @@ def run_highspy(model):
                  ("mip_heuristic_effort", 0.05), ("random_seed", 0), ("presolve", "choose"),
                  ("allow_unbounded_or_infeasible", True)]:
         h.setOptionValue(k, v)
+    if model.startswith("tiny-"):
+        h.setOptionValue("dual_feasibility_tolerance", 1e-9)
     lp = highspy.HighsLp()
     lp.num_col_, lp.num_row_ = n_, m_
     lp.col_cost_ = c

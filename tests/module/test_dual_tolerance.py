@@ -131,3 +131,97 @@ def test_an_unbounded_model_whose_engine_ray_follows_the_linear_form(m):
     m.setObjective(-x1 - 8.28e-7 * x0, XRV.MAXIMIZE)
     m.optimize()
     assert m.Status == XRV.UNBOUNDED
+
+
+def test_a_large_dual_elsewhere_is_no_scale_for_a_reduced_cost(m):
+    # x = y free, x + y >= -2e9, s >= 1 at 1e4 a unit: min (1 + 1e-8) x - y
+    # + 1e4 s is 1e-8 x + 1e4 s, least at x = y = -1e9, s = 1: 9990.
+    # Without presolve the primal simplex stopped at x = 0 (10000), x's
+    # reduced cost 1e-8 then passing for noise beside the dual 1e4.
+    x, y, s = m.addVar(lb=-I), m.addVar(lb=-I), m.addVar()
+    m.addConstr(x - y == 0)
+    m.addConstr(x + y >= -2e9)
+    m.addConstr(s >= 1)
+    m.setObjective((1 + 1e-8) * x - y + 1e4 * s)
+    m.Params.Presolve, m.Params.Method = 0, 0
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(9990, abs=1e-6)
+    assert [x.X, y.X, s.X] == pytest.approx([-1e9, -1e9, 1], rel=1e-9)
+
+
+def test_duals_mended_where_a_column_has_no_room(m):
+    # w1 + x >= 1, w2 - x >= 1: w1 + w2 >= 2, and min 1e6 (w1 + w2) - 5e-8 x
+    # moves x up as far as w1 >= -1e8 lets it: x = 1e8 + 1,
+    # 2e6 - 5e-8 (1e8 + 1) = 1999994.99999995.  The engine stopped at x =
+    # -1 (2000000.00000005), its duals leaving w2 a reduced cost of -5e-8
+    # without room; mended, they bound the objective at the optimum.
+    w1, w2, x = m.addVar(lb=-1e8), m.addVar(), m.addVar(lb=-I)
+    m.addConstr(w1 + x >= 1)
+    m.addConstr(w2 - x >= 1)
+    m.setObjective(1e6 * w1 + 1e6 * w2 - 5e-8 * x)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1999994.99999995, abs=1e-7)
+
+
+def test_an_unbounded_lp_whose_ray_costs_1e_10_a_unit_is_not_optimal(m):
+    # Along x1 += 0.5, x2 += 1 the first row moves away from its side, the
+    # second keeps its activity (-0.5 + 0.5), and the objective changes by
+    # 1e-12 * 0.5 - 1e-10 = -9.95e-11 a unit: unbounded.  With s >= 1 at
+    # 1e4 a unit beside it, HiGHS's OPTIMAL 9999.99 once passed the dual
+    # bound check.
+    x0 = m.addVar(lb=-1e8, ub=1e8, obj=1e-10)
+    x1, x2 = m.addVar(lb=-I, obj=1e-12), m.addVar(lb=-I, obj=-1e-10)
+    s = m.addVar(obj=1e4)
+    m.addConstr(-7 * x2 <= 4845540.0)
+    m.addConstr(-x1 + 0.5 * x2 + 1e-5 * x0 <= -815324.0)
+    m.addConstr(s >= 1.0)
+    m.optimize()
+    assert m.Status != XRV.OPTIMAL
+    assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
+
+
+@pytest.mark.parametrize("c", [1e9, 1e10, 1e12, 1e15])
+def test_a_large_cost_bounded_by_its_own_rounding(m, c):
+    # min c x + y, x + y >= 3 over [0, 10]^2: the row's dual 1 and reduced
+    # costs c - 1 and 0 prove 3 at (0, 3).  The rounding of c - 1 counts
+    # against x's lower bound 0 only, where it weighs nothing.
+    x, y = m.addVar(ub=10), m.addVar(ub=10)
+    m.addConstr(x + y >= 3)
+    m.setObjective(c * x + y)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(3)
+
+
+@pytest.mark.parametrize("vtype", [XRV.INTEGER, XRV.CONTINUOUS])
+def test_costs_below_the_tolerance_on_integer_columns(m, vtype):
+    # The switch model with w and z of that type and costs 1.05e-8 and
+    # 1.84e-8: y = 1 gives -0.5 + 2.89e-8 * 2.35e7 = 0.17915 (y = 0: 1).
+    # With w, z integer HiGHS answered 1.87558 at w = z = 8.22e7.
+    x = switch_model(m, 1.05e-8, 1.84e-8)
+    x[1].VType = x[3].VType = vtype
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.17915, abs=1e-6)
+    assert [v.X for v in x] == pytest.approx([0.5, 2.35e7, 1, 2.35e7], rel=1e-9)
+
+
+def test_a_milp_unbounded_along_far_columns_tied_by_an_equation(m, tmp_path):
+    # f1 += t, f2 += 0.53 / 0.85 t keeps every row and changes the objective
+    # by -5.99e-10 + 3.76e-10 * 0.53 / 0.85 = -3.6455e-10 a unit: the MILP is
+    # unbounded.  HiGHS called it optimal at -9.01 (bound alike); the LP with
+    # its integer columns fixed has the ray.
+    y = m.addVar(0, 2, vtype=XRV.INTEGER)
+    f1, f2, f3 = m.addVar(lb=-I), m.addVar(), m.addVar(ub=2.72e7)
+    x4, x5 = m.addVar(-3, 4), m.addVar(-2, 3)
+    m.addConstr(7.15e7 * y - f1 <= 0)
+    m.addConstr(2.15e9 * y - f2 <= 0)
+    m.addConstr(1.05e6 * y - f3 <= 0)
+    m.addConstr(0.53 * f1 - 0.85 * f2 == 0)
+    m.addConstr(-2 * y + 3 * x5 <= 1.5)
+    m.setObjective(y - 5.99e-10 * f1 + 3.76e-10 * f2 + 7.9e-10 * f3 + x4 - 3 * x5)
+    text = solve_logged(m, tmp_path, MIPGap=1e-9)
+    assert m.Status == XRV.UNBOUNDED
+    assert "the LP with its integer columns fixed has an improving ray" in text

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace xrv {
 
@@ -87,58 +88,300 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
   return false;
 }
 
+namespace {
+
+constexpr double kUnit = 1.1102230246251565e-16;
+
+// The least and the largest activity of each linear row over the columns'
+// value ranges, as a finite part and a count of the terms without a bound
+// there, with the magnitudes summed for the rounding of both.
+struct RowReach {
+  std::vector<double> minfin, maxfin, mag;
+  std::vector<int> mininf, maxinf, len;
+
+  explicit RowReach(const ModelStore &s) {
+    const int m = s.numconstrs();
+    minfin.assign((size_t)m, 0.0);
+    maxfin.assign((size_t)m, 0.0);
+    mag.assign((size_t)m, 0.0);
+    mininf.assign((size_t)m, 0);
+    maxinf.assign((size_t)m, 0);
+    len.assign((size_t)m, 0);
+    for (int i = 0; i < m; ++i) {
+      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+        const double a = s.rval[(size_t)k];
+        if (a == 0.0) continue;
+        double lo, up;
+        value_range(s, s.rind[(size_t)k], &lo, &up);
+        const double at_min = a > 0 ? lo : up, at_max = a > 0 ? up : lo;
+        if (infinite(at_min)) {
+          ++mininf[(size_t)i];
+        } else {
+          minfin[(size_t)i] += a * at_min;
+          mag[(size_t)i] += std::fabs(a * at_min);
+        }
+        if (infinite(at_max)) {
+          ++maxinf[(size_t)i];
+        } else {
+          maxfin[(size_t)i] += a * at_max;
+          mag[(size_t)i] += std::fabs(a * at_max);
+        }
+        ++len[(size_t)i];
+      }
+    }
+  }
+
+  // The bound row i with coefficient a of column j (value range [lo, up])
+  // puts on the column's upper (`upper`) or lower side from the other
+  // columns' ranges, widened by the rounding of its sums; +-infinity where
+  // it puts none.
+  double implied(const ModelStore &s, int i, double a, double lo, double up, bool upper) const {
+    const double none = upper ? XRV_INFINITY : -XRV_INFINITY;
+    double rlo, rup;
+    row_sides(s, i, &rlo, &rup);
+    // a x_j <= side - (least of the others) bounds x_j from above for a > 0
+    // and from below for a < 0; a x_j >= side - (largest of the others)
+    // the other way round.
+    const bool use_up = (a > 0) == upper;
+    const double side = use_up ? rup : rlo;
+    if (infinite(side)) return none;
+    const double own = use_up ? (a > 0 ? lo : up) : (a > 0 ? up : lo);
+    const int inf = use_up ? mininf[(size_t)i] : maxinf[(size_t)i];
+    double others = use_up ? minfin[(size_t)i] : maxfin[(size_t)i];
+    if (infinite(own)) {
+      if (inf != 1) return none;
+    } else {
+      if (inf != 0) return none;
+      others -= a * own;
+    }
+    const double v = (side - others) / a;
+    if (!std::isfinite(v)) return none;
+    const double g = (len[(size_t)i] + 4) * kUnit / (1.0 - (len[(size_t)i] + 4) * kUnit);
+    const double err = 2.0 * g * (mag[(size_t)i] + std::fabs(side)) / std::fabs(a) + 4.0 * kUnit * std::fabs(v);
+    const double b = upper ? v + err : v - err;
+    return infinite(b) ? none : b;
+  }
+};
+
+// The rounding a reduced cost of the engine's duals carries, relative to
+// its own terms: at the duals as given (a few units of the last place),
+// and once they are mended (the mending's own steps, on ill-conditioned
+// rows such as perold's, leave 1e-14 to 1e-13).
+constexpr double kDualRounding = 16 * kUnit;
+constexpr double kDualMended = 1e-13;
+// Steps of the mending's conjugate gradients.
+constexpr int kMendSteps = 50;
+
+// The Lagrangian bound at duals y (in terms of minimizing sense *
+// objective, y_i >= 0 at a lower side and <= 0 at an upper one), without
+// the objective's constant.
+struct DualBound {
+  const ModelStore &s;
+  int sense;
+  std::unique_ptr<RowReach> reach;  // made at the first column it is needed for
+
+  struct Open {
+    int j;
+    double dv, size;
+  };
+
+  // -infinity where a reduced cost points to a side without a bound that
+  // no row caps, unless it is within `noise` of its own terms (taken as
+  // 0).  The columns without room, passed or not, go to `open`.
+  double eval(const std::vector<double> &y, double noise, std::vector<Open> *open) {
+    const int m = s.numconstrs(), n = s.numvars();
+    const auto &cc = s.colcache;
+    CompensatedSum total;
+    double slack = 0.0;  // the rounding of the reduced costs times the bounds they meet
+    for (int i = 0; i < m; ++i) {
+      const double yi = y[(size_t)i];
+      if (yi == 0.0) continue;
+      double lo, up;
+      row_sides(s, i, &lo, &up);
+      total.add_product(yi, yi > 0 ? lo : up);
+    }
+    bool ok = true;
+    for (int j = 0; j < n; ++j) {
+      CompensatedSum d;
+      d.add(sense * s.obj[(size_t)j]);
+      double size = std::fabs(s.obj[(size_t)j]);
+      for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k) {
+        const double yi = y[(size_t)cc.row[(size_t)k]];
+        if (yi == 0.0) continue;
+        d.add_product(-cc.val[(size_t)k], yi);
+        size += std::fabs(cc.val[(size_t)k] * yi);
+      }
+      const double dv = d.value(), de = d.error();
+      if (std::fabs(dv) <= de) continue;  // 0 to the rounding of its sum
+      double lo, up;
+      value_range(s, j, &lo, &up);
+      double bound = dv > 0 ? lo : up;
+      if (infinite(bound)) bound = row_cap(j, lo, up, dv < 0);
+      if (infinite(bound)) {
+        // No row caps it either: only the rounding of the reduced cost's
+        // own terms, as the engine summed them, may pass for zero.
+        if (open) open->push_back({j, dv, size});
+        if (std::fabs(dv) > noise * size) ok = false;
+        continue;
+      }
+      total.add_product(dv, bound);
+      slack += de * std::fabs(bound);
+    }
+    if (!ok) return -XRV_INFINITY;
+    const double low = total.value() - total.error() - slack;
+    const double sure = low - 4 * kUnit * (std::fabs(total.value()) + slack);
+    return std::isfinite(sure) ? sure : -XRV_INFINITY;
+  }
+
+  // The tightest bound the rows put on column j's upper (lower) side.
+  double row_cap(int j, double lo, double up, bool upper) {
+    if (!reach) reach = std::make_unique<RowReach>(s);
+    const auto &cc = s.colcache;
+    double room = upper ? XRV_INFINITY : -XRV_INFINITY;
+    for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k) {
+      const double a = cc.val[(size_t)k];
+      if (a == 0.0) continue;
+      const double b = reach->implied(s, cc.row[(size_t)k], a, lo, up, upper);
+      room = upper ? std::min(room, b) : std::max(room, b);
+    }
+    return room;
+  }
+
+  // Duals moved by the least change that makes the reduced costs of the
+  // columns in `open` zero (any duals of the right signs bound the
+  // objective): the engine's duals meet its own equations only to its
+  // rounding, and a column without room left so takes the bound to
+  // -infinity.  The change is the least-norm solution of A_F' dy = d_F over
+  // the rows whose dual may move without changing sign (conjugate gradients
+  // on the normal equations, Craig's method); it also moves the reduced
+  // costs of the rows' other columns, which then meet their bounds.
+  bool mend(std::vector<double> &y, const std::vector<Open> &open) {
+    const int m = s.numconstrs();
+    const auto &cc = s.colcache;
+    const size_t nf = open.size();
+    // Rows whose dual may move: those with a dual (a row without one keeps
+    // it at 0: a move there would give the columns of that row reduced
+    // costs made of nothing but the move's rounding); a move that would
+    // change a dual's sign for a side without a bound is left out below.
+    std::vector<char> movable((size_t)m, 0);
+    for (int i = 0; i < m; ++i) movable[(size_t)i] = y[(size_t)i] != 0.0;
+    std::vector<double> b(nf);
+    for (size_t f = 0; f < nf; ++f) {
+      CompensatedSum d;
+      const int j = open[f].j;
+      d.add(sense * s.obj[(size_t)j]);
+      for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k)
+        d.add_product(-cc.val[(size_t)k], y[(size_t)cc.row[(size_t)k]]);
+      b[f] = d.value();
+    }
+    // M = A_F' over the movable rows: (M v)_f = sum_i a_if v_i, M' z adds
+    // a_if z_f to row i.
+    auto Mv = [&](const std::vector<double> &v, std::vector<double> &out) {
+      out.assign(nf, 0.0);
+      for (size_t f = 0; f < nf; ++f) {
+        const int j = open[f].j;
+        double t = 0.0;
+        for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k)
+          if (movable[(size_t)cc.row[(size_t)k]]) t += cc.val[(size_t)k] * v[(size_t)cc.row[(size_t)k]];
+        out[f] = t;
+      }
+    };
+    auto Mtz = [&](const std::vector<double> &z, std::vector<double> &out) {
+      out.assign((size_t)m, 0.0);
+      for (size_t f = 0; f < nf; ++f) {
+        const int j = open[f].j;
+        for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k)
+          if (movable[(size_t)cc.row[(size_t)k]]) out[(size_t)cc.row[(size_t)k]] += cc.val[(size_t)k] * z[f];
+      }
+    };
+    auto dot = [](const std::vector<double> &u, const std::vector<double> &v) {
+      double t = 0.0;
+      for (size_t k = 0; k < u.size(); ++k) t += u[k] * v[k];
+      return t;
+    };
+    std::vector<double> dy((size_t)m, 0.0), r = b, p, q;
+    Mtz(r, p);
+    double rr = dot(r, r);
+    const double stop = rr * 1e-32;
+    for (int it = 0; it < kMendSteps && rr > stop; ++it) {
+      const double pp = dot(p, p);
+      if (!(pp > 0) || !std::isfinite(pp)) break;
+      const double alpha = rr / pp;
+      for (int i = 0; i < m; ++i) dy[(size_t)i] += alpha * p[(size_t)i];
+      Mv(p, q);
+      for (size_t f = 0; f < nf; ++f) r[f] -= alpha * q[f];
+      const double rr2 = dot(r, r);
+      std::vector<double> pz;
+      Mtz(r, pz);
+      const double beta = rr2 / rr;
+      for (int i = 0; i < m; ++i) p[(size_t)i] = pz[(size_t)i] + beta * p[(size_t)i];
+      rr = rr2;
+    }
+    bool any = false;
+    for (int i = 0; i < m; ++i) {
+      const double d = dy[(size_t)i];
+      if (d == 0.0 || !std::isfinite(d)) continue;
+      double lo, up;
+      row_sides(s, i, &lo, &up);
+      const double yi = y[(size_t)i] + d;
+      if ((yi > 0 && infinite(lo)) || (yi < 0 && infinite(up))) continue;
+      y[(size_t)i] = yi;
+      any = true;
+    }
+    return any;
+  }
+};
+
+}  // namespace
+
 double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi) {
-  const int m = s.numconstrs(), n = s.numvars();
+  const int m = s.numconstrs();
   const double none = -sense * XRV_INFINITY;
   if ((int)pi.size() < m) return none;
-  // In terms of minimizing sense * objective: y_i = sense * pi_i.
   std::vector<double> y((size_t)m, 0.0);
-  std::vector<char> dual((size_t)m, 0);  // a dual not exactly 0, of either sign
-  double ymax = 0.0;
-  CompensatedSum total;
-  double slack = 0.0;  // the rounding of the reduced costs times the bounds they meet
   for (int i = 0; i < m; ++i) {
     const double yi = sense * pi[(size_t)i];
     if (!std::isfinite(yi)) return none;
-    dual[(size_t)i] = yi != 0.0;
-    ymax = std::max(ymax, std::fabs(yi));
     double lo, up;
     row_sides(s, i, &lo, &up);
-    const double side = yi > 0 ? lo : up;
-    if (yi == 0.0 || infinite(side)) continue;
-    y[(size_t)i] = yi;
-    total.add_product(yi, side);
+    if (yi != 0.0 && !infinite(yi > 0 ? lo : up)) y[(size_t)i] = yi;
   }
   s.ensure_column_cache();
-  const auto &cc = s.colcache;
-  for (int j = 0; j < n; ++j) {
-    CompensatedSum d;
-    d.add(sense * s.obj[(size_t)j]);
-    double size = std::fabs(s.obj[(size_t)j]);
-    for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1]; ++k) {
-      const int i = cc.row[(size_t)k];
-      if (dual[(size_t)i]) size += std::fabs(cc.val[(size_t)k]) * ymax;
-      if (y[(size_t)i] != 0.0) d.add_product(-cc.val[(size_t)k], y[(size_t)i]);
+  DualBound db{s, sense, nullptr};
+  // The engine's duals; else the same without those that are noise beside
+  // the largest (a dual of 1e-18 beside ones of 1 put a reduced cost of
+  // 1e-18 on a column of that row alone); else those moved so that the
+  // columns without room get reduced costs of 0.  Any duals of the right
+  // signs give a bound: the choice only decides how good it is.
+  std::vector<DualBound::Open> open;
+  double b = db.eval(y, kDualRounding, &open);
+  if (!infinite(b)) return s.objcon + sense * b;
+  // Without the duals that are noise beside the largest (a dual of 1e-18
+  // beside ones of 1 gave a column of that row alone a reduced cost of
+  // 1e-18 and no room).
+  double ymax = 0.0;
+  for (double v : y) ymax = std::max(ymax, std::fabs(v));
+  std::vector<double> clean = y;
+  bool cleaned = false;
+  for (double &v : clean)
+    if (v != 0.0 && std::fabs(v) <= kDualNoise * ymax) {
+      v = 0.0;
+      cleaned = true;
     }
-    const double dv = d.value(), de = d.error();
-    double lo, up;
-    value_range(s, j, &lo, &up);
-    const double bound = dv > 0 ? lo : up;
-    if (infinite(bound)) {
-      // Over a side without a bound only the noise of the duals' own
-      // arithmetic passes for zero.
-      if (std::fabs(dv) > std::max(de, kDualNoise * size)) return none;
-      continue;
-    }
-    if (std::fabs(dv) > de) total.add_product(dv, bound);
-    const double far = std::max(infinite(lo) ? 0.0 : std::fabs(lo), infinite(up) ? 0.0 : std::fabs(up));
-    slack += de * far;
+  if (cleaned) b = db.eval(clean, kDualRounding, nullptr);
+  // Mended: moved so that the columns without room get reduced costs of 0
+  // to the rounding of the move.
+  std::vector<double> mended = y;
+  for (int round = 0; round < 3 && infinite(b) && !open.empty() && db.mend(mended, open); ++round) {
+    open.clear();
+    b = db.eval(mended, kDualMended, &open);
   }
-  constexpr double kUnit = 1.1102230246251565e-16;
-  const double low = total.value() - total.error() - slack;
-  const double sure = low - 4 * kUnit * (std::fabs(total.value()) + slack);
-  if (!std::isfinite(sure)) return none;
-  return s.objcon + sense * sure;
+  // Last, reduced costs within the rounding the engine's arithmetic leaves
+  // in its duals, relative to their own terms, taken as 0.
+  if (infinite(b)) b = db.eval(y, kDualNoise, nullptr);
+  if (infinite(b) && cleaned) b = db.eval(clean, kDualNoise, nullptr);
+  if (infinite(b)) return none;
+  return s.objcon + sense * b;
 }
 
 namespace {

@@ -24,15 +24,21 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 // the linear rows and bounds of `s` that holds whatever tolerances the
 // duals `pi` were found to (one per row, in the user's sense: the change of
 // the objective per unit rise of the side): the Lagrangian of the rows at
-// pi, minimized over the bounds (Neumaier and Shcherbina's safe bound).
-// Each reduced cost c_j - a_j'pi is summed with its rounding bounded, and
-// one of the wrong sign for where its column sits counts with the column's
-// whole room to move.  A lower bound for sense 1, an upper one for -1;
-// -+infinity where a column without a bound on the side its reduced cost
-// points to has one beyond kDualNoise of its terms, each row's at the
-// scale of the largest dual (a dual of 1e-14 beside ones of 1 is the
-// noise of the engine's arithmetic, not a price).  A dual of the wrong sign
-// for a row without that side counts as 0.
+// duals of the right signs, minimized over the bounds (Neumaier and
+// Shcherbina's safe bound).  Each reduced cost c_j - a_j'y is summed with
+// its rounding bounded, and one of the wrong sign for where its column sits
+// counts with the column's whole room to move: its bound, or where it has
+// none on that side the tightest the rows put there from the other
+// columns' bounds.  Any duals of the right signs give a bound; the ones
+// tried, in turn: `pi` as given; without those beside which the largest is
+// 1/kDualNoise times larger; `pi` mended, moved by the least change that
+// makes the reduced costs of the columns without room 0.  A reduced cost
+// over a side without room passes for 0 only within the rounding of its own
+// terms (a few units of their last place, 1e-13 of them once mended, and
+// last kDualNoise of them, the rounding the engine leaves in its duals);
+// another row's dual is no scale for it.  A lower bound for sense 1, an
+// upper one for -1; -+infinity where no duals tried give one.  A dual of
+// the wrong sign for a row without that side counts as 0.
 constexpr double kDualNoise = 1e-11;
 double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi);
 

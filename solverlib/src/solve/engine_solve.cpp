@@ -11,6 +11,7 @@
 #include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
 #include "solve/model_scale.h"
+#include "solve/verdict.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -505,7 +506,7 @@ void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant
 }
 
 double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
-                                   std::vector<double> &point) {
+                                   std::vector<double> &point, std::vector<double> &ray) {
   const ParamIds &P = param_ids();
   ModelStore d = store;
   for (int j = 0; j < d.numvars(); ++j)
@@ -519,8 +520,18 @@ double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<do
   Plan lp;
   lp.kind = model_kind(d);
   SolveResult dr;
-  if (highs_solve_derived(job, d, quiet, lp, ctx.sense, dr, &ctx) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
+  const double none = -ctx.sense * XRV_INFINITY;
+  if (highs_solve_derived(job, d, quiet, lp, ctx.sense, dr, &ctx) != 0 || ctx.stopping())
     return std::numeric_limits<double>::quiet_NaN();
+  if (dr.status == XRV_UNBOUNDED && (int)dr.unbdray.size() >= store.numvars()) {
+    // Unbounded with the answer's integer columns: a ray of the model from
+    // the answer's point, once checked.
+    std::vector<double> d2(dr.unbdray.begin(), dr.unbdray.begin() + store.numvars());
+    if (improving_ray(store, ctx.sense, x.data(), d2, true, true, ctx.lazy_constraints())) ray = std::move(d2);
+    return none;
+  }
+  // Any other answer but an optimum with duals leaves the answer unproven.
+  if (dr.status != XRV_OPTIMAL || !dr.has_dual) return none;
   point = dr.x;
   return safe_dual_bound(d, ctx.sense, dr.pi);
 }
@@ -530,7 +541,14 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
   const double tol = r.dual_tol;
   if (!(tol > 0)) return;
-  const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval) : 1e-6 * std::max(1.0, std::fabs(r.objval));
+  // An LP's optimum to 1e-6 of its objective, or of its largest cost where
+  // that is smaller than 1 (a model whose costs are all 1e-8 is held as one
+  // whose costs are 1 is), beyond the bound's own rounding floor (an
+  // objective without costs); a MILP's within its gap.
+  double cmax = 0.0;
+  for (int j = 0; j < store.numvars(); ++j) cmax = std::max(cmax, std::fabs(store.obj[(size_t)j]));
+  const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval)
+                                  : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, cmax)) + 1e-290;
   double bound = r.objbound;
   std::vector<double> point;
   if (bound_apart) {
@@ -549,11 +567,20 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
       if (integral(store.vtype[(size_t)j])) continue;
       double lo, up;
       store.column_bounds(j, &lo, &up);
-      far = !(up - lo < XRV_INFINITY) || tol * (up - lo) > allowed;
+      far = !(up - lo < XRV_INFINITY) || tol / r.obj_scale * (up - lo) > allowed;
     }
     if (!far) return;
-    bound = fixed_lp_bound(store, r.x, tol, point);
+    std::vector<double> ray;
+    bound = fixed_lp_bound(store, r.x, tol, point, ray);
     if (std::isnan(bound)) return;
+    if (!ray.empty()) {
+      ctx.log(format("%s calls the objective %.10g optimal, but the LP with its integer columns fixed has an "
+                     "improving ray, checked from its point: the model is unbounded\n",
+                     engine_name(plan.engine), r.objval));
+      r.set_no_answer(XRV_UNBOUNDED, ctx.sense);
+      r.unbounded_unchecked = false;
+      return;
+    }
   }
   if (!bound_apart && ctx.sense * (r.objval - bound) <= allowed) return;
   // A second run, tighter, unless this is one.
@@ -659,9 +686,7 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
 }
 
 double EngineSolve::gap_allowed(double obj, double bound) const {
-  const ParamIds &P = param_ids();
-  return std::max({job.env->getd(P.MIPGapAbs), job.env->getd(P.MIPGap) * std::max(std::fabs(obj), std::fabs(bound)),
-                   1e-6 * std::max(1.0, std::fabs(obj))});
+  return xrv::gap_allowed(job.env, *job.store, obj, bound);
 }
 
 bool EngineSolve::check_bound(SolveResult &r) {

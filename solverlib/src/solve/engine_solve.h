@@ -115,12 +115,13 @@ class EngineSolve {
   // only the second run.
   void check_dual_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice, bool bound_apart);
   // The safe dual bound of the LP of `store` with its integer columns fixed
-  // at x (rounded), solved quietly by HiGHS at dual tolerance `tol`; NaN
-  // where that LP has no optimum with duals.  `point`: its optimum.
+  // at x (rounded), solved quietly by HiGHS at dual tolerance `tol`:
+  // -+infinity where that LP has no optimum with duals (and `ray` its
+  // improving ray where it is unbounded along one that holds in the model
+  // from x), NaN where the solve was stopped.  `point`: its optimum.
   double fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
-                        std::vector<double> &point);
-  // How far an objective and a bound may lie apart (MIPGap, MIPGapAbs, and
-  // 1e-6 relative).
+                        std::vector<double> &point, std::vector<double> &ray);
+  // How far an objective and a bound may lie apart (verdict.h).
   double gap_allowed(double obj, double bound) const;
   // The columns that appear only in linear rows, the linear objective and
   // their bounds (not semi-continuous).

@@ -78,11 +78,15 @@ double least_small_cost(const ModelStore &s, double below) {
     c = std::fabs(c);
     if (c > 0 && c < least && (!(room < XRV_INFINITY) || c * room > 1e-6)) least = c;
   };
+  // Integer columns too: the engine's LPs price them alike, and costs of
+  // 1e-8 on integers that move 8e7 left a MILP's optimum at the wrong end.
   for (int j = 0; j < s.numvars(); ++j) {
-    const char t = s.vtype[(size_t)j];
-    if (t == XRV_BINARY || t == XRV_INTEGER) continue;
     double lo, up;
     s.column_bounds(j, &lo, &up);
+    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
+      lo = std::min(lo, 0.0);
+      up = std::max(up, 0.0);
+    }
     see(s.obj[(size_t)j], up - lo);
   }
   auto slopes = [&](const std::vector<double> &xs, const std::vector<double> &ys) {
@@ -99,8 +103,22 @@ double least_small_cost(const ModelStore &s, double below) {
   return least;
 }
 
-double dual_tolerance_for(const ModelStore &s, double tol) {
-  const double least = least_small_cost(s, 10 * tol);
+double small_objective_scale(double cmax) {
+  if (!(cmax > 0.0) || cmax >= kSmallObjective) return 1.0;
+  int e = 0;
+  std::frexp(cmax, &e);
+  return std::ldexp(1.0, -e);
+}
+
+double small_objective_scale(const ModelStore &s) {
+  double cmax = 0.0;
+  for (double c : s.obj) cmax = std::max(cmax, std::fabs(c));
+  for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
+  return small_objective_scale(cmax);
+}
+
+double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale) {
+  const double least = least_small_cost(s, 10 * tol / obj_scale) * obj_scale;
   return std::max(kTightestDualTolerance, std::min(tol, least / 10));
 }
 

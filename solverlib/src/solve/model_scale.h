@@ -19,14 +19,31 @@ double model_scale(const ModelStore &s);
 // a polynomial's coefficients (1 at least).
 double reach_scale(const ModelStore &s);
 
-// The least cost the data put on a continuous direction, where it lies
-// below `below` and moves the objective by more than 1e-6 over its room: a
-// continuous column's objective coefficient over its bounds, and the slope
+// The least cost the data put on a direction, where it lies below `below`
+// and moves the objective by more than 1e-6 over its room: a column's
+// objective coefficient over its bounds (integer columns too), and the slope
 // of a piecewise-linear function (an objective term or a constraint) over
 // its segment (the end segments reach without end); `below` where there is
 // none.  An engine takes a cost within its dual tolerance as zero, and over
 // a column that moves 1e8 its optimum came from the wrong end.
 double least_small_cost(const ModelStore &s, double below);
+
+// Costs below this magnitude, all of them (linear and quadratic), are
+// handed to the engines scaled up: their tolerances are absolute (a dual
+// tolerance of 1e-7; HiGHS's MIP search prunes a node within 1e-6 of the
+// incumbent's objective, SCIP compares objective values to 1e-9), so that
+// over costs of 1e-8 an LP stopped 20 % above its optimum and set cover
+// MIPs ended at up to ten times their optimum, called optimal; HiGHS's log
+// advises the same.
+constexpr double kSmallObjective = 1e-3;
+
+// The power of two by which an engine's objective is scaled when the
+// largest magnitude of its costs is `cmax`: 1 unless that is below
+// kSmallObjective, else the one that puts it in [0.5, 1) (a power of two:
+// scaling and unscaling are exact).
+double small_objective_scale(double cmax);
+// The same for the objective of `s` (linear and quadratic costs).
+double small_objective_scale(const ModelStore &s);
 
 // The tightest dual tolerance the engines are given (the least HiGHS
 // takes).
@@ -37,6 +54,8 @@ constexpr double kTightestDualTolerance = 1e-10;
 // tighter (at least kTightestDualTolerance), else `tol`.  The reduced costs
 // of an engine's LPs combine the costs: slopes of 3.4e-7 and -4.1e-7 of a
 // piecewise-linear term over 2.9e7 each left SCIP at 1e-7 one unit short.
-double dual_tolerance_for(const ModelStore &s, double tol);
+// `obj_scale`: the engine is given the objective times this, and `tol` and
+// the result are in its units.
+double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale = 1.0);
 
 }  // namespace xrv

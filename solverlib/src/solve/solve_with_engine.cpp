@@ -132,12 +132,17 @@
 //            fixed at the answer).
 //    proves: the bound whatever the tolerances (a safe dual bound: the
 //            duals' objective with each reduced cost of the wrong sign
-//            times its column's room to move); short of the objective
-//            beyond the gap, solved again with a dual tolerance a hundred
-//            times tighter, whose answer stands; else SUBOPTIMAL (an LP
-//            with the safe bound as its bound).
-//    costs:  one pass over the matrix (an LP); one LP (a MILP); one more
-//            solve when it fails.
+//            times its column's room to move, its bound or the rows' cap;
+//            duals mended where a column has neither); short of the
+//            objective beyond the gap, solved again with a dual tolerance
+//            a hundred times tighter, whose answer stands; else
+//            SUBOPTIMAL (an LP with the safe bound as its bound).  A
+//            MILP whose LP with the integers fixed has a checked
+//            improving ray from the answer's point: UNBOUNDED.
+//    costs:  one pass over the matrix (an LP; a few more, and at most 50
+//            conjugate gradient steps over the columns without room,
+//            where the engine's duals leave one such column); one LP (a
+//            MILP); one more solve when it fails.
 //  hand-over to SCIP [solve/solve_with_engine.cpp]
 //    when:   HiGHS gave up on the model, or failed in its solve.
 //    proves: SCIP's answer replaces HiGHS's, which is dropped; without

@@ -21,10 +21,14 @@ void Evidence::add_bound(double b, int sense) {
   if (!has_bound() || sense * (b - bound) > 0) bound = b;
 }
 
-double gap_allowed(const XRVenv *env, double obj, double bound) {
+double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound) {
   const ParamIds &P = param_ids();
-  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * std::max(std::fabs(obj), std::fabs(bound)),
-                   1e-6 * std::max(1.0, std::fabs(obj))});
+  double cmax = 0.0;
+  for (double c : s.obj) cmax = std::max(cmax, std::fabs(c));
+  for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
+  const double size = std::max(std::fabs(obj), std::fabs(bound));
+  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size,
+                   env->getd(P.FeasibilityTol) * std::max(std::fabs(obj), std::min(1.0, cmax))});
 }
 
 void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
@@ -41,7 +45,7 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
   // A point beyond the bound shows the bound wrong.
   if (point && ev.has_bound()) {
     const double best = ev.points[0].first;
-    if (sense * (ev.bound - best) > gap_allowed(env, best, ev.bound)) {
+    if (sense * (ev.bound - best) > gap_allowed(env, *es.job.store, best, ev.bound)) {
       ctx.log(format("A point of the model with the objective %.10g beats the bound %.10g: the bound is not "
                      "taken\n",
                      best, ev.bound));
@@ -78,7 +82,7 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
   }
   if (ev.infeasible) ctx.log("A point of the model contradicts the verdict of infeasibility: it is not taken\n");
   if (point && ev.has_bound() && std::fabs(ev.points[0].first - ev.bound) <=
-                                     gap_allowed(env, ev.points[0].first, ev.bound) * (1 + 1e-9)) {
+                                     gap_allowed(env, *es.job.store, ev.points[0].first, ev.bound) * (1 + 1e-9)) {
     with_points(XRV_OPTIMAL);
     return;
   }
@@ -105,7 +109,7 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
   // hold, ends infeasible).
   bool better = false;
   for (const auto &p : more)
-    better = better || (point ? sense * (p.first - r.objval) < -gap_allowed(es.job.env, r.objval, r.objval)
+    better = better || (point ? sense * (p.first - r.objval) < -gap_allowed(es.job.env, *es.job.store, r.objval, r.objval)
                               : !(r.status == XRV_UNBOUNDED && !r.unbounded_unchecked));
   if (better) {
     es.ctx.log("Another solve of the model found a better point than the answer: decided again with it\n");
@@ -127,7 +131,7 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
       // flags have checked; a search's bound is the one it reports.
       const bool search = r.is_mip || es.plan.engine == Engine::SCIP;
       allowed = point && (!search || std::fabs(r.objval - r.objbound) <=
-                                         gap_allowed(es.job.env, r.objval, r.objbound) * (1 + 1e-9));
+                                         gap_allowed(es.job.env, *es.job.store, r.objval, r.objbound) * (1 + 1e-9));
       break;
     }
     case XRV_UNBOUNDED: allowed = !r.unbounded_unchecked; break;

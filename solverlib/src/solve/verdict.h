@@ -72,8 +72,14 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r);
 // relaxation's): one better than the answer's decides again with them.
 void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::vector<double>>> &more = {});
 
-// How far an objective and a bound may lie apart for an optimum: MIPGap,
-// MIPGapAbs, and 1e-6 relative.
-double gap_allowed(const XRVenv *env, double obj, double bound);
+// How far an objective and a bound may lie apart for an optimum of the
+// model `s`, and two objective values of its points and still be the same:
+// MIPGap relative, MIPGapAbs, and FeasibilityTol of the objective or of the
+// model's largest cost where that is below 1 (within the feasibility
+// tolerances a point moves the objective by about that much: a solution
+// polished to hold its rows).  No absolute allowance of its own, so that an
+// objective of 1e-6 from costs of 1e-9 is held to the gap asked for as one
+// of 1 is.
+double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound);
 
 }  // namespace xrv

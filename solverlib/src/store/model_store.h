@@ -228,8 +228,13 @@ struct SolveResult {
   // The objective the engine states for x, where it states one (NaN
   // otherwise); the driver compares it with the model's objective at x.
   double engine_obj = std::numeric_limits<double>::quiet_NaN();
-  // The dual feasibility tolerance the engine solved with (NaN: not known).
+  // The dual feasibility tolerance the engine solved with (NaN: not known),
+  // in the units of the objective the engine was given: the model's times
+  // obj_scale (a power of two: objectives whose costs are all far below 1
+  // are handed over scaled up), so that dual_tol / obj_scale is the
+  // tolerance in the model's own units.
   double dual_tol = std::numeric_limits<double>::quiet_NaN();
+  double obj_scale = 1.0;
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;

@@ -116,7 +116,7 @@ struct LogScan {
 // What a check reports that the stop checks read, or that comes with the
 // engine's callback data: O(1).  The rest (what_only_callbacks_read) is
 // gathered only for a report the callback is called with.
-CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan) {
+CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan, double scale) {
   CbInfo in;
   if (!out) return in;
   switch (where) {
@@ -133,7 +133,7 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan) {
       }
       break;
     default:
-      in.objbnd = user_value(out->mip_dual_bound);
+      in.objbnd = user_value(out->mip_dual_bound / scale);
       in.nodcnt = (double)out->mip_node_count;
       in.itrcnt = (double)out->mip_total_lp_iterations;
       break;
@@ -144,13 +144,13 @@ CbInfo info_of(int where, const HighsCallbackOutput *out, LogScan *scan) {
 // The simplex solver's objective, perturbation and sums of infeasibilities.
 // The sums take a pass over every basic and nonbasic variable, so they are
 // never gathered at a check the callback does not see.
-void simplex_state(Highs &h, CbInfo &in) {
+void simplex_state(Highs &h, CbInfo &in, double scale) {
   const HEkk &ekk = simplex_of(h);
   const HighsSimplexInfo &si = ekk.info_;
   const double sense = (double)(int)ekk.lp_.sense_;
   const double obj = ekk.exit_algorithm_ == SimplexAlgorithm::kPrimal ? si.updated_primal_objective_value
                                                                        : si.updated_dual_objective_value;
-  if (std::isfinite(obj)) in.objval = sense * obj;
+  if (std::isfinite(obj)) in.objval = sense * obj / scale;
   // Sums of the bound violations of the basic variables and of the dual
   // violations of the nonbasic ones, in the solver's (scaled) space, from
   // the values it keeps current at every iteration.
@@ -190,13 +190,14 @@ struct CheckSource {
   LogScan *scan;
   Highs *h;
   int sense;
+  double scale;  // the engine's objective is the model's times this
 };
 
 void what_only_callbacks_read(CbInfo &in, void *arg) {
   const CheckSource &src = *static_cast<const CheckSource *>(arg);
   switch (src.where) {
     case XRV_CB_SIMPLEX:
-      if (src.h) simplex_state(*src.h, in);
+      if (src.h) simplex_state(*src.h, in, src.scale);
       break;
     case XRV_CB_BARRIER:
       if (src.scan) {
@@ -205,8 +206,8 @@ void what_only_callbacks_read(CbInfo &in, void *arg) {
         in.dualinf = src.scan->dres;
         // The interior point solver minimizes: a maximization's objective
         // values come negated.
-        in.bar_primobj = src.sense * src.scan->pobj;
-        in.bar_dualobj = src.sense * src.scan->dobj;
+        in.bar_primobj = src.sense * src.scan->pobj / src.scale;
+        in.bar_dualobj = src.sense * src.scan->dobj / src.scale;
         in.bar_compl = src.scan->mu_;
       }
       break;
@@ -238,9 +239,9 @@ struct Track {
 };
 
 void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutput *out,
-              HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h,
+              HighsCallbackInput *in, HighsActions *actions, LogScan *scan, Highs *h, double scale,
               bool report = true) {
-  CbInfo info = info_of(where, out, scan);
+  CbInfo info = info_of(where, out, scan, scale);
   if (!report) info.report = false;
   if (where == XRV_CB_BARRIER) {
     // Checks outside the iterations proper (basis set-up, crossover) carry
@@ -256,7 +257,7 @@ void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutp
     const double d = (double)++dive.checks;
     info.stop_cost = kDiveCleanupSeconds * d * d;
   }
-  CheckSource src{where, scan, h, ctx.sense};
+  CheckSource src{where, scan, h, ctx.sense, scale};
   if (ctx.on_progress(where, info, actions, what_only_callbacks_read, &src) && in) in->user_interrupt = true;
 }
 
@@ -276,11 +277,11 @@ void on_stop_check(SolveContext &ctx, HighsCallbackInput *in, HighsActions *acti
 }
 
 void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out, HighsActions *actions,
-                  LogScan *scan) {
+                  LogScan *scan, double scale) {
   // Units' extra columns follow the store's: the store's part is the solution.
   if (!out || (int)out->mip_solution.size() < ctx.numvars) return;
   const std::vector<double> x(out->mip_solution.begin(), out->mip_solution.begin() + ctx.numvars);
-  ctx.on_incumbent(x, ctx.objective_of(x.data()), info_of(XRV_CB_MIPSOL, out, scan),
+  ctx.on_incumbent(x, ctx.objective_of(x.data()), info_of(XRV_CB_MIPSOL, out, scan, scale),
                    actions);
 }
 
@@ -289,7 +290,7 @@ void on_incumbent(SolveContext &ctx, const HighsCallbackOutput *out, HighsAction
 // was found feasible on a copy of the engine's model); the engine reports
 // no new incumbent for it, so the callback is told here (MIPSOL).
 void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
-                            HighsActions *actions, HighsCallbackInput *in, LogScan *scan) {
+                            HighsActions *actions, HighsCallbackInput *in, LogScan *scan, double scale) {
   std::vector<double> x;
   double obj = 0.0;
   if (!actions || !in || !actions->take(x, &obj)) return;
@@ -301,12 +302,12 @@ void on_user_solution_query(SolveContext &ctx, const HighsCallbackOutput *out,
   }
   if (!improves || (int)x.size() < ctx.numvars) return;
   x.resize((size_t)ctx.numvars);
-  ctx.on_incumbent(x, obj, info_of(XRV_CB_MIPSOL, out, scan), actions);
+  ctx.on_incumbent(x, obj, info_of(XRV_CB_MIPSOL, out, scan, scale), actions);
 }
 
 }  // namespace
 
-void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions, bool engine_mip) {
+void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions, bool engine_mip, double obj_scale) {
   SolveContext *c = &ctx;
   Highs *h = &highs;
   auto dive = std::make_shared<Track>();
@@ -315,7 +316,7 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions, bo
   const bool forward = ctx.env->geti(param_ids().OutputFlag) != 0;
   std::shared_ptr<LogScan> scan = ctx.cb ? std::make_shared<LogScan>() : nullptr;
   highs.setCallback(
-      [c, h, dive, actions, scan, forward](int type, const std::string &msg,
+      [c, h, dive, actions, scan, forward, obj_scale](int type, const std::string &msg,
                                            const HighsCallbackOutput *out,
                                            HighsCallbackInput *in, void *) {
         switch (type) {
@@ -332,24 +333,24 @@ void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions, bo
             if (forward) c->on_log(msg, out && out->log_type == HighsLogType::kError);
             break;
           case kCallbackSimplexInterrupt:
-            on_check(*c, *dive, XRV_CB_SIMPLEX, out, in, actions, scan.get(), c->iis ? nullptr : h);
+            on_check(*c, *dive, XRV_CB_SIMPLEX, out, in, actions, scan.get(), c->iis ? nullptr : h, obj_scale);
             break;
           case kCallbackIpmInterrupt:
-            on_check(*c, *dive, XRV_CB_BARRIER, out, in, actions, scan.get(), h);
+            on_check(*c, *dive, XRV_CB_BARRIER, out, in, actions, scan.get(), h, obj_scale);
             break;
           case kCallbackMipInterrupt:
             if (msg != kSearchCheck)
               on_stop_check(*c, in, actions);
             else if (c->mip)
-              on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h);
+              on_check(*c, *dive, XRV_CB_MIP, out, in, actions, scan.get(), h, obj_scale);
             else
-              on_check(*c, *dive, XRV_CB_MIP, out, in, nullptr, nullptr, h, false);
+              on_check(*c, *dive, XRV_CB_MIP, out, in, nullptr, nullptr, h, obj_scale, false);
             break;
           case kCallbackMipImprovingSolution:
-            on_incumbent(*c, out, actions, scan.get());
+            on_incumbent(*c, out, actions, scan.get(), obj_scale);
             break;
           case kCallbackMipUserSolution:
-            on_user_solution_query(*c, out, actions, in, scan.get());
+            on_user_solution_query(*c, out, actions, in, scan.get(), obj_scale);
             break;
           default:
             break;

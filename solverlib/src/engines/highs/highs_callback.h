@@ -48,8 +48,9 @@ class HighsActions final : public CbActions {
 // `actions`, the engine's queries for user solutions.  With a solve
 // callback the log lines are read for what the engine reports only there.
 // `engine_mip`: the engine's model is a MIP (the units' forms may make it
-// one where the model has no integer columns).
+// one where the model has no integer columns).  `obj_scale`: the engine's
+// objective is the model's times this (its values are reported divided).
 void attach_callbacks(SolveContext &ctx, Highs &highs, HighsActions *actions = nullptr,
-                      bool engine_mip = false);
+                      bool engine_mip = false, double obj_scale = 1.0);
 
 }  // namespace xrv

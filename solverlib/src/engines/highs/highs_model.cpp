@@ -483,10 +483,24 @@ static double base_dual_tolerance(const XRVenv *env, const ModelKind &kind) {
   return opttol != kParamDefs[P.OptimalityTol].defval || (kind.qp && !kind.mip) ? opttol : kHighsDualTolerance;
 }
 
-double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v) {
+double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v,
+                            double obj_scale) {
   if (!std::isnan(v.dual_tol)) return v.dual_tol;
   const double tol = base_dual_tolerance(env, kind);
-  return kind.mip ? dual_tolerance_for(s, tol) : tol;
+  return kind.mip ? dual_tolerance_for(s, tol, obj_scale) : tol;
+}
+
+double engine_objective_scale(const HighsModel &hm) {
+  double cmax = 0.0;
+  for (double c : hm.lp_.col_cost_) cmax = std::max(cmax, std::fabs(c));
+  for (double q : hm.hessian_.value_) cmax = std::max(cmax, std::fabs(q));
+  return small_objective_scale(cmax);
+}
+
+void scale_engine_objective(HighsModel &hm, double scale) {
+  for (double &c : hm.lp_.col_cost_) c *= scale;
+  hm.lp_.offset_ *= scale;
+  for (double &q : hm.hessian_.value_) q *= scale;
 }
 
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {

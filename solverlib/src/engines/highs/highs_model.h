@@ -56,11 +56,20 @@ void set_engine_infinity(Highs &highs);
 double engine_mip_tol(const XRVenv *env);
 
 // The dual feasibility tolerance HiGHS solves `s` with under `env` in
-// variant `v`: v.dual_tol where set; else OptimalityTol where the user set
+// variant `v`, in the units of the objective it is given (the model's times
+// `obj_scale`): v.dual_tol where set; else OptimalityTol where the user set
 // it (or for a continuous QP), or the engine's own (1e-7, tighter than the
 // library's default); for a MIP whose data put a smaller cost on a
-// continuous direction, dual_tolerance_for (solve/model_scale.h).
-double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v);
+// direction, dual_tolerance_for (solve/model_scale.h).
+double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v,
+                            double obj_scale = 1.0);
+
+// The power of two by which the engine's objective in `hm` is scaled
+// (small_objective_scale, solve/model_scale.h: its costs, the units'
+// columns' included).
+double engine_objective_scale(const HighsModel &hm);
+// Multiplies the costs, the constant and the Hessian of `hm` by `scale`.
+void scale_engine_objective(HighsModel &hm, double scale);
 
 // Sets the engine options that the parameters of `env` ask for.  Without
 // `runs` (the model is only handed over, the engine does not start) no

@@ -27,6 +27,7 @@
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
 #include "solve/point_check.h"
+#include "solve/model_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,18 +161,35 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero, nor such costs, in a MIP");
   }
+  // Costs all far below 1 are handed over scaled up (kSmallObjective); the
+  // engine's objective values, duals and bounds come back divided.
+  const double scale = engine_objective_scale(hm);
+  if (scale != 1.0) {
+    scale_engine_objective(hm, scale);
+    ctx.log(format("Costs all below %g: the engine solves the objective times %g, and its objective values "
+                   "below are in those units\n",
+                   kSmallObjective, scale));
+  }
+  r.obj_scale = scale;
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
   HighsActions actions(ctx, h, kind.mip);
   ActionsScope scope(ctx, ctx.cb ? &actions : nullptr);
-  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr, kind.mip);
+  attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr, kind.mip, scale);
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
-  r.dual_tol = highs_dual_tolerance(env, s, kind, v);
+  r.dual_tol = highs_dual_tolerance(env, s, kind, v, scale);
   h.setOptionValue("dual_feasibility_tolerance", r.dual_tol);
+  if (scale != 1.0) {
+    // The gaps and targets in objective units, in the engine's.
+    h.setOptionValue("mip_abs_gap", env->getd(P.MIPGapAbs) * scale);
+    const double target = env->getd(P.BestObjStop);
+    if (kind.mip && target > -XRV_INFINITY && target < XRV_INFINITY)
+      h.setOptionValue("objective_target", target * scale);
+  }
   // A large SOS set's clique, which probing finds, made the engine's setup
   // quadratic in its members (sos_large_set): one SOS2 of 200,000 members
   // spent 228 s there under a time limit of 60; 3.5 s at 50,000 without.
@@ -300,7 +318,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     r.solcount = 1;
     r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
     r.objval = ctx.objective_of(r.x.data());
-    r.engine_obj = info.objective_function_value;
+    r.engine_obj = info.objective_function_value / scale;
     // The engine's row values where it keeps them (the driver sums the
     // others from X).
     if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
@@ -310,7 +328,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // none left) has no MIP bound: the LP's optimum is its bound.
   const bool mip_search = kind.mip && info.mip_node_count >= 0;
   if (mip_search) {
-    r.objbound = r.objboundc = user_value(info.mip_dual_bound);
+    r.objbound = r.objboundc = user_value(info.mip_dual_bound / scale);
     if (r.solcount > 0) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   } else if (r.status == XRV_OPTIMAL) {
     r.objbound = r.objboundc = r.objval;
@@ -321,6 +339,10 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     r.has_dual = true;
     r.pi.assign(sol.row_dual.begin(), sol.row_dual.begin() + m);
     r.rc.assign(sol.col_dual.begin(), sol.col_dual.begin() + n);
+    if (scale != 1.0) {
+      for (double &p : r.pi) p /= scale;
+      for (double &c : r.rc) c /= scale;
+    }
   }
   const HighsBasis &basis = h.getBasis();
   if (!kind.mip && basis.valid && (int)basis.col_status.size() == n + ext.num_cols() &&

@@ -9,6 +9,7 @@
 
 #include "core/magnitudes.h"
 #include "params/param_table.h"
+#include "solve/model_scale.h"
 
 #include <algorithm>
 #include <chrono>
@@ -175,7 +176,7 @@ void Run::set_epigraph(SCIP_SOL *sol, const double *x) {
   double v = ctx.objective_of(x) - s.objcon;
   if (!whole_epigraph_)
     for (int j = 0; j < n; ++j) v -= s.obj[j] * x[j];
-  a->SCIPsetSolVal(scip, sol, t, v);
+  a->SCIPsetSolVal(scip, sol, t, v * obj_scale);
 }
 
 bool Run::stop_building() {
@@ -215,7 +216,15 @@ int Run::build() {
   const bool maximize = s.modelsense == XRV_MAXIMIZE;
   call(a->SCIPsetObjsense(scip, maximize ? SCIP_OBJSENSE_MAXIMIZE : SCIP_OBJSENSE_MINIMIZE),
        "SCIPsetObjsense");
-  if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon), "SCIPaddOrigObjoffset");
+  // Costs all far below 1 go over scaled up (small_objective_scale); the
+  // objective values that come back are divided again (obj_to_user).
+  obj_scale = small_objective_scale(s);
+  if (obj_scale != 1.0)
+    ctx.log(format("Costs all below %g: the engine solves the objective times %g, and its objective values "
+                   "below are in those units\n",
+                   kSmallObjective, obj_scale));
+  job.result->obj_scale = obj_scale;
+  if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");
 
   // Variables.
   n = s.numvars();
@@ -270,7 +279,7 @@ int Run::build() {
                      s.obj[j], inf_);
     if (!error.empty()) break;
     // The linear part may go into the epigraph row (below).
-    const double cost = whole_epigraph ? 0.0 : s.obj[j];
+    const double cost = whole_epigraph ? 0.0 : s.obj[j] * obj_scale;
     if (!call(a->SCIPcreateVarBasic(scip, &v, name_of('c', j), elb, eub, cost, vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
@@ -365,14 +374,14 @@ int Run::build() {
       if (s.qobj.val[k] == 0.0) continue;
       q1.push_back(vars[s.qobj.row[k]]);
       q2.push_back(vars[s.qobj.col[k]]);
-      qc.push_back(s.qobj.val[k]);
+      qc.push_back(s.qobj.val[k] * obj_scale);
     }
     lv.push_back(nullptr);  // the epigraph variable, once made
     lc.push_back(-1.0);
     for (int j = 0; j < n && whole_epigraph; ++j)
       if (s.obj[j] != 0.0) {
         lv.push_back(vars[j]);
-        lc.push_back(s.obj[j]);
+        lc.push_back(s.obj[j] * obj_scale);
       }
     if (call(a->SCIPcreateVarBasic(scip, &epigraph_, "", -inf_, inf_, 1.0, SCIP_VARTYPE_CONTINUOUS),
              "SCIPcreateVarBasic") &&

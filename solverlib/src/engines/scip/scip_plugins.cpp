@@ -297,7 +297,7 @@ int Run::include_plugins() {
 void Run::fill_info(CbInfo &in) {
   // SCIP answers these during the search only.
   if (a->SCIPgetStage(scip) != SCIP_STAGE_SOLVING) return;
-  in.objbnd = to_user(a->SCIPgetDualbound(scip));
+  in.objbnd = obj_to_user(a->SCIPgetDualbound(scip));
   in.nodcnt = (double)a->SCIPgetNNodes(scip);
   in.nodlft = (double)a->SCIPgetNNodesLeft(scip);
   in.itrcnt = (double)a->SCIPgetNLPIterations(scip);

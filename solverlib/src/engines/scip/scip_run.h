@@ -134,6 +134,10 @@ class Run final : public GlobalTarget, public CbActions {
   double to_engine(double v);
   int build_failed();
   double to_user(double v) const;
+  // The model's objective value of an engine objective value (the engine's
+  // objective is the model's times obj_scale, small_objective_scale).
+  double obj_to_user(double v) const { return to_user(v) / obj_scale; }
+  double obj_scale = 1.0;
   // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
   void values(SCIP_SOL *sol, std::vector<double> &x);
   // Adds `row` as a linear constraint over the original (or, in a

@@ -134,7 +134,7 @@ int Run::set_params() {
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time");
   call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
-  call(a->SCIPsetRealParam(scip, "limits/absgap", env->getd(P.MIPGapAbs)), "limits/absgap");
+  call(a->SCIPsetRealParam(scip, "limits/absgap", env->getd(P.MIPGapAbs) * obj_scale), "limits/absgap");
   const double nl = std::min(env->getd(P.NodeLimit), variant.node_limit);
   if (nl < XRV_INFINITY)
     call(a->SCIPsetLongintParam(scip, "limits/nodes", (SCIP_Longint)std::min(nl, 9e18)), "limits/nodes");
@@ -156,16 +156,19 @@ int Run::set_params() {
   const double opttol = env->getd(P.OptimalityTol);
   if (opttol != kParamDefs[P.OptimalityTol].defval) {
     call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
-  } else if (const double tol = dual_tolerance_for(*job.store, kScipDualTolerance); tol < kScipDualTolerance) {
+  } else if (const double tol = dual_tolerance_for(*job.store, kScipDualTolerance, obj_scale);
+             tol < kScipDualTolerance) {
     call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", tol), "numerics/dualfeastol");
   }
-  if (!std::isnan(variant.cutoff)) call(a->SCIPsetObjlimit(scip, variant.cutoff), "SCIPsetObjlimit");
+  // Objective values in the engine's units (obj_scale).
+  if (!std::isnan(variant.cutoff))
+    call(a->SCIPsetObjlimit(scip, variant.cutoff * obj_scale), "SCIPsetObjlimit");
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
-    call(a->SCIPsetRealParam(scip, "limits/primal", target), "limits/primal");
+    call(a->SCIPsetRealParam(scip, "limits/primal", target * obj_scale), "limits/primal");
   const double bd = env->getd(P.BestBdStop);
   if (bd > -XRV_INFINITY && bd < XRV_INFINITY)
-    call(a->SCIPsetRealParam(scip, "limits/dual", bd), "limits/dual");
+    call(a->SCIPsetRealParam(scip, "limits/dual", bd * obj_scale), "limits/dual");
   const double heur = env->getd(P.Heuristics);
   if (heur <= 0.0)
     call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_OFF, 1u), "heuristics off");
@@ -494,9 +497,9 @@ int Run::solve() {
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
     r.solcount = (int)r.pool.size();
-    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[first_kept]);
+    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[first_kept]) / obj_scale;
   }
-  double bound = transformed ? to_user(a->SCIPgetDualbound(scip)) : -no_best;
+  double bound = transformed ? obj_to_user(a->SCIPgetDualbound(scip)) : -no_best;
   if (r.status == XRV_INFEASIBLE) bound = no_best;
   if (r.status == XRV_OPTIMAL && ctx.sense * (bound - r.objval) > 0) bound = r.objval;
   r.objbound = r.objboundc = bound;
