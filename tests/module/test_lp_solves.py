@@ -35,6 +35,22 @@ def test_lp_by_hand(m):
     assert m.NumVars == 2 and m.NumConstrs == 2
 
 
+def test_slack_of_a_point_that_misses_a_row(m):
+    """Slack is the answer's point's own.  max x over x + 5e-10 z <= 1, x
+    in [0, 5], z fixed at 2e9: HiGHS drops the term of 5e-10 and answers
+    x = 1, which misses the row by 1.0 (so SUBOPTIMAL); its own row value
+    said the row was met, and Slack read 0.0 while ConstrVio read 1.0.  (A
+    solve that comes to keep that term needs another way to such a point.)"""
+    x, z = m.addVar(ub=5), m.addVar(lb=2e9, ub=2e9)
+    c = m.addConstr(x + 5e-10 * z <= 1)
+    m.setObjective(x, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.SUBOPTIMAL
+    assert (x.X, z.X) == (1.0, 2e9)
+    assert c.Slack == 1 - (x.X + 5e-10 * z.X) == -1.0
+    assert m.ConstrVio == m.MaxVio == 1.0
+
+
 def test_the_engine_fixture_routes_the_model_as_it_is(env, engine, tmp_path):
     # The LP by hand, on each engine through the routing's testing hook:
     # the model unchanged, its log naming the engine.
