@@ -63,9 +63,9 @@ QROW = ([(0, 0.1)], [(0, 0, 1.0), (1, 1, 1.0)], b"<", 30.0)
 @pytest.mark.parametrize("kind", ["lp", "mip", "qcp", "mip with a quadratic row", "no columns"])
 def test_slacks_are_rhs_minus_the_activity_at_x(newmodel, kind):
     """Slack and QCSlack, whichever engine solved: rhs minus the row's
-    activity at X, summed in the row's order (to the last bit, unless the
-    engine reports its own row values, as HiGHS does for an LP), and the
-    quality measure that compares the two finds them equal."""
+    activity at X, summed in the row's order (to the last bit: never the
+    engine's own row values), and the quality measure that compares the
+    two finds them equal."""
     m = newmodel()
     rows = ROWS
     if kind == "no columns":
@@ -87,11 +87,8 @@ def test_slacks_are_rhs_minus_the_activity_at_x(newmodel, kind):
         for j, v in terms:
             act += v * x[j]
         want.append(rhs - act)
-    exact = kind != "lp"
-    got = m.dbllist("Slack", len(rows))
-    assert got == want if exact else approx(got, want, 1e-9)
-    if exact:
-        assert m.dblattr("ConstrResidual") == 0.0
+    assert m.dbllist("Slack", len(rows)) == want
+    assert m.dblattr("ConstrResidual") == 0.0
     if "q" in kind:
         lin, quad, _, rhs = QROW
         act = 0.0

@@ -64,7 +64,6 @@ def test_names_and_the_sense_name_clash(m, xy):
     lambda x, y: (x, "<", [1, 2]),                       # no range form
     lambda x, y: (x, "<", "abc"),
     lambda x, y: (x, "!", 1),                            # a sense the library refuses
-    lambda x, y: (x, "<", float("nan")),
 ])
 def test_refusals_add_nothing(m, xy, args):
     x, y = xy
@@ -73,6 +72,26 @@ def test_refusals_add_nothing(m, xy, args):
     assert (e.value.errno, e.value.message) == (0, INVALID)
     m.update()
     assert m.NumConstrs == 0 and m.getConstrs() == []
+
+
+NAN = float("nan")
+
+
+@pytest.mark.parametrize("args, side", [
+    (lambda x, y: (x + y, "<", NAN), "right"),
+    (lambda x, y: (x, ">", NAN), "right"),
+    (lambda x, y: (x + y <= NAN,), "right"),
+    (lambda x, y: (NAN, "=", x), "left"),
+])
+def test_a_nan_side_is_named(m, xy, args, side):
+    """A NaN side is refused as every other entry point refuses a NaN
+    value: XRV.ERROR_INVALID_ARGUMENT, the side named, nothing added."""
+    with pytest.raises(TavrixError) as e:
+        m.addLConstr(*args(*xy))
+    assert e.value.errno == XRV.ERROR_INVALID_ARGUMENT
+    assert e.value.message == f"Invalid {side}-hand side of Model.addLConstr: NaN"
+    m.update()
+    assert m.NumConstrs == 0
 
 
 def test_variables_must_belong_to_the_model(env, m, xy):

@@ -35,6 +35,22 @@ def test_lp_by_hand(m):
     assert m.NumVars == 2 and m.NumConstrs == 2
 
 
+def test_slack_of_a_point_that_misses_a_row(m):
+    """Slack is the answer's point's own.  max x over x + 5e-10 z <= 1, x
+    in [0, 5], z fixed at 2e9: HiGHS drops the term of 5e-10 and answers
+    x = 1, which misses the row by 1.0 (so SUBOPTIMAL); its own row value
+    said the row was met, and Slack read 0.0 while ConstrVio read 1.0.  (A
+    solve that comes to keep that term needs another way to such a point.)"""
+    x, z = m.addVar(ub=5), m.addVar(lb=2e9, ub=2e9)
+    c = m.addConstr(x + 5e-10 * z <= 1)
+    m.setObjective(x, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.SUBOPTIMAL
+    assert (x.X, z.X) == (1.0, 2e9)
+    assert c.Slack == 1 - (x.X + 5e-10 * z.X) == -1.0
+    assert m.ConstrVio == m.MaxVio == 1.0
+
+
 def test_the_engine_fixture_routes_the_model_as_it_is(env, engine, tmp_path):
     # The LP by hand, on each engine through the routing's testing hook:
     # the model unchanged, its log naming the engine.
@@ -183,6 +199,26 @@ def test_an_unbounded_lp_is_settled_by_the_primal_simplex(m, tmp_path, build, in
         scale = max(abs(dj) for dj in d)
         for row in A:
             assert sum(a * d[j] for j, a in row.items()) <= 1e-9 * scale
+
+
+def test_no_verdict_at_the_engines_tolerance_is_solved_again_at_optimality_tol(m, tmp_path):
+    # Infeasible by two rows alone: -7000 x1 >= -0.2 keeps x1 <= 2.86e-5, so
+    # 8 x4 <= 0.037 x1 - 0.01 < 0, and x4 >= 0.  The other rows (found by
+    # reducing random LPs) leave HiGHS's simplex without presolve at its own
+    # dual tolerance, 1e-7, without a verdict; at OptimalityTol, 1e-6, it
+    # settles the model.
+    x = [m.addVar(ub=0), m.addVar(), m.addVar(lb=-INF), m.addVar(lb=-INF), m.addVar()]
+    m.addConstr(-0.0004 * x[0] - 7000 * x[1] >= -0.2)
+    m.addConstr(8 * x[4] - 0.037 * x[1] <= -0.01)
+    m.addConstr(1900 * x[2] + 0.5 * x[3] - 0.0001 * x[1] >= 1)
+    m.addConstr(-0.0009 * x[4] + 200 * x[0] - 9 * x[2] <= -90)
+    m.addConstr(-0.0005532766562817489 * x[3] + 10 * x[2] - 2000 * x[4] >= -6)
+    m.addConstr(-28 * x[4] - 110 * x[3] <= -100)
+    m.addConstr(-0.9 * x[3] - 0.00052 * x[1] - 0.0003 * x[2] >= -0.6)
+    m.setObjective(-0.01 * x[2] - 40 * x[3])
+    text = solve_logged(m, tmp_path, Presolve=0)
+    assert m.Status == XRV.INFEASIBLE
+    assert "HiGHS reached no verdict at a dual tolerance of 1e-07: solving again at 1e-06" in text
 
 
 @pytest.mark.parametrize("info", [0, 1])

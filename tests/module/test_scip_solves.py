@@ -10,7 +10,7 @@ import sys
 import pytest
 
 import tavrixpy as tx
-from conftest import run_python
+from conftest import run_python, solve_logged
 from tavrixpy import XRV
 
 
@@ -601,3 +601,34 @@ def test_products_of_integer_columns_keep_the_optimum(m):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best)
     assert [round(v.X) for v in x] == [-3, 0, 2, 2, 1]
+
+
+@pytest.mark.parametrize("params, note", [
+    ({"OptimalityTol": 2e-3}, "numerics/dualfeastol 0.001 (OptimalityTol is 0.002)"),
+    ({"OptimalityTol": 1e-2}, "numerics/dualfeastol 0.001 (OptimalityTol is 0.01)"),
+    ({"FeasibilityTol": 5e-3, "IntFeasTol": 5e-3},
+     "numerics/feastol 0.001 (the smaller of FeasibilityTol and IntFeasTol is 0.005)"),
+    ({"FeasibilityTol": 1e-3, "IntFeasTol": 1e-1}, None),
+])
+def test_tolerances_above_scips_range(m, tmp_path, params, note):
+    """Tolerances in their documented ranges but above SCIP's, whose end at
+    1e-3: SCIP solves at 1e-3, the log says so once, and the solve and the
+    IIS of a QCP (both SCIP's) work.  max x + y over the unit disc: sqrt(2)
+    at x = y = sqrt(2) / 2; with x + y >= 3 added, the disc and that row
+    are the one subsystem."""
+    x, y = m.addVar(-2, 2), m.addVar(-2, 2)
+    disc = m.addQConstr(x * x + y * y <= 1)
+    m.setObjective(x + y, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path, **params)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(math.sqrt(2), abs=1e-5)
+    assert x.X ** 2 + y.X ** 2 <= 1 + 1e-3
+    lines = [l for l in text.splitlines() if l.startswith("SCIP takes tolerances up to 0.001")]
+    assert lines == ([f"SCIP takes tolerances up to 0.001: it solves with {note}"] if note else [])
+    far = m.addConstr(x + y >= 3)
+    m.addConstr(x - y <= 10)
+    m.Params.LogFile = str(tmp_path / "iis.log")
+    m.computeIIS()
+    assert [disc.IISQConstr, far.IISConstr, x.IISLB, x.IISUB] == [1, 1, 0, 0]
+    lines = [l for l in (tmp_path / "iis.log").read_text().splitlines() if l.startswith("SCIP takes")]
+    assert len(lines) == (1 if note else 0)

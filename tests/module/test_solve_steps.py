@@ -8,7 +8,8 @@ driver's two levels (solve_with_engine and the run_engines it calls), come
 in the list's order, so that code that runs its steps in another order than
 the list says fails here.  Each mark stands right before the code of its
 step (ACTS: a name its first code lines hold), so that a call moved away
-from its mark, or deleted, fails here too."""
+from its mark, or deleted, fails here too; a step of several parts holds
+each of them before the next mark (PARTS)."""
 import re
 from pathlib import Path
 
@@ -84,6 +85,13 @@ ACTS = {
 # Code lines after a mark that the step's code must begin within.
 ACT_LINES = 3
 
+# Steps of several parts, the first of which ACTS finds: each part's code
+# lies between the step's mark and the next mark of its file.
+PARTS = {
+    "engine failure": [r"\.dual_tol = opttol", r"needs_other_engine\(", r"presolve_off = true",
+                       r"set_no_answer\(XRV_NUMERIC"],
+}
+
 
 def code_after(text, pos, count=ACT_LINES):
     """The first `count` lines of code after position `pos` (comments and
@@ -153,3 +161,19 @@ def test_every_mark_stands_before_its_steps_code():
         text = (SRC / path).read_text()
         for pos, name in marks(text):
             assert re.search(ACTS[name], code_after(text, pos)), (path, name, code_after(text, pos))
+
+
+def test_every_part_of_a_step_stands_under_its_mark():
+    files = {path for _, path in code_steps()}
+    seen = set()
+    for path in sorted(files):
+        text = (SRC / path).read_text()
+        found = marks(text)
+        for k, (pos, name) in enumerate(found):
+            if name not in PARTS:
+                continue
+            seen.add(name)
+            span = text[pos:found[k + 1][0] if k + 1 < len(found) else len(text)]
+            missing = [p for p in PARTS[name] if not re.search(p, span)]
+            assert not missing, (path, name, missing)
+    assert seen == set(PARTS)

@@ -10,7 +10,7 @@ import pytest
 import tavrixpy as tp
 from tavrixpy import XRV
 
-from conftest import run_python
+from conftest import run_python, solve_logged
 
 INF = XRV.INFINITY
 
@@ -717,3 +717,24 @@ def test_unbounded_answers_are_proven(env, build, route):
         for row, a in rows:
             act = sum(ai * v for ai, v in zip(a, d))
             assert act <= 1e-9 if row.Sense == "<" else act >= -1e-9
+
+
+@pytest.mark.parametrize("cost", [1e-7, 1e-8])
+def test_an_lp_improving_within_the_dual_tolerance_reports_its_point(env, tmp_path, cost):
+    # min -cost x - y: x + y >= 1, y - 2x <= 3, x >= 0, y <= 4.  x rises
+    # without end, the objective falling by `cost` a unit: within HiGHS's
+    # dual tolerance, so it calls -4 - cost/2 optimal (x = 0.5, y = 4).  The
+    # single-column check finds the ray (1, 0) from a point of the model:
+    # UNBOUNDED, and an LP reports that point as its solution and the ray.
+    m = tp.Model(env=env)
+    x, y = m.addVar(), m.addVar(ub=4)
+    m.addConstr(x + y >= 1)
+    m.addConstr(y - 2 * x <= 3)
+    m.setObjective(-cost * x - y)
+    text = solve_logged(m, tmp_path, InfUnbdInfo=1)
+    assert "along column 0 the model has an improving ray" in text
+    assert m.Status == XRV.UNBOUNDED
+    assert m.SolCount == 1
+    check_point(m)
+    assert m.ObjVal == pytest.approx(-cost * x.X - y.X, abs=1e-12)
+    assert m.getAttr("UnbdRay", [x, y]) == [1.0, 0.0]

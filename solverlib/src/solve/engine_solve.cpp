@@ -456,6 +456,15 @@ void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant
       r.unbounded_unchecked = false;
       r.has_ray = lp && job.env->geti(param_ids().InfUnbdInfo) != 0;
       if (r.has_ray) r.unbdray = d;
+      // An LP reports the ray's start, a checked point of the model, as its
+      // solution (as every unbounded LP does); a MIP reports no point.
+      if (lp) {
+        r.x = from;
+        r.objval = ctx.objective_of(from.data());
+        r.pool.assign(1, from);
+        r.poolobj.assign(1, r.objval);
+        r.solcount = 1;
+      }
       return;
     }
   }

@@ -138,6 +138,9 @@ struct SolveContext {
   // finite bound bounded): its bounds are no bounds of the model, and the
   // callback is shown none.
   bool boxed = false;
+  // SCIP got its ceiling for a tolerance above it, and the log said so
+  // (engines/scip/scip_solve.cpp): once per solve, not per engine run.
+  std::atomic<bool> scip_ceiling_logged{false};
 
   // Improving solutions, oldest first, and the best objective so far.
   std::mutex sol_mu;

@@ -218,13 +218,13 @@
 //  - status, objective (+-infinity without a solution; the model's
 //    objective at X, and engine_obj the engine's own), bound and gap;
 //  - X and the pool (best first; pool[0] is X), its objective values;
-//  - what only it knows: duals, basis, rays (hints for the checks), and the
-//    rows' activities where it reports them (engine_act);
+//  - what only it knows: duals, basis, rays (hints for the checks);
 //  - counts: simplex/LP iterations, barrier iterations, nodes.
 // The driver completes what follows from X alike for every engine
-// (complete_results): Slack is rhs minus the row's activity for every sense
-// (>= 0 for a satisfied '<' row, <= 0 for a satisfied '>' row), the
-// engine's activities where it gave them; QCSlack likewise, from X.
+// (complete_results): Slack is rhs minus the row's activity at X for every
+// sense (>= 0 for a satisfied '<' row, <= 0 for a satisfied '>' row), never
+// the engine's own row values (an engine that dropped a term of 1e-10 over
+// a column at 1e10 reported a missed row as met); QCSlack likewise.
 // The driver applies Cutoff, sets Runtime and writes the header (with the
 // engine chosen and why) and the summary lines.
 #include "solve/solve_job.h"
@@ -304,11 +304,9 @@ void solve_empty(const ModelStore &s, SolveResult &r) {
 // What both engines would compute alike from X: Slack, rhs minus the row's
 // activity (the engine's own activities where it reports them), and QCSlack.
 void complete_results(const ModelStore &s, SolveResult &r) {
-  std::vector<double> act;
-  act.swap(r.engine_act);
   if (r.solcount == 0 || (int)r.x.size() != s.numvars()) return;
   const int m = s.numconstrs(), nq = s.numqconstrs();
-  if ((int)act.size() != m) act = row_activities(s, m, r.x.data());
+  const std::vector<double> act = row_activities(s, m, r.x.data());
   r.slack.resize((size_t)m);
   for (int i = 0; i < m; ++i) r.slack[i] = s.rhs[i] - act[i];
   r.qcslack.resize((size_t)nq);

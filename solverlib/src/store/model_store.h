@@ -204,10 +204,6 @@ struct SolveResult {
   double itercount = 0, baritercount = 0, nodecount = 0;
   bool has_dual = false, has_basis = false, has_ray = false, has_farkas = false;
   std::vector<double> x, rc, pi, slack, qcpi, qcslack;
-  // The linear rows' activities at X as the engine reports them (HiGHS's
-  // row values of a continuous model); empty: the driver sums them from X.
-  // The driver makes Slack of them (solve/solve_with_engine.cpp).
-  std::vector<double> engine_act;
   std::vector<int> vbasis, cbasis;
   std::vector<double> unbdray, farkasdual;
   double farkasproof = 0;

@@ -4,13 +4,16 @@
 //
 // Every failure after the handle lists are set up, a library status
 // included, is reported as TavrixError(0, "Invalid argument to
-// Model.addLConstr") with the original error as its context.  Each variable
+// Model.addLConstr") with the original error as its context, except a NaN
+// side: TavrixError(XRV_ERROR_INVALID_ARGUMENT) naming it, as every other
+// entry point names a NaN value.  Each variable
 // must belong to this model and carry an index (a foreign, pending or
 // removed variable would otherwise name another column).
 #include "model/model_impl.h"
 #include "expr/linexpr.h"
 #include "expr/scalar.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -25,6 +28,16 @@ struct RowArrays {
   std::vector<int> ind;
   std::vector<double> val;
   double rhs = 0.0;  // 0 - left constant + right constant
+  const char *nan_side = nullptr;  // "left" or "right": the side whose constant is NaN
+  void add_constant(double v, double sign) {
+    if (std::isnan(v) && !nan_side) nan_side = sign > 0 ? "left" : "right";
+    rhs += -sign * v;
+  }
+};
+
+// Thrown past the general error of add_lconstr (see the top of the file).
+struct NanSide {
+  const char *side;
 };
 
 bool exact_linexpr(nb::handle o) { return Py_TYPE(o.ptr()) == (PyTypeObject *)state().LinExpr.ptr(); }
@@ -44,7 +57,7 @@ void add_expr_terms(nb::handle self, PyObject *cm, nb::handle expr, double sign,
     r.val[base + i] = sign * t.coef[i];
     r.ind[base + i] = checked_var_index_in(self, cm, t.vars[i]);
   }
-  r.rhs += -sign * t.constant;
+  r.add_constant(t.constant, sign);
 }
 
 // The left side: a LinExpr (exact type), a Var, or a number.
@@ -54,7 +67,7 @@ void left_side(nb::handle self, PyObject *cm, nb::handle lhs, RowArrays &r) {
   } else if (is_var(lhs)) {
     add_var_term(self, cm, lhs.ptr(), 1.0, r);
   } else {
-    r.rhs -= to_float(lhs);
+    r.add_constant(to_float(lhs), 1.0);
   }
 }
 
@@ -84,7 +97,7 @@ nb::object add_lconstr_checked(nb::handle self, nb::handle lhs, nb::handle sense
     // The right side: a number first, then a LinExpr, else one variable.
     double v;
     if (try_float(R, &v)) {
-      r.rhs += v;
+      r.add_constant(v, -1.0);
     } else if (exact_linexpr(R)) {
       add_expr_terms(self, cm, R, -1.0, r);
     } else {
@@ -103,7 +116,7 @@ nb::object add_lconstr_checked(nb::handle self, nb::handle lhs, nb::handle sense
     } else {
       double v;
       if (float_or_error(rhs.ptr(), &v)) {
-        r.rhs += v;
+        r.add_constant(v, -1.0);
       } else if (sense.is_none()) {
         PyErr_Clear();
       } else {
@@ -122,6 +135,7 @@ nb::object add_lconstr_checked(nb::handle self, nb::handle lhs, nb::handle sense
     }
   }
 
+  if (r.nan_side) throw NanSide{r.nan_side};
   nb::object keep;
   const char *cname = name_text(nm, keep);
   int nz = (int)r.ind.size();
@@ -150,6 +164,8 @@ nb::object md::add_lconstr(nb::handle self, nb::handle lhs, nb::handle sense, nb
   model_setup(self);
   try {
     add_lconstr_checked(self, lhs, sense, rhs, name);
+  } catch (const NanSide &e) {
+    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, std::string("Invalid ") + e.side + "-hand side of Model.addLConstr: NaN");
   } catch (nb::python_error &e) {
     e.restore();
     raise_invalid_with_context();

@@ -319,9 +319,6 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     r.x.assign(sol.col_value.begin(), sol.col_value.begin() + n);
     r.objval = ctx.objective_of(r.x.data());
     r.engine_obj = info.objective_function_value / scale;
-    // The engine's row values where it keeps them (the driver sums the
-    // others from X).
-    if (!kind.mip && (int)sol.row_value.size() == m) r.engine_act = sol.row_value;
   }
   // A MIP the engine solved as an LP (semi-continuous columns over [0, u]
   // are plain columns to it, so a model with no other discrete column has

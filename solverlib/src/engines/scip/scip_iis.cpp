@@ -219,6 +219,10 @@ int scip_iis(const SolveJob &job, SolveContext &ctx, double node_budget, bool re
       if (!run.error.empty()) rc = run.build_failed();
     }
     if (!rc) rc = run.set_params();
+    // The run's own log is the shadow model's: the note on SCIP's tolerance
+    // ceiling goes to the computation's.
+    const std::string note = scip::tolerance_ceiling_note(job.env);
+    if (!note.empty() && !ctx.scip_ceiling_logged.exchange(true)) ctx.log(note);
     if (rc) {
       out.error = job.model->errmsg;
       return 0;

@@ -35,6 +35,12 @@ namespace xrv::scip {
 // are then kept from aggregation (scip_model.cpp).
 bool sos1_bound_cuts(const ModelStore &s);
 
+// SCIP's tolerances (numerics/feastol, numerics/dualfeastol) end at 1e-3,
+// the library's at 1e-2 (IntFeasTol 1e-1): a larger value reaches SCIP as
+// 1e-3.  The log line that says so for `env`'s tolerances, or "" where
+// none is above it.
+std::string tolerance_ceiling_note(const XRVenv *env);
+
 // Where a callback was called from, for the actions it may take there.
 struct CallSite {
   int where = 0;

@@ -83,6 +83,18 @@ bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_S
 // SCIP's own dual feasibility tolerance (numerics/dualfeastol).
 constexpr double kScipDualTolerance = 1e-7;
 
+// SCIP refuses a larger tolerance (numerics/feastol, numerics/dualfeastol).
+constexpr double kScipToleranceCeiling = 1e-3;
+
+// The feasibility tolerance the user's parameters ask of SCIP, which has
+// one for rows and integrality alike, and the dual one where it was set.
+double asked_feastol(const XRVenv *env) {
+  return std::min(env->getd(param_ids().FeasibilityTol), env->getd(param_ids().IntFeasTol));
+}
+bool opttol_set(const XRVenv *env) {
+  return env->getd(param_ids().OptimalityTol) != kParamDefs[param_ids().OptimalityTol].defval;
+}
+
 bool has_integer_columns(const ModelStore &s) {
   for (char t : s.vtype)
     if (integral(t)) return true;
@@ -104,6 +116,19 @@ bool integer_products(const ModelStore &s) {
 }
 
 }  // namespace
+
+std::string tolerance_ceiling_note(const XRVenv *env) {
+  const double feastol = asked_feastol(env), opttol = env->getd(param_ids().OptimalityTol);
+  std::string what;
+  if (feastol > kScipToleranceCeiling)
+    what = format("numerics/feastol %g (the smaller of FeasibilityTol and IntFeasTol is %g)", kScipToleranceCeiling,
+                  feastol);
+  if (opttol_set(env) && opttol > kScipToleranceCeiling)
+    what += format("%snumerics/dualfeastol %g (OptimalityTol is %g)", what.empty() ? "" : ", ",
+                   kScipToleranceCeiling, opttol);
+  return what.empty() ? what : format("SCIP takes tolerances up to %g: it solves with %s\n", kScipToleranceCeiling,
+                                      what.c_str());
+}
 
 bool sos1_bound_cuts(const ModelStore &s) {
   if (s.numgenconstrs() > 0 || s.numqconstrs() > 0 || s.qobj.size() > 0) return false;
@@ -144,18 +169,22 @@ int Run::set_params() {
   if (pool > 100) call(a->SCIPsetIntParam(scip, "limits/maxsol", pool), "limits/maxsol");
   call(a->SCIPsetIntParam(scip, "randomization/randomseedshift", env->geti(P.Seed)),
        "randomization/randomseedshift");
-  // SCIP has one feasibility tolerance, for rows and integrality alike.
-  call(a->SCIPsetRealParam(scip, "numerics/feastol",
-                           std::min(env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol))),
+  // SCIP has one feasibility tolerance, for rows and integrality alike; a
+  // value above its ceiling reaches it as the ceiling (tighter: its points
+  // meet the tolerance asked for), said once per solve in the log.
+  const std::string note = tolerance_ceiling_note(env);
+  if (!note.empty() && !ctx.scip_ceiling_logged.exchange(true)) ctx.log(note);
+  call(a->SCIPsetRealParam(scip, "numerics/feastol", std::min(asked_feastol(env), kScipToleranceCeiling)),
        "numerics/feastol");
   // SCIP's dual tolerance is tighter than the library's default, and its
-  // search is tuned to it: only a value the user set reaches it, or, where
-  // the data put a cost below it on a continuous direction over a long
-  // room (piecewise-linear slopes of 1e-8 over 1e8: SCIP answered 11.5 for
-  // 16.5), a tenth of that cost.
+  // search is tuned to it: only a value the user set reaches it (at most
+  // the ceiling), or, where the data put a cost below it on a continuous
+  // direction over a long room (piecewise-linear slopes of 1e-8 over 1e8:
+  // SCIP answered 11.5 for 16.5), a tenth of that cost.
   const double opttol = env->getd(P.OptimalityTol);
-  if (opttol != kParamDefs[P.OptimalityTol].defval) {
-    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", opttol), "numerics/dualfeastol");
+  if (opttol_set(env)) {
+    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", std::min(opttol, kScipToleranceCeiling)),
+         "numerics/dualfeastol");
   } else if (const double tol = dual_tolerance_for(*job.store, kScipDualTolerance, obj_scale);
              tol < kScipDualTolerance) {
     call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", tol), "numerics/dualfeastol");
