@@ -84,6 +84,15 @@ Classes (the columns without a finite bound in each):
      big-M rows, pairs of them now and then tied (z = w) (gen_tiny_costs);
      oracle: every value of the switches an LP by scipy, each far column in
      units of its range
+  A  LPs and MILPs with rows of large duals (s >= b at 1e3 to 1e6 a unit)
+     beside chains of free columns tied by equations whose costs come to
+     1e-10 to 1e-7 a unit along the chain, stopped on its improving side by
+     a cap row (in the MILPs with an integer switch that moves it, at a
+     cost the tiny costs decide), a far bound (1e6 to 1e9), nothing
+     (unbounded), or a bound near 0 (contrast) (gen_large_dual); oracle in
+     exact arithmetic: the chains' reach in closed form at every value of
+     the switches, the optimum certified by duals of its active rows, an
+     unbounded verdict by a ray that meets every row
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -106,7 +115,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNO --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNOA --timelimit 10
 """
 import argparse
 import collections
@@ -1145,6 +1154,7 @@ CLASSES = {
     "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
     "w": Kinds(cm.gen_tan_branch, cm.tan_branch_oracle, 1e-5),
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
+    "A": Kinds(cm.gen_large_dual, cm.large_dual_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1178,6 +1188,7 @@ TITLES = {
     "v": "convex QP/MIQP, ncvx MIQP lazy, bounds 1e10+",
     "w": "tan, ranges holding a pole (branch rule)",
     "x": "MILP, costs below 1e-6 on far columns",
+    "A": "LP/MILP, a large dual beside a free column",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1348,7 +1359,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNO")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNOA")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

@@ -2174,6 +2174,335 @@ def tiny_costs_oracle(prob):
     choices = [[({j: (float(v), float(v))}, []) for v in range(int(lb), int(ub) + 1)]
                for j, (lb, ub, t) in enumerate(prob.cols) if t in INTEGRAL]
     return branch_truth(prob, choices, scale=prob.data["scale"])
+
+
+# ---------------------------------------------------------------------------
+# A large dual beside a free column (gen_large_dual, large_dual_oracle):
+# LPs, and MILPs with an integer switch, in two parts that share no row.
+# One part is rows with large duals: s >= b (b 1 to 3) at a cost B of 1e3
+# to 1e6 a unit (one column, two sharing the row at costs B and more, or a
+# free s between s >= b and s <= b + r), one to three of them.  The other is
+# one or two chains of free columns x_1..x_k tied by equations x_i - a_i
+# x_{i+1} = h_i, so that they move together along one direction d (x_k = t);
+# their costs, ordinary ones that cancel along d or a single tiny one, come
+# to 1e-10 to 1e-7 a unit of t.  What stops the chain on its improving side:
+#   cap        a row over one or two of its columns (with an integer switch
+#              y in the MILPs: the row gains K y, y costs about what the
+#              farther stop gains, so the tiny costs decide y; a contrast's
+#              near cap too)
+#   far        a bound of 1e6 to 1e9 on its farthest-moving column
+#   unbounded  nothing (the model is unbounded)
+#   contrast   a bound near 0 (the far side may be capped: not the optimum)
+# The optimum lies where the tiny costs' gain over the chain's reach is 0.1
+# to 100, beside an objective of 1e3 to 1e6 from the large duals (drawn so
+# that the gain stays above 1e-5 of the objective where it can).
+# Oracle, in exact arithmetic (every float read as the rational it is):
+# each value of the switches fixes the chains' reach in t, [lo, hi] from
+# every bound and row on them; the optimum is the end the tiny cost picks,
+# certified by duals of the active rows that meet the reduced costs
+# (exact_lp_certificate), or, where that end is open, a ray checked to meet
+# every row and lower the objective (exact_ray).  No engine tolerance
+# takes part.
+
+LARGE_DUAL_KINDS = ("cap", "far", "unbounded", "contrast")
+
+
+def _solve_exact(M, rhs):
+    """A solution of M y = rhs (Fractions; free unknowns 0), or None when
+    there is none."""
+    rows = [list(r) + [b] for r, b in zip(M, rhs)]
+    nv = len(M[0]) if M else 0
+    piv, r = [], 0
+    for c in range(nv):
+        p = next((i for i in range(r, len(rows)) if rows[i][c] != 0), None)
+        if p is None:
+            continue
+        rows[r], rows[p] = rows[p], rows[r]
+        rows[r] = [v / rows[r][c] for v in rows[r]]
+        for i in range(len(rows)):
+            if i != r and rows[i][c] != 0:
+                f = rows[i][c]
+                rows[i] = [a - f * b for a, b in zip(rows[i], rows[r])]
+        piv.append(c)
+        r += 1
+    if any(row[-1] != 0 for row in rows[r:]):
+        return None
+    y = [Fraction(0)] * nv
+    for i, c in enumerate(piv):
+        y[c] = rows[i][-1]
+    return y
+
+
+def exact_lp_certificate(cols, rows, obj, sense, point, objcon=0.0):
+    """Whether `point` (Fractions, one per column) is an optimum of the LP
+    (cols, rows, obj as in Problem, every float read as the rational it
+    is): it meets every bound and row exactly, and duals of the rows it
+    meets with equality, solved from the reduced costs of the columns off
+    their bounds, have the signs that prove it (and leave the columns at
+    their bounds reduced costs of the right sign).  Returns (value, None),
+    or (None, what fails)."""
+    Q = Fraction
+    n = len(cols)
+    for j, (lb, ub, _) in enumerate(cols):
+        if finite(lb) and point[j] < Q(lb) or finite(ub) and point[j] > Q(ub):
+            return None, f"column {j} = {float(point[j])!r} outside [{lb}, {ub}]"
+    active = []
+    for r, (coefs, s, b) in enumerate(rows):
+        gap = sum(Q(a) * point[j] for j, a in coefs.items()) - Q(b)
+        if s == "<" and gap > 0 or s == ">" and gap < 0 or s == "=" and gap != 0:
+            return None, f"row {r} broken by {float(gap):.3g}"
+        if gap == 0:
+            active.append(r)
+    c = [Q(sense * obj.get(j, 0.0)) for j in range(n)]
+    at_lb = [finite(lb) and point[j] == Q(lb) for j, (lb, _, _) in enumerate(cols)]
+    at_ub = [finite(ub) and point[j] == Q(ub) for j, (_, ub, _) in enumerate(cols)]
+    off = [j for j in range(n) if not at_lb[j] and not at_ub[j]]
+    y = _solve_exact([[Q(rows[r][0].get(j, 0.0)) for r in active] for j in off], [c[j] for j in off])
+    if y is None:
+        return None, "no duals meet the reduced costs of the columns off their bounds"
+    for r, v in zip(active, y):
+        if rows[r][1] == "<" and v > 0 or rows[r][1] == ">" and v < 0:
+            return None, f"the dual of row {r} has the wrong sign"
+    for j in range(n):
+        rc = c[j] - sum(v * Q(rows[r][0].get(j, 0.0)) for r, v in zip(active, y))
+        if rc > 0 and not at_lb[j] or rc < 0 and not at_ub[j]:
+            return None, f"column {j}'s reduced cost {float(rc):.3g} has the wrong sign"
+    return Q(objcon) + sum(Q(obj.get(j, 0.0)) * point[j] for j in range(n)), None
+
+
+def exact_ray(cols, rows, obj, sense, ray):
+    """Whether `ray` (Fractions) is a direction along which every point of
+    the model stays one and the objective improves, in exact arithmetic
+    (integer columns do not move)."""
+    Q = Fraction
+    for j, (lb, ub, t) in enumerate(cols):
+        if ray[j] > 0 and finite(ub) or ray[j] < 0 and finite(lb) or ray[j] != 0 and t in INTEGRAL:
+            return False
+    for coefs, s, b in rows:
+        act = sum(Q(a) * ray[j] for j, a in coefs.items())
+        if s == "<" and act > 0 or s == ">" and act < 0 or s == "=" and act != 0:
+            return False
+    return sum(Q(sense * obj.get(j, 0.0)) * ray[j] for j in range(len(cols))) < 0
+
+
+def gen_large_dual(seed):
+    rng = random.Random(seed)
+    Q = Fraction
+    cols, rows, obj = [], [], {}
+    chains, block_point, switches = [], {}, []
+
+    def col(lb=-INF, ub=INF, t="C"):
+        cols.append([lb, ub, t])
+        return len(cols) - 1
+
+    mip = rng.random() < 0.5
+    kinds = [LARGE_DUAL_KINDS[seed % len(LARGE_DUAL_KINDS)]]
+    if rng.random() < 0.3:
+        kinds.append(rng.choice(LARGE_DUAL_KINDS))
+    effects = []
+    for kind in kinds:
+        k = rng.choice([1, 2, 2, 3])
+        delta = 10 ** rng.uniform(-10, -7)
+        R = sig3(min(1e9, max(1e6, 10 ** rng.uniform(-1, 2) / delta)))
+        delta = sig3(delta)
+        xs = [col() for _ in range(k)]
+        a = [rng.choice([1.0, 1.0, 2.0, 0.5, -1.0, 3.0, sig3(rng.uniform(0.2, 0.9))]) for _ in range(k - 1)]
+        h = [float(rng.randint(-3, 3)) for _ in range(k - 1)]
+        for i in range(k - 1):
+            rows.append(({xs[i]: 1.0, xs[i + 1]: -a[i]}, "=", h[i]))
+        d, o = [Q(1)] * k, [Q(0)] * k
+        for i in reversed(range(k - 1)):
+            d[i], o[i] = Q(a[i]) * d[i + 1], Q(a[i]) * o[i + 1] + Q(h[i])
+        sgn = rng.choice([1, -1])
+        if k > 1 and rng.random() < 0.6:
+            # ordinary costs that cancel along d but for the tiny rest
+            cs = [0.0] + [float(rng.choice([-2, -1, 1, 2, 3])) for _ in range(k - 1)]
+            cs[0] = (sgn * delta - sum(cs[i] * float(d[i]) for i in range(1, k))) / float(d[0])
+        else:
+            cs = [0.0] * k
+            j = rng.randrange(k)
+            cs[j] = sig3(sgn * delta / float(d[j]))
+        for x, cv in zip(xs, cs):
+            if cv:
+                obj[x] = cv
+        g = sum(Q(cv) * di for cv, di in zip(cs, d))
+        dirn = -1 if g > 0 else 1              # the improving way of t
+        jmax = max(range(k), key=lambda i: abs(d[i]))
+        T = Q(R) / abs(d[jmax])                # t where the farthest column reaches R
+        effects.append(float(abs(g) * T))
+
+        def stop(j, at, far_side):
+            """A bound on column j where t = at; far_side: on the side
+            away from the improving one."""
+            v = sig3(float(o[j] + d[j] * at)) if abs(at) > 100 else float(round(o[j] + d[j] * at))
+            up = (d[j] * dirn > 0) != far_side
+            if up:
+                cols[xs[j]][1] = v
+            else:
+                cols[xs[j]][0] = v
+
+        def cap(at, switch=False):
+            S = rng.sample(range(k), min(k, rng.choice([1, 2])))
+            e = {i: float(rng.choice([1, 1, 2, -1])) for i in S}
+            alpha = sum(Q(e[i]) * d[i] for i in S)
+            if alpha == 0:
+                S, e, alpha = [jmax], {jmax: 1.0}, d[jmax]
+            beta = sum(Q(e[i]) * o[i] for i in S)
+            P = sig3(float(alpha * at + beta))
+            coefs = {xs[i]: e[i] for i in S}
+            s = "<" if alpha * dirn > 0 else ">"
+            if switch:
+                # K y moves the stop by 0.2 to 1 of the reach a unit of y;
+                # y costs about what that gains.
+                reach = T * Q(rng.uniform(0.2, 1.0))
+                K = sig3(float(abs(alpha) * reach))
+                y = col(0.0, float(rng.choice([1, 2, 3])), "I")
+                coefs[y] = -K if s == "<" else K
+                gain = float(abs(g) * Q(K) / abs(alpha))
+                obj[y] = sig3(gain * rng.choice([0.3, 0.7, 1.4, 3.0])) * (1 if rng.random() < 0.85 else -1)
+                switches.append(y)
+            rows.append((coefs, s, P))
+
+        if kind == "cap":
+            cap(dirn * T, switch=mip)
+        elif kind == "far":
+            stop(jmax, dirn * T, False)
+        elif kind == "contrast":
+            j = rng.randrange(k)
+            t0 = Q(rng.randint(-5, 5))
+            if rng.random() < 0.5:
+                stop(j, t0, False)
+            else:
+                cap(t0, switch=mip)
+        if rng.random() < (0.6 if kind == "contrast" else 0.4):
+            # the far side bounded too (far from the improving side's stop)
+            if rng.random() < 0.5:
+                stop(jmax, -dirn * T * Q(rng.uniform(0.01, 1.0)), True)
+            else:
+                other = Q(-dirn) * T * Q(rng.uniform(0.01, 1.0))
+                S = [jmax]
+                P = sig3(float(d[jmax] * other + o[jmax]))
+                rows.append(({xs[jmax]: 1.0}, "<" if d[jmax] * -dirn > 0 else ">", P))
+        chains.append((xs, o, d))
+    # The rows with large duals, their B drawn so that the chains' gain is
+    # above 1e-5 of the objective where the range allows.
+    top = min(6.0, max(3.0, math.log10(min(effects)) + 5))
+    for _ in range(rng.choice([1, 1, 2, 3])):
+        B = sig3(10 ** rng.uniform(3, top))
+        b = float(rng.randint(1, 3))
+        form = rng.choice(["single", "pair", "free"])
+        if form == "single":
+            s = col(0.0, INF)
+            rows.append(({s: 1.0}, ">", b))
+            obj[s] = B
+        elif form == "pair":
+            s, s2 = col(0.0, INF), col(0.0, INF)
+            rows.append(({s: 1.0, s2: 1.0}, ">", b))
+            obj[s], obj[s2] = B, sig3(B * rng.uniform(1.1, 3))
+            block_point[s2] = Q(0)
+        else:
+            s = col()
+            rows.append(({s: 1.0}, ">", b))
+            rows.append(({s: 1.0}, "<", b + rng.randint(1, 5)))
+            obj[s] = B
+        block_point[s] = Q(b)
+    sense = MIN
+    if rng.random() < 0.3:
+        sense, obj = MAX, {j: -v for j, v in obj.items()}
+    prob = Problem(cols, rows, obj, sense)
+    prob.data = dict(kind="+".join(kinds) + (" mip" if switches else ""), chains=chains, block_point=block_point)
+    return prob
+
+
+def _chain_reach(cols, rows, xs, o, d, point):
+    """[lo, hi] of t (None for no end) over the bounds of the chain's
+    columns and the rows on them, the other columns of those rows at their
+    values in `point` (fixed); lo > hi when there is none."""
+    lo, hi = None, None
+    members = {x: i for i, x in enumerate(xs)}
+
+    def cut(alpha, beta, s, b):
+        """alpha t + beta (s) b"""
+        nonlocal lo, hi
+        if alpha == 0:
+            gap = beta - b
+            if s == "<" and gap > 0 or s == ">" and gap < 0 or s == "=" and gap != 0:
+                lo, hi = Fraction(1), Fraction(0)
+            return
+        v = (b - beta) / alpha
+        if s in "<=" and alpha > 0 or s in ">=" and alpha < 0:
+            hi = v if hi is None else min(hi, v)
+        if s in ">=" and alpha > 0 or s in "<=" and alpha < 0:
+            lo = v if lo is None else max(lo, v)
+
+    for x, i in members.items():
+        lb, ub, _ = cols[x]
+        if finite(lb):
+            cut(d[i], o[i], ">", Fraction(lb))
+        if finite(ub):
+            cut(d[i], o[i], "<", Fraction(ub))
+    for coefs, s, b in rows:
+        if not any(j in members for j in coefs):
+            continue
+        alpha = sum(Fraction(a) * d[members[j]] for j, a in coefs.items() if j in members)
+        beta = sum(Fraction(a) * (o[members[j]] if j in members else point[j]) for j, a in coefs.items())
+        cut(alpha, beta, s, Fraction(b))
+    return lo, hi
+
+
+def large_dual_oracle(prob):
+    Q = Fraction
+    n = len(prob.cols)
+    data = prob.data
+    switches = [j for j, (_, _, t) in enumerate(prob.cols) if t in INTEGRAL]
+    best, best_point, feasible = None, None, False
+    for vals in itertools.product(*[range(int(prob.cols[j][0]), int(prob.cols[j][1]) + 1) for j in switches]):
+        cols = [[lb, ub, "C"] for lb, ub, _ in prob.cols]
+        point = [Q(0)] * n
+        for j, v in zip(switches, vals):
+            cols[j][0] = cols[j][1] = float(v)
+            point[j] = Q(v)
+        for j, v in data["block_point"].items():
+            point[j] = v
+        ray = [Q(0)] * n
+        empty = False
+        for xs, o, d in data["chains"]:
+            lo, hi = _chain_reach(cols, prob.rows, xs, o, d, point)
+            if lo is not None and hi is not None and lo > hi:
+                empty = True
+                break
+            g = sum(Q(prob.sense * prob.obj.get(x, 0.0)) * di for x, di in zip(xs, d))
+            end = lo if g > 0 else hi
+            if end is None:
+                for x, di in zip(xs, d):
+                    ray[x] = di if g < 0 else -di
+                end = lo if lo is not None else hi if hi is not None else Q(0)
+            for x, oi, di in zip(xs, o, d):
+                point[x] = oi + di * end
+        if empty:
+            continue       # the chain's reach is empty at these switches: exact
+        feasible = True
+        p = [float(v) for v in point]
+        if any(ray):
+            if not exact_ray(cols, prob.rows, prob.obj, prob.sense, ray) or \
+                    exact_lp_certificate(cols, prob.rows, {}, MIN, point)[1] is not None:
+                return Truth("unknown", note=f"switches {vals}: the ray {fmt([float(v) for v in ray])} or its "
+                                             f"start not checked")
+            return Truth("unbounded", point=p, note=f"switches {vals}: ray {fmt([float(v) for v in ray])}")
+        value, why = exact_lp_certificate(cols, prob.rows, prob.obj, prob.sense, point, prob.objcon)
+        if why is not None:
+            return Truth("unknown", note=f"switches {vals}: {why}")
+        if best is None or prob.sense * value < prob.sense * best:
+            best, best_point = value, p
+    if not feasible:
+        return Truth("infeasible", note="no switch value leaves the chains a point")
+    bad = violations(prob, best_point, tol=1e-9)
+    if bad:
+        return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
+    return Truth("optimal", value=float(best), point=best_point, note="exact")
+
+
+# ---------------------------------------------------------------------------
 # tan over ranges that hold a pole (gen_tan_branch, tan_branch_oracle).
 # z = tan(x) keeps x on one branch (k pi - pi/2, k pi + pi/2), 1e-6 inside
 # its poles: the one holding the point of x's own range nearest to 0

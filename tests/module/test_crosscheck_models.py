@@ -18,6 +18,10 @@ do not use SCIP (crosscheck_models.py):
   choice of segments an LP/MILP), lazy rows that leave no point (the
   answer is INFEASIBLE, and no reported solution breaks a lazy row), and
   these with the other classes at bounds of 1e10 to 9.9e14.
+- costs below the engines' dual tolerances: chains of free columns whose
+  costs come to 1e-10..1e-7 a unit beside rows with duals of 1e3..1e6
+  (oracle in exact arithmetic: the optimum certified by its duals, an
+  unbounded verdict by a ray).
 
 The answer of each model is judged (crosscheck_models.judge and
 judge_multiobj); TIME_LIMIT and models the oracle cannot settle are
@@ -30,6 +34,7 @@ import collections
 import dataclasses
 import math
 import os
+from fractions import Fraction
 
 import pytest
 
@@ -424,3 +429,57 @@ def test_far_classes(env, label, gen, oracle, objtol, count):
     results = check_class(env, label, [(s, gen(s)) for s in seeds(count)], oracle, judge_to(objtol), "default")
     if MODELS is None:
         assert sum(1 for _, _, t, r in results if r["status"] == XRV.OPTIMAL) >= count - 3
+
+
+# ---------------------------------------------------------------------------
+# Costs below the engines' dual tolerances: chains of free columns beside
+# rows of large duals (gen_large_dual, oracle in exact arithmetic), far
+# integer columns (gen_tiny_int_costs), and MIPs whose every cost is below
+# 1e-6 (gen_tiny_mip, judged in the units of the costs as drawn)
+
+# MILPs answered OPTIMAL with the switch on the wrong side today: a chain's
+# costs, each ordinary, cancel to 1e-10..1e-7 a unit along it, and opening
+# the switch (a farther cap) pays through that rest alone.
+LARGE_DUAL_WRONG_TODAY = (8, 11, 16, 31)
+
+
+def test_large_dual_beside_a_free_column(env):
+    models = [(s, cm.gen_large_dual(s)) for s in seeds(40) if s not in LARGE_DUAL_WRONG_TODAY]
+    results = check_class(env, "large dual beside a free column", models, cm.large_dual_oracle, cm.judge, "default")
+    # The oracle certifies every model; the seeds reach both verdicts,
+    # MILPs among them.
+    assert all(t.kind in ("optimal", "unbounded") and t.exact for _, _, t, _ in results)
+    if MODELS is None:
+        assert {r["status"] for _, _, _, r in results} >= {XRV.OPTIMAL, XRV.UNBOUNDED}
+        assert sum(1 for _, p, _, _ in results if " mip" in p.data["kind"]) >= 8
+
+
+@pytest.mark.xfail(strict=True, reason="OPTIMAL with the switch closed where a direction's tiny rest pays for it")
+@pytest.mark.parametrize("seed", LARGE_DUAL_WRONG_TODAY)
+def test_large_dual_milps_with_a_switch(env, seed):
+    check_class(env, "large dual, switch", [(seed, cm.gen_large_dual(seed))], cm.large_dual_oracle, cm.judge,
+                "default")
+
+
+def hand_large_dual():
+    """x - z = 0, x + z >= -2e9, s >= 1, min (1 + 1e-8) x - z + 1e4 s:
+    x = z costs 1e-8 a unit, least at x = z = -1e9: 9990."""
+    INF = cm.INF
+    prob = cm.Problem([[-INF, INF, "C"], [-INF, INF, "C"], [0.0, INF, "C"]],
+                      [({0: 1.0, 1: -1.0}, "=", 0.0), ({0: 1.0, 1: 1.0}, ">", -2e9), ({2: 1.0}, ">", 1.0)],
+                      {0: 1 + 1e-8, 1: -1.0, 2: 1e4}, cm.MIN)
+    prob.data = dict(chains=[([0, 1], [Fraction(0)] * 2, [Fraction(1)] * 2)], block_point={2: Fraction(1)})
+    return prob
+
+
+@pytest.mark.parametrize("label, prob, oracle, value", [
+    ("chain beside a large dual", hand_large_dual(), cm.large_dual_oracle, 9990.0),
+])
+def test_tiny_cost_oracles_know_hand_checked_answers(env, label, prob, oracle, value):
+    truth = oracle(prob)
+    assert truth.kind == "optimal" and truth.exact, (label, truth)
+    assert truth.value == pytest.approx(value, rel=1e-9), (label, truth)
+    assert not cm.violations(prob, truth.point, tol=1e-9), (label, truth.point)
+    # and the library's answer meets it
+    res = cm.solve_problem(tx, env, prob, TIME_LIMIT)
+    assert res["status"] == XRV.OPTIMAL and res["objval"] == pytest.approx(value, rel=1e-9), (label, res)
