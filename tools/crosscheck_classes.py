@@ -93,6 +93,11 @@ Classes (the columns without a finite bound in each):
      exact arithmetic: the chains' reach in closed form at every value of
      the switches, the optimum certified by duals of its active rows, an
      unbounded verdict by a ray that meets every row
+  B  the models of x with most far columns integer (gen_tiny_int_costs);
+     oracle: x's with those columns relaxed, exact there (they meet only
+     big-M rows and equations w = z with unit coefficients and whole-number
+     data, so each LP's optimum puts them on whole numbers), its point
+     rounded and checked
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -115,7 +120,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNOA --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNOAB --timelimit 10
 """
 import argparse
 import collections
@@ -1155,6 +1160,7 @@ CLASSES = {
     "w": Kinds(cm.gen_tan_branch, cm.tan_branch_oracle, 1e-5),
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
     "A": Kinds(cm.gen_large_dual, cm.large_dual_oracle),
+    "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1189,6 +1195,7 @@ TITLES = {
     "w": "tan, ranges holding a pole (branch rule)",
     "x": "MILP, costs below 1e-6 on far columns",
     "A": "LP/MILP, a large dual beside a free column",
+    "B": "MILP, costs below 1e-6 on integer columns",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1359,7 +1366,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNOA")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNOAB")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

@@ -2503,6 +2503,59 @@ def large_dual_oracle(prob):
 
 
 # ---------------------------------------------------------------------------
+# Costs below 1e-6 on integer columns that move far (gen_tiny_int_costs,
+# tiny_int_costs_oracle): gen_tiny_costs's models with most of their far
+# columns (ranges 1e6 to 1e9, or no upper bound) integer, the others
+# continuous beside them.  A far column meets only its switch's big-M row
+# (K y <= w or w <= K y, K and the bounds whole numbers) and equations w = z
+# with other far columns, with unit coefficients: with the switches fixed,
+# each set of tied far columns is one value between whole-number ends, and
+# the LP's optimum puts it on one of them.  So the oracle relaxes the far
+# integer columns (exact here), solves every value of the switches as
+# tiny_costs_oracle does (each far column in units of its range), rounds
+# the far columns of its point and checks the point against the model; an
+# unbounded relaxation with an integer point is an unbounded MILP (rational
+# data).
+
+def gen_tiny_int_costs(seed):
+    prob = gen_tiny_costs(seed)
+    rng = random.Random(seed * 7 + 1)
+    far = sorted(prob.data["scale"])
+    ints = [w for w in far if rng.random() < 0.75] or [rng.choice(far)]
+    for w in ints:
+        prob.cols[w][2] = "I"
+    prob.data["far_int"] = ints
+    return prob
+
+
+def tiny_int_costs_oracle(prob):
+    ints = set(prob.data["far_int"])
+    for j in ints:
+        if not all(not finite(v) or float(v).is_integer() for v in prob.cols[j][:2]):
+            return Truth("unknown", note=f"far integer column {j} with a fractional bound")
+    for coefs, s, b in prob.rows:
+        # the integrality of the relaxation's optimum rests on this
+        if ints & set(coefs) and not (all(float(a).is_integer() for a in coefs.values()) and float(b).is_integer()
+                                      and all(abs(coefs[j]) == 1 for j in coefs if j in prob.data["scale"])):
+            return Truth("unknown", note=f"row {coefs} {s} {b} over a far integer column")
+    relaxed = dataclasses.replace(prob, cols=[[lb, ub, "C" if j in ints else t]
+                                              for j, (lb, ub, t) in enumerate(prob.cols)])
+    relaxed.data = prob.data
+    t = tiny_costs_oracle(relaxed)
+    if t.point is None:
+        return t
+    p = [float(round(v)) if j in ints else v for j, v in enumerate(t.point)]
+    bad = violations(prob, p, tol=1e-9)
+    if bad:
+        return Truth("unknown", note=f"the relaxation's point rounded breaks {bad[:2]} ({t.kind})")
+    if t.kind == "unbounded":
+        return Truth("unbounded", point=p, note=t.note)
+    value = objective(prob, p)
+    exact = t.exact and t.kind == "optimal" and abs(value - t.value) <= 1e-9 * (1 + abs(value))
+    return Truth(t.kind, value=value, point=p, exact=exact, note=t.note)
+
+
+# ---------------------------------------------------------------------------
 # tan over ranges that hold a pole (gen_tan_branch, tan_branch_oracle).
 # z = tan(x) keeps x on one branch (k pi - pi/2, k pi + pi/2), 1e-6 inside
 # its poles: the one holding the point of x's own range nearest to 0

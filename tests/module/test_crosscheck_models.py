@@ -21,7 +21,7 @@ do not use SCIP (crosscheck_models.py):
 - costs below the engines' dual tolerances: chains of free columns whose
   costs come to 1e-10..1e-7 a unit beside rows with duals of 1e3..1e6
   (oracle in exact arithmetic: the optimum certified by its duals, an
-  unbounded verdict by a ray).
+  unbounded verdict by a ray), and far integer columns at costs below 1e-6.
 
 The answer of each model is judged (crosscheck_models.judge and
 judge_multiobj); TIME_LIMIT and models the oracle cannot settle are
@@ -461,6 +461,15 @@ def test_large_dual_milps_with_a_switch(env, seed):
                 "default")
 
 
+def test_tiny_costs_on_far_integer_columns(env):
+    results = check_class(env, "tiny costs on far integer columns", [(s, cm.gen_tiny_int_costs(s)) for s in seeds(40)],
+                          cm.tiny_int_costs_oracle, cm.judge, "default")
+    if MODELS is None:
+        # Some optima put a far integer column far out (1e5 or more).
+        assert sum(1 for _, p, t, _ in results if t.kind == "optimal" and
+                   any(abs(t.point[w]) >= 1e5 for w in p.data["far_int"])) >= 5
+
+
 def hand_large_dual():
     """x - z = 0, x + z >= -2e9, s >= 1, min (1 + 1e-8) x - z + 1e4 s:
     x = z costs 1e-8 a unit, least at x = z = -1e9: 9990."""
@@ -472,8 +481,21 @@ def hand_large_dual():
     return prob
 
 
+def hand_far_integers():
+    """min -x0 + 1.05e-8 w + 1.84e-8 z, 2.35e7 y <= w, x0 <= 3 y - 1,
+    x0 <= 0.5, z = w, w and z integer: y = 1 opens x0 = 0.5 and costs
+    2.89e-8 * 2.35e7: 0.17915 (y = 0: 1)."""
+    INF = cm.INF
+    prob = cm.Problem([[-50.0, INF, "C"], [0.0, INF, "I"], [0.0, 1.0, "I"], [0.0, 8.22e7, "I"]],
+                      [({2: 2.35e7, 1: -1.0}, "<", 0.0), ({0: 1.0, 2: -3.0}, "<", -1.0), ({0: 1.0}, "<", 0.5),
+                       ({3: 1.0, 1: -1.0}, "=", 0.0)], {0: -1.0, 1: 1.05e-8, 3: 1.84e-8}, cm.MIN)
+    prob.data = dict(scale={1: 2.35e7, 3: 8.22e7}, far_int=[1, 3])
+    return prob
+
+
 @pytest.mark.parametrize("label, prob, oracle, value", [
     ("chain beside a large dual", hand_large_dual(), cm.large_dual_oracle, 9990.0),
+    ("far integer columns tied", hand_far_integers(), cm.tiny_int_costs_oracle, 0.17915),
 ])
 def test_tiny_cost_oracles_know_hand_checked_answers(env, label, prob, oracle, value):
     truth = oracle(prob)
