@@ -98,6 +98,11 @@ Classes (the columns without a finite bound in each):
      big-M rows and equations w = z with unit coefficients and whole-number
      data, so each LP's optimum puts them on whole numbers), its point
      rounded and checked
+  F  small MIPs (set covers, knapsacks, generalised assignments, random
+     MIPs with free columns) with every cost times 1e-10 to 1e-7
+     (gen_tiny_mip), solved with MIPGapAbs 0; oracle: the model with its
+     costs as drawn (enumeration or scipy), its optimum times the factor;
+     judged in those units, relative to the optimum
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -120,7 +125,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNOAB --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNOABF --timelimit 10
 """
 import argparse
 import collections
@@ -1123,6 +1128,24 @@ class Edge(Class):
         return cm.judge(prob, truth, res) or cm.solutions_meet_model(prob, truth, res)
 
 
+class TinyMIP(Linear):
+    """Every cost below 1e-6: solved with MIPGapAbs 0 (at its default, 1e-10,
+    an OPTIMAL may stop a percent from an optimum of 1e-8), judged in the
+    units of the costs as drawn."""
+    env = None
+
+    def __init__(self):
+        super().__init__(cm.gen_tiny_mip, cm.tiny_mip_oracle)
+
+    def solve(self, tx, env, model, timelimit):
+        if TinyMIP.env is None:
+            TinyMIP.env = tx.Env(params={"OutputFlag": 0, "MIPGapAbs": 0.0})
+        return cm.solve_problem(tx, TinyMIP.env, model, timelimit)
+
+    def judge(self, model, truth, res, env):
+        return cm.judge_tiny_mip(model, truth, res)
+
+
 class FarGenconstr(Control):
     """The models of c with every open bound at +-B, B drawn from [1e10,
     9.9e14]."""
@@ -1161,6 +1184,7 @@ CLASSES = {
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
     "A": Kinds(cm.gen_large_dual, cm.large_dual_oracle),
     "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
+    "F": TinyMIP(),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1196,6 +1220,7 @@ TITLES = {
     "x": "MILP, costs below 1e-6 on far columns",
     "A": "LP/MILP, a large dual beside a free column",
     "B": "MILP, costs below 1e-6 on integer columns",
+    "F": "MIP, every cost below 1e-6",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1366,7 +1391,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNOAB")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNOABF")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

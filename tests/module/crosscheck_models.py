@@ -2556,6 +2556,126 @@ def tiny_int_costs_oracle(prob):
 
 
 # ---------------------------------------------------------------------------
+# MIPs whose every cost is below 1e-6 (gen_tiny_mip, tiny_mip_oracle,
+# judge_tiny_mip): small MIPs of four kinds in turn (set covers, bounded
+# knapsacks with one to three rows, generalised assignments, the random
+# MIPs of tests/module/random_models.py with free columns) with every
+# objective coefficient times a factor of 1e-10 to 1e-7.  A positive factor
+# keeps the optimal points, so the oracle solves the model with its costs
+# as drawn, by enumeration of every integer point (knapsacks, assignments)
+# or by scipy (covers, random MIPs: linear_oracle), and its optimum times
+# the factor is the answer.  The judge reads the answer in the units of
+# the costs as drawn (ObjVal over the factor) at judge's tolerance there:
+# relative, 1e-6 of the optimum (and of the largest cost, the gap the
+# library allows an objective with small values).  The solves set
+# MIPGapAbs 0: at its default, 1e-10, an OPTIMAL may stop a percent from an
+# optimum of 1e-8.
+
+TINY_MIP_KINDS = ("cover", "knapsack", "assignment", "random")
+
+
+def _tiny_mip_base(seed, kind):
+    """The model with its costs as drawn, and how its oracle solves it
+    ("enumerate" with the points and their mask, or "scipy")."""
+    rng = random.Random(seed)
+    if kind == "cover":
+        n = rng.randint(15, 40)
+        rows = []
+        for _ in range(rng.randint(10, 30)):
+            rows.append(({j: 1.0 for j in rng.sample(range(n), rng.randint(2, 6))}, ">", 1.0))
+        return Problem([[0.0, 1.0, "B"] for _ in range(n)], rows,
+                       {j: float(rng.randint(10, 100)) for j in range(n)}, MIN), None
+    if kind == "knapsack":
+        n = rng.randint(4, 6)
+        u = [rng.randint(1, 4) for _ in range(n)]
+        pts = np.array(list(itertools.product(*[range(v + 1) for v in u])), dtype=np.int64)
+        rows, ok = [], np.ones(len(pts), dtype=bool)
+        for _ in range(rng.randint(1, 3)):
+            w = np.array([rng.randint(2, 15) for _ in range(n)])
+            cap = int(rng.uniform(0.2, 0.6) * (w * np.array(u)).sum())
+            rows.append(({j: float(w[j]) for j in range(n)}, "<", float(cap)))
+            ok &= pts @ w <= cap
+        if rng.random() < 0.3:
+            # at least so much of the first item: sometimes out of reach
+            need = rng.randint(1, u[0])
+            rows.append(({0: 1.0}, ">", float(need)))
+            ok &= pts[:, 0] >= need
+        obj = {j: float(rng.randint(10, 100)) for j in range(n)}
+        return Problem([[0.0, float(v), "I"] for v in u], rows, obj, MAX), (pts, ok)
+    if kind == "assignment":
+        n, m = rng.randint(5, 8), rng.randint(2, 3)
+        w = [[rng.randint(5, 25) for _ in range(m)] for _ in range(n)]
+        X = {(i, j): i * m + j for i in range(n) for j in range(m)}
+        caps = [math.floor(sum(w[i][j] for i in range(n)) / m * rng.uniform(0.9, 1.4)) for j in range(m)]
+        rows = [({X[i, j]: 1.0 for j in range(m)}, "=", 1.0) for i in range(n)]
+        rows += [({X[i, j]: float(w[i][j]) for i in range(n)}, "<", float(caps[j])) for j in range(m)]
+        obj = {X[i, j]: float(rng.randint(1, 20)) for i in range(n) for j in range(m)}
+        assign = np.array(list(itertools.product(range(m), repeat=n)))
+        pts = np.zeros((len(assign), n * m), dtype=np.int64)
+        for i in range(n):
+            pts[np.arange(len(assign)), i * m + assign[:, i]] = 1
+        ok = np.ones(len(pts), dtype=bool)
+        for j in range(m):
+            ok &= pts[:, [X[i, j] for i in range(n)]] @ np.array([w[i][j] for i in range(n)]) <= caps[j]
+        return Problem([[0.0, 1.0, "B"] for _ in X], rows, obj, MIN), (pts, ok)
+    import random_models
+    cols, rows, obj, sense = random_models.random_mip(seed)
+    cols = [[lb if math.isfinite(lb) else -INF, ub if math.isfinite(ub) else INF, vt] for lb, ub, vt in cols]
+    rows = [({j: a for j, a in zip(idx, coef)}, s, rhs) for idx, coef, s, rhs in rows]
+    return Problem(cols, rows, {j: c for j, c in enumerate(obj) if c}, MIN if sense == 1 else MAX), None
+
+
+def gen_tiny_mip(seed):
+    kind = TINY_MIP_KINDS[seed % len(TINY_MIP_KINDS)]
+    base, points = _tiny_mip_base(seed, kind)
+    factor = sig3(10 ** random.Random(seed * 7 + 2).uniform(-10, -7))
+    prob = dataclasses.replace(base, obj={j: c * factor for j, c in base.obj.items()})
+    prob.data = dict(kind=kind, base=base, points=points, factor=factor)
+    return prob
+
+
+def tiny_mip_oracle(prob):
+    base, points, f = prob.data["base"], prob.data["points"], prob.data["factor"]
+    if points is not None:
+        pts, ok = points
+        if not ok.any():
+            t = Truth("infeasible", note="no integer point")
+        else:
+            c = np.array([base.obj.get(j, 0.0) for j in range(len(base.cols))])
+            vals = pts @ c
+            k = int(np.argmin(base.sense * vals + np.where(ok, 0, np.inf)))
+            p = [float(v) for v in pts[k]]
+            t = Truth("optimal", value=objective(base, p), point=p, note="every integer point")
+    else:
+        t = linear_oracle(base)
+    out = Truth(t.kind, value=objective(prob, t.point) if t.point is not None else None, point=t.point,
+                exact=t.exact, note=t.note)
+    out.base = t
+    return out
+
+
+def judge_tiny_mip(prob, truth, res):
+    """judge in the units of the costs as drawn: the answer's ObjVal over
+    the factor against the oracle's unscaled answer."""
+    base, f = prob.data["base"], prob.data["factor"]
+    bt = getattr(truth, "base", None)
+    if bt is None:
+        bt = Truth(truth.kind, value=truth.value / f if truth.value is not None else None, point=truth.point,
+                   exact=truth.exact, note=truth.note)
+    r = dict(res)
+    if r.get("objval") is not None:
+        r["objval"] = r["objval"] / f
+    v = judge(base, bt, r)
+    if v is not None and v[0] == BEATEN and bt.value is not None and r.get("objval") is not None:
+        cmax = max([abs(c) for c in base.obj.values()] or [0.0])
+        if abs(r["objval"] - bt.value) <= 1e-6 * (abs(bt.value) + cmax):
+            return None
+    if v is None:
+        return None
+    return v[0], f"{prob.data['kind']}, costs times {f:g}, in the units of the costs as drawn: {v[1]}"
+
+
+# ---------------------------------------------------------------------------
 # tan over ranges that hold a pole (gen_tan_branch, tan_branch_oracle).
 # z = tan(x) keeps x on one branch (k pi - pi/2, k pi + pi/2), 1e-6 inside
 # its poles: the one holding the point of x's own range nearest to 0

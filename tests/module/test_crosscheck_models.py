@@ -21,7 +21,9 @@ do not use SCIP (crosscheck_models.py):
 - costs below the engines' dual tolerances: chains of free columns whose
   costs come to 1e-10..1e-7 a unit beside rows with duals of 1e3..1e6
   (oracle in exact arithmetic: the optimum certified by its duals, an
-  unbounded verdict by a ray), and far integer columns at costs below 1e-6.
+  unbounded verdict by a ray), far integer columns at costs below 1e-6,
+  and small MIPs whose every cost is times 1e-10..1e-7 (judged in the
+  units of the costs as drawn).
 
 The answer of each model is judged (crosscheck_models.judge and
 judge_multiobj); TIME_LIMIT and models the oracle cannot settle are
@@ -470,6 +472,22 @@ def test_tiny_costs_on_far_integer_columns(env):
                    any(abs(t.point[w]) >= 1e5 for w in p.data["far_int"])) >= 5
 
 
+def test_mips_whose_every_cost_is_tiny():
+    # MIPGapAbs 0: at its default, 1e-10, OPTIMAL may stop a percent short
+    # of an optimum of 1e-8.
+    env = tx.Env(params={"OutputFlag": 0, "MIPGapAbs": 0.0})
+    try:
+        results = check_class(env, "every cost below 1e-6", [(s, cm.gen_tiny_mip(s)) for s in seeds(40)],
+                              cm.tiny_mip_oracle, cm.judge_tiny_mip, "default")
+    finally:
+        env.dispose()
+    if MODELS is None:
+        # Optima of covers, knapsacks and assignments; the random MIPs are
+        # mostly infeasible or unbounded.
+        assert {p.data["kind"] for _, p, t, r in results if t.kind == "optimal" and r["status"] == XRV.OPTIMAL} \
+            >= {"cover", "knapsack", "assignment"}
+
+
 def hand_large_dual():
     """x - z = 0, x + z >= -2e9, s >= 1, min (1 + 1e-8) x - z + 1e4 s:
     x = z costs 1e-8 a unit, least at x = z = -1e9: 9990."""
@@ -493,9 +511,20 @@ def hand_far_integers():
     return prob
 
 
+def hand_tiny_cover():
+    """Cover the pairs (0, 1), (1, 2), (2, 3) at costs 3, 5, 4, 2 times
+    1e-9: {1, 3} or {0, 2}, 7e-9."""
+    base = cm.Problem([[0.0, 1.0, "B"] for _ in range(4)], [({0: 1.0, 1: 1.0}, ">", 1.0),
+                      ({1: 1.0, 2: 1.0}, ">", 1.0), ({2: 1.0, 3: 1.0}, ">", 1.0)], {0: 3.0, 1: 5.0, 2: 4.0, 3: 2.0})
+    prob = dataclasses.replace(base, obj={j: c * 1e-9 for j, c in base.obj.items()})
+    prob.data = dict(kind="cover", base=base, points=None, factor=1e-9)
+    return prob
+
+
 @pytest.mark.parametrize("label, prob, oracle, value", [
     ("chain beside a large dual", hand_large_dual(), cm.large_dual_oracle, 9990.0),
     ("far integer columns tied", hand_far_integers(), cm.tiny_int_costs_oracle, 0.17915),
+    ("set cover at costs of 1e-9", hand_tiny_cover(), cm.tiny_mip_oracle, 7e-9),
 ])
 def test_tiny_cost_oracles_know_hand_checked_answers(env, label, prob, oracle, value):
     truth = oracle(prob)
