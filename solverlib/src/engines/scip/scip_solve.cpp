@@ -521,6 +521,9 @@ EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &pla
     run.watch_stops = true;
     ActionsScope scope(ctx, &run);
     int rc = run.build();
+    if (!rc && run.build_stopped())
+      ctx.log(format("Stopped while SCIP's model was built, with %zu of its variables and constraints made\n",
+                     run.made()));
     if (!rc) rc = run.set_params();
     if (!rc) rc = run.solve();
     failed = rc != 0 && run.solve_failed;
