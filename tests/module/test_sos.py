@@ -605,3 +605,27 @@ def test_terminate_while_scips_model_is_built(env):
     assert not any(line.startswith("presolving") for line in lines), lines
     m.dispose()
 
+
+def test_scip_keeps_time_for_freeing_a_large_instance(env):
+    # SCIP copies a large instance as its solve starts and frees both
+    # copies after it, looking at no limit (a set of 10^6 members: 8 s and
+    # 5.7 s, its build 1.8 s): SCIP's time limit keeps room for the
+    # freeing, more than building and copying took, and the log says how
+    # much.  terminate() as it says so ends the solve.
+    n = 100_000
+    m, x, best = one_large_set(env, n, 1, 0.0)
+    m.Params.TimeLimit = 1000
+
+    def stop(model, line):
+        if "kept for freeing it" in line:
+            model.terminate()
+
+    lines = scip_log_solve(m, stop)
+    said = [hit for line in lines if (hit := re.search(
+        r"built in ([\d.]+) s and copied in ([\d.]+) s: SCIP gets ([\d.]+) s of the ([\d.]+) s left, "
+        r"([\d.]+) s are kept", line))]
+    assert len(said) == 1, lines
+    build, copy, gets, left, kept = map(float, said[0].groups())
+    assert kept > build + copy and abs(gets + kept - left) <= 0.011 and left < 1000
+    assert m.Status == XRV.INTERRUPTED
+    m.dispose()
