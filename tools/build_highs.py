@@ -84,14 +84,18 @@ BUILD_REVISION = 2
 #    run in parallel), and an LP so interrupted counts as one stopped by its
 #    time limit.
 #  - The presolve's enumeration of the solutions of short binary rows (up
-#    to 400 rows, each propagated over the whole model per solution) and
-#    its sparsification (one pass per equation, whose fill marks each
-#    column changed, a pass over its column) looked at neither stop until
-#    they ended: an OR over 10^6 binaries spent 11 s in the enumeration,
-#    10^5 piecewise-linear constraints of one column 1.3 s past the limit
-#    in sparsification.  Both look at the time limit and the interrupt
-#    before each row; a stop ends presolve there (as probing's own time
-#    check does).
+#    to 400 rows, each propagated over the whole model per solution, after
+#    a comparison of each with every other candidate row), the passes over
+#    the model that prepare it and probing, the extraction of cliques from
+#    the rows, and its sparsification (one pass per equation, whose fill
+#    marks each column changed, a pass over its column) looked at neither
+#    stop until they ended: an OR over 10^6 binaries spent 11 s in the
+#    enumeration and its preparation, 10^5 piecewise-linear constraints of
+#    one column ran 1.3 s past the limit in sparsification.  They look at
+#    the time limit and the interrupt before each candidate row and
+#    equation, between the preparation's passes and every 1,024 rows of the
+#    extraction; a stop ends presolve there (as probing's own time check
+#    does; the extraction keeps the cliques found so far).
 #  - A hash table shrinks when a quarter of its slots or fewer are used;
 #    where the entries left hold a run longer than its probe limit in half
 #    the slots, the shrink grew the table back, and the next erase shrank
