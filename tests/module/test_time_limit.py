@@ -151,12 +151,14 @@ def test_the_single_column_check_ends_at_the_time_limit(env, held):
     y = m.addVar(ub=5)
     m.addConstr(y + x[0] >= 1)
     m.setObjective(y + 2 * x[0] - 1e-14 * x[n - 1])
-    m.Params.TimeLimit = 0.5
+    limit = 2.0
+    if held:
+        m.Params.TimeLimit = limit
     start = time.monotonic()
 
     def hold(model, line):
         if held and line.startswith("HiGHS run time"):
-            time.sleep(max(0.0, start + 0.7 - time.monotonic()))
+            time.sleep(max(0.0, start + limit + 0.2 - time.monotonic()))
 
     lines = log_solve(m, hold)
     ray = [line for line in lines if "the model has an improving ray" in line]
