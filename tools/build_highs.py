@@ -83,6 +83,27 @@ BUILD_REVISION = 2
 #    interrupt callback (message "LP"; not in sub-MIPs, nor while workers
 #    run in parallel), and an LP so interrupted counts as one stopped by its
 #    time limit.
+#  - The presolve's enumeration of the solutions of short binary rows (up
+#    to 400 rows, each propagated over the whole model per solution, after
+#    a comparison of each with every other candidate row), the passes over
+#    the model that prepare it and probing, the extraction of cliques from
+#    the rows, and its sparsification (one pass per equation, whose fill
+#    marks each column changed, a pass over its column) looked at neither
+#    stop until they ended: an OR over 10^6 binaries spent 11 s in the
+#    enumeration and its preparation, 10^5 piecewise-linear constraints of
+#    one column ran 1.3 s past the limit in sparsification.  They look at
+#    the time limit and the interrupt before each candidate row and
+#    equation, between the preparation's passes and every 1,024 rows of the
+#    extraction; a stop ends presolve there (as probing's own time check
+#    does; the extraction keeps the cliques found so far).
+#  - A hash table shrinks when a quarter of its slots or fewer are used;
+#    where the entries left hold a run longer than its probe limit in half
+#    the slots, the shrink grew the table back, and the next erase shrank
+#    it again: a pass over the table per erase.  The clique table's edges
+#    of an OR over 3x10^5 binaries (each binary paired with the result)
+#    did so for each edge removed, 90 s in one presolve step out of reach
+#    of every stop.  A shrink that grew back waits until the entries have
+#    halved before the next try.
 # Every check outside the search asks through stopRequested (the time limit
 # on the MIP's clock, then the interrupt callback with the phase as its
 # message); the library reads those as stop checks, the search's own
@@ -417,6 +438,165 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
         """    case HighsModelStatus::kTimeLimit:
     case HighsModelStatus::kInterrupt:
       return Status::kError;""",
+    ),
+    (
+        "highs/presolve/HPresolveEnumeration.cpp",
+        """  auto removeSimilarRows = [&](std::vector<CandidateRow>& rows) {
+    if (rows.size() <= 1) return;
+""",
+        """  bool stoppedComparingRows = false;
+  auto removeSimilarRows = [&](std::vector<CandidateRow>& rows) {
+    if (rows.size() <= 1) return;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveEnumeration.cpp",
+        """    for (size_t i = 0; i < rows.size() - 1; i++) {
+      // get row index and skip removed rows
+      HighsInt r = rows[i].row;
+      if (r == -1) continue;
+""",
+        """    for (size_t i = 0; i < rows.size() - 1; i++) {
+      // Each row is compared with every other.
+      if (checkTimeLimit() != Result::kOk) {
+        stoppedComparingRows = true;
+        return;
+      }
+      // get row index and skip removed rows
+      HighsInt r = rows[i].row;
+      if (r == -1) continue;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveEnumeration.cpp",
+        """  removeSimilarRows(rows);
+""",
+        """  removeSimilarRows(rows);
+  if (stoppedComparingRows) return Result::kStopped;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveEnumeration.cpp",
+        """  for (const auto& r : rows) {
+    // get row index
+    HighsInt row = r.row;
+""",
+        """  for (const auto& r : rows) {
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+    // get row index
+    HighsInt row = r.row;
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """  HighsDomain& globaldom = mipsolver.mipdata_->getDomain();
+
+  for (HighsInt i : mipsolver.mipdata_->postSolveStack.getNonCutRows()) {
+    HighsInt start = mipsolver.mipdata_->ARstart_[i];
+""",
+        """  HighsDomain& globaldom = mipsolver.mipdata_->getDomain();
+
+  // A stop keeps the cliques found so far.
+  HighsInt numRowsSeen = 0;
+  for (HighsInt i : mipsolver.mipdata_->postSolveStack.getNonCutRows()) {
+    if ((++numRowsSeen & 1023) == 0 &&
+        mipsolver.mipdata_->stopRequested("Presolve"))
+      break;
+    HighsInt start = mipsolver.mipdata_->ARstart_[i];
+""",
+    ),
+    (
+        "highs/presolve/HPresolveProbingUtil.cpp",
+        """  shrinkProblem(postsolve_stack);
+
+  // first call?
+  firstCall = !mipsolver->mipdata_->cliquesExtracted;
+
+  // todo: rows that become setppc after domain propagation (below) are
+  // not normalised and thus cannot be deleted by clique merging
+  if (firstCall) HPRESOLVE_CHECKED_CALL(normaliseCliqueRows(postsolve_stack));
+
+  toCSC(model->a_matrix_.value_, model->a_matrix_.index_,
+        model->a_matrix_.start_);
+  okFromCSC(model->a_matrix_.value_, model->a_matrix_.index_,
+            model->a_matrix_.start_);
+""",
+        """  // Each step below is a pass over the model: the stops are looked at
+  // between them.
+  shrinkProblem(postsolve_stack);
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+
+  // first call?
+  firstCall = !mipsolver->mipdata_->cliquesExtracted;
+
+  // todo: rows that become setppc after domain propagation (below) are
+  // not normalised and thus cannot be deleted by clique merging
+  if (firstCall) HPRESOLVE_CHECKED_CALL(normaliseCliqueRows(postsolve_stack));
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+
+  toCSC(model->a_matrix_.value_, model->a_matrix_.index_,
+        model->a_matrix_.start_);
+  okFromCSC(model->a_matrix_.value_, model->a_matrix_.index_,
+            model->a_matrix_.start_);
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+""",
+    ),
+    (
+        "highs/presolve/HPresolveEnumeration.cpp",
+        """  // vector of rows
+  std::vector<CandidateRow> rows;
+""",
+        """  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+  // vector of rows
+  std::vector<CandidateRow> rows;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveSparsify.cpp",
+        """  for (HighsInt eqrow : tmpEquations) {
+    if (rowDeleted[eqrow]) continue;
+""",
+        """  for (HighsInt eqrow : tmpEquations) {
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+    if (rowDeleted[eqrow]) continue;
+""",
+    ),
+    (
+        "highs/util/HighsHash.h",
+        """  u64 numElements = 0;
+
+  template <typename IterType>
+  class HashTableIterator {""",
+        """  u64 numElements = 0;
+  // Below this many entries a shrink is tried (after one grew back).
+  u64 shrinkBelow = ~u64{0};
+
+  template <typename IterType>
+  class HashTableIterator {""",
+    ),
+    (
+        "highs/util/HighsHash.h",
+        """    makeEmptyTable(2 * oldCapactiy);
+
+    for (u64 i = 0; i != oldCapactiy; ++i)""",
+        """    makeEmptyTable(2 * oldCapactiy);
+    shrinkBelow = ~u64{0};
+
+    for (u64 i = 0; i != oldCapactiy; ++i)""",
+    ),
+    (
+        "highs/util/HighsHash.h",
+        """    if (capacity != 128 && numElements < capacity / 4) {
+      shrinkTable();
+      return true;
+    }""",
+        """    if (capacity != 128 && numElements < capacity / 4 &&
+        numElements < shrinkBelow) {
+      shrinkTable();
+      // The entries did not fit in half the slots: the table grew back.
+      if (tableSizeMask + 1 >= capacity) shrinkBelow = numElements / 2;
+      return true;
+    }""",
     ),
 ]
 

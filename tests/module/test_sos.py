@@ -1,5 +1,6 @@
 """SOS constraints: Model.addSOS, Model.getSOS and the SOS handle."""
 import itertools
+import re
 import threading
 from pathlib import Path
 
@@ -585,17 +586,46 @@ def test_terminate_reaches_scips_root_lp(env):
 
 def test_terminate_while_scips_model_is_built(env):
     # Building SCIP's model takes seconds for a set of 10^6 members, and
-    # looked at no stop.  terminate() at the solve's first log line: the
-    # build ends (here within the set's binaries and rows: the stop is
-    # looked at every 1,024 elements), and SCIP does not start.
-    m, x, best = one_large_set(env, 1_000, 1, 0.0)
+    # looked at no stop.  terminate() at the solve's first log line, before
+    # the build: the build ends at its first look at the stops (every 1,024
+    # elements), says how much of the model it made, and SCIP does not
+    # start.
+    n = 20_000
+    m, x, best = one_large_set(env, n, 1, 0.0)
 
     def stop_at_once(model, line):
         if "model solved by SCIP" in line:
             model.terminate()
 
     lines = scip_log_solve(m, stop_at_once)
-    assert any("model solved by SCIP" in line for line in lines), lines
+    made = [int(hit.group(1)) for line in lines
+            if (hit := re.match(r"Stopped while SCIP's model was built, with (\d+) of", line))]
+    assert made and made[0] < n, lines
     assert m.Status == XRV.INTERRUPTED and m.SolCount == 0
     assert not any(line.startswith("presolving") for line in lines), lines
+    m.dispose()
+
+
+def test_scip_keeps_time_for_freeing_a_large_instance(env):
+    # SCIP copies a large instance as its solve starts and frees both
+    # copies after it, looking at no limit (a set of 10^6 members: 8 s and
+    # 5.7 s, its build 1.8 s): SCIP's time limit keeps room for the
+    # freeing, more than building and copying took, and the log says how
+    # much.  terminate() as it says so ends the solve.
+    n = 100_000
+    m, x, best = one_large_set(env, n, 1, 0.0)
+    m.Params.TimeLimit = 1000
+
+    def stop(model, line):
+        if "kept for freeing it" in line:
+            model.terminate()
+
+    lines = scip_log_solve(m, stop)
+    said = [hit for line in lines if (hit := re.search(
+        r"built in ([\d.]+) s and copied in ([\d.]+) s: SCIP gets ([\d.]+) s of the ([\d.]+) s left, "
+        r"([\d.]+) s are kept", line))]
+    assert len(said) == 1, lines
+    build, copy, gets, left, kept = map(float, said[0].groups())
+    assert kept > build + copy and abs(gets + kept - left) <= 0.011 and left < 1000
+    assert m.Status == XRV.INTERRUPTED
     m.dispose()

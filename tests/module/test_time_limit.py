@@ -9,6 +9,7 @@ the search ran on).  The searches here never end on their own: what is
 checked is that the limit ends them, and says so.  A limit of zero ends a
 solve before it starts."""
 import re
+import time
 
 import pytest
 
@@ -16,7 +17,7 @@ from tavrixpy import XRV, Model, quicksum
 
 from hard_models import market_split
 from random_models import build_model, random_mip
-from conftest import run_python
+from conftest import log_solve, run_python
 
 
 # A few columns, unbounded integers: the search never ends on its own
@@ -135,3 +136,33 @@ def test_solves_over_far_integer_ranges_end(case):
     """ + ENDS[case])
     assert out.returncode == 0, out.stderr
     assert int(out.stdout.split()[-1]) in (XRV.INFEASIBLE, XRV.TIME_LIMIT)
+
+
+@pytest.mark.parametrize("held", [False, True])
+def test_the_single_column_check_ends_at_the_time_limit(env, held):
+    # HiGHS calls the model optimal at 1 (the cost of -1e-14 is below its
+    # tolerance); the single-column check finds the last column's improving
+    # ray: UNBOUNDED.  Held here at HiGHS's last log line until the time
+    # limit has passed, the check looks at no column: no ray, and the point
+    # HiGHS found is kept.
+    n = 3000
+    m = Model(env=env)
+    x = m.addVars(n)
+    y = m.addVar(ub=5)
+    m.addConstr(y + x[0] >= 1)
+    m.setObjective(y + 2 * x[0] - 1e-14 * x[n - 1])
+    limit = 2.0
+    if held:
+        m.Params.TimeLimit = limit
+    start = time.monotonic()
+
+    def hold(model, line):
+        if held and line.startswith("HiGHS run time"):
+            time.sleep(max(0.0, start + limit + 0.2 - time.monotonic()))
+
+    lines = log_solve(m, hold)
+    ray = [line for line in lines if "the model has an improving ray" in line]
+    if held:
+        assert not ray and m.Status != XRV.UNBOUNDED and m.SolCount == 1, lines
+    else:
+        assert ray and f"along column {n - 1}" in ray[0] and m.Status == XRV.UNBOUNDED, lines

@@ -226,6 +226,8 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(void, SCIPmessageSetErrorPrinting, (ErrorPrintingFn, void *))                                 \
   X(void, SCIPmessageSetErrorPrintingDefault, (void))                                             \
   X(SCIP_RETCODE, SCIPsolve, (SCIP *))                                                            \
+  X(SCIP_RETCODE, SCIPtransformProb, (SCIP *))                                                    \
+  X(SCIP_Real, SCIPgetSolvingTime, (SCIP *))                                                      \
   X(SCIP_RETCODE, SCIPpresolve, (SCIP *))                                                         \
   X(SCIP_CONSHDLR *, SCIPfindConshdlr, (SCIP *, const char *))                                    \
   X(int, SCIPconshdlrGetNConss, (SCIP_CONSHDLR *))                                                \

@@ -133,6 +133,13 @@ class Run final : public GlobalTarget, public CbActions {
   // Whether building should end (watch_stops): true from a stop or the
   // deadline on, looked at every 1,024 elements.
   bool stop_building();
+  bool build_stopped() const { return build_stopped_; }
+  // Variables and constraints SCIP holds (a build that stopped made part).
+  size_t made() const {
+    size_t k = nconss_;
+    for (const SCIP_VAR *v : vars) k += v != nullptr;
+    return k + hidden_vars_.size();
+  }
   // Variables and constraints handed to SCIP.
   size_t elements() const { return vars.size() + hidden_vars_.size() + nconss_; }
   // An engine value of a bound or side; a finite value SCIP would take as

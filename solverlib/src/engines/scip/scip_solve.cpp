@@ -45,10 +45,14 @@ namespace {
 // tolerance it can be given (FeasibilityTol's greatest value).
 constexpr double kZeroSide = 1e-2;
 
-// Freeing an instance is SCIP's own work, beyond its limits and interrupts:
-// from this many variables and constraints on, the time limit keeps
-// kFreeReserve times what building the instance took for it (Run::solve).
+// SCIP's copy of the instance as its solve starts (its transform) and
+// freeing both copies after it are SCIP's own work, beyond its limits and
+// interrupts: from this many variables and constraints on, the solve starts
+// only with kStartReserve times what building the instance took left, and
+// SCIP's time limit keeps kFreeReserve times the build plus what the copy
+// took for the freeing (Run::solve).
 constexpr size_t kLargeInstance = 100000;
+constexpr double kStartReserve = 8.0;
 constexpr double kFreeReserve = 3.0;
 
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
@@ -419,17 +423,46 @@ int Run::solve() {
   }
 
   give_start();
-  // SCIP's clock starts with its solve: it gets the time left now, after
+  // SCIP's clock starts with its solve: it gets the time left then, after
   // building (seconds for a model of millions of elements), less what
-  // freeing a large instance will take after it.  SCIPfree took 1.8 to 3.5
-  // times as long as the build (sets of 10^5 to 10^6 members in their
-  // linear form, stopped in presolve or at the root: 3.4 s for the 3
-  // million variables and constraints of 10^6 members, built in 1.7 s).
-  // Where that leaves no time, the solve does not start: SCIP transforms
-  // the problem before it first looks at its limit, and frees that as well
-  // (2.5 s each at 10^6 members, neither of them interruptible).
+  // freeing a large instance will take after it.  Neither SCIP's copy of
+  // the instance nor the freeing of both copies looks at a limit: sets of
+  // 10^5 to 10^6 members in their linear form (3x10^5 to 3x10^6 variables
+  // and constraints) took 1.3 to 4.7 times the build to copy (8 s for 10^6
+  // members built in 1.8 s) and 1.3 to 3.7 times the build to free (more
+  // after a longer search), which three times the build and the copy's own
+  // time covered in every case.  The copy is made here, timed, before the
+  // solve; a solve without room for the copy and the freeing does not start.
   double left = ctx.time_left();
-  if (elements() >= kLargeInstance) left -= kFreeReserve * build_seconds;
+  if (elements() >= kLargeInstance && left < XRV_INFINITY) {
+    if (left <= kStartReserve * build_seconds) {
+      ctx.log(format("SCIP's model of %zu variables and constraints was built in %.2f s: the %.2f s left do not "
+                     "hold its copy and freeing, SCIP does not start\n",
+                     elements(), build_seconds, left));
+      r.status = XRV_TIME_LIMIT;
+      return 0;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!call(a->SCIPtransformProb(scip), "SCIPtransformProb")) return fail(job.model, XRV_ERROR_INTERNAL, error);
+    const double copy_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (ctx.time_left() <= 0.0) ctx.request_stop(StopReason::TimeLimit);
+    if (ctx.stopping()) {
+      r.status = ctx.stop_status();
+      return 0;
+    }
+    const double keep = kFreeReserve * build_seconds + copy_seconds;
+    const double before = ctx.time_left();
+    left = before - keep;
+    ctx.log(format("SCIP's model of %zu variables and constraints, built in %.2f s and copied in %.2f s: SCIP gets "
+                   "%.2f s of the %.2f s left, %.2f s are kept for freeing it\n",
+                   elements(), build_seconds, copy_seconds, std::max(0.0, left), before, keep));
+    if (left <= 0.0) {
+      r.status = XRV_TIME_LIMIT;
+      return 0;
+    }
+    // SCIP's clock may count the copy already.
+    left += a->SCIPgetSolvingTime(scip);
+  }
   if (left <= 0.0) {
     r.status = XRV_TIME_LIMIT;
     return 0;
@@ -553,6 +586,9 @@ EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &pla
     run.watch_stops = true;
     ActionsScope scope(ctx, &run);
     int rc = run.build();
+    if (!rc && run.build_stopped())
+      ctx.log(format("Stopped while SCIP's model was built, with %zu of its variables and constraints made\n",
+                     run.made()));
     if (!rc) rc = run.set_params();
     if (!rc) rc = run.solve();
     failed = rc != 0 && run.solve_failed;
