@@ -84,6 +84,13 @@ Classes (the columns without a finite bound in each):
      big-M rows, pairs of them now and then tied (z = w) (gen_tiny_costs);
      oracle: every value of the switches an LP by scipy, each far column in
      units of its range
+  y  matrix entries of 1e-9 to 1e-10 (LPs and MILPs) that both engines
+     drop by default: a x <= -b over a free or far-bounded column that
+     only such a row keeps from infeasibility (or not), K z + a u = 0 over
+     a free column u with a cost (bounded through z, or truly unbounded),
+     a x0 + k y >= -r over x0 within +-1e8..1e11 (gen_tiny_entries);
+     oracle: an exact simplex over the rationals, every value of the
+     integer columns (tiny_entries_oracle)
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -106,7 +113,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNO --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyCDEGMNO --timelimit 10
 """
 import argparse
 import collections
@@ -1145,6 +1152,7 @@ CLASSES = {
     "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
     "w": Kinds(cm.gen_tan_branch, cm.tan_branch_oracle, 1e-5),
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
+    "y": Linear(cm.gen_tiny_entries, cm.tiny_entries_oracle),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1178,6 +1186,7 @@ TITLES = {
     "v": "convex QP/MIQP, ncvx MIQP lazy, bounds 1e10+",
     "w": "tan, ranges holding a pole (branch rule)",
     "x": "MILP, costs below 1e-6 on far columns",
+    "y": "LP/MILP, matrix entries of 1e-9 to 1e-10",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1348,7 +1357,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNO")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyCDEGMNO")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")
