@@ -44,7 +44,8 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx)
   const HighsInt n = lp.num_col_, m = lp.num_row_;
   const double sigma = lp.sense_ == ObjSense::kMaximize ? -1.0 : 1.0;
   const HighsSparseMatrix &a = lp.a_matrix_;
-  HighsLp c;
+  HighsModel cm;
+  HighsLp &c = cm.lp_;
   c.num_col_ = n;
   c.num_row_ = m + 1;
   c.col_cost_.assign((size_t)n, 0.0);
@@ -88,7 +89,8 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx)
   set_engine_threads(env, h);
   set_engine_infinity(h);
   h.setOptionValue("primal_feasibility_tolerance", kDirTol);
-  if (h.passModel(std::move(c)) == HighsStatus::kError) return -1;
+  set_zero_entry_threshold(cm, h);
+  if (h.passModel(std::move(cm)) == HighsStatus::kError) return -1;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms == HighsModelStatus::kInfeasible) return 0;
   if (ms != HighsModelStatus::kOptimal) return -1;
@@ -137,6 +139,7 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
   HighsInt nodes = kHighsIInf;
   h.getOptionValue("mip_max_nodes", nodes);
   h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
+  set_zero_entry_threshold(f, h);
   if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms != HighsModelStatus::kOptimal) return ms;

@@ -67,6 +67,11 @@ double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelK
 // threads are started for it.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs, bool runs = true);
 
+// Sets the threshold at or below which `h` takes entries of the matrix and
+// the Hessian of `hm` for zeros (its small_matrix_value, solve/zero_entries.h),
+// before `hm` is handed over: the engine drops them as it takes the model.
+void set_zero_entry_threshold(const HighsModel &hm, Highs &h);
+
 // The engine's basis for the basis statuses of the store's columns and rows
 // (XRV_BASIC, ...), as a warm start takes them.
 HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);

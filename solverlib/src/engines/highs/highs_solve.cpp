@@ -189,6 +189,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     r.set_no_answer(ctx.stop_status(), ctx.sense);
     return EngineOutcome::done();
   }
+  set_zero_entry_threshold(hm, h);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
