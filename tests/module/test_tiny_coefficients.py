@@ -77,6 +77,20 @@ def test_a_tiny_entry_over_a_free_column_keeps_its_row(engine, m, a, L, feasible
     assert a * x.X <= -0.001 + 1e-6 and x.X + y.X >= -L - 1e-6 * L
 
 
+def test_a_farkas_certificate_of_rows_at_scales_1e10_apart(m):
+    # 1e-10 x <= -0.001 and x + y >= -1e6 over a free x: the certificate
+    # weighs the first row 1 and the second 1e-10, whose terms on x cancel;
+    # a multiplier taken for noise by its size alone left x a term.
+    x, y, rows = side_model(m, 1e-10, 1e6, "C")
+    m.Params.InfUnbdInfo = 1
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE
+    f = m.getAttr("FarkasDual", rows)
+    assert f[1] != 0.0
+    assert exact_farkas_holds([({0: 1e-10}, "<", -0.001), ({0: 1.0, 1: 1.0}, ">", -1e6)],
+                              {0: (-I, I), 1: (0.0, 5.0)}, f, m.FarkasProof)
+
+
 # ---------------------------------------------------------------------------
 # K z + a u = 0 over a free u with a cost: without a, u alone is a ray
 
@@ -119,6 +133,28 @@ def test_its_relaxation_reaches_beyond_1e15(engine, m):
             assert m.ObjVal == pytest.approx(-100149000.0, rel=1e-9)
 
 
+def test_a_ray_whose_columns_move_1e10_apart(engine, m):
+    # min 1e-6 u + z: 5 z + 2e-10 u = 0, z >= 0, u free.  u = -2.5e10 z, so
+    # the objective falls by 2.5e4 - 1 a unit of z: unbounded along
+    # (u, z) = (-2.5e10, 1), where z moves 4e-11 of u (a component that
+    # small was taken for noise, and the ray missed).
+    u = m.addVar(lb=-I)
+    z = m.addVar()
+    row = m.addConstr(5 * z + 2e-10 * u == 0)
+    m.setObjective(1e-6 * u + z)
+    m.Params.InfUnbdInfo = 1
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
+    if engine.name == "HiGHS":
+        du, dz = m.getAttr("UnbdRay", [u, z])
+        assert dz > 0 and du / dz == pytest.approx(-2.5e10, rel=1e-12)
+        assert 1e-6 * du + dz < 0
+    row.RHS = 0.0
+    m.setObjective(-1e-6 * u + z)    # now z costs 2.5e4 + 1 a unit: the optimum 0
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(0.0, abs=1e-9)
+
+
 # ---------------------------------------------------------------------------
 # Entries of 1e-12 and less: the engines still drop them
 
@@ -147,6 +183,22 @@ def test_an_infeasibility_without_the_dropped_entries_is_proven(engine, m, tmp_p
         f = m.getAttr("FarkasDual", rows)
         assert exact_farkas_holds([({0: 1e-13, 1: 1.0}, "<", 4.0), ({1: 1.0, 2: 1.0}, ">", 9.0)],
                                   {0: (-I, I), 1: (0.0, 5.0), 2: (0.0, 3.0)}, f, m.FarkasProof)
+
+
+def test_a_direction_without_the_dropped_entries_is_no_ray(m, tmp_path):
+    # The MIP of ray_model with a = 1e-13: HiGHS sees x1 in no row, its
+    # relaxation unbounded along it; x1 = -1e22 x2 keeps x2 = 0, the
+    # optimum 0 at x1 = x2 = 0 (the engines' bound does not stand).
+    x1 = m.addVar(lb=-I)
+    x2 = m.addVar(lb=-I, vtype="I")
+    m.addConstr(1e9 * x2 + 1e-13 * x1 == 0)
+    m.addConstr(x2 <= 1000)
+    m.addConstr(1e5 * x2 >= -1000.5)
+    m.setObjective(-1e-8 * x1 + x2)
+    text = solve_logged(m, tmp_path)
+    assert "that is no ray of the model" in text
+    assert m.Status == XRV.SUBOPTIMAL
+    assert m.ObjVal == pytest.approx(0.0, abs=1e-9)
 
 
 # ---------------------------------------------------------------------------

@@ -64,8 +64,9 @@
 //    when:   a MILP's INFEASIBLE or INF_OR_UNBD on HiGHS.
 //    proves: with the LP relaxation of the model HiGHS was given (units'
 //            linear forms included, so in HiGHS's own model): UNBOUNDED by
-//            a checked improving direction and a checked point, INFEASIBLE
-//            by a feasibility MIP.  SCIP's verdicts are confirmed without
+//            an improving direction and a point, both checked in the user's
+//            model (a direction that is no ray of it leaves the UNBOUNDED to
+//            the unbounded proof), INFEASIBLE by a feasibility MIP.  SCIP's verdicts are confirmed without
 //            presolve instead (its models need not have an LP relaxation).
 //    costs:  one LP; a MIP without objective where a direction exists.
 //  QP ray proof, else hand-over [engines/highs/highs_qp_ray.cpp]

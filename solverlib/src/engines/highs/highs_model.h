@@ -89,8 +89,10 @@ HighsModelStatus run_check(Highs &highs, SolveContext &ctx, bool resolve = false
 // An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
 // settled with its LP relaxation and a feasibility solve
 // (highs_mip_verdict.cpp); other statuses are returned as they are.
+// `proven`: an UNBOUNDED returned comes with its proof (a point and a ray
+// of the user's model, both checked).
 int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
-                       int status);
+                       int status, bool *proven);
 
 // For a continuous convex QP (highs_qp_ray.cpp): a direction d of the
 // recession cone of its rows and bounds with Qd = 0 along which its
