@@ -84,6 +84,13 @@ Classes (the columns without a finite bound in each):
      big-M rows, pairs of them now and then tied (z = w) (gen_tiny_costs);
      oracle: every value of the switches an LP by scipy, each far column in
      units of its range
+  y  matrix entries of 1e-9 to 1e-10 (LPs and MILPs) that both engines
+     drop by default: a x <= -b over a free or far-bounded column that
+     only such a row keeps from infeasibility (or not), K z + a u = 0 over
+     a free column u with a cost (bounded through z, or truly unbounded),
+     a x0 + k y >= -r over x0 within +-1e8..1e11 (gen_tiny_entries);
+     oracle: an exact simplex over the rationals, every value of the
+     integer columns (tiny_entries_oracle)
   A  LPs and MILPs with rows of large duals (s >= b at 1e3 to 1e6 a unit)
      beside chains of free columns tied by equations whose costs come to
      1e-10 to 1e-7 a unit along the chain, stopped on its improving side by
@@ -125,7 +132,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxCDEGMNOABF --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyCDEGMNOABF --timelimit 10
 """
 import argparse
 import collections
@@ -1182,6 +1189,7 @@ CLASSES = {
     "v": Kinds(cm.gen_far_qp, cm.far_qp_oracle),
     "w": Kinds(cm.gen_tan_branch, cm.tan_branch_oracle, 1e-5),
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
+    "y": Linear(cm.gen_tiny_entries, cm.tiny_entries_oracle),
     "A": Kinds(cm.gen_large_dual, cm.large_dual_oracle),
     "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
     "F": TinyMIP(),
@@ -1218,6 +1226,7 @@ TITLES = {
     "v": "convex QP/MIQP, ncvx MIQP lazy, bounds 1e10+",
     "w": "tan, ranges holding a pole (branch rule)",
     "x": "MILP, costs below 1e-6 on far columns",
+    "y": "LP/MILP, matrix entries of 1e-9 to 1e-10",
     "A": "LP/MILP, a large dual beside a free column",
     "B": "MILP, costs below 1e-6 on integer columns",
     "F": "MIP, every cost below 1e-6",
@@ -1391,7 +1400,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxCDEGMNOABF")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyCDEGMNOABF")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

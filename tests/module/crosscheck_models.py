@@ -23,7 +23,9 @@ own units (`linear_truth`'s scale), know the function constraints
 analytically, and solve the QPs by their KKT conditions without the far
 bounds.  gen_tan_branch puts tan's argument over ranges that hold a pole;
 its oracle solves each tan alone on its documented branch, in closed form
-and by bisection."""
+and by bisection.  gen_tiny_entries holds matrix entries of 1e-9 to 1e-10,
+which both engines drop by default; its oracle is an exact simplex over the
+rationals (exact_lp)."""
 import dataclasses
 import itertools
 import math
@@ -2827,3 +2829,259 @@ def tan_branch_oracle(prob):
     if bad:
         return Truth("unknown", note=f"oracle point breaks {bad[:2]}")
     return Truth("optimal", value=objective(prob, p), point=p)
+
+
+# ---------------------------------------------------------------------------
+# Matrix entries of 1e-9 to 1e-10 (gen_tiny_entries, tiny_entries_oracle).
+# Both engines take entries at or below 1e-9 for zeros by default.  A model
+# holds one or two parts, each around a tiny entry a, beside a few ordinary
+# columns and rows:
+#   side   a t <= -b (or >= b) over a free column t (or one bounded far out),
+#          with a row t + k y >= -L that leaves room for t (L well beyond
+#          b / a) or none (well short of it: infeasible);
+#   ray    K z + a u = 0 over a free column u with a cost, z in [0, Z]
+#          (continuous, or integer held there by rows 1 z <= Z and
+#          k z >= -r): bounded, although u alone is an improving ray of the
+#          model without a; now and then, continuous and without Z, truly
+#          unbounded along (u, z) together;
+#   far    a x0 + k y >= -r over x0 in [-F, F], F from 1e8 to 1e11, with a
+#          cost on x0: a F matters.
+# Oracle: the LP (each value of the integer columns, every one of which has
+# a small range) by an exact simplex over rationals (exact_lp): every double
+# is a rational, so the answer is the model's own.
+
+TINY_KINDS = ("side", "ray", "far", "side+ray", "side+far")
+
+
+def _tiny(rng):
+    return sig3(10 ** rng.uniform(-10, -9)) * rng.choice([1, -1])
+
+
+def _tiny_part(rng, kind, integer, cols, rows, obj, ranges):
+    def col(lb, ub, t="C"):
+        cols.append([lb, ub, t])
+        return len(cols) - 1
+
+    def ordinary():
+        t = "I" if integer and rng.random() < 0.6 else "C"
+        y = col(0.0, float(rng.choice([2, 3, 4] if t == "I" else [3, 5, 10])), t)
+        if rng.random() < 0.6:
+            obj[y] = float(rng.choice([-3, -1, 1, 2]))
+        return y
+
+    if kind == "side":
+        a = _tiny(rng)
+        b = sig3(10 ** rng.uniform(-4, 0))
+        M = b / abs(a)                                  # |t| at least this
+        side = rng.choice([1, -1])                      # t >= M (1) or t <= -M (-1)
+        # a far bound on t's other side, beyond M or short of it
+        reach = 10 ** rng.uniform(0.2, 1.3) if rng.random() < 0.7 else rng.uniform(0.05, 0.7)
+        far = sig3(M * reach) if rng.random() < 0.3 else INF
+        t = col(-far if side < 0 else -INF, far if side > 0 else INF)
+        # a t >= b for t >= M where a > 0; the row is written either way
+        if (a > 0) == (side > 0):
+            rows.append(({t: a}, ">", b))
+        else:
+            rows.append(({t: a}, "<", -b))
+        y = ordinary()
+        k = float(rng.choice([1, 2, 5]))
+        L = sig3(M * (10 ** rng.uniform(0.2, 1.3) if rng.random() < 0.7 else rng.uniform(0.05, 0.7)))
+        # side 1: t - k y <= L; side -1: t + k y >= -L
+        rows.append(({t: 1.0, y: -k}, "<", L) if side > 0 else ({t: 1.0, y: k}, ">", -L))
+        if rng.random() < 0.3:
+            obj[t] = sig3(10 ** rng.uniform(-9, -7)) * rng.choice([1, -1])
+    elif kind == "ray":
+        a = _tiny(rng)
+        K = float(rng.choice([1, 2, 5, 10, 100, 1e5, 1e9]))
+        Z = float(rng.choice([1, 2, 3, 5]))
+        zint = integer and rng.random() < 0.7
+        bounded = zint or rng.random() < 0.4
+        u = col(-INF, INF)
+        z = col(-INF, INF, "I" if zint else "C")
+        rows.append(({z: K, u: a}, "=", 0.0))
+        if bounded:
+            rows.append(({z: 1.0}, "<", Z))
+            ranges[z] = (0, int(Z))
+        k = float(rng.choice([1e3, 1e5]))
+        rows.append(({z: k}, ">", -sig3(k * rng.uniform(0.1, 0.9))))  # z >= -0.9: z >= 0 for an integer
+        if not zint:
+            rows.append(({z: 1.0}, ">", 0.0))
+        # u = -K z / a: its cost moves the objective by -cu K / a a unit of z
+        cu = sig3(10 ** rng.uniform(-8, -3)) * rng.choice([1, -1])
+        if K * Z / abs(a) > 1e12 and cu * (-K / a) < 0:
+            cu = -cu                                    # z stays at 0 (u would pass 1e12)
+        obj[u] = cu
+        if rng.random() < 0.5:
+            obj[z] = float(rng.choice([-2, 1, 3]))
+    else:  # far
+        a = _tiny(rng)
+        F = sig3(10 ** rng.uniform(8, 11))
+        x0 = col(-F, F)
+        y = ordinary()
+        k = float(rng.choice([1, 10, 1e3]))
+        r = sig3(abs(a) * F * rng.uniform(0.1, 0.9))
+        rows.append(({x0: a, y: k}, ">", -r))
+        # the cost pushes x0 towards the side where the row caps it
+        obj[x0] = sig3(10 ** rng.uniform(-9, -5)) * (1 if a > 0 else -1)
+
+
+def gen_tiny_entries(seed):
+    rng = random.Random(seed)
+    kind = TINY_KINDS[seed % len(TINY_KINDS)]
+    integer = (seed // len(TINY_KINDS)) % 2 == 1
+    cols, rows, obj, ranges = [], [], {}, {}
+    for part in kind.split("+"):
+        _tiny_part(rng, part, integer, cols, rows, obj, ranges)
+    # Ordinary columns and rows beside them, met at an anchor.
+    motif = len(cols)
+    for _ in range(rng.randint(1, 2)):
+        t = "I" if integer and rng.random() < 0.5 else "C"
+        lo, hi = rng.choice([(-2.0, 2.0), (0.0, 3.0)] if t == "I" else [(-5.0, 5.0), (0.0, 10.0), (0.0, 4.0)])
+        cols.append([lo, hi, t])
+        obj[len(cols) - 1] = float(rng.choice([-4, -1, 1, 3]))
+    plain = [j for j in range(len(cols)) if j >= motif or (cols[j][0] >= -10 and cols[j][1] <= 10)]
+    anchor = {j: float(rng.randint(int(max(cols[j][0], -3)), int(min(cols[j][1], 3)))) for j in plain}
+    rows += anchored_rows(rng, anchor, plain, rng.randint(1, 2), tight=0.1)
+    for j, (lb, ub, t) in enumerate(cols):
+        if t in INTEGRAL and j not in ranges:
+            ranges[j] = (int(lb), int(ub))
+    prob = Problem(cols, rows, {j: c for j, c in obj.items() if c != 0.0}, rng.choice([MIN, MAX]))
+    prob.data = dict(kind=kind + (" MILP" if any(t in INTEGRAL for _, _, t in cols) else " LP"), ranges=ranges)
+    return prob
+
+
+def exact_lp(cols, rows, obj, sense):
+    """The LP (cols [lb, ub, type], types ignored; rows; linear objective)
+    solved over the rationals by a two-phase simplex with Bland's rule:
+    ("optimal", value, point), ("infeasible", None, None) or ("unbounded",
+    point, ray), values as Fractions.  For small models only."""
+    F = Fraction
+    # x_j = lb + z, ub - z, or z+ - z-: each column as (offset, [(k, sign)]).
+    subst, nz, bound_rows = [], 0, []
+    for lb, ub, _ in cols:
+        if finite(lb):
+            subst.append((F(lb), [(nz, 1)]))
+            if finite(ub):
+                bound_rows.append((nz, F(ub) - F(lb)))
+        elif finite(ub):
+            subst.append((F(ub), [(nz, -1)]))
+        else:
+            subst.append((F(0), [(nz, 1), (nz + 1, -1)]))
+            nz += 1
+        nz += 1
+    # Rows as dicts over z (slacks appended), sides b >= 0.
+    A, b = [], []
+    nslack = sum(1 for _, s, _ in rows if s != "=") + len(bound_rows)
+    width = nz + nslack
+    slack = nz
+    for coefs, s, rhs in rows:
+        r = [F(0)] * width
+        side = F(rhs)
+        for j, a in coefs.items():
+            off, parts = subst[j]
+            side -= F(a) * off
+            for k, sg in parts:
+                r[k] += sg * F(a)
+        if s != "=":
+            r[slack] = F(1) if s == "<" else F(-1)
+            slack += 1
+        A.append(r)
+        b.append(side)
+    for k, span in bound_rows:
+        r = [F(0)] * width
+        r[k], r[slack] = F(1), F(1)
+        slack += 1
+        A.append(r)
+        b.append(span)
+    for i in range(len(A)):
+        if b[i] < 0:
+            A[i] = [-v for v in A[i]]
+            b[i] = -b[i]
+    m = len(A)
+    c = [F(0)] * width
+    const = F(0)
+    for j, v in obj.items():
+        off, parts = subst[j]
+        const += sense * F(v) * off
+        for k, sg in parts:
+            c[k] += sense * sg * F(v)
+    # Tableau with artificials width .. width + m - 1.
+    T = [A[i] + [F(1) if k == i else F(0) for k in range(m)] + [b[i]] for i in range(m)]
+    basis = [width + i for i in range(m)]
+    total = width + m
+
+    def pivot(r, q):
+        pv = T[r][q]
+        T[r] = [v / pv for v in T[r]]
+        for i in range(m):
+            if i != r and T[i][q] != 0:
+                f = T[i][q]
+                T[i] = [vi - f * vr for vi, vr in zip(T[i], T[r])]
+        basis[r] = q
+
+    def run(cost, allowed):
+        while True:
+            red = {q: cost[q] - sum(cost[basis[i]] * T[i][q] for i in range(m)) for q in allowed}
+            enter = next((q for q in sorted(allowed) if q not in basis and red[q] < 0), None)
+            if enter is None:
+                return None
+            ratios = [(T[i][-1] / T[i][enter], basis[i], i) for i in range(m) if T[i][enter] > 0]
+            if not ratios:
+                return enter
+            pivot(min(ratios)[2], enter)
+
+    phase1 = [F(0)] * width + [F(1)] * m
+    run(phase1, range(total))
+    if any(T[i][-1] != 0 for i in range(m) if basis[i] >= width):
+        return "infeasible", None, None
+    for i in range(m):
+        if basis[i] >= width:
+            q = next((q for q in range(width) if T[i][q] != 0), None)
+            if q is not None:
+                pivot(i, q)
+    keep = [i for i in range(m) if basis[i] < width]
+    T, basis, m = [T[i] for i in keep], [basis[i] for i in keep], len(keep)
+    enter = run(c + [F(0)] * (total - width), range(width))
+    z = [F(0)] * width
+    for i in range(m):
+        z[basis[i]] = T[i][-1]
+    x = [off + sum(sg * z[k] for k, sg in parts) for off, parts in subst]
+    if enter is not None:
+        dz = [F(0)] * width
+        dz[enter] = F(1)
+        for i in range(m):
+            dz[basis[i]] = -T[i][enter]
+        d = [sum(sg * dz[k] for k, sg in parts) for _, parts in subst]
+        return "unbounded", x, d
+    return "optimal", sense * (const + sum(c[k] * z[k] for k in range(width))), x
+
+
+def tiny_entries_oracle(prob):
+    """Every value of the integer columns (each within its range, which the
+    model's bounds or rows keep it to) an LP solved exactly; an unbounded
+    one makes the model unbounded (its ray moves continuous columns only)."""
+    ranges = prob.data["ranges"]
+    ints = sorted(ranges)
+    st, a, b = exact_lp(prob.cols, prob.rows, prob.obj, prob.sense)
+    if st == "infeasible":
+        return Truth("infeasible", note="LP relaxation infeasible")
+    relaxed_ray = b if st == "unbounded" else None
+    best = None
+    for vals in itertools.product(*[range(ranges[j][0], ranges[j][1] + 1) for j in ints]):
+        cols = [list(c) for c in prob.cols]
+        for j, v in zip(ints, vals):
+            cols[j][0] = cols[j][1] = float(v)
+        st, a, b = exact_lp(cols, prob.rows, prob.obj, prob.sense)
+        if st != "infeasible" and relaxed_ray is not None:
+            # A point of the MILP, and a ray of its relaxation: over
+            # rational data the MILP is unbounded (Meyer).
+            st, b = "unbounded", relaxed_ray
+        if st == "unbounded":
+            t = Truth("unbounded", point=[float(v) for v in a], note=f"ray {fmt([float(v) for v in b])}")
+            t.ray = [float(v) for v in b]
+            return t
+        if st == "optimal" and (best is None or prob.sense * a < prob.sense * best[0]):
+            best = (a, b)
+    if best is None:
+        return Truth("infeasible")
+    return Truth("optimal", value=float(best[0] + Fraction(prob.objcon)), point=[float(v) for v in best[1]])

@@ -71,6 +71,7 @@ ACTS = {
     "dual bound check": r"check_dual_bound\(",
     "hand-over to SCIP": r"hand_over_to_scip\(",
     "boxes": r"solve_with_scip\(|solve_open_columns\(",
+    "dropped entries": r"settle_over_dropped_entries\(",
     "confirmation without presolve": r"confirm_without_presolve\(",
     "large nonlinear scale": r"open_nonlinear_at_large_scale\(",
     "bounded model": r"all_columns_bounded\(",

@@ -108,4 +108,16 @@ constexpr double kScipAggregationScale = 1e11;
 // infinity (the ray of an unbounded model, scaled): no point.
 constexpr double kPointAtInfinity = 1e20;
 
+// Matrix entries at or below this both engines take for zeros by default
+// (HiGHS's small_matrix_value, SCIP's numerics/epsilon): a x <= -0.001 over
+// a free x with a = 1e-9 was called infeasible by both.  A model that holds
+// such entries gets a lower threshold, just below its least entry
+// (solve/zero_entries.h).
+constexpr double kEngineZeroEntry = 1e-9;
+
+// The lowest such threshold: the least small_matrix_value HiGHS takes, and
+// SCIP's epsilon is lowered no further.  Entries at or below it the engines
+// still drop, and their verdicts over a model holding them are no proof.
+constexpr double kLeastEngineEntry = 1e-12;
+
 }  // namespace xrv

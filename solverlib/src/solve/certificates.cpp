@@ -32,6 +32,18 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
   double scale = 0;
   for (int i = 0; i < m; ++i) scale = std::max(scale, std::fabs(ray[i]));
   if (!(scale > 0) || !std::isfinite(scale)) return false;
+  // A multiplier's size is that of the terms it puts into y'A: 1e-10 on a
+  // row of ordinary coefficients may cancel 1 on a row of entries of 1e-10.
+  // An empty row weighs its multiplier alone.
+  std::vector<double> weight((size_t)m, 0.0);
+  double wmax = 0.0;
+  for (int i = 0; i < m; ++i) {
+    double amax = s.rbeg[i + 1] > s.rbeg[i] ? 0.0 : 1.0;
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) amax = std::max(amax, std::fabs(s.rval[k]));
+    weight[(size_t)i] = std::fabs(ray[i] / scale) * amax;
+    wmax = std::max(wmax, weight[(size_t)i]);
+  }
+  if (!(wmax > 0) || !std::isfinite(wmax)) return false;
   // A' y by columns, from the row store.
   for (double sgn : {1.0, -1.0}) {
     y.assign((size_t)m, 0.0);
@@ -39,7 +51,7 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
     bool ok = true;
     for (int i = 0; i < m && ok; ++i) {
       const double l = sgn * ray[i] / scale;
-      if (std::fabs(l) <= 1e-9) continue;  // a row left out of y
+      if (weight[(size_t)i] <= 1e-9 * wmax) continue;  // a row left out of y
       double lo, up;
       row_sides(s, i, &lo, &up);
       const double side = l > 0 ? lo : up;
@@ -443,17 +455,29 @@ struct Slopes {
 };
 
 // Whether a linear row's activity never moves towards a finite side along
-// d (to 1e-9 of its terms).
+// d: its move (summed with its rounding carried along) within 1e-9 of its
+// terms, and within a thousandth of its least term, so that what a move
+// passes for noise can never be a whole term: an engine that drops an entry
+// of 1e-9 beside ones of 1 finds directions whose move along the row is
+// that entry's term, 1e-9 of the others.  Moves within the rounding of the
+// direction's own values (a few units in the last place of each term) pass.
 bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::vector<double> &d, double lo,
                      double up) {
-  double ad = 0, size = 0;
+  CompensatedSum ad;
+  double size = 0, least = HUGE_VAL;
   for (size_t k = 0; k < len; ++k) {
-    const double t = val[k] * d[(size_t)ind[k]];
-    ad += t;
-    size += std::fabs(t);
+    const double dk = d[(size_t)ind[k]];
+    if (dk == 0.0 || val[k] == 0.0) continue;
+    ad.add_product(val[k], dk);
+    const double t = std::fabs(val[k] * dk);
+    size += t;
+    least = std::min(least, t);
   }
-  const double tol = 1e-9 * size;
-  return (infinite(up) || ad <= tol) && (infinite(lo) || ad >= -tol);
+  if (size == 0.0) return true;
+  constexpr double kUnit = 1.1102230246251565e-16;
+  const double tol = std::max(16 * kUnit * size, std::min(1e-9 * size, 1e-3 * least)) + ad.error();
+  const double move = ad.value();
+  return (infinite(up) || move <= tol) && (infinite(lo) || move >= -tol);
 }
 
 }  // namespace
@@ -592,13 +616,26 @@ bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::ve
   return true;
 }
 
-bool clean_direction(std::vector<double> &d, int n) {
+bool clean_direction(const ModelStore &s, std::vector<double> &d) {
+  const int n = s.numvars();
   if ((int)d.size() < n) return false;
   double dmax = 0;
   for (int j = 0; j < n; ++j) dmax = std::max(dmax, std::fabs(d[(size_t)j]));
   if (!(dmax > 0) || !std::isfinite(dmax)) return false;
+  // The largest term each column makes in a linear row or the objective,
+  // and the largest of all.
+  std::vector<double> term((size_t)n, 0.0);
+  double tmax = 0;
+  auto see = [&](int j, double a) {
+    const double t = std::fabs(a * d[(size_t)j]);
+    term[(size_t)j] = std::max(term[(size_t)j], t);
+    tmax = std::max(tmax, t);
+  };
+  for (int i = 0; i < s.numconstrs(); ++i)
+    for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) see(s.rind[k], s.rval[k]);
+  for (int j = 0; j < n; ++j) see(j, s.obj[(size_t)j]);
   for (int j = 0; j < n; ++j)
-    if (std::fabs(d[(size_t)j]) <= kRayNoise * dmax) d[(size_t)j] = 0.0;
+    if (std::fabs(d[(size_t)j]) <= kRayNoise * dmax && term[(size_t)j] <= kRayNoise * tmax) d[(size_t)j] = 0.0;
   return true;
 }
 
@@ -611,7 +648,7 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
   // moved x by 1e-9 of z's move, and a tolerance on the column's move
   // took them for a ray).
   std::vector<double> d = given;
-  if (!clean_direction(d, n)) return false;
+  if (!clean_direction(s, d)) return false;
   for (int j = 0; j < n; ++j) {
     const char t = s.vtype[j];
     const bool integral = t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT;

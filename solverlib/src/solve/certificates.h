@@ -16,7 +16,11 @@ namespace xrv {
 // on success `y` holds the certificate: y_i >= 0 on rows used at their
 // lower side and <= 0 at their upper side, so that every x meeting the rows
 // has y'Ax >= beta = sum y_i side_i while the largest y'Ax over the bounds
-// is beta - proof with proof > 0.
+// is beta - proof with proof > 0.  Checked in the model's own coefficients:
+// a column without a bound on a side has no term of y'A towards it beyond
+// the rounding of its sum (the engine's ray of a model without entries it
+// dropped has such terms), and a row is left out of y only where the terms
+// its multiplier makes are noise beside the others'.
 bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std::vector<double> &y,
                         double &proof);
 
@@ -51,9 +55,10 @@ inline bool qrow_holds_everywhere(const QConstrData &q) {
 
 // Whether x + t d stays in the rows' and bounds' recession cone for every
 // t >= 0 (only integer t where `integral_steps`: d integral on integer
-// columns), each to 1e-9 of its terms, and, with `improving`, the objective
-// (linear and quadratic, for `sense`: 1 minimize) falls without bound
-// along it from x.  With a point x of the model that is the proof that the
+// columns), each in the model's own coefficients (a linear row's move along
+// d within 1e-9 of its terms and a thousandth of its least term), and, with
+// `improving`, the objective (linear and quadratic, for `sense`: 1
+// minimize) falls without bound along it from x.  With a point x of the model that is the proof that the
 // model is unbounded; without the objective, that growth along d never
 // meets a row.  Integrality of d and semi-continuity (a semi-continuous
 // column off at x must not move) are checked as the rows are, and a
@@ -62,13 +67,17 @@ inline bool qrow_holds_everywhere(const QConstrData &q) {
 // constraints as sos_and_genconstrs_keep says.  `extra` rows (the lazy
 // constraints of the run) are rows of the model as well.
 // Components of a direction at most this fraction of its largest one are
-// noise of the solve that gave it: they are made exact zeros.
+// noise of the solve that gave it, where each term they make in a linear
+// row or the objective is at most this fraction of the largest such term
+// too: they are made exact zeros.  (A column whose entries are of 1e9
+// beside others of 1e-9 moves 1e-18 of their move along a ray, and its
+// terms are as large as theirs.)
 constexpr double kRayNoise = 1e-9;
 
-// Makes the components of d (its first n) at most kRayNoise of the largest
-// exact zeros; false when d has no nonzero or a non-finite component.
-// improving_ray tests the direction so cleaned, which is the one to report.
-bool clean_direction(std::vector<double> &d, int n);
+// Makes such components of d (its first s.numvars()) exact zeros; false
+// when d has no nonzero or a non-finite component.  improving_ray tests the
+// direction so cleaned, which is the one to report.
+bool clean_direction(const ModelStore &s, std::vector<double> &d);
 
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps, const std::vector<SideRow> &extra = {});

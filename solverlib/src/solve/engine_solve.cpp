@@ -432,7 +432,7 @@ bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vecto
       d.assign((size_t)n, 0.0);
       for (const auto &t : dir_terms) d[(size_t)t.first] += t.second;
       if (improving_ray(store, ctx.sense, from.data(), d, true, has_int, lazy)) {
-        clean_direction(d, n);
+        clean_direction(store, d);
         col = j;
         return true;
       }

@@ -251,7 +251,7 @@ class Boxes {
     for (std::vector<double> *c : {&d, &large}) {
       if (c == &large && large == d) break;
       if (!improving_ray(s_, sense_, x.data(), *c, true, true, lazy)) continue;
-      clean_direction(*c, s_.numvars());
+      clean_direction(s_, *c);
       ev_.ray = *c;
       return true;
     }

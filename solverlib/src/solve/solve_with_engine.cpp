@@ -64,8 +64,9 @@
 //    when:   a MILP's INFEASIBLE or INF_OR_UNBD on HiGHS.
 //    proves: with the LP relaxation of the model HiGHS was given (units'
 //            linear forms included, so in HiGHS's own model): UNBOUNDED by
-//            a checked improving direction and a checked point, INFEASIBLE
-//            by a feasibility MIP.  SCIP's verdicts are confirmed without
+//            an improving direction and a point, both checked in the user's
+//            model (a direction that is no ray of it leaves the UNBOUNDED to
+//            the unbounded proof), INFEASIBLE by a feasibility MIP.  SCIP's verdicts are confirmed without
 //            presolve instead (its models need not have an LP relaxation).
 //    costs:  one LP; a MIP without objective where a direction exists.
 //  QP ray proof, else hand-over [engines/highs/highs_qp_ray.cpp]
@@ -162,6 +163,15 @@
 //    costs:  a box first and SCIP over the model; a wider box to test an
 //            optimum; boxed solves per tenfold growth where points or a
 //            ray are wanted.
+//  dropped entries [solve/zero_entries.cpp]
+//    when:   INFEASIBLE or INF_OR_UNBD without a checked Farkas certificate,
+//            for a model holding matrix entries of 1e-12 or less (each
+//            engine takes entries below its threshold for zeros, and the
+//            threshold goes no lower: solve/zero_entries.h).
+//    proves: INFEASIBLE by a Farkas certificate of the linear rows and
+//            bounds checked in their own coefficients; else NUMERIC (a
+//            second solve of the engine drops the same entries).
+//    costs:  one LP.
 //  confirmation without presolve [solve/solve_with_engine.cpp]
 //    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
 //            the engine has been measured wrong (confirms_verdict: SCIP, and
@@ -243,6 +253,7 @@
 #include "solve/subsolve.h"
 #include "solve/unbounded_proof.h"
 #include "solve/verdict.h"
+#include "solve/zero_entries.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -608,8 +619,10 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
     // step: boxes
     rc = solve_with_scip(es);
   }
+  // step: dropped entries
+  const bool settled = !rc && settle_over_dropped_entries(es);
   // step: confirmation without presolve
-  if (!rc) rc = confirm_without_presolve(es);
+  if (!rc && !settled) rc = confirm_without_presolve(es);
   if (rc) return rc;
   // step: large nonlinear scale
   if (r.status == XRV_INFEASIBLE && plan.engine == Engine::SCIP && !kEngineAlone &&

@@ -146,12 +146,18 @@ int64_t denominator(double v, double tol) {
 // d scaled so that its values on integer columns are integers, and those
 // rounded; false when no scale within kIntegralDirectionScale does it.
 bool make_integral(const ModelStore &s, std::vector<double> &d) {
-  double dmax = 0;
-  for (double v : d) dmax = std::max(dmax, std::fabs(v));
+  double dmax = 0, imax = 0;
+  for (int j = 0; j < s.numvars(); ++j) {
+    dmax = std::max(dmax, std::fabs(d[(size_t)j]));
+    if (integral(s.vtype[j])) imax = std::max(imax, std::fabs(d[(size_t)j]));
+  }
   if (!(dmax > 0) || !std::isfinite(dmax)) return false;
-  // The largest value 1, the others as fractions of it (a basic solution's
-  // ratios have small denominators).
-  for (double &v : d) v /= dmax;
+  if (imax == 0) return true;  // no integer column moves
+  // The largest value on an integer column 1, the others as fractions of it
+  // (a basic solution's ratios have small denominators).  Not the largest
+  // of all: a continuous column with entries of 1e-10 moves 1e10 times as
+  // far as an integer one with entries of 1, which rounded to 0 beside it.
+  for (double &v : d) v /= imax;
   double scale = 1;
   for (int j = 0; j < s.numvars(); ++j) {
     if (!integral(s.vtype[j]) || d[(size_t)j] == 0.0) continue;
@@ -308,7 +314,7 @@ void settle_unbounded(EngineSolve &es) {
     const bool lp = !r.is_mip && s.qobj.size() == 0 && s.numqconstrs() == 0;
     r.unbounded_unchecked = false;
     r.has_ray = lp && job.env->geti(P.InfUnbdInfo) != 0;
-    clean_direction(d, n);
+    clean_direction(s, d);
     if (r.has_ray) r.unbdray = d;
     else r.unbdray.clear();
     return;

@@ -16,7 +16,9 @@
 //    for every step along it);
 //  - INFEASIBLE needs a proof for the model or a relaxation of it (a
 //    checked Farkas certificate, or the engine's verdict over the model,
-//    confirmed as solve_with_engine.cpp says), never a restriction's;
+//    confirmed as solve_with_engine.cpp says; over a model holding entries
+//    the engine drops, solve/zero_entries.h, only the certificate), never a
+//    restriction's;
 //  - where there is no proof: the limit's status when a limit or a stop
 //    ended the work, else SUBOPTIMAL with the best point found, else
 //    INF_OR_UNBD for an engine that claimed unboundedness, else NUMERIC.

@@ -13,14 +13,19 @@
 // So: a direction is looked for with an LP (and checked in the engine
 // model's own numbers).  With one, a feasibility solve of the MIP (objective
 // zero, so no root LP is unbounded) decides: a point (checked against the
-// user's model) gives UNBOUNDED, a
-// proof of infeasibility INFEASIBLE, anything else INF_OR_UNBD.  Without
+// user's model) and the direction checked as a ray of the user's model from
+// it (its own coefficients: the engine drops entries at or below its
+// threshold, and a direction of the model without them is none of the
+// user's) give UNBOUNDED; a point without such a ray leaves UNBOUNDED
+// unproven, for the driver to prove or replace (solve/unbounded_proof.h); a
+// proof of infeasibility gives INFEASIBLE, anything else INF_OR_UNBD.  Without
 // one, an INFEASIBLE verdict stands (the engine's branch-and-bound had a
 // bounded relaxation), and INF_OR_UNBD becomes INFEASIBLE when the
 // feasibility solve proves it (NUMERIC when it finds a point: the engine
 // failed on a feasible, bounded MIP).  The checks cost one LP of the
 // model's size, and one MIP without objective where a direction exists.
 #include "engines/highs/highs_model.h"
+#include "solve/certificates.h"
 #include "solve/engine_alone.h"
 #include "solve/solve_callback.h"
 #include "solve/point_check.h"
@@ -39,12 +44,14 @@ constexpr double kDirTol = 1e-9;
 constexpr HighsInt kFeasibilityNodes = 1000;
 
 // 1: the relaxation of `lp` has a checked direction of unbounded
-// improvement; 0: the LP proves it has none; -1: not settled.
-int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx) {
+// improvement (`d`, one value per engine column); 0: the LP proves it has
+// none; -1: not settled.
+int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx, std::vector<double> &d) {
   const HighsInt n = lp.num_col_, m = lp.num_row_;
   const double sigma = lp.sense_ == ObjSense::kMaximize ? -1.0 : 1.0;
   const HighsSparseMatrix &a = lp.a_matrix_;
-  HighsLp c;
+  HighsModel cm;
+  HighsLp &c = cm.lp_;
   c.num_col_ = n;
   c.num_row_ = m + 1;
   c.col_cost_.assign((size_t)n, 0.0);
@@ -88,11 +95,12 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx)
   set_engine_threads(env, h);
   set_engine_infinity(h);
   h.setOptionValue("primal_feasibility_tolerance", kDirTol);
-  if (h.passModel(std::move(c)) == HighsStatus::kError) return -1;
+  set_zero_entry_threshold(cm, h);
+  if (h.passModel(std::move(cm)) == HighsStatus::kError) return -1;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms == HighsModelStatus::kInfeasible) return 0;
   if (ms != HighsModelStatus::kOptimal) return -1;
-  std::vector<double> d = h.getSolution().col_value;
+  d = h.getSolution().col_value;
   if ((HighsInt)d.size() != n) return -1;
 
   // The check, in the engine model's numbers: d on the bounds' side, the
@@ -123,9 +131,10 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx)
 }
 
 // The engine's verdict on the MIP `model` without its objective:
-// kOptimal (a point), kInfeasible, or another status (not settled).
+// kOptimal (a point of the user's model, `x`), kInfeasible, or another
+// status (not settled).
 HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env, const ModelKind &kind,
-                                     SolveContext &ctx) {
+                                     SolveContext &ctx, std::vector<double> &x) {
   HighsModel f = model;
   std::fill(f.lp_.col_cost_.begin(), f.lp_.col_cost_.end(), 0.0);
   f.lp_.offset_ = 0.0;
@@ -137,6 +146,7 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
   HighsInt nodes = kHighsIInf;
   h.getOptionValue("mip_max_nodes", nodes);
   h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
+  set_zero_entry_threshold(f, h);
   if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms != HighsModelStatus::kOptimal) return ms;
@@ -147,27 +157,49 @@ HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env,
   if (!sol.value_valid || (int)sol.col_value.size() < ctx.store->numvars() ||
       point_miss(*ctx.store, sol.col_value.data(), {env->getd(P.FeasibilityTol), env->getd(P.IntFeasTol)}))
     return HighsModelStatus::kNotset;
+  x.assign(sol.col_value.begin(), sol.col_value.begin() + ctx.store->numvars());
   return ms;
+}
+
+// Whether the direction `d` of the engine's relaxation (its first columns
+// the user's) is an improving ray of the user's model from its point x: the
+// model's own rows, bounds and constraints (certificates.h), integral steps
+// not asked for (with a point and rational data the relaxation's ray
+// proves the MIP unbounded).
+bool ray_of_model(SolveContext &ctx, const std::vector<double> &x, const std::vector<double> &d) {
+  const ModelStore &s = *ctx.store;
+  const int n = s.numvars();
+  if (!ray_checkable(s) || (int)d.size() < n || (int)x.size() < n) return false;
+  const std::vector<double> du(d.begin(), d.begin() + n);
+  return improving_ray(s, ctx.sense, x.data(), du, true, false, ctx.lazy_constraints());
 }
 
 }  // namespace
 
 // step: MIP verdict settling
 int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
-                       int status) {
+                       int status, bool *proven) {
+  *proven = false;
   if ((status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD) || ctx.stopping() || kEngineAlone) return status;
   HighsModel model = engine.getModel();
   model.lp_.ensureColwise();
-  const int dir = improving_direction(model.lp_, env, ctx);
+  std::vector<double> d, x;
+  const int dir = improving_direction(model.lp_, env, ctx, d);
   // Not settled, or a bounded relaxation under an INFEASIBLE verdict: the
   // verdict as it was.
   if (dir < 0 || (dir == 0 && status == XRV_INFEASIBLE) || ctx.stopping()) return status;
-  const HighsModelStatus fs = feasibility_verdict(model, env, kind, ctx);
+  const HighsModelStatus fs = feasibility_verdict(model, env, kind, ctx, x);
   if (ctx.stopping()) return XRV_INF_OR_UNBD;
   if (dir == 1) {
     if (fs == HighsModelStatus::kOptimal) {
+      if (!ray_of_model(ctx, x, d)) {
+        ctx.log("The MIP has a feasible point, and the engine's relaxation a direction of unbounded "
+                "improvement that is no ray of the model: its unboundedness is not shown\n");
+        return XRV_UNBOUNDED;
+      }
       ctx.log("The MIP has a feasible point and its relaxation a direction of unbounded improvement: "
               "it is unbounded\n");
+      *proven = true;
       return XRV_UNBOUNDED;
     }
     if (fs == HighsModelStatus::kInfeasible) return XRV_INFEASIBLE;

@@ -5,6 +5,7 @@
 #include "engines/highs/highs_engine.h"
 #include "solve/model_scale.h"
 #include "solve/solvable_values.h"
+#include "solve/zero_entries.h"
 
 #include "core/cpu_count.h"
 #include "params/param_table.h"
@@ -501,6 +502,15 @@ void scale_engine_objective(HighsModel &hm, double scale) {
   for (double &c : hm.lp_.col_cost_) c *= scale;
   hm.lp_.offset_ *= scale;
   for (double &q : hm.hessian_.value_) q *= scale;
+}
+
+void set_zero_entry_threshold(const HighsModel &hm, Highs &h) {
+  double least = HUGE_VAL;
+  for (double v : hm.lp_.a_matrix_.value_)
+    if (v != 0.0) least = std::min(least, std::fabs(v));
+  for (double v : hm.hessian_.value_)
+    if (v != 0.0) least = std::min(least, std::fabs(v));
+  h.setOptionValue("small_matrix_value", zero_entry_threshold(least));
 }
 
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {

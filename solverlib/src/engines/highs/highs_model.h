@@ -76,6 +76,11 @@ void scale_engine_objective(HighsModel &hm, double scale);
 // threads are started for it.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs, bool runs = true);
 
+// Sets the threshold at or below which `h` takes entries of the matrix and
+// the Hessian of `hm` for zeros (its small_matrix_value, solve/zero_entries.h),
+// before `hm` is handed over: the engine drops them as it takes the model.
+void set_zero_entry_threshold(const HighsModel &hm, Highs &h);
+
 // The engine's basis for the basis statuses of the store's columns and rows
 // (XRV_BASIC, ...), as a warm start takes them.
 HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);
@@ -93,8 +98,10 @@ HighsModelStatus run_check(Highs &highs, SolveContext &ctx, bool resolve = false
 // An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
 // settled with its LP relaxation and a feasibility solve
 // (highs_mip_verdict.cpp); other statuses are returned as they are.
+// `proven`: an UNBOUNDED returned comes with its proof (a point and a ray
+// of the user's model, both checked).
 int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &kind, SolveContext &ctx,
-                       int status);
+                       int status, bool *proven);
 
 // For a continuous convex QP (highs_qp_ray.cpp): a direction d of the
 // recession cone of its rows and bounds with Qd = 0 along which its

@@ -207,6 +207,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     r.set_no_answer(ctx.stop_status(), ctx.sense);
     return EngineOutcome::done();
   }
+  set_zero_entry_threshold(hm, h);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
@@ -266,10 +267,10 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // direction); the engine's own does not (the driver proves it).
   EngineOutcome outcome = EngineOutcome::done();
   if (kind.mip && !kind.qp) {
-    const int engine_status = r.status;
     // step: MIP verdict settling
-    r.status = settle_mip_verdict(h, env, kind, ctx, r.status);
-    outcome.proven = r.status == XRV_UNBOUNDED && engine_status != XRV_UNBOUNDED;
+    bool proven = false;
+    r.status = settle_mip_verdict(h, env, kind, ctx, r.status, &proven);
+    outcome.proven = r.status == XRV_UNBOUNDED && proven;
   }
   // step: QP ray proof, else hand-over
   if (continuous_qp && !ctx.stopping() && h.getModel().isQp()) {

@@ -10,6 +10,7 @@
 #include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
+#include "solve/zero_entries.h"
 
 #include <algorithm>
 #include <chrono>
@@ -211,6 +212,13 @@ int Run::build() {
     std::cout.rdbuf(new RunStreambuf(std::cout.rdbuf()));
   });
   call(a->SCIPsetRealParam(scip, "numerics/infinity", kScipLargestInfinity), "numerics/infinity");
+  // Coefficients at or below its epsilon SCIP drops as it takes them: where
+  // the model holds such entries, the epsilon lies below them
+  // (solve/zero_entries.h).  SCIP alone answered 328 of the 600 models of
+  // the cross-check's class y (entries of 1e-9 to 1e-10) wrongly at its
+  // default epsilon, 1 at 1e-12 (its presolve, at values of 6e10).
+  if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry)
+    call(a->SCIPsetRealParam(scip, "numerics/epsilon", eps), "numerics/epsilon");
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
   const bool maximize = s.modelsense == XRV_MAXIMIZE;
