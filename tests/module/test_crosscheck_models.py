@@ -439,14 +439,12 @@ def test_far_classes(env, label, gen, oracle, objtol, count):
 # integer columns (gen_tiny_int_costs), and MIPs whose every cost is below
 # 1e-6 (gen_tiny_mip, judged in the units of the costs as drawn)
 
-# MILPs answered OPTIMAL with the switch on the wrong side today: a chain's
-# costs, each ordinary, cancel to 1e-10..1e-7 a unit along it, and opening
-# the switch (a farther cap) pays through that rest alone.
-LARGE_DUAL_WRONG_TODAY = (8, 11, 16, 31)
-
-
 def test_large_dual_beside_a_free_column(env):
-    models = [(s, cm.gen_large_dual(s)) for s in seeds(40) if s not in LARGE_DUAL_WRONG_TODAY]
+    # Seeds 8, 11, 16 and 31 are MILPs whose chain's costs, each ordinary,
+    # cancel to 4e-10..1e-8 a unit along it, and opening the switch (a
+    # farther cap) pays through that rest alone: they were answered OPTIMAL
+    # with the switch closed.
+    models = [(s, cm.gen_large_dual(s)) for s in seeds(40)]
     results = check_class(env, "large dual beside a free column", models, cm.large_dual_oracle, cm.judge, "default")
     # The oracle certifies every model; the seeds reach both verdicts,
     # MILPs among them.
@@ -454,13 +452,6 @@ def test_large_dual_beside_a_free_column(env):
     if MODELS is None:
         assert {r["status"] for _, _, _, r in results} >= {XRV.OPTIMAL, XRV.UNBOUNDED}
         assert sum(1 for _, p, _, _ in results if " mip" in p.data["kind"]) >= 8
-
-
-@pytest.mark.xfail(strict=True, reason="OPTIMAL with the switch closed where a direction's tiny rest pays for it")
-@pytest.mark.parametrize("seed", LARGE_DUAL_WRONG_TODAY)
-def test_large_dual_milps_with_a_switch(env, seed):
-    check_class(env, "large dual, switch", [(seed, cm.gen_large_dual(seed))], cm.large_dual_oracle, cm.judge,
-                "default")
 
 
 def test_tiny_costs_on_far_integer_columns(env):

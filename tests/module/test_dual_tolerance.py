@@ -28,6 +28,11 @@ def switch_model(m, cw, cz, form="row", wub=I):
     m.addConstr(x0 <= 0.5)
     if form == "row":
         m.addConstr(z - w == 0)
+    elif form == "row3":
+        # z = w through a row of three columns (u is 0): the costs' rest
+        # along it is no cost of one column, nor of an equation of two.
+        u = m.addVar(lb=0, ub=0)
+        m.addConstr(z - w + u == 0)
     else:
         m.addGenConstrAbs(z, w)
     m.setObjective(-x0 + cw * w + cz * z)
@@ -77,8 +82,9 @@ def test_a_milp_whose_fixed_lp_shows_the_answer_unproven(m, tmp_path):
     # sum below it.  HiGHS alone answered 3.61 (w = z = 8.22e7); with y = 1
     # fixed, the LP's duals bound the objective at 0.675, and the second
     # run finds it: y = 1, w = z = 2.35e7, -0.5 + 5e-8 * 2.35e7 = 0.675
-    # (y = 0 gives 1).
-    x = switch_model(m, 1.0, -(1 - 5e-8))
+    # (y = 0 gives 1).  (Tied by an equation of the two alone, the rest is
+    # seen before the solve: a row of three columns hides it.)
+    x = switch_model(m, 1.0, -(1 - 5e-8), form="row3")
     text = solve_logged(m, tmp_path)
     assert "the duals of its LP with the integer columns fixed bound it only at" in text
     assert "solving again with a dual tolerance of 1e-09" in text
@@ -225,3 +231,65 @@ def test_a_milp_unbounded_along_far_columns_tied_by_an_equation(m, tmp_path):
     text = solve_logged(m, tmp_path, MIPGap=1e-9)
     assert m.Status == XRV.UNBOUNDED
     assert "the LP with its integer columns fixed has an improving ray" in text
+
+
+@pytest.mark.parametrize("B", [1e4, 0.0])
+def test_costs_that_cancel_along_an_equation_to_a_tiny_rest(m, B):
+    # x = z, so (1 + 1e-8) x - z costs 1e-8 a unit of the pair, least at the
+    # cap x = z = -1e8 (1 + y): y = 0 gives B - 1, y = 1 gives B - 2 + 0.5.
+    # Each cost is ordinary; HiGHS took the rest for zero and kept y = 0.
+    x, z = m.addVar(lb=-I), m.addVar(lb=-I)
+    y, s = m.addVar(vtype=XRV.BINARY), m.addVar()
+    m.addConstr(x - z == 0)
+    m.addConstr(x + z + 2e8 * y >= -2e8)
+    m.addConstr(s >= 1)
+    m.setObjective((1 + 1e-8) * x - z + 0.5 * y + B * s)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(B - 1.5, abs=1e-6)
+    assert y.X == pytest.approx(1)
+
+
+def test_an_integer_and_a_continuous_column_tied_by_an_equation(m):
+    # z = w: -1.23e-7 w + 1.33e-7 z costs 1e-8 a unit of the pair, each cost
+    # above the tenth of it the engine was given.  7.87e7 y <= z <= 7.94e6
+    # keeps y at 0, and then x = -10: -50 at w = z = 0 (the answer was
+    # -49.9206 at w = z = 7.94e6).
+    y = m.addVar(vtype=XRV.BINARY)
+    w = m.addVar(ub=7.94e6, vtype=XRV.INTEGER)
+    z, x = m.addVar(ub=1.45e8), m.addVar(lb=-10, ub=5)
+    m.addConstr(7.87e7 * y - z <= 0)
+    m.addConstr(z - w == 0)
+    m.addConstr(x - 2 * y <= 1)
+    m.setObjective(-1.23e-7 * w + 1.33e-7 * z + 5 * x)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-50, abs=1e-6)
+    assert [w.X, z.X] == pytest.approx([0, 0], abs=1e-6)
+
+
+def test_a_rest_below_the_tightest_tolerance_solved_without_presolve(m, tmp_path):
+    # x0 = 1 + 0.296 x1: 6.756756758040541 x0 - 2 x1 costs 3.8e-10 a unit of
+    # x1 (plus a constant), below what the engine's tolerances resolve.  The
+    # cap -x0 - x1 - 3.04e8 y <= 4.61e8 stops x1 from below at
+    # -(4.61e8 + 3.04e8 y + 1) / 1.296; y (0, 1 or 2) costs 0.0267 and moves
+    # the cap by 3.04e8 / 1.296 units of x1, worth 3.8e-10 * 2.35e8 = 0.089:
+    # y = 2.  The engine's presolve took the rest for zero (y = 0).
+    x0, x1 = m.addVar(lb=-I), m.addVar(lb=-I)
+    y = m.addVar(ub=2, vtype=XRV.INTEGER)
+    m.addConstr(x0 - 0.296 * x1 == 1)
+    m.addConstr(-x0 - x1 - 3.04e8 * y <= 4.61e8)
+    m.setObjective(6.756756758040541 * x0 - 2 * x1 + 0.0267 * y)
+    text = solve_logged(m, tmp_path)
+    assert "Costs below what the engine's tolerances resolve: solved without presolve" in text
+    assert m.Status == XRV.OPTIMAL
+    assert y.X == pytest.approx(2)
+    # The best of y = 0, 1, 2 in closed form.
+    rest = 6.756756758040541 * 0.296 - 2
+
+    def at(yv):
+        x1v = -(4.61e8 + 3.04e8 * yv + 1) / 1.296
+        return 6.756756758040541 * (1 + 0.296 * x1v) - 2 * x1v + 0.0267 * yv
+
+    assert rest > 0
+    assert m.ObjVal == pytest.approx(min(at(0), at(1), at(2)), abs=1e-6)

@@ -36,18 +36,19 @@ def test_lp_by_hand(m):
 
 
 def test_slack_of_a_point_that_misses_a_row(m):
-    """Slack is the answer's point's own.  max x over x + 5e-10 z <= 1, x
-    in [0, 5], z fixed at 2e9: HiGHS drops the term of 5e-10 and answers
-    x = 1, which misses the row by 1.0 (so SUBOPTIMAL); its own row value
-    said the row was met, and Slack read 0.0 while ConstrVio read 1.0.  (A
-    solve that comes to keep that term needs another way to such a point.)"""
-    x, z = m.addVar(ub=5), m.addVar(lb=2e9, ub=2e9)
-    c = m.addConstr(x + 5e-10 * z <= 1)
+    """Slack is the answer's point's own.  max x over x + 5e-13 z <= 1, x
+    in [0, 5], z fixed at 2e12: HiGHS drops the term of 5e-13 (entries up
+    to 1e-12 it never takes) and answers x = 1, which misses the row by 1.0
+    (so SUBOPTIMAL); its own row value said the row was met, and Slack read
+    0.0 while ConstrVio read 1.0.  (A solve that comes to keep that term
+    needs another way to such a point.)"""
+    x, z = m.addVar(ub=5), m.addVar(lb=2e12, ub=2e12)
+    c = m.addConstr(x + 5e-13 * z <= 1)
     m.setObjective(x, XRV.MAXIMIZE)
     m.optimize()
     assert m.Status == XRV.SUBOPTIMAL
-    assert (x.X, z.X) == (1.0, 2e9)
-    assert c.Slack == 1 - (x.X + 5e-10 * z.X) == -1.0
+    assert (x.X, z.X) == (1.0, 2e12)
+    assert c.Slack == 1 - (x.X + 5e-13 * z.X) == -1.0
     assert m.ConstrVio == m.MaxVio == 1.0
 
 

@@ -586,15 +586,15 @@ def test_terminate_reaches_scips_root_lp(env):
 
 def test_terminate_while_scips_model_is_built(env):
     # Building SCIP's model takes seconds for a set of 10^6 members, and
-    # looked at no stop.  terminate() at the solve's first log line, before
-    # the build: the build ends at its first look at the stops (every 1,024
-    # elements), says how much of the model it made, and SCIP does not
-    # start.
+    # looked at no stop.  terminate() as the build says it starts (the line
+    # comes from the thread that builds, which waits for the callback): the
+    # build ends at its first look at the stops (every 1,024 elements), says
+    # how much of the model it made, and SCIP does not start.
     n = 20_000
     m, x, best = one_large_set(env, n, 1, 0.0)
 
     def stop_at_once(model, line):
-        if "model solved by SCIP" in line:
+        if line.startswith("Building SCIP's model of"):
             model.terminate()
 
     lines = scip_log_solve(m, stop_at_once)

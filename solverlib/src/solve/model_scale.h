@@ -21,7 +21,9 @@ double reach_scale(const ModelStore &s);
 
 // The least cost the data put on a direction, where it lies below `below`
 // and moves the objective by more than 1e-6 over its room: a column's
-// objective coefficient over its bounds (integer columns too), and the slope
+// objective coefficient over its bounds (integer columns too), the costs
+// of columns that equations of two columns tie together summed along the
+// direction they leave them (per unit of its largest component), and the slope
 // of a piecewise-linear function (an objective term or a constraint) over
 // its segment (the end segments reach without end); `below` where there is
 // none.  An engine takes a cost within its dual tolerance as zero, and over

@@ -190,6 +190,17 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     if (kind.mip && target > -XRV_INFINITY && target < XRV_INFINITY)
       h.setOptionValue("objective_target", target * scale);
   }
+  // A MIP whose data put a cost on a direction below what the engine's
+  // tolerances resolve (a tenth of it under the tightest dual tolerance):
+  // its presolve, which reduced such models to nothing, takes the cost for
+  // zero whatever tolerance it is given (costs that cancel to 3.8e-10 a
+  // unit along x0 = 1 + 0.296 x1 over a reach of 3e8: OPTIMAL 13386.62 for
+  // 13386.50), where its search without it settles them.
+  if (kind.mip && !v.presolve_off && std::isnan(v.dual_tol) &&
+      least_small_cost(s, 10 * kTightestDualTolerance / scale) * scale < 10 * kTightestDualTolerance) {
+    ctx.log("Costs below what the engine's tolerances resolve: solved without presolve\n");
+    h.setOptionValue("presolve", "off");
+  }
   // A large SOS set's clique, which probing finds, made the engine's setup
   // quadratic in its members (sos_large_set): one SOS2 of 200,000 members
   // spent 228 s there under a time limit of 60; 3.5 s at 50,000 without.

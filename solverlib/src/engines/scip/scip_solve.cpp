@@ -54,6 +54,9 @@ constexpr double kZeroSide = 1e-2;
 constexpr size_t kLargeInstance = 100000;
 constexpr double kStartReserve = 8.0;
 constexpr double kFreeReserve = 3.0;
+// Models of this many columns and rows and more: the start of the build is
+// logged.
+constexpr size_t kAnnouncedBuild = 10000;
 
 int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   switch (st) {
@@ -585,6 +588,11 @@ EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &pla
     run.variant = v;
     run.watch_stops = true;
     ActionsScope scope(ctx, &run);
+    // A build of seconds says when it starts (from the thread that builds:
+    // a stop asked at this line reaches the build's own checks).
+    const ModelStore &s = *job.store;
+    if ((size_t)s.numvars() + (size_t)s.numconstrs() >= scip::kAnnouncedBuild)
+      ctx.log(format("Building SCIP's model of %d columns and %d rows\n", s.numvars(), s.numconstrs()));
     int rc = run.build();
     if (!rc && run.build_stopped())
       ctx.log(format("Stopped while SCIP's model was built, with %zu of its variables and constraints made\n",
