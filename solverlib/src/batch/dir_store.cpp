@@ -6,7 +6,8 @@
 //   spawn.lock            flock held while a submit checks for a live worker
 //                         (and starts one) and while an idle worker leaves
 //   seq                   counter that orders the queue
-//   requests/<id>/        state, model, solution.json
+//   requests/<id>/        state, model, solution (solution.json when it
+//                         was stored before solutions were checked)
 //   requests/.new-<id>/   a request being written (CREATED); not yet visible
 //   queue/<seq>-<id>      waiting requests, oldest first by name
 //   running/<id>          taken request: worker name and its queue entry
@@ -61,6 +62,11 @@ struct Fd {
 int io_fail(const std::string &what, const std::string &path, std::string *err, int code = XRV_ERROR_ZRWORKER) {
   *err = format("Batch queue: unable to %s '%s': %s", what.c_str(), path.c_str(), std::strerror(errno));
   return code;
+}
+
+int read_failed(const std::string &path, const std::string &why, std::string *err) {
+  *err = format("Batch queue: unable to read '%s': %s", path.c_str(), why.c_str());
+  return XRV_ERROR_ZRWORKER;
 }
 
 // The most a file the queue writes for itself (a state, a running entry,
@@ -366,13 +372,40 @@ class DirStore : public QueueStore {
     return 0;
   }
 
-  int solution(const std::string &id, std::string *json, std::string *err) override {
+  int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) override {
     State st;
     if (int rc = read_state(id, &st, err)) return rc;
-    if (st.status != XRV_BATCH_COMPLETED || !read_file(root_ + "/requests/" + id + "/solution.json", json, nullptr, kAnySize)) {
+    if (st.status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(st.status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
+    const std::string dir = root_ + "/requests/" + id;
+    std::string why;
+    if (!read_file(dir + "/solution", stored, &why, kAnySize)) {
+      if (errno != ENOENT) return read_failed(dir + "/solution", why, err);
+      if (!read_file(dir + "/solution.json", stored, &why, kAnySize)) {
+        // No solution where one must be: checked as an empty one.
+        if (errno != ENOENT) return read_failed(dir + "/solution.json", why, err);
+        stored->clear();
+      }
+    }
+    *epoch = st.epoch;
+    return 0;
+  }
+
+  int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,
+                     std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    if (st.status != XRV_BATCH_COMPLETED || st.epoch != epoch) return 0;
+    st.status = XRV_BATCH_FAILED;
+    st.errcode = errcode;
+    st.errmsg = errmsg;
+    if (int rc = write_state(id, st, err)) return rc;
+    ::unlink((root_ + "/requests/" + id + "/solution").c_str());
+    ::unlink((root_ + "/requests/" + id + "/solution.json").c_str());
     return 0;
   }
 
@@ -482,7 +515,7 @@ class DirStore : public QueueStore {
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
-             const std::string &json, std::string *err) override {
+             const std::string &solution, std::string *err) override {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     std::string owner;
@@ -493,7 +526,7 @@ class DirStore : public QueueStore {
         st.worker != wid)
       return 0;  // aborted, discarded or requeued meanwhile: the result is dropped
     if (status == XRV_BATCH_COMPLETED) {
-      if (int rc = write_file(root_ + "/requests/" + job.id + "/solution.json", json, err)) return rc;
+      if (int rc = write_file(root_ + "/requests/" + job.id + "/solution", solution, err)) return rc;
       st.errcode = 0;
       st.errmsg.clear();
     } else {

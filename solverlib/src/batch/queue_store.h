@@ -93,8 +93,13 @@ class QueueStore {
   virtual int abort(const std::string &id, std::string *err) = 0;
   virtual int retry(const std::string &id, std::string *err) = 0;
   virtual int discard(const std::string &id, std::string *err) = 0;
-  // The JSON solution of a COMPLETED request.
-  virtual int solution(const std::string &id, std::string *json, std::string *err) = 0;
+  // The stored solution of a COMPLETED request (as encode_solution made it)
+  // and the epoch it was stored in.
+  virtual int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) = 0;
+  // A COMPLETED request whose stored solution is damaged becomes FAILED
+  // with errcode and errmsg, unless its epoch moved on meanwhile (a retry).
+  virtual int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,
+                             std::string *err) = 0;
 
   // ---- the worker side
   // Registers the worker `wid` as alive (until unregister or death).
@@ -106,10 +111,11 @@ class QueueStore {
   // wanted (not aborted, discarded or requeued).  Called from the worker's
   // watch thread, so a store serves it on a connection of its own.
   virtual int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) = 0;
-  // Stores the result of a run: COMPLETED with `json`, or FAILED with
-  // errcode and errmsg.  A run whose epoch no longer holds is dropped.
+  // Stores the result of a run: COMPLETED with `solution` (as
+  // encode_solution made it), or FAILED with errcode and errmsg.  A run
+  // whose epoch no longer holds is dropped.
   virtual int finish(const std::string &wid, const Job &job, int status, int errcode,
-                     const std::string &errmsg, const std::string &json, std::string *err) = 0;
+                     const std::string &errmsg, const std::string &solution, std::string *err) = 0;
   // Puts the requests of dead workers back in the queue.
   virtual int reap(const std::string &wid, std::string *err) = 0;
   // An idle worker leaves when no request is pending: it unregisters

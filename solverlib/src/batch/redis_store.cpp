@@ -2,7 +2,8 @@
 //
 // Keys (all under the prefix "tavrix:batch:"):
 //   req:<id>      hash: status, epoch, attempts, errcode, errmsg, worker,
-//                 model, solution and times (seconds since the epoch)
+//                 model, solution (both records of request_codec.h, with
+//                 their checksums) and times (seconds since the epoch)
 //   pending       list of waiting IDs; submit pushes left, workers take right
 //   proc:<wid>    list of the IDs worker <wid> has taken
 //   workers       hash: worker name -> its connection's client id
@@ -113,7 +114,7 @@ if redis.call('HINCRBY', KEYS[1], 'attempts', 1) > tonumber(ARGV[4]) then
 end
 redis.call('HSET', KEYS[1], 'worker', ARGV[2], 'started', ARGV[3])
 return redis.call('HMGET', KEYS[1], 'epoch', 'model'))";
-// KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, json, now.
+// KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, solution, now.
 const char *kFinish = R"(
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'worker')
@@ -123,6 +124,14 @@ if ARGV[4] == '5' then
 else
   redis.call('HSET', KEYS[1], 'status', ARGV[4], 'errcode', ARGV[5], 'errmsg', ARGV[6], 'finished', ARGV[8])
 end
+return 1)";
+// KEYS req; ARGV epoch, errcode, errmsg, now.  Fails a COMPLETED record
+// whose solution is damaged, unless a retry moved its epoch on.
+const char *kFailCompleted = R"(
+local v = redis.call('HMGET', KEYS[1], 'status', 'epoch')
+if v[1] ~= '5' or v[2] ~= ARGV[1] then return 0 end
+redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[2], 'errmsg', ARGV[3], 'finished', ARGV[4])
+redis.call('HDEL', KEYS[1], 'solution')
 return 1)";
 // KEYS req, proc; ARGV id, wid, errcode, errmsg, now.  Fails a claimed
 // record that no run could finish.
@@ -452,21 +461,33 @@ class RedisStore : public QueueStore {
     return 0;
   }
 
-  int solution(const std::string &id, std::string *json, std::string *err) override {
+  int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) override {
     std::vector<Reply> r;
-    int rc = main_.run({{"HMGET", req_key(id), "status", "solution"}, {"EXISTS", gone_key(id)}}, &r, err);
+    int rc = main_.run({{"HMGET", req_key(id), "status", "solution", "epoch"}, {"EXISTS", gone_key(id)}}, &r, err);
     if (rc) return rc;
     const redisReply *v = r[0].get();
-    if (v->type != REDIS_REPLY_ARRAY || v->elements != 2) return bad_reply(err);
+    if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
     if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
     int status = 0;
+    long long e = 0;
     if (!parse_status(v->element[0], &status)) return damaged(id, err);
-    if (status != XRV_BATCH_COMPLETED || is_nil(v->element[1])) {
+    if (status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
-    *json = str_of(v->element[1]);
+    if (!parse_int(str_of(v->element[2]), &e)) return damaged(id, err);
+    // No solution where one must be: checked as an empty one.
+    *stored = str_of(v->element[1]);
+    *epoch = e;
     return 0;
+  }
+
+  int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,
+                     std::string *err) override {
+    Reply r;
+    return main_.one({"EVAL", kFailCompleted, "1", req_key(id), std::to_string(epoch), std::to_string(errcode),
+                      errmsg, now_text()},
+                     &r, err);
   }
 
   int register_worker(const std::string &wid, std::string *err) override {
@@ -549,10 +570,10 @@ class RedisStore : public QueueStore {
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
-             const std::string &json, std::string *err) override {
+             const std::string &solution, std::string *err) override {
     Reply r;
     return main_.one({"EVAL", kFinish, "2", req_key(job.id), proc_key(wid), job.id, wid, std::to_string(job.epoch),
-                      std::to_string(status), std::to_string(errcode), errmsg, json, now_text()},
+                      std::to_string(status), std::to_string(errcode), errmsg, solution, now_text()},
                      &r, err);
   }
 
