@@ -1031,3 +1031,96 @@ def test_a_damaged_solution_fails_its_request(queue, damage):
     b.retry()
     assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
     assert values(b.getJSONSolution())[1] == values(good)[1]
+
+
+def test_a_damaged_queue_counter_is_repaired(directory_queue):
+    """The counter that names the directory queue's entries is repaired when
+    it holds anything the queue does not write there (a negative number,
+    the last one of 64 bits, one too long for 64 bits, text, nothing): the
+    requests after it are solved, numbered on from the entries present."""
+    q = directory_queue
+    env = q.env()
+    w = q.worker()
+    seq = q.root / "seq"
+    for text in ["-5\n", "9223372036854775807\n", "99999999999999999999\n", "12x\n", "", "7", None]:
+        if text is None:
+            seq.unlink()
+        else:
+            seq.write_text(text)
+        b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED, text
+        assert seq.read_text() == "1\n", text          # the queue was empty: numbering starts again
+    # Entries waiting: numbering goes on after them, so the queue keeps its order.
+    w.proc.send_signal(signal.SIGSTOP)
+    try:
+        first = knapsack(env, 5).optimizeBatch()
+        (entry,) = (q.root / "queue").iterdir()
+        seq.write_text("-5\n")
+        second = knapsack(env, 6).optimizeBatch()
+        names = sorted(p.name for p in (q.root / "queue").iterdir())
+        assert names == [entry.name, f"{int(entry.name[:20]) + 1:020d}-{second}"]
+    finally:
+        w.proc.send_signal(signal.SIGCONT)
+    for bid in (first, second):
+        wait_status(tavrixpy.Batch(bid, env), {XRV.BATCH_COMPLETED})
+    assert w.text().index(f"took {first}") < w.text().index(f"took {second}")
+    # Entries at the end of the range: they are numbered again from 1.
+    model = q.stored(first, "model")
+    w.proc.send_signal(signal.SIGSTOP)
+    try:
+        last = "ee" * 16
+        q.put_request(last, model, entry=f"{2**63 - 1:020d}-{last}")
+        seq.write_text(f"{2**63 - 1}\n")
+        after = knapsack(env, 6).optimizeBatch()
+        assert sorted(p.name for p in (q.root / "queue").iterdir()) == [f"{1:020d}-{last}", f"{2:020d}-{after}"]
+        assert seq.read_text() == "2\n"
+    finally:
+        w.proc.send_signal(signal.SIGCONT)
+    for bid in (last, after):
+        b = tavrixpy.Batch(bid, env)
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert w.text().index(f"took {last}") < w.text().index(f"took {after}")
+
+
+def test_queue_entries_not_run_are_logged(queue):
+    """An entry of the queue that a worker takes out without running it (it
+    names no request, or one that is unknown, aborted or discarded) is
+    logged with the reason; an entry named from a damaged counter by an
+    earlier version of the directory queue is still its request's and is
+    solved."""
+    env = queue.env()
+    w = queue.worker()
+    model = queue.stored(tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env).BatchID, "model")
+    unknown, aborted, gone, odd = "a1" * 16, "b2" * 16, "c3" * 16, "d4" * 16
+    w.proc.send_signal(signal.SIGSTOP)
+    try:
+        queue.put_request(aborted, model, status=XRV.BATCH_ABORTED)
+        queue.put_request(gone, model)
+        tavrixpy.Batch(gone, env).discard()
+        queue.put_request(odd, model, entry=f"-{5:019d}-{odd}")
+        if queue.kind == "directory":
+            foreign = "notes\n.txt"
+            (queue.root / "queue" / foreign).write_text("")
+            for bid in (unknown, aborted, gone):
+                (queue.root / "queue" / f"{50:020d}-{bid}").write_text("")
+        else:
+            foreign = "not an ID\n"
+            for bid in (foreign, unknown, aborted, gone):
+                queue.redis().call("LPUSH", "tavrix:batch:pending", bid)
+    finally:
+        w.proc.send_signal(signal.SIGCONT)
+    b = tavrixpy.Batch(odd, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    entry = (lambda bid: f"'{50:020d}-{bid}'") if queue.kind == "directory" else (lambda bid: f"'{bid}'")
+    if queue.kind == "directory":
+        expected = [": removed 'notes?.txt' from the queue: it names no request",
+                    f": dropped {entry(unknown)} from the queue: No batch request with ID {unknown}",
+                    f": dropped {entry(gone)} from the queue: Batch request {gone} was discarded; "
+                    "its data is no longer available"]
+    else:
+        expected = [": dropped 'not an ID?' from the queue: no such request",
+                    f": dropped {entry(unknown)} from the queue: no such request",
+                    f": dropped {entry(gone)} from the queue: the request was discarded"]
+    expected.append(f": dropped {entry(aborted)} from the queue: request {aborted} is ABORTED")
+    for line in expected:
+        wait_for(lambda: line in w.text(), what=line)

@@ -31,10 +31,16 @@
 // would make kMaxAttempts + 1 fails it instead (XRV_ERROR_ZRWORKER,
 // kAbandonedText).  Retry starts the count again.
 //
+// The queue never loses a request silently: an entry a worker takes out of
+// the queue without running it (its request is gone, finished, or its
+// record cannot be read) is reported through note(), and the worker logs
+// it; a request that cannot be run is FAILED with a text.
+//
 // Every call answers 0 or an XRV_ERROR_* code with the text in *err.  Texts
 // never contain a password.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +131,18 @@ class QueueStore {
   virtual int leave_if_idle(const std::string &wid, bool *left, std::string *err) = 0;
   // Unregisters the worker; requests it still holds go back to the queue.
   virtual void unregister_worker(const std::string &wid) = 0;
+
+  // Where take() reports what it did besides handing out a request: an
+  // entry it dropped and why, a request it failed.  One line each.
+  void on_note(std::function<void(const std::string &)> f) { note_ = std::move(f); }
+
+ protected:
+  void note(const std::string &text) {
+    if (note_) note_(text);
+  }
+
+ private:
+  std::function<void(const std::string &)> note_;
 };
 
 // What a directory store does when a submit finds no live worker.
@@ -150,6 +168,10 @@ int new_batch_id(std::string *id, std::string *err);
 bool valid_batch_id(const std::string &id);
 // 64 random bits as hex, for worker names.
 std::string random_hex(int bytes);
+
+// A name found in the queue (a file name, a list member) for a log line:
+// quoted, cut at 80 characters, anything but printable ASCII shown as '?'.
+std::string shown_name(const std::string &name);
 
 // Names of the statuses, for texts.
 const char *batch_status_name(int status);

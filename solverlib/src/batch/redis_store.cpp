@@ -94,23 +94,28 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text, its
-// code, damaged text.  {epoch, model} or false.
+// KEYS req, proc, gone; ARGV id, wid, now, most attempts, abandoned text,
+// its code, damaged text.  {epoch, model} when claimed; else, dropped: the
+// status ('' no record, 'gone' discarded); failed here: 1 damaged, 2
+// abandoned.
 const char *kClaim = R"(
-if redis.call('HGET', KEYS[1], 'status') ~= '2' then
+local st = redis.call('HGET', KEYS[1], 'status')
+if st ~= '2' then
   redis.call('LREM', KEYS[2], 0, ARGV[1])
-  return false
+  if st then return st end
+  if redis.call('EXISTS', KEYS[3]) == 1 then return 'gone' end
+  return ''
 end
 local a = redis.call('HGET', KEYS[1], 'attempts')
 if a and not string.match(a, '^%d+$') then
   redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[7], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
-  return false
+  return 1
 end
 if redis.call('HINCRBY', KEYS[1], 'attempts', 1) > tonumber(ARGV[4]) then
   redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[5], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
-  return false
+  return 2
 end
 redis.call('HSET', KEYS[1], 'worker', ARGV[2], 'started', ARGV[3])
 return redis.call('HMGET', KEYS[1], 'epoch', 'model'))";
@@ -515,12 +520,31 @@ class RedisStore : public QueueStore {
     std::string damaged_text;
     damaged(id, &damaged_text);
     Reply c;
-    if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text(),
+    if (int rc = main_.one({"EVAL", kClaim, "3", req_key(id), proc_key(wid), gone_key(id), id, wid, now_text(),
                             std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER),
                             damaged_text},
                            &c, err))
       return rc;
-    if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
+    // Every entry left out is reported: a request never waits for ever
+    // behind an entry that silently went.
+    if (c->type == REDIS_REPLY_STRING) {
+      const std::string st = str_of(c.get());
+      int status = 0;
+      std::string why = "no such request";
+      if (st == "gone")
+        why = "the request was discarded";
+      else if (parse_status(c.get(), &status))
+        why = format("request %s is %s", id.c_str(), batch_status_name(status));
+      else if (!st.empty())
+        why = format("request %s has a damaged record", id.c_str());
+      note(format("dropped %s from the queue: %s", shown_name(id).c_str(), why.c_str()));
+      return 0;
+    }
+    if (c->type == REDIS_REPLY_INTEGER) {
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_ZRWORKER,
+                  c->integer == 2 ? kAbandonedText : damaged_text.c_str()));
+      return 0;
+    }
     if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
     const std::string epoch = str_of(c->element[0]);
     long long e = 0;
@@ -531,6 +555,7 @@ class RedisStore : public QueueStore {
                               std::to_string(XRV_ERROR_ZRWORKER), damaged_text, now_text()},
                              &f, err))
         return rc;
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_ZRWORKER, damaged_text.c_str()));
       return 0;
     }
     try {
@@ -547,6 +572,7 @@ class RedisStore : public QueueStore {
                               std::to_string(XRV_ERROR_OUT_OF_MEMORY), text, now_text()},
                              &f, err))
         return rc;
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_OUT_OF_MEMORY, text.c_str()));
       return 0;
     }
     job->id = id;

@@ -291,6 +291,7 @@ int worker_main(int argc, char **argv) {
     ::close(opt.ready_fd);
   }
 
+  store->on_note([&log, &wid](const std::string &text) { log.line(wid, text); });
   Worker worker(store.get(), wid, opt, &log);
   using clock = std::chrono::steady_clock;
   auto idle_since = clock::now();
