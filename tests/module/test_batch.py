@@ -3,6 +3,8 @@ that a submit starts) and a real Redis server started for the session.
 
 Every request is really solved by a worker process; results are checked
 against optima found by enumeration."""
+import contextlib
+import fcntl
 import itertools
 import json
 import os
@@ -912,6 +914,26 @@ def test_batch_object_rules(queue):
 
 # ---- integrity of what the queue stores ------------------------------------
 
+@contextlib.contextmanager
+def paused(queue, worker):
+    """Holds `worker` stopped.  On a directory queue it is stopped outside
+    the queue's lock, which it takes every few milliseconds: stopped inside,
+    it would hold every submit."""
+    def stopped():
+        with open(f"/proc/{worker.proc.pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+    with contextlib.ExitStack() as held:
+        if queue.kind == "directory":
+            lock = held.enter_context(open(queue.root / "lock", "a"))
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        worker.proc.send_signal(signal.SIGSTOP)
+        wait_for(stopped, what="the worker to stop")
+    try:
+        yield
+    finally:
+        worker.proc.send_signal(signal.SIGCONT)
+
+
 def test_a_changed_byte_of_a_request_fails_it(queue):
     """A request whose stored model has one byte changed, at every offset in
     turn, fails as damaged, or is solved as its own model where the change
@@ -922,17 +944,14 @@ def test_a_changed_byte_of_a_request_fails_it(queue):
     first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
     wait_status(first, {XRV.BATCH_COMPLETED})
     size = len(queue.stored(first.BatchID, "model"))
-    w.proc.send_signal(signal.SIGSTOP)           # the requests wait while they are changed
     changed = {}
-    try:
+    with paused(queue, w):                       # the requests wait while they are changed
         for offset in range(size):
             bid = knapsack(env, 5).optimizeBatch()
             data = bytearray(queue.stored(bid, "model"))
             data[offset] ^= 0x5A
             queue.store(bid, "model", bytes(data))
             changed[bid] = offset
-    finally:
-        w.proc.send_signal(signal.SIGCONT)
     own = values(first.getJSONSolution())[1]
     failed = 0
     for bid, offset in changed.items():
@@ -1051,31 +1070,25 @@ def test_a_damaged_queue_counter_is_repaired(directory_queue):
         assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED, text
         assert seq.read_text() == "1\n", text          # the queue was empty: numbering starts again
     # Entries waiting: numbering goes on after them, so the queue keeps its order.
-    w.proc.send_signal(signal.SIGSTOP)
-    try:
+    with paused(q, w):
         first = knapsack(env, 5).optimizeBatch()
         (entry,) = (q.root / "queue").iterdir()
         seq.write_text("-5\n")
         second = knapsack(env, 6).optimizeBatch()
         names = sorted(p.name for p in (q.root / "queue").iterdir())
         assert names == [entry.name, f"{int(entry.name[:20]) + 1:020d}-{second}"]
-    finally:
-        w.proc.send_signal(signal.SIGCONT)
     for bid in (first, second):
         wait_status(tavrixpy.Batch(bid, env), {XRV.BATCH_COMPLETED})
     assert w.text().index(f"took {first}") < w.text().index(f"took {second}")
     # Entries at the end of the range: they are numbered again from 1.
     model = q.stored(first, "model")
-    w.proc.send_signal(signal.SIGSTOP)
-    try:
+    with paused(q, w):
         last = "ee" * 16
         q.put_request(last, model, entry=f"{2**63 - 1:020d}-{last}")
         seq.write_text(f"{2**63 - 1}\n")
         after = knapsack(env, 6).optimizeBatch()
         assert sorted(p.name for p in (q.root / "queue").iterdir()) == [f"{1:020d}-{last}", f"{2:020d}-{after}"]
         assert seq.read_text() == "2\n"
-    finally:
-        w.proc.send_signal(signal.SIGCONT)
     for bid in (last, after):
         b = tavrixpy.Batch(bid, env)
         assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
@@ -1092,8 +1105,7 @@ def test_queue_entries_not_run_are_logged(queue):
     w = queue.worker()
     model = queue.stored(tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env).BatchID, "model")
     unknown, aborted, gone, odd = "a1" * 16, "b2" * 16, "c3" * 16, "d4" * 16
-    w.proc.send_signal(signal.SIGSTOP)
-    try:
+    with paused(queue, w):
         queue.put_request(aborted, model, status=XRV.BATCH_ABORTED)
         queue.put_request(gone, model)
         tavrixpy.Batch(gone, env).discard()
@@ -1107,8 +1119,6 @@ def test_queue_entries_not_run_are_logged(queue):
             foreign = "not an ID\n"
             for bid in (foreign, unknown, aborted, gone):
                 queue.redis().call("LPUSH", "tavrix:batch:pending", bid)
-    finally:
-        w.proc.send_signal(signal.SIGCONT)
     b = tavrixpy.Batch(odd, env)
     assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
     entry = (lambda bid: f"'{50:020d}-{bid}'") if queue.kind == "directory" else (lambda bid: f"'{bid}'")
