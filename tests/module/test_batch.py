@@ -3,6 +3,8 @@ that a submit starts) and a real Redis server started for the session.
 
 Every request is really solved by a worker process; results are checked
 against optima found by enumeration."""
+import contextlib
+import fcntl
 import itertools
 import json
 import os
@@ -99,6 +101,7 @@ class Queue:
         self.kind = kind
         self.tmp = tmp_path
         self.workers = []
+        self.resp = None
         if kind == "directory":
             self.root = tmp_path / "queue"
             self.manager = "file://" + str(self.root)
@@ -123,6 +126,49 @@ class Queue:
         if self.kind == "redis" and not self.workers:
             self.worker()
 
+    def redis(self):
+        """A client of this queue's database (Redis queues only)."""
+        if self.resp is None:
+            self.resp = Resp(self.port, self.db)
+        return self.resp
+
+    def stored(self, bid, name):
+        """The bytes a request keeps as its `model` or its `solution`."""
+        if self.kind == "directory":
+            return (self.root / "requests" / bid / name).read_bytes()
+        return self.redis().call("HGET", f"tavrix:batch:req:{bid}", name)
+
+    def store(self, bid, name, data):
+        """Replaces (None: removes) what a request keeps as `name`."""
+        if self.kind == "directory":
+            path = self.root / "requests" / bid / name
+            path.unlink() if data is None else path.write_bytes(data)
+        elif data is None:
+            self.redis().call("HDEL", f"tavrix:batch:req:{bid}", name)
+        else:
+            self.redis().call("HSET", f"tavrix:batch:req:{bid}", name, data)
+
+    def put_request(self, bid, model, status=XRV.BATCH_SUBMITTED, solution=None, entry=None):
+        """A request written by hand, as an older version of the queue wrote
+        it (a directory queue's solution in solution.json), and queued when it
+        is SUBMITTED (a directory queue's entry named `entry`)."""
+        if self.kind == "directory":
+            d = self.root / "requests" / bid
+            d.mkdir(mode=0o700)
+            (d / "model").write_bytes(model)
+            (d / "state").write_text(f"status {status}\nepoch 1\nattempts 0\nerrcode 0\nworker \nerrmsg \n")
+            if solution is not None:
+                (d / "solution.json").write_bytes(solution)
+            if status == XRV.BATCH_SUBMITTED:
+                (self.root / "queue" / (entry or f"{100:020d}-{bid}")).write_text("")
+        else:
+            fields = ["status", status, "epoch", 1, "errcode", 0, "errmsg", "", "model", model]
+            if solution is not None:
+                fields += ["solution", solution]
+            self.redis().call("HSET", f"tavrix:batch:req:{bid}", *fields)
+            if status == XRV.BATCH_SUBMITTED:
+                self.redis().call("LPUSH", "tavrix:batch:pending", bid)
+
     def log(self):
         text = "".join(w.text() for w in self.workers)
         if self.kind == "directory" and (self.root / "worker.log").exists():
@@ -130,7 +176,11 @@ class Queue:
         return text
 
     def close(self):
+        if self.resp is not None:
+            self.resp.close()
         for w in self.workers:
+            if w.proc.poll() is None:
+                w.proc.send_signal(signal.SIGCONT)      # a test may have paused it
             w.signal_stop()
         for w in self.workers:
             w.stop()
@@ -860,3 +910,227 @@ def test_batch_object_rules(queue):
     del half
     wait_status(b, {XRV.BATCH_COMPLETED})
     b.dispose()
+
+
+# ---- integrity of what the queue stores ------------------------------------
+
+@contextlib.contextmanager
+def paused(queue, worker):
+    """Holds `worker` stopped.  On a directory queue it is stopped outside
+    the queue's lock, which it takes every few milliseconds: stopped inside,
+    it would hold every submit."""
+    def stopped():
+        with open(f"/proc/{worker.proc.pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] == "T"
+    with contextlib.ExitStack() as held:
+        if queue.kind == "directory":
+            lock = held.enter_context(open(queue.root / "lock", "a"))
+            fcntl.flock(lock, fcntl.LOCK_EX)
+        worker.proc.send_signal(signal.SIGSTOP)
+        wait_for(stopped, what="the worker to stop")
+    try:
+        yield
+    finally:
+        worker.proc.send_signal(signal.SIGCONT)
+
+
+def test_a_changed_byte_of_a_request_fails_it(queue):
+    """A request whose stored model has one byte changed, at every offset in
+    turn, fails as damaged, or is solved as its own model where the change
+    is in bits the compressed format leaves unread: none is solved as
+    another model."""
+    env = queue.env()
+    w = queue.worker()
+    first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(first, {XRV.BATCH_COMPLETED})
+    size = len(queue.stored(first.BatchID, "model"))
+    changed = {}
+    with paused(queue, w):                       # the requests wait while they are changed
+        for offset in range(size):
+            bid = knapsack(env, 5).optimizeBatch()
+            data = bytearray(queue.stored(bid, "model"))
+            data[offset] ^= 0x5A
+            queue.store(bid, "model", bytes(data))
+            changed[bid] = offset
+    own = values(first.getJSONSolution())[1]
+    failed = 0
+    for bid, offset in changed.items():
+        b = tavrixpy.Batch(bid, env)
+        if wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED:
+            assert values(b.getJSONSolution())[1] == own, offset
+            continue
+        failed += 1
+        assert b.BatchErrorCode == XRV.ERROR_FILE_READ, offset
+        assert b.BatchErrorMessage.startswith("The request's model is damaged: "), offset
+    assert failed >= size - 3 and "its content checksum does not match" in queue.log()
+
+
+# A request record as the queue wrote it before records carried checksums: a
+# knapsack (values OLD_VALUES, weights OLD_WEIGHTS, capacity 10) in one
+# Zstandard frame without a content checksum.
+OLD_RECORD = (
+    "VFhaMYMBAAAAAAAAAQAAAIMBAADpAAAAASi1L/1ggwD9BgCCjSoiQGmsAwDc7dgzhoOymh22xyrnzYaKsWBLtirVGHlGccXXBHuQcdUVzD"
+    "MQSYtImtt3GihJSEQMQhG7HkmQs6CgOE9DQBHLXhNI4YHxvuwmvmtsfbknfisYZTlVFLi8YBL8d+Pr7+zu7u2Nvb+uflz1Bb79SpUqp2HZ"
+    "OF671wy2FuvGauIjd1eqAZy++h6vFC6rLqehAJnbAY9VxrrcPBA/JlBu3yAeZrJQhBYABxtCYvlQlm9mmfksC9XGytcMQkpm0ArgAy0DLK"
+    "A9wAy0AvhAywALaA8wA00Ci6cZ")
+OLD_VALUES, OLD_WEIGHTS = [5, 4, 3, 2, 7, 6, 1, 8], [2, 3, 1, 4, 5, 3, 2, 6]
+
+
+def test_records_stored_before_checksums_still_read(queue, tmp_path):
+    """Requests and solutions the queue stored before it checked them are
+    read as they are: a compressed request and one stored as it is are
+    solved, a plain JSON solution is handed out.  A checked record whose
+    version was changed to the older one is refused."""
+    import base64
+    env = queue.env()
+    queue.worker()
+    best = max(sum(v for v, p in zip(OLD_VALUES, pick) if p)
+               for pick in itertools.product([0, 1], repeat=8)
+               if sum(w for w, p in zip(OLD_WEIGHTS, pick) if p) <= 10)
+    m = knapsack(env, 5)
+    m.write(str(tmp_path / "k.xrv"))
+    sound = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(sound, {XRV.BATCH_COMPLETED})
+    relabelled = bytearray(queue.stored(sound.BatchID, "model"))
+    assert relabelled[:4] == b"TXZ2"
+    relabelled[3:4] = b"1"
+    old_json = b'{"SolutionInfo": {"Status": 2, "ObjVal": 18}, "Vars": [{"VTag": "x0", "X": 1}]}'
+    cases = {"a1" * 16: base64.b64decode(OLD_RECORD), "b2" * 16: stored((tmp_path / "k.xrv").read_bytes()),
+             "c3" * 16: bytes(relabelled)}
+    for bid, record in cases.items():
+        queue.put_request(bid, record)
+    queue.put_request("d4" * 16, b"", status=XRV.BATCH_COMPLETED, solution=old_json)
+    b = tavrixpy.Batch("a1" * 16, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert json.loads(b.getJSONSolution())["SolutionInfo"]["ObjVal"] == pytest.approx(best) == 18
+    b = tavrixpy.Batch("b2" * 16, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert json.loads(b.getJSONSolution())["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
+    b = tavrixpy.Batch("c3" * 16, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_FAILED
+    assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+        XRV.ERROR_FILE_READ, "The request's model is damaged: its framing does not hold together")
+    assert tavrixpy.Batch("d4" * 16, env).getJSONSolution() == old_json.decode()
+
+
+@pytest.mark.parametrize("damage", ["changed byte", "first byte made '{'", "last byte", "removed"])
+def test_a_damaged_solution_fails_its_request(queue, damage):
+    """A stored solution is checked when it is read: a damaged one is not
+    handed out, its request becomes FAILED with the reason, and a retry
+    solves it again."""
+    queue.ensure_worker()
+    env = queue.env()
+    b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(b, {XRV.BATCH_COMPLETED})
+    good = b.getJSONSolution()
+    data = bytearray(queue.stored(b.BatchID, "solution"))
+    if damage == "changed byte":
+        data[len(data) // 2] ^= 0x01
+    elif damage == "first byte made '{'":
+        data[0:1] = b"{"
+    elif damage == "last byte":
+        data[-1] ^= 0x80
+    queue.store(b.BatchID, "solution", None if damage == "removed" else bytes(data))
+    read = b.getJSONSolution if damage != "last byte" else lambda: b.writeJSONSolution(str(queue.tmp / "s.json"))
+    with pytest.raises(TavrixError) as e:
+        read()
+    # A changed byte inside the compressed data may break it or only its content.
+    why = {"changed byte": ("its compressed data is corrupt", "its content checksum does not match"),
+           "first byte made '{'": ("it is no record of this queue",),
+           "last byte": ("its content checksum does not match",), "removed": ("it is missing",)}[damage]
+    text = e.value.message.split(" has failed: ", 1)[-1]
+    assert text in ["The stored solution is damaged: " + w for w in why]
+    assert (e.value.errno, e.value.message) == (XRV.ERROR_FILE_READ, f"Batch request {b.BatchID} has failed: {text}")
+    assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (XRV.BATCH_FAILED, XRV.ERROR_FILE_READ, text)
+    other = tavrixpy.Batch(b.BatchID, env)
+    assert (other.BatchStatus, other.BatchErrorMessage) == (XRV.BATCH_FAILED, text)
+    with pytest.raises(TavrixError) as e:
+        other.getJSONSolution()
+    assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE
+    b.retry()
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert values(b.getJSONSolution())[1] == values(good)[1]
+
+
+def test_a_damaged_queue_counter_is_repaired(directory_queue):
+    """The counter that names the directory queue's entries is repaired when
+    it holds anything the queue does not write there (a negative number,
+    the last one of 64 bits, one too long for 64 bits, text, nothing): the
+    requests after it are solved, numbered on from the entries present."""
+    q = directory_queue
+    env = q.env()
+    w = q.worker()
+    seq = q.root / "seq"
+    for text in ["-5\n", "9223372036854775807\n", "99999999999999999999\n", "12x\n", "", "7", None]:
+        if text is None:
+            seq.unlink()
+        else:
+            seq.write_text(text)
+        b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED, text
+        assert seq.read_text() == "1\n", text          # the queue was empty: numbering starts again
+    # Entries waiting: numbering goes on after them, so the queue keeps its order.
+    with paused(q, w):
+        first = knapsack(env, 5).optimizeBatch()
+        (entry,) = (q.root / "queue").iterdir()
+        seq.write_text("-5\n")
+        second = knapsack(env, 6).optimizeBatch()
+        names = sorted(p.name for p in (q.root / "queue").iterdir())
+        assert names == [entry.name, f"{int(entry.name[:20]) + 1:020d}-{second}"]
+    for bid in (first, second):
+        wait_status(tavrixpy.Batch(bid, env), {XRV.BATCH_COMPLETED})
+    assert w.text().index(f"took {first}") < w.text().index(f"took {second}")
+    # Entries at the end of the range: they are numbered again from 1.
+    model = q.stored(first, "model")
+    with paused(q, w):
+        last = "ee" * 16
+        q.put_request(last, model, entry=f"{2**63 - 1:020d}-{last}")
+        seq.write_text(f"{2**63 - 1}\n")
+        after = knapsack(env, 6).optimizeBatch()
+        assert sorted(p.name for p in (q.root / "queue").iterdir()) == [f"{1:020d}-{last}", f"{2:020d}-{after}"]
+        assert seq.read_text() == "2\n"
+    for bid in (last, after):
+        b = tavrixpy.Batch(bid, env)
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert w.text().index(f"took {last}") < w.text().index(f"took {after}")
+
+
+def test_queue_entries_not_run_are_logged(queue):
+    """An entry of the queue that a worker takes out without running it (it
+    names no request, or one that is unknown, aborted or discarded) is
+    logged with the reason; an entry named from a damaged counter by an
+    earlier version of the directory queue is still its request's and is
+    solved."""
+    env = queue.env()
+    w = queue.worker()
+    model = queue.stored(tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env).BatchID, "model")
+    unknown, aborted, gone, odd = "a1" * 16, "b2" * 16, "c3" * 16, "d4" * 16
+    with paused(queue, w):
+        queue.put_request(aborted, model, status=XRV.BATCH_ABORTED)
+        queue.put_request(gone, model)
+        tavrixpy.Batch(gone, env).discard()
+        queue.put_request(odd, model, entry=f"-{5:019d}-{odd}")
+        if queue.kind == "directory":
+            foreign = "notes\n.txt"
+            (queue.root / "queue" / foreign).write_text("")
+            for bid in (unknown, aborted, gone):
+                (queue.root / "queue" / f"{50:020d}-{bid}").write_text("")
+        else:
+            foreign = "not an ID\n"
+            for bid in (foreign, unknown, aborted, gone):
+                queue.redis().call("LPUSH", "tavrix:batch:pending", bid)
+    b = tavrixpy.Batch(odd, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    entry = (lambda bid: f"'{50:020d}-{bid}'") if queue.kind == "directory" else (lambda bid: f"'{bid}'")
+    if queue.kind == "directory":
+        expected = [": removed 'notes?.txt' from the queue: it names no request",
+                    f": dropped {entry(unknown)} from the queue: No batch request with ID {unknown}",
+                    f": dropped {entry(gone)} from the queue: Batch request {gone} was discarded; "
+                    "its data is no longer available"]
+    else:
+        expected = [": dropped 'not an ID?' from the queue: no such request",
+                    f": dropped {entry(unknown)} from the queue: no such request",
+                    f": dropped {entry(gone)} from the queue: the request was discarded"]
+    expected.append(f": dropped {entry(aborted)} from the queue: request {aborted} is ABORTED")
+    for line in expected:
+        wait_for(lambda: line in w.text(), what=line)

@@ -72,6 +72,24 @@ int refresh(XRVbatch *batch) {
   return 0;
 }
 
+// The JSON solution of a COMPLETED request.  A stored solution is checked
+// before it is handed out: one that fails its check fails its request
+// (FAILED with the reason; a retry solves it again).
+int stored_solution(XRVbatch *batch, std::string *json) {
+  std::string stored, err, why;
+  int64_t epoch = 0;
+  if (int rc = batch->store->solution(batch->id, &stored, &epoch, &err)) return fail(batch, rc, err);
+  int rc = decode_solution(stored, json, &why);
+  if (rc == XRV_ERROR_OUT_OF_MEMORY) return fail(batch, rc, "Out of memory");
+  if (rc) {
+    const std::string text = "The stored solution is damaged: " + (stored.empty() ? "it is missing" : why);
+    if (int frc = batch->store->fail_completed(batch->id, epoch, rc, text, &err)) return fail(batch, frc, err);
+    refresh(batch);
+    return fail(batch, rc, format("Batch request %s has failed: %s", batch->id.c_str(), text.c_str()));
+  }
+  return 0;
+}
+
 }  // namespace
 
 }  // namespace xrv
@@ -230,8 +248,8 @@ int XRVgetbatchjsonsolution(XRVbatch *batch, char **jsonP) {
   if (jsonP) *jsonP = nullptr;
   if (int rc = check_batch(batch)) return rc;
   if (!jsonP) return fail(batch, XRV_ERROR_NULL_ARGUMENT, "No address given for the JSON solution");
-  std::string json, err;
-  if (int rc = batch->store->solution(batch->id, &json, &err)) return fail(batch, rc, err);
+  std::string json;
+  if (int rc = stored_solution(batch, &json)) return rc;
   char *out = static_cast<char *>(std::malloc(json.size() + 1));
   if (!out) return fail(batch, XRV_ERROR_OUT_OF_MEMORY, "Out of memory");
   std::memcpy(out, json.c_str(), json.size() + 1);
@@ -242,8 +260,8 @@ int XRVgetbatchjsonsolution(XRVbatch *batch, char **jsonP) {
 int XRVwritebatchjsonsolution(XRVbatch *batch, const char *filename) {
   if (int rc = check_batch(batch)) return rc;
   if (!filename) return fail(batch, XRV_ERROR_NULL_ARGUMENT, "No file name given");
-  std::string json, err;
-  if (int rc = batch->store->solution(batch->id, &json, &err)) return fail(batch, rc, err);
+  std::string json;
+  if (int rc = stored_solution(batch, &json)) return rc;
   // The name is only created or truncated: never expanded or run.
   FILE *f = std::fopen(filename, "wb");
   if (!f)

@@ -6,9 +6,12 @@
 //   spawn.lock            flock held while a submit checks for a live worker
 //                         (and starts one) and while an idle worker leaves
 //   seq                   counter that orders the queue
-//   requests/<id>/        state, model, solution.json
+//   requests/<id>/        state, model, solution (solution.json when it
+//                         was stored before solutions were checked)
 //   requests/.new-<id>/   a request being written (CREATED); not yet visible
-//   queue/<seq>-<id>      waiting requests, oldest first by name
+//   queue/<seq>-<id>      waiting requests, oldest first by name (seq is
+//                         "%020lld"; any other name that ends in -<id> is
+//                         still that request's entry)
 //   running/<id>          taken request: worker name and its queue entry
 //   gone/<id>             tombstone of a discarded request
 //   workers/<wid>.lock    flock held by each live worker for its lifetime
@@ -16,7 +19,10 @@
 //
 // The kernel drops a dead process's flock, so a worker that was killed is
 // seen dead at once: its taken requests go back to the queue (epoch + 1) at
-// the next reap of any worker.  Files are replaced by rename, so a reader
+// the next reap of any worker.  The counter in `seq` is only trusted when it
+// holds what the queue writes there (a decimal from 0 to INT64_MAX - 1);
+// anything else is repaired from the entries present, renumbering them
+// when they have used up the range.  Files are replaced by rename, so a reader
 // without the lock sees either the old or the new content.  IDs are checked
 // to be 32 hex digits before any path is built from them.
 #include "batch/queue_store.h"
@@ -62,6 +68,15 @@ int io_fail(const std::string &what, const std::string &path, std::string *err, 
   *err = format("Batch queue: unable to %s '%s': %s", what.c_str(), path.c_str(), std::strerror(errno));
   return code;
 }
+
+int read_failed(const std::string &path, const std::string &why, std::string *err) {
+  *err = format("Batch queue: unable to read '%s': %s", path.c_str(), why.c_str());
+  return XRV_ERROR_ZRWORKER;
+}
+
+// Failures of the moment (descriptors, memory): what met them is tried
+// again later, not given up.
+bool transient(int e) { return e == EMFILE || e == ENFILE || e == ENOMEM; }
 
 // The most a file the queue writes for itself (a state, a running entry,
 // the counter) can have; models and solutions are as large as they are.
@@ -142,9 +157,11 @@ int write_file(const std::string &path, const std::string &data, std::string *er
   return 0;
 }
 
-std::vector<std::string> list_dir(const std::string &dir) {
+// The names in `dir`; none when it cannot be listed (*ok false, errno why).
+std::vector<std::string> list_dir(const std::string &dir, bool *ok = nullptr) {
   std::vector<std::string> names;
   DIR *d = ::opendir(dir.c_str());
+  if (ok) *ok = d != nullptr;
   if (!d) return names;
   while (struct dirent *e = ::readdir(d)) {
     if (e->d_name[0] == '.') continue;
@@ -366,13 +383,40 @@ class DirStore : public QueueStore {
     return 0;
   }
 
-  int solution(const std::string &id, std::string *json, std::string *err) override {
+  int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) override {
     State st;
     if (int rc = read_state(id, &st, err)) return rc;
-    if (st.status != XRV_BATCH_COMPLETED || !read_file(root_ + "/requests/" + id + "/solution.json", json, nullptr, kAnySize)) {
+    if (st.status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(st.status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
+    const std::string dir = root_ + "/requests/" + id;
+    std::string why;
+    if (!read_file(dir + "/solution", stored, &why, kAnySize)) {
+      if (errno != ENOENT) return read_failed(dir + "/solution", why, err);
+      if (!read_file(dir + "/solution.json", stored, &why, kAnySize)) {
+        // No solution where one must be: checked as an empty one.
+        if (errno != ENOENT) return read_failed(dir + "/solution.json", why, err);
+        stored->clear();
+      }
+    }
+    *epoch = st.epoch;
+    return 0;
+  }
+
+  int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,
+                     std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    State st;
+    if (int rc = read_state(id, &st, err)) return rc;
+    if (st.status != XRV_BATCH_COMPLETED || st.epoch != epoch) return 0;
+    st.status = XRV_BATCH_FAILED;
+    st.errcode = errcode;
+    st.errmsg = errmsg;
+    if (int rc = write_state(id, st, err)) return rc;
+    ::unlink((root_ + "/requests/" + id + "/solution").c_str());
+    ::unlink((root_ + "/requests/" + id + "/solution.json").c_str());
     return 0;
   }
 
@@ -402,15 +446,31 @@ class DirStore : public QueueStore {
         std::vector<std::string> q = list_dir(root_ + "/queue");
         std::sort(q.begin(), q.end());
         for (const std::string &qname : q) {
+          // Every entry left out is reported: a request never waits for
+          // ever behind an entry that silently went.
+          const std::string entry = root_ + "/queue/" + qname;
           std::string id;
           if (!parse_queue_name(qname, &id)) {
-            ::unlink((root_ + "/queue/" + qname).c_str());
+            ::unlink(entry.c_str());
+            note(format("removed %s from the queue: it names no request", shown_name(qname).c_str()));
             continue;
           }
           State st;
           std::string e2;
-          if (read_state(id, &st, &e2) || st.status != XRV_BATCH_SUBMITTED) {
-            ::unlink((root_ + "/queue/" + qname).c_str());
+          int read_errno = 0;
+          if (read_state(id, &st, &e2, &read_errno)) {
+            if (transient(read_errno)) {
+              *err = e2;
+              return XRV_ERROR_ZRWORKER;
+            }
+            ::unlink(entry.c_str());
+            note(format("dropped %s from the queue: %s", shown_name(qname).c_str(), e2.c_str()));
+            continue;
+          }
+          if (st.status != XRV_BATCH_SUBMITTED) {
+            ::unlink(entry.c_str());
+            note(format("dropped %s from the queue: request %s is %s", shown_name(qname).c_str(), id.c_str(),
+                        batch_status_name(st.status)));
             continue;
           }
           if (++st.attempts > kMaxAttempts) {
@@ -418,7 +478,8 @@ class DirStore : public QueueStore {
             st.errcode = XRV_ERROR_ZRWORKER;
             st.errmsg = kAbandonedText;
             if (int rc = write_state(id, st, err)) return rc;
-            ::unlink((root_ + "/queue/" + qname).c_str());
+            ::unlink(entry.c_str());
+            note(format("failed %s: error %d: %s", id.c_str(), st.errcode, st.errmsg.c_str()));
             continue;
           }
           // The attempt counts before the model is read: a worker that dies
@@ -455,13 +516,14 @@ class DirStore : public QueueStore {
             st.errmsg = format("Batch request %s cannot be solved: unable to read its model '%s': %s", id.c_str(),
                                model.c_str(), why.c_str());
             if (int rc = write_state(id, st, err)) return rc;
-            ::unlink((root_ + "/queue/" + qname).c_str());
+            ::unlink(entry.c_str());
+            note(format("failed %s: error %d: %s", id.c_str(), st.errcode, st.errmsg.c_str()));
             continue;
           }
           st.worker = wid;
           if (int rc = write_file(root_ + "/running/" + id, wid + "\n" + qname + "\n", err)) return rc;
           if (int rc = write_state(id, st, err)) return rc;
-          ::unlink((root_ + "/queue/" + qname).c_str());
+          ::unlink(entry.c_str());
           job->id = id;
           job->epoch = st.epoch;
           *got = true;
@@ -482,7 +544,7 @@ class DirStore : public QueueStore {
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
-             const std::string &json, std::string *err) override {
+             const std::string &solution, std::string *err) override {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     std::string owner;
@@ -493,7 +555,7 @@ class DirStore : public QueueStore {
         st.worker != wid)
       return 0;  // aborted, discarded or requeued meanwhile: the result is dropped
     if (status == XRV_BATCH_COMPLETED) {
-      if (int rc = write_file(root_ + "/requests/" + job.id + "/solution.json", json, err)) return rc;
+      if (int rc = write_file(root_ + "/requests/" + job.id + "/solution", solution, err)) return rc;
       st.errcode = 0;
       st.errmsg.clear();
     } else {
@@ -609,7 +671,8 @@ class DirStore : public QueueStore {
     return 0;
   }
 
-  int read_state(const std::string &id, State *st, std::string *err) {
+  // *read_errno (when given) tells why the file could not be read.
+  int read_state(const std::string &id, State *st, std::string *err, int *read_errno = nullptr) {
     if (!valid_batch_id(id)) {
       *err = format("No batch request with ID %s", id.c_str());
       return XRV_ERROR_DATA_NOT_AVAILABLE;
@@ -617,6 +680,7 @@ class DirStore : public QueueStore {
     std::string text, why;
     const std::string path = root_ + "/requests/" + id + "/state";
     if (!read_file(path, &text, &why)) {
+      if (read_errno) *read_errno = errno;
       if (errno != ENOENT) {
         *err = format("Batch queue: unable to read '%s': %s", path.c_str(), why.c_str());
         return XRV_ERROR_ZRWORKER;
@@ -637,22 +701,90 @@ class DirStore : public QueueStore {
     return write_file(root_ + "/requests/" + id + "/state", state_text(st), err);
   }
 
-  // Under the lock: the next queue entry name for `id`.
+  // Under the lock: the next queue entry name for `id`.  The counter is
+  // taken as it is only when its file holds what the queue writes there;
+  // missing, damaged or at the end of its range, it is repaired from the
+  // entries present.
   int next_queue_name(const std::string &id, std::string *qname, std::string *err) {
-    std::string text;
+    const std::string path = root_ + "/seq";
+    std::string text, why;
     long long seq = 0;
-    if (read_file(root_ + "/seq", &text)) seq = std::atoll(text.c_str());
+    bool sound = false;
+    if (read_file(path, &text, &why)) {
+      sound = !text.empty() && text.back() == '\n' && parse_seq(text.substr(0, text.size() - 1), &seq) &&
+              seq < INT64_MAX;
+    } else if (errno != ENOENT && errno != EFBIG) {
+      return read_failed(path, why, err);
+    }
+    if (!sound)
+      if (int rc = repair_seq(&seq, err)) return rc;
     ++seq;
-    if (int rc = write_file(root_ + "/seq", std::to_string(seq) + "\n", err)) return rc;
+    if (int rc = write_file(path, std::to_string(seq) + "\n", err)) return rc;
     *qname = format("%020lld-%s", seq, id.c_str());
     return 0;
   }
 
+  // Under the lock: the highest number of an entry present, in the queue
+  // or kept by a running request for its requeue.  When that is the end of
+  // the range, the queue's entries are renumbered from 1 in their order.
+  int repair_seq(long long *seq, std::string *err) {
+    bool listed = false;
+    std::vector<std::string> q = list_dir(root_ + "/queue", &listed);
+    if (!listed) return io_fail("list", root_ + "/queue", err);
+    long long top = 0, v = 0;
+    for (const std::string &qname : q)
+      if (entry_seq(qname, &v)) top = std::max(top, v);
+    for (const std::string &id : list_dir(root_ + "/running")) {
+      std::string run;
+      if (!valid_batch_id(id) || !read_file(root_ + "/running/" + id, &run)) continue;
+      size_t nl = run.find('\n');
+      std::string qname = nl == std::string::npos ? "" : run.substr(nl + 1);
+      if (!qname.empty() && qname.back() == '\n') qname.pop_back();
+      if (entry_seq(qname, &v)) top = std::max(top, v);
+    }
+    if (top < INT64_MAX) {
+      *seq = top;
+      return 0;
+    }
+    std::sort(q.begin(), q.end());
+    long long n = 0;
+    for (const std::string &qname : q) {
+      std::string id;
+      if (!parse_queue_name(qname, &id)) continue;
+      const std::string to = format("%020lld-%s", ++n, id.c_str());
+      if (to != qname && ::rename((root_ + "/queue/" + qname).c_str(), (root_ + "/queue/" + to).c_str()) != 0)
+        return io_fail("rename", root_ + "/queue/" + qname, err);
+    }
+    *seq = n;
+    return 0;
+  }
+
+  // A counter as the queue writes it: decimal digits, 0 to INT64_MAX.
+  static bool parse_seq(const std::string &text, long long *seq) {
+    if (text.empty() || text.size() > 19) return false;
+    unsigned long long v = 0;  // 19 digits fit
+    for (char c : text) {
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (unsigned)(c - '0');
+    }
+    if (v > (unsigned long long)INT64_MAX) return false;
+    *seq = (long long)v;
+    return true;
+  }
+
+  // The number of an entry named as the queue names them ("%020lld-<id>").
+  static bool entry_seq(const std::string &qname, long long *seq) {
+    std::string id;
+    return qname.size() == 20 + 1 + 32 && qname[20] == '-' && qname[0] == '0' &&
+           parse_queue_name(qname, &id) && parse_seq(qname.substr(1, 19), seq);
+  }
+
+  // The request an entry of the queue stands for: its name ends in
+  // "-<id>".  What comes before only orders the queue, so an entry named
+  // from a counter that was damaged is still its request's.
   static bool parse_queue_name(const std::string &qname, std::string *id) {
-    if (qname.size() != 20 + 1 + 32 || qname[20] != '-') return false;
-    for (int i = 0; i < 20; ++i)
-      if (qname[i] < '0' || qname[i] > '9') return false;
-    *id = qname.substr(21);
+    if (qname.size() < 1 + 1 + 32 || qname[qname.size() - 33] != '-') return false;
+    *id = qname.substr(qname.size() - 32);
     return valid_batch_id(*id);
   }
 

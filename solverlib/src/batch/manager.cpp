@@ -225,6 +225,13 @@ bool valid_batch_id(const std::string &id) {
   return true;
 }
 
+std::string shown_name(const std::string &name) {
+  std::string out;
+  for (unsigned char c : name.substr(0, 80)) out += c >= 0x20 && c < 0x7f && c != '\'' ? (char)c : '?';
+  if (name.size() > 80) out += "...";
+  return "'" + out + "'";
+}
+
 const char *batch_status_name(int status) {
   switch (status) {
     case XRV_BATCH_CREATED: return "CREATED";

@@ -31,10 +31,16 @@
 // would make kMaxAttempts + 1 fails it instead (XRV_ERROR_ZRWORKER,
 // kAbandonedText).  Retry starts the count again.
 //
+// The queue never loses a request silently: an entry a worker takes out of
+// the queue without running it (its request is gone, finished, or its
+// record cannot be read) is reported through note(), and the worker logs
+// it; a request that cannot be run is FAILED with a text.
+//
 // Every call answers 0 or an XRV_ERROR_* code with the text in *err.  Texts
 // never contain a password.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,8 +99,13 @@ class QueueStore {
   virtual int abort(const std::string &id, std::string *err) = 0;
   virtual int retry(const std::string &id, std::string *err) = 0;
   virtual int discard(const std::string &id, std::string *err) = 0;
-  // The JSON solution of a COMPLETED request.
-  virtual int solution(const std::string &id, std::string *json, std::string *err) = 0;
+  // The stored solution of a COMPLETED request (as encode_solution made it)
+  // and the epoch it was stored in.
+  virtual int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) = 0;
+  // A COMPLETED request whose stored solution is damaged becomes FAILED
+  // with errcode and errmsg, unless its epoch moved on meanwhile (a retry).
+  virtual int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,
+                             std::string *err) = 0;
 
   // ---- the worker side
   // Registers the worker `wid` as alive (until unregister or death).
@@ -106,10 +117,11 @@ class QueueStore {
   // wanted (not aborted, discarded or requeued).  Called from the worker's
   // watch thread, so a store serves it on a connection of its own.
   virtual int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) = 0;
-  // Stores the result of a run: COMPLETED with `json`, or FAILED with
-  // errcode and errmsg.  A run whose epoch no longer holds is dropped.
+  // Stores the result of a run: COMPLETED with `solution` (as
+  // encode_solution made it), or FAILED with errcode and errmsg.  A run
+  // whose epoch no longer holds is dropped.
   virtual int finish(const std::string &wid, const Job &job, int status, int errcode,
-                     const std::string &errmsg, const std::string &json, std::string *err) = 0;
+                     const std::string &errmsg, const std::string &solution, std::string *err) = 0;
   // Puts the requests of dead workers back in the queue.
   virtual int reap(const std::string &wid, std::string *err) = 0;
   // An idle worker leaves when no request is pending: it unregisters
@@ -119,6 +131,18 @@ class QueueStore {
   virtual int leave_if_idle(const std::string &wid, bool *left, std::string *err) = 0;
   // Unregisters the worker; requests it still holds go back to the queue.
   virtual void unregister_worker(const std::string &wid) = 0;
+
+  // Where take() reports what it did besides handing out a request: an
+  // entry it dropped and why, a request it failed.  One line each.
+  void on_note(std::function<void(const std::string &)> f) { note_ = std::move(f); }
+
+ protected:
+  void note(const std::string &text) {
+    if (note_) note_(text);
+  }
+
+ private:
+  std::function<void(const std::string &)> note_;
 };
 
 // What a directory store does when a submit finds no live worker.
@@ -144,6 +168,10 @@ int new_batch_id(std::string *id, std::string *err);
 bool valid_batch_id(const std::string &id);
 // 64 random bits as hex, for worker names.
 std::string random_hex(int bytes);
+
+// A name found in the queue (a file name, a list member) for a log line:
+// quoted, cut at 80 characters, anything but printable ASCII shown as '?'.
+std::string shown_name(const std::string &name);
 
 // Names of the statuses, for texts.
 const char *batch_status_name(int status);

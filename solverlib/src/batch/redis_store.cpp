@@ -2,7 +2,8 @@
 //
 // Keys (all under the prefix "tavrix:batch:"):
 //   req:<id>      hash: status, epoch, attempts, errcode, errmsg, worker,
-//                 model, solution and times (seconds since the epoch)
+//                 model, solution (both records of request_codec.h, with
+//                 their checksums) and times (seconds since the epoch)
 //   pending       list of waiting IDs; submit pushes left, workers take right
 //   proc:<wid>    list of the IDs worker <wid> has taken
 //   workers       hash: worker name -> its connection's client id
@@ -93,27 +94,32 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc; ARGV id, wid, now, most attempts, abandoned text, its
-// code, damaged text.  {epoch, model} or false.
+// KEYS req, proc, gone; ARGV id, wid, now, most attempts, abandoned text,
+// its code, damaged text.  {epoch, model} when claimed; else, dropped: the
+// status ('' no record, 'gone' discarded); failed here: 1 damaged, 2
+// abandoned.
 const char *kClaim = R"(
-if redis.call('HGET', KEYS[1], 'status') ~= '2' then
+local st = redis.call('HGET', KEYS[1], 'status')
+if st ~= '2' then
   redis.call('LREM', KEYS[2], 0, ARGV[1])
-  return false
+  if st then return st end
+  if redis.call('EXISTS', KEYS[3]) == 1 then return 'gone' end
+  return ''
 end
 local a = redis.call('HGET', KEYS[1], 'attempts')
 if a and not string.match(a, '^%d+$') then
   redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[7], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
-  return false
+  return 1
 end
 if redis.call('HINCRBY', KEYS[1], 'attempts', 1) > tonumber(ARGV[4]) then
   redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[5], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
-  return false
+  return 2
 end
 redis.call('HSET', KEYS[1], 'worker', ARGV[2], 'started', ARGV[3])
 return redis.call('HMGET', KEYS[1], 'epoch', 'model'))";
-// KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, json, now.
+// KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, solution, now.
 const char *kFinish = R"(
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'worker')
@@ -123,6 +129,14 @@ if ARGV[4] == '5' then
 else
   redis.call('HSET', KEYS[1], 'status', ARGV[4], 'errcode', ARGV[5], 'errmsg', ARGV[6], 'finished', ARGV[8])
 end
+return 1)";
+// KEYS req; ARGV epoch, errcode, errmsg, now.  Fails a COMPLETED record
+// whose solution is damaged, unless a retry moved its epoch on.
+const char *kFailCompleted = R"(
+local v = redis.call('HMGET', KEYS[1], 'status', 'epoch')
+if v[1] ~= '5' or v[2] ~= ARGV[1] then return 0 end
+redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[2], 'errmsg', ARGV[3], 'finished', ARGV[4])
+redis.call('HDEL', KEYS[1], 'solution')
 return 1)";
 // KEYS req, proc; ARGV id, wid, errcode, errmsg, now.  Fails a claimed
 // record that no run could finish.
@@ -452,21 +466,33 @@ class RedisStore : public QueueStore {
     return 0;
   }
 
-  int solution(const std::string &id, std::string *json, std::string *err) override {
+  int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) override {
     std::vector<Reply> r;
-    int rc = main_.run({{"HMGET", req_key(id), "status", "solution"}, {"EXISTS", gone_key(id)}}, &r, err);
+    int rc = main_.run({{"HMGET", req_key(id), "status", "solution", "epoch"}, {"EXISTS", gone_key(id)}}, &r, err);
     if (rc) return rc;
     const redisReply *v = r[0].get();
-    if (v->type != REDIS_REPLY_ARRAY || v->elements != 2) return bad_reply(err);
+    if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
     if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
     int status = 0;
+    long long e = 0;
     if (!parse_status(v->element[0], &status)) return damaged(id, err);
-    if (status != XRV_BATCH_COMPLETED || is_nil(v->element[1])) {
+    if (status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
-    *json = str_of(v->element[1]);
+    if (!parse_int(str_of(v->element[2]), &e)) return damaged(id, err);
+    // No solution where one must be: checked as an empty one.
+    *stored = str_of(v->element[1]);
+    *epoch = e;
     return 0;
+  }
+
+  int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,
+                     std::string *err) override {
+    Reply r;
+    return main_.one({"EVAL", kFailCompleted, "1", req_key(id), std::to_string(epoch), std::to_string(errcode),
+                      errmsg, now_text()},
+                     &r, err);
   }
 
   int register_worker(const std::string &wid, std::string *err) override {
@@ -494,12 +520,31 @@ class RedisStore : public QueueStore {
     std::string damaged_text;
     damaged(id, &damaged_text);
     Reply c;
-    if (int rc = main_.one({"EVAL", kClaim, "2", req_key(id), proc_key(wid), id, wid, now_text(),
+    if (int rc = main_.one({"EVAL", kClaim, "3", req_key(id), proc_key(wid), gone_key(id), id, wid, now_text(),
                             std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER),
                             damaged_text},
                            &c, err))
       return rc;
-    if (is_nil(c.get())) return 0;  // aborted or discarded while it waited
+    // Every entry left out is reported: a request never waits for ever
+    // behind an entry that silently went.
+    if (c->type == REDIS_REPLY_STRING) {
+      const std::string st = str_of(c.get());
+      int status = 0;
+      std::string why = "no such request";
+      if (st == "gone")
+        why = "the request was discarded";
+      else if (parse_status(c.get(), &status))
+        why = format("request %s is %s", id.c_str(), batch_status_name(status));
+      else if (!st.empty())
+        why = format("request %s has a damaged record", id.c_str());
+      note(format("dropped %s from the queue: %s", shown_name(id).c_str(), why.c_str()));
+      return 0;
+    }
+    if (c->type == REDIS_REPLY_INTEGER) {
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_ZRWORKER,
+                  c->integer == 2 ? kAbandonedText : damaged_text.c_str()));
+      return 0;
+    }
     if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
     const std::string epoch = str_of(c->element[0]);
     long long e = 0;
@@ -510,6 +555,7 @@ class RedisStore : public QueueStore {
                               std::to_string(XRV_ERROR_ZRWORKER), damaged_text, now_text()},
                              &f, err))
         return rc;
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_ZRWORKER, damaged_text.c_str()));
       return 0;
     }
     try {
@@ -526,6 +572,7 @@ class RedisStore : public QueueStore {
                               std::to_string(XRV_ERROR_OUT_OF_MEMORY), text, now_text()},
                              &f, err))
         return rc;
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_OUT_OF_MEMORY, text.c_str()));
       return 0;
     }
     job->id = id;
@@ -549,10 +596,10 @@ class RedisStore : public QueueStore {
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
-             const std::string &json, std::string *err) override {
+             const std::string &solution, std::string *err) override {
     Reply r;
     return main_.one({"EVAL", kFinish, "2", req_key(job.id), proc_key(wid), job.id, wid, std::to_string(job.epoch),
-                      std::to_string(status), std::to_string(errcode), errmsg, json, now_text()},
+                      std::to_string(status), std::to_string(errcode), errmsg, solution, now_text()},
                      &r, err);
   }
 

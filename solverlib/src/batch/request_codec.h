@@ -37,6 +37,16 @@ class BlobWriter {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-int uncompress_blob(const std::string &blob, std::string *out, std::string *err);
+// Unpacks a record BlobWriter wrote (or one written before checksums).  A
+// damaged record answers XRV_ERROR_FILE_READ, with what is wrong in *why.
+int uncompress_blob(const std::string &blob, std::string *out, std::string *why);
+
+// The JSON solution of a request as the queue stores it: a record like the
+// model's, so its checksums are checked when it is read back.
+int encode_solution(const std::string &json, std::string *stored, std::string *err);
+// The JSON text of a stored solution.  One stored before solutions were
+// checked (the JSON text itself) is taken as it is.  A damaged one answers
+// XRV_ERROR_FILE_READ, with what is wrong in *why.
+int decode_solution(const std::string &stored, std::string *json, std::string *why);
 
 }  // namespace xrv

@@ -37,14 +37,16 @@ int encode_request_model(XRVmodel *model, std::string *blob, std::string *err) {
 
 int decode_request_model(XRVenv *env, const std::string &blob, XRVmodel **out, std::string *err) {
   *out = nullptr;
-  std::string text;
-  if (int rc = uncompress_blob(blob, &text, err)) return rc;
+  std::string text, why;
+  if (int rc = uncompress_blob(blob, &text, &why)) {
+    *err = rc == XRV_ERROR_OUT_OF_MEMORY ? "Out of memory" : "The request's model is damaged: " + why;
+    return rc;
+  }
   XRVmodel *model = nullptr;
   if (int rc = XRVnewmodel(env, &model, "", 0, nullptr, nullptr, nullptr, nullptr, nullptr)) {
     *err = XRVgeterrormsg(env);
     return rc;
   }
-  std::string why;
   TextInput in(text);
   int rc = read_xrv_model(model, in, &why);
   if (in.failed()) {

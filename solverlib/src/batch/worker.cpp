@@ -223,11 +223,12 @@ class Worker {
       store_->finish(wid_, job, XRV_BATCH_FAILED, 0, "", "", &e2);
       log_->line(wid_, format("dropped %s: aborted, discarded or handed to another worker", job.id.c_str()));
     } else {
-      std::string json, e2;
+      std::string json, stored, e2;
       int status = XRV_BATCH_COMPLETED;
       if (!rc && (rc = json_solution_text(model, json))) err = XRVgetmerrormsg(model);
+      if (!rc) rc = encode_solution(json, &stored, &err);
       if (rc) status = XRV_BATCH_FAILED;
-      int frc = store_->finish(wid_, job, status, rc, err, json, &e2);
+      int frc = store_->finish(wid_, job, status, rc, err, stored, &e2);
       if (frc)
         log_->line(wid_, format("could not store the result of %s: %s", job.id.c_str(), e2.c_str()));
       else if (status == XRV_BATCH_COMPLETED)
@@ -290,6 +291,7 @@ int worker_main(int argc, char **argv) {
     ::close(opt.ready_fd);
   }
 
+  store->on_note([&log, &wid](const std::string &text) { log.line(wid, text); });
   Worker worker(store.get(), wid, opt, &log);
   using clock = std::chrono::steady_clock;
   auto idle_since = clock::now();
