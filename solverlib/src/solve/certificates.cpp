@@ -13,6 +13,9 @@ namespace {
 
 bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 
+// The unit roundoff of doubles, for the rounding allowances below.
+constexpr double kUnit = 1.1102230246251565e-16;
+
 // The bounds a column's values lie in, whatever its type says beyond them
 // (a binary's are [0, 1]; a semi-continuous column may also be 0).
 void value_range(const ModelStore &s, int j, double *lo, double *up) {
@@ -89,7 +92,6 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
     if (!ok) continue;
     // The gap beta - maxv less every error, and the rounding of these few
     // operations themselves.
-    constexpr double kUnit = 1.1102230246251565e-16;
     const double low = (beta.value() - beta.error()) - (maxv.value() + maxv.error()) - slack;
     const double sure = low - 8 * kUnit * (std::fabs(beta.value()) + std::fabs(maxv.value()) + slack);
     if (sure > 0.0 && sure > 1e-9 * (beta.value() - maxv.value())) {
@@ -101,8 +103,6 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 }
 
 namespace {
-
-constexpr double kUnit = 1.1102230246251565e-16;
 
 // The least and the largest activity of each linear row over the columns'
 // value ranges, as a finite part and a count of the terms without a bound
@@ -311,7 +311,7 @@ struct DualBound {
       for (size_t k = 0; k < u.size(); ++k) t += u[k] * v[k];
       return t;
     };
-    std::vector<double> dy((size_t)m, 0.0), r = b, p, q;
+    std::vector<double> dy((size_t)m, 0.0), r = b, p, q, pz;
     Mtz(r, p);
     double rr = dot(r, r);
     const double stop = rr * 1e-32;
@@ -323,7 +323,6 @@ struct DualBound {
       Mv(p, q);
       for (size_t f = 0; f < nf; ++f) r[f] -= alpha * q[f];
       const double rr2 = dot(r, r);
-      std::vector<double> pz;
       Mtz(r, pz);
       const double beta = rr2 / rr;
       for (int i = 0; i < m; ++i) p[(size_t)i] = pz[(size_t)i] + beta * p[(size_t)i];
@@ -360,11 +359,8 @@ double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi) 
   }
   s.ensure_column_cache();
   DualBound db{s, sense, nullptr};
-  // The engine's duals; else the same without those that are noise beside
-  // the largest (a dual of 1e-18 beside ones of 1 put a reduced cost of
-  // 1e-18 on a column of that row alone); else those moved so that the
-  // columns without room get reduced costs of 0.  Any duals of the right
-  // signs give a bound: the choice only decides how good it is.
+  // Any duals of the right signs give a bound: the choice only decides how
+  // good it is.  The engine's duals first.
   std::vector<DualBound::Open> open;
   double b = db.eval(y, kDualRounding, &open);
   if (!infinite(b)) return s.objcon + sense * b;
@@ -474,7 +470,6 @@ bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::v
     least = std::min(least, t);
   }
   if (size == 0.0) return true;
-  constexpr double kUnit = 1.1102230246251565e-16;
   const double tol = std::max(16 * kUnit * size, std::min(1e-9 * size, 1e-3 * least)) + ad.error();
   const double move = ad.value();
   return (infinite(up) || move <= tol) && (infinite(lo) || move >= -tol);

@@ -554,10 +554,8 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   // that is smaller than 1 (a model whose costs are all 1e-8 is held as one
   // whose costs are 1 is), beyond the bound's own rounding floor (an
   // objective without costs); a MILP's within its gap.
-  double cmax = 0.0;
-  for (int j = 0; j < store.numvars(); ++j) cmax = std::max(cmax, std::fabs(store.obj[(size_t)j]));
   const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval)
-                                  : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, cmax)) + 1e-290;
+                                  : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, largest_cost(store))) + 1e-290;
   double bound = r.objbound;
   std::vector<double> point;
   if (bound_apart) {

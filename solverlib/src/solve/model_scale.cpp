@@ -212,15 +212,18 @@ double small_objective_scale(double cmax) {
   return std::ldexp(1.0, -e);
 }
 
-double small_objective_scale(const ModelStore &s) {
+double largest_cost(const ModelStore &s) {
   double cmax = 0.0;
   for (double c : s.obj) cmax = std::max(cmax, std::fabs(c));
   for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
-  return small_objective_scale(cmax);
+  return cmax;
 }
 
-double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale) {
+double small_objective_scale(const ModelStore &s) { return small_objective_scale(largest_cost(s)); }
+
+double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, double *least_out) {
   const double least = least_small_cost(s, 10 * tol / obj_scale) * obj_scale;
+  if (least_out) *least_out = least;
   return std::max(kTightestDualTolerance, std::min(tol, least / 10));
 }
 

@@ -39,6 +39,9 @@ double least_small_cost(const ModelStore &s, double below);
 // advises the same.
 constexpr double kSmallObjective = 1e-3;
 
+// The largest magnitude of the objective's costs (linear and quadratic).
+double largest_cost(const ModelStore &s);
+
 // The power of two by which an engine's objective is scaled when the
 // largest magnitude of its costs is `cmax`: 1 unless that is below
 // kSmallObjective, else the one that puts it in [0.5, 1) (a power of two:
@@ -57,7 +60,8 @@ constexpr double kTightestDualTolerance = 1e-10;
 // of an engine's LPs combine the costs: slopes of 3.4e-7 and -4.1e-7 of a
 // piecewise-linear term over 2.9e7 each left SCIP at 1e-7 one unit short.
 // `obj_scale`: the engine is given the objective times this, and `tol` and
-// the result are in its units.
-double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale = 1.0);
+// the result are in its units; `least`, where given, gets the least small
+// cost below ten times `tol` in those units (ten times `tol` where none is).
+double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale = 1.0, double *least = nullptr);
 
 }  // namespace xrv

@@ -66,8 +66,9 @@
 //            linear forms included, so in HiGHS's own model): UNBOUNDED by
 //            an improving direction and a point, both checked in the user's
 //            model (a direction that is no ray of it leaves the UNBOUNDED to
-//            the unbounded proof), INFEASIBLE by a feasibility MIP.  SCIP's verdicts are confirmed without
-//            presolve instead (its models need not have an LP relaxation).
+//            the unbounded proof), INFEASIBLE by a feasibility MIP.  SCIP's
+//            verdicts are confirmed without presolve instead (its models
+//            need not have an LP relaxation).
 //    costs:  one LP; a MIP without objective where a direction exists.
 //  QP ray proof, else hand-over [engines/highs/highs_qp_ray.cpp]
 //    when:   a continuous QP HiGHS does not settle (optimum with primal

@@ -2,6 +2,7 @@
 #include "solve/verdict.h"
 
 #include "params/param_table.h"
+#include "solve/model_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +24,7 @@ void Evidence::add_bound(double b, int sense) {
 
 double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound) {
   const ParamIds &P = param_ids();
-  double cmax = 0.0;
-  for (double c : s.obj) cmax = std::max(cmax, std::fabs(c));
-  for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
+  const double cmax = largest_cost(s);
   const double size = std::max(std::fabs(obj), std::fabs(bound));
   return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size,
                    env->getd(P.FeasibilityTol) * std::max(std::fabs(obj), std::min(1.0, cmax))});
@@ -108,8 +107,9 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
   // where the model's own solve, at bounds beyond what the tolerances
   // hold, ends infeasible).
   bool better = false;
+  const double same = point ? gap_allowed(es.job.env, *es.job.store, r.objval, r.objval) : 0.0;
   for (const auto &p : more)
-    better = better || (point ? sense * (p.first - r.objval) < -gap_allowed(es.job.env, *es.job.store, r.objval, r.objval)
+    better = better || (point ? sense * (p.first - r.objval) < -same
                               : !(r.status == XRV_UNBOUNDED && !r.unbounded_unchecked));
   if (better) {
     es.ctx.log("Another solve of the model found a better point than the answer: decided again with it\n");

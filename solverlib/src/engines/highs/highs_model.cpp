@@ -485,10 +485,11 @@ static double base_dual_tolerance(const XRVenv *env, const ModelKind &kind) {
 }
 
 double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v,
-                            double obj_scale) {
+                            double obj_scale, double *least) {
+  if (least) *least = HUGE_VAL;
   if (!std::isnan(v.dual_tol)) return v.dual_tol;
   const double tol = base_dual_tolerance(env, kind);
-  return kind.mip ? dual_tolerance_for(s, tol, obj_scale) : tol;
+  return kind.mip ? dual_tolerance_for(s, tol, obj_scale, least) : tol;
 }
 
 double engine_objective_scale(const HighsModel &hm) {

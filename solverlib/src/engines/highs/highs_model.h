@@ -60,9 +60,10 @@ double engine_mip_tol(const XRVenv *env);
 // `obj_scale`): v.dual_tol where set; else OptimalityTol where the user set
 // it (or for a continuous QP), or the engine's own (1e-7, tighter than the
 // library's default); for a MIP whose data put a smaller cost on a
-// direction, dual_tolerance_for (solve/model_scale.h).
+// direction, dual_tolerance_for (solve/model_scale.h), whose least small
+// cost goes to `least` where given (infinity where the rule was not asked).
 double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v,
-                            double obj_scale = 1.0);
+                            double obj_scale = 1.0, double *least = nullptr);
 
 // The power of two by which the engine's objective in `hm` is scaled
 // (small_objective_scale, solve/model_scale.h: its costs, the units'

@@ -181,7 +181,8 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
   if (v.presolve_off) h.setOptionValue("presolve", "off");
-  r.dual_tol = highs_dual_tolerance(env, s, kind, v, scale);
+  double least_cost = HUGE_VAL;
+  r.dual_tol = highs_dual_tolerance(env, s, kind, v, scale, &least_cost);
   h.setOptionValue("dual_feasibility_tolerance", r.dual_tol);
   if (scale != 1.0) {
     // The gaps and targets in objective units, in the engine's.
@@ -196,8 +197,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // zero whatever tolerance it is given (costs that cancel to 3.8e-10 a
   // unit along x0 = 1 + 0.296 x1 over a reach of 3e8: OPTIMAL 13386.62 for
   // 13386.50), where its search without it settles them.
-  if (kind.mip && !v.presolve_off && std::isnan(v.dual_tol) &&
-      least_small_cost(s, 10 * kTightestDualTolerance / scale) * scale < 10 * kTightestDualTolerance) {
+  if (kind.mip && !v.presolve_off && least_cost < 10 * kTightestDualTolerance) {
     ctx.log("Costs below what the engine's tolerances resolve: solved without presolve\n");
     h.setOptionValue("presolve", "off");
   }
