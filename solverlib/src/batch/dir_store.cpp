@@ -737,11 +737,14 @@ class DirStore : public QueueStore {
     return write_file(root_ + "/queue/" + qname, "", err);
   }
 
-  // True when `qname` can be the name of an entry of request `id` in queue/.
+  // True when `qname` can be the name of an entry of request `id` in queue/
+  // (and a line of a state file).
   static bool entry_of(const std::string &qname, const std::string &id) {
     std::string qid;
-    return !qname.empty() && qname.size() <= 200 && qname[0] != '.' && qname.find('/') == std::string::npos &&
-           parse_queue_name(qname, &qid) && qid == id;
+    if (qname.empty() || qname.size() > 200 || qname[0] == '.') return false;
+    for (unsigned char c : qname)
+      if (c <= ' ' || c >= 0x7f || c == '/') return false;
+    return parse_queue_name(qname, &qid) && qid == id;
   }
 
   // The worker named in running/<id>; false when there is no such entry.

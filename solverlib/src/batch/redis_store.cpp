@@ -179,6 +179,8 @@ if redis.call('EXISTS', KEYS[2]) == 1 then return -2 end
 local v = redis.call('HMGET', KEYS[1], 'status', 'errcode', 'errmsg')
 if not v[1] then return -1 end
 if v[1] == '2' and not redis.call('LPOS', KEYS[3], ARGV[1]) then
+  local wk = redis.call('HGET', KEYS[1], 'worker')
+  if wk and redis.call('LPOS', ARGV[2] .. 'proc:' .. wk, ARGV[1]) then return v end
   for _, w in ipairs(redis.call('HKEYS', KEYS[4])) do
     if redis.call('LPOS', ARGV[2] .. 'proc:' .. w, ARGV[1]) then return v end
   end
