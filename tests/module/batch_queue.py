@@ -137,7 +137,7 @@ class RedisServer:
 class Worker:
     """One worker process with its own log file."""
 
-    def __init__(self, manager, log, *args, address_space=None):
+    def __init__(self, manager, log, *args, address_space=None, env=None):
         self.log = pathlib.Path(log)
 
         def limit():              # the worker's address space, in bytes
@@ -145,7 +145,8 @@ class Worker:
 
         self.proc = subprocess.Popen([str(WORKER), "--manager", manager, "--log", str(self.log), *args],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, preexec_fn=limit if address_space else None)
+                                     stderr=subprocess.PIPE, preexec_fn=limit if address_space else None,
+                                     env={**os.environ, **env} if env else None)
         wait_for(lambda: self.log.exists() and " started on " in self.log.read_text()
                  or self.proc.poll() is not None, what="the worker to start")
         if self.proc.poll() is not None:

@@ -115,8 +115,9 @@ class Queue:
         p.update(params)
         return tavrixpy.Env(params=p)
 
-    def worker(self, *args, address_space=None):
-        w = Worker(self.manager, self.tmp / f"worker{len(self.workers)}.log", *args, address_space=address_space)
+    def worker(self, *args, address_space=None, env=None):
+        w = Worker(self.manager, self.tmp / f"worker{len(self.workers)}.log", *args, address_space=address_space,
+                   env=env)
         self.workers.append(w)
         return w
 
@@ -148,10 +149,44 @@ class Queue:
         else:
             self.redis().call("HSET", f"tavrix:batch:req:{bid}", name, data)
 
+    def snapshot(self, bid):
+        """What the queue keeps of a request, to be put back by restore()."""
+        if self.kind == "directory":
+            d = self.root / "requests" / bid
+            return {p.name: p.read_bytes() for p in d.iterdir()}
+        flat = self.redis().call("HGETALL", f"tavrix:batch:req:{bid}")
+        return dict(zip(flat[::2], flat[1::2]))
+
+    def restore(self, bid, saved, queued=False):
+        """Puts a request's data back as snapshot() found it (and its queue
+        entry, when `queued`)."""
+        if self.kind == "directory":
+            d = self.root / "requests" / bid
+            d.mkdir(mode=0o700, exist_ok=True)
+            for name, data in saved.items():
+                (d / name).write_bytes(data)
+            if queued:
+                (self.root / "queue" / f"{1:020d}-{bid}").write_text("")
+        else:
+            self.redis().call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in saved.items() for x in kv])
+            if queued:
+                self.redis().call("LPUSH", "tavrix:batch:pending", bid)
+
+    def set_field(self, bid, name, value):
+        """Sets one field of a request's state as a store would hold it."""
+        if self.kind == "directory":
+            path = self.root / "requests" / bid / "state"
+            lines = [ln for ln in path.read_text().splitlines() if not ln.startswith(name + " ")]
+            path.write_text("\n".join(lines + [f"{name} {value}"]) + "\n")
+        else:
+            self.redis().call("HSET", f"tavrix:batch:req:{bid}", name, value)
+
     def put_request(self, bid, model, status=XRV.BATCH_SUBMITTED, solution=None, entry=None):
         """A request written by hand, as an older version of the queue wrote
-        it (a directory queue's solution in solution.json), and queued when it
-        is SUBMITTED (a directory queue's entry named `entry`)."""
+        it (records bound to no request, a directory queue's solution in
+        solution.json), and queued when it is SUBMITTED (a directory queue's
+        entry named `entry`)."""
+        model = unbound(model)
         if self.kind == "directory":
             d = self.root / "requests" / bid
             d.mkdir(mode=0o700)
@@ -649,6 +684,15 @@ def test_forged_redis_records_are_refused(redis_server, tmp_path):
         q.close()
 
 
+def unbound(record):
+    """A record of this version as the version before wrote it: the same
+    pieces, bound to no request (magic TXZ2, no kind, ID or record
+    checksum).  Other records are returned as they are."""
+    if record[:4] != b"TXZ3":
+        return record
+    return b"TXZ2" + record[4 + 1 + 32:-8]
+
+
 def stored(text):
     """A request record holding `text` as the model file, uncompressed."""
     chunks = [text[i:i + (1 << 20)] for i in range(0, len(text), 1 << 20)]
@@ -682,7 +726,7 @@ def test_damaged_requests_fail_and_the_worker_goes_on(redis_server, tmp_path):
         # brings them down): it is not handed out a fourth time.
         deadly = "9a" * 16
         c.call("HSET", f"tavrix:batch:req:{deadly}", "status", "2", "epoch", "4", "attempts", "3",
-               "errcode", "0", "errmsg", "", "model", model)
+               "errcode", "0", "errmsg", "", "model", unbound(model))
         c.call("LPUSH", "tavrix:batch:pending", deadly)
         q.worker()
         for bid in forged:
@@ -711,7 +755,7 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
     w = q.worker()
     first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
     wait_status(first, {XRV.BATCH_COMPLETED})
-    model = (q.root / "requests" / first.BatchID / "model").read_bytes()
+    model = unbound((q.root / "requests" / first.BatchID / "model").read_bytes())
     # A FIFO in place of a worker's lock file: workers look at it when they
     # reap, submits when they look for a live worker.
     os.mkfifo(q.root / "workers" / "ghost-1-ab.lock")
@@ -802,7 +846,8 @@ def test_huge_directory_request_files_fail_and_the_worker_goes_on(directory_queu
     w = q.worker(address_space=1 << 30)
     first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
     wait_status(first, {XRV.BATCH_COMPLETED})
-    model = q.root / "requests" / first.BatchID / "model"
+    model = q.tmp / "model"
+    model.write_bytes(unbound((q.root / "requests" / first.BatchID / "model").read_bytes()))
     submitted = model.stat().st_size
     huge = q.tmp / "huge"
     with open(huge, "wb") as f:
@@ -936,9 +981,8 @@ def paused(queue, worker):
 
 def test_a_changed_byte_of_a_request_fails_it(queue):
     """A request whose stored model has one byte changed, at every offset in
-    turn, fails as damaged, or is solved as its own model where the change
-    is in bits the compressed format leaves unread: none is solved as
-    another model."""
+    turn, fails as damaged: the record's checksum covers every byte of it,
+    its kind and its request included."""
     env = queue.env()
     w = queue.worker()
     first = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
@@ -952,17 +996,14 @@ def test_a_changed_byte_of_a_request_fails_it(queue):
             data[offset] ^= 0x5A
             queue.store(bid, "model", bytes(data))
             changed[bid] = offset
-    own = values(first.getJSONSolution())[1]
-    failed = 0
+    texts = set()
     for bid, offset in changed.items():
         b = tavrixpy.Batch(bid, env)
-        if wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED:
-            assert values(b.getJSONSolution())[1] == own, offset
-            continue
-        failed += 1
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED, offset
         assert b.BatchErrorCode == XRV.ERROR_FILE_READ, offset
-        assert b.BatchErrorMessage.startswith("The request's model is damaged: "), offset
-    assert failed >= size - 3 and "its content checksum does not match" in queue.log()
+        texts.add(b.BatchErrorMessage)
+    assert texts == {"The request's model is damaged: it is no record of this queue",      # the magic
+                     "The request's model is damaged: its checksum does not match"}
 
 
 # A request record as the queue wrote it before records carried checksums: a
@@ -977,10 +1018,13 @@ OLD_VALUES, OLD_WEIGHTS = [5, 4, 3, 2, 7, 6, 1, 8], [2, 3, 1, 4, 5, 3, 2, 6]
 
 
 def test_records_stored_before_checksums_still_read(queue, tmp_path):
-    """Requests and solutions the queue stored before it checked them are
-    read as they are: a compressed request and one stored as it is are
-    solved, a plain JSON solution is handed out.  A checked record whose
-    version was changed to the older one is refused."""
+    """Requests and solutions the queue stored before it checked them, or
+    before it bound them to their requests, are read as they are for the
+    requests written then: a compressed request without checksums, one
+    stored as it is and one with checksums are solved, a plain JSON solution
+    is handed out.  A checked record whose version was changed to the oldest
+    one is refused, and so is a request written now given records of the
+    older formats."""
     import base64
     env = queue.env()
     queue.worker()
@@ -991,12 +1035,13 @@ def test_records_stored_before_checksums_still_read(queue, tmp_path):
     m.write(str(tmp_path / "k.xrv"))
     sound = tavrixpy.Batch(m.optimizeBatch(), env)
     wait_status(sound, {XRV.BATCH_COMPLETED})
-    relabelled = bytearray(queue.stored(sound.BatchID, "model"))
-    assert relabelled[:4] == b"TXZ2"
+    record = queue.stored(sound.BatchID, "model")
+    assert record[:4] == b"TXZ3"
+    relabelled = bytearray(unbound(record))
     relabelled[3:4] = b"1"
     old_json = b'{"SolutionInfo": {"Status": 2, "ObjVal": 18}, "Vars": [{"VTag": "x0", "X": 1}]}'
     cases = {"a1" * 16: base64.b64decode(OLD_RECORD), "b2" * 16: stored((tmp_path / "k.xrv").read_bytes()),
-             "c3" * 16: bytes(relabelled)}
+             "c3" * 16: bytes(relabelled), "e5" * 16: unbound(record)}
     for bid, record in cases.items():
         queue.put_request(bid, record)
     queue.put_request("d4" * 16, b"", status=XRV.BATCH_COMPLETED, solution=old_json)
@@ -1011,33 +1056,66 @@ def test_records_stored_before_checksums_still_read(queue, tmp_path):
     assert (b.BatchErrorCode, b.BatchErrorMessage) == (
         XRV.ERROR_FILE_READ, "The request's model is damaged: its framing does not hold together")
     assert tavrixpy.Batch("d4" * 16, env).getJSONSolution() == old_json.decode()
+    b = tavrixpy.Batch("e5" * 16, env)
+    assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert json.loads(b.getJSONSolution())["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
+    # A request written now takes only records bound to it.
+    for older in (base64.b64decode(OLD_RECORD), unbound(record)):
+        with paused(queue, queue.workers[0]):
+            b = tavrixpy.Batch(m.optimizeBatch(), env)
+            queue.store(b.BatchID, "model", older)
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_FAILED
+        assert (b.BatchErrorCode, b.BatchErrorMessage) == (
+            XRV.ERROR_FILE_READ, "The request's model is damaged: its format is older than its request")
+    done = tavrixpy.Batch(m.optimizeBatch(), env)
+    wait_status(done, {XRV.BATCH_COMPLETED})
+    queue.store(done.BatchID, "solution", old_json)
+    with pytest.raises(TavrixError) as e:
+        done.getJSONSolution()
+    assert e.value.message.endswith("The stored solution is damaged: its format is older than its request")
 
 
-@pytest.mark.parametrize("damage", ["changed byte", "first byte made '{'", "last byte", "removed"])
+@pytest.mark.parametrize("damage", ["changed byte", "first byte made '{'", "last byte", "removed", "a byte added",
+                                    "another request's", "its model"])
 def test_a_damaged_solution_fails_its_request(queue, damage):
-    """A stored solution is checked when it is read: a damaged one is not
-    handed out, its request becomes FAILED with the reason, and a retry
+    """A stored solution is checked when it is read: a damaged one, one
+    longer than the one stored, another request's solution or a model is
+    not handed out, its request becomes FAILED with the reason, and a retry
     solves it again."""
     queue.ensure_worker()
     env = queue.env()
     b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    # Another request's solution, of no more bytes (the same model).
+    other = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
     wait_status(b, {XRV.BATCH_COMPLETED})
+    wait_status(other, {XRV.BATCH_COMPLETED})
+    if len(queue.stored(other.BatchID, "solution")) > len(queue.stored(b.BatchID, "solution")):
+        b, other = other, b
     good = b.getJSONSolution()
     data = bytearray(queue.stored(b.BatchID, "solution"))
+    size = len(data)
     if damage == "changed byte":
         data[len(data) // 2] ^= 0x01
     elif damage == "first byte made '{'":
         data[0:1] = b"{"
     elif damage == "last byte":
         data[-1] ^= 0x80
+    elif damage == "a byte added":
+        data += b"\0"
+    elif damage == "another request's":
+        data = queue.stored(other.BatchID, "solution")
+    elif damage == "its model":
+        data = queue.stored(b.BatchID, "model")        # shorter than the solution: only its kind differs
     queue.store(b.BatchID, "solution", None if damage == "removed" else bytes(data))
     read = b.getJSONSolution if damage != "last byte" else lambda: b.writeJSONSolution(str(queue.tmp / "s.json"))
     with pytest.raises(TavrixError) as e:
         read()
     # A changed byte inside the compressed data may break it or only its content.
-    why = {"changed byte": ("its compressed data is corrupt", "its content checksum does not match"),
-           "first byte made '{'": ("it is no record of this queue",),
-           "last byte": ("its content checksum does not match",), "removed": ("it is missing",)}[damage]
+    why = {"changed byte": ("its checksum does not match",), "first byte made '{'": ("it is no record of this queue",),
+           "last byte": ("its checksum does not match",), "removed": ("it is missing",),
+           "a byte added": (f"it has {size + 1} bytes, more than the {size} it can have",),
+           "another request's": (f"it belongs to request {other.BatchID}",),
+           "its model": ("it is a request's model, not a stored solution",)}[damage]
     text = e.value.message.split(" has failed: ", 1)[-1]
     assert text in ["The stored solution is damaged: " + w for w in why]
     assert (e.value.errno, e.value.message) == (XRV.ERROR_FILE_READ, f"Batch request {b.BatchID} has failed: {text}")
@@ -1134,3 +1212,140 @@ def test_queue_entries_not_run_are_logged(queue):
     expected.append(f": dropped {entry(aborted)} from the queue: request {aborted} is ABORTED")
     for line in expected:
         wait_for(lambda: line in w.text(), what=line)
+
+
+def test_a_record_moved_to_another_request_fails_it(queue):
+    """Each record is bound to its request and its kind: a waiting request
+    given another request's model record, or a solution record as its model,
+    fails with the reason and is never solved as that other model; its own
+    record put back, a retry solves it."""
+    env = queue.env()
+    w = queue.worker()
+    a = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(a, {XRV.BATCH_COMPLETED})
+    big = knapsack(env, 6)
+    for i, v in enumerate(big.getVars()):
+        v.VarName = f"{i}-" + random.Random(i).randbytes(100).hex()   # a model record longer than a solution
+    big.update()
+    with paused(queue, w):
+        b = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
+        c = tavrixpy.Batch(big.optimizeBatch(), env)
+        own = queue.stored(b.BatchID, "model")
+        moved, solution = queue.stored(a.BatchID, "model"), queue.stored(a.BatchID, "solution")
+        assert len(moved) <= len(own) and len(solution) <= len(queue.stored(c.BatchID, "model"))
+        queue.store(b.BatchID, "model", moved)
+        queue.store(c.BatchID, "model", solution)
+    for batch, why in [(b, f"it belongs to request {a.BatchID}"),
+                       (c, "it is a stored solution, not a request's model")]:
+        assert wait_status(batch, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+        assert (batch.BatchErrorCode, batch.BatchErrorMessage) == (
+            XRV.ERROR_FILE_READ, "The request's model is damaged: " + why)
+    queue.store(b.BatchID, "model", own)
+    b.retry()
+    assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
+    assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(6)[0])
+
+
+def test_a_discarded_request_stays_discarded(queue):
+    """A discarded request whose stored data is put back (a backup restored)
+    still answers that it was discarded and is not run; discarding it again
+    removes what was put back."""
+    env = queue.env()
+    w = queue.worker()
+    done = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(done, {XRV.BATCH_COMPLETED})
+    with paused(queue, w):
+        waiting = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
+        saved = {b.BatchID: queue.snapshot(b.BatchID) for b in (done, waiting)}
+        for b in (done, waiting):
+            b.discard()
+            queue.restore(b.BatchID, saved[b.BatchID], queued=b is waiting)
+    gone = "was discarded; its data is no longer available"
+    wait_for(lambda: f"dropped '{queue.kind == 'directory' and f'{1:020d}-' or ''}{waiting.BatchID}'" in w.text(),
+             what="the entry put back to be dropped")
+    for b in (done, waiting):
+        for call in (lambda: tavrixpy.Batch(b.BatchID, env), b.update, b.getJSONSolution, b.retry, b.abort,
+                     b.discard):
+            with pytest.raises(TavrixError) as e:
+                call()
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_DATA_NOT_AVAILABLE, f"Batch request {b.BatchID} {gone}")
+        assert f"took {b.BatchID}" not in w.text() or b is done
+        if queue.kind == "directory":
+            assert not (queue.root / "requests" / b.BatchID).exists()
+        else:
+            assert queue.redis().call("EXISTS", f"tavrix:batch:req:{b.BatchID}") == 0
+
+
+def test_a_damaged_status_or_count_of_attempts_never_waits_for_ever(queue):
+    """A finished request whose stored status is changed to SUBMITTED is in
+    neither the queue nor a worker's hands: reading its state queues it
+    again, and it is solved, never left waiting.  A count of attempts past
+    any the queue writes (the largest 32-bit number, one too long for 64
+    bits) fails its request as abandoned at its next take, without
+    overflowing; one that is no count is refused as damage."""
+    env = queue.env()
+    w = queue.worker()
+    done = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    wait_status(done, {XRV.BATCH_COMPLETED})
+    queue.set_field(done.BatchID, "status", 2)
+    done.update()
+    assert wait_status(done, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    assert values(done.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
+    assert w.text().count(f"took {done.BatchID}") == 2
+    counts = {"2147483647": XRV.BATCH_FAILED, "9223372036854775807": XRV.BATCH_FAILED,
+              "99999999999999999999": XRV.BATCH_FAILED, "-1": None}
+    with paused(queue, w):
+        ids = {}
+        for count in counts:
+            b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+            queue.set_field(b.BatchID, "attempts", count)
+            ids[count] = b.BatchID
+    for count, status in counts.items():
+        bid = ids[count]
+        if queue.kind == "directory" and count == "-1":
+            # A state file the queue never writes is refused, as before.
+            with pytest.raises(TavrixError) as e:
+                wait_for(lambda: tavrixpy.Batch(bid, env) and False, timeout=2)
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged state file")
+            continue
+        b = tavrixpy.Batch(bid, env)
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED, count
+        assert (b.BatchErrorCode, b.BatchErrorMessage) == (XRV.ERROR_ZRWORKER, (
+            f"Batch request {bid} has a damaged record" if count == "-1" else
+            "Batch request abandoned: the workers that took it stopped 3 times before it was solved")), count
+        assert f"took {bid}" not in w.text()
+        b.retry()                                           # a retry starts the count again
+        assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED, count
+
+
+@pytest.mark.parametrize("fate", ["aborted", "discarded", "still wanted"])
+def test_sigterm_ends_a_worker_whose_solve_does_not_stop(queue, fate):
+    """SIGTERM ends a worker whose solve looks at no stop (held here for ten
+    minutes) about 2 s after the signal, whatever became of its request:
+    aborted, discarded, or still wanted (it goes back to the queue, and
+    another worker solves it)."""
+    env = queue.env()
+    w = queue.worker(env={"TAVRIX_TEST_WORKER_HOLD": "600"})
+    b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    bid = b.BatchID
+    wait_for(lambda: f"took {bid}" in w.text(), what="the worker to take the request")
+    if fate == "aborted":
+        b.abort()
+    elif fate == "discarded":
+        b.discard()
+    time.sleep(0.3)                           # the worker's watch has seen it
+    w.signal_stop()
+    wait_for(lambda: w.proc.poll() is not None, timeout=60, what="the worker to leave after SIGTERM")
+    assert w.proc.returncode == 0
+    late = "(its solve did not stop within 2 s of the signal)"
+    if fate == "still wanted":
+        assert f"stopped while solving {bid}; it goes back to the queue {late}" in w.text()
+        queue.worker()
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+    else:
+        assert f"dropped {bid}: aborted, discarded or handed to another worker {late}" in w.text()
+        if fate == "aborted":
+            b.update()
+            assert b.BatchStatus == XRV.BATCH_ABORTED

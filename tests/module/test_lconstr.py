@@ -83,13 +83,16 @@ NAN = float("nan")
     (lambda x, y: (x + y <= NAN,), "right"),
     (lambda x, y: (NAN, "=", x), "left"),
 ])
-def test_a_nan_side_is_named(m, xy, args, side):
-    """A NaN side is refused as every other entry point refuses a NaN
-    value: XRV.ERROR_INVALID_ARGUMENT, the side named, nothing added."""
+def test_a_nan_side_follows_the_error_rule(m, xy, args, side):
+    """A NaN side fails like every other argument after the set-up:
+    errno 0 with the general text, the error that names the side and the
+    NaN attached as the context; nothing is added."""
     with pytest.raises(TavrixError) as e:
         m.addLConstr(*args(*xy))
-    assert e.value.errno == XRV.ERROR_INVALID_ARGUMENT
-    assert e.value.message == f"Invalid {side}-hand side of Model.addLConstr: NaN"
+    assert (e.value.errno, e.value.message) == (0, INVALID)
+    cause = e.value.__context__
+    assert isinstance(cause, TavrixError) and cause.errno == XRV.ERROR_INVALID_ARGUMENT
+    assert cause.message == f"Invalid {side}-hand side of Model.addLConstr: NaN"
     m.update()
     assert m.NumConstrs == 0
 

@@ -75,6 +75,27 @@ def test_set_int_truncates_and_library_refusals(env):
         env.setParam("TimeLimit", "ten")
 
 
+@pytest.mark.parametrize("name, value, given, limit", [
+    ("BestObjStop", -1e300, "-1e+300", "minimum is -1e+100"),
+    ("BestObjStop", 1e300, "1e+300", "maximum is 1e+100"),
+    ("TimeLimit", -math.inf, "-inf", "minimum is 0"),
+    ("TimeLimit", -1e-300, "-1e-300", "minimum is 0"),
+    ("Heuristics", 1.0000001, "1.0000001", "maximum is 1"),
+    ("Heuristics", 1 + 2 ** -52, "1.0000000000000002", "maximum is 1"),
+    ("Threads", 5000, "5000", "maximum is 1024"),
+])
+def test_a_refused_value_is_named_as_given(env, name, value, given, limit):
+    """The error names the value the caller gave (never the library's
+    infinity it stands for, nor a rounding that equals the limit) and the
+    limit it breaks; the parameter keeps its value."""
+    before = env.getParam(name)
+    with pytest.raises(TavrixError) as e:
+        env.setParam(name, value)
+    assert (e.value.errno, e.value.message) == (
+        XRV.ERROR_VALUE_OUT_OF_RANGE, f"Unable to set parameter {name} to value {given} ({limit})")
+    assert env.getParam(name) == before
+
+
 def test_set_string(env, tmp_path):
     env.setParam("ResultFile", "a" * 511)
     assert env.getParam("ResultFile") == "a" * 511

@@ -73,17 +73,26 @@ int refresh(XRVbatch *batch) {
 }
 
 // The JSON solution of a COMPLETED request.  A stored solution is checked
-// before it is handed out: one that fails its check fails its request
-// (FAILED with the reason; a retry solves it again).
+// before it is handed out (its checksum, its kind and its request): one that
+// fails its check fails its request (FAILED with the reason; a retry solves
+// it again).
 int stored_solution(XRVbatch *batch, std::string *json) {
-  std::string stored, err, why;
-  int64_t epoch = 0;
-  if (int rc = batch->store->solution(batch->id, &stored, &epoch, &err)) return fail(batch, rc, err);
-  int rc = decode_solution(stored, json, &why);
+  std::string err, why;
+  StoredSolution stored;
+  if (int rc = batch->store->solution(batch->id, &stored, &err)) return fail(batch, rc, err);
+  int rc = XRV_ERROR_FILE_READ;
+  if (!stored.damage.empty())
+    why = stored.damage;
+  else if (stored.record.empty())
+    why = "it is missing";
+  else
+    rc = decode_solution(stored.record, RecordCheck{RecordKind::Solution, batch->id, stored.older_formats}, json,
+                         &why);
   if (rc == XRV_ERROR_OUT_OF_MEMORY) return fail(batch, rc, "Out of memory");
   if (rc) {
-    const std::string text = "The stored solution is damaged: " + (stored.empty() ? "it is missing" : why);
-    if (int frc = batch->store->fail_completed(batch->id, epoch, rc, text, &err)) return fail(batch, frc, err);
+    const std::string text = "The stored solution is damaged: " + why;
+    if (int frc = batch->store->fail_completed(batch->id, stored.epoch, rc, text, &err))
+      return fail(batch, frc, err);
     refresh(batch);
     return fail(batch, rc, format("Batch request %s has failed: %s", batch->id.c_str(), text.c_str()));
   }
@@ -115,8 +124,8 @@ int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   Manager m;
   std::string err, id, blob;
   if (int rc = manager_of(env, &m, &err)) return fail(model, rc, err);
-  if (int rc = encode_request_model(model, &blob, &err)) return fail(model, rc, err);
   if (int rc = new_batch_id(&id, &err)) return fail(model, rc, err);
+  if (int rc = encode_request_model(model, id, &blob, &err)) return fail(model, rc, err);
   StoreOptions opt;
   opt.start_worker = true;
   double idle = env->getd(param_find("ZRIdleTimeout"));

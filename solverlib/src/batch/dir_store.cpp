@@ -200,11 +200,14 @@ bool plain_name(const std::string &s) {
 struct State {
   int status = 0;
   int64_t epoch = 0;
-  int attempts = 0;
+  int64_t attempts = 0;
   int errcode = 0;
+  int records = 0;         // kBoundRecords: its model and solution are bound to it; 0: written before
   int64_t modelsize = -1;  // bytes of the model file as submitted; -1: not known
+  int64_t solutionsize = -1;  // bytes of the solution as stored; -1: not known
   std::string worker;
   std::string errmsg;
+  std::string entry;       // the name of its entry in queue/ while it waits (a hint: see queued_or_running)
 };
 
 std::string escape(const std::string &s) {
@@ -232,16 +235,37 @@ std::string unescape(const std::string &s) {
 }
 
 std::string state_text(const State &st) {
-  std::string t = format("status %d\nepoch %lld\nattempts %d\nerrcode %d\nworker %s\nerrmsg %s\n", st.status,
-                         (long long)st.epoch, st.attempts, st.errcode, st.worker.c_str(), escape(st.errmsg).c_str());
+  std::string t = format("status %d\nepoch %lld\nattempts %lld\nerrcode %d\nworker %s\nerrmsg %s\n", st.status,
+                         (long long)st.epoch, (long long)st.attempts, st.errcode, st.worker.c_str(),
+                         escape(st.errmsg).c_str());
+  if (st.records) t += format("records %d\n", st.records);
   if (st.modelsize >= 0) t += format("modelsize %lld\n", (long long)st.modelsize);
+  if (st.solutionsize >= 0) t += format("solutionsize %lld\n", (long long)st.solutionsize);
+  if (!st.entry.empty()) t += "entry " + st.entry + "\n";
   return t;
 }
 
+// A count as the queue writes it: decimal digits only, at most 18 (so one
+// more never overflows).
+bool parse_count(const std::string &text, int64_t *v) {
+  if (text.empty() || text.size() > 18) return false;
+  int64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  *v = n;
+  return true;
+}
+
+// False for a state the queue never writes: a status, epoch, counter of
+// attempts or size that is not one of its numbers, a record format it does
+// not know, a request of the bound format without the sizes its files have.
 bool parse_state(const std::string &text, State *st) {
   *st = State();
   size_t pos = 0;
-  bool have_status = false;
+  bool have_status = false, sound = true;
+  int64_t v = 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
@@ -250,25 +274,37 @@ bool parse_state(const std::string &text, State *st) {
     size_t sp = line.find(' ');
     std::string key = line.substr(0, sp), val = sp == std::string::npos ? "" : line.substr(sp + 1);
     if (key == "status") {
-      st->status = std::atoi(val.c_str());
-      have_status = st->status >= XRV_BATCH_CREATED && st->status <= XRV_BATCH_COMPLETED;
+      have_status = parse_count(val, &v) && v >= XRV_BATCH_CREATED && v <= XRV_BATCH_COMPLETED;
+      st->status = have_status ? (int)v : 0;
     } else if (key == "epoch") {
-      st->epoch = std::atoll(val.c_str());
+      sound = sound && parse_count(val, &st->epoch);
     } else if (key == "attempts") {
-      st->attempts = std::atoi(val.c_str());
+      // Past what a take writes (it fails the request at kMaxAttempts + 1),
+      // a large count still means "abandoned", never an overflow.
+      if (val.size() > 18 && val.find_first_not_of("0123456789") == std::string::npos)
+        st->attempts = kMaxAttempts + 1;
+      else
+        sound = sound && parse_count(val, &st->attempts);
     } else if (key == "errcode") {
       st->errcode = std::atoi(val.c_str());
     } else if (key == "worker") {
       st->worker = val;
     } else if (key == "errmsg") {
       st->errmsg = unescape(val);
+    } else if (key == "records") {
+      sound = sound && parse_count(val, &v) && v == kBoundRecords;
+      st->records = kBoundRecords;
     } else if (key == "modelsize") {
-      char *end = nullptr;
-      const long long v = std::strtoll(val.c_str(), &end, 10);
-      if (!val.empty() && *end == 0 && v >= 0) st->modelsize = v;
+      if (parse_count(val, &v)) st->modelsize = v;
+    } else if (key == "solutionsize") {
+      if (parse_count(val, &v)) st->solutionsize = v;
+    } else if (key == "entry") {
+      st->entry = val;  // only ever looked up when it is an entry's name of this request
     }
   }
-  return have_status;
+  if (st->records && (st->modelsize < 0 || (st->status == XRV_BATCH_COMPLETED && st->solutionsize < 0)))
+    sound = false;
+  return have_status && sound;
 }
 
 class DirStore : public QueueStore {
@@ -289,6 +325,7 @@ class DirStore : public QueueStore {
     if (::mkdir(tmp.c_str(), 0700) != 0) return io_fail("create", tmp, err);
     State st;
     st.status = XRV_BATCH_CREATED;
+    st.records = kBoundRecords;
     st.modelsize = (int64_t)model.size();
     int rc = write_file(tmp + "/model", model, err);
     if (!rc) rc = write_file(tmp + "/state", state_text(st), err);
@@ -310,10 +347,7 @@ class DirStore : public QueueStore {
         } else {
           st.status = XRV_BATCH_SUBMITTED;
           st.epoch = 1;
-          rc = write_file(dir + "/state", state_text(st), err);
-          std::string qname;
-          if (!rc) rc = next_queue_name(id, &qname, err);
-          if (!rc) rc = write_file(root_ + "/queue/" + qname, "", err);
+          rc = enqueue(id, st, "", err);
           if (rc) remove_tree(dir);
         }
       }
@@ -325,6 +359,19 @@ class DirStore : public QueueStore {
   int state(const std::string &id, RequestState *out, std::string *err) override {
     State st;
     if (int rc = read_state(id, &st, err)) return rc;
+    if (st.status == XRV_BATCH_SUBMITTED && !queued_or_running(id, st)) {
+      // Looked at again under the lock (a worker may have taken or finished
+      // it meanwhile): a SUBMITTED request in neither place (its stored
+      // status was changed) would wait for ever, so it is queued again.
+      Fd lock;
+      if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+      if (int rc = read_state(id, &st, err)) return rc;
+      if (st.status == XRV_BATCH_SUBMITTED && !queued_or_running(id, st)) {
+        st.epoch += 1;
+        st.worker.clear();
+        if (int rc = enqueue(id, st, "", err)) return rc;
+      }
+    }
     out->status = st.status;
     out->errcode = st.errcode;
     out->errmsg = st.errmsg;
@@ -366,41 +413,61 @@ class DirStore : public QueueStore {
     st.errcode = 0;
     st.errmsg.clear();
     st.worker.clear();
-    if (int rc = write_state(id, st, err)) return rc;
-    std::string qname;
-    if (int rc = next_queue_name(id, &qname, err)) return rc;
-    return write_file(root_ + "/queue/" + qname, "", err);
+    return enqueue(id, st, "", err);
   }
 
   int discard(const std::string &id, std::string *err) override {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     State st;
-    if (int rc = read_state(id, &st, err)) return rc;
+    if (int rc = read_state(id, &st, err)) {
+      // Discarded before: whatever was put back goes again.
+      if (valid_batch_id(id) && exists(root_ + "/gone/" + id)) {
+        remove_queue_entry(id);
+        remove_tree(root_ + "/requests/" + id);
+      }
+      return rc;
+    }
     remove_queue_entry(id);
     if (int rc = write_file(root_ + "/gone/" + id, "", err)) return rc;
     remove_tree(root_ + "/requests/" + id);
     return 0;
   }
 
-  int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) override {
+  int solution(const std::string &id, StoredSolution *out, std::string *err) override {
     State st;
     if (int rc = read_state(id, &st, err)) return rc;
     if (st.status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(st.status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
+    out->epoch = st.epoch;
+    out->older_formats = st.records < kBoundRecords;
+    // A solution stored by this version is as long as its state says; one
+    // stored before sizes were recorded is read whatever its size.
+    const int64_t limit = st.solutionsize >= 0 ? st.solutionsize : kAnySize;
     const std::string dir = root_ + "/requests/" + id;
     std::string why;
-    if (!read_file(dir + "/solution", stored, &why, kAnySize)) {
-      if (errno != ENOENT) return read_failed(dir + "/solution", why, err);
-      if (!read_file(dir + "/solution.json", stored, &why, kAnySize)) {
-        // No solution where one must be: checked as an empty one.
-        if (errno != ENOENT) return read_failed(dir + "/solution.json", why, err);
-        stored->clear();
+    try {
+      if (!read_file(dir + "/solution", &out->record, &why, limit)) {
+        if (errno == EFBIG) {
+          out->record.clear();
+          out->damage = why;
+          return 0;
+        }
+        if (errno != ENOENT) return read_failed(dir + "/solution", why, err);
+        // No solution where one must be: checked as an empty one.  A plain
+        // JSON solution is looked for only where older formats still read.
+        if (out->older_formats && !read_file(dir + "/solution.json", &out->record, &why, kAnySize)) {
+          if (errno != ENOENT) return read_failed(dir + "/solution.json", why, err);
+          out->record.clear();
+        }
       }
+    } catch (const std::bad_alloc &) {
+      std::string().swap(out->record);
+      *err = "Out of memory";
+      return XRV_ERROR_OUT_OF_MEMORY;
     }
-    *epoch = st.epoch;
     return 0;
   }
 
@@ -521,11 +588,13 @@ class DirStore : public QueueStore {
             continue;
           }
           st.worker = wid;
+          st.entry.clear();
           if (int rc = write_file(root_ + "/running/" + id, wid + "\n" + qname + "\n", err)) return rc;
           if (int rc = write_state(id, st, err)) return rc;
           ::unlink(entry.c_str());
           job->id = id;
           job->epoch = st.epoch;
+          job->older_formats = st.records < kBoundRecords;
           *got = true;
           return 0;
         }
@@ -556,6 +625,7 @@ class DirStore : public QueueStore {
       return 0;  // aborted, discarded or requeued meanwhile: the result is dropped
     if (status == XRV_BATCH_COMPLETED) {
       if (int rc = write_file(root_ + "/requests/" + job.id + "/solution", solution, err)) return rc;
+      st.solutionsize = (int64_t)solution.size();
       st.errcode = 0;
       st.errmsg.clear();
     } else {
@@ -638,6 +708,45 @@ class DirStore : public QueueStore {
     return 0;
   }
 
+  // Under the lock, or as a first look without it: a SUBMITTED request has an
+  // entry in the queue, or a running entry of the worker its state names.
+  bool queued_or_running(const std::string &id, const State &st) {
+    std::string owner;
+    if (st.worker.empty()) {
+      // The entry the state names, when it is one of this request's; it may
+      // have been renumbered since, so its absence proves nothing.
+      if (entry_of(st.entry, id) && exists(root_ + "/queue/" + st.entry)) return true;
+    } else if (running_owner(id, &owner) && owner == st.worker) {
+      return true;
+    }
+    bool listed = false;
+    for (const std::string &qname : list_dir(root_ + "/queue", &listed)) {
+      std::string qid;
+      if (parse_queue_name(qname, &qid) && qid == id) return true;
+    }
+    return !listed;  // a queue that cannot be listed proves nothing
+  }
+
+  // Under the lock: writes the state of a request that waits, with the name
+  // of its queue entry (`qname`, or a new one when empty), then the entry.
+  int enqueue(const std::string &id, State &st, std::string qname, std::string *err) {
+    if (qname.empty())
+      if (int rc = next_queue_name(id, &qname, err)) return rc;
+    st.entry = qname;
+    if (int rc = write_state(id, st, err)) return rc;
+    return write_file(root_ + "/queue/" + qname, "", err);
+  }
+
+  // True when `qname` can be the name of an entry of request `id` in queue/
+  // (and a line of a state file).
+  static bool entry_of(const std::string &qname, const std::string &id) {
+    std::string qid;
+    if (qname.empty() || qname.size() > 200 || qname[0] == '.') return false;
+    for (unsigned char c : qname)
+      if (c <= ' ' || c >= 0x7f || c == '/') return false;
+    return parse_queue_name(qname, &qid) && qid == id;
+  }
+
   // The worker named in running/<id>; false when there is no such entry.
   bool running_owner(const std::string &id, std::string *owner) {
     std::string run;
@@ -660,12 +769,8 @@ class DirStore : public QueueStore {
     if (read_state(id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.worker == owner) {
       st.epoch += 1;
       st.worker.clear();
-      std::string back;
-      if (!parse_queue_name(qname, &back) || back != id) {
-        if (int rc = next_queue_name(id, &qname, err)) return rc;
-      }
-      if (int rc = write_state(id, st, err)) return rc;
-      if (int rc = write_file(root_ + "/queue/" + qname, "", err)) return rc;
+      if (!entry_of(qname, id)) qname.clear();
+      if (int rc = enqueue(id, st, qname, err)) return rc;
     }
     ::unlink((root_ + "/running/" + id).c_str());
     return 0;
@@ -675,6 +780,13 @@ class DirStore : public QueueStore {
   int read_state(const std::string &id, State *st, std::string *err, int *read_errno = nullptr) {
     if (!valid_batch_id(id)) {
       *err = format("No batch request with ID %s", id.c_str());
+      return XRV_ERROR_DATA_NOT_AVAILABLE;
+    }
+    // The tombstone first: a discarded request stays discarded, also when
+    // its data is put back.
+    if (exists(root_ + "/gone/" + id)) {
+      if (read_errno) *read_errno = ENOENT;
+      *err = format("Batch request %s was discarded; its data is no longer available", id.c_str());
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
     std::string text, why;

@@ -24,7 +24,8 @@
 // request only while the epoch it took it with still holds, so a late
 // result of an aborted or requeued run is dropped, never stored over a newer
 // state.  Discarding deletes the request's model and solution and leaves a
-// tombstone, so later queries say the request was discarded.
+// tombstone, so later queries say the request was discarded (also when its
+// data is put back: the tombstone is looked at first).
 //
 // A request taken by workers that all died before they finished it (a model
 // that brings its worker down) is not handed out forever: the claim that
@@ -80,11 +81,26 @@ struct RequestState {
   std::string errmsg;     // its text
 };
 
+// The record format a request written now declares (its `records` field):
+// its model and solution are bound to it (request_codec.h).  A request
+// without the field was written before, and records of the older formats
+// still read for it.
+constexpr int kBoundRecords = 3;
+
 // A request as a worker takes it.
 struct Job {
   std::string id;
   int64_t epoch = 0;
   std::string model;      // compressed model file (with its parameters)
+  bool older_formats = false;  // written before records were bound to requests
+};
+
+// The stored solution of a COMPLETED request, as the store found it.
+struct StoredSolution {
+  std::string record;     // as encode_solution made it; empty when missing
+  int64_t epoch = 0;      // the epoch it was stored in
+  bool older_formats = false;
+  std::string damage;     // why the store would not read it (too long), else empty
 };
 
 class QueueStore {
@@ -95,13 +111,16 @@ class QueueStore {
   // Writes the request in CREATED, then makes it SUBMITTED and queues it in
   // one atomic step.
   virtual int submit(const std::string &id, const std::string &model, std::string *err) = 0;
+  // The request's state.  A SUBMITTED request that is neither queued nor
+  // running (its stored status was changed) is queued again here, so that it
+  // never waits for ever.
   virtual int state(const std::string &id, RequestState *st, std::string *err) = 0;
   virtual int abort(const std::string &id, std::string *err) = 0;
   virtual int retry(const std::string &id, std::string *err) = 0;
   virtual int discard(const std::string &id, std::string *err) = 0;
-  // The stored solution of a COMPLETED request (as encode_solution made it)
-  // and the epoch it was stored in.
-  virtual int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) = 0;
+  // The stored solution of a COMPLETED request.  One longer than the
+  // solution the worker stored is not read (out->damage says so).
+  virtual int solution(const std::string &id, StoredSolution *out, std::string *err) = 0;
   // A COMPLETED request whose stored solution is damaged becomes FAILED
   // with errcode and errmsg, unless its epoch moved on meanwhile (a retry).
   virtual int fail_completed(const std::string &id, int64_t epoch, int errcode, const std::string &errmsg,

@@ -3,7 +3,10 @@
 // Keys (all under the prefix "tavrix:batch:"):
 //   req:<id>      hash: status, epoch, attempts, errcode, errmsg, worker,
 //                 model, solution (both records of request_codec.h, with
-//                 their checksums) and times (seconds since the epoch)
+//                 their checksums), records (the record format, absent in a
+//                 request written before records were bound to requests),
+//                 modelsize and solsize (the records' lengths as stored) and
+//                 times (seconds since the epoch)
 //   pending       list of waiting IDs; submit pushes left, workers take right
 //   proc:<wid>    list of the IDs worker <wid> has taken
 //   workers       hash: worker name -> its connection's client id
@@ -19,7 +22,9 @@
 //
 // The submitter writes the record in CREATED and flips it to SUBMITTED and
 // into `pending` with a second command sent in the same round trip: the
-// queue never holds an ID whose record is incomplete.
+// queue never holds an ID whose record is incomplete.  Every script looks
+// at the tombstone first, so a discarded request whose record is put back
+// stays discarded.
 #include "batch/queue_store.h"
 #include "core/internal.h"
 
@@ -61,8 +66,9 @@ return 1)";
 // KEYS req, pending, gone; ARGV id.  Returns the status after the call,
 // -1 unknown, -2 discarded.
 const char *kAbort = R"(
+if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
 local st = redis.call('HGET', KEYS[1], 'status')
-if not st then if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end return -1 end
+if not st then return -1 end
 if st == '1' or st == '2' then
   redis.call('HSET', KEYS[1], 'status', '3', 'errcode', '0', 'errmsg', '')
   redis.call('HINCRBY', KEYS[1], 'epoch', 1)
@@ -73,59 +79,77 @@ return tonumber(st))";
 // KEYS req, pending, gone; ARGV id.  Returns 2 when re-queued, else the
 // status that forbids it, -1 unknown, -2 discarded.
 const char *kRetry = R"(
+if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
 local st = redis.call('HGET', KEYS[1], 'status')
-if not st then if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end return -1 end
+if not st then return -1 end
 if st == '3' or st == '4' then
   redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '', 'attempts', '0')
   redis.call('HINCRBY', KEYS[1], 'epoch', 1)
-  redis.call('HDEL', KEYS[1], 'worker', 'solution')
+  redis.call('HDEL', KEYS[1], 'worker', 'solution', 'solsize')
   redis.call('LPUSH', KEYS[2], ARGV[1])
   return 2
 end
 return -10 - tonumber(st))";
 // KEYS req, pending, gone; ARGV id, ttl.  1 discarded now, -1 unknown,
-// -2 discarded before.
+// -2 discarded before (what was put back since goes again).
 const char *kDiscard = R"(
-if redis.call('EXISTS', KEYS[1]) == 0 then
-  if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
-  return -1
+if redis.call('EXISTS', KEYS[3]) == 1 then
+  redis.call('DEL', KEYS[1])
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return -2
 end
+if redis.call('EXISTS', KEYS[1]) == 0 then return -1 end
 redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
 // KEYS req, proc, gone; ARGV id, wid, now, most attempts, abandoned text,
-// its code, damaged text.  {epoch, model} when claimed; else, dropped: the
-// status ('' no record, 'gone' discarded); failed here: 1 damaged, 2
-// abandoned.
+// its code, damaged text.  {epoch, model, records, modelsize, the model's
+// length} when claimed (the model false when it is longer than modelsize);
+// else, dropped: the status ('' no record, 'gone' discarded); failed here:
+// 1 damaged, 2 abandoned.
 const char *kClaim = R"(
+if redis.call('EXISTS', KEYS[3]) == 1 then
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return 'gone'
+end
 local st = redis.call('HGET', KEYS[1], 'status')
 if st ~= '2' then
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   if st then return st end
-  if redis.call('EXISTS', KEYS[3]) == 1 then return 'gone' end
   return ''
 end
-local a = redis.call('HGET', KEYS[1], 'attempts')
-if a and not string.match(a, '^%d+$') then
+local a = redis.call('HGET', KEYS[1], 'attempts') or '0'
+if not string.match(a, '^%d+$') then
   redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[7], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return 1
 end
-if redis.call('HINCRBY', KEYS[1], 'attempts', 1) > tonumber(ARGV[4]) then
+local most = tonumber(ARGV[4])
+local n = most + 1
+if #a <= 9 then n = tonumber(a) + 1 end
+if n > most then
   redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[5], 'finished', ARGV[3])
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return 2
 end
-redis.call('HSET', KEYS[1], 'worker', ARGV[2], 'started', ARGV[3])
-return redis.call('HMGET', KEYS[1], 'epoch', 'model'))";
-// KEYS req, proc; ARGV id, wid, epoch, status, errcode, errmsg, solution, now.
+redis.call('HSET', KEYS[1], 'attempts', tostring(n), 'worker', ARGV[2], 'started', ARGV[3])
+local v = redis.call('HMGET', KEYS[1], 'epoch', 'records', 'modelsize')
+local len = redis.call('HSTRLEN', KEYS[1], 'model')
+local limit = tonumber(v[3])
+local m = false
+if not limit or len <= limit then m = redis.call('HGET', KEYS[1], 'model') end
+return {v[1], m, v[2], v[3], len})";
+// KEYS req, proc, gone; ARGV id, wid, epoch, status, errcode, errmsg,
+// solution, now.
 const char *kFinish = R"(
 redis.call('LREM', KEYS[2], 0, ARGV[1])
+if redis.call('EXISTS', KEYS[3]) == 1 then return 0 end
 local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'worker')
 if v[1] ~= '2' or v[2] ~= ARGV[3] or v[3] ~= ARGV[2] then return 0 end
 if ARGV[4] == '5' then
-  redis.call('HSET', KEYS[1], 'status', '5', 'errcode', '0', 'errmsg', '', 'solution', ARGV[7], 'finished', ARGV[8])
+  redis.call('HSET', KEYS[1], 'status', '5', 'errcode', '0', 'errmsg', '', 'solution', ARGV[7],
+             'solsize', tostring(#ARGV[7]), 'finished', ARGV[8])
 else
   redis.call('HSET', KEYS[1], 'status', ARGV[4], 'errcode', ARGV[5], 'errmsg', ARGV[6], 'finished', ARGV[8])
 end
@@ -136,7 +160,7 @@ const char *kFailCompleted = R"(
 local v = redis.call('HMGET', KEYS[1], 'status', 'epoch')
 if v[1] ~= '5' or v[2] ~= ARGV[1] then return 0 end
 redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[2], 'errmsg', ARGV[3], 'finished', ARGV[4])
-redis.call('HDEL', KEYS[1], 'solution')
+redis.call('HDEL', KEYS[1], 'solution', 'solsize')
 return 1)";
 // KEYS req, proc; ARGV id, wid, errcode, errmsg, now.  Fails a claimed
 // record that no run could finish.
@@ -146,6 +170,38 @@ local v = redis.call('HMGET', KEYS[1], 'status', 'worker')
 if v[1] ~= '2' or v[2] ~= ARGV[2] then return 0 end
 redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[3], 'errmsg', ARGV[4], 'finished', ARGV[5])
 return 1)";
+// KEYS req, gone, pending, workers; ARGV id, prefix.  {status, errcode,
+// errmsg}; -2 discarded, -1 unknown.  A SUBMITTED record that is neither
+// pending nor in a worker's list (its stored status was changed) would wait
+// for ever: it goes back to the queue, as a dead worker's request does.
+const char *kState = R"(
+if redis.call('EXISTS', KEYS[2]) == 1 then return -2 end
+local v = redis.call('HMGET', KEYS[1], 'status', 'errcode', 'errmsg')
+if not v[1] then return -1 end
+if v[1] == '2' and not redis.call('LPOS', KEYS[3], ARGV[1]) then
+  local wk = redis.call('HGET', KEYS[1], 'worker')
+  if wk and redis.call('LPOS', ARGV[2] .. 'proc:' .. wk, ARGV[1]) then return v end
+  for _, w in ipairs(redis.call('HKEYS', KEYS[4])) do
+    if redis.call('LPOS', ARGV[2] .. 'proc:' .. w, ARGV[1]) then return v end
+  end
+  local e = redis.call('HGET', KEYS[1], 'epoch') or ''
+  if string.match(e, '^%d+$') and #e <= 18 then redis.call('HINCRBY', KEYS[1], 'epoch', 1) end
+  redis.call('HDEL', KEYS[1], 'worker')
+  redis.call('RPUSH', KEYS[3], ARGV[1])
+end
+return v)";
+// KEYS req, gone.  -2 discarded, -1 unknown; else {status, epoch, records,
+// solsize, the solution's length, the solution (false unless COMPLETED, and
+// when it is longer than solsize)}.
+const char *kSolution = R"(
+if redis.call('EXISTS', KEYS[2]) == 1 then return -2 end
+local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'records', 'solsize')
+if not v[1] then return -1 end
+local len = redis.call('HSTRLEN', KEYS[1], 'solution')
+local limit = tonumber(v[4])
+local s = false
+if v[1] == '5' and (not v[4] or (limit and len <= limit)) then s = redis.call('HGET', KEYS[1], 'solution') end
+return {v[1], v[2], v[3], v[4], len, s})";
 // KEYS workers, hb; ARGV wid, client id, ttl ms.
 const char *kBeat = R"(
 redis.call('HSET', KEYS[1], ARGV[1], ARGV[2])
@@ -369,6 +425,14 @@ bool parse_status(const redisReply *r, int *status) {
   return true;
 }
 
+// The record format a request declares: none (written before records were
+// bound: *older true) or the bound one.  Anything else is damage.
+bool records_of(const redisReply *r, bool *older) {
+  *older = is_nil(r);
+  long long v = 0;
+  return *older || (r->type == REDIS_REPLY_STRING && parse_int(str_of(r), &v) && v == kBoundRecords);
+}
+
 int damaged(const std::string &id, std::string *err) {
   *err = format("Batch request %s has a damaged record", id.c_str());
   return XRV_ERROR_ZRWORKER;
@@ -396,8 +460,9 @@ class RedisStore : public QueueStore {
   int submit(const std::string &id, const std::string &model, std::string *err) override {
     const std::string t = now_text();
     std::vector<Reply> r;
+    const std::string records = std::to_string(kBoundRecords), size = std::to_string(model.size());
     int rc = main_.run({{"HSET", req_key(id), "status", "1", "epoch", "0", "errcode", "0", "errmsg", "", "model",
-                         model, "created", t},
+                         model, "records", records, "modelsize", size, "created", t},
                         {"EVAL", kFlip, "2", req_key(id), kPending, id, t}},
                        &r, err);
     if (rc) return rc;
@@ -409,12 +474,12 @@ class RedisStore : public QueueStore {
   }
 
   int state(const std::string &id, RequestState *st, std::string *err) override {
-    std::vector<Reply> r;
-    int rc = main_.run({{"HMGET", req_key(id), "status", "errcode", "errmsg"}, {"EXISTS", gone_key(id)}}, &r, err);
-    if (rc) return rc;
-    const redisReply *v = r[0].get();
+    Reply r;
+    if (int rc = main_.one({"EVAL", kState, "4", req_key(id), gone_key(id), kPending, kWorkers, id, kPrefix}, &r, err))
+      return rc;
+    if (r->type == REDIS_REPLY_INTEGER) return missing(id, r->integer, err);
+    const redisReply *v = r.get();
     if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
-    if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
     long long errcode = 0;
     if (!parse_status(v->element[0], &st->status) ||
         (!is_nil(v->element[1]) && !parse_int(str_of(v->element[1]), &errcode)) || errcode < INT_MIN ||
@@ -466,24 +531,37 @@ class RedisStore : public QueueStore {
     return 0;
   }
 
-  int solution(const std::string &id, std::string *stored, int64_t *epoch, std::string *err) override {
-    std::vector<Reply> r;
-    int rc = main_.run({{"HMGET", req_key(id), "status", "solution", "epoch"}, {"EXISTS", gone_key(id)}}, &r, err);
-    if (rc) return rc;
-    const redisReply *v = r[0].get();
-    if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
-    if (is_nil(v->element[0])) return missing(id, int_of(r[1].get()) ? -2 : -1, err);
+  int solution(const std::string &id, StoredSolution *out, std::string *err) override {
+    Reply r;
+    if (int rc = main_.one({"EVAL", kSolution, "2", req_key(id), gone_key(id)}, &r, err)) return rc;
+    if (r->type == REDIS_REPLY_INTEGER) return missing(id, r->integer, err);
+    const redisReply *v = r.get();
+    if (v->type != REDIS_REPLY_ARRAY || v->elements != 6) return bad_reply(err);
     int status = 0;
-    long long e = 0;
+    long long e = 0, limit = -1;
     if (!parse_status(v->element[0], &status)) return damaged(id, err);
     if (status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
-    if (!parse_int(str_of(v->element[2]), &e)) return damaged(id, err);
+    if (!parse_int(str_of(v->element[1]), &e)) return damaged(id, err);
+    if (!records_of(v->element[2], &out->older_formats)) return damaged(id, err);
+    if (!is_nil(v->element[3]) && (!parse_int(str_of(v->element[3]), &limit) || limit < 0)) return damaged(id, err);
+    // A bound request's solution is stored with its length.
+    if (!out->older_formats && limit < 0) return damaged(id, err);
+    out->epoch = e;
+    const long long len = int_of(v->element[4]);
+    if (limit >= 0 && len > limit) {
+      out->damage = format("it has %lld bytes, more than the %lld it can have", len, limit);
+      return 0;
+    }
     // No solution where one must be: checked as an empty one.
-    *stored = str_of(v->element[1]);
-    *epoch = e;
+    try {
+      out->record = str_of(v->element[5]);
+    } catch (const std::bad_alloc &) {
+      *err = "Out of memory";
+      return XRV_ERROR_OUT_OF_MEMORY;
+    }
     return 0;
   }
 
@@ -545,10 +623,27 @@ class RedisStore : public QueueStore {
                   c->integer == 2 ? kAbandonedText : damaged_text.c_str()));
       return 0;
     }
-    if (c->type != REDIS_REPLY_ARRAY || c->elements != 2) return bad_reply(err);
+    if (c->type != REDIS_REPLY_ARRAY || c->elements != 5) return bad_reply(err);
     const std::string epoch = str_of(c->element[0]);
-    long long e = 0;
-    if (!parse_int(epoch, &e) || e < 1 || c->element[1]->type != REDIS_REPLY_STRING) {
+    long long e = 0, limit = -1;
+    bool older = false;
+    const bool sized = is_nil(c->element[3]) || (parse_int(str_of(c->element[3]), &limit) && limit >= 0);
+    if (sized && limit >= 0 && int_of(c->element[4]) > limit) {
+      // Longer than the model submitted: it fails unread.
+      Reply f;
+      const std::string text =
+          format("Batch request %s cannot be solved: unable to read its model: it has %lld bytes, more than the "
+                 "%lld it can have",
+                 id.c_str(), int_of(c->element[4]), limit);
+      if (int rc = main_.one({"EVAL", kFailClaimed, "2", req_key(id), proc_key(wid), id, wid,
+                              std::to_string(XRV_ERROR_FILE_READ), text, now_text()},
+                             &f, err))
+        return rc;
+      note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_FILE_READ, text.c_str()));
+      return 0;
+    }
+    if (!parse_int(epoch, &e) || e < 1 || c->element[1]->type != REDIS_REPLY_STRING || !sized ||
+        !records_of(c->element[2], &older) || (!older && limit < 0)) {
       // A record no run could finish (its epoch would never match): it fails.
       Reply f;
       if (int rc = main_.one({"EVAL", kFailClaimed, "2", req_key(id), proc_key(wid), id, wid,
@@ -577,6 +672,7 @@ class RedisStore : public QueueStore {
     }
     job->id = id;
     job->epoch = e;
+    job->older_formats = older;
     *got = true;
     return 0;
   }
@@ -585,20 +681,22 @@ class RedisStore : public QueueStore {
     std::lock_guard<std::mutex> lock(watch_mu_);
     std::vector<Reply> r;
     int rc = watch_.run({{"EVAL", kBeat, "2", kWorkers, hb_key(wid), wid, client_id_, std::to_string(kHeartbeatTtlMs)},
-                         {"HMGET", req_key(job.id), "status", "epoch", "worker"}},
+                         {"HMGET", req_key(job.id), "status", "epoch", "worker"},
+                         {"EXISTS", gone_key(job.id)}},
                         &r, err);
     if (rc) return rc;
     const redisReply *v = r[1].get();
     if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
     *wanted = str_of(v->element[0]) == "2" && str_of(v->element[1]) == std::to_string(job.epoch) &&
-              str_of(v->element[2]) == wid;
+              str_of(v->element[2]) == wid && int_of(r[2].get()) == 0;
     return 0;
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
              const std::string &solution, std::string *err) override {
     Reply r;
-    return main_.one({"EVAL", kFinish, "2", req_key(job.id), proc_key(wid), job.id, wid, std::to_string(job.epoch),
+    return main_.one({"EVAL", kFinish, "3", req_key(job.id), proc_key(wid), gone_key(job.id), job.id, wid,
+                      std::to_string(job.epoch),
                       std::to_string(status), std::to_string(errcode), errmsg, solution, now_text()},
                      &r, err);
   }

@@ -1,5 +1,6 @@
 // The compression of request records.
 #include "batch/request_codec.h"
+#include "batch/queue_store.h"
 #include "batch/wire.h"
 
 #include <algorithm>
@@ -17,29 +18,41 @@
 
 namespace xrv {
 
-// Compressed records: "TXZ2", the raw size (u64), the piece count (u32),
-// then per piece its raw size (u32), stored size (u32), method (u8, always
-// 1: one Zstandard frame) and bytes.  Every frame carries its content size
-// and its content checksum, and the reader insists on both: a changed byte
-// anywhere in a record either breaks its framing or fails a checksum, so a
-// damaged record is refused, never read as another model.  Pieces (about
-// 1 MiB each) are compressed at level 1 on other threads while the model
-// file is still being written, so a submit costs little more than writing
-// the file; Zstandard itself stores blocks that do not shrink as they are.
-// No piece holds more than kMaxPiece raw bytes: the writer cuts a longer
-// one (the file's writer hands over whole lines, and one row of millions of
-// terms is one line), and the reader refuses one as damaged, so that a
-// forged size cannot make it allocate more than the record's own bytes
-// justify.
+// Compressed records: "TXZ3", the record's kind (u8: 1 a request's model,
+// 2 a solution), the ID of its request (32 characters), the raw size (u64),
+// the piece count (u32), then per piece its raw size (u32), stored size
+// (u32), method (u8, always 1: one Zstandard frame) and bytes, and last
+// XXH64 (u64) of every byte before it.  Every frame carries its content
+// size and its content checksum, and the reader insists on both.  The
+// reader checks the record's checksum first: a changed byte anywhere in a
+// record fails it, and since the kind and the ID are inside what it
+// covers, a whole record moved to another request (or a model stored as a
+// solution) is refused as what it is, never read as that request's.
+// Pieces (about 1 MiB each) are compressed at level 1 on other threads
+// while the model file is still being written, so a submit costs little
+// more than writing the file; Zstandard itself stores blocks that do not
+// shrink as they are.  No piece holds more than kMaxPiece raw bytes: the
+// writer cuts a longer one (the file's writer hands over whole lines, and
+// one row of millions of terms is one line), and the reader refuses one as
+// damaged, so that a forged size cannot make it allocate more than the
+// record's own bytes justify.
 //
-// Records written before checksums ("TXZ1": the same layout, frames
-// without checksums, method 0 for a piece stored as it is) are still read,
-// checked as far as they can be; a frame with a checksum in one is a "TXZ2"
-// record whose magic was changed.
+// Records of the formats before, bound to no request, are still read for
+// the requests written before records were bound (RecordCheck::
+// older_formats): "TXZ2" (the same pieces after a header of magic, raw size
+// and count, and no record checksum), "TXZ1" (frames without checksums,
+// method 0 for a piece stored as it is), each checked as far as it can be;
+// a frame with a checksum in a "TXZ1" record is a "TXZ2" record whose magic
+// was changed.
 namespace {
 
+constexpr uint32_t kBoundMagic = 0x335a5854;   // "TXZ3"
 constexpr uint32_t kBlobMagic = 0x325a5854;    // "TXZ2"
 constexpr uint32_t kLegacyMagic = 0x315a5854;  // "TXZ1"
+constexpr size_t kIdSize = 32;
+// Magic, kind and ID; raw size and count; the record's checksum.
+constexpr size_t kBoundHead = 4 + 1 + kIdSize;
+constexpr size_t kHashSize = 8;
 constexpr uint32_t kMaxPiece = uint32_t(16) << 20;
 // The size the writer cuts a piece beyond kMaxPiece into.
 constexpr size_t kCutPiece = size_t(1) << 20;
@@ -99,6 +112,79 @@ void parallel_for(size_t n, F fn) {
   }
   work();
   for (auto &t : pool) t.join();
+}
+
+
+// XXH64 (seed 0), the hash Zstandard's content checksums take 32 bits of.
+constexpr uint64_t kP1 = 11400714785074694791ULL, kP2 = 14029467366897019727ULL,
+                   kP3 = 1609587929392839161ULL, kP4 = 9650029242287828579ULL,
+                   kP5 = 2870177450012600261ULL;
+
+inline uint64_t rotl64(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+inline uint64_t load64(const unsigned char *p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // the records are little-endian, as the machines that run the queue
+}
+
+inline uint32_t load32(const unsigned char *p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t xxh_round(uint64_t acc, uint64_t input) {
+  acc += input * kP2;
+  acc = rotl64(acc, 31);
+  return acc * kP1;
+}
+
+inline uint64_t xxh_merge(uint64_t acc, uint64_t v) {
+  acc ^= xxh_round(0, v);
+  return acc * kP1 + kP4;
+}
+
+uint64_t record_hash(const void *data, size_t n) {
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  const unsigned char *const end = p + n;
+  uint64_t h;
+  if (n >= 32) {
+    uint64_t v1 = kP1 + kP2, v2 = kP2, v3 = 0, v4 = 0 - kP1;
+    for (const unsigned char *const limit = end - 32; p <= limit; p += 32) {
+      v1 = xxh_round(v1, load64(p));
+      v2 = xxh_round(v2, load64(p + 8));
+      v3 = xxh_round(v3, load64(p + 16));
+      v4 = xxh_round(v4, load64(p + 24));
+    }
+    h = rotl64(v1, 1) + rotl64(v2, 7) + rotl64(v3, 12) + rotl64(v4, 18);
+    h = xxh_merge(h, v1);
+    h = xxh_merge(h, v2);
+    h = xxh_merge(h, v3);
+    h = xxh_merge(h, v4);
+  } else {
+    h = kP5;
+  }
+  h += (uint64_t)n;
+  for (; p + 8 <= end; p += 8) {
+    h ^= xxh_round(0, load64(p));
+    h = rotl64(h, 27) * kP1 + kP4;
+  }
+  if (p + 4 <= end) {
+    h ^= (uint64_t)load32(p) * kP1;
+    h = rotl64(h, 23) * kP2 + kP3;
+    p += 4;
+  }
+  for (; p < end; ++p) {
+    h ^= (uint64_t)*p * kP5;
+    h = rotl64(h, 11) * kP1;
+  }
+  h ^= h >> 33;
+  h *= kP2;
+  h ^= h >> 29;
+  h *= kP3;
+  h ^= h >> 32;
+  return h;
 }
 
 }  // namespace
@@ -183,7 +269,11 @@ void BlobWriter::add(std::string &piece) {
   m.cv.notify_one();
 }
 
-int BlobWriter::finish(std::string *out, std::string *err) {
+int BlobWriter::finish(RecordKind kind, const std::string &id, std::string *out, std::string *err) {
+  if (id.size() != kIdSize) {
+    *err = "Invalid batch ID for a record";
+    return XRV_ERROR_INTERNAL;
+  }
   Impl &m = *impl_;
   {
     std::lock_guard<std::mutex> lock(m.mu);
@@ -205,7 +295,7 @@ int BlobWriter::finish(std::string *out, std::string *err) {
   for (auto &t : m.threads) t.join();
   m.threads.clear();
   uint64_t raw_size = 0;
-  size_t total = 16;
+  size_t total = kBoundHead + 12 + kHashSize;
   for (const Piece &c : m.pieces) {
     if (c.error == ZSTD_error_memory_allocation) {
       *err = "Out of memory";
@@ -220,7 +310,9 @@ int BlobWriter::finish(std::string *out, std::string *err) {
   }
   WireWriter w;
   w.data().reserve(total);
-  w.put<uint32_t>(kBlobMagic);
+  w.put<uint32_t>(kBoundMagic);
+  w.put<uint8_t>((uint8_t)kind);
+  w.data().append(id);
   w.put<uint64_t>(raw_size);
   w.put<uint32_t>((uint32_t)m.pieces.size());
   for (const Piece &c : m.pieces) {
@@ -229,25 +321,30 @@ int BlobWriter::finish(std::string *out, std::string *err) {
     w.put<uint8_t>(1);
     w.data().append(c.out);
   }
+  w.put<uint64_t>(record_hash(w.data().data(), w.data().size()));
   *out = std::move(w.data());
   return 0;
 }
 
-int uncompress_blob(const std::string &blob, std::string *out, std::string *why) {
+namespace {
+
+const char *kind_text(RecordKind k) { return k == RecordKind::Model ? "a request's model" : "a stored solution"; }
+
+// Unpacks the pieces of a record whose header has been read up to `r`
+// (bytes [0, head) of `blob`) and whose pieces end at `body_end`.
+int unpack_pieces(const std::string &blob, size_t head, size_t body_end, WireReader r, bool legacy,
+                  std::string *out, std::string *why) {
   auto damaged = [&](const char *what) {
     *why = what;
     return XRV_ERROR_FILE_READ;
   };
   const char *const kFraming = "its framing does not hold together";
-  WireReader r(blob);
-  uint32_t magic = 0, n = 0;
+  uint32_t n = 0;
   uint64_t size = 0;
-  if (!r.get(&magic) || (magic != kBlobMagic && magic != kLegacyMagic)) return damaged("it is no record of this queue");
-  const bool legacy = magic == kLegacyMagic;
   if (!r.get(&size) || !r.get(&n)) return damaged(kFraming);
   // The headers' claims are checked against each other (and each frame's
   // own header against its piece's) before anything is allocated.
-  if ((uint64_t)n * 9 > blob.size()) return damaged(kFraming);
+  if ((uint64_t)n * 9 > body_end) return damaged(kFraming);
   struct Part {
     const char *src;
     uint32_t raw_len, len;
@@ -256,7 +353,7 @@ int uncompress_blob(const std::string &blob, std::string *out, std::string *why)
     size_t error = 0;
   };
   std::vector<Part> pieces(n);
-  size_t offset = 16, at = 0;
+  size_t offset = head + 12, at = 0;
   for (Part &p : pieces) {
     if (!r.get(&p.raw_len) || !r.get(&p.len) || !r.get(&p.method) || p.raw_len > kMaxPiece ||
         p.method > 1 || (!legacy && p.method != 1) ||
@@ -264,7 +361,7 @@ int uncompress_blob(const std::string &blob, std::string *out, std::string *why)
       return damaged(kFraming);
     offset += 9;
     p.src = blob.data() + offset;
-    if (p.len > blob.size() - offset) return damaged(kFraming);
+    if (p.len > body_end - offset) return damaged(kFraming);
     if (p.method == 1) {
       // One whole frame that says its size; a checksum in every frame of a
       // checked record, in none of an older one.
@@ -276,7 +373,7 @@ int uncompress_blob(const std::string &blob, std::string *out, std::string *why)
     }
     offset += p.len;
     // The reader goes on after the chunk's bytes.
-    WireReader tail(blob.data() + offset, blob.size() - offset);
+    WireReader tail(blob.data() + offset, body_end - offset);
     r = tail;
     p.at = at;
     at += p.raw_len;
@@ -309,24 +406,74 @@ int uncompress_blob(const std::string &blob, std::string *out, std::string *why)
   return 0;
 }
 
-int encode_solution(const std::string &json, std::string *stored, std::string *err) {
+}  // namespace
+
+int uncompress_blob(const std::string &blob, const RecordCheck &check, std::string *out, std::string *why) {
+  auto damaged = [&](const std::string &what) {
+    *why = what;
+    return XRV_ERROR_FILE_READ;
+  };
+  WireReader r(blob);
+  uint32_t magic = 0;
+  if (!r.get(&magic) || (magic != kBoundMagic && magic != kBlobMagic && magic != kLegacyMagic))
+    return damaged("it is no record of this queue");
+  if (magic != kBoundMagic) {
+    // Bound to no request: read only for a request written before records were.
+    if (!check.older_formats) return damaged("its format is older than its request");
+    return unpack_pieces(blob, 4, blob.size(), r, magic == kLegacyMagic, out, why);
+  }
+  if (blob.size() < kBoundHead + 12 + kHashSize) return damaged("its framing does not hold together");
+  // The checksum covers the whole record, its kind and request included.
+  const size_t body_end = blob.size() - kHashSize;
+  uint64_t stored_hash;
+  std::memcpy(&stored_hash, blob.data() + body_end, kHashSize);
+  if (record_hash(blob.data(), body_end) != stored_hash) return damaged("its checksum does not match");
+  uint8_t kind = 0;
+  r.get(&kind);
+  const std::string id = blob.substr(5, kIdSize);
+  if (kind != (uint8_t)RecordKind::Model && kind != (uint8_t)RecordKind::Solution)
+    return damaged("it is no record of this queue");
+  if (kind != (uint8_t)check.kind)
+    return damaged(std::string("it is ") + kind_text((RecordKind)kind) + ", not " + kind_text(check.kind));
+  if (id != check.id)
+    return damaged("it belongs to request " + (valid_batch_id(id) ? id : std::string("<not an ID>")));
+  WireReader rest(blob.data() + kBoundHead, body_end - kBoundHead);
+  return unpack_pieces(blob, kBoundHead, body_end, rest, false, out, why);
+}
+
+int encode_solution(const std::string &json, const std::string &id, std::string *stored, std::string *err) {
   BlobWriter z;
   for (size_t at = 0; at < json.size(); at += kCutPiece) {
     std::string piece = json.substr(at, kCutPiece);
     z.add(piece);
   }
-  return z.finish(stored, err);
+  return z.finish(RecordKind::Solution, id, stored, err);
 }
 
-int decode_solution(const std::string &stored, std::string *json, std::string *why) {
+int decode_solution(const std::string &stored, const RecordCheck &check, std::string *json, std::string *why) {
   uint32_t magic = 0;
   if (stored.size() >= 4) std::memcpy(&magic, stored.data(), 4);
-  if (magic == kBlobMagic) return uncompress_blob(stored, json, why);
+  if (magic == kBoundMagic) return uncompress_blob(stored, check, json, why);
+  if (magic == kBlobMagic || magic == kLegacyMagic) {
+    if (int rc = uncompress_blob(stored, check, json, why)) return rc;
+    // Bound to no kind: the library's JSON solution always opens with '{"',
+    // a model file never does.
+    if (json->compare(0, 2, "{\"") != 0) {
+      json->clear();
+      *why = "it is no solution";
+      return XRV_ERROR_FILE_READ;
+    }
+    return 0;
+  }
   // Stored before solutions were checked: the library's JSON solution, which
   // always opens with '{"'.  A record whose first byte was changed to '{'
   // does not pass for one.
   if (stored.compare(0, 2, "{\"") != 0) {
     *why = "it is no record of this queue";
+    return XRV_ERROR_FILE_READ;
+  }
+  if (!check.older_formats) {
+    *why = "its format is older than its request";
     return XRV_ERROR_FILE_READ;
   }
   *json = stored;

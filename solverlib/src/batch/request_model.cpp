@@ -26,19 +26,20 @@ bool model_has_tags(XRVmodel *model) {
   return any_nonempty(s.vtag) || any_nonempty(s.ctag) || any_nonempty(s.qctag);
 }
 
-int encode_request_model(XRVmodel *model, std::string *blob, std::string *err) {
+int encode_request_model(XRVmodel *model, const std::string &id, std::string *blob, std::string *err) {
   BlobWriter z;
   FileWriter w;
   w.open_pieces([&z](std::string &piece) { z.add(piece); });
   if (int rc = write_xrv_model(model, w, err)) return rc;
   w.finish_pieces();
-  return z.finish(blob, err);
+  return z.finish(RecordKind::Model, id, blob, err);
 }
 
-int decode_request_model(XRVenv *env, const std::string &blob, XRVmodel **out, std::string *err) {
+int decode_request_model(XRVenv *env, const std::string &blob, const RecordCheck &check, XRVmodel **out,
+                         std::string *err) {
   *out = nullptr;
   std::string text, why;
-  if (int rc = uncompress_blob(blob, &text, &why)) {
+  if (int rc = uncompress_blob(blob, check, &text, &why)) {
     *err = rc == XRV_ERROR_OUT_OF_MEMORY ? "Out of memory" : "The request's model is damaged: " + why;
     return rc;
   }

@@ -18,7 +18,8 @@
 // worker, the solve is terminated and its result dropped.  SIGTERM or SIGINT
 // stop the worker: a running solve is terminated and its request goes back
 // to the queue for another worker; a solve still running 2 s after the
-// signal is left behind (the worker requeues the request and exits).
+// signal is left behind and the worker exits, whatever became of its
+// request (one still wanted is requeued).
 #include "batch/queue_store.h"
 #include "batch/request_codec.h"
 #include "files/solution_files.h"
@@ -44,6 +45,15 @@ std::atomic<bool> g_stop{false};
 constexpr std::chrono::seconds kStopGrace{2};
 
 void on_signal(int) { g_stop.store(true); }
+
+// For the tests of the stop: TAVRIX_TEST_WORKER_HOLD=<seconds> holds each
+// solve that long before it starts, looking at no stop, as an engine phase
+// that checks no clock does.
+std::chrono::duration<double> held_solve() {
+  const char *e = std::getenv("TAVRIX_TEST_WORKER_HOLD");
+  const double s = e ? std::strtod(e, nullptr) : 0.0;
+  return std::chrono::duration<double>(s > 0 && s < 3600 ? s : 0.0);
+}
 
 class Log {
  public:
@@ -154,7 +164,9 @@ class Worker {
     std::string err;
     if (!rc) rc = XRVstartenv(env);
     if (rc) err = XRVgeterrormsg(env);
-    if (!rc) rc = decode_request_model(env, job.model, &model, &err);
+    if (!rc)
+      rc = decode_request_model(env, job.model, RecordCheck{RecordKind::Model, job.id, job.older_formats}, &model,
+                                &err);
     if (!rc) {
       // The request's parameters came with its model; the worker keeps its
       // own say over output and threads.
@@ -186,17 +198,24 @@ class Worker {
             if (!wanted) unwanted.store(true);
             XRVterminate(model);
           }
-          if (g_stop.load() && !unwanted.load()) {
+          if (g_stop.load()) {
             // Stopped by a signal.  An engine may be in a phase that looks
             // at no stop (HiGHS's presolve of a set of a million members
-            // runs for seconds): past the grace the request goes back to
-            // the queue and the worker leaves without its solve.
+            // runs for seconds): past the grace the worker leaves without
+            // its solve, whatever became of its request meanwhile (one
+            // still wanted goes back to the queue; an aborted, discarded or
+            // requeued one is no longer this worker's).
             if (signalled == clock::time_point{}) {
               signalled = clock::now();
             } else if (clock::now() - signalled >= kStopGrace) {
-              log_->line(wid_, format("stopped while solving %s; it goes back to the queue (its solve did not stop "
-                                      "within %lld s of the signal)",
-                                      job.id.c_str(), (long long)kStopGrace.count()));
+              if (unwanted.load())
+                log_->line(wid_, format("dropped %s: aborted, discarded or handed to another worker (its solve did "
+                                        "not stop within %lld s of the signal)",
+                                        job.id.c_str(), (long long)kStopGrace.count()));
+              else
+                log_->line(wid_, format("stopped while solving %s; it goes back to the queue (its solve did not "
+                                        "stop within %lld s of the signal)",
+                                        job.id.c_str(), (long long)kStopGrace.count()));
               store_->unregister_worker(wid_);
               log_->line(wid_, "stopped");
               ::_exit(0);
@@ -205,6 +224,7 @@ class Worker {
           lock.lock();
         }
       });
+      if (const auto hold = held_solve(); hold.count() > 0) std::this_thread::sleep_for(hold);
       rc = XRVoptimize(model);
       {
         std::lock_guard<std::mutex> lock(mu);
@@ -226,7 +246,7 @@ class Worker {
       std::string json, stored, e2;
       int status = XRV_BATCH_COMPLETED;
       if (!rc && (rc = json_solution_text(model, json))) err = XRVgetmerrormsg(model);
-      if (!rc) rc = encode_solution(json, &stored, &err);
+      if (!rc) rc = encode_solution(json, job.id, &stored, &err);
       if (rc) status = XRV_BATCH_FAILED;
       int frc = store_->finish(wid_, job, status, rc, err, stored, &e2);
       if (frc)

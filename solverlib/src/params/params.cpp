@@ -18,27 +18,43 @@ int lookup(XRVenv *env, const char *name, int *idx) {
   return 0;
 }
 
+// A limit of the table: the library's infinity shows as 1e+100.
 std::string num_text(double v) {
   if (v >= 1e100) return "1e+100";
   if (v <= -1e100) return "-1e+100";
   return format("%g", v);
 }
 
-int set_numeric(XRVenv *env, int idx, double value) {
+// A value as the caller gave it: the shortest text that reads back as the
+// same double (so 1.0000001 is not shown as the maximum 1 it exceeds), and
+// an infinity as such, not as the largest value it stands for.
+std::string given_text(double v) {
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  std::string s;
+  for (int digits = 6; digits <= 17; ++digits) {
+    s = format("%.*g", digits, v);
+    if (std::strtod(s.c_str(), nullptr) == v) break;
+  }
+  return s;
+}
+
+// `value` is what is stored; `given` what the caller passed (they differ
+// for an infinity, which stands for 1e100).  Texts name the value given.
+int set_numeric(XRVenv *env, int idx, double value, double given) {
   const ParamDef &d = kParamDefs[idx];
   if (std::isnan(value))
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Invalid value for parameter %s: NaN", d.name));
   if (d.type == PARAM_INT && value != std::floor(value))
     return fail(env, XRV_ERROR_INVALID_ARGUMENT,
-                format("Parameter %s takes integer values; %s is not one", d.name, num_text(value).c_str()));
+                format("Parameter %s takes integer values; %s is not one", d.name, given_text(given).c_str()));
   if (value < d.minval)
     return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
                 format("Unable to set parameter %s to value %s (minimum is %s)", d.name,
-                       num_text(value).c_str(), num_text(d.minval).c_str()));
+                       given_text(given).c_str(), num_text(d.minval).c_str()));
   if (value > d.maxval)
     return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
                 format("Unable to set parameter %s to value %s (maximum is %s)", d.name,
-                       num_text(value).c_str(), num_text(d.maxval).c_str()));
+                       given_text(given).c_str(), num_text(d.maxval).c_str()));
   env->params.num[idx] = value;
   return 0;
 }
@@ -180,7 +196,7 @@ int XRVsetintparam(XRVenv *env, const char *name, int value) {
   if (int rc = lookup(env, name, &idx)) return rc;
   if (kParamDefs[idx].type == PARAM_STR)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Parameter %s is a string parameter", kParamDefs[idx].name));
-  return set_numeric(env, idx, (double)value);
+  return set_numeric(env, idx, (double)value, (double)value);
 }
 
 int XRVsetdblparam(XRVenv *env, const char *name, double value) {
@@ -189,8 +205,9 @@ int XRVsetdblparam(XRVenv *env, const char *name, double value) {
   if (kParamDefs[idx].type == PARAM_STR)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Parameter %s is a string parameter", kParamDefs[idx].name));
   // Infinite values stand for the largest value a parameter takes.
+  const double given = value;
   if (std::isinf(value)) value = value > 0 ? 1e100 : -1e100;
-  return set_numeric(env, idx, value);
+  return set_numeric(env, idx, value, given);
 }
 
 int XRVsetstrparam(XRVenv *env, const char *name, const char *value) {
@@ -205,8 +222,9 @@ int XRVsetstrparam(XRVenv *env, const char *name, const char *value) {
   while (end && *end == ' ') ++end;
   if (!end || end == value || *end)
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Invalid value '%s' for parameter %s", value, d.name));
+  const double given = v;
   if (std::isinf(v)) v = v > 0 ? 1e100 : -1e100;
-  return set_numeric(env, idx, v);
+  return set_numeric(env, idx, v, given);
 }
 
 int XRVresetparams(XRVenv *env) {

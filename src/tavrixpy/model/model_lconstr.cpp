@@ -4,9 +4,9 @@
 //
 // Every failure after the handle lists are set up, a library status
 // included, is reported as TavrixError(0, "Invalid argument to
-// Model.addLConstr") with the original error as its context, except a NaN
-// side: TavrixError(XRV_ERROR_INVALID_ARGUMENT) naming it, as every other
-// entry point names a NaN value.  Each variable
+// Model.addLConstr") with the original error as its context; a NaN side
+// is one of them, its context a TavrixError(XRV_ERROR_INVALID_ARGUMENT)
+// that names the side.  Each variable
 // must belong to this model and carry an index (a foreign, pending or
 // removed variable would otherwise name another column).
 #include "model/model_impl.h"
@@ -33,11 +33,6 @@ struct RowArrays {
     if (std::isnan(v) && !nan_side) nan_side = sign > 0 ? "left" : "right";
     rhs += -sign * v;
   }
-};
-
-// Thrown past the general error of add_lconstr (see the top of the file).
-struct NanSide {
-  const char *side;
 };
 
 bool exact_linexpr(nb::handle o) { return Py_TYPE(o.ptr()) == (PyTypeObject *)state().LinExpr.ptr(); }
@@ -135,7 +130,8 @@ nb::object add_lconstr_checked(nb::handle self, nb::handle lhs, nb::handle sense
     }
   }
 
-  if (r.nan_side) throw NanSide{r.nan_side};
+  if (r.nan_side)
+    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, std::string("Invalid ") + r.nan_side + "-hand side of Model.addLConstr: NaN");
   nb::object keep;
   const char *cname = name_text(nm, keep);
   int nz = (int)r.ind.size();
@@ -164,8 +160,6 @@ nb::object md::add_lconstr(nb::handle self, nb::handle lhs, nb::handle sense, nb
   model_setup(self);
   try {
     add_lconstr_checked(self, lhs, sense, rhs, name);
-  } catch (const NanSide &e) {
-    raise_tavrix(XRV_ERROR_INVALID_ARGUMENT, std::string("Invalid ") + e.side + "-hand side of Model.addLConstr: NaN");
   } catch (nb::python_error &e) {
     e.restore();
     raise_invalid_with_context();
