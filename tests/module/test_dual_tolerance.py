@@ -384,3 +384,63 @@ def test_a_row_gives_a_column_without_bounds_its_room(m, tmp_path):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1000 - 5e-6, abs=1e-5)
     assert "solving again" not in text
+
+
+def test_a_chain_whose_rest_the_engines_presolve_loses(m, tmp_path):
+    # x0 = x1 = -x2, x2 = x3 / 2, all free: along (-0.5, -0.5, 0.5, 1) the
+    # objective rises by 2e-9 a unit in exact arithmetic, costs of 8.5e6 to
+    # 2.5e7 cancelling: unbounded.  The engine's presolve, which sums the
+    # costs of the columns it substitutes, lost the rest at every
+    # tolerance; without it the run at a tenth of the rest finds it.
+    c = [-16940000.000000004, -25410000.0, -25410000.0, -8470000.0]
+    assert sum(Fraction(ci) * Fraction(di) for ci, di in zip(c, [-0.5, -0.5, 0.5, 1])) > 0
+    x = [m.addVar(lb=-I) for _ in range(4)]
+    s = m.addVar()
+    m.addConstr(x[0] - x[1] == 0)
+    m.addConstr(x[1] + x[2] == 0)
+    m.addConstr(x[2] - 0.5 * x[3] == 0)
+    m.addConstr(s >= 3)
+    m.setObjective(sum(ci * xi for ci, xi in zip(c, x)) - 6150 * s, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path)
+    assert "and without presolve" in text
+    assert m.Status in HONEST
+
+
+def test_a_capped_chain_the_tighter_run_cannot_settle(m, tmp_path):
+    # x0 = x1 / 2, 2 x1 - x0 <= 5.7e8: costs of 2.2e7 leave 1.24e-9 a unit
+    # of x1 upwards, to the cap at x1 = 3.8e8 (the optimum 4176.460974216461
+    # in exact arithmetic, with s = 2).  The run at a tenth of that rest
+    # ended without a verdict (the costs' own rounding is 4e-9): the answer
+    # stands unproven at its point, not NUMERIC.
+    x0, x1, s = m.addVar(lb=-I), m.addVar(lb=-I), m.addVar()
+    m.addConstr(x0 - 0.5 * x1 == 0)
+    m.addConstr(2 * x1 - x0 <= 5.7e8)
+    m.addConstr(x1 >= -1.28e8)
+    m.addConstr(s >= 2)
+    m.setObjective(-22440000.00000002 * x0 + 11220000.0 * x1 + 2090 * s)
+    solve_logged(m, tmp_path)
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert m.ObjVal == pytest.approx(4176.460974216461, rel=1e-12)
+    assert [x0.X, x1.X, s.X] == pytest.approx([1.9e8, 3.8e8, 2])
+
+
+def test_an_unbounded_lp_the_tighter_run_calls_infeasible_or_unbounded(m, tmp_path):
+    # x0 + x1 = 2, x1 - 0.529 x2 = -1, all free: x1 rises without end
+    # (x0 and x2 follow), and -3.65e-8 x1 falls with it: unbounded.  The
+    # engine at 1e-7 answered 12920 optimal; its duals bound nothing, and
+    # the run at 1e-9 calls the model infeasible or unbounded without a
+    # point.  The answer's point is one of the model: with the ray the
+    # unbounded proof finds, UNBOUNDED (it was SUBOPTIMAL).
+    x = [m.addVar(lb=-I) for _ in range(3)]
+    s = m.addVar()
+    m.addConstr(x[0] + x[1] == 2)
+    m.addConstr(x[1] - 0.529 * x[2] == -1)
+    m.addConstr(s >= 2)
+    m.addConstr(s <= 7)
+    m.setObjective(-3.65e-8 * x[1] + 6460 * s)
+    text = solve_logged(m, tmp_path)
+    assert "the verdict needs its proof" in text
+    assert "an improving ray of it, both checked" in text
+    assert m.Status == XRV.UNBOUNDED
+    # the answer's point, a point of the model
+    assert x[0].X + x[1].X == pytest.approx(2) and 2 - 1e-6 <= s.X <= 7 + 1e-6

@@ -601,10 +601,12 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   // 9.3e-9 a unit along them, which no duals make 0 and which the engine at
   // 1e-7 took for zero.  Where a tighter run can resolve that cost (above
   // the tightest tolerance, in the engine's units), one at a tenth of it
-  // confirms the answer first, and its own answer stands; a run that is
-  // the tighter one already, or at the tightest tolerance, is taken at its
-  // word (the rests of 1e-16 to 1e-11 its arithmetic leaves on public LPs
-  // never ask for a second run).
+  // confirms the answer first, an LP's without presolve (which sums the
+  // costs of columns it substitutes: along a chain of costs of 2.5e7 it
+  // lost a rest of 3.7e-9 a unit at every tolerance), and its own answer
+  // stands; a run that is the tighter one already, or at the tightest
+  // tolerance, is taken at its word.  The rests of 1e-16 to 1e-11 the
+  // engine's arithmetic leaves on public LPs ask for no second run.
   const bool tighter = std::isnan(v.dual_tol) && tol > kTightestDualTolerance;
   const double rest = passed * r.obj_scale;
   const bool unsure = tighter && rest > kTightestDualTolerance;
@@ -617,18 +619,24 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
     else if (unconfirmed)
       ctx.log(format("%s calls the objective %.10g optimal, but %s bound it there only with a reduced cost of "
                      "%.2e over a column without room taken for rounding: solving again with a dual tolerance "
-                     "of %.0e\n",
-                     engine_name(plan.engine), r.objval, whose, passed, tight));
+                     "of %.0e%s\n",
+                     engine_name(plan.engine), r.objval, whose, passed, tight,
+                     r.is_mip ? "" : " and without presolve"));
     else
       ctx.log(format("%s calls the objective %.10g optimal, but %s bound it only at %.10g whatever the "
                      "tolerances: solving again with a dual tolerance of %.0e\n",
                      engine_name(plan.engine), r.objval, whose, bound, tight));
     Variant again = v;
     again.dual_tol = tight;
+    if (unconfirmed && !r.is_mip) again.presolve_off = true;
     SolveResult r2;
     r2.is_mip = r.is_mip;
     const EngineOutcome o = solve(store, r2, again, voice);
-    if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars()) {
+    // (A confirming run that reaches no verdict, as the engine may at a
+    // tolerance near its arithmetic's rounding of the costs, confirms
+    // nothing: the answer is not proven.)
+    if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars() &&
+        !(unconfirmed && r2.status == XRV_NUMERIC)) {
       r2.itercount += r.itercount;
       r2.nodecount += r.nodecount;
       r = std::move(r2);
@@ -666,9 +674,14 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
     r.pool.insert(r.pool.begin(), point);
     r.poolobj.insert(r.poolobj.begin(), r.objval);
   }
-  ctx.log(format("The optimum is not proven: %s bound it only at %.10g whatever the tolerances; reported as "
-                 "suboptimal\n",
-                 whose, bound));
+  if (unconfirmed)
+    ctx.log(format("The optimum is not proven: %s bound it there only with a reduced cost of %.2e over a column "
+                   "without room taken for rounding; reported as suboptimal\n",
+                   whose, passed));
+  else
+    ctx.log(format("The optimum is not proven: %s bound it only at %.10g whatever the tolerances; reported as "
+                   "suboptimal\n",
+                   whose, bound));
   r.status = XRV_SUBOPTIMAL;
   if (r.is_mip) {
     r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;

@@ -60,9 +60,10 @@
 //     the safe bound as its bound).  A bound that meets the objective only
 //     by taking a reduced cost over a column without room for rounding,
 //     one a tighter run can resolve, is confirmed by a run at a tenth of it
-//     first; where the tighter run calls the model unbounded (or infeasible
-//     or unbounded) without a point, the answer's point goes to the
-//     unbounded proof.
+//     first (an LP's without presolve, which sums the costs of the columns
+//     it substitutes; a run without a verdict confirms nothing); where the
+//     tighter run calls the model unbounded (or infeasible or unbounded)
+//     without a point, the answer's point goes to the unbounded proof.
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
