@@ -603,7 +603,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   // the tightest tolerance, in the engine's units), one at a tenth of it
   // confirms the answer first, an LP's without presolve (which sums the
   // costs of columns it substitutes: along a chain of costs of 2.5e7 it
-  // lost a rest of 3.7e-9 a unit at every tolerance), and its own answer
+  // lost a rest of 1.9e-9 a unit at every tolerance), and its own answer
   // stands; a run that is the tighter one already, or at the tightest
   // tolerance, is taken at its word.  The rests of 1e-16 to 1e-11 the
   // engine's arithmetic leaves on public LPs ask for no second run.
