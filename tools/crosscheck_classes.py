@@ -100,6 +100,10 @@ Classes (the columns without a finite bound in each):
      exact arithmetic: the chains' reach in closed form at every value of
      the switches, the optimum certified by duals of its active rows, an
      unbounded verdict by a ray that meets every row
+  H  the models of A with the chains' costs at 1e3 to 3e7 a unit of each
+     column (times the chain's ratios) that cancel to 2e-9 to 5e-8 a unit
+     along it, dyadic ratios and no offsets, and a binary at cost 1 in no
+     row where a MILP has no switch (gen_large_cancel); A's oracle
   B  the models of x with most far columns integer (gen_tiny_int_costs);
      oracle: x's with those columns relaxed, exact there (they meet only
      big-M rows and equations w = z with unit coefficients and whole-number
@@ -132,7 +136,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyCDEGMNOABF --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyCDEGMNOABFH --timelimit 10
 """
 import argparse
 import collections
@@ -1191,6 +1195,7 @@ CLASSES = {
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
     "y": Linear(cm.gen_tiny_entries, cm.tiny_entries_oracle),
     "A": Kinds(cm.gen_large_dual, cm.large_dual_oracle),
+    "H": Kinds(cm.gen_large_cancel, cm.large_dual_oracle),
     "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
     "F": TinyMIP(),
     "C": FarGenconstr(),
@@ -1228,6 +1233,7 @@ TITLES = {
     "x": "MILP, costs below 1e-6 on far columns",
     "y": "LP/MILP, matrix entries of 1e-9 to 1e-10",
     "A": "LP/MILP, a large dual beside a free column",
+    "H": "LP/MILP, free chains, costs 1e3..3e7 cancel",
     "B": "MILP, costs below 1e-6 on integer columns",
     "F": "MIP, every cost below 1e-6",
     "C": "c with open bounds at 1e10..9.9e14",
@@ -1400,7 +1406,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyCDEGMNOABF")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyCDEGMNOABFH")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

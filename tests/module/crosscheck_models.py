@@ -355,9 +355,17 @@ def pwl_value(xs, ys, v):
 
 
 def objective(prob, p):
-    return math.fsum([prob.objcon] + [c * p[j] for j, c in prob.obj.items()]
-                     + [v * p[i] * p[j] for (i, j), v in prob.qobj.items()]
-                     + [pwl_value(xs, ys, p[j]) for j, (xs, ys) in prob.pwl.items()])
+    # The products exactly: a cost of 2.2e7 times a value of 1e9 is off by
+    # up to 1 once rounded.
+    Q = Fraction
+    pwl = [pwl_value(xs, ys, p[j]) for j, (xs, ys) in prob.pwl.items()]
+    try:
+        exact = sum(Q(c) * Q(p[j]) for j, c in prob.obj.items()) + \
+            sum(Q(v) * Q(p[i]) * Q(p[j]) for (i, j), v in prob.qobj.items())
+    except (OverflowError, ValueError):  # a value that is no number
+        return math.fsum([prob.objcon] + [c * p[j] for j, c in prob.obj.items()]
+                         + [v * p[i] * p[j] for (i, j), v in prob.qobj.items()] + pwl)
+    return math.fsum([prob.objcon, float(exact)] + pwl)
 
 
 # ---------------------------------------------------------------------------
@@ -2288,6 +2296,14 @@ def exact_ray(cols, rows, obj, sense, ray):
 
 
 def gen_large_dual(seed):
+    return _chains_beside_large_duals(seed, False)
+
+
+def gen_large_cancel(seed):
+    return _chains_beside_large_duals(seed, True)
+
+
+def _chains_beside_large_duals(seed, large):
     rng = random.Random(seed)
     Q = Fraction
     cols, rows, obj = [], [], {}
@@ -2303,20 +2319,35 @@ def gen_large_dual(seed):
         kinds.append(rng.choice(LARGE_DUAL_KINDS))
     effects = []
     for kind in kinds:
-        k = rng.choice([1, 2, 2, 3])
-        delta = 10 ** rng.uniform(-10, -7)
+        k = rng.choice([2, 2, 2, 3, 4]) if large else rng.choice([1, 2, 2, 3])
+        delta = 10 ** (rng.uniform(-8.7, -7.3) if large else rng.uniform(-10, -7))
         R = sig3(min(1e9, max(1e6, 10 ** rng.uniform(-1, 2) / delta)))
         delta = sig3(delta)
         xs = [col() for _ in range(k)]
-        a = [rng.choice([1.0, 1.0, 2.0, 0.5, -1.0, 3.0, sig3(rng.uniform(0.2, 0.9))]) for _ in range(k - 1)]
-        h = [float(rng.randint(-3, 3)) for _ in range(k - 1)]
+        if large:
+            # dyadic ratios and no offsets: the chain's costs of up to 1e8
+            # weigh nothing at t = 0
+            a = [rng.choice([1.0, 1.0, 1.0, -1.0, 2.0, 0.5]) for _ in range(k - 1)]
+            h = [0.0] * (k - 1)
+        else:
+            a = [rng.choice([1.0, 1.0, 2.0, 0.5, -1.0, 3.0, sig3(rng.uniform(0.2, 0.9))]) for _ in range(k - 1)]
+            h = [float(rng.randint(-3, 3)) for _ in range(k - 1)]
         for i in range(k - 1):
             rows.append(({xs[i]: 1.0, xs[i + 1]: -a[i]}, "=", h[i]))
         d, o = [Q(1)] * k, [Q(0)] * k
         for i in reversed(range(k - 1)):
             d[i], o[i] = Q(a[i]) * d[i + 1], Q(a[i]) * o[i + 1] + Q(h[i])
         sgn = rng.choice([1, -1])
-        if k > 1 and rng.random() < 0.6:
+        if large:
+            # costs of 1e3 to 3e7 that cancel along d to about 1e-8 a unit
+            # (the rest as the rounding of cs[0] leaves it: the oracle reads
+            # the costs as they are)
+            C = sig3(10 ** rng.uniform(3, 7.5))
+            cs = [0.0] + [C * rng.choice([-2, -1, 1, 2, 3]) for _ in range(k - 1)]
+            cs[0] = (sgn * delta - sum(cs[i] * float(d[i]) for i in range(1, k))) / float(d[0])
+            if sum(Q(cv) * di for cv, di in zip(cs, d)) == 0:
+                cs[0] = math.nextafter(cs[0], math.inf if sgn * d[0] > 0 else -math.inf)
+        elif k > 1 and rng.random() < 0.6:
             # ordinary costs that cancel along d but for the tiny rest
             cs = [0.0] + [float(rng.choice([-2, -1, 1, 2, 3])) for _ in range(k - 1)]
             cs[0] = (sgn * delta - sum(cs[i] * float(d[i]) for i in range(1, k))) / float(d[0])
@@ -2408,6 +2439,11 @@ def gen_large_dual(seed):
             rows.append(({s: 1.0}, "<", b + rng.randint(1, 5)))
             obj[s] = B
         block_point[s] = Q(b)
+    if large and mip and not switches:
+        # a binary in no row at a cost of 1: a MILP whatever stops the chain
+        y = col(0.0, 1.0, "B")
+        obj[y] = 1.0
+        switches.append(y)
     sense = MIN
     if rng.random() < 0.3:
         sense, obj = MAX, {j: -v for j, v in obj.items()}

@@ -21,7 +21,8 @@ do not use SCIP (crosscheck_models.py):
 - costs below the engines' dual tolerances: chains of free columns whose
   costs come to 1e-10..1e-7 a unit beside rows with duals of 1e3..1e6
   (oracle in exact arithmetic: the optimum certified by its duals, an
-  unbounded verdict by a ray), far integer columns at costs below 1e-6,
+  unbounded verdict by a ray), the same chains with costs of 1e3..3e7
+  that cancel to about 1e-8 a unit, far integer columns at costs below 1e-6,
   and small MIPs whose every cost is times 1e-10..1e-7 (judged in the
   units of the costs as drawn).
 
@@ -451,6 +452,26 @@ def test_large_dual_beside_a_free_column(env):
     assert all(t.kind in ("optimal", "unbounded") and t.exact for _, _, t, _ in results)
     if MODELS is None:
         assert {r["status"] for _, _, _, r in results} >= {XRV.OPTIMAL, XRV.UNBOUNDED}
+        assert sum(1 for _, p, _, _ in results if " mip" in p.data["kind"]) >= 8
+
+
+def test_free_chains_whose_large_costs_cancel(env):
+    # Costs of 1e3 to 3e7 a unit that cancel along the chain to 2e-9..5e-8
+    # a unit, each cost a few units in the last place of the others: the
+    # engines alone answered every unbounded one OPTIMAL (their duals take
+    # the rest for zero, and the library's bound took it for rounding).
+    # The oracle knows the pair min (1e7 - 1e-8) x - 1e7 z over x = z
+    # unbounded.
+    pair = cm.Problem([[-cm.INF, cm.INF, "C"]] * 2, [({0: 1.0, 1: -1.0}, "=", 0.0)], {0: 1e7 - 1e-8, 1: -1e7},
+                      cm.MIN)
+    pair.data = dict(chains=[([0, 1], [Fraction(0)] * 2, [Fraction(1)] * 2)], block_point={})
+    assert cm.large_dual_oracle(pair).kind == "unbounded"
+    models = [(s, cm.gen_large_cancel(s)) for s in seeds(40)]
+    results = check_class(env, "free chains whose large costs cancel", models, cm.large_dual_oracle, cm.judge,
+                          "default")
+    assert all(t.kind in ("optimal", "unbounded") and t.exact for _, _, t, _ in results)
+    if MODELS is None:
+        assert sum(1 for _, _, t, _ in results if t.kind == "unbounded") >= 8
         assert sum(1 for _, p, _, _ in results if " mip" in p.data["kind"]) >= 8
 
 

@@ -7,12 +7,19 @@ OPTIMAL answer stands only where a bound that holds whatever the
 tolerances (the duals' objective with each reduced cost of the wrong sign
 times its column's room) meets the objective; otherwise it is solved again
 with a tighter tolerance.  Every optimum below is worked out by hand."""
+import pathlib
+from fractions import Fraction
+
 import pytest
 
+import tavrixpy
 from conftest import solve_logged
 from tavrixpy import XRV
 
 I = XRV.INFINITY
+INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
+# What an answer without a proof of its optimum may be.
+HONEST = (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
 
 
 def switch_model(m, cw, cz, form="row", wub=I):
@@ -293,3 +300,147 @@ def test_a_rest_below_the_tightest_tolerance_solved_without_presolve(m, tmp_path
 
     assert rest > 0
     assert m.ObjVal == pytest.approx(min(at(0), at(1), at(2)), abs=1e-6)
+
+
+@pytest.mark.parametrize("cx, cz, presolve, milp", [
+    (1e3 - 1e-8, -1e3, -1, False),
+    (1e5 - 1e-8, -1e5, -1, False),
+    (1e7 - 1e-8, -1e7, -1, False),
+    (1e7 - 1e-8, -1e7, 0, False),
+    (3e7 - 5e-8, -3e7, -1, False),
+    (1e7 - 1e-8, -1e7, -1, True),
+])
+def test_free_columns_whose_large_costs_cancel_to_a_tiny_rest(m, tmp_path, cx, cz, presolve, milp):
+    # min cx x + cz z over x = z, both free: along x = z = t the objective
+    # changes by cx + cz a unit, in exact arithmetic -1e-8 to -4.8e-8 (a few
+    # units in the last place of the costs): unbounded.  No duals make both
+    # reduced costs 0, and the engine at 1e-7 called 0 optimal with duals
+    # whose bound stood only by taking that rest for rounding.  (The MILP
+    # adds a binary at cost 1 in no row.)
+    assert Fraction(cx) + Fraction(cz) < 0
+    x, z = m.addVar(lb=-I), m.addVar(lb=-I)
+    m.addConstr(x - z == 0)
+    obj = cx * x + cz * z
+    if milp:
+        obj += m.addVar(vtype=XRV.BINARY)
+    m.setObjective(obj)
+    text = solve_logged(m, tmp_path, Presolve=presolve)
+    assert m.Status in HONEST
+    if not milp:
+        # The bound that stood by an allowance alone was put to a run that
+        # resolves the rest.
+        assert "taken for rounding: solving again with a dual tolerance" in text
+
+
+def test_a_free_chain_beside_a_large_dual_whose_costs_cancel(m, tmp_path):
+    # f2 = f3 = t, f4 = t + 1 meets every row for t large (the last row only
+    # bounds f4 below) and changes the objective by 10000 - 1 -
+    # 9999.0000000499 = -4.99e-8 a unit: unbounded.  The answer was OPTIMAL
+    # -9995.0000000499, with x0 = 2 and s = 0.
+    x0, s = m.addVar(lb=-1, ub=2), m.addVar()
+    f2, f3, f4 = m.addVar(lb=-I), m.addVar(lb=-I), m.addVar(lb=-I)
+    m.addConstr(s + x0 >= 1)
+    m.addConstr(f2 - f3 == 0)
+    m.addConstr(f3 - f4 == -1)
+    m.addConstr(3 * x0 + 1e-5 * f4 >= -6)
+    m.setObjective(4 * x0 + 48000 * s + 10000 * f2 - f3 - 9999.0000000499 * f4)
+    assert Fraction(10000) - 1 - Fraction(9999.0000000499) < 0
+    text = solve_logged(m, tmp_path)
+    assert "taken for rounding: solving again" in text
+    assert m.Status in HONEST
+    if m.SolCount:
+        # what the answer holds is a point of the model
+        assert s.X + x0.X >= 1 - 1e-6 and f2.X == pytest.approx(f3.X) and f3.X - f4.X == pytest.approx(-1)
+
+
+def test_a_public_lp_whose_duals_leave_the_engines_rounding(env, tmp_path):
+    # perold (netlib): the engine's duals leave reduced costs of up to
+    # 7.5e-13 over columns without room that no mended duals make 0, within
+    # 1e-11 of their own terms: the rounding of its arithmetic, below any
+    # dual tolerance the engine takes, and the optimum stands as it is.
+    mp = tavrixpy.read(str(INSTANCES / "perold.mps"), env)
+    try:
+        text = solve_logged(mp, tmp_path)
+        assert mp.Status == XRV.OPTIMAL
+        assert mp.ObjVal == pytest.approx(-9380.7552782, rel=1e-8)
+        assert "solving again" not in text and "not proven" not in text
+    finally:
+        mp.dispose()
+
+
+def test_a_row_gives_a_column_without_bounds_its_room(m, tmp_path):
+    # x >= 0 costs -5e-11, below every dual tolerance the engine takes, and
+    # only the row x + y <= 1e5 (y >= 0) keeps it from rising: the engine
+    # left it at 0, the row without a dual.  The row caps x at 1e5, so the
+    # duals bound the objective at 1000 - 5e-6, within what an optimum may
+    # miss: 1000 at (1, 0, 0) stands on the first run (the optimum is
+    # 1000 - 5e-6 at x = 1e5).  Without the cap no duals of either run
+    # bound it.
+    s, x, y = m.addVar(), m.addVar(), m.addVar()
+    m.addConstr(s >= 1)
+    m.addConstr(x + y <= 1e5)
+    m.setObjective(1e3 * s - 5e-11 * x)
+    text = solve_logged(m, tmp_path, Presolve=0)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1000 - 5e-6, abs=1e-5)
+    assert "solving again" not in text
+
+
+def test_a_chain_whose_rest_the_engines_presolve_loses(m, tmp_path):
+    # x0 = x1 = -x2, x2 = x3 / 2, all free: along (-0.5, -0.5, 0.5, 1) the
+    # objective rises by 2e-9 a unit in exact arithmetic, costs of 8.5e6 to
+    # 2.5e7 cancelling: unbounded.  The engine's presolve, which sums the
+    # costs of the columns it substitutes, lost the rest at every
+    # tolerance; without it the run at a tenth of the rest finds it.
+    c = [-16940000.000000004, -25410000.0, -25410000.0, -8470000.0]
+    assert sum(Fraction(ci) * Fraction(di) for ci, di in zip(c, [-0.5, -0.5, 0.5, 1])) > 0
+    x = [m.addVar(lb=-I) for _ in range(4)]
+    s = m.addVar()
+    m.addConstr(x[0] - x[1] == 0)
+    m.addConstr(x[1] + x[2] == 0)
+    m.addConstr(x[2] - 0.5 * x[3] == 0)
+    m.addConstr(s >= 3)
+    m.setObjective(sum(ci * xi for ci, xi in zip(c, x)) - 6150 * s, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path)
+    assert "and without presolve" in text
+    assert m.Status in HONEST
+
+
+def test_a_capped_chain_the_tighter_run_cannot_settle(m, tmp_path):
+    # x0 = x1 / 2, 2 x1 - x0 <= 5.7e8: costs of 2.2e7 leave 1.24e-9 a unit
+    # of x1 upwards, to the cap at x1 = 3.8e8 (the optimum 4176.460974216461
+    # in exact arithmetic, with s = 2).  The run at a tenth of that rest
+    # ended without a verdict (the costs' own rounding is 4e-9): the answer
+    # stands unproven at its point, not NUMERIC.
+    x0, x1, s = m.addVar(lb=-I), m.addVar(lb=-I), m.addVar()
+    m.addConstr(x0 - 0.5 * x1 == 0)
+    m.addConstr(2 * x1 - x0 <= 5.7e8)
+    m.addConstr(x1 >= -1.28e8)
+    m.addConstr(s >= 2)
+    m.setObjective(-22440000.00000002 * x0 + 11220000.0 * x1 + 2090 * s)
+    solve_logged(m, tmp_path)
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    assert m.ObjVal == pytest.approx(4176.460974216461, rel=1e-12)
+    assert [x0.X, x1.X, s.X] == pytest.approx([1.9e8, 3.8e8, 2])
+
+
+def test_an_unbounded_lp_the_tighter_run_calls_infeasible_or_unbounded(m, tmp_path):
+    # x0 + x1 = 2, x1 - 0.529 x2 = -1, all free: x1 rises without end
+    # (x0 and x2 follow), and -3.65e-8 x1 falls with it: unbounded.  The
+    # engine at 1e-7 answered 12920 optimal; its duals bound nothing, and
+    # the run at 1e-9 calls the model infeasible or unbounded without a
+    # point.  The answer's point is one of the model: with the ray the
+    # unbounded proof finds, UNBOUNDED (it was SUBOPTIMAL).
+    x = [m.addVar(lb=-I) for _ in range(3)]
+    s = m.addVar()
+    m.addConstr(x[0] + x[1] == 2)
+    m.addConstr(x[1] - 0.529 * x[2] == -1)
+    m.addConstr(s >= 2)
+    m.addConstr(s <= 7)
+    m.setObjective(-3.65e-8 * x[1] + 6460 * s)
+    text = solve_logged(m, tmp_path)
+    assert "the verdict needs its proof" in text
+    assert "an improving ray of it, both checked" in text
+    assert m.Status == XRV.UNBOUNDED
+    # the answer's point, a point of the model
+    assert x[0].X + x[1].X == pytest.approx(2) and 2 - 1e-6 <= s.X <= 7 + 1e-6

@@ -199,9 +199,11 @@ struct DualBound {
 
   // -infinity where a reduced cost points to a side without a bound that
   // no row caps, unless it is within `noise` of its own terms (taken as
-  // 0).  The columns without room, passed or not, go to `open`.
-  double eval(const std::vector<double> &y, double noise, std::vector<Open> *open) {
+  // 0; the largest so taken goes to `passed`).  The columns without room,
+  // passed or not, go to `open`.
+  double eval(const std::vector<double> &y, double noise, std::vector<Open> *open, double *passed) {
     const int m = s.numconstrs(), n = s.numvars();
+    *passed = 0.0;
     const auto &cc = s.colcache;
     CompensatedSum total;
     double slack = 0.0;  // the rounding of the reduced costs times the bounds they meet
@@ -234,6 +236,7 @@ struct DualBound {
         // own terms, as the engine summed them, may pass for zero.
         if (open) open->push_back({j, dv, size});
         if (std::fabs(dv) > noise * size) ok = false;
+        *passed = std::max(*passed, std::fabs(dv));
         continue;
       }
       total.add_product(dv, bound);
@@ -345,9 +348,11 @@ struct DualBound {
 
 }  // namespace
 
-double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi) {
+double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi, double *passed_out) {
   const int m = s.numconstrs();
   const double none = -sense * XRV_INFINITY;
+  double passed = 0.0;
+  if (passed_out) *passed_out = 0.0;
   if ((int)pi.size() < m) return none;
   std::vector<double> y((size_t)m, 0.0);
   for (int i = 0; i < m; ++i) {
@@ -359,11 +364,15 @@ double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi) 
   }
   s.ensure_column_cache();
   DualBound db{s, sense, nullptr};
+  auto found = [&](double b) {
+    if (passed_out) *passed_out = passed;
+    return s.objcon + sense * b;
+  };
   // Any duals of the right signs give a bound: the choice only decides how
   // good it is.  The engine's duals first.
   std::vector<DualBound::Open> open;
-  double b = db.eval(y, kDualRounding, &open);
-  if (!infinite(b)) return s.objcon + sense * b;
+  double b = db.eval(y, kDualRounding, &open, &passed);
+  if (!infinite(b)) return found(b);
   // Without the duals that are noise beside the largest (a dual of 1e-18
   // beside ones of 1 gave a column of that row alone a reduced cost of
   // 1e-18 and no room).
@@ -376,20 +385,20 @@ double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi) 
       v = 0.0;
       cleaned = true;
     }
-  if (cleaned) b = db.eval(clean, kDualRounding, nullptr);
+  if (cleaned) b = db.eval(clean, kDualRounding, nullptr, &passed);
   // Mended: moved so that the columns without room get reduced costs of 0
   // to the rounding of the move.
   std::vector<double> mended = y;
   for (int round = 0; round < 3 && infinite(b) && !open.empty() && db.mend(mended, open); ++round) {
     open.clear();
-    b = db.eval(mended, kDualMended, &open);
+    b = db.eval(mended, kDualMended, &open, &passed);
   }
   // Last, reduced costs within the rounding the engine's arithmetic leaves
   // in its duals, relative to their own terms, taken as 0.
-  if (infinite(b)) b = db.eval(y, kDualNoise, nullptr);
-  if (infinite(b) && cleaned) b = db.eval(clean, kDualNoise, nullptr);
+  if (infinite(b)) b = db.eval(y, kDualNoise, nullptr, &passed);
+  if (infinite(b) && cleaned) b = db.eval(clean, kDualNoise, nullptr, &passed);
   if (infinite(b)) return none;
-  return s.objcon + sense * b;
+  return found(b);
 }
 
 namespace {

@@ -42,9 +42,14 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
 // last kDualNoise of them, the rounding the engine leaves in its duals);
 // another row's dual is no scale for it.  A lower bound for sense 1, an
 // upper one for -1; -+infinity where no duals tried give one.  A dual of
-// the wrong sign for a row without that side counts as 0.
+// the wrong sign for a row without that side counts as 0.  `passed`, where
+// given, gets the largest reduced cost (in objective units a unit of its
+// column) that the bound took for 0 by one of these allowances, 0 where it
+// took none: the bound holds only if that cost is rounding, and a rest of
+// costs that cancel along free columns (1e7 - 1e-8 against -1e7 on x = z)
+// is one too.
 constexpr double kDualNoise = 1e-11;
-double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi);
+double safe_dual_bound(ModelStore &s, int sense, const std::vector<double> &pi, double *passed = nullptr);
 
 // Whether a quadratic row holds every point: its side is infinite (a
 // right-hand side of 1e20 or more means none).

@@ -57,7 +57,13 @@
 //     Short of the objective beyond the gap allowed, the run is made again
 //     with a dual tolerance a hundred times tighter, whose answer stands
 //     (checked the same way); that run also short, SUBOPTIMAL (an LP keeps
-//     the safe bound as its bound).
+//     the safe bound as its bound).  A bound that meets the objective only
+//     by taking a reduced cost over a column without room for rounding,
+//     one a tighter run can resolve, is confirmed by a run at a tenth of it
+//     first (an LP's without presolve, which sums the costs of the columns
+//     it substitutes; a run without a verdict confirms nothing); where the
+//     tighter run calls the model unbounded (or infeasible or unbounded)
+//     without a point, the answer's point goes to the unbounded proof.
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
@@ -118,9 +124,10 @@ class EngineSolve {
   // at x (rounded), solved quietly by HiGHS at dual tolerance `tol`:
   // -+infinity where that LP has no optimum with duals (and `ray` its
   // improving ray where it is unbounded along one that holds in the model
-  // from x), NaN where the solve was stopped.  `point`: its optimum.
+  // from x), NaN where the solve was stopped.  `point`: its optimum;
+  // `passed`: as safe_dual_bound's.
   double fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
-                        std::vector<double> &point, std::vector<double> &ray);
+                        std::vector<double> &point, std::vector<double> &ray, double *passed);
   // How far an objective and a bound may lie apart (verdict.h).
   double gap_allowed(double obj, double bound) const;
   // The columns that appear only in linear rows, the linear objective and

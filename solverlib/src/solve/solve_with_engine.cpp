@@ -139,8 +139,15 @@
 //            objective beyond the gap, solved again with a dual tolerance
 //            a hundred times tighter, whose answer stands; else
 //            SUBOPTIMAL (an LP with the safe bound as its bound).  A
-//            MILP whose LP with the integers fixed has a checked
-//            improving ray from the answer's point: UNBOUNDED.
+//            bound that meets the objective only by a reduced cost over a
+//            column without room taken for rounding, one a tighter run
+//            resolves (above 1e-10), is confirmed by a run at a tenth of
+//            it first (an LP's without presolve; one that reaches no
+//            verdict confirms nothing); a tighter run's unbounded (or
+//            infeasible or unbounded) verdict without a point sends the
+//            answer's point to the unbounded proof.  A MILP whose LP with
+//            the integers fixed has a checked improving ray from the
+//            answer's point: UNBOUNDED.
 //    costs:  one pass over the matrix (an LP; a few more, and at most 50
 //            conjugate gradient steps over the columns without room,
 //            where the engine's duals leave one such column); one LP (a
