@@ -9,7 +9,13 @@ now and then an ordinary block of rows over bounded columns beside them:
   equation  k y + a x = b, y in [0, Y], b beyond y's reach by d, x bounded
             at d / |a| times 2..20 or 0.05..0.5 (x integer, or y)
   cap       a x >= r, x bounded at r / |a| times 2..20 or 0.05..0.5
+  push      a x + k y <= r, y in [0, Y], x held by its bound at r / |a|
+            times 0.05..0.5 (a point) or 2..20 (none) on the side where the
+            row bites: the engines, without the entry, see a point
   pair      z (+ w) <= -c or <= c, z, w >= 0: the independent pair
+The far column of side, equation, cap and push now and then also has an
+ordinary entry, in a row x - u <= 0 over a free u (no change of points), so
+that it cannot be scaled apart.
 Each motif is infeasible (the pair at -c, the others at the short factor)
 or not; most models have at least one infeasible motif, a few have none.
 
@@ -28,11 +34,16 @@ from fractions import Fraction
 
 from crosscheck_models import INF, exact_lp, finite, sig3
 
-MOTIFS = ("side", "equation", "cap", "pair")
+MOTIFS = ("side", "equation", "cap", "push", "pair")
 
 
 def _tiny(rng):
     return sig3(10 ** rng.uniform(-13, -9)) * rng.choice([1, -1])
+
+
+def _far(v):
+    # below the magnitude from which the library refuses bounds (1e15)
+    return min(sig3(v), 9.9e14)
 
 
 def _factor(rng, good):
@@ -55,7 +66,7 @@ def _motif(rng, kind, good, integer, cols, rows):
         if good and rng.random() < 0.4:
             x = col(-INF, INF, kind_of())
         else:
-            far = sig3(r / abs(a) * _factor(rng, good))
+            far = _far(r / abs(a) * _factor(rng, good))
             other = INF if rng.random() < 0.7 else far
             x = col(-far, other, kind_of()) if a > 0 else col(-other, far, kind_of())
         if rng.random() < 0.5:
@@ -70,18 +81,27 @@ def _motif(rng, kind, good, integer, cols, rows):
         y = col(0.0, Y, "I" if integer and not xint and rng.random() < 0.5 else "C")
         b = k * Y + d if rng.random() < 0.5 else -d
         # a x = b - k y: |a x| at least d, on the sign of b
-        far = sig3(d / abs(a) * _factor(rng, good))
+        far = _far(d / abs(a) * _factor(rng, good))
         other = INF if rng.random() < 0.6 else far
         up = (b > 0) == (a > 0)              # x must be large and positive
         x = col(-other, far, "I" if xint else "C") if up else col(-far, other, "I" if xint else "C")
         rows.append(({y: k, x: a}, "=", b))
     elif kind == "cap":
         a, r = _tiny(rng), float(rng.choice([0.5, 1, 3]))
-        far = sig3(r / abs(a) * _factor(rng, good))
+        far = _far(r / abs(a) * _factor(rng, good))
         other = INF if rng.random() < 0.7 else 10.0
         # a x >= r: x >= r / a for a > 0 (bounded above), x <= -r / |a| for a < 0
         x = col(-other, far, kind_of()) if a > 0 else col(-far, other, kind_of())
         rows.append(({x: a}, ">", r))
+    elif kind == "push":
+        a, k = _tiny(rng), float(rng.choice([1, 2, 5]))
+        r = sig3(10 ** rng.uniform(-1, 1))
+        y = col(0.0, float(rng.choice([1, 3])), kind_of())
+        # a x >= a * bound: the row bites at x's bound (x >= L for a > 0)
+        near = _far(r / abs(a) * _factor(rng, not good))
+        other = INF if rng.random() < 0.7 else _far(near * 10)
+        x = col(near, other, kind_of()) if a > 0 else col(-other, -near, kind_of())
+        rows.append(({x: a, y: k}, "<", r))
     else:  # pair
         c = float(rng.choice([0.5, 1, 2]))
         z = col(0.0, rng.choice([INF, 4.0]), kind_of())
@@ -89,6 +109,9 @@ def _motif(rng, kind, good, integer, cols, rows):
         if rng.random() < 0.4:
             terms[col(0.0, INF, kind_of())] = float(rng.choice([1, 2]))
         rows.append((terms, "<", -c if not good else c))
+    if kind != "pair" and rng.random() < 0.3:
+        u = col(-INF, INF)
+        rows.append(({x: 1.0, u: -1.0}, "<", 0.0))
 
 
 def gen_iis_tiny(seed):
@@ -101,7 +124,7 @@ def gen_iis_tiny(seed):
     count = rng.randint(1, 3)
     bad = set() if feasible else {rng.randrange(count)}
     for i in range(count):
-        kind = rng.choice(MOTIFS[:3]) if i == 0 else rng.choice(MOTIFS)
+        kind = rng.choice(MOTIFS[:4]) if i == 0 else rng.choice(MOTIFS)
         good = i not in bad and not (not feasible and rng.random() < 0.2)
         _motif(rng, kind, good, integer, cols, rows)
         kinds.append(kind + ("" if good else "!"))

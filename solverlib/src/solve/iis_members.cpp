@@ -327,23 +327,25 @@ void imply_bounds(ModelStore &d, std::vector<int> &from_lo, std::vector<int> &fr
 
 void folded_relaxation(const ModelStore &s, double zero, ModelStore &d) {
   // The folded terms over their columns' bounds, or where a column has
-  // none on a side, over the bound its rows put there.
+  // none on a side, over the bound another row puts there (a row's own
+  // would fold it into sides it cannot meet at once, which no certificate
+  // of one multiplier a row shows).
   ModelStore held = s;
   std::vector<int> from_lo, from_up;
   imply_bounds(held, from_lo, from_up);
   d = s;
-  std::vector<double> lo((size_t)s.numvars()), up((size_t)s.numvars());
-  for (int j = 0; j < s.numvars(); ++j) {
+  const int n = s.numvars();
+  std::vector<double> lo((size_t)n), up((size_t)n), own_lo((size_t)n), own_up((size_t)n);
+  for (int j = 0; j < n; ++j) {
     held.column_bounds(j, &lo[(size_t)j], &up[(size_t)j]);
+    s.column_bounds(j, &own_lo[(size_t)j], &own_up[(size_t)j]);
     const char t = s.vtype[(size_t)j];
     if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      lo[(size_t)j] = std::min(lo[(size_t)j], 0.0);
-      up[(size_t)j] = std::max(up[(size_t)j], 0.0);
+      lo[(size_t)j] = own_lo[(size_t)j] = std::min(own_lo[(size_t)j], 0.0);
+      up[(size_t)j] = own_up[(size_t)j] = std::max(own_up[(size_t)j], 0.0);
     }
-    double own_lo, own_up;
-    s.column_bounds(j, &own_lo, &own_up);
-    d.lb[(size_t)j] = t == XRV_SEMICONT || t == XRV_SEMIINT ? std::min(own_lo, 0.0) : own_lo;
-    d.ub[(size_t)j] = t == XRV_SEMICONT || t == XRV_SEMIINT ? std::max(own_up, 0.0) : own_up;
+    d.lb[(size_t)j] = own_lo[(size_t)j];
+    d.ub[(size_t)j] = own_up[(size_t)j];
     d.vtype[(size_t)j] = XRV_CONTINUOUS;
   }
   d.erase_qconstrs(std::vector<char>((size_t)d.numqconstrs(), 1));
@@ -358,7 +360,8 @@ void folded_relaxation(const ModelStore &s, double zero, ModelStore &d) {
       const double a = d.rval[(size_t)k];
       if (a == 0.0 || std::fabs(a) > zero) continue;
       const size_t j = (size_t)d.rind[(size_t)k];
-      const double at_least = a > 0 ? lo[j] : up[j], at_most = a > 0 ? up[j] : lo[j];
+      const double l = from_lo[j] == i ? own_lo[j] : lo[j], u = from_up[j] == i ? own_up[j] : up[j];
+      const double at_least = a > 0 ? l : u, at_most = a > 0 ? u : l;
       least = finite(at_least) && finite(least) ? least + a * at_least : -XRV_INFINITY;
       most = finite(at_most) && finite(most) ? most + a * at_most : XRV_INFINITY;
       d.rval[(size_t)k] = 0.0;
