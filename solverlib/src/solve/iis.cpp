@@ -41,13 +41,11 @@
 // irreducible (IISMinimal 0); stopped before any infeasible subsystem is
 // known it is an error, unless SCIP's finder had one (on its word, as in 3).
 // The filter's solves are counted in the log at the end of every run.
-#include "core/magnitudes.h"
 #include "engines/highs/highs_engine.h"
 #include "engines/highs/highs_model.h"
 #include "solve/iis_filter.h"
 #include "solve/iis_members.h"
 #include "solve/iis_scip_finder.h"
-#include "solve/zero_entries.h"
 #include "solve/solvable_values.h"
 #include "solve/solve_callback.h"
 
@@ -516,9 +514,10 @@ class Computation {
   SolveContext ctx_;
   const Members M_;
   std::vector<char> in_;
-  // Entries that the engines drop at their defaults (solve/zero_entries.h):
-  // their verdicts over LPs stand only with a certificate.
-  const bool tiny_ = least_entry(s_) <= kEngineZeroEntry;
+  // Entries of the linear rows that the engines drop at their defaults
+  // (solve/zero_entries.h): their verdicts over LPs stand only with a
+  // certificate.
+  const bool tiny_ = tiny_entries(s_);
 };
 
 }  // namespace

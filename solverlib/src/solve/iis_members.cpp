@@ -3,6 +3,7 @@
 // computation's store, which has no objective: nothing here strips one.
 #include "solve/iis_members.h"
 
+#include "core/magnitudes.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -377,6 +378,12 @@ void folded_relaxation(const ModelStore &s, double zero, ModelStore &d) {
     d.range_lo.erase(i);
     if (finite(rlo)) d.range_lo[i] = rlo;
   }
+}
+
+bool tiny_entries(const ModelStore &s) {
+  for (double v : s.rval)
+    if (v != 0.0 && std::fabs(v) <= kEngineZeroEntry) return true;
+  return false;
 }
 
 bool linear_only(const ModelStore &s) {

@@ -67,6 +67,10 @@ void build_subsystem(const ModelStore &s, const Members &M, const std::vector<ch
 // The number left out.
 int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in);
 
+// Whether the linear rows of `s` hold an entry that the engines take for
+// zero at their defaults (kEngineZeroEntry, 1e-9, and less).
+bool tiny_entries(const ModelStore &s);
+
 // Whether every point of `s` is a point of its linear rows and bounds, and
 // back: no integer, semi-continuous or binary columns, no quadratic rows,
 // SOS or general constraints.

@@ -33,10 +33,10 @@
 // entry above the threshold of solve/zero_entries.h: the default of 1e-9
 // dropped the rows' entries of 1e-10, and an equation tying a bounded
 // column to a far one became a row of the bounded column alone).  In a
-// model with entries of 1e-9 and less, what it answers is a hint that the
-// driver checks in the model's own coefficients: the dual ray of the
-// subset the filter ends with goes out for the driver's Farkas check, and
-// a point of a try that leaves a member out counts for that member only
+// model whose rows hold entries of 1e-9 and less, what it answers is a hint
+// that the driver checks in the model's own coefficients: the dual ray of
+// the subset the filter ends with goes out for the driver's Farkas check,
+// and a point of a try that leaves a member out counts for that member only
 // where it meets the rest of the subset, whole rows included, with the
 // store's coefficients (point_miss); each such member is marked shown
 // needed.
@@ -45,8 +45,8 @@
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_model.h"
 #include "params/param_table.h"
+#include "solve/iis_members.h"
 #include "solve/point_check.h"
-#include "solve/zero_entries.h"
 #include "store/activities.h"
 
 #include <cmath>
@@ -467,7 +467,7 @@ int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out)
                  sub.num_col_));
   // The engine's answer is checked where the model has entries it drops at
   // its defaults; otherwise it stands as it is.
-  const bool check = least_entry(lp) <= kEngineZeroEntry;
+  const bool check = iis::tiny_entries(lp);
   const ParamIds &P = param_ids();
   OwnSubset own(lp, sub, rows, cols, PointTolerances{ctx.env->getd(P.FeasibilityTol), ctx.env->getd(P.IntFeasTol)},
                 check);
