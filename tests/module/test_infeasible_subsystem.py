@@ -577,6 +577,51 @@ def test_iis_through_a_tiny_entry_on_a_column_that_another_row_bounds(env):
         m.dispose()
 
 
+def feasible_cap_first(m):
+    # 1.14e-13 c >= 1 holds at c = 2e13: the engines, which see 0 >= 1,
+    # name it first, and the search starts from the whole model (c has an
+    # ordinary entry too, so no scaling shows the point).
+    c = m.addVar(lb=-XRV.INFINITY, ub=2.07e13, name="c")
+    v = m.addVar(lb=-XRV.INFINITY, name="v")
+    m.addConstr(1.14e-13 * c >= 1, name="cap")
+    m.addConstr(c - v <= 0, name="cap_link")
+
+
+def tiny_row_on_a_linked_integer(m):
+    # -2.72e-13 x >= 0.5 needs x <= -1.8e12, beyond x's bound of -6.4e11;
+    # the row is empty to the engines (no ray), and x, integer with an
+    # ordinary entry in x - u <= 0, can be neither scaled nor folded alone.
+    feasible_cap_first(m)
+    x = m.addVar(lb=-6.4e11, ub=10, vtype=XRV.INTEGER, name="x")
+    u = m.addVar(lb=-XRV.INFINITY, name="u")
+    m.addConstr(-2.72e-13 * x >= 0.5, name="r")
+    m.addConstr(x - u <= 0, name="link")
+    return {"r", "x.lb"}
+
+
+def equation_through_integrality(m):
+    # 7 y - 9.46e-10 x = -1.38 over y in {0, 1, 2}, x within +-5.61e8: 7 y
+    # lies in [-1.91, -0.85].  The bounds of y that the equation implies
+    # through its integrality leave before the first solve, whose
+    # relaxation then has a point; the engines drop the entry of the cap,
+    # so the verdict needs a certificate, which needs those bounds.
+    feasible_cap_first(m)
+    y = m.addVar(ub=2, vtype=XRV.INTEGER, name="y")
+    x = m.addVar(lb=-5.61e8, ub=5.61e8, name="x")
+    w = m.addVar(lb=-XRV.INFINITY, name="w")
+    m.addConstr(7 * y - 9.46e-10 * x == -1.38, name="eq")
+    m.addConstr(x - w <= 0, name="link")
+    # Without y's bounds, y = -1 needs x below -5.9e8; y = 0 above 1.46e9.
+    return {"eq", "y.lb", "x.ub"}, {"eq", "x.lb", "x.ub"}
+
+
+@pytest.mark.parametrize("build", [tiny_row_on_a_linked_integer, equation_through_integrality])
+def test_iis_of_mips_whose_rows_the_engines_see_without_their_tiny_entries(m, build):
+    expected = build(m)
+    m.computeIIS()
+    assert members(m) in (expected if isinstance(expected, tuple) else (expected,))
+
+
 def test_no_iis_of_a_feasible_mip_on_the_word_of_an_engine_that_dropped_an_entry(m):
     # y + 3.7e-13 x = -1.18 holds at x near -3.2e12 (x integer, y in [0, 1]);
     # SCIP, which takes the entry for zero, calls it infeasible, and the

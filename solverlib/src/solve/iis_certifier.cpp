@@ -36,6 +36,38 @@ bool shown_infeasible(const ModelStore &s, const Members &M, const std::vector<c
   return true;
 }
 
+bool tiny_row_shows_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in, double zero,
+                               std::vector<double> &y) {
+  const int m = s.numconstrs();
+  ModelStore sub;
+  bool built = false;
+  std::vector<double> unit((size_t)m, 0.0);
+  for (int i = 0; i < m; ++i) {
+    bool tiny = false, other = false;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && !other; ++k) {
+      const double a = std::fabs(s.rval[(size_t)k]);
+      tiny = tiny || (a > 0.0 && a <= zero);
+      other = a > zero;
+    }
+    if (!tiny || other) continue;
+    if (!built) {
+      build_subsystem(s, M, in, sub);
+      std::vector<int> from_lo, from_up;
+      imply_bounds(sub, from_lo, from_up);
+      built = true;
+    }
+    double lo, up;
+    row_sides(sub, i, &lo, &up);
+    if (!(std::fabs(lo) < XRV_INFINITY) && !(std::fabs(up) < XRV_INFINITY)) continue;  // not in the subsystem
+    unit[(size_t)i] = 1.0;
+    double proof = 0.0;
+    const bool shown = farkas_certificate(sub, unit, y, proof);
+    unit[(size_t)i] = 0.0;
+    if (shown) return true;
+  }
+  return false;
+}
+
 bool certificate_support(const ModelStore &s, const Members &M, const std::vector<double> &y,
                          std::vector<char> &in) {
   const int m = s.numconstrs(), n = s.numvars();

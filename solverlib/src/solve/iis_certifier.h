@@ -36,6 +36,13 @@ namespace xrv::iis {
 bool shown_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in,
                       const std::vector<double> &ray, std::vector<double> *y = nullptr);
 
+// Whether one linear row of the subsystem `in` of `s` whose every entry is
+// at most `zero` in magnitude (a row the engines see empty) is infeasible
+// over its columns' bounds by itself (a x >= 0.5 over x >= -6.4e11, with a
+// of -2.7e-13): its certificate, one multiplier on that row, into `y`.
+bool tiny_row_shows_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in, double zero,
+                               std::vector<double> &y);
+
 // The part of the subsystem `in` of `s` that a Farkas certificate `y` of it
 // (one multiplier per row, checked) rests on: the rows with a multiplier,
 // the bound of each column that y'A pushes against (the one on the side of

@@ -123,9 +123,15 @@ Verdict Filter::test(const std::vector<char> &in) {
       return w;
     }
   }
+  // A row of such entries alone (empty to the engines, which then give no
+  // ray), infeasible over its columns' bounds.
+  std::vector<double> y;
+  if (tiny_row_shows_infeasible(s_, M_, in, kLeastEngineEntry, y)) {
+    farkas_.swap(y);
+    return Verdict::Infeasible;
+  }
   // Its relaxation with those entries folded into their rows' sides.
   folded_relaxation(sub, kLeastEngineEntry, sh->store);
-  std::vector<double> y;
   if (solve_shadow(r) == Verdict::Infeasible && shown_infeasible(s_, M_, in, farkas_, &y)) {
     farkas_.swap(y);
     return Verdict::Infeasible;
@@ -183,7 +189,11 @@ Verdict Filter::test_reduced(ModelStore &store, std::vector<char> &set) {
   if (leave_out_implied(store, M_, fewer) == 0) return test(set);
   const Verdict v = test(fewer);
   if (v == Verdict::Infeasible) set.swap(fewer);
-  if (v != Verdict::Feasible) return v;
+  if (v == Verdict::Infeasible || v == Verdict::Stopped) return v;
+  // Left undecided over entries the engines drop, the bounds left out may
+  // be what a certificate of a relaxation needs (an integer column's bounds
+  // that an equation implies only through its integrality).
+  if (v == Verdict::Undecided && !certificates_) return v;
   return test(set);
 }
 

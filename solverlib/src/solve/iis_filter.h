@@ -81,7 +81,9 @@ class Filter {
   // A solve of the subsystem `set` without the bounds its rows imply
   // (leave_out_implied), which has the same points: found infeasible, the
   // smaller subsystem is `set`.  Found feasible, the subsystem is solved
-  // again whole (the rule allows for no tolerance of the engines).
+  // again whole (the rule allows for no tolerance of the engines); so it is
+  // where left undecided over entries the engines drop (a certificate of a
+  // relaxation may need those bounds).
   Verdict test_reduced(ModelStore &store, std::vector<char> &set);
 
   // A point found elsewhere (one value per column) that may show members of
