@@ -20,7 +20,8 @@
 //    leaves its row a point far out, which the engine missed), and drop the
 //    ones of 1e-12 and less.  A subsystem that such entries decide is tried
 //    again in forms the engines see whole (scaled_columns,
-//    folded_relaxation, iis_members.h).  Anything else
+//    folded_relaxation, iis_members.h), or shown infeasible by a row of
+//    such entries alone (tiny_row_shows_infeasible).  Anything else
 //    leaves the try undecided, and its member stays (the result is then not
 //    known to be irreducible); a stop ends the filter with the subsystem so
 //    far.
