@@ -5,6 +5,7 @@ solves of its subsystems; members forced in and out; a computation stopped
 by its time limit or from its callback keeps the subsystem found so far, a
 try the engine cannot decide keeps its member, and a stop before any
 subsystem is known is an error (Ctrl-C: test_solve_disruptions.py)."""
+import collections
 import random
 import threading
 import time
@@ -478,3 +479,173 @@ def test_solutions_of_nested_sub_solves_of_scips_finder(m):
         assert "could not decide" in str(e) or "Time limit" in str(e), str(e)
     else:
         assert m.IISMinimal in (0, 1)
+
+
+# Entries of 1e-12 and less are zeros to both engines, and the larger small
+# ones they judge with their tolerances: the engine's subset of rows took
+# a x + y <= -1 over a free x for infeasible (it holds at x = -2/a).  Every
+# IIS must be infeasible in the model's own coefficients, and minimal only
+# where each member was shown needed there.
+
+def tiny_side(m, a, side_b, vtype="C"):
+    # a x + y <= -1 holds at x = -2 / a (y in [0, 1]); b: z <= side_b over
+    # z >= 0 is infeasible for side_b = -1.
+    x = m.addVar(lb=-XRV.INFINITY, vtype=vtype, name="x")
+    y = m.addVar(ub=1, name="y")
+    z = m.addVar(name="z")
+    m.addConstr(a * x + y <= -1, name="a")
+    m.addConstr(z <= side_b, name="b")
+
+
+def tiny_cap(m, a, vtype="C"):
+    # a x >= 1 over x <= 0.5 / a: a x is at most 0.5.
+    x = m.addVar(lb=-XRV.INFINITY, ub=0.5 / a, vtype=vtype, name="x")
+    m.addConstr(a * x >= 1, name="a")
+
+
+@pytest.mark.parametrize("a", [1e-9, 1e-11, 1e-13])
+@pytest.mark.parametrize("vtype", ["C", "I"])
+def test_iis_over_tiny_entries_holds_in_the_models_coefficients(m, a, vtype):
+    lines, cb = messages(m)
+    tiny_side(m, a, -1, vtype)
+    m.computeIIS(cb)
+    assert members(m) == {"b", "z.lb"}
+    assert m.IISMinimal == 1
+    if a > 1e-12 and vtype == "C":
+        # The engine takes such entries when told to: its own subset is right.
+        assert not any("not shown infeasible" in line for line in lines), lines
+
+
+@pytest.mark.parametrize("a", [1e-9, 1e-11, 1e-13])
+@pytest.mark.parametrize("vtype", ["C", "I"])
+def test_iis_of_a_row_that_rests_on_a_tiny_entry_holds_its_bound(env, a, vtype):
+    m = tx.Model(env=env)
+    tiny_cap(m, a, vtype)
+    m.computeIIS()
+    assert members(m) == {"a", "x.ub"}
+    assert m.IISMinimal == 1
+    m.dispose()
+
+
+@pytest.mark.parametrize("a", [1e-11, 1e-13])
+@pytest.mark.parametrize("vtype", ["C", "I"])
+def test_feasible_model_over_tiny_entries_has_no_iis(m, a, vtype):
+    # Its point lies at x = -2 / a, where the engines see no entry (1e-13)
+    # or a row of another scale: found with x scaled, checked in the model.
+    tiny_side(m, a, 1, vtype)
+    with pytest.raises(tx.TavrixError) as e:
+        m.computeIIS()
+    assert e.value.errno == XRV.ERROR_IIS_NOT_INFEASIBLE
+
+
+def test_iis_through_a_tiny_entry_on_a_column_of_ordinary_entries(env):
+    # y + 7e-13 x = 5.655 over y <= 5 needs x >= 9.4e11, beyond x's bound of
+    # 1.5e11.  The engines see y = 5.655 (the row and y's bound): the bound
+    # of x that the row rests on is found through a certificate with every
+    # bound of the row's columns.
+    for vtype in "CI":
+        m = tx.Model(env=env)
+        y = m.addVar(ub=5, vtype=vtype, name="y")
+        x = m.addVar(lb=-1.5e11, ub=1.5e11, name="x")
+        w = m.addVar(lb=-2e11, ub=2e11, name="w")
+        m.addConstr(y + 7e-13 * x == 5.655, name="r1")
+        m.addConstr(x - w <= 0, name="r2")
+        m.computeIIS()
+        assert members(m) == {"r1", "x.ub", "y.ub"}, vtype
+        m.dispose()
+
+
+def test_iis_through_a_tiny_entry_on_a_column_that_another_row_bounds(env):
+    # x + 1e-13 w <= 1.5 beside w >= v >= 1e13: x <= 0.5, against x >= 1.
+    # The engines see x <= 1.5 and call the model feasible at a point that
+    # misses the row; w has an ordinary entry, so no scaling hands the tiny
+    # one over, and w has no bound of its own: the relaxation with the
+    # entry folded into the row over the bound that w - v >= 0 puts on w
+    # proves it.
+    for vtype in "CI":
+        m = tx.Model(env=env)
+        x = m.addVar(lb=-XRV.INFINITY, name="x")
+        w = m.addVar(lb=-XRV.INFINITY, name="w")
+        v = m.addVar(lb=1e13, ub=1e14, name="v")
+        z = m.addVar(ub=5, vtype=vtype, name="z")
+        m.addConstr(x >= 1, name="r1")
+        m.addConstr(x + 1e-13 * w <= 1.5, name="r2")
+        m.addConstr(w - v >= 0, name="r3")
+        m.addConstr(z + x <= 10, name="r4")
+        m.computeIIS()
+        assert members(m) == {"r1", "r2", "r3", "v.lb"}, vtype
+        m.dispose()
+
+
+def feasible_cap_first(m):
+    # 1.14e-13 c >= 1 holds at c = 2e13: the engines, which see 0 >= 1,
+    # name it first, and the search starts from the whole model (c has an
+    # ordinary entry too, so no scaling shows the point).
+    c = m.addVar(lb=-XRV.INFINITY, ub=2.07e13, name="c")
+    v = m.addVar(lb=-XRV.INFINITY, name="v")
+    m.addConstr(1.14e-13 * c >= 1, name="cap")
+    m.addConstr(c - v <= 0, name="cap_link")
+
+
+def tiny_row_on_a_linked_integer(m):
+    # -2.72e-13 x >= 0.5 needs x <= -1.8e12, beyond x's bound of -6.4e11;
+    # the row is empty to the engines (no ray), and x, integer with an
+    # ordinary entry in x - u <= 0, can be neither scaled nor folded alone.
+    feasible_cap_first(m)
+    x = m.addVar(lb=-6.4e11, ub=10, vtype=XRV.INTEGER, name="x")
+    u = m.addVar(lb=-XRV.INFINITY, name="u")
+    m.addConstr(-2.72e-13 * x >= 0.5, name="r")
+    m.addConstr(x - u <= 0, name="link")
+    return {"r", "x.lb"}
+
+
+def equation_through_integrality(m):
+    # 7 y - 9.46e-10 x = -1.38 over y in {0, 1, 2}, x within +-5.61e8: 7 y
+    # lies in [-1.91, -0.85].  The bounds of y that the equation implies
+    # through its integrality leave before the first solve, whose
+    # relaxation then has a point; the engines drop the entry of the cap,
+    # so the verdict needs a certificate, which needs those bounds.
+    feasible_cap_first(m)
+    y = m.addVar(ub=2, vtype=XRV.INTEGER, name="y")
+    x = m.addVar(lb=-5.61e8, ub=5.61e8, name="x")
+    w = m.addVar(lb=-XRV.INFINITY, name="w")
+    m.addConstr(7 * y - 9.46e-10 * x == -1.38, name="eq")
+    m.addConstr(x - w <= 0, name="link")
+    # Without y's bounds, y = -1 needs x below -5.9e8; y = 0 above 1.46e9.
+    return {"eq", "y.lb", "x.ub"}, {"eq", "x.lb", "x.ub"}
+
+
+@pytest.mark.parametrize("build", [tiny_row_on_a_linked_integer, equation_through_integrality])
+def test_iis_of_mips_whose_rows_the_engines_see_without_their_tiny_entries(m, build):
+    expected = build(m)
+    m.computeIIS()
+    assert members(m) in (expected if isinstance(expected, tuple) else (expected,))
+
+
+def test_no_iis_of_a_feasible_mip_on_the_word_of_an_engine_that_dropped_an_entry(m):
+    # y + 3.7e-13 x = -1.18 holds at x near -3.2e12 (x integer, y in [0, 1]);
+    # SCIP, which takes the entry for zero, calls it infeasible, and the
+    # library's solves decide nothing: no subsystem may rest on SCIP's word.
+    y = m.addVar(ub=1, name="y")
+    x = m.addVar(lb=-1e13, ub=1e13, vtype=XRV.INTEGER, name="x")
+    w = m.addVar(lb=-1e14, ub=1e14, name="w")
+    m.addConstr(y + 3.7e-13 * x == -1.18, name="r1")
+    m.addConstr(x - w <= 0, name="r2")
+    with pytest.raises(tx.TavrixError):
+        m.computeIIS()
+
+
+def test_random_models_over_tiny_entries_get_exact_subsystems(env):
+    # Small LPs and MILPs with entries of 1e-13 to 1e-9 (a tiny entry on a
+    # free or far column, an equation tying a bounded column to a far one,
+    # a x >= r near its column's bound, beside an independent pair), each
+    # IIS checked over the rationals (iis_tiny_models.py).
+    import iis_tiny_models as im
+    seen = collections.Counter()
+    for seed in range(40):
+        cols, rows, kinds = im.gen_iis_tiny(seed)
+        verdict, text, _ = im.judge_iis(tx, env, cols, rows)
+        assert verdict == "right", (seed, kinds, text)
+        seen["MILP" if any(t == "I" for _, _, t in cols) else "LP"] += 1
+        seen["feasible" if text.startswith("feasible") else "infeasible"] += 1
+    assert min(seen.values()) >= 2, seen

@@ -13,13 +13,21 @@
 //     start): the members it names and the forced ones, infeasible for the
 //     model too, whose points are points of the relaxation.  Otherwise the
 //     start is the whole model.
+//     In a model with entries that the engines take for zeros at their
+//     defaults (tiny_), the engine's answer is a hint, checked in the
+//     model's own coefficients: its subset by its ray as a Farkas
+//     certificate (or the part of a larger subset the certificate rests
+//     on), each member by a point of the engine's filter that meets the
+//     rest; an LP's members left open go to the deletion filter (4), and a
+//     subset not shown infeasible gives way to the whole model.
 //  2. SCIP's IIS finder over the start, where it takes the model
 //     (iis_scip_finder.h): its subsystem, once a feasibility solve of the
 //     library finds it infeasible, and the points of its sub-solves.
 //  3. Otherwise the start, which a feasibility solve must find infeasible
 //     (else there is no IIS to find).  Where the library's own solves cannot
 //     decide it but SCIP showed it infeasible, the subsystem rests on SCIP's
-//     word and is not minimal (IISMinimal 0).
+//     word and is not minimal (IISMinimal 0); never where SCIP took entries
+//     of the start for zeros.
 //  4. The deletion filter over the members not yet shown needed
 //     (iis_filter.h), after the members that the points of SCIP's
 //     sub-solves show needed (iis_certifier.h).
@@ -55,15 +63,6 @@ void size_iis(SolveResult &r, const ModelStore &s) {
   r.iis_qconstr.assign((size_t)s.numqconstrs(), 0);
   r.iis_sos.assign((size_t)s.numsos(), 0);
   r.iis_genconstr.assign((size_t)s.numgenconstrs(), 0);
-}
-
-// A model whose every point is a point of its LP relaxation of rows and
-// bounds, and back: no integer, semi-continuous or binary columns, no
-// quadratic rows, SOS or general constraints.
-bool is_lp(const ModelStore &s) {
-  for (char t : s.vtype)
-    if (t != XRV_CONTINUOUS) return false;
-  return s.numqconstrs() == 0 && s.numsos() == 0 && s.numgenconstrs() == 0;
 }
 
 // The members of an IIS of the LP relaxation, with the forced ones; false
@@ -135,10 +134,11 @@ class Computation {
     ctx_.call_polling();
     if (s_.numvars() == 0) return without_columns();
     announce();
+    Filter filter(model_, s_, M_, ctx_, ctx_.sigint);
+    filter.require_certificates(tiny_);
     // 1. The engine's search over the LP relaxation.
     bool known_infeasible = false;
-    if (const std::optional<int> rc = lp_relaxation(known_infeasible)) return *rc;
-    Filter filter(model_, s_, M_, ctx_, ctx_.sigint);
+    if (const std::optional<int> rc = lp_relaxation(filter, known_infeasible)) return *rc;
     // `in_` is infeasible by the library's own solves (or the relaxation's IIS).
     bool checked = known_infeasible;
     // 2. SCIP's IIS finder over that start, where it takes the model.
@@ -229,9 +229,10 @@ class Computation {
   }
 
   // Step 1: the answer where it ends the computation; otherwise `in_` is
-  // the start, infeasible (known_infeasible) or the whole model.
-  std::optional<int> lp_relaxation(bool &known_infeasible) {
-    const bool lp = is_lp(s_);
+  // the start, infeasible (known_infeasible: by a certificate in the
+  // model's own coefficients) or the whole model.
+  std::optional<int> lp_relaxation(Filter &filter, bool &known_infeasible) {
+    const bool lp = linear_only(s_);
     LpIis li;
     int rc;
     std::fill(in_.begin(), in_.end(), 1);
@@ -246,25 +247,30 @@ class Computation {
       r_ = SolveResult();
       return rc;
     }
+    const bool lp_answer = lp && !M_.any_forced_in();
     switch (li.outcome) {
       case LpIis::Found:
         if (members_of(li, M_, s_, in_)) {
-          if (lp && !M_.any_forced_in()) {
-            if (li.solves > 0 || ctx_.stop.load() != 0)
-              ctx_.log(format("LP deletion filter: %d LP solves%s\n", li.solves,
-                              ctx_.stop.load() != 0
-                                  ? (", stopped (" + stop_name(ctx_) + "): the subset found so far is the answer")
-                                        .c_str()
-                                  : ""));
-            return finish(li.irreducible);
+          // The engine's subset is a hint: it judged its rows by the entries
+          // it takes, to its tolerances.
+          bool points_count = true;
+          const bool proven = prove_engine_subset(li, points_count);
+          if (lp_answer) return engine_subset(filter, li, proven, points_count);
+          known_infeasible = proven;
+          if (!proven) {
+            ctx_.log("The engine's subset of the LP relaxation is not shown infeasible in the model's own "
+                     "coefficients: the search starts from the whole model\n");
+            std::fill(in_.begin(), in_.end(), 1);
           }
-          known_infeasible = true;
         } else {
           std::fill(in_.begin(), in_.end(), 1);
         }
         break;
       case LpIis::Feasible:
-        if (lp) {
+        if (lp_answer) {
+          // A point of the engine's LP, whose small entries its tolerances
+          // may not resolve: then the library's own solve decides.
+          if (tiny_) return from_whole_lp(filter);
           r_ = SolveResult();
           return feasible(model_, M_);
         }
@@ -275,7 +281,12 @@ class Computation {
         if (li.outcome == LpIis::TimeLimit && ctx_.stop.load() == 0) ctx_.request_stop(StopReason::TimeLimit);
         return stopped_before_found(model_, ctx_);
       case LpIis::Failed:
-        if (lp) {
+        if (lp_answer && tiny_) {
+          ctx_.log("The engine's IIS search failed" + (li.error.empty() ? std::string() : ": " + li.error) +
+                   "\n");
+          return from_whole_lp(filter);
+        }
+        if (lp_answer) {
           r_ = SolveResult();
           return fail(model_, XRV_ERROR_NUMERIC,
                       li.error.empty() ? std::string("The IIS computation failed")
@@ -284,6 +295,133 @@ class Computation {
         break;
     }
     return std::nullopt;
+  }
+
+  // Whether the engine's subset `in_` is infeasible by its ray, checked in
+  // the model's own coefficients.  Where the engine took entries for zeros,
+  // its ray may rest on bounds it did not name (a x >= 0.5 over x >=
+  // -1e11, with a of 5.9e-13: the row alone to the engine): with every bound
+  // of the columns of its rows it may pass, and `in_` becomes what the
+  // certificate rests on; the points of the engine's filter, found for
+  // another subset, then no longer count (`points_count`).
+  bool prove_engine_subset(const LpIis &li, bool &points_count) {
+    if (shown_infeasible(s_, M_, in_, li.ray)) return true;
+    // The engine's rays of ordinary LPs leave noise (a multiplier of 1/29
+    // times 29 is not 1) on columns whose bounds its subset does without,
+    // which no check passes: its word stands where it takes every entry at
+    // its defaults, as it does for any model's verdict.
+    if (!tiny_) return true;
+    const MemberIndex idx(s_, M_);
+    std::vector<char> wider = in_;
+    for (size_t k = 0; k < M_.all.size(); ++k) {
+      if (!in_[k] || M_.all[k].part != Part::Row) continue;
+      const int i = M_.all[k].index;
+      for (int64_t t = s_.rbeg[(size_t)i]; t < s_.rbeg[(size_t)i + 1]; ++t) {
+        const size_t j = (size_t)s_.rind[(size_t)t];
+        if (idx.lb[j] >= 0) wider[(size_t)idx.lb[j]] = 1;
+        if (idx.ub[j] >= 0) wider[(size_t)idx.ub[j]] = 1;
+      }
+    }
+    std::vector<double> y;
+    if (wider == in_ || !shown_infeasible(s_, M_, wider, li.ray, &y) || !certificate_support(s_, M_, y, wider))
+      return false;
+    in_.swap(wider);
+    points_count = false;
+    return true;
+  }
+
+  // The answer for an LP from the engine's subset (in_), `proven` where its
+  // ray is a certificate in the model's own coefficients.  Otherwise a solve
+  // of the library decides it (its certificate checked), and a subset still
+  // not shown infeasible gives way to the whole model.  The members the
+  // points of the engine's filter show needed count (where they were found
+  // for a subset that holds `in_`: `points_count`); the library's filter
+  // decides the others (their tries' verdicts checked in the model's own
+  // coefficients).
+  int engine_subset(Filter &filter, const LpIis &li, bool proven, bool points_count) {
+    const bool stopped_early = ctx_.stop.load() != 0;
+    if (li.solves > 0 || stopped_early)
+      ctx_.log(format("LP deletion filter: %d LP solves%s\n", li.solves,
+                      stopped_early ? (", stopped (" + stop_name(ctx_) + "): the subset found so far is the answer")
+                                          .c_str()
+                                    : ""));
+    // Where the model holds no entries that the engine drops at its
+    // defaults, its filter saw every entry: its answer stands.
+    if (!tiny_) return finish(li.irreducible);
+    if (!proven && !filter.stopped()) proven = filter.test(in_) == Verdict::Infeasible;
+    if (!proven) {
+      if (filter.stopped()) {
+        r_ = SolveResult();
+        log_solves(filter);
+        return stopped_before_found(model_, ctx_);
+      }
+      ctx_.log("The engine's subset is not shown infeasible in the model's own coefficients: the library's "
+               "filter starts from the whole model\n");
+      return from_whole_lp(filter);
+    }
+    int open = 0;
+    for (size_t k = 0; k < M_.all.size(); ++k) {
+      if (!in_[k] || M_.forced[k]) continue;
+      const Member &e = M_.all[k];
+      const size_t i = (size_t)e.index;
+      const std::vector<char> &shown =
+          e.part == Part::LB ? li.lb_needed : e.part == Part::UB ? li.ub_needed : li.rows_needed;
+      if (points_count && i < shown.size() && shown[i]) filter.mark_needed(k);
+      else ++open;
+    }
+    if (open == 0) return finish(true);
+    if (filter.stopped()) {
+      log_solves(filter);
+      return finish(false);
+    }
+    ctx_.log(format("%d members not shown needed in the model's own coefficients: deletion filter over them\n",
+                    open));
+    return filter_lp(filter);
+  }
+
+  // An LP's subsystem from the whole model: a solve of the library shows it
+  // infeasible (its Farkas certificate checked in the model's own
+  // coefficients), the rows and bounds that certificate rests on are the
+  // start, and the library's filter reduces them.
+  int from_whole_lp(Filter &filter) {
+    std::fill(in_.begin(), in_.end(), 1);
+    const Verdict v = filter.test(in_);
+    if (v == Verdict::Feasible) {
+      r_ = SolveResult();
+      log_solves(filter);
+      return feasible(model_, M_);
+    }
+    if (v == Verdict::Stopped) {
+      r_ = SolveResult();
+      log_solves(filter);
+      return stopped_before_found(model_, ctx_);
+    }
+    if (v == Verdict::Undecided) {
+      r_ = SolveResult();
+      log_solves(filter);
+      return fail(model_, XRV_ERROR_NUMERIC,
+                  "The IIS computation could not decide whether the model is feasible" +
+                      (filter.last_error.empty() ? std::string() : ": " + filter.last_error));
+    }
+    if (certificate_support(s_, M_, filter.certificate(), in_)) {
+      const auto [rows, bounds] = constraints_and_bounds(M_, in_);
+      ctx_.log(format("A Farkas certificate of the model rests on %d rows and %d bounds\n", rows, bounds));
+    }
+    return filter_lp(filter);
+  }
+
+  // The library's filter over the members of an LP's subsystem `in_`,
+  // shown infeasible, that no point has shown needed.
+  int filter_lp(Filter &filter) {
+    filter.run(in_);
+    if (ctx_.stop.load() != 0)
+      log_stop(filter);
+    else if (!filter.finished())
+      ctx_.log("Some feasibility solves were left undecided" +
+               (filter.last_error.empty() ? std::string() : " (" + filter.last_error + ")") +
+               ": their members stay\n");
+    log_solves(filter);
+    return finish(filter.finished());
   }
 
   // Step 3, where neither step 1 nor SCIP's subsystem has `in_` checked:
@@ -298,7 +436,7 @@ class Computation {
       log_solves(filter);
       return feasible(model_, M_);
     } else if (v == Verdict::Undecided) {
-      if (!scip.start_infeasible) {
+      if (!scip.start_infeasible || !scip.word_counts) {
         r_ = SolveResult();
         log_solves(filter);
         return fail(model_, XRV_ERROR_NUMERIC,
@@ -317,7 +455,7 @@ class Computation {
   // answer.
   int stopped_before_filter(const Filter &filter, const ScipFinding &scip, bool checked) {
     if (!checked) {
-      if (scip.in.empty()) {
+      if (scip.in.empty() || !scip.word_counts) {
         r_ = SolveResult();
         log_solves(filter);
         return stopped_before_found(model_, ctx_);
@@ -376,6 +514,10 @@ class Computation {
   SolveContext ctx_;
   const Members M_;
   std::vector<char> in_;
+  // Entries of the linear rows that the engines drop at their defaults
+  // (solve/zero_entries.h): their verdicts over LPs stand only with a
+  // certificate.
+  const bool tiny_ = tiny_entries(s_);
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (iis_certifier.h).
 #include "solve/iis_certifier.h"
 
+#include "solve/certificates.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -15,6 +16,103 @@ namespace {
 int at(const std::vector<int> &v, int i) { return i >= 0 && (size_t)i < v.size() ? v[(size_t)i] : -1; }
 
 }  // namespace
+
+bool shown_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in,
+                      const std::vector<double> &ray, std::vector<double> *y) {
+  ModelStore sub;
+  build_subsystem(s, M, in, sub);
+  for (int j = 0; j < sub.numvars(); ++j) {
+    double lo, up;
+    sub.column_bounds(j, &lo, &up);
+    if (lo > up && sub.vtype[(size_t)j] != XRV_SEMICONT && sub.vtype[(size_t)j] != XRV_SEMIINT) return true;
+  }
+  if ((int)ray.size() != s.numconstrs()) return false;
+  std::vector<int> from_lo, from_up;
+  imply_bounds(sub, from_lo, from_up);
+  std::vector<double> checked;
+  double proof = 0.0;
+  if (!farkas_certificate(sub, ray, checked, proof)) return false;
+  if (y) y->swap(checked);
+  return true;
+}
+
+bool tiny_row_shows_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in, double zero,
+                               std::vector<double> &y) {
+  const int m = s.numconstrs();
+  ModelStore sub;
+  bool built = false;
+  std::vector<double> unit((size_t)m, 0.0);
+  for (int i = 0; i < m; ++i) {
+    bool tiny = false, other = false;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && !other; ++k) {
+      const double a = std::fabs(s.rval[(size_t)k]);
+      tiny = tiny || (a > 0.0 && a <= zero);
+      other = a > zero;
+    }
+    if (!tiny || other) continue;
+    if (!built) {
+      build_subsystem(s, M, in, sub);
+      std::vector<int> from_lo, from_up;
+      imply_bounds(sub, from_lo, from_up);
+      built = true;
+    }
+    double lo, up;
+    row_sides(sub, i, &lo, &up);
+    if (!(std::fabs(lo) < XRV_INFINITY) && !(std::fabs(up) < XRV_INFINITY)) continue;  // not in the subsystem
+    unit[(size_t)i] = 1.0;
+    double proof = 0.0;
+    const bool shown = farkas_certificate(sub, unit, y, proof);
+    unit[(size_t)i] = 0.0;
+    if (shown) return true;
+  }
+  return false;
+}
+
+bool certificate_support(const ModelStore &s, const Members &M, const std::vector<double> &y,
+                         std::vector<char> &in) {
+  const int m = s.numconstrs(), n = s.numvars();
+  if ((int)y.size() != m) return false;
+  const MemberIndex idx(s, M);
+  ModelStore sub;
+  build_subsystem(s, M, in, sub);
+  std::vector<int> from_lo, from_up;
+  imply_bounds(sub, from_lo, from_up);
+  std::vector<char> support(M.all.size(), 0);
+  const auto add_row = [&](int i) {
+    const int k = idx.row[(size_t)i];
+    if (k < 0 || !in[(size_t)k]) return false;  // a row that is no member of `in`
+    support[(size_t)k] = 1;
+    return true;
+  };
+  std::vector<CompensatedSum> d((size_t)n);
+  for (int i = 0; i < m; ++i) {
+    if (y[(size_t)i] == 0.0) continue;
+    if (!add_row(i)) return false;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k)
+      d[(size_t)s.rind[(size_t)k]].add_product(s.rval[(size_t)k], y[(size_t)i]);
+  }
+  for (int j = 0; j < n; ++j) {
+    const double dv = d[(size_t)j].value();
+    if (std::fabs(dv) <= d[(size_t)j].error()) continue;
+    const int k = dv > 0 ? idx.ub[(size_t)j] : idx.lb[(size_t)j];
+    if (k >= 0 && in[(size_t)k]) {
+      support[(size_t)k] = 1;
+      continue;
+    }
+    // A bound its rows put there: that row, with the bounds of its columns.
+    const int i = dv > 0 ? from_up[(size_t)j] : from_lo[(size_t)j];
+    if (i < 0 || !add_row(i)) return false;
+    for (int64_t t = s.rbeg[(size_t)i]; t < s.rbeg[(size_t)i + 1]; ++t) {
+      const size_t c = (size_t)s.rind[(size_t)t];
+      if (idx.lb[c] >= 0 && in[(size_t)idx.lb[c]]) support[(size_t)idx.lb[c]] = 1;
+      if (idx.ub[c] >= 0 && in[(size_t)idx.ub[c]]) support[(size_t)idx.ub[c]] = 1;
+    }
+  }
+  for (size_t k = 0; k < M.all.size(); ++k) support[k] = support[k] || M.forced[k];
+  if (!shown_infeasible(s, M, support, y)) return false;
+  in.swap(support);
+  return true;
+}
 
 int Certifier::certify(const std::vector<char> &in, std::vector<double> &x, std::vector<char> &needed) {
   if (built_in_ != in) build(in);

@@ -23,6 +23,36 @@
 
 namespace xrv::iis {
 
+// Whether the subsystem `in` of `s` is infeasible in the model's own
+// coefficients: a column both of whose bounds it holds has them crossed, or
+// `ray` (one multiplier per row of s, either sign; an engine's dual ray)
+// passes as a Farkas certificate of its linear rows and bounds
+// (solve/certificates.h), which proves it whatever else it holds.  A column
+// without a bound of its own on a side is held there, for the check, by
+// the bound one of the subsystem's rows puts there from the other columns'
+// bounds (outward rounded): the engine's ray leaves noise in the terms
+// towards such columns.  The certificate as checked goes to `y` where
+// given.
+bool shown_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in,
+                      const std::vector<double> &ray, std::vector<double> *y = nullptr);
+
+// Whether one linear row of the subsystem `in` of `s` whose every entry is
+// at most `zero` in magnitude (a row the engines see empty) is infeasible
+// over its columns' bounds by itself (a x >= 0.5 over x >= -6.4e11, with a
+// of -2.7e-13): its certificate, one multiplier on that row, into `y`.
+bool tiny_row_shows_infeasible(const ModelStore &s, const Members &M, const std::vector<char> &in, double zero,
+                               std::vector<double> &y);
+
+// The part of the subsystem `in` of `s` that a Farkas certificate `y` of it
+// (one multiplier per row, checked) rests on: the rows with a multiplier,
+// the bound of each column that y'A pushes against (the one on the side of
+// its term, or the row that puts one there, with its columns' bounds), the
+// forced members; into `in` where that part passes the check with y (false
+// otherwise: `in` unchanged).  An LP's subsystem so found is infeasible
+// however large the model around it.
+bool certificate_support(const ModelStore &s, const Members &M, const std::vector<double> &y,
+                         std::vector<char> &in);
+
 class Certifier {
  public:
   Certifier(const ModelStore &s, const Members &M, const PointTolerances &tol)

@@ -1,8 +1,12 @@
 // The deletion filter of the IIS computation (iis_filter.h).
 #include "solve/iis_filter.h"
 
+#include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/point_check.h"
+#include "solve/zero_entries.h"
+
+#include <cmath>
 
 namespace xrv::iis {
 
@@ -55,6 +59,7 @@ Filter::Filter(XRVmodel *model, const ModelStore &s, const Members &M, SolveCont
   tol_.feas = model->env->getd(P.FeasibilityTol);
   tol_.integrality = model->env->getd(P.IntFeasTol);
   user_nodes_ = model->env->getd(P.NodeLimit);
+  user_infunbd_ = p.num[(size_t)P.InfUnbdInfo];
   needed_.assign(M_.all.size(), 0);
 }
 
@@ -82,13 +87,72 @@ Verdict Filter::test(const std::vector<char> &in) {
   XRVmodel *sh = shadow_.get();
   sh->env->params.num[(size_t)param_ids().NodeLimit] = node_budget();
   build_subsystem(s_, M_, in, sh->store);
+  SolveResult r;
+  const Verdict v = solve_shadow(r);
+  if (v == Verdict::Feasible && in_) cert_.certify(*in_, r.x, needed_);
+  if (v != Verdict::Undecided || stopped() || !engines_drop_entries(sh->store)) return v;
+  // The engines judged the subsystem without its entries of 1e-12 and less.
+  const std::string why = last_error;
+  ModelStore sub = std::move(sh->store);
+  // Its columns whose every entry is such, scaled by powers of two until
+  // the engines see them (the same subsystem): a point, or an
+  // infeasibility whose certificate holds in the model's own coefficients.
+  std::vector<double> scale;
+  if (scaled_columns(sub, kLeastEngineEntry, sh->store, scale)) {
+    const Verdict w = solve_shadow(r);
+    if (w == Verdict::Feasible) {
+      for (size_t j = 0; j < scale.size(); ++j) {
+        if (scale[j] == 1.0) continue;
+        r.x[j] *= scale[j];
+        if (sub.vtype[j] == XRV_INTEGER) r.x[j] = std::round(r.x[j]);
+      }
+      if (!point_miss(sub, r.x.data(), tol_)) {
+        if (in_) cert_.certify(*in_, r.x, needed_);
+        return w;
+      }
+    } else if (w == Verdict::Infeasible) {
+      // The solve of a MIP is taken at its word as every try's is; an LP's
+      // certificate is checked once more, in the subsystem's coefficients.
+      std::vector<double> y;
+      if (!linear_only(sh->store)) return w;
+      if (shown_infeasible(s_, M_, in, farkas_, &y)) {
+        farkas_.swap(y);
+        return w;
+      }
+    } else if (w == Verdict::Stopped) {
+      return w;
+    }
+  }
+  // A row of such entries alone (empty to the engines, which then give no
+  // ray), infeasible over its columns' bounds.
+  std::vector<double> y;
+  if (tiny_row_shows_infeasible(s_, M_, in, kLeastEngineEntry, y)) {
+    farkas_.swap(y);
+    return Verdict::Infeasible;
+  }
+  // Its relaxation with those entries folded into their rows' sides.
+  folded_relaxation(sub, kLeastEngineEntry, sh->store);
+  if (solve_shadow(r) == Verdict::Infeasible && shown_infeasible(s_, M_, in, farkas_, &y)) {
+    farkas_.swap(y);
+    return Verdict::Infeasible;
+  }
+  if (stopped()) return Verdict::Stopped;
+  last_error = why;
+  return Verdict::Undecided;
+}
+
+Verdict Filter::solve_shadow(SolveResult &r) {
+  XRVmodel *sh = shadow_.get();
+  // An LP's INFEASIBLE comes with its certificate, checked.
+  const bool lp = linear_only(sh->store);
+  sh->env->params.num[(size_t)param_ids().InfUnbdInfo] = lp && certificates_ ? 1 : user_infunbd_;
   sh->vis_vars = sh->store.numvars();
   sh->vis_constrs = sh->store.numconstrs();
   sh->vis_qconstrs = sh->store.numqconstrs();
   sh->vis_sos = sh->store.numsos();
   sh->vis_genconstrs = sh->store.numgenconstrs();
   sh->errmsg.clear();
-  SolveResult r;
+  r = SolveResult();
   const int rc = solve_objectives(job_for(&sh->store, &r));
   ++solves;
   if (rc == 0 && (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || r.solcount > 0))
@@ -98,11 +162,19 @@ Verdict Filter::test(const std::vector<char> &in) {
     last_error = sh->errmsg;
     return Verdict::Undecided;
   }
-  if (r.solcount > 0 && (int)r.x.size() == sh->store.numvars() && !point_miss(sh->store, r.x.data(), tol_)) {
-    if (in_) cert_.certify(*in_, r.x, needed_);
+  if (r.solcount > 0 && (int)r.x.size() == sh->store.numvars() && !point_miss(sh->store, r.x.data(), tol_))
     return Verdict::Feasible;
+  if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
+    if (!lp) return Verdict::Infeasible;
+    if (r.has_farkas && (int)r.farkasdual.size() == sh->store.numconstrs()) {
+      farkas_ = std::move(r.farkasdual);
+      return Verdict::Infeasible;
+    }
+    farkas_.clear();
+    if (!certificates_) return Verdict::Infeasible;
+    last_error = "an LP without a Farkas certificate in the model's own coefficients";
+    return Verdict::Undecided;
   }
-  if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) return Verdict::Infeasible;
   if (r.status == XRV_TIME_LIMIT || r.status == XRV_INTERRUPTED) {
     if (ctx_.stop.load() == 0) ctx_.request_stop(StopReason::TimeLimit);
     return Verdict::Stopped;
@@ -117,7 +189,11 @@ Verdict Filter::test_reduced(ModelStore &store, std::vector<char> &set) {
   if (leave_out_implied(store, M_, fewer) == 0) return test(set);
   const Verdict v = test(fewer);
   if (v == Verdict::Infeasible) set.swap(fewer);
-  if (v != Verdict::Feasible) return v;
+  if (v == Verdict::Infeasible || v == Verdict::Stopped) return v;
+  // Left undecided over entries the engines drop, the bounds left out may
+  // be what a certificate of a relaxation needs (an integer column's bounds
+  // that an equation implies only through its integrality).
+  if (v == Verdict::Undecided && !certificates_) return v;
   return test(set);
 }
 

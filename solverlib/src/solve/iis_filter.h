@@ -11,9 +11,20 @@
 //    after each try.  One engine thread unless Threads asks for more.
 //  - A subsystem is feasible only at a point the point checker accepts,
 //    infeasible only when the solve says INFEASIBLE (or INF_OR_UNBD:
-//    without an objective nothing is unbounded).  Anything else leaves the
-//    try undecided, and its member stays (the result is then not known to
-//    be irreducible); a stop ends the filter with the subsystem so far.
+//    without an objective nothing is unbounded), and, in a model with
+//    entries that the engines drop at their defaults
+//    (require_certificates), a subsystem of linear rows and bounds alone
+//    (an LP) only with a Farkas certificate checked in the model's own
+//    coefficients (the solve's, InfUnbdInfo): the engines judge the entries
+//    they take with their tolerances (an entry of 1e-11 on a free column
+//    leaves its row a point far out, which the engine missed), and drop the
+//    ones of 1e-12 and less.  A subsystem that such entries decide is tried
+//    again in forms the engines see whole (scaled_columns,
+//    folded_relaxation, iis_members.h), or shown infeasible by a row of
+//    such entries alone (tiny_row_shows_infeasible).  Anything else
+//    leaves the try undecided, and its member stays (the result is then not
+//    known to be irreducible); a stop ends the filter with the subsystem so
+//    far.
 //  - Leaving members out of a feasible system keeps it feasible, so a point
 //    of a larger subsystem still holds: every try's point and SCIP's go to
 //    the Certifier (iis_certifier.h), and a member it shows needed costs no
@@ -71,12 +82,26 @@ class Filter {
   // A solve of the subsystem `set` without the bounds its rows imply
   // (leave_out_implied), which has the same points: found infeasible, the
   // smaller subsystem is `set`.  Found feasible, the subsystem is solved
-  // again whole (the rule allows for no tolerance of the engines).
+  // again whole (the rule allows for no tolerance of the engines); so it is
+  // where left undecided over entries the engines drop (a certificate of a
+  // relaxation may need those bounds).
   Verdict test_reduced(ModelStore &store, std::vector<char> &set);
 
   // A point found elsewhere (one value per column) that may show members of
   // the subsystem `in` needed; the number it shows.
   int take_point(const std::vector<char> &in, std::vector<double> &x) { return cert_.certify(in, x, needed_); }
+
+  // Member k shown needed elsewhere (by a point checked in the model's own
+  // coefficients against a subsystem that holds the one being reduced).
+  void mark_needed(size_t k) { needed_[k] = 1; }
+  bool needed(size_t k) const { return needed_[k] != 0; }
+
+  // The checked Farkas certificate of the last LP subsystem a try found
+  // infeasible (one multiplier per row of the store; empty: none).
+  const std::vector<double> &certificate() const { return farkas_; }
+
+  // Whether an LP's INFEASIBLE counts only with its certificate.
+  void require_certificates(bool on) { certificates_ = on; }
 
   // The filter over the members of `in` that are not forced in (nor shown
   // needed already), in blocks that double while leaving them out keeps
@@ -100,6 +125,11 @@ class Filter {
   std::string last_error;
 
  private:
+  // The solve of the shadow model's store into r, judged on that store as
+  // test() says (its point checked there, an LP's INFEASIBLE with its
+  // certificate).
+  Verdict solve_shadow(SolveResult &r);
+
   // Leaves the members cand[a, b) out of the subsystem where it stays
   // infeasible without them; true when they all went at once.  A block
   // that holds a member shown needed stays feasible without it: it is split
@@ -121,10 +151,13 @@ class Filter {
   Certifier cert_;
   static constexpr double kTryNodes = 1e4;
   double user_nodes_ = XRV_INFINITY;  // NodeLimit
+  double user_infunbd_ = 0.0;         // InfUnbdInfo
   double nodes_ = 0.0;                // of the largest decided solve
   std::vector<char> *in_ = nullptr;
   std::vector<char> needed_;          // shown needed by a point
+  std::vector<double> farkas_;        // see certificate()
   bool stopped_ = false, undecided_ = false, shrunk_ = false;
+  bool certificates_ = true;
 };
 
 }  // namespace xrv::iis

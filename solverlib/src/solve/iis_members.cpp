@@ -3,6 +3,7 @@
 // computation's store, which has no objective: nothing here strips one.
 #include "solve/iis_members.h"
 
+#include "core/magnitudes.h"
 #include "store/activities.h"
 
 #include <algorithm>
@@ -195,6 +196,200 @@ int leave_out_implied(ModelStore &s, const Members &M, std::vector<char> &in) {
     }
   }
   return left;
+}
+
+bool scaled_columns(const ModelStore &s, double zero, ModelStore &d, std::vector<double> &scale) {
+  const int n = s.numvars();
+  std::vector<double> largest((size_t)n, 0.0);
+  std::vector<char> other((size_t)n, 0);  // in another kind of constraint
+  for (size_t k = 0; k < s.rval.size(); ++k)
+    largest[(size_t)s.rind[k]] = std::max(largest[(size_t)s.rind[k]], std::fabs(s.rval[k]));
+  const auto mark = [&](int j) {
+    if (j >= 0 && j < n) other[(size_t)j] = 1;
+  };
+  for (const QConstrData &q : s.qconstrs) {
+    for (int j : q.lind) mark(j);
+    for (size_t k = 0; k < q.q.size(); ++k) mark(q.q.row[k]), mark(q.q.col[k]);
+  }
+  for (const SOSData &o : s.sos)
+    for (int j : o.ind) mark(j);
+  for (const GenConstrData &g : s.genconstrs) {
+    mark(g.resvar);
+    mark(g.xvar);
+    for (int j : g.vars) mark(j);
+  }
+  scale.assign((size_t)n, 1.0);
+  bool any = false;
+  for (int j = 0; j < n; ++j) {
+    const char t = s.vtype[(size_t)j];
+    if ((t != XRV_CONTINUOUS && t != XRV_INTEGER) || other[(size_t)j] || !(largest[(size_t)j] > 0.0) ||
+        largest[(size_t)j] > zero)
+      continue;
+    int e = 0;
+    std::frexp(largest[(size_t)j], &e);  // largest = f 2^e, f in [0.5, 1)
+    scale[(size_t)j] = std::ldexp(1.0, -e);
+    any = true;
+  }
+  if (!any) return false;
+  d = s;
+  for (size_t k = 0; k < d.rval.size(); ++k) d.rval[k] *= scale[(size_t)d.rind[k]];
+  for (int j = 0; j < n; ++j) {
+    if (scale[(size_t)j] == 1.0) continue;
+    d.vtype[(size_t)j] = XRV_CONTINUOUS;
+    if (std::fabs(d.lb[(size_t)j]) < XRV_INFINITY) d.lb[(size_t)j] /= scale[(size_t)j];
+    if (std::fabs(d.ub[(size_t)j]) < XRV_INFINITY) d.ub[(size_t)j] /= scale[(size_t)j];
+  }
+  d.colcache.valid = false;
+  return true;
+}
+
+namespace {
+
+constexpr double kUnit = 1.1102230246251565e-16;  // the unit roundoff of doubles
+
+bool infinite(double v) { return !(std::fabs(v) < XRV_INFINITY); }
+
+}  // namespace
+
+void imply_bounds(ModelStore &d, std::vector<int> &from_lo, std::vector<int> &from_up) {
+  const int n = d.numvars(), m = d.numconstrs();
+  from_lo.assign((size_t)n, -1);
+  from_up.assign((size_t)n, -1);
+  std::vector<double> lo((size_t)n), up((size_t)n);
+  for (int j = 0; j < n; ++j) {
+    d.column_bounds(j, &lo[(size_t)j], &up[(size_t)j]);
+    const char t = d.vtype[(size_t)j];
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
+      lo[(size_t)j] = std::min(lo[(size_t)j], 0.0);
+      up[(size_t)j] = std::max(up[(size_t)j], 0.0);
+    }
+  }
+  std::vector<double> nlo = lo, nup = up;
+  for (int i = 0; i < m; ++i) {
+    double rlo, rup;
+    row_sides(d, i, &rlo, &rup);
+    if (infinite(rlo) && infinite(rup)) continue;
+    // The least and the greatest activity: finite parts, terms without a
+    // bound that way, and the magnitude of the finite terms.
+    double least = 0.0, most = 0.0, mag = 0.0;
+    int least_inf = 0, most_inf = 0, len = 0;
+    bool open = false;
+    for (int64_t k = d.rbeg[(size_t)i]; k < d.rbeg[(size_t)i + 1]; ++k) {
+      const double a = d.rval[(size_t)k];
+      if (a == 0.0) continue;
+      const size_t j = (size_t)d.rind[(size_t)k];
+      const double l = a > 0 ? lo[j] : up[j], u = a > 0 ? up[j] : lo[j];
+      if (infinite(l)) ++least_inf;
+      else least += a * l, mag += std::fabs(a * l);
+      if (infinite(u)) ++most_inf;
+      else most += a * u, mag += std::fabs(a * u);
+      open = open || infinite(lo[j]) || infinite(up[j]);
+      ++len;
+    }
+    if (!open) continue;
+    const double g = (len + 4) * kUnit / (1.0 - (len + 4) * kUnit);
+    for (int64_t k = d.rbeg[(size_t)i]; k < d.rbeg[(size_t)i + 1]; ++k) {
+      const double a = d.rval[(size_t)k];
+      const size_t j = (size_t)d.rind[(size_t)k];
+      if (a == 0.0 || (!infinite(lo[j]) && !infinite(up[j]))) continue;
+      for (const bool upper : {false, true}) {
+        if (!infinite(upper ? up[j] : lo[j])) continue;
+        // a x_j <= side - (least of the others) bounds x_j above for a > 0
+        // and below for a < 0; a x_j >= side - (greatest of the others)
+        // the other way round.
+        const bool use_up = (a > 0) == upper;
+        const double side = use_up ? rup : rlo;
+        if (infinite(side)) continue;
+        const double own = use_up ? (a > 0 ? lo[j] : up[j]) : (a > 0 ? up[j] : lo[j]);
+        const int inf = use_up ? least_inf : most_inf;
+        double others = use_up ? least : most;
+        if (infinite(own)) {
+          if (inf != 1) continue;
+        } else {
+          if (inf != 0) continue;
+          others -= a * own;
+        }
+        const double v = (side - others) / a;
+        if (!std::isfinite(v)) continue;
+        const double err = 2.0 * g * (mag + std::fabs(side)) / std::fabs(a) + 4.0 * kUnit * std::fabs(v);
+        const double b = upper ? v + err : v - err;
+        if (infinite(b)) continue;
+        if (upper && b < nup[j]) nup[j] = b, from_up[j] = i;
+        if (!upper && b > nlo[j]) nlo[j] = b, from_lo[j] = i;
+      }
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    if (from_lo[(size_t)j] >= 0) d.lb[(size_t)j] = nlo[(size_t)j];
+    if (from_up[(size_t)j] >= 0) d.ub[(size_t)j] = nup[(size_t)j];
+  }
+}
+
+
+void folded_relaxation(const ModelStore &s, double zero, ModelStore &d) {
+  // The folded terms over their columns' bounds, or where a column has
+  // none on a side, over the bound another row puts there (a row's own
+  // would fold it into sides it cannot meet at once, which no certificate
+  // of one multiplier a row shows).
+  ModelStore held = s;
+  std::vector<int> from_lo, from_up;
+  imply_bounds(held, from_lo, from_up);
+  d = s;
+  const int n = s.numvars();
+  std::vector<double> lo((size_t)n), up((size_t)n), own_lo((size_t)n), own_up((size_t)n);
+  for (int j = 0; j < n; ++j) {
+    held.column_bounds(j, &lo[(size_t)j], &up[(size_t)j]);
+    s.column_bounds(j, &own_lo[(size_t)j], &own_up[(size_t)j]);
+    const char t = s.vtype[(size_t)j];
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
+      lo[(size_t)j] = own_lo[(size_t)j] = std::min(own_lo[(size_t)j], 0.0);
+      up[(size_t)j] = own_up[(size_t)j] = std::max(own_up[(size_t)j], 0.0);
+    }
+    d.lb[(size_t)j] = own_lo[(size_t)j];
+    d.ub[(size_t)j] = own_up[(size_t)j];
+    d.vtype[(size_t)j] = XRV_CONTINUOUS;
+  }
+  d.erase_qconstrs(std::vector<char>((size_t)d.numqconstrs(), 1));
+  d.erase_sos(std::vector<char>((size_t)d.numsos(), 1));
+  d.erase_genconstrs(std::vector<char>((size_t)d.numgenconstrs(), 1));
+  const auto finite = [](double v) { return std::fabs(v) < XRV_INFINITY; };
+  for (int i = 0; i < d.numconstrs(); ++i) {
+    // The least and the greatest sum of the folded terms over the bounds.
+    double least = 0.0, most = 0.0;
+    bool folded = false;
+    for (int64_t k = d.rbeg[(size_t)i]; k < d.rbeg[(size_t)i + 1]; ++k) {
+      const double a = d.rval[(size_t)k];
+      if (a == 0.0 || std::fabs(a) > zero) continue;
+      const size_t j = (size_t)d.rind[(size_t)k];
+      const double l = from_lo[j] == i ? own_lo[j] : lo[j], u = from_up[j] == i ? own_up[j] : up[j];
+      const double at_least = a > 0 ? l : u, at_most = a > 0 ? u : l;
+      least = finite(at_least) && finite(least) ? least + a * at_least : -XRV_INFINITY;
+      most = finite(at_most) && finite(most) ? most + a * at_most : XRV_INFINITY;
+      d.rval[(size_t)k] = 0.0;
+      folded = true;
+    }
+    if (!folded) continue;
+    double rlo, rup;
+    row_sides(s, i, &rlo, &rup);
+    rlo = finite(rlo) && finite(most) ? rlo - most : -XRV_INFINITY;
+    rup = finite(rup) && finite(least) ? rup - least : XRV_INFINITY;
+    d.sense[(size_t)i] = XRV_LESS_EQUAL;
+    d.rhs[(size_t)i] = rup;
+    d.range_lo.erase(i);
+    if (finite(rlo)) d.range_lo[i] = rlo;
+  }
+}
+
+bool tiny_entries(const ModelStore &s) {
+  for (double v : s.rval)
+    if (v != 0.0 && std::fabs(v) <= kEngineZeroEntry) return true;
+  return false;
+}
+
+bool linear_only(const ModelStore &s) {
+  for (char t : s.vtype)
+    if (t != XRV_CONTINUOUS) return false;
+  return s.numqconstrs() == 0 && s.numsos() == 0 && s.numgenconstrs() == 0;
 }
 
 std::pair<int, int> constraints_and_bounds(const Members &M, const std::vector<char> &in) {

@@ -4,6 +4,7 @@
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "solve/routing.h"
+#include "solve/zero_entries.h"
 
 #include <algorithm>
 #include <iterator>
@@ -52,6 +53,7 @@ void rows_pass(XRVmodel *model, ModelStore &s, const Members &M, SolveContext &c
     // Without the bounds the rows imply (the same points).
     leave_out_implied(s, M, start_in);
     build_subsystem(s, M, start_in, start);
+    f.word_counts = !engines_drop_entries(start);
     SolveResult unused;
     const SolveJob job = filter.job_for(&start, &unused);
     if (decide_route(job.model, start, job.env, plan) == 0) {

@@ -33,6 +33,9 @@ namespace xrv::iis {
 struct ScipFinding {
   std::vector<char> in;       // its subsystem (members of the start), not refuted; empty: none
   bool start_infeasible = false;  // SCIP showed the start infeasible
+  // SCIP saw every entry of the start: its word alone may stand (it takes
+  // entries of 1e-12 and less for zeros, and then judged another model).
+  bool word_counts = true;
   // Solutions of its sub-solves (store columns, values other than 0).
   std::vector<std::vector<std::pair<int, double>>> points;
 };

@@ -34,6 +34,12 @@ struct LpIis {
   std::vector<char> lb, ub, rows;       // Found: the members, per column and row
   std::string error;                    // Failed: the engine's last error line
   int solves = 0;                       // LP solves of the deletion filter
+  // Found: the engine's dual ray of the last LP it found infeasible, per row
+  // (empty: none), a hint for a Farkas certificate that the driver checks
+  // in the model's own coefficients; and the members that points of the
+  // filter's solves show needed, checked in those coefficients.
+  std::vector<double> ray;
+  std::vector<char> lb_needed, ub_needed, rows_needed;
 };
 
 // The engine's IIS search over the LP relaxation of `lp` (its linear rows
