@@ -225,11 +225,11 @@ def test_single_writes(lm):
     assert (v1.BranchPriority, v1.VType, v0.VarName) == (1, "I", "first")
     mv = ModelView(lm.cap)
     tavrixpy._setattr(mv, "ModelName", "renamed")
-    tavrixpy._setattr(mv, "ObjCon", -math.inf)
+    tavrixpy._setattr(mv, "ObjCon", -2.5)
     tavrixpy._setattr(obj=mv, attrname="ModelSense", newval=-1)
     lm.update()
     assert (tavrixpy._getattr(mv, "ModelName"), tavrixpy._getattr(mv, "ObjCon"),
-            tavrixpy._getattr(mv, "ModelSense")) == ("renamed", -math.inf, -1)
+            tavrixpy._getattr(mv, "ModelSense")) == ("renamed", -2.5, -1)
 
 
 def test_single_write_failures(lm):
@@ -253,6 +253,8 @@ def test_single_write_failures(lm):
         (v, "LB", math.nan, AttributeError, "Invalid value NaN for attribute 'LB'"),
         (mv, "ModelSense", 1.0, AttributeError, "Attribute 'ModelSense' takes integer value"),
         (mv, "ObjCon", "x", AttributeError, "Attribute 'ObjCon' takes double value"),
+        (mv, "ObjCon", -math.inf, AttributeError,
+         "Invalid value -infinity for attribute 'ObjCon' (an objective constant must be finite)"),
         (mv, "ModelName", b"x", AttributeError, "Attribute 'ModelName' takes string value"),
         # the model branch leaves settability to the library
         (mv, "NumVars", 4, AttributeError, "Unable to set attribute 'NumVars' (read-only)"),

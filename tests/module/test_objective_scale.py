@@ -5,6 +5,7 @@ scaled up by a power of two and every objective value, bound and dual that
 comes back is divided again.  Scaling the objective by a positive factor
 keeps the optimal points: the oracle of each model below is the same model
 with its costs as they were before the factor."""
+import math
 import random
 
 import pytest
@@ -75,7 +76,7 @@ def test_an_lp_with_every_cost_below_the_tolerances(env, engine, tmp_path):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(ref.ObjVal * 1e-8, rel=1e-9)
     if engine.name == "HiGHS":
-        assert "Costs all below 0.001: the engine solves the objective times" in text
+        assert "Costs that decide the answer all below 0.001: the engine solves the objective times" in text
         # Duals and reduced costs in the model's units.
         assert m.Pi == pytest.approx([p * 1e-8 for p in ref.Pi], rel=1e-6, abs=1e-20)
         rc = [v.RC for v in x.values()]
@@ -131,3 +132,256 @@ def test_an_lp_with_costs_of_1e_8_by_hand(env, engine):
     if engine.name == "HiGHS":
         assert c.Pi == pytest.approx(3e-8, rel=1e-9)
         assert x.RC == pytest.approx(-2e-8, rel=1e-9)
+
+
+# ---------------------------------------------------------------------------
+# Costs that decide nothing beside tiny costs.  A column with cost 1 that
+# every optimum keeps at the end of its range (in no row, or in rows that
+# never hold it back from there) decides nothing: the scale is taken from
+# the costs that do.  The oracle of each model is the cover with its costs
+# as drawn, times 1e-9; z is 0 at every optimum (or 1 maximizing with cost
+# -1 ... so that z = 0 there too).
+
+def pinned_cover(m, seed, form):
+    """set_cover times 1e-9 plus z in [0, 1] with cost 1 (minimizing) or -1
+    (maximizing the negated costs): in no row, in a cover row that never
+    holds it back (coefficient -1), or covering a row ("penalty": it
+    decides, an elastic slack of cost 1)."""
+    rnd = random.Random(seed)
+    n, rows, k = 60, 40, 6
+    sense = XRV.MAXIMIZE if form == "maximizing" else XRV.MINIMIZE
+    x = [m.addVar(vtype=XRV.BINARY) for _ in range(n)]
+    cover = [m.addConstr(tp.quicksum(x[j] for j in rnd.sample(range(n), k)) >= 1) for _ in range(rows)]
+    m.setObjective(tp.quicksum(rnd.randint(10, 100) * 1e-9 * sense * v for v in x), sense)
+    z = m.addVar(ub=1, obj=float(sense))
+    if form == "held by no row":
+        m.chgCoeff(cover[0], z, -1.0)
+    elif form == "penalty":
+        m.chgCoeff(cover[0], z, 1.0)
+    return x, z
+
+
+@pytest.mark.parametrize("form", ["in no row", "held by no row", "maximizing", "penalty"])
+def test_tiny_costs_beside_a_cost_of_1(env, engine, form, tmp_path):
+    # Before: OPTIMAL at ten times the optimum, with that bound (HiGHS
+    # prunes within 1e-6 of its incumbent; the objective was not scaled
+    # because of z's cost).  The penalty decides (a row holds it), and its
+    # cost keeps the scale at 1: the engine is then asked again at a scale
+    # where it resolves the gap.
+    ref = tp.Model(env=env)
+    set_cover(ref, 0, 1.0)
+    ref.optimize()
+    optimum = ref.ObjVal * 1e-9 * (-1 if form == "maximizing" else 1)
+    m = tp.Model(env=env)
+    x, z = pinned_cover(m, 0, form)
+    text = solve_logged(m, tmp_path)
+    # z's cost decides nothing: the scale comes from the cover's costs at
+    # once; the penalty's keeps it at 1 for the first solve.
+    assert ("Costs that decide the answer all below 0.001" in text.split("solving again")[0]) == (form != "penalty")
+    assert m.Status == XRV.OPTIMAL
+    gap = max(m.Params.MIPGapAbs, m.Params.MIPGap * abs(optimum))
+    assert m.ObjVal == pytest.approx(optimum, abs=gap)
+    assert abs(m.ObjVal - m.ObjBound) <= gap * (1 + 1e-9)
+    assert z.X == pytest.approx(0, abs=1e-9)
+    assert m.ObjVal == pytest.approx(m.ObjCon + sum(v.Obj * v.X for v in x + [z]), rel=1e-12)
+
+
+def test_an_optimum_the_engine_cannot_resolve_is_not_called_optimal(env):
+    # A penalty that a row holds, of 2^32 (no scale may take it further),
+    # beside costs of 1e-9: HiGHS closes nodes within 1e-6 of its
+    # incumbent, so its bound holds only to 1e-6, far more than the gap at
+    # an optimum of 2.78e-7.  An absolute allowance of 1e-6 in the gap let
+    # this through as OPTIMAL at ten times the optimum.
+    ref = tp.Model(env=env)
+    set_cover(ref, 0, 1.0)
+    ref.optimize()
+    optimum = ref.ObjVal * 1e-9
+    m = tp.Model(env=env)
+    x, z = pinned_cover(m, 0, "penalty")
+    z.Obj = 4294967296.0
+    m.optimize()
+    assert m.Status == XRV.SUBOPTIMAL
+    # The bound the costs give over the columns' ranges.
+    assert m.ObjBound == 0.0
+    assert m.ObjVal >= optimum * (1 - 1e-9)
+
+
+@pytest.mark.parametrize("kind", ["LP", "MILP", "QP", "QCP", "MIQP"])
+def test_costs_below_the_least_normal_double(m, kind):
+    # 1e-310 is subnormal: the power of two that puts it near 1 is beyond
+    # the doubles, and the engine got costs of infinity (a QP was refused
+    # as bad data, SCIP failed making its variables).  2 at x = 0 (the
+    # costs move the objective by less than its rounding).
+    q = 1e-310
+    x = m.addVar(lb=-1, ub=1, vtype=XRV.INTEGER if kind in ("MILP", "MIQP") else XRV.CONTINUOUS)
+    y = m.addVar(lb=-1, ub=1)
+    if kind in ("LP", "MILP"):
+        m.setObjective(q * x + q * y + 2.0)
+    elif kind == "QP":
+        m.setObjective(q * x * x + 2.0)
+    elif kind == "QCP":
+        m.addQConstr(x * x + y * y <= 1)
+        m.setObjective(q * x + q * y + 2.0)
+    else:
+        m.setObjective(q * x * x + q * y + 2.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == 2.0
+
+
+def objective_constant_entries(tmp_path):
+    """Each way an objective constant of `k` enters a model of x in [0, 10]:
+    a callable of (model, x, k)."""
+    def lp_file(m, x, k):
+        path = tmp_path / "c.lp"
+        path.write_text(f"Minimize\n obj: x + {k!r}\nSubject To\n c: x <= 3\nEnd\n")
+        return tp.read(str(path))
+
+    def mps_file(m, x, k):
+        path = tmp_path / "c.mps"
+        path.write_text(f"NAME t\nROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 1\nRHS\n rhs obj {-k!r} c 3\nENDATA\n")
+        return tp.read(str(path))
+
+    def xrv_file(m, x, k):
+        m.setObjective(x + 1.0)
+        path = tmp_path / "c.xrv"
+        m.write(str(path))
+        path.write_text(path.read_text().replace("OBJCON 1", f"OBJCON {k!r}"))
+        return tp.read(str(path))
+
+    return {
+        "setObjective": lambda m, x, k: m.setObjective(x + k),
+        "ObjCon": lambda m, x, k: setattr(m, "ObjCon", k),
+        "setObjectiveN": lambda m, x, k: m.setObjectiveN(x + k, 0),
+        "LP file": lp_file,
+        "MPS file": mps_file,
+        "model file": xrv_file,
+    }
+
+
+@pytest.mark.parametrize("entry", ["setObjective", "ObjCon", "setObjectiveN", "LP file", "MPS file", "model file"])
+def test_an_objective_constant_of_infinity_is_refused(m, tmp_path, entry):
+    # 1e100 and beyond is the library's infinity: a constant that large was
+    # kept as infinity without a word, and the solve answered OPTIMAL with
+    # the objective +infinity.  An objective coefficient that large is
+    # refused, and so is the constant, wherever it enters.
+    enter = objective_constant_entries(tmp_path)[entry]
+    x = m.addVar(ub=10, name="x")
+    m.update()
+    for k in (1e100, 1e300, -1e100):
+        with pytest.raises((tp.TavrixError, AttributeError), match="must be finite|objective constant"):
+            enter(m, x, k)
+            m.update()
+    # Just below it, a number.
+    got = enter(m, x, 1e99)
+    model = got if isinstance(got, tp.Model) else m
+    model.Params.OutputFlag = 0
+    model.optimize()
+    assert model.Status == XRV.OPTIMAL
+    assert model.ObjVal == pytest.approx(1e99, rel=1e-15)
+
+
+def stop_model(env, lb, ub, vt, c, rows):
+    m = tp.Model(env=env)
+    x = [m.addVar(lb=-XRV.INFINITY if lb[j] is None else lb[j], ub=XRV.INFINITY if ub[j] is None else ub[j],
+                  vtype=XRV.CONTINUOUS if vt[j] == "C" else XRV.INTEGER) for j in range(len(c))]
+    for idx, a, lo, hi in rows:
+        e = tp.LinExpr(a, [x[j] for j in idx])
+        if lo is not None:
+            m.addConstr(e >= lo)
+        if hi is not None:
+            m.addConstr(e <= hi)
+    m.setObjective(tp.LinExpr(c, x))
+    m.Params.MIPGap = 1e-9
+    return m
+
+
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP with a callback"])
+def test_stops_on_the_objective_and_the_bound_with_tiny_costs(env, route):
+    # Costs of 1e-9..1e-7.  (a) BestObjStop above the optimum -1.3504e-8:
+    # the bound came back as SCIP's "no bound" divided by the scale
+    # (-1.86e91).  (b) BestBdStop below the optimum 6.88e-7: SCIP's box of
+    # the columns without bounds stopped on its own bound, no bound of the
+    # model, and the answer had none (status 15, ObjBound -inf).
+    a = stop_model(env, [0.0, 1.0, 1.0, -2.0, 1.0, 0.0, 1.0], [1.0, 4.0, 7.0, 4.0, 2.0, 4.0, 3.0], "CIICCII",
+                   [-1.688e-09, 0.0, -1.055e-09, 1.688e-09, 0.0, -6.33e-10, 2.11e-10],
+                   [[[0, 3, 5, 6], [-1.0, -3.0, -4.0, -3.0], -6.5, None],
+                    [[0, 2, 3, 5, 6], [-4.0, 1.0, 4.0, 2.0, -1.0], -5.5, None],
+                    [[0, 2, 3, 5, 6], [2.0, -1.0, 5.0, 4.0, 2.0], None, -3.0],
+                    [[2, 3, 5, 6], [-3.0, -5.0, 2.0, -1.0], -8.0, None]])
+    b = stop_model(env, [-1.0, 0.0, -3.0, 1.0, -3.0], [None, None, 5.0, None, 4.0], "IICII",
+                   [1.72e-08, 5.16e-08, 6.88e-08, 1.376e-07, 1.548e-07],
+                   [[[0, 4], [-1.0, 1.0], 2.5, None], [[0, 1, 3, 4], [-4.0, -4.0, -5.0, -1.0], None, -37.5]])
+    a.Params.BestObjStop = -6.752e-09
+    b.Params.BestBdStop = 3.44e-07
+    for m in (a, b):
+        if route == "HiGHS":
+            m.optimize()
+        else:
+            m.Params.LazyConstraints = 1
+            m.optimize(lambda model, where: None)
+    assert a.Status in (XRV.USER_OBJ_LIMIT, XRV.OPTIMAL)
+    assert a.ObjVal <= -6.752e-09
+    assert a.ObjBound <= -1.3504e-08 * (1 - 1e-9)
+    assert a.ObjBound == -math.inf or a.ObjBound > -1.0
+    assert b.Status in (XRV.USER_OBJ_LIMIT, XRV.OPTIMAL)
+    if b.Status == XRV.USER_OBJ_LIMIT:
+        assert 3.44e-07 <= b.ObjBound <= 6.88e-07 * (1 + 1e-9)
+    else:
+        assert b.ObjVal == pytest.approx(6.88e-07, rel=1e-9)
+
+
+def test_a_tiny_cost_that_decides_nothing_keeps_presolve(m, tmp_path):
+    # A column in no row with cost 1e-11 (0 at every optimum) switched the
+    # engine's presolve off for the whole MIP: 21 times as slow.
+    x = set_cover(m, 0, 1.0)
+    z = m.addVar(obj=1e-11)
+    text = solve_logged(m, tmp_path)
+    assert "solved without presolve" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert z.X == 0
+
+
+def test_tiny_costs_over_rooms_the_rows_bound_keep_presolve(m, tmp_path):
+    # Lot sizing: production p_t <= 1e4 s_t (a setup s_t of cost 50), stock
+    # h_t = h_(t-1) + p_t - d_t, production and stock costing 3e-10 a unit.
+    # Without bounds of their own these columns switched the engine's
+    # presolve off (2.95 times as slow on a public lot sizing).  The rows
+    # bound every room: such a cost moves the objective by 3e-6 at most,
+    # which the dual tolerance resolves (1e-10) and presolve may take for
+    # zero.  The optimum: one setup, in period 0, and 3e-10 times the units
+    # made and kept.
+    d = [30, 40, 50, 20]
+    p = [m.addVar() for _ in d]
+    s = [m.addVar(vtype=XRV.BINARY) for _ in d]
+    h = [m.addVar() for _ in d]
+    for t in range(len(d)):
+        m.addConstr(p[t] <= 1e4 * s[t])
+        m.addConstr((h[t - 1] if t else 0) + p[t] - h[t] == d[t])
+    m.setObjective(tp.quicksum(50 * v for v in s) + 3e-10 * (tp.quicksum(p) + tp.quicksum(h)))
+    text = solve_logged(m, tmp_path)
+    assert "solved without presolve" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(50 + 3e-10 * (140 + 110 + 70 + 20), rel=1e-9)
+
+
+@pytest.mark.parametrize("form", ["costs over ranges", "whole steps"])
+def test_an_optimum_of_0_the_search_resolves_needs_no_second_solve(m, tmp_path, form):
+    # At an optimum of 0 the gap is MIPGapAbs, far below HiGHS's resolution
+    # of 1e-6; the answer stands without a second solve where the costs
+    # over the columns' ranges bound the objective at 0 (costs of 0.5 and
+    # 1e-9 on columns from 0 up), or where the objective moves in whole
+    # steps (2 x - 3 y over integers).
+    if form == "costs over ranges":
+        x, y = m.addVar(vtype=XRV.BINARY), m.addVar(ub=10)
+        w = m.addVar(vtype=XRV.INTEGER, ub=5)
+        m.addConstr(x + y - w >= 0)
+        m.setObjective(0.5 * x + 1e-9 * y)
+    else:
+        x, y = m.addVar(vtype=XRV.INTEGER, ub=3), m.addVar(vtype=XRV.INTEGER, ub=3)
+        m.addConstr(2 * x - 3 * y >= 0)
+        m.setObjective(2 * x - 3 * y)
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == 0.0
+    assert "closes nodes within" not in text

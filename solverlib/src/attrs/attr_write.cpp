@@ -72,6 +72,13 @@ int check_num_value(XRVmodel *m, const AttrDef &d, double v) {
                     format("Invalid value %s for attribute '%s' (an objective coefficient must be finite)",
                            v > 0 ? "+infinity" : "-infinity", d.name));
       return 0;
+    case AttrId::ObjCon: case AttrId::ObjNCon:
+      // The same for an objective's constant.
+      if (!(std::fabs(v) < kInf))
+        return fail(m, XRV_ERROR_INVALID_ARGUMENT,
+                    format("Invalid value %s for attribute '%s' (an objective constant must be finite)",
+                           v > 0 ? "+infinity" : "-infinity", d.name));
+      return 0;
     case AttrId::VType:
       if (v != XRV_CONTINUOUS && v != XRV_BINARY && v != XRV_INTEGER && v != XRV_SEMICONT &&
           v != XRV_SEMIINT) {

@@ -23,6 +23,7 @@
 #include "files/model_formats.h"
 #include "files/mps_lp_common.h"
 #include "files/text_io.h"
+#include "store/model_checks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -392,6 +393,7 @@ struct LpReader {
     double constant = 0;
     if (int rc = expression(nullptr, qobj, constant, true, false)) return rc;
     s.objcon += constant;
+    if (const std::string fault = objective_constant_fault(s.objcon); !fault.empty()) return bad(fault);
     return 0;
   }
 

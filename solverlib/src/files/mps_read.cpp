@@ -25,6 +25,7 @@
 #include "files/model_formats.h"
 #include "files/mps_lp_common.h"
 #include "files/text_io.h"
+#include "store/model_checks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -324,7 +325,11 @@ struct MpsReader {
             if (int rc = row_named(F.f[k], sec == Sec::Rhs ? "in RHS" : "in RANGES", &r)) return rc;
             if (r == kFreeRow) continue;
             if (sec == Sec::Rhs) {
-              if (r == kObjective) s.objcon = -v;
+              if (r == kObjective) {
+                s.objcon = -v;
+                if (const std::string fault = objective_constant_fault(s.objcon); !fault.empty())
+                  return bad("the right-hand side of the objective row: " + fault);
+              }
               else rinfo[(size_t)r].rhs = v;
             } else {
               if (r == kObjective) return bad("a range on the objective row");

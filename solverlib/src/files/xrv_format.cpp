@@ -16,6 +16,7 @@
 #include "files/text_io.h"
 #include "params/param_files.h"
 #include "store/genconstr.h"
+#include "store/model_checks.h"
 #include "store/value_rule.h"
 
 #include <algorithm>
@@ -334,6 +335,12 @@ struct Reader {
     if (std::isinf(*v)) return bad("infinite coefficient");
     return true;
   }
+  // An objective's constant: below the library's infinity.
+  bool constant(double *v) {
+    if (!value(v)) return false;
+    const std::string fault = objective_constant_fault(*v);
+    return fault.empty() || bad(fault);
+  }
   bool ch(char *c, const char *allowed, const char *what) {
     std::string_view w;
     if (!sc.word(&w)) return false;
@@ -567,7 +574,7 @@ struct Reader {
     for (long long k = 0; k < c; ++k) {
       ObjectiveN &on = s.objn.emplace_back();
       if (!sc.integer(&on.priority) || !value(&on.weight) || !value(&on.reltol) || !value(&on.abstol) ||
-          !value(&on.constant) || !name(&on.name))
+          !constant(&on.constant) || !name(&on.name))
         return false;
       on.coef.assign((size_t)n, 0.0);
       long long nz;
@@ -742,7 +749,7 @@ struct Reader {
       } else if (kw == "SENSE") {
         ok = sc.integer(&s.modelsense) && (s.modelsense == 1 || s.modelsense == -1 || bad("invalid sense"));
       } else if (kw == "OBJCON") {
-        ok = coef(&s.objcon);
+        ok = constant(&s.objcon);
       } else if (kw == "VARS") {
         ok = vars();
         have_vars = true;

@@ -42,6 +42,10 @@ struct Variant {
   // parameters give): the dual bound check's second run (engine_solve.h).
   // SCIP ignores it.
   double dual_tol = std::numeric_limits<double>::quiet_NaN();
+  // The power of two the engine's objective is scaled by (NaN: the one
+  // small_objective_scale picks, solve/model_scale.h): the bound check's
+  // second run, at a scale where the engine resolves the answer's gap.
+  double obj_scale = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct EngineOutcome {

@@ -218,7 +218,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   }
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
   // step: bound check
-  const bool bound_apart = std::isnan(v.cutoff) && !check_bound(r);
+  const bool bound_apart = std::isnan(v.cutoff) && !check_bound(store, r, v, voice);
   // 6. An optimum no single column improves on.
   // step: single-column check
   // (Under a callback that adds lazy constraints a moved point may break
@@ -286,7 +286,7 @@ bool EngineSolve::column_move(ModelStore &store, const SolveResult &r, std::vect
     if (delta < 0) return std::fabs(lo) < XRV_INFINITY ? std::max(0.0, a - lo) / -delta : XRV_INFINITY;
     return XRV_INFINITY;
   };
-  const double allowed = gap_allowed(r.objval, r.objval);
+  const double allowed = objective_tolerance(r.objval);
   col = -1;
   double best_gain = allowed, best_step = 0;
   for (int j = 0; j < n; ++j) {
@@ -337,7 +337,7 @@ bool EngineSolve::follower_move(ModelStore &store, const SolveResult &r, std::ve
   std::vector<char> result((size_t)n, 0);
   for (const GenConstrData &gc : store.genconstrs)
     if (gc.type != XRV_GENCONSTR_INDICATOR && gc.resvar >= 0) result[(size_t)gc.resvar] = 1;
-  const double allowed = gap_allowed(r.objval, r.objval);
+  const double allowed = objective_tolerance(r.objval);
   const bool linear_objective = store.qobj.size() == 0;
   const double base = ctx.objective_of(r.x.data());
   // The moves read the constraints they touch: a few passes over the
@@ -551,12 +551,13 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
   const double tol = r.dual_tol;
   if (!(tol > 0)) return;
-  // An LP's optimum to 1e-6 of its objective, or of its largest cost where
-  // that is smaller than 1 (a model whose costs are all 1e-8 is held as one
-  // whose costs are 1 is), beyond the bound's own rounding floor (an
-  // objective without costs); a MILP's within its gap.
-  const double allowed = r.is_mip ? gap_allowed(r.objval, r.objval)
-                                  : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, largest_cost(store))) + 1e-290;
+  // An LP's optimum to 1e-6 of its objective, or of its largest cost that
+  // decides the answer where that is smaller than 1 (a model whose costs are
+  // all 1e-8 is held as one whose costs are 1 is), beyond the bound's own
+  // rounding floor (an objective without costs); a MILP's within the
+  // tolerance of its objective values.
+  const double allowed = r.is_mip ? objective_tolerance(r.objval)
+                                  : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, deciding_cost(store))) + 1e-290;
   double bound = r.objbound;
   // The largest reduced cost over a side without room that the bound took
   // for the engine's rounding (safe_dual_bound).
@@ -750,11 +751,15 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
   return m;
 }
 
-double EngineSolve::gap_allowed(double obj, double bound) const {
-  return xrv::gap_allowed(job.env, *job.store, obj, bound);
+double EngineSolve::gap_allowed(double obj, double bound, const double *x) const {
+  return xrv::gap_allowed(job.env, *job.store, obj, bound, x);
 }
 
-bool EngineSolve::check_bound(SolveResult &r) {
+double EngineSolve::objective_tolerance(double obj) const {
+  return xrv::objective_tolerance(job.env, *job.store, obj);
+}
+
+bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   const int sense = ctx.sense;
   if (!(std::fabs(r.objval) < XRV_INFINITY)) return true;
   // A bound beyond a feasible point's objective is no bound.
@@ -762,8 +767,61 @@ bool EngineSolve::check_bound(SolveResult &r) {
   r.mipgap = r.is_mip || plan.engine == Engine::SCIP ? SolveResult::gap_of(r.objval, r.objbound) : 0.0;
   if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return true;
   const double diff = std::fabs(r.objval - r.objbound);
-  const double allowed = gap_allowed(r.objval, r.objbound);
-  if (diff <= allowed * (1 + 1e-9)) return true;
+  const double allowed = gap_allowed(r.objval, r.objbound, r.x.size() >= store.obj.size() ? r.x.data() : nullptr);
+  // The engine's search closes a node whose bound lies within its objective
+  // resolution of the incumbent's objective: its bound holds to that much
+  // only, and a better point may lie there (over costs of 1e-9 beside a
+  // penalty of 1 in a row, HiGHS called set covers optimal at ten times
+  // their optimum with that bound).  Unless the objective moves in steps
+  // beyond it, or the costs over the columns' ranges bound it within the
+  // gap, the engine must resolve the gap: solved again with its objective
+  // scaled up so that it does, as far as the costs allow; else the answer
+  // is no proven optimum.
+  const double res = r.obj_scale > 0 ? r.obj_resolution / r.obj_scale : 0.0;
+  const double floor = objective_floor(store);
+  const bool floor_proves = std::fabs(floor) < XRV_INFINITY && sense * (r.objval - floor) <= allowed * (1 + 1e-9);
+  const bool blurred = res > allowed && !floor_proves && !(objective_step(store) > 2 * res);
+  if (diff <= allowed * (1 + 1e-9) && !blurred) return true;
+  if (blurred && diff <= res * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() && ctx.time_left() > 0.0) {
+    const double limit = largest_objective_scale(store);
+    double scale = limit;
+    if (allowed > 0.0) {
+      int e = 0;
+      std::frexp(100 * res / allowed, &e);
+      scale = std::min(limit, std::ldexp(r.obj_scale, e));
+    }
+    if (scale > r.obj_scale) {
+      ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the gap allows at the objective "
+                     "%.10e: solving again with the objective times %g\n",
+                     engine_name(plan.engine), res, r.objval, scale));
+      ModelStore from = store;
+      from.start = r.x;
+      Variant again = v;
+      again.obj_scale = scale;
+      SolveResult r2;
+      r2.is_mip = r.is_mip;
+      const EngineOutcome o = solve(from, r2, again, voice);
+      if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars()) {
+        r2.itercount += r.itercount;
+        r2.nodecount += r.nodecount;
+        r = std::move(r2);
+        return true;
+      }
+    }
+  }
+  if (diff <= allowed * (1 + 1e-9)) {
+    // Within the gap, but only to the engine's resolution, whose LPs did
+    // not resolve the costs either: the bound the costs give over the
+    // columns' ranges, if any.
+    const double bound = std::fabs(floor) < XRV_INFINITY ? floor : -sense * XRV_INFINITY;
+    ctx.log(format("Warning: %s closes nodes within %.1e of its incumbent, more than the gap allows at the "
+                   "objective %.10e, and no scale of the objective resolves it: reported as suboptimal\n",
+                   engine_name(plan.engine), res, r.objval));
+    r.objbound = r.objboundc = bound;
+    r.mipgap = SolveResult::gap_of(r.objval, bound);
+    r.status = XRV_SUBOPTIMAL;
+    return true;
+  }
   ctx.log(format("Warning: %s calls the solution optimal with the objective %.10e and the bound "
                  "%.10e, further apart than the gap allows; reported as suboptimal\n",
                  engine_name(plan.engine), r.objval, r.objbound));

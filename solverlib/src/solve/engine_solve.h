@@ -114,8 +114,11 @@ class EngineSolve {
   EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
   // What r's point misses of the model after polishing (nothing: it holds).
   PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v);
-  // False where the bound check made an OPTIMAL answer SUBOPTIMAL.
-  bool check_bound(SolveResult &r);
+  // False where the bound check made an OPTIMAL answer SUBOPTIMAL for a
+  // bound apart from its objective (one the engine's resolution leaves
+  // unproven is solved again at a larger scale of the objective, or
+  // SUBOPTIMAL with the bound that holds).
+  bool check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
   // Step 7: the bound of an OPTIMAL answer whatever the tolerances; with
   // `bound_apart` (a MILP whose engine bound the bound check found short)
   // only the second run.
@@ -128,8 +131,10 @@ class EngineSolve {
   // `passed`: as safe_dual_bound's.
   double fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
                         std::vector<double> &point, std::vector<double> &ray, double *passed);
-  // How far an objective and a bound may lie apart (verdict.h).
-  double gap_allowed(double obj, double bound) const;
+  // How far an objective (of the point x, where given) and a bound may lie
+  // apart, and how far two objective values (verdict.h).
+  double gap_allowed(double obj, double bound, const double *x = nullptr) const;
+  double objective_tolerance(double obj) const;
   // The columns that appear only in linear rows, the linear objective and
   // their bounds (not semi-continuous).
   std::vector<char> movable_columns(const ModelStore &store) const;

@@ -1,8 +1,11 @@
 // The data's scale (model_scale.h).
 #include "solve/model_scale.h"
 
+#include "store/activities.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace xrv {
 
@@ -161,36 +164,140 @@ struct EquationChains {
 
 }  // namespace
 
-double least_small_cost(const ModelStore &s, double below) {
-  double least = below;
-  // A cost c over a room of `room` (infinite: none).
-  auto see = [&](double c, double room) {
-    c = std::fabs(c);
-    if (c > 0 && c < least && (!(room < XRV_INFINITY) || c * room > 1e-6)) least = c;
+namespace {
+
+// The ranges the rows leave the columns: each column's range (semi-
+// continuous ones with 0), narrowed by what each linear row implies from
+// the ranges of its other columns, over a few passes, and widened by a
+// millionth for the rounding of the rows' sums.  A measure of the room a
+// cost acts over (a production column that x <= 479 y caps), never a
+// bound handed to an engine.
+void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double> &up) {
+  const int n = s.numvars(), m = s.numconstrs();
+  const double inf = std::numeric_limits<double>::infinity();
+  lo.assign((size_t)n, -inf);
+  up.assign((size_t)n, inf);
+  for (int j = 0; j < n; ++j) {
+    double l, u;
+    s.column_bounds(j, &l, &u);
+    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
+      l = std::min(l, 0.0);
+      u = std::max(u, 0.0);
+    }
+    if (l > -XRV_INFINITY) lo[(size_t)j] = l;
+    if (u < XRV_INFINITY) up[(size_t)j] = u;
+  }
+  auto narrow = [](double v, double &bound, bool upper) {
+    if (!std::isfinite(v)) return false;
+    const double b = v + (upper ? 1.0 : -1.0) * 1e-6 * (1.0 + std::fabs(v));
+    const double visible = 1e-6 * (1.0 + std::fabs(b));
+    if (upper ? !(b < bound - visible) : !(b > bound + visible)) return false;
+    bound = b;
+    return true;
   };
-  // Integer columns too: the engine's LPs price them alike, and costs of
-  // 1e-8 on integers that move 8e7 left a MILP's optimum at the wrong end.
+  for (int pass = 0; pass < 20; ++pass) {
+    bool changed = false;
+    for (int i = 0; i < m; ++i) {
+      double rlo, rup;
+      row_sides(s, i, &rlo, &rup);
+      const bool has_up = std::fabs(rup) < XRV_INFINITY, has_lo = std::fabs(rlo) < XRV_INFINITY;
+      if (!has_up && !has_lo) continue;
+      // The least and greatest activity over the finite terms, and how many
+      // terms are unbounded each way.
+      double amin = 0, amax = 0;
+      int nmin = 0, nmax = 0;
+      const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+      for (int64_t k = b; k < e; ++k) {
+        const double a = s.rval[(size_t)k];
+        const size_t j = (size_t)s.rind[(size_t)k];
+        const double tmin = a > 0 ? a * lo[j] : a * up[j], tmax = a > 0 ? a * up[j] : a * lo[j];
+        if (std::isfinite(tmin)) amin += tmin; else ++nmin;
+        if (std::isfinite(tmax)) amax += tmax; else ++nmax;
+      }
+      if (nmin > 1 && nmax > 1) continue;
+      for (int64_t k = b; k < e; ++k) {
+        const double a = s.rval[(size_t)k];
+        if (a == 0.0) continue;
+        const size_t j = (size_t)s.rind[(size_t)k];
+        const double tmin = a > 0 ? a * lo[j] : a * up[j], tmax = a > 0 ? a * up[j] : a * lo[j];
+        // a x_j <= rup - (least activity of the other terms)
+        if (has_up && nmin - (std::isfinite(tmin) ? 0 : 1) == 0) {
+          const double v = (rup - (amin - (std::isfinite(tmin) ? tmin : 0.0))) / a;
+          changed |= a > 0 ? narrow(v, up[j], true) : narrow(v, lo[j], false);
+        }
+        // a x_j >= rlo - (greatest activity of the other terms)
+        if (has_lo && nmax - (std::isfinite(tmax) ? 0 : 1) == 0) {
+          const double v = (rlo - (amax - (std::isfinite(tmax) ? tmax : 0.0))) / a;
+          changed |= a > 0 ? narrow(v, lo[j], false) : narrow(v, up[j], true);
+        }
+      }
+    }
+    if (!changed) break;
+  }
+}
+
+}  // namespace
+
+double least_small_cost(const ModelStore &s, double below, double scale, double *least_far) {
   const int n = s.numvars();
-  for (int j = 0; j < n; ++j) see(s.obj[(size_t)j], column_range(s, j));
+  // Columns whose value at an optimum their bounds and cost settle decide
+  // nothing, however small their cost (one of 1e-11 in no row switched
+  // HiGHS's presolve off: 21 times slower).
+  const std::vector<char> settled = settled_columns(s);
   // Columns tied by equations move together: their costs add up along the
   // direction the equations leave them (costs of 1 and -(1 - 1e-8) on x = z
   // cost 1e-8 a unit, which the engine took as zero over a reach of 1e8),
   // per unit of its largest component.
   EquationChains chains(s);
-  std::vector<double> g((size_t)n, 0.0), big((size_t)n, 0.0), room((size_t)n, XRV_INFINITY);
-  std::vector<int> members((size_t)n, 0);
+  std::vector<double> g((size_t)n, 0.0), big((size_t)n, 0.0);
+  std::vector<int> members((size_t)n, 0), root((size_t)n, 0);
+  std::vector<double> along((size_t)n, 1.0);
   for (int j = 0; j < n; ++j) {
     double f;
     const int r = chains.find(j, &f);
+    root[(size_t)j] = r;
+    along[(size_t)j] = f;
     ++members[(size_t)r];
     g[(size_t)r] += s.obj[(size_t)j] * f;
     big[(size_t)r] = std::max(big[(size_t)r], std::fabs(f));
-    const double range = column_range(s, j);
-    if (range < XRV_INFINITY && f != 0.0) room[(size_t)r] = std::min(room[(size_t)r], range / std::fabs(f));
   }
-  for (int r = 0; r < n; ++r)
-    if (members[(size_t)r] > 1 && !chains.blocked[(size_t)r] && big[(size_t)r] > 0.0)
-      see(g[(size_t)r] / big[(size_t)r], room[(size_t)r] * big[(size_t)r]);
+  auto chain = [&](int r) { return members[(size_t)r] > 1 && !chains.blocked[(size_t)r] && big[(size_t)r] > 0.0; };
+  // The rooms the rows leave, measured only where a small cost may need
+  // them.
+  bool small = false;
+  for (int j = 0; j < n && !small; ++j) {
+    const double c = std::fabs(s.obj[(size_t)j]);
+    small = (c > 0 && c < below && !settled[(size_t)j]) ||
+            (root[(size_t)j] == j && chain(j) && std::fabs(g[(size_t)j]) < below * big[(size_t)j]);
+  }
+  std::vector<double> lo, up;
+  if (small) row_ranges(s, lo, up);
+  auto room_of = [&](int j) { return small ? up[(size_t)j] - lo[(size_t)j] : column_range(s, j); };
+  double least = below, far = below;
+  // A cost c over a room of `room` (infinite: none): it counts where it
+  // moves the engine's objective by more than kResolvedMove, and over a far
+  // room where by more than kFarMove.
+  auto see = [&](double c, double room) {
+    c = std::fabs(c);
+    if (!(c > 0 && c < least)) return;
+    const bool open = !(room < XRV_INFINITY);
+    if (open || c * room * scale > kResolvedMove) least = c;
+    if (c < far && (open || c * room * scale > kFarMove)) far = c;
+  };
+  // Integer columns too: the engine's LPs price them alike, and costs of
+  // 1e-8 on integers that move 8e7 left a MILP's optimum at the wrong end.
+  for (int j = 0; j < n; ++j)
+    if (!settled[(size_t)j] && s.obj[(size_t)j] != 0.0) see(s.obj[(size_t)j], room_of(j));
+  if (small) {
+    std::vector<double> room((size_t)n, XRV_INFINITY);
+    for (int j = 0; j < n; ++j) {
+      const double range = room_of(j), f = along[(size_t)j];
+      const int r = root[(size_t)j];
+      if (range < XRV_INFINITY && f != 0.0) room[(size_t)r] = std::min(room[(size_t)r], range / std::fabs(f));
+    }
+    for (int r = 0; r < n; ++r)
+      if (chain(r)) see(g[(size_t)r] / big[(size_t)r], room[(size_t)r] * big[(size_t)r]);
+  }
   auto slopes = [&](const std::vector<double> &xs, const std::vector<double> &ys) {
     const size_t n = std::min(xs.size(), ys.size());
     for (size_t k = 0; k + 1 < n; ++k) {
@@ -202,14 +309,100 @@ double least_small_cost(const ModelStore &s, double below) {
   for (const auto &t : s.pwlobj) slopes(t.second.x, t.second.y);
   for (const GenConstrData &gc : s.genconstrs)
     if (gc.type == XRV_GENCONSTR_PWL) slopes(gc.vals, gc.vals2);
+  if (least_far) *least_far = far;
   return least;
+}
+
+namespace {
+
+// The exponent of the greatest power of two p with v * p < limit (v > 0,
+// limit a power of two).
+int scale_exponent_within(double v, double limit) {
+  int e = 0;
+  std::frexp(v, &e);
+  return std::ilogb(limit) - e;
+}
+
+// The most a scale may be: 2^1000 (a finite double, and the inverse of
+// one).
+constexpr int kLargestScaleExponent = 1000;
+
+// The largest cost a scale multiplies into the engine's costs: a fixed
+// column's cost is the engine's constant, whatever its size.
+double scaled_cost_magnitude(const ModelStore &s) {
+  double all = 0.0;
+  for (int j = 0; j < s.numvars(); ++j) {
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    const char t = s.vtype[(size_t)j];
+    if (lo != up || t == XRV_SEMICONT || t == XRV_SEMIINT) all = std::max(all, std::fabs(s.obj[(size_t)j]));
+  }
+  for (double q : s.qobj.val) all = std::max(all, std::fabs(q));
+  return all;
+}
+
+}  // namespace
+
+std::vector<char> settled_columns(const ModelStore &s) {
+  const int n = s.numvars();
+  // What holds each column back: kDown from going down, kUp from going up.
+  enum : char { kDown = 1, kUp = 2 };
+  std::vector<char> held((size_t)n, 0);
+  auto hold = [&](int j, char how) {
+    if (j >= 0 && j < n) held[(size_t)j] |= how;
+  };
+  const int m = s.numconstrs();
+  std::vector<double> rlo((size_t)m), rup((size_t)m);
+  for (int i = 0; i < m; ++i) row_sides(s, i, &rlo[(size_t)i], &rup[(size_t)i]);
+  auto entry = [&](int i, int j, double a) {
+    if (i < 0 || i >= m || a == 0.0) return;
+    // A finite upper side keeps the activity from growing, a lower one from
+    // falling.
+    if (std::fabs(rup[(size_t)i]) < XRV_INFINITY) hold(j, a > 0 ? kUp : kDown);
+    if (std::fabs(rlo[(size_t)i]) < XRV_INFINITY) hold(j, a > 0 ? kDown : kUp);
+  };
+  for (int i = 0; i < m; ++i)
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) entry(i, s.rind[(size_t)k], s.rval[(size_t)k]);
+  for (size_t k = 0; k < s.xrow.size(); ++k) entry(s.xrow[k], s.xcol[k], s.xval[k]);
+  // Anything else a column enters holds it both ways.
+  const char both = kDown | kUp;
+  for (const QConstrData &q : s.qconstrs) {
+    for (int j : q.lind) hold(j, both);
+    for (size_t k = 0; k < q.q.size(); ++k) hold(q.q.row[k], both), hold(q.q.col[k], both);
+  }
+  for (const SOSData &so : s.sos)
+    for (int j : so.ind) hold(j, both);
+  for (const GenConstrData &g : s.genconstrs) {
+    hold(g.resvar, both);
+    hold(g.xvar, both);
+    for (int j : g.vars) hold(j, both);
+  }
+  for (size_t k = 0; k < s.qobj.size(); ++k) hold(s.qobj.row[k], both), hold(s.qobj.col[k], both);
+  for (const auto &t : s.pwlobj) hold(t.first, both);
+  const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
+  std::vector<char> settled((size_t)n, 0);
+  for (int j = 0; j < n; ++j) {
+    const double c = sense * s.obj[(size_t)j];
+    if (c == 0.0) continue;
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
+      lo = std::min(lo, 0.0);
+      up = std::max(up, 0.0);
+    }
+    const bool down = c > 0;
+    const double end = down ? lo : up;
+    settled[(size_t)j] =
+        lo == up || (!(held[(size_t)j] & (down ? kDown : kUp)) && std::fabs(end) < XRV_INFINITY);
+  }
+  return settled;
 }
 
 double small_objective_scale(double cmax) {
   if (!(cmax > 0.0) || cmax >= kSmallObjective) return 1.0;
   int e = 0;
   std::frexp(cmax, &e);
-  return std::ldexp(1.0, -e);
+  return std::ldexp(1.0, std::min(-e, kLargestScaleExponent));
 }
 
 double largest_cost(const ModelStore &s) {
@@ -219,11 +412,84 @@ double largest_cost(const ModelStore &s) {
   return cmax;
 }
 
-double small_objective_scale(const ModelStore &s) { return small_objective_scale(largest_cost(s)); }
+double deciding_cost(const ModelStore &s) {
+  const std::vector<char> settled = settled_columns(s);
+  double cmax = 0.0;
+  for (size_t j = 0; j < s.obj.size(); ++j)
+    if (!settled[j]) cmax = std::max(cmax, std::fabs(s.obj[j]));
+  for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
+  for (const auto &t : s.pwlobj) {
+    const std::vector<double> &xs = t.second.x, &ys = t.second.y;
+    for (size_t k = 0; k + 1 < std::min(xs.size(), ys.size()); ++k)
+      if (xs[k + 1] > xs[k]) cmax = std::max(cmax, std::fabs((ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k])));
+  }
+  return cmax;
+}
 
-double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, double *least_out) {
-  const double least = least_small_cost(s, 10 * tol / obj_scale) * obj_scale;
-  if (least_out) *least_out = least;
+double small_objective_scale(const ModelStore &s) {
+  const double scale = small_objective_scale(deciding_cost(s));
+  return scale == 1.0 ? 1.0 : std::min(scale, largest_objective_scale(s));
+}
+
+double largest_objective_scale(const ModelStore &s) {
+  int k = kLargestScaleExponent;
+  if (const double all = scaled_cost_magnitude(s); all > 0.0)
+    k = std::min(k, scale_exponent_within(all, kLargestScaledCost));
+  if (s.objcon != 0.0) k = std::min(k, scale_exponent_within(std::fabs(s.objcon), kLargestScaledConstant));
+  return k > 0 ? std::ldexp(1.0, k) : 1.0;
+}
+
+double objective_step(const ModelStore &s) {
+  if (s.qobj.size() > 0 || !s.pwlobj.empty()) return 0.0;
+  double cmax = 0.0, step = 0.0;
+  for (int j = 0; j < s.numvars(); ++j) {
+    const double c = std::fabs(s.obj[(size_t)j]);
+    if (c == 0.0) continue;
+    const char t = s.vtype[(size_t)j];
+    if (t != XRV_BINARY && t != XRV_INTEGER && t != XRV_SEMIINT) return 0.0;
+    cmax = std::max(cmax, c);
+    // The greatest common step so far, by Euclid's rule to a millionth of
+    // the costs (checked against every cost below).
+    double a = std::max(step, c), b = std::min(step, c);
+    while (b > 1e-6 * cmax) {
+      const double r = std::fmod(a, b);
+      a = b;
+      b = r;
+    }
+    step = a;
+  }
+  if (!(step > 1e-6 * cmax)) return 0.0;
+  for (double c : s.obj) {
+    const double q = std::fabs(c) / step;
+    if (std::fabs(q - std::round(q)) > 1e-9 * std::max(1.0, q)) return 0.0;
+  }
+  return step;
+}
+
+double objective_floor(const ModelStore &s) {
+  const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
+  if (s.qobj.size() > 0 || !s.pwlobj.empty()) return -sense * XRV_INFINITY;
+  double floor = sense * s.objcon;
+  for (int j = 0; j < s.numvars(); ++j) {
+    const double c = sense * s.obj[(size_t)j];
+    if (c == 0.0) continue;
+    double lo, up;
+    s.column_bounds(j, &lo, &up);
+    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
+      lo = std::min(lo, 0.0);
+      up = std::max(up, 0.0);
+    }
+    const double end = c > 0 ? lo : up;
+    if (!(std::fabs(end) < XRV_INFINITY)) return -sense * XRV_INFINITY;
+    floor += c * end;
+  }
+  return sense * floor;
+}
+
+double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, double *least_far) {
+  double far = 0.0;
+  const double least = least_small_cost(s, 10 * tol / obj_scale, obj_scale, &far) * obj_scale;
+  if (least_far) *least_far = far * obj_scale;
   return std::max(kTightestDualTolerance, std::min(tol, least / 10));
 }
 

@@ -8,6 +8,8 @@
 #pragma once
 #include "store/model_store.h"
 
+#include <vector>
+
 namespace xrv {
 
 // The largest finite magnitude among those values (1 at least).
@@ -19,36 +21,94 @@ double model_scale(const ModelStore &s);
 // a polynomial's coefficients (1 at least).
 double reach_scale(const ModelStore &s);
 
+// How far a cost must move the engine's objective over its room for the
+// engine to have to resolve it (its MIP search prunes within 1e-6), and
+// for its presolve to have to see it (below this a cost it takes for zero
+// moves the objective by less than HiGHS's default gap at an objective of
+// the size of the largest cost that decides the answer, which the scale
+// puts near 1).
+constexpr double kResolvedMove = 1e-6;
+constexpr double kFarMove = 1e-4;
+
 // The least cost the data put on a direction, where it lies below `below`
-// and moves the objective by more than 1e-6 over its room: a column's
-// objective coefficient over its bounds (integer columns too), the costs
-// of columns that equations of two columns tie together summed along the
-// direction they leave them (per unit of its largest component), and the slope
-// of a piecewise-linear function (an objective term or a constraint) over
-// its segment (the end segments reach without end); `below` where there is
+// and moves the engine's objective (the model's times `scale`) by more than
+// kResolvedMove over its room: a column's objective coefficient over the
+// range its bounds and the rows leave it (integer columns too; not a column
+// whose bounds and cost settle it, settled_columns), the costs of columns
+// that equations of two columns tie together summed along the direction
+// they leave them (per unit of its largest component), and the slope of a
+// piecewise-linear function (an objective term or a constraint) over its
+// segment (the end segments reach without end); `below` where there is
 // none.  An engine takes a cost within its dual tolerance as zero, and over
 // a column that moves 1e8 its optimum came from the wrong end.
-double least_small_cost(const ModelStore &s, double below);
+// `least_far`, where given, gets the least of those that move it by more
+// than kFarMove, or over a room without end (`below` where none does).
+double least_small_cost(const ModelStore &s, double below, double scale = 1.0, double *least_far = nullptr);
 
-// Costs below this magnitude, all of them (linear and quadratic), are
-// handed to the engines scaled up: their tolerances are absolute (a dual
-// tolerance of 1e-7; HiGHS's MIP search prunes a node within 1e-6 of the
-// incumbent's objective, SCIP compares objective values to 1e-9), so that
-// over costs of 1e-8 an LP stopped 20 % above its optimum and set cover
-// MIPs ended at up to ten times their optimum, called optimal; HiGHS's log
-// advises the same.
+// Costs that decide the answer below this magnitude, all of them (linear
+// and quadratic), are handed to the engines scaled up: their tolerances are
+// absolute (a dual tolerance of 1e-7; HiGHS's MIP search prunes a node
+// within 1e-6 of the incumbent's objective, SCIP compares objective values
+// to 1e-9), so that over costs of 1e-8 an LP stopped 20 % above its
+// optimum and set cover MIPs ended at up to ten times their optimum, called
+// optimal; HiGHS's log advises the same.
 constexpr double kSmallObjective = 1e-3;
+
+// The scale never takes a cost beyond this magnitude (a cost that decides
+// nothing, below, may be far larger than those that do; a fixed column's is
+// the engine's constant), nor the objective's constant beyond
+// kLargestScaledConstant, and it is a finite power of two whatever the
+// costs (subnormal ones, 1e-310, made it infinite).
+constexpr double kLargestScaledCost = 4294967296.0;  // 2^32
+constexpr double kLargestScaledConstant = 1.2676506002282294e30;  // 2^100
+
+// Which columns with a cost decide nothing at an optimum: a fixed column,
+// and a column that every optimum takes to the finite end of its range its
+// cost prefers, because nothing but its cost acts on it that way (no
+// linear row holds it back from there: a <= row where its coefficient is
+// positive is no hold on a column the cost pushes down; and it is in no
+// quadratic row, SOS, general constraint or other objective term).  A
+// column in no row with cost 1 beside costs of 1e-9 is 0 at every optimum
+// and moves nothing.  Lazy constraints a callback adds are not known here:
+// the scale that reads this changes no answer, only the engine's units.
+std::vector<char> settled_columns(const ModelStore &s);
 
 // The largest magnitude of the objective's costs (linear and quadratic).
 double largest_cost(const ModelStore &s);
 
+// The largest magnitude of the costs that decide the answer: the linear
+// costs of columns that settled_columns leaves out, the quadratic ones,
+// and the slopes of piecewise-linear objective terms.
+double deciding_cost(const ModelStore &s);
+
 // The power of two by which an engine's objective is scaled when the
-// largest magnitude of its costs is `cmax`: 1 unless that is below
-// kSmallObjective, else the one that puts it in [0.5, 1) (a power of two:
-// scaling and unscaling are exact).
+// largest magnitude of the costs that decide its answer is `cmax`: 1 unless
+// that is below kSmallObjective, else the one that puts it in [0.5, 1) (a
+// power of two: scaling and unscaling are exact), at most 2^1000.
 double small_objective_scale(double cmax);
-// The same for the objective of `s` (linear and quadratic costs).
+// The same for the objective of `s`, from deciding_cost, and never beyond
+// what keeps its largest cost within kLargestScaledCost and its constant
+// within kLargestScaledConstant (1 at least).
 double small_objective_scale(const ModelStore &s);
+
+// The greatest scale the caps of small_objective_scale allow for `s` (its
+// largest cost within kLargestScaledCost, its constant within
+// kLargestScaledConstant, 2^1000 at most; 1 at least).
+double largest_objective_scale(const ModelStore &s);
+
+// The step the objective of `s` moves in between points whose integer
+// columns are integers: costs only on integer columns, each a whole
+// multiple of the step (0 where there is none, or a quadratic or
+// piecewise-linear objective term).  An engine that closes nodes within
+// less than the step of its incumbent misses no better point.
+double objective_step(const ModelStore &s);
+
+// A bound on the objective of `s` from its costs over its columns' ranges
+// alone (the least objective minimizing, the greatest maximizing; infinite
+// where a cost acts over a range without end, or the objective has a
+// quadratic or piecewise-linear term): where a point's objective meets it,
+// the point is optimal whatever the engine's search closed.
+double objective_floor(const ModelStore &s);
 
 // The tightest dual tolerance the engines are given (the least HiGHS
 // takes).
@@ -60,8 +120,9 @@ constexpr double kTightestDualTolerance = 1e-10;
 // of an engine's LPs combine the costs: slopes of 3.4e-7 and -4.1e-7 of a
 // piecewise-linear term over 2.9e7 each left SCIP at 1e-7 one unit short.
 // `obj_scale`: the engine is given the objective times this, and `tol` and
-// the result are in its units; `least`, where given, gets the least small
-// cost below ten times `tol` in those units (ten times `tol` where none is).
-double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale = 1.0, double *least = nullptr);
+// the result are in its units; `least_far`, where given, gets the least
+// small cost below ten times `tol` over a far direction (least_small_cost)
+// in those units (ten times `tol` where none is).
+double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale = 1.0, double *least_far = nullptr);
 
 }  // namespace xrv

@@ -103,7 +103,7 @@ class Boxes {
   double gain(double from, double to) const { return sense_ * (from - to); }
 
   // What counts as the same optimum.
-  double tol(double f) const { return gap_allowed(es_.job.env, s_, f, f); }
+  double tol(double f) const { return objective_tolerance(es_.job.env, s_, f); }
 
   // Largest magnitude of x over the columns without a finite bound.
   double open_extent(const std::vector<double> &x) const {

@@ -114,7 +114,15 @@
 //            miss leave the pool.
 //  bound check [solve/engine_solve.cpp]
 //    when:   an OPTIMAL answer.
-//    proves: its bound within the gap asked for (else SUBOPTIMAL).
+//    proves: its bound within the gap asked for (else SUBOPTIMAL), and the
+//            search's resolution (HiGHS closes nodes within its MIP
+//            feasibility tolerance of the incumbent, SCIP within its
+//            epsilon) within that gap, unless the objective moves in steps
+//            beyond it or its costs over the columns' ranges bound it there;
+//            else solved again with the objective scaled up, as far as the
+//            costs allow, else SUBOPTIMAL.
+//    costs:  a pass over the costs; one more solve where the resolution
+//            falls short.
 //  single-column check [solve/engine_solve.cpp]
 //    when:   an OPTIMAL answer (the moves not under a callback adding lazy
 //            rows).

@@ -22,12 +22,33 @@ void Evidence::add_bound(double b, int sense) {
   if (!has_bound() || sense * (b - bound) > 0) bound = b;
 }
 
-double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound) {
+namespace {
+
+// The rounding allowed an objective's value beside its terms: a thousand
+// units in the last place of their sum of magnitudes (an engine sums them
+// in another order, over its presolved model, in its units).
+constexpr double kObjectiveRounding = 1000 * 1.1102230246251565e-16;
+
+}  // namespace
+
+double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
   const ParamIds &P = param_ids();
-  const double cmax = largest_cost(s);
   const double size = std::max(std::fabs(obj), std::fabs(bound));
-  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size,
-                   env->getd(P.FeasibilityTol) * std::max(std::fabs(obj), std::min(1.0, cmax))});
+  double terms = size;
+  if (x) {
+    terms = std::fabs(s.objcon);
+    for (size_t j = 0; j < s.obj.size(); ++j) terms += std::fabs(s.obj[j] * x[j]);
+    for (size_t k = 0; k < s.qobj.size(); ++k)
+      terms += std::fabs(s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]]);
+    terms = std::max(terms, size);
+  }
+  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size, env->getd(P.FeasibilityTol) * std::fabs(obj),
+                   kObjectiveRounding * terms});
+}
+
+double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj) {
+  const ParamIds &P = param_ids();
+  return std::max(gap_allowed(env, s, obj, obj), env->getd(P.FeasibilityTol) * std::min(1.0, deciding_cost(s)));
 }
 
 void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
@@ -44,7 +65,7 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
   // A point beyond the bound shows the bound wrong.
   if (point && ev.has_bound()) {
     const double best = ev.points[0].first;
-    if (sense * (ev.bound - best) > gap_allowed(env, *es.job.store, best, ev.bound)) {
+    if (sense * (ev.bound - best) > objective_tolerance(env, *es.job.store, best)) {
       ctx.log(format("A point of the model with the objective %.10g beats the bound %.10g: the bound is not "
                      "taken\n",
                      best, ev.bound));
@@ -80,8 +101,12 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
     return;
   }
   if (ev.infeasible) ctx.log("A point of the model contradicts the verdict of infeasibility: it is not taken\n");
-  if (point && ev.has_bound() && std::fabs(ev.points[0].first - ev.bound) <=
-                                     gap_allowed(env, *es.job.store, ev.points[0].first, ev.bound) * (1 + 1e-9)) {
+  // (A point that beats the bound within the tolerances beats it by its
+  // rows' tolerances only: the bound stands, and the optimum with it.)
+  if (point && ev.has_bound() &&
+      sense * (ev.points[0].first - ev.bound) <=
+          gap_allowed(env, *es.job.store, ev.points[0].first, ev.bound, ev.points[0].second.data()) *
+              (1 + 1e-9)) {
     with_points(XRV_OPTIMAL);
     return;
   }
@@ -107,7 +132,7 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
   // where the model's own solve, at bounds beyond what the tolerances
   // hold, ends infeasible).
   bool better = false;
-  const double same = point ? gap_allowed(es.job.env, *es.job.store, r.objval, r.objval) : 0.0;
+  const double same = point ? objective_tolerance(es.job.env, *es.job.store, r.objval) : 0.0;
   for (const auto &p : more)
     better = better || (point ? sense * (p.first - r.objval) < -same
                               : !(r.status == XRV_UNBOUNDED && !r.unbounded_unchecked));
@@ -130,8 +155,13 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
       // An LP's bound is its dual solution's, which the engine's status
       // flags have checked; a search's bound is the one it reports.
       const bool search = r.is_mip || es.plan.engine == Engine::SCIP;
-      allowed = point && (!search || std::fabs(r.objval - r.objbound) <=
-                                         gap_allowed(es.job.env, *es.job.store, r.objval, r.objbound) * (1 + 1e-9));
+      // The point no worse than the bound beyond the gap, nor better than it
+      // beyond the tolerances (a bound it beats further is no bound).
+      const ModelStore &s = *es.job.store;
+      const double apart = sense * (r.objval - r.objbound);
+      const double *x = r.x.size() >= s.obj.size() ? r.x.data() : nullptr;
+      allowed = point && (!search || (apart <= gap_allowed(es.job.env, s, r.objval, r.objbound, x) * (1 + 1e-9) &&
+                                      -apart <= objective_tolerance(es.job.env, s, r.objval)));
       break;
     }
     case XRV_UNBOUNDED: allowed = !r.unbounded_unchecked; break;

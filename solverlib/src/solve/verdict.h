@@ -74,14 +74,23 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r);
 // relaxation's): one better than the answer's decides again with them.
 void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::vector<double>>> &more = {});
 
-// How far an objective and a bound may lie apart for an optimum of the
-// model `s`, and two objective values of its points and still be the same:
-// MIPGap relative, MIPGapAbs, and FeasibilityTol of the objective or of the
-// model's largest cost where that is below 1 (within the feasibility
-// tolerances a point moves the objective by about that much: a solution
-// polished to hold its rows).  No absolute allowance of its own, so that an
-// objective of 1e-6 from costs of 1e-9 is held to the gap asked for as one
-// of 1 is.
-double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound);
+// How far an objective (of the point `x`, where given) may lie from a bound
+// on its worse side for an optimum of the model `s`: MIPGap relative to
+// the larger of the two, MIPGapAbs, FeasibilityTol relative to the
+// objective (a point polished onto its rows, or an objective SCIP holds
+// through a row of its own, moves about that much), and the rounding of
+// the objective's own terms (of x's terms, else of the two values).  No
+// absolute allowance: HiGHS stops once its bound is within 1e-6 of its
+// incumbent, and over costs of 1e-9 beside a cost of 1 an allowance of
+// FeasibilityTol times the largest cost passed answers 25 % and more from
+// their bound.
+double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
+
+// How far two objective values of points of the model `s` may lie apart
+// and be the same, or a point beat a bound and the bound stand: the gap,
+// and FeasibilityTol of the largest cost that decides the answer where
+// that is below 1 (deciding_cost, model_scale.h): within the feasibility
+// tolerances a point moves the objective by about that much.
+double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj);
 
 }  // namespace xrv

@@ -513,7 +513,7 @@ int XRVsetobjectivesq(XRVmodel *model, int sense, int lnz, int *lind, double *lv
                 format("Invalid curvature %d (1 sum of squares, -1 its negation, 0 unknown)", qsign));
   if (int rc = check_terms(model, lnz, lind, lval)) return rc;
   if (int rc = check_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
-  if (int rc = check_coef(model, constant, "objective constant")) return rc;
+  if (int rc = check_objective_constant(model, constant)) return rc;
   auto &no = model->pending.next_obj;
   no.seq = ++model->pending.obj_seq;
   no.sense = sense;

@@ -158,4 +158,17 @@ int check_coef(XRVmodel *model, double v, const char *what) {
   return 0;
 }
 
+std::string objective_constant_fault(double v) {
+  if (std::isnan(v)) return "Invalid objective constant: NaN";
+  if (!(std::fabs(v) < XRV_INFINITY))
+    return format("Invalid value %s for the objective constant (an objective constant must be finite)",
+                  v > 0 ? "+infinity" : "-infinity");
+  return "";
+}
+
+int check_objective_constant(XRVmodel *model, double v) {
+  const std::string fault = objective_constant_fault(v);
+  return fault.empty() ? 0 : fail(model, XRV_ERROR_INVALID_ARGUMENT, fault);
+}
+
 }  // namespace xrv

@@ -44,5 +44,12 @@ int check_lower_bound(XRVmodel *model, double v, int col);
 int check_upper_bound(XRVmodel *model, double v, int col);
 // A coefficient (or another value that must be a number): finite.
 int check_coef(XRVmodel *model, double v, const char *what);
+// An objective's constant: a number below the library's infinity, as an
+// objective coefficient is (1e100 was kept as infinity without a word, and
+// a solve answered OPTIMAL with the objective +infinity).
+int check_objective_constant(XRVmodel *model, double v);
+// The same for a constant `v` read from a file: the text of the fault, or
+// an empty one.
+std::string objective_constant_fault(double v);
 
 }  // namespace xrv

@@ -231,6 +231,11 @@ struct SolveResult {
   // tolerance in the model's own units.
   double dual_tol = std::numeric_limits<double>::quiet_NaN();
   double obj_scale = 1.0;
+  // How far below its incumbent's objective the engine's search closes a
+  // node as no better (HiGHS: its MIP feasibility tolerance; SCIP: its
+  // epsilon), in the units of the objective it was given; 0 where its
+  // bound is the LP's own.  Its bound holds only to that much.
+  double obj_resolution = 0.0;
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;

@@ -172,7 +172,7 @@ int XRVsetobjectiven(XRVmodel *model, int index, int priority, double weight, do
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 "Invalid relative tolerance (a finite value of 0 or more expected)");
   if (int rc = check_name(model, name)) return rc;
-  if (int rc = check_coef(model, constant, "objective constant")) return rc;
+  if (int rc = check_objective_constant(model, constant)) return rc;
   if (int rc = check_terms(model, lnz, lind, lval)) return rc;
   try {
     PendingObjN op;

@@ -492,13 +492,6 @@ double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelK
   return kind.mip ? dual_tolerance_for(s, tol, obj_scale, least) : tol;
 }
 
-double engine_objective_scale(const HighsModel &hm) {
-  double cmax = 0.0;
-  for (double c : hm.lp_.col_cost_) cmax = std::max(cmax, std::fabs(c));
-  for (double q : hm.hessian_.value_) cmax = std::max(cmax, std::fabs(q));
-  return small_objective_scale(cmax);
-}
-
 void scale_engine_objective(HighsModel &hm, double scale) {
   for (double &c : hm.lp_.col_cost_) c *= scale;
   hm.lp_.offset_ *= scale;

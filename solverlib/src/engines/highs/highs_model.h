@@ -61,14 +61,11 @@ double engine_mip_tol(const XRVenv *env);
 // it (or for a continuous QP), or the engine's own (1e-7, tighter than the
 // library's default); for a MIP whose data put a smaller cost on a
 // direction, dual_tolerance_for (solve/model_scale.h), whose least small
-// cost goes to `least` where given (infinity where the rule was not asked).
+// cost over a far direction goes to `least` where given (infinity where the
+// rule was not asked).
 double highs_dual_tolerance(const XRVenv *env, const ModelStore &s, const ModelKind &kind, const Variant &v,
                             double obj_scale = 1.0, double *least = nullptr);
 
-// The power of two by which the engine's objective in `hm` is scaled
-// (small_objective_scale, solve/model_scale.h: its costs, the units'
-// columns' included).
-double engine_objective_scale(const HighsModel &hm);
 // Multiplies the costs, the constant and the Hessian of `hm` by `scale`.
 void scale_engine_objective(HighsModel &hm, double scale);
 

@@ -161,16 +161,21 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero, nor such costs, in a MIP");
   }
-  // Costs all far below 1 are handed over scaled up (kSmallObjective); the
-  // engine's objective values, duals and bounds come back divided.
-  const double scale = engine_objective_scale(hm);
+  // Costs that decide the answer all far below 1 are handed over scaled up
+  // (small_objective_scale); the engine's objective values, duals and
+  // bounds come back divided.
+  const double scale = std::isnan(v.obj_scale) ? small_objective_scale(s) : v.obj_scale;
   if (scale != 1.0) {
     scale_engine_objective(hm, scale);
-    ctx.log(format("Costs all below %g: the engine solves the objective times %g, and its objective values "
-                   "below are in those units\n",
+    ctx.log(format("Costs that decide the answer all below %g: the engine solves the objective times %g, and its "
+                   "objective values below are in those units\n",
                    kSmallObjective, scale));
   }
   r.obj_scale = scale;
+  // Its search closes nodes within its MIP feasibility tolerance of the
+  // incumbent (an objective that only takes multiples of a step is the
+  // driver's to recognize: engine_solve.cpp, check_bound).
+  if (kind.mip) r.obj_resolution = engine_mip_tol(env);
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
@@ -191,12 +196,17 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     if (kind.mip && target > -XRV_INFINITY && target < XRV_INFINITY)
       h.setOptionValue("objective_target", target * scale);
   }
-  // A MIP whose data put a cost on a direction below what the engine's
-  // tolerances resolve (a tenth of it under the tightest dual tolerance):
-  // its presolve, which reduced such models to nothing, takes the cost for
-  // zero whatever tolerance it is given (costs that cancel to 3.8e-10 a
-  // unit along x0 = 1 + 0.296 x1 over a reach of 3e8: OPTIMAL 13386.62 for
-  // 13386.50), where its search without it settles them.
+  // A MIP whose data put a cost below what the engine's tolerances resolve
+  // (a tenth of it under the tightest dual tolerance) on a far direction
+  // (one the rows leave without end, or over which it moves the objective
+  // by more than kFarMove): its presolve, which reduced such models to
+  // nothing, takes the cost for zero whatever tolerance it is given (costs
+  // that cancel to 3.8e-10 a unit along x0 = 1 + 0.296 x1 over a reach of
+  // 3e8: OPTIMAL 13386.62 for 13386.50), where its search without it
+  // settles them.  Elsewhere presolve stays: a cost it takes for zero moves
+  // the objective less than its gap notices (a column in no row, columns
+  // whose room the rows bound, a lot sizing's production and stock of
+  // costs 1e-10: 2.95 times as slow without it).
   if (kind.mip && !v.presolve_off && least_cost < 10 * kTightestDualTolerance) {
     ctx.log("Costs below what the engine's tolerances resolve: solved without presolve\n");
     h.setOptionValue("presolve", "off");

@@ -217,19 +217,22 @@ int Run::build() {
   // (solve/zero_entries.h).  SCIP alone answered 328 of the 600 models of
   // the cross-check's class y (entries of 1e-9 to 1e-10) wrongly at its
   // default epsilon, 1 at 1e-12 (its presolve, at values of 6e10).
-  if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry)
+  if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry) {
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", eps), "numerics/epsilon");
+    epsilon = eps;
+  }
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
   const bool maximize = s.modelsense == XRV_MAXIMIZE;
   call(a->SCIPsetObjsense(scip, maximize ? SCIP_OBJSENSE_MAXIMIZE : SCIP_OBJSENSE_MINIMIZE),
        "SCIPsetObjsense");
-  // Costs all far below 1 go over scaled up (small_objective_scale); the
-  // objective values that come back are divided again (obj_to_user).
-  obj_scale = small_objective_scale(s);
+  // Costs that decide the answer all far below 1 go over scaled up
+  // (small_objective_scale, or the scale the run asks for); the objective
+  // values that come back are divided again (obj_to_user).
+  obj_scale = std::isnan(variant.obj_scale) ? small_objective_scale(s) : variant.obj_scale;
   if (obj_scale != 1.0)
-    ctx.log(format("Costs all below %g: the engine solves the objective times %g, and its objective values "
-                   "below are in those units\n",
+    ctx.log(format("Costs that decide the answer all below %g: the engine solves the objective times %g, and its "
+                   "objective values below are in those units\n",
                    kSmallObjective, obj_scale));
   job.result->obj_scale = obj_scale;
   if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");

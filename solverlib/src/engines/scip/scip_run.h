@@ -13,6 +13,7 @@
 //  - A run belongs to the thread that made it: what SCIP and its LP solver
 //    print on that thread past the message handler goes to its log.
 #pragma once
+#include "core/magnitudes.h"
 #include "engines/scip/scip_api.h"
 #include "solve/engine.h"
 #include "solve/kind_units.h"
@@ -20,6 +21,7 @@
 #include "solve/solve_callback.h"
 #include "solve/solve_job.h"
 
+#include <cmath>
 #include <mutex>
 #include <unordered_map>
 #include <string>
@@ -148,9 +150,16 @@ class Run final : public GlobalTarget, public CbActions {
   int build_failed();
   double to_user(double v) const;
   // The model's objective value of an engine objective value (the engine's
-  // objective is the model's times obj_scale, small_objective_scale).
-  double obj_to_user(double v) const { return to_user(v) / obj_scale; }
+  // objective is the model's times obj_scale, small_objective_scale); the
+  // engine's infinity (no bound known) stays the library's, unscaled.
+  double obj_to_user(double v) const {
+    const double u = to_user(v);
+    return std::fabs(u) < XRV_INFINITY ? u / obj_scale : u;
+  }
   double obj_scale = 1.0;
+  // SCIP's epsilon, within which it takes two values for the same (a node
+  // whose bound is within it of the incumbent's objective is closed).
+  double epsilon = kEngineZeroEntry;
   // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
   void values(SCIP_SOL *sol, std::vector<double> &x);
   // Adds `row` as a linear constraint over the original (or, in a

@@ -202,8 +202,9 @@ int Run::set_params() {
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
     call(a->SCIPsetRealParam(scip, "limits/primal", target * obj_scale), "limits/primal");
+  // (Not over a box of the model: a box's bound is no bound of the model.)
   const double bd = env->getd(P.BestBdStop);
-  if (bd > -XRV_INFINITY && bd < XRV_INFINITY)
+  if (bd > -XRV_INFINITY && bd < XRV_INFINITY && !ctx.boxed)
     call(a->SCIPsetRealParam(scip, "limits/dual", bd * obj_scale), "limits/dual");
   const double heur = env->getd(P.Heuristics);
   if (heur <= 0.0)
@@ -414,6 +415,8 @@ int Run::solve() {
   SolveResult &r = *job.result;
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
+  r.obj_scale = obj_scale;
+  r.obj_resolution = epsilon;
   // Asked to stop before the engine started (building may have ended early
   // for it), or no time left to start it.
   if (ctx.stopping()) {
