@@ -217,7 +217,10 @@ int Run::build() {
   // (solve/zero_entries.h).  SCIP alone answered 328 of the 600 models of
   // the cross-check's class y (entries of 1e-9 to 1e-10) wrongly at its
   // default epsilon, 1 at 1e-12 (its presolve, at values of 6e10).
-  if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry)
+  // Rows whose smallest entries matter go lifted (zero_entries.h), and
+  // the epsilon follows the entries as SCIP gets them.
+  const EngineRows lift = engine_rows(s, env->getd(param_ids().FeasibilityTol));
+  if (const double eps = zero_entry_threshold(lift.least); eps < kEngineZeroEntry)
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", eps), "numerics/epsilon");
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
@@ -313,10 +316,11 @@ int Run::build() {
     if (stop_building()) return 0;
     rv.clear();
     rc.clear();
+    const double k_i = lift.scale.empty() ? 1.0 : lift.scale[(size_t)i];
     for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
       if (s.rval[k] == 0.0) continue;
       rv.push_back(vars[s.rind[k]]);
-      rc.push_back(s.rval[k]);
+      rc.push_back(s.rval[k] * k_i);
     }
     double lo = -inf_, up = inf_;
     const double rhs = to_engine(s.rhs[i]);
@@ -333,6 +337,9 @@ int Run::build() {
     if (lo >= inf_ || up <= -inf_) {  // no value meets it
       lo = 1;
       up = 0;
+    } else {
+      if (lo > -inf_) lo *= k_i;
+      if (up < inf_) up *= k_i;
     }
     SCIP_CONS *c = nullptr;
     if (call(a->SCIPcreateConsBasicLinear(scip, &c, name_of('r', i), (int)rv.size(), rv.data(), rc.data(), lo, up),
