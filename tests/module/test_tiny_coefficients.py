@@ -280,6 +280,7 @@ def test_a_tiny_entry_on_a_bounded_column_leaves_the_first_box_alone(env, tmp_pa
         m.addConstr(z + w >= 0)
         m.addConstr(100 * u + entry * c <= 50)
         m.setObjective(z + u - c)
+        (tmp_path / "solve.log").unlink(missing_ok=True)
         text = solve_logged(m, tmp_path)
         assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-102.0, abs=1e-6)
         boxes.append(re.findall(r"Columns boxed at (\S+) ", text)[:1])
