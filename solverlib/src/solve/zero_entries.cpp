@@ -87,6 +87,8 @@ double zero_entry_threshold(double least) {
   return std::max(kLeastEngineEntry, least / 2);
 }
 
+bool engines_drop_entries(const ModelStore &s) { return least_entry(s) <= kLeastEngineEntry; }
+
 EngineRows engine_rows(const ModelStore &s, double feastol) {
   EngineRows out;
   double least = HUGE_VAL;

@@ -8,13 +8,12 @@
 // the engines multiplied by a power of two that lifts its least entry above
 // kEngineZeroEntry, as far as its largest entry and sides stay below
 // kRowLiftLimit (engine_rows): the engines then take every entry of it at
-// their defaults.  Left as they were, such entries were lost: max x with
-// x - 1e-12 y <= 0 over y in [0, 2e9] came back OPTIMAL 0 for 0.002, and
-// HiGHS's MIP search without presolve, given entries of 1e-12 to 1e-10
-// below its default threshold, called feasible MILPs infeasible (3 x0 +
-// 1.39e-12 x1 = -2 over x1 >= -1.74e9) and cut off optima; multiplied by
-// 2048, 256 or 16 it answered them right.  Engine duals of such rows are
-// multiplied back.
+// their defaults.  Left as they were, entries of 1e-12 and less were lost:
+// max x with x - 1e-12 y <= 0 over y in [0, 2e9] came back OPTIMAL 0 for
+// 0.002 from SCIP (HiGHS's LP: SUBOPTIMAL).  Engine duals of such rows are
+// multiplied back.  HiGHS's MIP search loses more, whatever the rows are
+// multiplied by (mip_scaling, engines/highs/highs_model.h): its MIPs where
+// that matters go to SCIP.
 //
 // Every other entry goes as it is: the threshold each engine gets for a
 // model lies just below the least entry it is given (at least
@@ -40,6 +39,11 @@ double least_entry(const ModelStore &s);
 // in a model whose least entry is `least`: its default where `least` lies
 // above it, else half of `least`, at least kLeastEngineEntry.
 double zero_entry_threshold(double least);
+
+// Whether `s` holds entries at or below kLeastEngineEntry as given: the
+// engines drop them where their rows are not lifted (engine_rows says which
+// are; HiGHS's IIS takes the rows as given).
+bool engines_drop_entries(const ModelStore &s);
 
 // The rows of `s` as the engines get them, under a feasibility tolerance
 // `feastol`.
