@@ -190,6 +190,30 @@ def test_an_entry_below_1e_12_keeps_its_row_over_a_free_column(engine, m, vt):
     assert 5e-13 * x.X <= -0.001 + 1e-9 and x.X + y.X >= -2e10 - 1e-6 * 2e10
 
 
+def test_a_lifted_row_beside_a_cost_of_1e_9(engine, m):
+    # The cross-check's class y, seed 179: min -x1 - 3 x3 + 1.75e-9 x2 - 4 x4
+    # - 4 x5 over 7.97e-10 x0 >= 3.15e-4 (x0 free), x0 - 2 x1 <= 2.22e6,
+    # 2.14e-10 x2 + 10 x3 >= -0.164 (x2 within +-6.18e9), 2 x3 + x4 + 3 x1
+    # = 2, -2 x4 <= 6: x3 = 1 lets x2 reach -6.18e9, the optimum -53.815.
+    # With its first rows lifted to entries of 3e-9 and its epsilon at 1e-9,
+    # SCIP's presolve kept x3 = 0 (-49.34, called optimal).
+    x0 = m.addVar(lb=-I)
+    x1 = m.addVar(ub=3, vtype="I")
+    x2 = m.addVar(lb=-6.18e9, ub=6.18e9)
+    x3 = m.addVar(ub=2, vtype="I")
+    x4 = m.addVar(lb=-2, ub=2, vtype="I")
+    x5 = m.addVar(ub=10)
+    m.addConstr(7.97e-10 * x0 >= 0.000315)
+    m.addConstr(x0 - 2 * x1 <= 2.22e6)
+    m.addConstr(2.14e-10 * x2 + 10 * x3 >= -0.164)
+    m.addConstr(-2 * x4 <= 6)
+    m.addConstr(2 * x3 + x4 + 3 * x1 == 2)
+    m.setObjective(-x1 - 3 * x3 + 1.75e-9 * x2 - 4 * x4 - 4 * x5)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-53.815, rel=1e-9)
+
+
 def pinned_column(m):
     """A column fixed at 0 whose entry of 5e8 beside a tiny one keeps its
     row from being lifted (the lift would take 5e8 past 1e9)."""

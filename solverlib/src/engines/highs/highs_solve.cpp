@@ -289,6 +289,14 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     return EngineOutcome::done();
   }
   set_zero_entry_threshold(hm, h);
+  if (!lift.scale.empty()) {
+    // The threshold the entries as given set: lifted rows' entries lie far
+    // above it, as the others' did before, where the engine's numerics
+    // were measured (its MIP search compares values to it).
+    double threshold = kEngineZeroEntry;
+    h.getOptionValue("small_matrix_value", threshold);
+    h.setOptionValue("small_matrix_value", std::min(threshold, zero_entry_threshold(least_entry(s))));
+  }
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(

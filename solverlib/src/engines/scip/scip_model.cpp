@@ -217,10 +217,12 @@ int Run::build() {
   // (solve/zero_entries.h).  SCIP alone answered 328 of the 600 models of
   // the cross-check's class y (entries of 1e-9 to 1e-10) wrongly at its
   // default epsilon, 1 at 1e-12 (its presolve, at values of 6e10).
-  // Rows whose smallest entries matter go lifted (zero_entries.h), and
-  // the epsilon follows the entries as SCIP gets them.
+  // Rows whose smallest entries matter go lifted (zero_entries.h), far
+  // above the epsilon the entries as given set: at its default of 1e-9
+  // beside lifted entries of 3e-9, SCIP's presolve put a MILP's optimum 4.5
+  // off (class y, seed 179), where the epsilon below the entries answered it.
   const EngineRows lift = engine_rows(s, env->getd(param_ids().FeasibilityTol));
-  if (const double eps = zero_entry_threshold(lift.least); eps < kEngineZeroEntry)
+  if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry)
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", eps), "numerics/epsilon");
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
