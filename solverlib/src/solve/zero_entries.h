@@ -7,21 +7,22 @@
 // more than the feasibility tolerance over their columns' ranges goes to
 // the engines multiplied by a power of two that lifts its least entry above
 // kEngineZeroEntry, as far as its largest entry and sides stay below
-// kRowLiftLimit (engine_rows): the engines then take every entry of it at
-// their defaults.  Left as they were, entries of 1e-12 and less were lost:
-// max x with x - 1e-12 y <= 0 over y in [0, 2e9] came back OPTIMAL 0 for
-// 0.002 from SCIP (HiGHS's LP: SUBOPTIMAL).  Engine duals of such rows are
-// multiplied back.  HiGHS's MIP search loses more, whatever the rows are
-// multiplied by (mip_scaling, engines/highs/highs_model.h): its MIPs where
-// that matters go to SCIP.
+// kRowLiftLimit (engine_rows): the engines then take every entry of it,
+// whatever their threshold.  Left as they were, entries of 1e-12 and less
+// were lost: max x with x - 1e-12 y <= 0 over y in [0, 2e9] came back
+// OPTIMAL 0 for 0.002 from SCIP (HiGHS's LP: SUBOPTIMAL).  Engine duals of
+// such rows are multiplied back.  HiGHS's MIP search loses more, whatever
+// the rows are multiplied by (mip_scaling, engines/highs/highs_model.h):
+// its MIPs where that matters go to SCIP.
 //
-// Every other entry goes as it is: the threshold each engine gets for a
-// model lies just below the least entry it is given (at least
-// kLeastEngineEntry).  A model whose engine rows still hold entries at or
-// below that loses them: an engine's INFEASIBLE over it stands only with a
-// certificate checked in the model's own coefficients, and where one of the
-// lost entries can move its row by more than the feasibility tolerance, an
-// engine's bound is no bound of the model (settle_over_dropped_entries).
+// Every other entry goes as it is, and the threshold each engine gets for
+// a model lies just below its least entry as given (at least
+// kLeastEngineEntry), lifted rows or not.  A model whose engine rows still
+// hold entries at or below that loses them: an engine's INFEASIBLE over it
+// stands only with a certificate checked in the model's own coefficients,
+// and where one of the lost entries can move its row by more than the
+// feasibility tolerance, an engine's bound is no bound of the model
+// (settle_over_dropped_entries).
 #pragma once
 #include "store/model_store.h"
 
