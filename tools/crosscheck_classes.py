@@ -114,6 +114,14 @@ Classes (the columns without a finite bound in each):
      (gen_tiny_mip), solved with MIPGapAbs 0; oracle: the model with its
      costs as drawn (enumeration or scipy), its optimum times the factor;
      judged in those units, relative to the optimum
+  Z  matrix entries of 1e-13 to 1e-9 (LPs and MILPs), those of 1e-12 and
+     less dropped by both engines whatever threshold they get: x - a y <= 0
+     (or = 0) with y reaching far, where a model without the entry caps x
+     at 0; a x + y >= b over x reaching b / a; c x0 + a x1 = h tying a
+     bounded x0 to an integer x1 with one far bound; and class y's rows
+     a t <= -b and a x0 + k y >= -r at these entries; every third pair of
+     seeds with Presolve 0 (gen_dropped_entries); oracle: branch and bound
+     over the rationals with the exact simplex (dropped_entries_oracle)
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -136,7 +144,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyCDEGMNOABFH --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyZCDEGMNOABFH --timelimit 10
 """
 import argparse
 import collections
@@ -912,6 +920,17 @@ class Kinds(Linear):
         return v if v is None else (v[0], f"{model.data['kind']}: {v[1]}")
 
 
+class WithParams(Linear):
+    """Linear, each model solved with the parameters of its
+    prob.data["params"] (none: the class's environment)."""
+
+    def solve(self, tx, env, model, timelimit):
+        params = model.data.get("params")
+        if params:
+            env = tx.Env(params={"OutputFlag": 0, **params})
+        return cm.solve_problem(tx, env, model, timelimit)
+
+
 class Precomputed(Class):
     def __init__(self, gens):
         self.gens = gens
@@ -1194,6 +1213,7 @@ CLASSES = {
     "w": Kinds(cm.gen_tan_branch, cm.tan_branch_oracle, 1e-5),
     "x": Linear(cm.gen_tiny_costs, cm.tiny_costs_oracle),
     "y": Linear(cm.gen_tiny_entries, cm.tiny_entries_oracle),
+    "Z": WithParams(cm.gen_dropped_entries, cm.dropped_entries_oracle),
     "A": Kinds(cm.gen_large_dual, cm.large_dual_oracle),
     "H": Kinds(cm.gen_large_cancel, cm.large_dual_oracle),
     "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
@@ -1232,6 +1252,7 @@ TITLES = {
     "w": "tan, ranges holding a pole (branch rule)",
     "x": "MILP, costs below 1e-6 on far columns",
     "y": "LP/MILP, matrix entries of 1e-9 to 1e-10",
+    "Z": "LP/MILP, entries of 1e-13 to 1e-9, far reach",
     "A": "LP/MILP, a large dual beside a free column",
     "H": "LP/MILP, free chains, costs 1e3..3e7 cancel",
     "B": "MILP, costs below 1e-6 on integer columns",
@@ -1406,7 +1427,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyCDEGMNOABFH")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyZCDEGMNOABFH")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

@@ -3121,3 +3121,216 @@ def tiny_entries_oracle(prob):
     if best is None:
         return Truth("infeasible")
     return Truth("optimal", value=float(best[0] + Fraction(prob.objcon)), point=[float(v) for v in best[1]])
+
+
+# ---------------------------------------------------------------------------
+# Matrix entries of 1e-13 to 1e-9 (gen_dropped_entries, dropped_entries_oracle).
+# Entries of 1e-12 and less both engines drop whatever threshold they are
+# given; those just above it they take but barely see.  A model holds one or
+# two parts around a tiny entry a, beside a few ordinary columns and rows:
+#   cap    x - a y <= 0 (or = 0) over x in [0, U], y in [0, R] (integer or
+#          continuous), the objective pushing x up: x reaches a R, which a
+#          model without the entry caps at 0 (a R from 1e-8 U to 10 U, R up
+#          to 5e9);
+#   lift   a x + y >= b, y >= 0 with a cost, x in [0, U] (integer or
+#          continuous; U up to 1e13, a far bound): y falls to b - a U;
+#   tie    c x0 + a x1 = h over x0 in [l, u], x1 integer with one far bound
+#          (1e6..5e9) and none on the other side, a cost on x0 pulling x1
+#          towards its bound (or, with a second bound, away from it), rows on
+#          x0 alone (now and then twice the same);
+#   side   a t <= -b over a free column t (or one bounded far out) that a row
+#          t + k y >= -L leaves room for, or not (|t| from b / a up to 5e9);
+#   far    a x0 + k y >= -r over x0 in [-F, F], F from 1e8 to 5e9, with a cost
+#          on x0.
+# The optimum's values stay below 1e10, where the engines' tolerances hold.
+# Every third pair of seeds is solved with Presolve 0 (data["params"]).
+# Oracle: branch and bound over the rationals with the exact simplex
+# (exact_lp) at each node (every double is a rational, so the answer is the
+# model's own); a search past its node budget knows nothing.
+
+DROPPED_KINDS = ("cap", "lift", "tie", "side", "far", "cap+tie", "lift+side", "tie+far")
+
+
+def _dropped(rng):
+    return sig3(10 ** rng.uniform(-13, -9)) * rng.choice([1, -1])
+
+
+def _dropped_part(rng, kind, integer, cols, rows, obj, unanchored, sense):
+    def col(lb, ub, t="C"):
+        cols.append([lb, ub, t])
+        return len(cols) - 1
+
+    def ordinary():
+        t = "I" if integer and rng.random() < 0.6 else "C"
+        y = col(0.0, float(rng.choice([2, 3, 4] if t == "I" else [3, 5, 10])), t)
+        if rng.random() < 0.6:
+            obj[y] = float(rng.choice([-3, -1, 1, 2]))
+        return y
+
+    # The cost c on column j that makes the objective prefer larger values
+    # of it (dir 1) or smaller ones (dir -1), in the model's sense.
+    def push(j, direction, size=1.0):
+        obj[j] = obj.get(j, 0.0) - sense * direction * size
+
+    a = _dropped(rng)
+    if kind == "cap":
+        U = float(rng.choice([1, 2, 5]))
+        reach = U * 10 ** rng.uniform(-8, 1)                # a R
+        R = sig3(min(reach / abs(a), 5e9))
+        yt = "I" if integer and rng.random() < 0.7 else "C"
+        x = col(0.0, U)
+        y = col(0.0, R, yt) if a > 0 else col(-R, 0.0, yt)
+        # x <= a y (or x = a y), written either way round
+        s = rng.choice("<<=")
+        if rng.random() < 0.5:
+            rows.append(({x: 1.0, y: -a}, s, 0.0))
+        else:
+            rows.append(({x: -1.0, y: a}, {"<": ">", "=": "="}[s], 0.0))
+        push(x, 1, float(rng.choice([1, 3])))
+    elif kind == "lift":
+        b = sig3(10 ** rng.uniform(-1, 0))
+        U = sig3(min(b * 10 ** rng.uniform(-1, 1) / abs(a), 1e13))
+        xt = "I" if integer and rng.random() < 0.7 else "C"
+        x = col(0.0, U, xt) if a > 0 else col(-U, 0.0, xt)
+        y = col(0.0, INF if rng.random() < 0.6 else 10.0)
+        rows.append(({x: a, y: 1.0}, ">", b))
+        push(y, -1)
+    elif kind == "tie":
+        lo, up = -float(rng.choice([1, 2, 5])), float(rng.choice([1, 4, 10]))
+        x0 = col(lo, up)
+        F = sig3(10 ** rng.uniform(6, 9.7))
+        low = rng.random() < 0.5                        # x1 >= -F, else x1 <= F
+        x1 = col(-F, INF, "I") if low else col(-INF, F, "I")
+        c = float(rng.choice([1, 2, 3, 5])) * rng.choice([1, -1])
+        h = float(rng.choice([-3, -2, -1, 0, 1, 2, 3])) * (1 + (rng.random() < 0.3) * rng.random())
+        rows.append(({x0: c, x1: a}, "=", sig3(h) if h else 0.0))
+        # an equation pinning x0 would leave x1 a single value, integral or
+        # not by less than the tolerances tell apart
+        unanchored.add(x0)
+        # x0 = (h - a x1) / c: x1 towards its bound raises x0 where a / c
+        # has the bound's sign
+        towards = 1 if (a / c > 0) == low else -1
+        if rng.random() < 0.8:
+            push(x0, towards, float(rng.choice([1, 3])))
+        else:
+            G = sig3(10 ** rng.uniform(6, 9.7))
+            cols[x1][1 if low else 0] = G if low else -G
+            push(x0, -towards, float(rng.choice([1, 3])))
+        bound_row = ({x0: -1.0}, "<", -lo + float(rng.choice([0, 3]))) if rng.random() < 0.5 else \
+            ({x0: 1.0}, "<", up + float(rng.choice([0, 1])))
+        rows.append(bound_row)
+        if rng.random() < 0.5:
+            rows.append(bound_row)
+    elif kind == "side":
+        b = sig3(10 ** rng.uniform(-4, 0))
+        M = b / abs(a)                                   # |t| at least this
+        if M > 5e8:
+            b = sig3(5e8 * abs(a) * rng.uniform(0.01, 1))
+            M = b / abs(a)
+        side = rng.choice([1, -1])                       # t >= M (1) or t <= -M (-1)
+        far = sig3(M * 10 ** rng.uniform(0.2, 1.3)) if rng.random() < 0.3 else INF
+        t = col(-far if side < 0 else -INF, far if side > 0 else INF)
+        if (a > 0) == (side > 0):
+            rows.append(({t: a}, ">", b))
+        else:
+            rows.append(({t: a}, "<", -b))
+        y = ordinary()
+        k = float(rng.choice([1, 2, 5]))
+        L = sig3(M * (10 ** rng.uniform(0.2, 1.3) if rng.random() < 0.7 else rng.uniform(0.05, 0.7)))
+        rows.append(({t: 1.0, y: -k}, "<", L) if side > 0 else ({t: 1.0, y: k}, ">", -L))
+    else:  # far
+        F = sig3(10 ** rng.uniform(8, 9.7))
+        x0 = col(-F, F)
+        y = ordinary()
+        k = float(rng.choice([1, 10, 1e3]))
+        r = sig3(abs(a) * F * rng.uniform(0.1, 0.9))
+        rows.append(({x0: a, y: k}, ">", -r))
+        # the cost pushes x0 towards the side where the row caps it
+        push(x0, -1 if a > 0 else 1, sig3(10 ** rng.uniform(-9, -5)))
+
+
+def gen_dropped_entries(seed):
+    rng = random.Random(seed)
+    kind = DROPPED_KINDS[seed % len(DROPPED_KINDS)]
+    integer = (seed // len(DROPPED_KINDS)) % 2 == 1
+    presolve0 = (seed // (2 * len(DROPPED_KINDS))) % 3 == 2
+    sense = rng.choice([MIN, MAX])
+    cols, rows, obj, unanchored = [], [], {}, set()
+    for part in kind.split("+"):
+        _dropped_part(rng, part, integer, cols, rows, obj, unanchored, sense)
+    motif = len(cols)
+    for _ in range(rng.randint(1, 2)):
+        t = "I" if integer and rng.random() < 0.5 else "C"
+        lo, hi = rng.choice([(-2.0, 2.0), (0.0, 3.0)] if t == "I" else [(-5.0, 5.0), (0.0, 10.0), (0.0, 4.0)])
+        cols.append([lo, hi, t])
+        obj[len(cols) - 1] = float(rng.choice([-4, -1, 1, 3]))
+    plain = [j for j in range(len(cols))
+             if j >= motif or (cols[j][0] >= -10 and cols[j][1] <= 10 and j not in unanchored)]
+    anchor = {j: float(rng.randint(int(max(cols[j][0], -3)), int(min(cols[j][1], 3)))) for j in plain}
+    rows += anchored_rows(rng, anchor, plain, rng.randint(1, 2), tight=0.1)
+    prob = Problem(cols, rows, {j: c for j, c in obj.items() if c != 0.0}, sense)
+    prob.data = dict(kind=kind + (" MILP" if any(t in INTEGRAL for _, _, t in cols) else " LP"),
+                     params={"Presolve": 0} if presolve0 else {})
+    return prob
+
+
+def _fraction_floor(v):
+    return v.numerator // v.denominator
+
+
+def exact_milp(cols, rows, obj, sense, nodes=400):
+    """The MILP (cols [lb, ub, type]) by branch and bound over the
+    rationals, each node's LP by exact_lp, depth first: ("optimal", value,
+    point), ("infeasible", None, None), ("unbounded", point, ray) where the
+    relaxation has a ray and a node an integer point (Meyer: rational
+    data), or ("unknown", None, None) past `nodes` nodes."""
+    ints = [j for j, c in enumerate(cols) if c[2] in INTEGRAL]
+    st, val, pt = exact_lp(cols, rows, obj, sense)
+    if st == "infeasible":
+        return st, None, None
+    ray = pt if st == "unbounded" else None
+    best = None
+    stack = [[list(c) for c in cols]]
+    count = 0
+    while stack:
+        count += 1
+        if count > nodes:
+            return "unknown", None, None
+        node = stack.pop()
+        st, val, pt = exact_lp(node, rows, {} if ray is not None else obj, sense)
+        if st == "infeasible":
+            continue
+        if st == "unbounded":
+            return "unknown", None, None
+        if best is not None and sense * val >= sense * best[0]:
+            continue
+        frac = next((j for j in ints if pt[j].denominator != 1), None)
+        if frac is None:
+            if ray is not None:
+                return "unbounded", pt, ray
+            best = (val, pt)
+            continue
+        f = _fraction_floor(pt[frac])
+        down, upc = [list(c) for c in node], [list(c) for c in node]
+        down[frac][1] = float(f)
+        upc[frac][0] = float(f + 1)
+        # the nearer side last, so that it is searched first
+        nearer_up = pt[frac] - f > Fraction(1, 2)
+        stack += [down, upc] if nearer_up else [upc, down]
+    if best is None:
+        return "infeasible", None, None
+    return "optimal", best[0], best[1]
+
+
+def dropped_entries_oracle(prob):
+    """Branch and bound over the rationals (exact_milp)."""
+    st, a, b = exact_milp(prob.cols, prob.rows, prob.obj, prob.sense)
+    if st == "infeasible":
+        return Truth("infeasible")
+    if st == "unknown":
+        return Truth("unknown", note="the exact search ran out of nodes")
+    if st == "unbounded":
+        t = Truth("unbounded", point=[float(v) for v in a], note=f"ray {fmt([float(v) for v in b])}")
+        t.ray = [float(v) for v in b]
+        return t
+    return Truth("optimal", value=float(a + Fraction(prob.objcon)), point=[float(v) for v in b])

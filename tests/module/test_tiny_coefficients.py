@@ -7,6 +7,7 @@ meets every row with the model's coefficients, and an engine's verdict over
 a model whose entries it still drops is no proof.  Every answer below is
 worked out by hand; the class of random such models (crosscheck_models.py
 gen_tiny_entries) is checked against an exact simplex over the rationals."""
+import re
 from fractions import Fraction
 
 import pytest
@@ -156,49 +157,230 @@ def test_a_ray_whose_columns_move_1e10_apart(engine, m):
 
 
 # ---------------------------------------------------------------------------
-# Entries of 1e-12 and less: the engines still drop them
+# Entries of 1e-12 and less: their rows go to the engines lifted by a power
+# of two where the entries matter; where a row cannot be lifted (its other
+# entries would pass 1e9), the engines drop them, and neither their
+# verdicts nor their bounds are taken
+
+@pytest.mark.parametrize("vt", ["C", "I"])
+@pytest.mark.parametrize("a, sense", [(1e-12, "="), (1e-12, "<"), (1e-13, "="), (-1e-13, "<")])
+def test_an_entry_below_1e_12_reaches_the_engines(engine, m, a, sense, vt):
+    # max x: x - a y (= or <=) 0, x in [0, 1], y reaching 2e9 on a's side:
+    # x = |a| 2e9 at y = +-2e9.  Taken for x (= or <=) 0, the row gave
+    # OPTIMAL 0 with the bound 0.
+    x = m.addVar(ub=1)
+    y = m.addVar(lb=0 if a > 0 else -2e9, ub=2e9 if a > 0 else 0, vtype=vt)
+    m.addConstr(x - a * y == 0) if sense == "=" else m.addConstr(x - a * y <= 0)
+    m.setObjective(x, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(abs(a) * 2e9, rel=1e-6)
+    if vt == "I":
+        assert m.ObjBound == pytest.approx(abs(a) * 2e9, rel=1e-4)
+
+
+@pytest.mark.parametrize("vt", ["C", "I"])
+def test_an_entry_below_1e_12_keeps_its_row_over_a_free_column(engine, m, vt):
+    # 5e-13 x <= -0.001 and x + y >= -2e10: x = -2e9 meets both (the
+    # engines took the first row for 0 <= -0.001: infeasible).
+    x, y, _ = side_model(m, 5e-13, 2e10, vt)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.0, abs=1e-9)
+    assert 5e-13 * x.X <= -0.001 + 1e-9 and x.X + y.X >= -2e10 - 1e-6 * 2e10
+
+
+def test_a_lifted_row_beside_a_cost_of_1e_9(engine, m):
+    # The cross-check's class y, seed 179: min -x1 - 3 x3 + 1.75e-9 x2 - 4 x4
+    # - 4 x5 over 7.97e-10 x0 >= 3.15e-4 (x0 free), x0 - 2 x1 <= 2.22e6,
+    # 2.14e-10 x2 + 10 x3 >= -0.164 (x2 within +-6.18e9), 2 x3 + x4 + 3 x1
+    # = 2, -2 x4 <= 6: x3 = 1 lets x2 reach -6.18e9, the optimum -53.815.
+    # With its first rows lifted to entries of 3e-9 and its epsilon at 1e-9,
+    # SCIP's presolve kept x3 = 0 (-49.34, called optimal).
+    x0 = m.addVar(lb=-I)
+    x1 = m.addVar(ub=3, vtype="I")
+    x2 = m.addVar(lb=-6.18e9, ub=6.18e9)
+    x3 = m.addVar(ub=2, vtype="I")
+    x4 = m.addVar(lb=-2, ub=2, vtype="I")
+    x5 = m.addVar(ub=10)
+    m.addConstr(7.97e-10 * x0 >= 0.000315)
+    m.addConstr(x0 - 2 * x1 <= 2.22e6)
+    m.addConstr(2.14e-10 * x2 + 10 * x3 >= -0.164)
+    m.addConstr(-2 * x4 <= 6)
+    m.addConstr(2 * x3 + x4 + 3 * x1 == 2)
+    m.setObjective(-x1 - 3 * x3 + 1.75e-9 * x2 - 4 * x4 - 4 * x5)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-53.815, rel=1e-9)
+
+
+def pinned_column(m):
+    """A column fixed at 0 whose entry of 5e8 beside a tiny one keeps its
+    row from being lifted (the lift would take 5e8 past 1e9)."""
+    return m.addVar(lb=0, ub=0)
+
 
 @pytest.mark.parametrize("vt", ["C", "I"])
 def test_an_entry_the_engines_drop_leaves_no_infeasible_verdict(engine, m, vt):
-    # 5e-13 x <= -0.001 and x + y >= -2e10: x = -2e9 meets both, but the
-    # engines take the first row for 0 <= -0.001.
-    side_model(m, 5e-13, 2e10, vt)
+    # 5e-13 x + 5e8 w <= -0.001 (w = 0) and x + y >= -2e10: x = -2e9 meets
+    # both, but the engines take the first row for 0 <= -0.001.
+    x = m.addVar(lb=-I)
+    y = m.addVar(ub=5, vtype=vt)
+    w = pinned_column(m)
+    m.addConstr(5e-13 * x + 5e8 * w <= -0.001)
+    m.addConstr(x + y >= -2e10)
+    m.setObjective(y + 0.0)
     m.optimize()
     assert m.Status == XRV.NUMERIC
 
 
 @pytest.mark.parametrize("vt", ["C", "I"])
+def test_a_bound_without_a_dropped_entry_is_not_taken(engine, m, tmp_path, vt):
+    # max x: x - 1e-12 y + 5e8 w <= 0 (w = 0), y in [0, 2e9]: x = 0.002 at
+    # y = 2e9, but the engines see x <= 0 and find 0 with the bound 0.
+    x = m.addVar(ub=1)
+    y = m.addVar(ub=2e9, vtype=vt)
+    w = pinned_column(m)
+    m.addConstr(x - 1e-12 * y + 5e8 * w <= 0)
+    m.setObjective(x, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.SUBOPTIMAL
+    assert -1e-9 <= m.ObjVal <= 0.002 + 1e-9
+    if vt == "I":
+        assert m.ObjBound >= I
+        if engine.name == "HiGHS":
+            assert "its bound is one of another model" in text
+
+
+@pytest.mark.parametrize("vt", ["C", "I"])
 def test_an_infeasibility_without_the_dropped_entries_is_proven(engine, m, tmp_path, vt):
-    # y + z >= 9 over y <= 5, z <= 3 has no point; the row 1e-13 x + y <= 4
-    # beside it (the engine's y <= 4) has nothing to do with it.
+    # y + z >= 9 over y <= 5, z <= 3 has no point; the row 1e-13 x + y +
+    # 5e8 w <= 4 beside it (the engine's y <= 4) has nothing to do with it.
     x = m.addVar(lb=-I)
     y = m.addVar(ub=5)
     z = m.addVar(ub=3, vtype=vt)
-    rows = [m.addConstr(1e-13 * x + y <= 4), m.addConstr(y + z >= 9)]
+    w = pinned_column(m)
+    rows = [m.addConstr(1e-13 * x + y + 5e8 * w <= 4), m.addConstr(y + z >= 9)]
     m.setObjective(y + z)
     text = solve_logged(m, tmp_path, InfUnbdInfo=1)
     assert m.Status == XRV.INFEASIBLE
-    assert "checked in their own coefficients, proves the model infeasible" in text
+    # HiGHS's own certificate of the LP, or one of the rows it takes whole.
+    assert "proves the model infeasible" in text
     if vt == "C":
         f = m.getAttr("FarkasDual", rows)
-        assert exact_farkas_holds([({0: 1e-13, 1: 1.0}, "<", 4.0), ({1: 1.0, 2: 1.0}, ">", 9.0)],
-                                  {0: (-I, I), 1: (0.0, 5.0), 2: (0.0, 3.0)}, f, m.FarkasProof)
+        assert exact_farkas_holds([({0: 1e-13, 1: 1.0, 3: 5e8}, "<", 4.0), ({1: 1.0, 2: 1.0}, ">", 9.0)],
+                                  {0: (-I, I), 1: (0.0, 5.0), 2: (0.0, 3.0), 3: (0.0, 0.0)}, f, m.FarkasProof)
 
 
-def test_a_direction_without_the_dropped_entries_is_no_ray(m, tmp_path):
-    # The MIP of ray_model with a = 1e-13: HiGHS sees x1 in no row, its
-    # relaxation unbounded along it; x1 = -1e22 x2 keeps x2 = 0, the
-    # optimum 0 at x1 = x2 = 0 (the engines' bound does not stand).
-    x1 = m.addVar(lb=-I)
-    x2 = m.addVar(lb=-I, vtype="I")
-    m.addConstr(1e9 * x2 + 1e-13 * x1 == 0)
-    m.addConstr(x2 <= 1000)
-    m.addConstr(1e5 * x2 >= -1000.5)
-    m.setObjective(-1e-8 * x1 + x2)
-    text = solve_logged(m, tmp_path)
-    assert "that is no ray of the model" in text
-    assert m.Status == XRV.SUBOPTIMAL
-    assert m.ObjVal == pytest.approx(0.0, abs=1e-9)
+def test_a_lifted_rows_duals_are_the_models(m):
+    # min y: 1e-13 x + y >= 1 over x in [0, 5e12], y >= 0: x = 5e12 leaves
+    # y = 0.5; the row's dual is 1 (y's cost), x's reduced cost -1e-13
+    # (its upper bound is active), whatever the row was lifted by.
+    x = m.addVar(ub=5e12)
+    y = m.addVar()
+    row = m.addConstr(1e-13 * x + y >= 1)
+    m.setObjective(y + 0.0)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.5, rel=1e-9)
+    assert row.Pi == pytest.approx(1.0, rel=1e-9)
+    assert x.RC == pytest.approx(-1e-13, rel=1e-6)
+
+
+def test_a_tiny_entry_on_a_bounded_column_leaves_the_first_box_alone(env, tmp_path, monkeypatch):
+    # SCIP's boxes for the free columns z and w, w integer (min z over
+    # z >= w - 5, z >= -w: -2 at w = 2 or 3): the first box follows the spread of each row's entries, but
+    # 1e-10 on a column in [0, 100] moves its row by 1e-8 at most, below the
+    # tolerances: the box is the one without it (it was 1e13 beside 1e4, and
+    # a public MIP so changed ran out of time).
+    monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
+    boxes = []
+    for entry in (0.0, 1e-10):
+        m = tavrixpy.Model(env=env)
+        c = m.addVar(ub=100)
+        u = m.addVar(ub=10, vtype="I")
+        z, w = m.addVar(lb=-I), m.addVar(lb=-I, vtype="I")
+        m.addConstr(z - w >= -5)
+        m.addConstr(z + w >= 0)
+        m.addConstr(100 * u + entry * c <= 50)
+        m.setObjective(z + u - c)
+        (tmp_path / "solve.log").unlink(missing_ok=True)
+        text = solve_logged(m, tmp_path)
+        assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-102.0, abs=1e-6)
+        boxes.append(re.findall(r"Columns boxed at (\S+) ", text)[:1])
+        m.dispose()
+    assert boxes[0] and boxes[1] == boxes[0]
+
+
+# ---------------------------------------------------------------------------
+# HiGHS's MIP search loses entries of 1e-9 and less of their row's largest
+# coefficient on a continuous column (its presolve, run or not, multiplies
+# such a row by the inverse of that, and the LPs of its search take the
+# matrix at their own threshold of 1e-9): where they matter, SCIP solves the
+# model.  And an INFEASIBLE of its search without presolve is confirmed.
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+@pytest.mark.parametrize("a", [1.39e-12, 1.39e-11, 1.39e-10])
+def test_an_equation_tying_a_bounded_column_to_a_far_integer(m, tmp_path, a, presolve):
+    # max 3 x0: 3 x0 + a x1 = -2, -x0 <= 4 (twice), x0 in [-1, 4], x1
+    # integer >= -1.74e9: x1 at its bound, 3 x0 = -2 + 1.74e9 a.  HiGHS's
+    # search without presolve (Presolve 0, or the rule for small costs,
+    # which the tie sets off) called it infeasible.
+    x0 = m.addVar(lb=-1, ub=4)
+    x1 = m.addVar(lb=-1.74e9, vtype="I")
+    m.addConstr(3 * x0 + a * x1 == -2)
+    m.addConstr(-x0 <= 4)
+    m.addConstr(-x0 <= 4)
+    m.setObjective(3 * x0, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path, Presolve=presolve)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-2 + 1.74e9 * a, abs=1e-6)
+    assert "solving with SCIP" in text
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_a_row_of_1e9_beside_entries_of_1(m, tmp_path, presolve):
+    # x0 integer in [-20, 20], x1 in [0, 10], x2 free: -x0 + 1e9 x1 + 0.5 x2
+    # <= -499994, x2 <= -1e6; min -1e-11 x2: (0, 0, -1e6) meets both rows
+    # exactly, the optimum 1e-5.  Multiplied by 2^-30, the first row leaves
+    # -x0 and 0.5 x2 at 1e-9 and less, and HiGHS's search without presolve
+    # called the model infeasible.
+    x0 = m.addVar(lb=-20, ub=20, vtype="I")
+    x1 = m.addVar(ub=10)
+    x2 = m.addVar(lb=-I, obj=-1e-11)
+    m.addConstr(-x0 + 1e9 * x1 + 0.5 * x2 <= -499994.0)
+    m.addConstr(x2 <= -1e6)
+    text = solve_logged(m, tmp_path, Presolve=presolve)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1e-5, abs=1e-9)
+    assert "solving with SCIP" in text
+
+
+@pytest.mark.parametrize("feasible", [True, False])
+def test_a_milp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_path, feasible):
+    # x0 integer <= 20, x1 integer >= -20, x2 >= 0, x3 in [-1e6, 20]:
+    # 1e7 x2 + 1e7 x3 <= 307388717.95105445, 100 x0 + x2 >= 1238.78640161711,
+    # 1e7 x0 in [1.2e8, 1.2e8 + 10] (x0 = 12); min -x0 - x2 + 1e-11 x3:
+    # x2 + x3 at its cap, x3 at -1e6, the optimum -1000042.7388817951.  HiGHS
+    # without presolve called it infeasible (a root with a column fixed that
+    # its propagation should not have fixed).  With x0's row made 1e7 x0 in
+    # [1.2e8 + 1, 1.2e8 + 9] there is no point, and the verdict stands (the
+    # run with presolve, which fails on these models, hands them to SCIP).
+    x0 = m.addVar(lb=-I, ub=20, vtype="I")
+    x1 = m.addVar(lb=-20, vtype="I")
+    x2 = m.addVar()
+    x3 = m.addVar(lb=-1e6, ub=20)
+    m.addConstr(1e7 * x2 + 1e7 * x3 <= 307388717.95105445)
+    m.addConstr(100 * x0 + x2 >= 1238.7864016171172)
+    m.addRange(1e7 * x0, 1.2e8 if feasible else 1.2e8 + 1, 1.2e8 + 10 if feasible else 1.2e8 + 9)
+    m.setObjective(-x0 - x2 + 1e-11 * x3)
+    text = solve_logged(m, tmp_path, Presolve=0)
+    assert "infeasible without presolve: confirming with presolve" in text
+    if feasible:
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(-1000042.7388817951, rel=1e-12)
+    else:
+        assert m.Status == XRV.INFEASIBLE
 
 
 # ---------------------------------------------------------------------------
@@ -241,3 +423,44 @@ def test_random_models_around_tiny_entries(env, route, seeds):
             wrong.append((seed, prob.data["kind"], verdict))
     assert kinds == {"optimal", "infeasible", "unbounded"}
     assert not wrong, wrong
+
+
+# ---------------------------------------------------------------------------
+# The cross-check's class of entries of 1e-13 to 1e-9
+# (crosscheck_models.gen_dropped_entries, against branch and bound over the
+# rationals)
+
+def test_the_exact_search_knows_hand_checked_answers():
+    P = cm.Problem
+    # max x: x - 1e-12 y <= 0 over y in [0, 2e9] integer: 0.002.
+    cap = P([[0.0, 1.0, "C"], [0.0, 2e9, "I"]], [({0: 1.0, 1: -1e-12}, "<", 0.0)], {0: 1.0}, cm.MAX)
+    # max 3 x0: 3 x0 + 1.39e-12 x1 = -2 over x1 >= -1.74e9 integer.
+    tie = P([[-1.0, 4.0, "C"], [-1.74e9, cm.INF, "I"]], [({0: 3.0, 1: 1.39e-12}, "=", -2.0)], {0: 3.0}, cm.MAX)
+    # 2 x = 1 over an integer x in [0, 3]: no point.
+    odd = P([[0.0, 3.0, "I"]], [({0: 2.0}, "=", 1.0)], {0: 1.0})
+    for prob, kind, value in [(cap, "optimal", 0.002), (tie, "optimal", -2 + 1.74e9 * 1.39e-12),
+                              (odd, "infeasible", None)]:
+        truth = cm.dropped_entries_oracle(prob)
+        assert truth.kind == kind, truth
+        if value is not None:
+            assert truth.value == pytest.approx(value, rel=1e-15)
+
+
+@pytest.mark.parametrize("route, seeds", [("default", range(0, 64)), ("scip", range(0, 24))])
+def test_random_models_around_dropped_entries(env, route, seeds):
+    # Before the rows were lifted and HiGHS's search was spared the entries
+    # it loses, 7 of the default route's 64 were answered wrongly: feasible
+    # MILPs called INFEASIBLE, optima beaten by 0.06 to 22.
+    kinds, wrong = set(), []
+    for seed in seeds:
+        prob = cm.gen_dropped_entries(seed)
+        truth = cm.dropped_entries_oracle(prob)
+        kinds.add(truth.kind)
+        e = tavrixpy.Env(params={"OutputFlag": 0, **prob.data["params"]}) if prob.data["params"] else env
+        res = cm.solve_problem(tavrixpy, e, prob, 10, route=route)
+        verdict = cm.judge(prob, truth, res)
+        if verdict is not None:
+            wrong.append((seed, prob.data["kind"], verdict))
+    assert kinds == {"optimal", "infeasible"}
+    assert not wrong, wrong
+

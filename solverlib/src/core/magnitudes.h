@@ -120,4 +120,11 @@ constexpr double kEngineZeroEntry = 1e-9;
 // still drop, and their verdicts over a model holding them are no proof.
 constexpr double kLeastEngineEntry = 1e-12;
 
+// A row whose entries of kEngineZeroEntry and less matter goes to the
+// engines multiplied by a power of two that lifts them above it
+// (solve/zero_entries.h), as far as its largest entry and its sides stay
+// below this: terms of that size over values near 1 still sum to well
+// within the feasibility tolerance.
+constexpr double kRowLiftLimit = 1e9;
+
 }  // namespace xrv

@@ -493,11 +493,21 @@ double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, dou
   return std::max(kTightestDualTolerance, std::min(tol, least / 10));
 }
 
-double reach_scale(const ModelStore &s) {
+double reach_scale(const ModelStore &s, double tol) {
   Scale sc;
   sc.see(model_scale(s));
-  for (int i = 0; i < s.numconstrs(); ++i)
-    sc.spread(s.rval.begin() + s.rbeg[(size_t)i], s.rval.begin() + s.rbeg[(size_t)i + 1]);
+  // An entry that moves its row by no more than `tol` over its column's
+  // range spreads nothing: 1e-10 on a column in [0, 100] beside entries of
+  // 100 made a spread of 1e12, and a first box of 1e13 where 1e5 served.
+  std::vector<double> felt;
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    felt.clear();
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+      const double a = s.rval[(size_t)k];
+      if (std::fabs(a) * column_range(s, s.rind[(size_t)k]) > tol) felt.push_back(a);
+    }
+    sc.spread(felt.begin(), felt.end());
+  }
   for (const QConstrData &q : s.qconstrs) {
     std::vector<double> all(q.lval);
     all.insert(all.end(), q.q.val.begin(), q.q.val.end());

@@ -17,9 +17,11 @@ double model_scale(const ModelStore &s);
 
 // How far points of the model may have to reach: model_scale, and beyond it
 // the spread of each row's coefficients (1e6 y <= w opens y only where w
-// passes 1e6), each quadratic row's linear against its quadratic terms, and
-// a polynomial's coefficients (1 at least).
-double reach_scale(const ModelStore &s);
+// passes 1e6; entries that move their row by no more than `tol`, the
+// feasibility tolerance, over their column's range left out), each
+// quadratic row's linear against its quadratic terms, and a polynomial's
+// coefficients (1 at least).
+double reach_scale(const ModelStore &s, double tol);
 
 // How far a cost must move the engine's objective over its room for the
 // engine to have to resolve it (its MIP search prunes within 1e-6), and

@@ -91,7 +91,8 @@ class Boxes {
         convex_(convex_continuous) {
     implied_bounds(s_, true, implied_lo_, implied_up_, kImpliedLimit, true);
     largest_ = largest_box(s_);
-    first_box_ = std::min(std::max(10.0 * reach_scale(s_), kNarrowestBox), largest_);
+    first_box_ = std::min(
+        std::max(10.0 * reach_scale(s_, es.job.env->getd(param_ids().FeasibilityTol)), kNarrowestBox), largest_);
     widest_box_ = std::min(std::max(kTolerancesEnd, kWidestBoxFactor * first_box_), largest_);
   }
 

@@ -66,10 +66,14 @@
 //            linear forms included, so in HiGHS's own model): UNBOUNDED by
 //            an improving direction and a point, both checked in the user's
 //            model (a direction that is no ray of it leaves the UNBOUNDED to
-//            the unbounded proof), INFEASIBLE by a feasibility MIP.  SCIP's
-//            verdicts are confirmed without presolve instead (its models
-//            need not have an LP relaxation).
-//    costs:  one LP; a MIP without objective where a direction exists.
+//            the unbounded proof), INFEASIBLE by a feasibility MIP.  An
+//            INFEASIBLE of a run without presolve (Presolve 0, or the rule
+//            for small costs) stands only where a run with presolve
+//            confirms it (highs_solve.cpp); that run's answer is the
+//            answer.  SCIP's verdicts are confirmed without presolve
+//            instead (its models need not have an LP relaxation).
+//    costs:  one LP; a MIP without objective where a direction exists;
+//            one more run for an INFEASIBLE without presolve.
 //  QP ray proof, else hand-over [engines/highs/highs_qp_ray.cpp]
 //    when:   a continuous QP HiGHS does not settle (optimum with primal
 //            and dual objectives apart, UNBOUNDED, iteration cap, failure).
@@ -180,14 +184,23 @@
 //            optimum; boxed solves per tenfold growth where points or a
 //            ray are wanted.
 //  dropped entries [solve/zero_entries.cpp]
-//    when:   INFEASIBLE or INF_OR_UNBD without a checked Farkas certificate,
-//            for a model holding matrix entries of 1e-12 or less (each
-//            engine takes entries below its threshold for zeros, and the
-//            threshold goes no lower: solve/zero_entries.h).
+//    when:   a model holding matrix entries that both engines drop: of
+//            1e-12 or less as they get them (each engine takes entries
+//            below its threshold for zeros, and the threshold goes no
+//            lower; rows whose entries matter go lifted by a power of two
+//            where their other entries and sides allow:
+//            solve/zero_entries.h), with an INFEASIBLE or INF_OR_UNBD
+//            without a checked Farkas certificate, or a bound (OPTIMAL, a
+//            stop's) where a dropped entry moves its row by more than the
+//            feasibility tolerance over its column's range.
 //    proves: INFEASIBLE by a Farkas certificate of the linear rows and
 //            bounds checked in their own coefficients; else NUMERIC (a
-//            second solve of the engine drops the same entries).
-//    costs:  one LP.
+//            second solve of the engine drops the same entries).  A bound
+//            of the model without those entries is none of the model's:
+//            it goes, and OPTIMAL becomes SUBOPTIMAL (not an LP of
+//            HiGHS's, whose bound the dual bound check took from the
+//            model's own coefficients).
+//    costs:  one LP for a verdict; one pass over the matrix.
 //  confirmation without presolve [solve/solve_with_engine.cpp]
 //    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
 //            the engine has been measured wrong (confirms_verdict: SCIP, and

@@ -20,16 +20,35 @@ void see(double &least, double v) {
   if (a > 0.0) least = std::min(least, a);
 }
 
+void see_quadratic(double &least, const ModelStore &s) {
+  for (const QConstrData &q : s.qconstrs) {
+    for (double v : q.lval) see(least, v);
+    for (size_t k = 0; k < q.q.size(); ++k) see(least, q.q.val[k]);
+  }
+  for (size_t k = 0; k < s.qobj.size(); ++k) see(least, s.qobj.val[k]);
+}
+
+// The range a column's values lie in (a semi-continuous one's includes 0).
+double column_range(const ModelStore &s, int j) {
+  double lo, up;
+  s.column_bounds(j, &lo, &up);
+  const char t = s.vtype[(size_t)j];
+  if (t == XRV_SEMICONT || t == XRV_SEMIINT) lo = std::min(lo, 0.0), up = std::max(up, 0.0);
+  return up - lo;
+}
+
 // The linear rows and bounds of `s` alone, without objective: integrality
 // dropped, a semi-continuous column over its range and 0, and the rows that
-// hold entries the engines drop without sides (the engine then solves the
-// rows it is given, and its ray can be a certificate of them).
-ModelStore linear_relaxation(const ModelStore &s) {
+// hold entries the engines drop (as `rows` says they get them) without
+// sides (the engine then solves the rows it is given, and its ray can be a
+// certificate of them).
+ModelStore linear_relaxation(const ModelStore &s, const EngineRows &rows) {
   ModelStore f = s;
   for (int i = 0; i < f.numconstrs(); ++i) {
+    const double lift = rows.scale.empty() ? 1.0 : rows.scale[(size_t)i];
     bool drops = false;
     for (int64_t k = f.rbeg[i]; k < f.rbeg[i + 1] && !drops; ++k)
-      drops = f.rval[k] != 0.0 && std::fabs(f.rval[k]) <= kLeastEngineEntry;
+      drops = f.rval[k] != 0.0 && std::fabs(f.rval[k]) * lift <= kLeastEngineEntry;
     if (!drops) continue;
     f.sense[(size_t)i] = XRV_LESS_EQUAL;
     f.rhs[(size_t)i] = XRV_INFINITY;
@@ -59,11 +78,7 @@ ModelStore linear_relaxation(const ModelStore &s) {
 double least_entry(const ModelStore &s) {
   double least = HUGE_VAL;
   for (double v : s.rval) see(least, v);
-  for (const QConstrData &q : s.qconstrs) {
-    for (double v : q.lval) see(least, v);
-    for (size_t k = 0; k < q.q.size(); ++k) see(least, q.q.val[k]);
-  }
-  for (size_t k = 0; k < s.qobj.size(); ++k) see(least, s.qobj.val[k]);
+  see_quadratic(least, s);
   return least;
 }
 
@@ -74,21 +89,92 @@ double zero_entry_threshold(double least) {
 
 bool engines_drop_entries(const ModelStore &s) { return least_entry(s) <= kLeastEngineEntry; }
 
+EngineRows engine_rows(const ModelStore &s, double feastol) {
+  EngineRows out;
+  double least = HUGE_VAL;
+  for (double v : s.rval) see(least, v);
+  if (least <= kEngineZeroEntry) {
+    const int m = s.numconstrs();
+    out.scale.assign((size_t)m, 1.0);
+    bool lifted = false;
+    for (int i = 0; i < m; ++i) {
+      const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+      double lo = HUGE_VAL, hi = 0.0, reach = 0.0;
+      for (int64_t k = b; k < e; ++k) {
+        const double a = std::fabs(s.rval[(size_t)k]);
+        if (a == 0.0) continue;
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+        if (a <= kEngineZeroEntry) reach += a * column_range(s, s.rind[(size_t)k]);
+      }
+      if (lo > kEngineZeroEntry || !(reach > feastol)) continue;
+      // The least power of two that puts the least entry at 2e-9 or more,
+      // lowered while the largest entry or a side would pass the limit.
+      double side = 0.0;
+      if (std::fabs(s.rhs[(size_t)i]) < XRV_INFINITY) side = std::fabs(s.rhs[(size_t)i]);
+      if (auto it = s.range_lo.find(i); it != s.range_lo.end() && std::fabs(it->second) < XRV_INFINITY)
+        side = std::max(side, std::fabs(it->second));
+      int e2 = 0;
+      std::frexp(2 * kEngineZeroEntry / lo, &e2);
+      double k = std::ldexp(1.0, e2);
+      while (k > 1.0 && std::max(hi, side) * k >= kRowLiftLimit) k /= 2;
+      if (k > 1.0) out.scale[(size_t)i] = k, lifted = true;
+    }
+    // What the engines then get, and what they still drop.
+    least = HUGE_VAL;
+    for (int i = 0; i < m; ++i) {
+      const double k = out.scale[(size_t)i];
+      double reach = 0.0;
+      for (int64_t p = s.rbeg[(size_t)i]; p < s.rbeg[(size_t)i + 1]; ++p) {
+        const double a = std::fabs(s.rval[(size_t)p]) * k;
+        if (a == 0.0) continue;
+        least = std::min(least, a);
+        if (a <= kLeastEngineEntry) reach += std::fabs(s.rval[(size_t)p]) * column_range(s, s.rind[(size_t)p]);
+      }
+      out.drops_reach = out.drops_reach || reach > feastol;
+    }
+    if (!lifted) out.scale.clear();
+  }
+  see_quadratic(least, s);
+  out.least = least;
+  out.drops = least <= kLeastEngineEntry;
+  return out;
+}
+
 // step: dropped entries
 bool settle_over_dropped_entries(EngineSolve &es) {
   SolveResult &r = *es.job.result;
   SolveContext &ctx = es.ctx;
   const ModelStore &s = *es.job.store;
-  if (kEngineAlone || (r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD) || r.has_farkas ||
-      ctx.stopping() || !engines_drop_entries(s))
-    return false;
   const ParamIds &P = param_ids();
+  if (kEngineAlone || ctx.stopping()) return false;
+  const bool verdict = (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) && !r.has_farkas;
+  const bool bound = r.status == XRV_OPTIMAL || (stopped(r.status) && std::fabs(r.objbound) < XRV_INFINITY);
+  if (!verdict && !bound) return false;
+  const EngineRows rows = engine_rows(s, es.job.env->getd(P.FeasibilityTol));
+  if (!rows.drops) return false;
+  if (bound) {
+    // HiGHS's LPs meet a bound from their duals in the model's own
+    // coefficients (the dual bound check) before they are OPTIMAL.
+    const bool checked = es.plan.engine == Engine::HiGHS && !r.is_mip && r.has_dual && es.plan.units.empty() &&
+                         s.qobj.size() == 0 && s.numqconstrs() == 0;
+    if (!rows.drops_reach || checked) return false;
+    ctx.flush_log();
+    ctx.log(format("%s takes matrix entries of %.0e and less for zeros, and over their columns' ranges they move "
+                   "their rows by more than the feasibility tolerance: its bound is one of another model and is "
+                   "not reported\n",
+                   engine_name(es.plan.engine), kLeastEngineEntry));
+    r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+    r.mipgap = XRV_INFINITY;
+    if (r.status == XRV_OPTIMAL) r.status = r.solcount > 0 ? XRV_SUBOPTIMAL : XRV_NUMERIC;
+    return true;
+  }
   ctx.flush_log();
   ctx.log(format("%s calls the model %s, but takes its matrix entries of %.0e and less for zeros: "
                  "looking for a certificate in the model's own coefficients\n",
                  engine_name(es.plan.engine), r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded",
                  kLeastEngineEntry));
-  ModelStore lp = linear_relaxation(s);
+  ModelStore lp = linear_relaxation(s, rows);
   XRVenv quiet(es.job.env->params);
   quiet.params.num[P.OutputFlag] = 0;
   quiet.params.num[P.LazyConstraints] = 0;

@@ -130,17 +130,23 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx,
   return 1;
 }
 
-// The engine's verdict on the MIP `model` without its objective:
+// The engine's verdict on the MIP `model` (that of `engine`'s run) without
+// its objective:
 // kOptimal (a point of the user's model, `x`), kInfeasible, or another
 // status (not settled).
-HighsModelStatus feasibility_verdict(const HighsModel &model, const XRVenv *env, const ModelKind &kind,
-                                     SolveContext &ctx, std::vector<double> &x) {
+HighsModelStatus feasibility_verdict(const Highs &engine, const HighsModel &model, const XRVenv *env,
+                                     const ModelKind &kind, SolveContext &ctx, std::vector<double> &x) {
   HighsModel f = model;
   std::fill(f.lp_.col_cost_.begin(), f.lp_.col_cost_.end(), 0.0);
   f.lp_.offset_ = 0.0;
   Highs h;
   h.setOptionValue("output_flag", false);
   apply_engine_options(env, kind, h);
+  // A run with presolve whatever Presolve says (the confirmation of a
+  // verdict reached without it: highs_solve.cpp) looks with presolve too.
+  std::string presolve;
+  engine.getOptionValue("presolve", presolve);
+  if (presolve == "on") h.setOptionValue("presolve", "on");
   // Branching on columns without finite bounds need not end (2x - 2y = 1
   // over the integers): the search is cut short, and the verdict left open.
   HighsInt nodes = kHighsIInf;
@@ -188,7 +194,7 @@ int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &
   // Not settled, or a bounded relaxation under an INFEASIBLE verdict: the
   // verdict as it was.
   if (dir < 0 || (dir == 0 && status == XRV_INFEASIBLE) || ctx.stopping()) return status;
-  const HighsModelStatus fs = feasibility_verdict(model, env, kind, ctx, x);
+  const HighsModelStatus fs = feasibility_verdict(engine, model, env, kind, ctx, x);
   if (ctx.stopping()) return XRV_INF_OR_UNBD;
   if (dir == 1) {
     if (fs == HighsModelStatus::kOptimal) {

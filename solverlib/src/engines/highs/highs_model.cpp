@@ -498,6 +498,38 @@ void scale_engine_objective(HighsModel &hm, double scale) {
   for (double &q : hm.hessian_.value_) q *= scale;
 }
 
+MipScaling mip_scaling(const HighsLp &lp) {
+  MipScaling out;
+  bool integers = false;
+  for (HighsVarType t : lp.integrality_) integers = integers || t != HighsVarType::kContinuous;
+  if (!integers || !lp.a_matrix_.isColwise()) return out;
+  const HighsSparseMatrix &a = lp.a_matrix_;
+  auto continuous = [&](HighsInt j) {
+    const HighsVarType t = lp.integrality_[(size_t)j];
+    return t == HighsVarType::kContinuous || t == HighsVarType::kSemiContinuous;
+  };
+  auto nearest = [](double biggest) {
+    return biggest > 0.0 && std::isfinite(biggest) ? std::exp2(std::round(-std::log2(biggest))) : 1.0;
+  };
+  std::vector<double> cmax((size_t)lp.num_row_, 0.0);
+  for (HighsInt j = 0; j < lp.num_col_; ++j) {
+    if (!continuous(j)) continue;
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p)
+      cmax[(size_t)a.index_[p]] = std::max(cmax[(size_t)a.index_[p]], std::fabs(a.value_[p]));
+  }
+  out.row.resize((size_t)lp.num_row_);
+  for (HighsInt i = 0; i < lp.num_row_; ++i) out.row[(size_t)i] = nearest(cmax[(size_t)i]);
+  out.col.assign((size_t)lp.num_col_, 1.0);
+  for (HighsInt j = 0; j < lp.num_col_; ++j) {
+    if (!continuous(j)) continue;
+    double biggest = 0.0;
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p)
+      biggest = std::max(biggest, std::fabs(a.value_[p]) * out.row[(size_t)a.index_[p]]);
+    out.col[(size_t)j] = nearest(biggest);
+  }
+  return out;
+}
+
 void set_zero_entry_threshold(const HighsModel &hm, Highs &h) {
   double least = HUGE_VAL;
   for (double v : hm.lp_.a_matrix_.value_)

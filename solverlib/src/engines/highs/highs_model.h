@@ -79,6 +79,21 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs
 // before `hm` is handed over: the engine drops them as it takes the model.
 void set_zero_entry_threshold(const HighsModel &hm, Highs &h);
 
+// How the engine's MIP search sees the matrix of the MIP `lp`.  Its presolve,
+// with or without its reductions (HPresolve::scaleMIP), multiplies each row
+// that holds a continuous column by the power of two nearest to 1 / its
+// largest coefficient on one (`row`; 1 for a row without one), dropping the
+// entries then at or below its small_matrix_value, and then each continuous
+// column by the power of two nearest to 1 / its largest coefficient (`col`;
+// 1 for the others).  The LPs of its search take that matrix at their own
+// default threshold, kEngineZeroEntry, whatever the MIP's is.  So it keeps
+// no entry of 1e-9 beside one of 1 on a continuous column, as neither
+// multiplies the row alone.  Both empty for an LP.
+struct MipScaling {
+  std::vector<double> row, col;
+};
+MipScaling mip_scaling(const HighsLp &lp);
+
 // The engine's basis for the basis statuses of the store's columns and rows
 // (XRV_BASIC, ...), as a warm start takes them.
 HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, const std::vector<int> &cbasis);

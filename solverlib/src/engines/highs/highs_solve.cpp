@@ -26,8 +26,10 @@
 #include "params/param_table.h"
 #include "engines/highs/highs_callback.h"
 #include "engines/highs/highs_engine.h"
+#include "solve/engine_alone.h"
 #include "solve/point_check.h"
 #include "solve/model_scale.h"
+#include "solve/zero_entries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +100,48 @@ bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
   return st != HighsStatus::kError && has;
 }
 
+// Multiplies the engine's rows 0 .. scale.size() - 1 (the store's) by
+// their factors (zero_entries.h: powers of two, exact), entries and sides.
+void lift_rows(HighsLp &lp, const std::vector<double> &scale) {
+  const HighsInt m = std::min<HighsInt>(lp.num_row_, (HighsInt)scale.size());
+  HighsSparseMatrix &a = lp.a_matrix_;
+  for (size_t p = 0; p < a.index_.size() && p < a.value_.size(); ++p)
+    if (a.index_[p] < m) a.value_[p] *= scale[(size_t)a.index_[p]];
+  for (HighsInt i = 0; i < m; ++i) {
+    lp.row_lower_[i] *= scale[(size_t)i];
+    lp.row_upper_[i] *= scale[(size_t)i];
+  }
+}
+
+// Whether the MIP search of the engine loses an entry of `lp` that moves its
+// row by more than `tol` over its column's range (mip_scaling): its presolve
+// drops it (at or below the threshold it gets, set_zero_entry_threshold,
+// once its row is multiplied), or the LPs of its search do (at or below
+// kEngineZeroEntry once its column is too).  Not where it lies at or below
+// kLeastEngineEntry as given, which both engines drop (zero_entries.h).
+bool mip_loses_entries(const HighsLp &lp, double tol) {
+  const MipScaling f = mip_scaling(lp);
+  if (f.row.empty()) return false;
+  const HighsSparseMatrix &a = lp.a_matrix_;
+  double least = HUGE_VAL;
+  for (double v : a.value_)
+    if (v != 0.0) least = std::min(least, std::fabs(v));
+  const double threshold = zero_entry_threshold(least);
+  for (HighsInt j = 0; j < lp.num_col_; ++j) {
+    double lo = lp.col_lower_[(size_t)j], up = lp.col_upper_[(size_t)j];
+    const HighsVarType t = lp.integrality_[(size_t)j];
+    if (t == HighsVarType::kSemiContinuous || t == HighsVarType::kSemiInteger)
+      lo = std::min(lo, 0.0), up = std::max(up, 0.0);
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) {
+      const double v = std::fabs(a.value_[(size_t)p]);
+      if (v <= kLeastEngineEntry || !(v * (up - lo) > tol)) continue;
+      const double in_row = v * f.row[(size_t)a.index_[(size_t)p]];
+      if (in_row <= threshold || in_row * f.col[(size_t)j] <= kEngineZeroEntry) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string highs_version() {
@@ -130,7 +174,13 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   return false;
 }
 
-EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
+namespace {
+
+// One run of the engine (highs_solve): with `force_presolve` with presolve
+// whatever Presolve and the rule for small costs say.  `mip_unpresolved`:
+// whether it was a MIP's run without presolve.
+EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v,
+                       bool force_presolve, bool *mip_unpresolved) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -153,6 +203,10 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
+  // Rows whose smallest entries matter, lifted so that the engine takes
+  // them (zero_entries.h); their duals come back multiplied again.
+  const EngineRows lift = engine_rows(s, env->getd(P.FeasibilityTol));
+  if (!lift.scale.empty()) lift_rows(hm.lp_, lift.scale);
   if (v.fix)
     for (int j = 0; j < n && j < (int)v.fix->size(); ++j)
       if ((*v.fix)[(size_t)j] < XRV_UNDEFINED) hm.lp_.col_lower_[j] = hm.lp_.col_upper_[j] = (*v.fix)[(size_t)j];
@@ -161,6 +215,16 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     return EngineOutcome::needs_other_engine(
         "cannot take row sides or bounds of magnitude 1e20 or more beyond zero, nor such costs, in a MIP");
   }
+  // Nor does its MIP search keep an entry of 1e-9 and less of its row's
+  // largest coefficient on a continuous column, whatever the rows are
+  // multiplied by (mip_scaling): without presolve it called 3 x0 + 1.39e-12
+  // x1 = -2 over x1 >= -1.74e9 infeasible and put a far x1 at the wrong
+  // bound, with presolve too where the row stays.  Where such an entry
+  // matters, SCIP takes the model.
+  if (kind.mip && !v.fix && !kEngineAlone && mip_loses_entries(hm.lp_, env->getd(P.FeasibilityTol)))
+    return EngineOutcome::needs_other_engine(
+        "takes a row's entries of 1e-9 and less of its largest coefficient on a continuous column for zeros in "
+        "a MIP's search");
   // Costs that decide the answer all far below 1 are handed over scaled up
   // (small_objective_scale); the engine's objective values, duals and
   // bounds come back divided.
@@ -207,9 +271,15 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // the objective less than its gap notices (a column in no row, columns
   // whose room the rows bound, a lot sizing's production and stock of
   // costs 1e-10: 2.95 times as slow without it).
-  if (kind.mip && !v.presolve_off && least_cost < 10 * kTightestDualTolerance) {
+  if (kind.mip && !v.presolve_off && !force_presolve && least_cost < 10 * kTightestDualTolerance) {
     ctx.log("Costs below what the engine's tolerances resolve: solved without presolve\n");
     h.setOptionValue("presolve", "off");
+  }
+  if (force_presolve) h.setOptionValue("presolve", "on");
+  {
+    std::string presolve;
+    h.getOptionValue("presolve", presolve);
+    *mip_unpresolved = kind.mip && presolve == "off";
   }
   // A large SOS set's clique, which probing finds, made the engine's setup
   // quadratic in its members (sos_large_set): one SOS2 of 200,000 members
@@ -229,6 +299,14 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     return EngineOutcome::done();
   }
   set_zero_entry_threshold(hm, h);
+  if (!lift.scale.empty()) {
+    // The threshold the entries as given set: lifted rows' entries lie far
+    // above it, as the others' did before, where the engine's numerics
+    // were measured (its MIP search compares values to it).
+    double threshold = kEngineZeroEntry;
+    h.getOptionValue("small_matrix_value", threshold);
+    h.setOptionValue("small_matrix_value", std::min(threshold, zero_entry_threshold(least_entry(s))));
+  }
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
@@ -358,6 +436,8 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     r.has_dual = true;
     r.pi.assign(sol.row_dual.begin(), sol.row_dual.begin() + m);
     r.rc.assign(sol.col_dual.begin(), sol.col_dual.begin() + n);
+    if (!lift.scale.empty())
+      for (int i = 0; i < m; ++i) r.pi[i] *= lift.scale[(size_t)i];
     if (scale != 1.0) {
       for (double &p : r.pi) p /= scale;
       for (double &c : r.rc) c /= scale;
@@ -385,6 +465,8 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
       if (engine_ray(h, false, env->geti(P.InfUnbdInfo) != 0, ray) && (int)ray.size() >= m) {
         ray.resize((size_t)m);
+        if (!lift.scale.empty())
+          for (int i = 0; i < m; ++i) ray[(size_t)i] *= lift.scale[(size_t)i];
         r.farkasdual = std::move(ray);
       }
     } else if (r.status == XRV_UNBOUNDED && engine_ray(h, true, false, ray) && (int)ray.size() >= n) {
@@ -415,6 +497,40 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     trim_pool(r, env, ctx.sense);
   }
   return outcome;
+}
+
+}  // namespace
+
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
+  bool unpresolved = false;
+  EngineOutcome out = run_once(job, ctx, plan, v, false, &unpresolved);
+  SolveResult &r = *job.result;
+  // The engine's MIP search without presolve (Presolve 0, or the rule for
+  // small costs) has called feasible MILPs infeasible that SCIP solved
+  // (x0 integer: 1e7 x0 in [1.2e8, 1.2e8 + 10], 100 x0 + x2 >= 1238.8,
+  // 1e7 x2 + 1e7 x3 <= 3.07e8, with x0 = 12 at the optimum): such a
+  // verdict stands only when a run with presolve confirms it, and that
+  // run's answer (its failure: SCIP's) is the answer.
+  if (kEngineAlone || !unpresolved || !out.answered() || r.status != XRV_INFEASIBLE || ctx.stopping()) return out;
+  ctx.flush_log();
+  ctx.log("HiGHS calls the MIP infeasible without presolve: confirming with presolve\n");
+  const SolveResult first = r;
+  r.clear();
+  r.is_mip = first.is_mip;
+  out = run_once(job, ctx, plan, v, true, &unpresolved);
+  r.itercount += first.itercount;
+  r.baritercount += first.baritercount;
+  r.nodecount += first.nodecount;
+  if (!out.answered()) return out;
+  if (r.status == XRV_INFEASIBLE) {
+    ctx.log("With presolve the MIP is infeasible too\n");
+  } else if (r.solcount > 0) {
+    ctx.log("With presolve a solution was found: the MIP is feasible\n");
+  } else {
+    // Its own answer: a limit, a stop, INF_OR_UNBD, UNBOUNDED or NUMERIC.
+    ctx.log("With presolve the verdict is not confirmed\n");
+  }
+  return out;
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,

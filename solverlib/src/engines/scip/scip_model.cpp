@@ -217,6 +217,11 @@ int Run::build() {
   // (solve/zero_entries.h).  SCIP alone answered 328 of the 600 models of
   // the cross-check's class y (entries of 1e-9 to 1e-10) wrongly at its
   // default epsilon, 1 at 1e-12 (its presolve, at values of 6e10).
+  // Rows whose smallest entries matter go lifted (zero_entries.h), far
+  // above the epsilon the entries as given set: at its default of 1e-9
+  // beside lifted entries of 3e-9, SCIP's presolve put a MILP's optimum 4.5
+  // off (class y, seed 179), where the epsilon below the entries answered it.
+  const EngineRows lift = engine_rows(s, env->getd(param_ids().FeasibilityTol));
   if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry) {
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", eps), "numerics/epsilon");
     epsilon = eps;
@@ -316,10 +321,11 @@ int Run::build() {
     if (stop_building()) return 0;
     rv.clear();
     rc.clear();
+    const double k_i = lift.scale.empty() ? 1.0 : lift.scale[(size_t)i];
     for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
       if (s.rval[k] == 0.0) continue;
       rv.push_back(vars[s.rind[k]]);
-      rc.push_back(s.rval[k]);
+      rc.push_back(s.rval[k] * k_i);
     }
     double lo = -inf_, up = inf_;
     const double rhs = to_engine(s.rhs[i]);
@@ -336,6 +342,9 @@ int Run::build() {
     if (lo >= inf_ || up <= -inf_) {  // no value meets it
       lo = 1;
       up = 0;
+    } else {
+      if (lo > -inf_) lo *= k_i;
+      if (up < inf_) up *= k_i;
     }
     SCIP_CONS *c = nullptr;
     if (call(a->SCIPcreateConsBasicLinear(scip, &c, name_of('r', i), (int)rv.size(), rv.data(), rc.data(), lo, up),
