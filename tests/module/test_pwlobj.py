@@ -1,5 +1,6 @@
 """Piecewise-linear objective terms: Model.setPWLObj and Model.getPWLObj."""
 import itertools
+import random
 
 import numpy as np
 import pytest
@@ -274,3 +275,128 @@ def test_nonconvex_terms_with_a_far_bound_reach_the_optimum(m, L):
     assert best == pytest.approx(-15)
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(best)
     assert value([v.X for v in x]) == pytest.approx(best)
+
+
+# ---- terms whose slopes and values are far below 1 -----------------------------------------------
+
+def small_slopes_model(m, s, variant):
+    """min s y + f(x), f through (0, 0), (2, -2s), (4, 2s) (convex),
+    x in [0, 4], y >= 0, x + y >= 3: by the breakpoints of
+    f(x) + s max(0, 3 - x) (x = 0, 2, 3, 4 give 3s, -s, 0, 2s) the optimum
+    is -s at (2, 1)."""
+    x = m.addVar(ub=4, vtype=XRV.INTEGER if variant == "MILP" else XRV.CONTINUOUS)
+    y = m.addVar()
+    m.addConstr(x + y >= 3)
+    if variant == "SCIP":
+        m.addQConstr(y * y <= 100)
+    m.setObjective(s * y)
+    m.setPWLObj(x, [0, 2, 4], [0, -2 * s, 2 * s])
+    return x, y, ([0, 2, 4], [0, -2 * s, 2 * s])
+
+
+@pytest.mark.parametrize("variant", ["LP", "MILP", "SCIP"])
+@pytest.mark.parametrize("s", [1e-7, 1e-8, 1e-10])
+def test_convex_term_with_small_slopes(m, variant, s):
+    # The term's rows held its slopes in the model's units, which the
+    # engines' feasibility tolerance absorbed: OPTIMAL -4s at (4, 0), whose
+    # own objective is 2s.
+    x, y, pts = small_slopes_model(m, s, variant)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == pytest.approx((2, 1), abs=1e-6)
+    assert m.ObjVal == pytest.approx(-s, rel=1e-6)
+    assert m.ObjVal == pytest.approx(s * y.X + pwl(*pts, x.X), rel=1e-9, abs=0)
+
+
+K = ([0, 1, 1, 2, 3], [0, 2, -1, 0, -3])        # rises to a jump at x = 1, non-convex
+
+
+@pytest.mark.parametrize("s", [1.0, 1e-9])
+@pytest.mark.parametrize("pts, sense, ub, want_x, want", [
+    # min s y + g(x), g through (0,0),(1,-1),(2,1),(3,-3) times s, x + y >= 2.5:
+    # the breakpoints and the row's kink give 2.5, 0.5, 1.5, -1, -3
+    (([0, 1, 2, 3], [0, -1, 1, -3]), XRV.MINIMIZE, 3, 3, -3.0),
+    # max over x in [0, 2] of K: 2 at x = 1, the value left of the jump
+    (K, XRV.MAXIMIZE, 2, 1, 2.0),
+    # min of K over [0, 2]: -1 at x = 1, the value right of the jump
+    (K, XRV.MINIMIZE, 2, 1, -1.0),
+])
+def test_nonconvex_terms_at_any_scale(m, s, pts, sense, ub, want_x, want):
+    # Stated as the general constraint t = f(x): at s = 1e-9 OPTIMAL 1.5s at
+    # (0, 2.5), own objective 2.5s, where -3s is optimal.  ObjVal is the
+    # reported point's own objective; at a jump, the value the solve took.
+    xs, ys = pts[0], [v * s for v in pts[1]]
+    x = m.addVar(ub=ub)
+    y = m.addVar()
+    if pts is not K:
+        m.addConstr(x + y >= 2.5)
+        m.setObjective(s * y)
+    m.ModelSense = sense
+    m.setPWLObj(x, xs, ys)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == pytest.approx(want_x, abs=1e-6)
+    assert m.ObjVal == pytest.approx(want * s, rel=1e-6)
+    if pts is not K:
+        assert m.ObjVal == pytest.approx(s * y.X + pwl(xs, ys, x.X), rel=1e-9, abs=0)
+
+
+def test_small_values_of_fixed_columns_are_feasible(m):
+    # Every cost and value times 1.057e-7, two columns fixed at breakpoints
+    # of their terms: called INFEASIBLE; by the model's own scale (costs as
+    # drawn, f = 1) the optimum is -13.5385 (enumerated below).
+    f = 1.057e-7
+    lb = [0.0, 0.0, 0.0, -3.0, -3.5, 0.0, 0.0]
+    ub = [1.0, 1.0, 4.8, -3.0, -3.5, 1.0, 1.0]
+    vt = [XRV.BINARY, XRV.BINARY, XRV.INTEGER, XRV.CONTINUOUS, XRV.CONTINUOUS, XRV.BINARY, XRV.BINARY]
+    x = [m.addVar(lb=lb[j], ub=ub[j], vtype=vt[j]) for j in range(7)]
+    m.addConstr(4 * x[0] - 2 * x[3] - 4 * x[4] + x[5] + 3 * x[6] <= 20)
+    c = [-5.0, 0.0, 0.0, 0.0, 4.0, -1.0, 2.0]
+    m.setObjective(LinExpr([v * f for v in c], x) + 3.0 * f)
+    t3 = ([-4.0, -3.2, -3.0], [-3.0, 2.0, -5.0])
+    t2 = ([-1.0, -0.8, 3.0, 3.4, 6.0], [1.5, 2.0, 6.0, 5.0, -6.0])
+    m.setPWLObj(x[3], t3[0], [v * f for v in t3[1]])
+    m.setPWLObj(x[2], t2[0], [v * f for v in t2[1]])
+    m.optimize()
+
+    def value(p):
+        return sum(a * b for a, b in zip(c, p)) + 3.0 + pwl(*t3, p[3]) + pwl(*t2, p[2])
+
+    best = min(value((b0, b1, k, -3.0, -3.5, b5, b6))
+               for b0, b1, b5, b6 in itertools.product([0, 1], repeat=4) for k in range(5)
+               if 4 * b0 + 6 + 14 + b5 + 3 * b6 <= 20)
+    assert best == pytest.approx(-13.538461538, rel=1e-9)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal / f == pytest.approx(best, rel=1e-6)
+    assert value([v.X for v in x]) == pytest.approx(best, rel=1e-6)
+
+
+def test_a_stopped_solve_reports_each_points_own_objective(env):
+    # Convex terms over integer columns, stopped at the first solution: the
+    # terms' columns sit anywhere above their values there (by up to 1.6
+    # in all, in 6 of these 12 models), and ObjVal and PoolObjVal were
+    # those columns' sum.  They are each point's own objective.
+    for seed in range(12):
+        rnd = random.Random(seed)
+        m = Model(env=env)
+        x = [m.addVar(ub=10, vtype=XRV.INTEGER) for _ in range(8)]
+        for _ in range(4):
+            m.addConstr(LinExpr([rnd.randint(1, 9) for _ in x], x) >= rnd.randint(20, 60))
+        terms = []
+        for v in x:
+            slopes = sorted(rnd.uniform(-3, 5) for _ in range(3))
+            ys = [0.0]
+            for k, w in enumerate((3, 3, 4)):
+                ys.append(ys[-1] + slopes[k] * w)
+            terms.append(([0, 3, 6, 10], ys))
+            m.setPWLObj(v, *terms[-1])
+        m.Params.SolutionLimit = 1
+        m.optimize()
+        assert m.SolCount >= 1, seed
+        for k in range(m.SolCount):
+            m.Params.SolutionNumber = k
+            own = sum(pwl(*t, v.Xn) for t, v in zip(terms, x))
+            assert m.PoolObjVal == pytest.approx(own, rel=1e-9, abs=1e-9), (seed, k)
+        assert m.ObjVal == pytest.approx(sum(pwl(*t, v.X) for t, v in zip(terms, x)), rel=1e-9, abs=1e-9), seed
+        assert m.ObjBound <= m.ObjVal + 1e-9, seed
+        m.dispose()
