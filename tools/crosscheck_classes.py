@@ -1023,6 +1023,12 @@ class IntQCP(Class):
         return cm.int_qcp_oracle(model)
 
 
+def level_beaten(v):
+    """A level off its optimum (judge_multiobj) counted as a beaten
+    OPTIMAL: the table shows only the kinds of cm.KINDS."""
+    return (cm.BEATEN, f"{cm.MO_LEVEL}: {v[1]}") if v is not None and v[0] == cm.MO_LEVEL else v
+
+
 class MultiObjFar(Class):
     BIGS = (1e10, 5.5e10, 2e12, 6.3e13, 9.9e14)
     objtol = 1e-5
@@ -1034,7 +1040,7 @@ class MultiObjFar(Class):
         return cm.multiobj_far_oracle(model)
 
     def judge(self, model, truth, res, env):
-        return cm.judge_multiobj(model, truth, res, self.objtol)
+        return level_beaten(cm.judge_multiobj(model, truth, res, self.objtol))
 
 
 class Parity(Class):
@@ -1184,7 +1190,7 @@ class SmallCosts(Class):
         return cm.solve_problem(tx, env, model, timelimit, route=model.data["route"])
 
     def judge(self, model, truth, res, env):
-        return self.judge_fn(model, truth, res)
+        return level_beaten(self.judge_fn(model, truth, res))
 
 
 class FarGenconstr(Control):

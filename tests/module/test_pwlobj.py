@@ -151,20 +151,24 @@ def test_unbounded_convex_term(m):
     assert m.Status == XRV.UNBOUNDED
 
 
-def test_term_of_a_priority_level(m):
-    # objective 0 = f(x) (convex, priority 1), objective 1 = -y (priority 2),
-    # x + y <= 4: y = 4 first would force x = 0 (f = 4); with abstol 2 on
-    # objective 1, y >= 2 and x in [0, 2] gives f(2) = 1
+@pytest.mark.parametrize("s", [1.0, 1e-9])
+@pytest.mark.parametrize("term_first", [False, True])
+def test_term_of_a_priority_level(m, s, term_first):
+    # objective 0 = s f(x) (convex), objective 1 = -y, x + y <= 4.  Term
+    # last: y = 4 first would force x = 0 (f = 4); with abstol 2 on
+    # objective 1, y >= 2 and x in [0, 2] gives f(2) = 1.  Term first (abstol
+    # 0): f(2) = 1, then y = 2 is the most the row that keeps f at 1 leaves
+    # (at s = 1e-9 it holds the term's column in the term's units).
     x = m.addVar(ub=6)
     y = m.addVar(ub=4)
     m.addConstr(x + y <= 4)
     m.update()
-    m.setPWLObj(x, *F)
-    m.setObjectiveN(LinExpr(), 0, priority=1)
+    m.setPWLObj(x, F[0], [v * s for v in F[1]])
+    m.setObjectiveN(LinExpr(), 0, priority=3 if term_first else 1, abstol=0.0)
     m.setObjectiveN(-y, 1, priority=2, abstol=2.0)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(1.0)
+    assert m.ObjVal == pytest.approx(1.0 * s)
     assert (x.X, y.X) == pytest.approx((2.0, 2.0))
 
 
@@ -400,3 +404,25 @@ def test_a_stopped_solve_reports_each_points_own_objective(env):
         assert m.ObjVal == pytest.approx(sum(pwl(*t, v.X) for t, v in zip(terms, x)), rel=1e-9, abs=1e-9), seed
         assert m.ObjBound <= m.ObjVal + 1e-9, seed
         m.dispose()
+
+
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+@pytest.mark.parametrize("c, status", [(9.17e-8, XRV.UNBOUNDED), (9.2e-8, XRV.OPTIMAL)])
+def test_linear_term_beside_a_cost_of_its_column(m, route, c, status):
+    # min c x0 + x2 + f(x0), f one line of slope -2 / 2.18e7 = -9.174e-8,
+    # x0 >= 0 without an upper bound, x2 >= 1: at c = 9.17e-8 x0 costs
+    # -4.3e-11 a unit in all, and the model is unbounded; at 9.2e-8 the
+    # optimum is 1 + f(0) = 0 at x0 = 0.  Through the term's own row the
+    # engines took -4.3e-11 for zero (OPTIMAL, SUBOPTIMAL).
+    x0 = m.addVar()
+    x2 = m.addVar()
+    m.addConstr(x2 >= 1)
+    if route == "SCIP":
+        m.addQConstr(x2 * x2 <= 100)
+    m.setObjective(c * x0 + x2)
+    m.setPWLObj(x0, [-1.09e7, 1.09e7], [0, -2])
+    m.optimize()
+    assert m.Status == status
+    if status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(0.0, abs=1e-9)
+        assert x0.X == pytest.approx(0.0, abs=1e-6)

@@ -7,27 +7,33 @@
 
 namespace xrv {
 
-// One term f(x) of the objective as the engines get it: a column t with
+// One term f(x) of the objective as the engines get it.  A term that is
+// linear (one segment, or all on one line; a constant too) gets no column:
+// f(x) = scale * x + shift (t = -1), its slope added to x's cost and its
+// intercept to the objective's constant, so that x's cost is one number
+// (a slope of -9.174e-8 beside a cost of 9.17e-8 on a column without an
+// upper bound is a cost of -4.3e-11: unbounded, which the engine could not
+// see through a row of the term).  Any other term becomes a column t with
 // f(x) = scale * t + shift.  `scale` is a power of two (exact both ways),
 // 1 unless the term's slopes (and jumps) are all below 1; then it puts the
 // largest of them in [0.5, 1) in t's units, and `shift` (one of f's
 // values) takes f's level out of t.  So the term's rows and breakpoints
 // are of the size of x's, and the engines' absolute feasibility tolerance
-// moves the term by a tolerance of x, not by 1e-6 in the objective's units:
-// at slopes of 1e-8 that absorbed the whole term (OPTIMAL -4e-8 at a point
-// whose objective is 2e-8).  The caller gives t the cost `scale` (times the
-// term's weight) and adds `shift` to the objective's constant, so that t's
-// cost stands beside the linear costs as what it is, and the rule that
-// scales the objective for the engines sees it.
+// moves the term by a tolerance of x, not by 1e-6 in the objective's
+// units: at slopes of 1e-8 that absorbed the whole term (OPTIMAL -4e-8 at
+// a point whose objective is 2e-8).  The caller gives t the cost `scale`
+// (times the term's weight) and adds `shift` to the objective's constant
+// (add_pwl_costs), so that t's cost stands beside the linear costs as what
+// it is, and the rule that scales the objective for the engines sees it.
 struct PwlTerm {
   int x = -1, t = -1;
   double scale = 1.0, shift = 0.0;
   PWLObj f;
 };
 
-// Rewrites every piecewise-linear objective term f_j(x_j) of `s` as a new
-// column t_j (appended after the existing ones) with f_j(x_j) = scale_j *
-// t_j + shift_j, and clears s.pwlobj.  `dir` is the sign with which the
+// Rewrites every piecewise-linear objective term f_j(x_j) of `s` that is
+// not linear as a new column t_j (appended after the existing ones) with
+// f_j(x_j) = scale_j * t_j + shift_j, and clears s.pwlobj.  `dir` is the sign with which the
 // terms are minimized (+1: they are minimized, as in a minimization with a
 // positive weight; -1: maximized).  A term that is convex for its direction
 // (convex when minimized, concave when maximized) becomes t_j with one row
@@ -36,9 +42,13 @@ struct PwlTerm {
 // becomes the piecewise-linear constraint t_j = (f_j(x_j) - shift_j) /
 // scale_j (a general constraint, stated exactly by its unit).  A term kept
 // within a bound by a row of the same direction stays exact too.  Returns
-// the terms in the order of the variables; the caller gives the columns
-// their objective coefficients.
+// the terms in the order of the variables; the caller gives them their
+// costs (add_pwl_costs).
 std::vector<PwlTerm> expand_pwl_objective(ModelStore &s, int dir);
+
+// The terms' costs times `weight` added to `cost` (over the rewritten
+// store's columns) and their constants to `*constant`.
+void add_pwl_costs(const std::vector<PwlTerm> &terms, double weight, std::vector<double> &cost, double *constant);
 
 // The sum of the terms' values f_j(x_j) at a point of the rewritten store
 // (its columns t_j included).  Within `tol` (relative to 1 + |x|) of a jump

@@ -6,8 +6,9 @@
 // Rules a maintainer must know:
 //  - The work happens on one copy of the store (the derived store): its
 //    piecewise-linear terms become columns t_j (pwl_objective.h), each in
-//    its term's units (f_j = scale_j t_j + shift_j, t_j at cost scale_j),
-//    and its objective is replaced before each solve.  Results are mapped
+//    its term's units (f_j = scale_j t_j + shift_j, t_j at cost scale_j; a
+//    linear term is a cost of x_j), and its objective is replaced before
+//    each solve.  Results are mapped
 //    back to the original columns and rows; added columns and rows never
 //    show.  ObjVal and the pool's objectives are each point's own
 //    objective (own_objective), never the columns t_j, which the engines
@@ -113,10 +114,7 @@ int solve_pwl(const SolveJob &job) {
   ModelStore s = orig;
   const int dir = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
   const std::vector<PwlTerm> terms = expand_pwl_objective(s, dir);
-  for (const PwlTerm &p : terms) {
-    s.obj[(size_t)p.t] = p.scale;
-    s.objcon += p.shift;
-  }
+  add_pwl_costs(terms, 1.0, s.obj, &s.objcon);
   SolveJob sub = job;
   sub.store = &s;
   if (int rc = solve_with_engine(sub)) return rc;
@@ -191,10 +189,7 @@ int solve_multiobjective(const SolveJob &job) {
     if (k == 0) {
       std::copy(orig.obj.begin(), orig.obj.end(), c.begin());
       constant[k] = orig.objcon;
-      for (const PwlTerm &p : terms) {
-        c[(size_t)p.t] = p.scale;
-        constant[k] += p.shift;
-      }
+      add_pwl_costs(terms, 1.0, c, &constant[k]);
     } else {
       const auto &src = orig.objn[k].coef;
       std::copy(src.begin(), src.begin() + std::min(src.size(), (size_t)n0), c.begin());

@@ -61,12 +61,6 @@ void choose_units(PwlTerm &p) {
   p.shift = f.y[r];
 }
 
-bool constant(const PWLObj &f) {
-  for (double y : f.y)
-    if (y != f.y[0]) return false;
-  return true;
-}
-
 }  // namespace
 
 bool pwl_is_convex(const PWLObj &f) {
@@ -85,6 +79,29 @@ bool pwl_is_concave(const PWLObj &f) {
   return true;
 }
 
+namespace {
+
+// Whether f is one line (or a constant): its slope and intercept.
+bool linear(const PWLObj &f, double *a, double *b) {
+  if (f.y.empty()) {
+    *a = *b = 0.0;
+    return true;
+  }
+  bool same = true;
+  for (double y : f.y) same = same && y == f.y[0];
+  if (same) {
+    *a = 0.0;
+    *b = f.y[0];
+    return true;
+  }
+  if (f.x.size() < 2 || !pwl_is_convex(f) || !pwl_is_concave(f)) return false;
+  *a = slope(f, 0);
+  *b = f.y[0] - *a * f.x[0];
+  return std::isfinite(*a) && std::isfinite(*b);
+}
+
+}  // namespace
+
 std::vector<PwlTerm> expand_pwl_objective(ModelStore &s, int dir) {
   std::vector<int> vars;
   for (const auto &kv : s.pwlobj) vars.push_back(kv.first);
@@ -93,17 +110,13 @@ std::vector<PwlTerm> expand_pwl_objective(ModelStore &s, int dir) {
   for (int x : vars) {
     PwlTerm p;
     p.x = x;
-    p.t = s.numvars();
     p.f = s.pwlobj.at(x);
-    if (p.f.y.empty() || constant(p.f)) {
-      // A constant: t stays at 0 and costs nothing (a cost of 1 on it would
-      // keep the objective's small costs from being scaled).
-      p.scale = 0.0;
-      p.shift = p.f.y.empty() ? 0.0 : p.f.y[0];
-      s.append_var(0.0, 0.0, 0.0, XRV_CONTINUOUS, nullptr);
+    if (linear(p.f, &p.scale, &p.shift)) {
+      p.t = -1;
       terms.push_back(std::move(p));
       continue;
     }
+    p.t = s.numvars();
     choose_units(p);
     s.append_var(-XRV_INFINITY, XRV_INFINITY, 0.0, XRV_CONTINUOUS, nullptr);
     const bool fits = dir > 0 ? pwl_is_convex(p.f) : pwl_is_concave(p.f);
@@ -117,13 +130,20 @@ std::vector<PwlTerm> expand_pwl_objective(ModelStore &s, int dir) {
   return terms;
 }
 
+void add_pwl_costs(const std::vector<PwlTerm> &terms, double weight, std::vector<double> &cost, double *constant) {
+  for (const PwlTerm &p : terms) {
+    cost[(size_t)(p.t >= 0 ? p.t : p.x)] += weight * p.scale;
+    *constant += weight * p.shift;
+  }
+}
+
 double pwl_terms_value(const std::vector<PwlTerm> &terms, const double *x, double tol) {
   double v = 0.0;
   for (const PwlTerm &p : terms) {
     const PWLObj &f = p.f;
     const double xv = x[p.x];
     double fv = pwl_value(f, xv);
-    for (size_t k = 0; k + 1 < f.x.size(); ++k) {
+    for (size_t k = 0; p.t >= 0 && k + 1 < f.x.size(); ++k) {
       if (f.x[k + 1] > f.x[k] || !(std::fabs(xv - f.x[k]) <= tol * (1.0 + std::fabs(f.x[k])))) continue;
       // At a jump: the value of the two nearer to the column's.
       const double have = p.scale * x[p.t] + p.shift;
