@@ -33,17 +33,17 @@ struct PwlTerm {
 
 // Rewrites every piecewise-linear objective term f_j(x_j) of `s` that is
 // not linear as a new column t_j (appended after the existing ones) with
-// f_j(x_j) = scale_j * t_j + shift_j, and clears s.pwlobj.  `dir` is the sign with which the
-// terms are minimized (+1: they are minimized, as in a minimization with a
-// positive weight; -1: maximized).  A term that is convex for its direction
-// (convex when minimized, concave when maximized) becomes t_j with one row
-// per piece (t_j >= (a x_j + b - shift_j) / scale_j when minimized): an LP,
-// exact because the solve drives t_j down to its piece.  Any other term
-// becomes the piecewise-linear constraint t_j = (f_j(x_j) - shift_j) /
-// scale_j (a general constraint, stated exactly by its unit).  A term kept
-// within a bound by a row of the same direction stays exact too.  Returns
-// the terms in the order of the variables; the caller gives them their
-// costs (add_pwl_costs).
+// f_j(x_j) = scale_j * t_j + shift_j, and clears s.pwlobj.  `dir` is the
+// sign with which the terms are minimized (+1: they are minimized, as in a
+// minimization with a positive weight; -1: maximized).  A term that is
+// convex for its direction (convex when minimized, concave when maximized)
+// becomes t_j with one row per piece (t_j >= (a x_j + b - shift_j) /
+// scale_j when minimized): an LP, exact because the solve drives t_j down
+// to its piece.  Any other term becomes the piecewise-linear constraint
+// t_j = (f_j(x_j) - shift_j) / scale_j (a general constraint, stated
+// exactly by its unit).  A term kept within a bound by a row of the same
+// direction stays exact too.  Returns the terms in the order of the
+// variables; the caller gives them their costs (add_pwl_costs).
 std::vector<PwlTerm> expand_pwl_objective(ModelStore &s, int dir);
 
 // The terms' costs times `weight` added to `cost` (over the rewritten
@@ -51,9 +51,10 @@ std::vector<PwlTerm> expand_pwl_objective(ModelStore &s, int dir);
 void add_pwl_costs(const std::vector<PwlTerm> &terms, double weight, std::vector<double> &cost, double *constant);
 
 // The sum of the terms' values f_j(x_j) at a point of the rewritten store
-// (its columns t_j included).  Within `tol` (relative to 1 + |x|) of a jump
-// of f_j the term takes the one of its two values nearer to scale_j * t_j +
-// shift_j, as the solve may (the general constraint lets t_j take either).
+// (its columns t_j included).  Within `tol` of a jump of f_j the term takes
+// the one of its two values nearer to scale_j * t_j + shift_j, as the solve
+// may (the general constraint lets t_j take either; the point check holds
+// x to the same tolerance).
 double pwl_terms_value(const std::vector<PwlTerm> &terms, const double *x, double tol);
 
 // Whether f is convex (slopes non-decreasing, no jump) or concave.

@@ -8,11 +8,11 @@
 //    piecewise-linear terms become columns t_j (pwl_objective.h), each in
 //    its term's units (f_j = scale_j t_j + shift_j, t_j at cost scale_j; a
 //    linear term is a cost of x_j), and its objective is replaced before
-//    each solve.  Results are mapped
-//    back to the original columns and rows; added columns and rows never
-//    show.  ObjVal and the pool's objectives are each point's own
-//    objective (own_objective), never the columns t_j, which the engines
-//    hold to their tolerances only; a bound beyond it is moved to it.
+//    each solve.  Results are mapped back to the original columns and
+//    rows; added columns and rows never show.  ObjVal and the pool's
+//    objectives are each point's own objective (own_objective), never the
+//    columns t_j, which the engines hold to their tolerances only; a bound
+//    beyond it is moved to it.
 //  - Several objectives are solved by priority, highest first.  Objectives
 //    of one priority are blended: sum of weight_k * objective_k, in the
 //    model's sense.  After a priority level, each of its objectives with a

@@ -144,7 +144,7 @@ double pwl_terms_value(const std::vector<PwlTerm> &terms, const double *x, doubl
     const double xv = x[p.x];
     double fv = pwl_value(f, xv);
     for (size_t k = 0; p.t >= 0 && k + 1 < f.x.size(); ++k) {
-      if (f.x[k + 1] > f.x[k] || !(std::fabs(xv - f.x[k]) <= tol * (1.0 + std::fabs(f.x[k])))) continue;
+      if (f.x[k + 1] > f.x[k] || !(std::fabs(xv - f.x[k]) <= tol)) continue;
       // At a jump: the value of the two nearer to the column's.
       const double have = p.scale * x[p.t] + p.shift;
       fv = std::fabs(f.y[k] - have) < std::fabs(f.y[k + 1] - have) ? f.y[k] : f.y[k + 1];
