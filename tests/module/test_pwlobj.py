@@ -426,3 +426,62 @@ def test_linear_term_beside_a_cost_of_its_column(m, route, c, status):
     if status == XRV.OPTIMAL:
         assert m.ObjVal == pytest.approx(0.0, abs=1e-9)
         assert x0.X == pytest.approx(0.0, abs=1e-6)
+
+
+def end_slope_cancels_cost(m, c):
+    """min c x0 + x2 + f(x0), f convex with slopes -5e-7 and then
+    -9.174e-8 from 0 on, x0 >= 0 without an upper bound, x2 >= 1."""
+    x0 = m.addVar()
+    x2 = m.addVar()
+    m.addConstr(x2 >= 1)
+    m.setObjective(c * x0 + x2)
+    m.setPWLObj(x0, [-1e7, 0, 1.09e7], [5, 0, -1])
+
+
+def small_last_slope(m, c):
+    """max 2 y + c x + f(x), f concave with slopes 0.1 and then 5.58e-8
+    from x = 10 on, x >= 0 without an upper bound; y = g(w), w in
+    [0, 1e7], g falling by 0.4 a unit there: y = g(0) = 4 - 0.4 * 779990."""
+    x = m.addVar()
+    y = m.addVar(lb=-XRV.INFINITY)
+    w = m.addVar(ub=1e7)
+    m.addGenConstrPWL(w, y, [-3.71e6, -7.8e5, -7.8e5 + 10], [-6, 8, 4])
+    m.setObjective(2 * y + c * x, XRV.MAXIMIZE)
+    m.setPWLObj(x, [0, 10, 8.96e7], [3, 4, 9])
+
+
+def large_last_slope(m, c):
+    """min y + c x + f(x), f with slopes 7.06e-9, 0.3, 5.8e-9 and 4 at
+    its end, x >= 0; y = g(w) >= 1: f is least at x = 0, -9 + 1 in all."""
+    x = m.addVar()
+    y = m.addVar(lb=-XRV.INFINITY)
+    w = m.addVar(lb=-5.26e5)
+    m.addConstr(y >= 1)
+    m.addGenConstrPWL(w, y, [-263000, -262999, -262998], [-1, 8, 4])
+    m.setObjective(y + c * x)
+    m.setPWLObj(x, [0, 9.92e8, 9.92e8 + 10, 1.684759608e9, 1.684759609e9], [-9, -2, 1, 5, 9])
+
+
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+@pytest.mark.parametrize("build, c, status, value", [
+    # -4.3e-11 a unit along the last segment: unbounded (HiGHS: SUBOPTIMAL)
+    (end_slope_cancels_cost, 9.17e-8, XRV.UNBOUNDED, None),
+    (end_slope_cancels_cost, 9.2e-8, XRV.OPTIMAL, 1.0),
+    # 5.58e-8 a unit without end: unbounded (HiGHS: SUBOPTIMAL; OPTIMAL
+    # beside another general constraint of a far model)
+    (small_last_slope, 0.0, XRV.UNBOUNDED, None),
+    # -4.4e-8 a unit beyond x = 10: there, 4 - 1e-6, beside 2 g(0)
+    (small_last_slope, -1e-7, XRV.OPTIMAL, 2 * (4 - 0.4 * 779990) + 4 - 1e-6),
+    # stated against its last segment, the term's small slopes are left as
+    # differences of 4 to the engine, which took x = 9.92e8 (8e-9 a unit)
+    (large_last_slope, 1.01e-9, XRV.OPTIMAL, -8.0),
+])
+def test_term_along_its_end_segment(m, route, build, c, status, value):
+    build(m, c)
+    if route == "SCIP":
+        z = m.addVar(ub=1)
+        m.addQConstr(z * z <= 1)
+    m.optimize()
+    assert m.Status == status
+    if value is not None:
+        assert m.ObjVal == pytest.approx(value, rel=1e-7, abs=1e-7)

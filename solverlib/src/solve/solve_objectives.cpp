@@ -6,9 +6,9 @@
 // Rules a maintainer must know:
 //  - The work happens on one copy of the store (the derived store): its
 //    piecewise-linear terms become columns t_j (pwl_objective.h), each in
-//    its term's units (f_j = scale_j t_j + shift_j, t_j at cost scale_j; a
-//    linear term is a cost of x_j), and its objective is replaced before
-//    each solve.  Results are mapped back to the original columns and
+//    its term's units (f_j = scale_j t_j + slope_j x_j + shift_j: t_j at
+//    cost scale_j, x_j's cost plus slope_j; a linear term has no t_j), and
+//    its objective is replaced before each solve.  Results are mapped back to the original columns and
 //    rows; added columns and rows never show.  ObjVal and the pool's
 //    objectives are each point's own objective (own_objective), never the
 //    columns t_j, which the engines hold to their tolerances only; a bound
