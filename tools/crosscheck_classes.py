@@ -122,6 +122,19 @@ Classes (the columns without a finite bound in each):
      a t <= -b and a x0 + k y >= -r at these entries; every third pair of
      seeds with Presolve 0 (gen_dropped_entries); oracle: branch and bound
      over the rationals with the exact simplex (dropped_entries_oracle)
+  P  piecewise-linear objective terms (the models of n, and knapsacks of
+     integer columns with terms through integer breakpoints beside a
+     continuous column that makes up for them) with every cost, value and
+     constant times 1e-10..1e-4 (gen_pwl_small); oracle: n's, on the model
+     as drawn; judged in its units (ObjVal over the factor, and the
+     point's own objective there); routes in turn: default, callback, SCIP
+  Q  several objectives (the models of q without the far column, and
+     knapsacks whose first level maximizes the value) with each level's
+     costs times its own factor, 1e-10..1e-4 or now and then 1, abstol
+     given in those units or left at its default (1e-6 in the model's
+     units) (gen_multiobj_small); oracle: scipy level by level on the
+     model as drawn, the default tolerance converted; judged in its units;
+     routes in turn as P
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
@@ -144,7 +157,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyZCDEGMNOABFH --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyZCDEGMNOABFHPQ --timelimit 10
 """
 import argparse
 import collections
@@ -1033,6 +1046,12 @@ class IntQCP(Class):
         return cm.int_qcp_oracle(model)
 
 
+def level_beaten(v):
+    """A level off its optimum (judge_multiobj) counted as a beaten
+    OPTIMAL: the table shows only the kinds of cm.KINDS."""
+    return (cm.BEATEN, f"{cm.MO_LEVEL}: {v[1]}") if v is not None and v[0] == cm.MO_LEVEL else v
+
+
 class MultiObjFar(Class):
     BIGS = (1e10, 5.5e10, 2e12, 6.3e13, 9.9e14)
     objtol = 1e-5
@@ -1044,7 +1063,7 @@ class MultiObjFar(Class):
         return cm.multiobj_far_oracle(model)
 
     def judge(self, model, truth, res, env):
-        return cm.judge_multiobj(model, truth, res, self.objtol)
+        return level_beaten(cm.judge_multiobj(model, truth, res, self.objtol))
 
 
 class Parity(Class):
@@ -1176,6 +1195,27 @@ class TinyMIP(Linear):
         return cm.judge_tiny_mip(model, truth, res)
 
 
+class SmallCosts(Class):
+    """Models whose costs are times a small factor (1e-10..1e-4), solved on
+    the route the model names and judged in the units of the model as
+    drawn (crosscheck_models: gen_pwl_small, gen_multiobj_small)."""
+
+    def __init__(self, gen, oracle, judge):
+        self.gen, self.oracle, self.judge_fn = gen, oracle, judge
+
+    def make(self, seed):
+        return self.gen(seed), None
+
+    def truth(self, model, env):
+        return self.oracle(model)
+
+    def solve(self, tx, env, model, timelimit):
+        return cm.solve_problem(tx, env, model, timelimit, route=model.data["route"])
+
+    def judge(self, model, truth, res, env):
+        return level_beaten(self.judge_fn(model, truth, res))
+
+
 class FarGenconstr(Control):
     """The models of c with every open bound at +-B, B drawn from [1e10,
     9.9e14]."""
@@ -1218,6 +1258,8 @@ CLASSES = {
     "H": Kinds(cm.gen_large_cancel, cm.large_dual_oracle),
     "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
     "F": TinyMIP(),
+    "P": SmallCosts(cm.gen_pwl_small, cm.pwl_small_oracle, cm.judge_pwl_small),
+    "Q": SmallCosts(cm.gen_multiobj_small, cm.multiobj_small_oracle, cm.judge_multiobj_small),
     "C": FarGenconstr(),
     "D": Edge(cm.gen_semi, cm.linear_oracle, far=True),
     "E": Edge(cm.gen_sos, cm.linear_oracle, far=True),
@@ -1257,6 +1299,8 @@ TITLES = {
     "H": "LP/MILP, free chains, costs 1e3..3e7 cancel",
     "B": "MILP, costs below 1e-6 on integer columns",
     "F": "MIP, every cost below 1e-6",
+    "P": "PWL objective terms, costs times 1e-10..1e-4",
+    "Q": "several objectives, costs times 1e-10..1e-4",
     "C": "c with open bounds at 1e10..9.9e14",
     "D": "d with open bounds at 1e10..9.9e14",
     "E": "e with open bounds at 1e10..9.9e14",
@@ -1427,7 +1471,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyZCDEGMNOABFH")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyZCDEGMNOABFHPQ")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

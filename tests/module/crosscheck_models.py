@@ -3334,3 +3334,148 @@ def dropped_entries_oracle(prob):
         t.ray = [float(v) for v in b]
         return t
     return Truth("optimal", value=float(a + Fraction(prob.objcon)), point=[float(v) for v in b])
+
+
+# Piecewise-linear objective terms and several objectives at small costs:
+# models whose costs, piecewise-linear values and objective constants are
+# times a factor of 1e-10 to 1e-4 (gen_pwl_small, gen_multiobj_small),
+# judged in the units of the model as drawn (prob.data["base"]), where the
+# oracle (scipy, every choice of segments, level by level) is exact.  The
+# engines hold rows to an absolute 1e-6: a term's rows or a level's kept
+# row in the model's units let them drop such an objective whole.  Routes
+# in turn: the default one, a callback (SCIP), SCIP itself.
+
+SMALL_KINDS = ("random", "knapsack")
+
+
+def small_factor(rng):
+    return sig3(10 ** rng.uniform(-10, -4))
+
+
+def _pwl_knapsack(seed):
+    """Integer columns in [0, u] under one or two knapsack rows, each of
+    one to three of them with a piecewise-linear term through integer
+    breakpoints (convex, concave or neither), a continuous y >= 0 that a
+    row x_j + y >= c lets make up for a small x_j at a linear cost, and
+    linear costs on the others."""
+    rng = random.Random(seed)
+    n = rng.randint(3, 6)
+    u = [rng.randint(2, 5) for _ in range(n)]
+    cols = [[0.0, float(v), "I"] for v in u] + [[0.0, INF, "C"]]
+    y = n
+    rows = []
+    for _ in range(rng.randint(1, 2)):
+        w = {j: float(rng.randint(1, 9)) for j in range(n)}
+        rows.append((w, "<", float(int(rng.uniform(0.3, 0.7) * sum(w[j] * u[j] for j in range(n))))))
+    j0 = rng.randrange(n)
+    rows.append(({j0: 1.0, y: 1.0}, ">", float(rng.randint(1, u[j0]))))
+    pwl = {}
+    for j in rng.sample(range(n), rng.randint(1, min(3, n))):
+        xs = sorted(rng.sample(range(0, u[j] + 1), rng.randint(2, min(4, u[j] + 1))))
+        ys = [float(rng.randint(-6, 6)) for _ in xs]
+        pwl[j] = ([float(v) for v in xs], ys)
+    obj = {j: float(rng.randint(-4, 4)) for j in range(n) if j not in pwl and rng.random() < 0.7}
+    obj[y] = float(rng.randint(1, 3))
+    sense = rng.choice([MIN, MAX])
+    if sense == MAX:
+        obj[y] = -obj[y]
+    return Problem(cols, rows, obj, sense, objcon=float(rng.randint(-3, 3)), pwl=pwl)
+
+
+def gen_pwl_small(seed):
+    """gen_pwlobj's models and _pwl_knapsack's with every cost, value and
+    constant times a factor of 1e-10..1e-4."""
+    kind = SMALL_KINDS[seed % 2]
+    base = gen_pwlobj(seed) if kind == "random" else _pwl_knapsack(seed)
+    f = small_factor(random.Random(seed * 7 + 3))
+    prob = dataclasses.replace(base, obj={j: c * f for j, c in base.obj.items()}, objcon=base.objcon * f,
+                               pwl={j: (xs, [v * f for v in ys]) for j, (xs, ys) in base.pwl.items()})
+    prob.data = dict(kind=kind, base=base, factor=f, route=ROUTES[(seed // 2) % 3])
+    return prob
+
+
+def pwl_small_oracle(prob):
+    """pwl_oracle of the model as drawn (values in its units)."""
+    return pwl_oracle(prob.data["base"])
+
+
+def judge_pwl_small(prob, truth, res):
+    """judge in the units of the model as drawn: ObjVal over the factor,
+    the point's own objective there."""
+    f = prob.data["factor"]
+    r = dict(res)
+    if r.get("objval") is not None:
+        r["objval"] = r["objval"] / f
+    v = judge(prob.data["base"], truth, r)
+    if v is None:
+        return None
+    return v[0], f"{prob.data['kind']}, route {prob.data['route']}, costs times {f:g}: {v[1]}"
+
+
+def _multiobj_knapsack(seed):
+    """A knapsack of 8 to 13 binaries with two or three objectives: first
+    the value (maximized), then the weight or a random cost, in either
+    direction, with tolerances from none to a few units; now and then two
+    objectives share the last priority (blended)."""
+    rng = random.Random(seed)
+    n = rng.randint(8, 13)
+    W = [rng.randint(3, 30) for _ in range(n)]
+    V = [rng.randint(5, 40) for _ in range(n)]
+    rows = [({j: float(W[j]) for j in range(n)}, "<", float(sum(W) // 2))]
+    if rng.random() < 0.4:
+        rows.append(({j: 1.0 for j in rng.sample(range(n), n // 2)}, "<", float(rng.randint(1, n // 3))))
+    sense = rng.choice([MIN, MAX])
+    others = [{j: float(W[j]) for j in range(n)}, {j: float(rng.randint(-9, 9)) for j in range(n)}]
+    objs = [({j: float(V[j]) for j in range(n)}, 0.0, 9, float(-sense), rng.choice([None, 0.0, 0.0, 2.0, 5.0]),
+             rng.choice([None, 0.0, 0.02]))]
+    for k in range(rng.randint(1, 2)):
+        prio = 5 - k if rng.random() < 0.7 or k == 0 else 5 - k + 1
+        objs.append((others[k], float(rng.randint(-5, 5)), prio, float(rng.choice([1, 1, 2, -1])),
+                     rng.choice([None, 0.0, 1.0]), rng.choice([None, 0.0, 0.1])))
+    if rng.random() < 0.5:
+        objs.insert(1, objs.pop(0))   # objective 0 need not be the first level
+    return Problem([[0.0, 1.0, "B"] for _ in range(n)], rows, {}, sense, objs=objs)
+
+
+def gen_multiobj_small(seed):
+    """gen_multiobj's models and _multiobj_knapsack's with each priority
+    level's costs and constants times its own factor (1e-10..1e-4, now and
+    then 1), and each tolerance given in those units (abstol times the
+    factor; one left at its default is 1e-6 in the model's units, as the
+    parameters say)."""
+    kind = SMALL_KINDS[seed % 2]
+    base = gen_multiobj(seed) if kind == "random" else _multiobj_knapsack(seed)
+    rng = random.Random(seed * 7 + 5)
+    factors = {p: (1.0 if rng.random() < 0.25 else small_factor(rng)) for p in sorted({o[2] for o in base.objs})}
+    objs, drawn = [], []
+    for coefs, const, prio, w, abstol, reltol in base.objs:
+        f = factors[prio]
+        objs.append(({j: a * f for j, a in coefs.items()}, const * f, prio, w,
+                     None if abstol is None else abstol * f, reltol))
+        drawn.append((coefs, const, prio, w, MO_DEFAULT_ABSTOL / f if abstol is None else abstol, reltol))
+    prob = dataclasses.replace(base, objs=objs)
+    prob.data = dict(kind=kind, base=dataclasses.replace(base, objs=drawn), factors=[factors[o[2]] for o in base.objs],
+                     route=ROUTES[(seed // 2) % 3])
+    return prob
+
+
+def multiobj_small_oracle(prob):
+    """multiobj_oracle of the model as drawn, the default tolerances in its
+    units."""
+    return multiobj_oracle(prob.data["base"])
+
+
+def judge_multiobj_small(prob, truth, res):
+    """judge_multiobj in the units of the model as drawn: each ObjNVal over
+    its objective's factor, ObjVal over objective 0's."""
+    fs = prob.data["factors"]
+    r = dict(res)
+    if r.get("objn") is not None:
+        r["objn"] = [v / f for v, f in zip(r["objn"], fs)]
+    if r.get("objval") is not None:
+        r["objval"] = r["objval"] / fs[0]
+    v = judge_multiobj(prob.data["base"], truth, r)
+    if v is None:
+        return None
+    return v[0], (f"{prob.data['kind']}, route {prob.data['route']}, factors "
+                  f"{', '.join(f'{f:g}' for f in fs)}: {v[1]}")

@@ -24,7 +24,9 @@ do not use SCIP (crosscheck_models.py):
   unbounded verdict by a ray), the same chains with costs of 1e3..3e7
   that cancel to about 1e-8 a unit, far integer columns at costs below 1e-6,
   and small MIPs whose every cost is times 1e-10..1e-7 (judged in the
-  units of the costs as drawn).
+  units of the costs as drawn);
+- piecewise-linear objective terms and several objectives with their
+  costs times 1e-10..1e-4, judged in the units of the models as drawn.
 
 The answer of each model is judged (crosscheck_models.judge and
 judge_multiobj); TIME_LIMIT and models the oracle cannot settle are
@@ -498,6 +500,28 @@ def test_mips_whose_every_cost_is_tiny():
         # mostly infeasible or unbounded.
         assert {p.data["kind"] for _, p, t, r in results if t.kind == "optimal" and r["status"] == XRV.OPTIMAL} \
             >= {"cover", "knapsack", "assignment"}
+
+
+# ---------------------------------------------------------------------------
+# Piecewise-linear objective terms and several objectives with every cost
+# times 1e-10..1e-4, judged in the units of the models as drawn; each model
+# names its route (default, callback, SCIP)
+
+@pytest.mark.parametrize("label, gen, oracle, judge", [
+    ("piecewise-linear terms", cm.gen_pwl_small, cm.pwl_small_oracle, cm.judge_pwl_small),
+    ("several objectives", cm.gen_multiobj_small, cm.multiobj_small_oracle, cm.judge_multiobj_small),
+])
+def test_objectives_at_small_costs(env, label, gen, oracle, judge):
+    # Of the first 60 seeds, 21 piecewise-linear models and 16 with several
+    # objectives were answered wrongly: the terms' rows and the rows that
+    # keep earlier levels held the small costs in the model's units.
+    models = [(s, gen(s)) for s in seeds(36)]
+    results = []
+    for route in cm.ROUTES:
+        results += check_class(env, f"{label} at small costs", [(s, p) for s, p in models if p.data["route"] == route],
+                               oracle, judge, route)
+    if MODELS is None:
+        assert sum(1 for _, _, t, r in results if t.kind == "optimal" and r["status"] == XRV.OPTIMAL) >= 28
 
 
 def hand_large_dual():

@@ -342,3 +342,53 @@ def test_a_level_that_maximizes_a_far_bounded_column_reaches_its_bound(m, U):
     assert values[1] == pytest.approx(-5.990628703112799, abs=1e-5)
     assert x[8].X == pytest.approx(U)
     assert values[0] == pytest.approx(U + 14.4719, rel=1e-9, abs=1e-3)
+
+
+# ---- levels whose costs are far below 1 ----------------------------------------------------------
+
+def knapsack_least_weight():
+    """14 binaries, sum W x <= CAP: {value: least weight} by dynamic
+    programming."""
+    import random
+    r = random.Random(11)
+    W = [r.randint(3, 30) for _ in range(14)]
+    V = [r.randint(5, 40) for _ in range(14)]
+    cap = sum(W) // 2
+    least = {0: 0}
+    for w, v in zip(W, V):
+        new = dict(least)
+        for val, wt in least.items():
+            if wt + w <= cap and new.get(val + v, 10**9) > wt + w:
+                new[val + v] = wt + w
+        least = new
+    return W, V, cap, least
+
+
+@pytest.mark.parametrize("engine_route", ["HiGHS", "SCIP"])
+@pytest.mark.parametrize("s", [1e-8, 1e-9])
+@pytest.mark.parametrize("abstol, reltol", [(0.0, 0.0), (40.0, 0.0), (0.0, 0.1), (None, 0.0)])
+def test_level_of_small_costs_kept_in_the_models_units(m, engine_route, s, abstol, reltol):
+    # Maximize s V.x first, then the least weight W.x with the first kept
+    # within max(abstol, reltol |value|), both in the model's units (abstol
+    # given as so many units of s; None: its default, 1e-6, which lets the
+    # level go whole).  The row that kept the first level held its costs of
+    # s, and the engines' feasibility tolerance let the second level drop
+    # it whole (V.x = 0) at abstol 0.
+    W, V, cap, least = knapsack_least_weight()
+    best = max(least)
+    assert best == 237
+    x = m.addVars(len(W), vtype=XRV.BINARY)
+    m.addConstr(sum(W[i] * x[i] for i in range(len(W))) <= cap)
+    if engine_route == "SCIP":
+        m.addQConstr(sum(x[i] * x[i] for i in range(len(W))) <= len(W))
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(sum(s * V[i] * x[i] for i in range(len(W))), 0, priority=2, reltol=reltol,
+                    **({} if abstol is None else dict(abstol=abstol * s)))
+    m.setObjectiveN(sum(-W[i] * x[i] for i in range(len(W))), 1, priority=1, abstol=0, reltol=0)
+    m.optimize()
+    kept = best - max(1e-6 / s if abstol is None else abstol, reltol * best)
+    want = min(wt for val, wt in least.items() if val >= kept - 1e-6)
+    assert m.Status == XRV.OPTIMAL
+    value, weight = objn_values(m)
+    assert value / s >= kept - 1e-6 and weight == pytest.approx(-want)
+    assert m.ObjVal == pytest.approx(value, rel=1e-12)

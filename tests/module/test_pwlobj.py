@@ -1,5 +1,6 @@
 """Piecewise-linear objective terms: Model.setPWLObj and Model.getPWLObj."""
 import itertools
+import random
 
 import numpy as np
 import pytest
@@ -150,20 +151,24 @@ def test_unbounded_convex_term(m):
     assert m.Status == XRV.UNBOUNDED
 
 
-def test_term_of_a_priority_level(m):
-    # objective 0 = f(x) (convex, priority 1), objective 1 = -y (priority 2),
-    # x + y <= 4: y = 4 first would force x = 0 (f = 4); with abstol 2 on
-    # objective 1, y >= 2 and x in [0, 2] gives f(2) = 1
+@pytest.mark.parametrize("s", [1.0, 1e-9])
+@pytest.mark.parametrize("term_first", [False, True])
+def test_term_of_a_priority_level(m, s, term_first):
+    # objective 0 = s f(x) (convex), objective 1 = -y, x + y <= 4.  Term
+    # last: y = 4 first would force x = 0 (f = 4); with abstol 2 on
+    # objective 1, y >= 2 and x in [0, 2] gives f(2) = 1.  Term first (abstol
+    # 0): f(2) = 1, then y = 2 is the most the row that keeps f at 1 leaves
+    # (at s = 1e-9 it holds the term's column in the term's units).
     x = m.addVar(ub=6)
     y = m.addVar(ub=4)
     m.addConstr(x + y <= 4)
     m.update()
-    m.setPWLObj(x, *F)
-    m.setObjectiveN(LinExpr(), 0, priority=1)
+    m.setPWLObj(x, F[0], [v * s for v in F[1]])
+    m.setObjectiveN(LinExpr(), 0, priority=3 if term_first else 1, abstol=0.0)
     m.setObjectiveN(-y, 1, priority=2, abstol=2.0)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(1.0)
+    assert m.ObjVal == pytest.approx(1.0 * s)
     assert (x.X, y.X) == pytest.approx((2.0, 2.0))
 
 
@@ -274,3 +279,209 @@ def test_nonconvex_terms_with_a_far_bound_reach_the_optimum(m, L):
     assert best == pytest.approx(-15)
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(best)
     assert value([v.X for v in x]) == pytest.approx(best)
+
+
+# ---- terms whose slopes and values are far below 1 -----------------------------------------------
+
+def small_slopes_model(m, s, variant):
+    """min s y + f(x), f through (0, 0), (2, -2s), (4, 2s) (convex),
+    x in [0, 4], y >= 0, x + y >= 3: by the breakpoints of
+    f(x) + s max(0, 3 - x) (x = 0, 2, 3, 4 give 3s, -s, 0, 2s) the optimum
+    is -s at (2, 1)."""
+    x = m.addVar(ub=4, vtype=XRV.INTEGER if variant == "MILP" else XRV.CONTINUOUS)
+    y = m.addVar()
+    m.addConstr(x + y >= 3)
+    if variant == "SCIP":
+        m.addQConstr(y * y <= 100)
+    m.setObjective(s * y)
+    m.setPWLObj(x, [0, 2, 4], [0, -2 * s, 2 * s])
+    return x, y, ([0, 2, 4], [0, -2 * s, 2 * s])
+
+
+@pytest.mark.parametrize("variant", ["LP", "MILP", "SCIP"])
+@pytest.mark.parametrize("s", [1e-7, 1e-8, 1e-10])
+def test_convex_term_with_small_slopes(m, variant, s):
+    # The term's rows held its slopes in the model's units, which the
+    # engines' feasibility tolerance absorbed: OPTIMAL -4s at (4, 0), whose
+    # own objective is 2s.
+    x, y, pts = small_slopes_model(m, s, variant)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == pytest.approx((2, 1), abs=1e-6)
+    assert m.ObjVal == pytest.approx(-s, rel=1e-6)
+    assert m.ObjVal == pytest.approx(s * y.X + pwl(*pts, x.X), rel=1e-9, abs=0)
+
+
+K = ([0, 1, 1, 2, 3], [0, 2, -1, 0, -3])        # rises to a jump at x = 1, non-convex
+
+
+@pytest.mark.parametrize("s", [1.0, 1e-9])
+@pytest.mark.parametrize("pts, sense, ub, want_x, want", [
+    # min s y + g(x), g through (0,0),(1,-1),(2,1),(3,-3) times s, x + y >= 2.5:
+    # the breakpoints and the row's kink give 2.5, 0.5, 1.5, -1, -3
+    (([0, 1, 2, 3], [0, -1, 1, -3]), XRV.MINIMIZE, 3, 3, -3.0),
+    # max over x in [0, 2] of K: 2 at x = 1, the value left of the jump
+    (K, XRV.MAXIMIZE, 2, 1, 2.0),
+    # min of K over [0, 2]: -1 at x = 1, the value right of the jump
+    (K, XRV.MINIMIZE, 2, 1, -1.0),
+])
+def test_nonconvex_terms_at_any_scale(m, s, pts, sense, ub, want_x, want):
+    # Stated as the general constraint t = f(x): at s = 1e-9 OPTIMAL 1.5s at
+    # (0, 2.5), own objective 2.5s, where -3s is optimal.  ObjVal is the
+    # reported point's own objective; at a jump, the value the solve took.
+    xs, ys = pts[0], [v * s for v in pts[1]]
+    x = m.addVar(ub=ub)
+    y = m.addVar()
+    if pts is not K:
+        m.addConstr(x + y >= 2.5)
+        m.setObjective(s * y)
+    m.ModelSense = sense
+    m.setPWLObj(x, xs, ys)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == pytest.approx(want_x, abs=1e-6)
+    assert m.ObjVal == pytest.approx(want * s, rel=1e-6)
+    if pts is not K:
+        assert m.ObjVal == pytest.approx(s * y.X + pwl(xs, ys, x.X), rel=1e-9, abs=0)
+
+
+def test_small_values_of_fixed_columns_are_feasible(m):
+    # Every cost and value times 1.057e-7, two columns fixed at breakpoints
+    # of their terms: called INFEASIBLE; by the model's own scale (costs as
+    # drawn, f = 1) the optimum is -13.5385 (enumerated below).
+    f = 1.057e-7
+    lb = [0.0, 0.0, 0.0, -3.0, -3.5, 0.0, 0.0]
+    ub = [1.0, 1.0, 4.8, -3.0, -3.5, 1.0, 1.0]
+    vt = [XRV.BINARY, XRV.BINARY, XRV.INTEGER, XRV.CONTINUOUS, XRV.CONTINUOUS, XRV.BINARY, XRV.BINARY]
+    x = [m.addVar(lb=lb[j], ub=ub[j], vtype=vt[j]) for j in range(7)]
+    m.addConstr(4 * x[0] - 2 * x[3] - 4 * x[4] + x[5] + 3 * x[6] <= 20)
+    c = [-5.0, 0.0, 0.0, 0.0, 4.0, -1.0, 2.0]
+    m.setObjective(LinExpr([v * f for v in c], x) + 3.0 * f)
+    t3 = ([-4.0, -3.2, -3.0], [-3.0, 2.0, -5.0])
+    t2 = ([-1.0, -0.8, 3.0, 3.4, 6.0], [1.5, 2.0, 6.0, 5.0, -6.0])
+    m.setPWLObj(x[3], t3[0], [v * f for v in t3[1]])
+    m.setPWLObj(x[2], t2[0], [v * f for v in t2[1]])
+    m.optimize()
+
+    def value(p):
+        return sum(a * b for a, b in zip(c, p)) + 3.0 + pwl(*t3, p[3]) + pwl(*t2, p[2])
+
+    best = min(value((b0, b1, k, -3.0, -3.5, b5, b6))
+               for b0, b1, b5, b6 in itertools.product([0, 1], repeat=4) for k in range(5)
+               if 4 * b0 + 6 + 14 + b5 + 3 * b6 <= 20)
+    assert best == pytest.approx(-13.538461538, rel=1e-9)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal / f == pytest.approx(best, rel=1e-6)
+    assert value([v.X for v in x]) == pytest.approx(best, rel=1e-6)
+
+
+def test_a_stopped_solve_reports_each_points_own_objective(env):
+    # Convex terms over integer columns, stopped at the first solution: the
+    # terms' columns sit anywhere above their values there (by up to 1.6
+    # in all, in 6 of these 12 models), and ObjVal and PoolObjVal were
+    # those columns' sum.  They are each point's own objective.
+    for seed in range(12):
+        rnd = random.Random(seed)
+        m = Model(env=env)
+        x = [m.addVar(ub=10, vtype=XRV.INTEGER) for _ in range(8)]
+        for _ in range(4):
+            m.addConstr(LinExpr([rnd.randint(1, 9) for _ in x], x) >= rnd.randint(20, 60))
+        terms = []
+        for v in x:
+            slopes = sorted(rnd.uniform(-3, 5) for _ in range(3))
+            ys = [0.0]
+            for k, w in enumerate((3, 3, 4)):
+                ys.append(ys[-1] + slopes[k] * w)
+            terms.append(([0, 3, 6, 10], ys))
+            m.setPWLObj(v, *terms[-1])
+        m.Params.SolutionLimit = 1
+        m.optimize()
+        assert m.SolCount >= 1, seed
+        for k in range(m.SolCount):
+            m.Params.SolutionNumber = k
+            own = sum(pwl(*t, v.Xn) for t, v in zip(terms, x))
+            assert m.PoolObjVal == pytest.approx(own, rel=1e-9, abs=1e-9), (seed, k)
+        assert m.ObjVal == pytest.approx(sum(pwl(*t, v.X) for t, v in zip(terms, x)), rel=1e-9, abs=1e-9), seed
+        assert m.ObjBound <= m.ObjVal + 1e-9, seed
+        m.dispose()
+
+
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+@pytest.mark.parametrize("c, status", [(9.17e-8, XRV.UNBOUNDED), (9.2e-8, XRV.OPTIMAL)])
+def test_linear_term_beside_a_cost_of_its_column(m, route, c, status):
+    # min c x0 + x2 + f(x0), f one line of slope -2 / 2.18e7 = -9.174e-8,
+    # x0 >= 0 without an upper bound, x2 >= 1: at c = 9.17e-8 x0 costs
+    # -4.3e-11 a unit in all, and the model is unbounded; at 9.2e-8 the
+    # optimum is 1 + f(0) = 0 at x0 = 0.  Through the term's own row the
+    # engines took -4.3e-11 for zero (OPTIMAL, SUBOPTIMAL).
+    x0 = m.addVar()
+    x2 = m.addVar()
+    m.addConstr(x2 >= 1)
+    if route == "SCIP":
+        m.addQConstr(x2 * x2 <= 100)
+    m.setObjective(c * x0 + x2)
+    m.setPWLObj(x0, [-1.09e7, 1.09e7], [0, -2])
+    m.optimize()
+    assert m.Status == status
+    if status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(0.0, abs=1e-9)
+        assert x0.X == pytest.approx(0.0, abs=1e-6)
+
+
+def end_slope_cancels_cost(m, c):
+    """min c x0 + x2 + f(x0), f convex with slopes -5e-7 and then
+    -9.174e-8 from 0 on, x0 >= 0 without an upper bound, x2 >= 1."""
+    x0 = m.addVar()
+    x2 = m.addVar()
+    m.addConstr(x2 >= 1)
+    m.setObjective(c * x0 + x2)
+    m.setPWLObj(x0, [-1e7, 0, 1.09e7], [5, 0, -1])
+
+
+def small_last_slope(m, c):
+    """max 2 y + c x + f(x), f concave with slopes 0.1 and then 5.58e-8
+    from x = 10 on, x >= 0 without an upper bound; y = g(w), w in
+    [0, 1e7], g falling by 0.4 a unit there: y = g(0) = 4 - 0.4 * 779990."""
+    x = m.addVar()
+    y = m.addVar(lb=-XRV.INFINITY)
+    w = m.addVar(ub=1e7)
+    m.addGenConstrPWL(w, y, [-3.71e6, -7.8e5, -7.8e5 + 10], [-6, 8, 4])
+    m.setObjective(2 * y + c * x, XRV.MAXIMIZE)
+    m.setPWLObj(x, [0, 10, 8.96e7], [3, 4, 9])
+
+
+def large_last_slope(m, c):
+    """min y + c x + f(x), f with slopes 7.06e-9, 0.3, 5.8e-9 and 4 at
+    its end, x >= 0; y = g(w) >= 1: f is least at x = 0, -9 + 1 in all."""
+    x = m.addVar()
+    y = m.addVar(lb=-XRV.INFINITY)
+    w = m.addVar(lb=-5.26e5)
+    m.addConstr(y >= 1)
+    m.addGenConstrPWL(w, y, [-263000, -262999, -262998], [-1, 8, 4])
+    m.setObjective(y + c * x)
+    m.setPWLObj(x, [0, 9.92e8, 9.92e8 + 10, 1.684759608e9, 1.684759609e9], [-9, -2, 1, 5, 9])
+
+
+@pytest.mark.parametrize("route", ["HiGHS", "SCIP"])
+@pytest.mark.parametrize("build, c, status, value", [
+    # -4.3e-11 a unit along the last segment: unbounded (HiGHS: SUBOPTIMAL)
+    (end_slope_cancels_cost, 9.17e-8, XRV.UNBOUNDED, None),
+    (end_slope_cancels_cost, 9.2e-8, XRV.OPTIMAL, 1.0),
+    # 5.58e-8 a unit without end: unbounded (HiGHS: SUBOPTIMAL; OPTIMAL
+    # beside another general constraint of a far model)
+    (small_last_slope, 0.0, XRV.UNBOUNDED, None),
+    # -4.4e-8 a unit beyond x = 10: there, 4 - 1e-6, beside 2 g(0)
+    (small_last_slope, -1e-7, XRV.OPTIMAL, 2 * (4 - 0.4 * 779990) + 4 - 1e-6),
+    # stated against its last segment, the term's small slopes are left as
+    # differences of 4 to the engine, which took x = 9.92e8 (8e-9 a unit)
+    (large_last_slope, 1.01e-9, XRV.OPTIMAL, -8.0),
+])
+def test_term_along_its_end_segment(m, route, build, c, status, value):
+    build(m, c)
+    if route == "SCIP":
+        z = m.addVar(ub=1)
+        m.addQConstr(z * z <= 1)
+    m.optimize()
+    assert m.Status == status
+    if value is not None:
+        assert m.ObjVal == pytest.approx(value, rel=1e-7, abs=1e-7)

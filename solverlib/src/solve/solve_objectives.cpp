@@ -5,17 +5,25 @@
 //
 // Rules a maintainer must know:
 //  - The work happens on one copy of the store (the derived store): its
-//    piecewise-linear terms become columns t_j (pwl_objective.h) and its
-//    objective is replaced before each solve.  Results are mapped back to
-//    the original columns and rows; added columns and rows never show.
+//    piecewise-linear terms become columns t_j (pwl_objective.h), each in
+//    its term's units (f_j = scale_j t_j + slope_j x_j + shift_j: t_j at
+//    cost scale_j, x_j's cost plus slope_j; a linear term has no t_j), and
+//    its objective is replaced before each solve.  Results are mapped back to the original columns and
+//    rows; added columns and rows never show.  ObjVal and the pool's
+//    objectives are each point's own objective (own_objective), never the
+//    columns t_j, which the engines hold to their tolerances only; a bound
+//    beyond it is moved to it.
 //  - Several objectives are solved by priority, highest first.  Objectives
 //    of one priority are blended: sum of weight_k * objective_k, in the
 //    model's sense.  After a priority level, each of its objectives with a
 //    nonzero weight is kept, in every later level, within
 //    max(ObjNAbsTol, ObjNRelTol * |value|) of the value it had at that
-//    level's solution (a row; a quadratic row for objective 0 with quadratic
-//    terms).  Objective 0 is the primary objective (linear, quadratic and
-//    piecewise-linear parts).
+//    level's solution, both in the model's units (a row; a quadratic row
+//    for objective 0 with quadratic terms; where its costs are all below 1,
+//    divided by the power of two that brings the largest to [0.5, 1), side
+//    and tolerance alike, so that the engine's feasibility tolerance does
+//    not swallow a level of small costs).  Objective 0 is the primary
+//    objective (linear, quadratic and piecewise-linear parts).
 //  - Each level is one engine solve (solve_with_engine), warm-started from the
 //    previous level's solution: its values as a MIP start, its basis
 //    (added rows basic) for an LP.  TimeLimit covers all levels together
@@ -74,15 +82,43 @@ void map_back(SolveResult &r, int n, int m, int nq) {
   r.has_iis = false;
 }
 
+// Objective 0 of the model at a point of the derived store: its linear and
+// quadratic terms and constant in the model's own columns, and each
+// piecewise-linear term's value at the point (pwl_terms_value): the
+// reported point's own objective, whatever the derived columns t_j hold
+// (an engine keeps them to its tolerances only).
+double own_objective(const ModelStore &orig, const std::vector<PwlTerm> &terms, const std::vector<double> &x,
+                     double tol) {
+  const int n0 = std::min(orig.numvars(), (int)x.size());
+  double v = orig.objcon;
+  for (int j = 0; j < n0; ++j) v += orig.obj[(size_t)j] * x[(size_t)j];
+  v += quad_value(orig.qobj, x.data());
+  return v + pwl_terms_value(terms, x.data(), tol);
+}
+
+// The objective values of a derived solve's result made the points' own
+// (own_objective); a bound beyond the objective is moved to it.
+void own_objective_values(SolveResult &r, const ModelStore &orig, const std::vector<PwlTerm> &terms,
+                          double tol, int sense) {
+  if (r.solcount == 0 || r.x.empty()) return;
+  for (size_t k = 0; k < r.pool.size(); ++k) r.poolobj[k] = own_objective(orig, terms, r.pool[k], tol);
+  r.objval = own_objective(orig, terms, r.x, tol);
+  if ((r.objval - r.objbound) * sense < 0) r.objbound = r.objval;
+  if ((r.objval - r.objboundc) * sense < 0) r.objboundc = r.objval;
+  if (r.is_mip) r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
+}
+
 // A solve with a piecewise-linear objective and one objective.
 int solve_pwl(const SolveJob &job) {
   const ModelStore &orig = *job.store;
   ModelStore s = orig;
   const int dir = s.modelsense == XRV_MAXIMIZE ? -1 : 1;
-  for (int t : expand_pwl_objective(s, dir)) s.obj[t] = 1.0;
+  const std::vector<PwlTerm> terms = expand_pwl_objective(s, dir);
+  add_pwl_costs(terms, 1.0, s.obj, &s.objcon);
   SolveJob sub = job;
   sub.store = &s;
   if (int rc = solve_with_engine(sub)) return rc;
+  own_objective_values(*job.result, orig, terms, job.env->getd(param_ids().FeasibilityTol), dir);
   map_back(*job.result, orig.numvars(), orig.numconstrs(), orig.numqconstrs());
   return 0;
 }
@@ -98,6 +134,21 @@ double dot(const std::vector<double> &c, const std::vector<double> &x) {
   const size_t n = std::min(c.size(), x.size());
   for (size_t j = 0; j < n; ++j) v += c[j] * x[j];
   return v;
+}
+
+// The units of the row that keeps an objective at its level: where the
+// largest magnitude of its costs (linear, and quadratic where given) is
+// below 1, the power of two that puts it in [0.5, 1), else 1 (the row in
+// the model's units, where the engine's tolerance is finer).
+double kept_row_scale(const std::vector<double> &c, const QuadTerms *q) {
+  double big = 0.0;
+  for (double v : c) big = std::max(big, std::fabs(v));
+  if (q)
+    for (double v : q->val) big = std::max(big, std::fabs(v));
+  if (!(big > 0.0) || !(big < 1.0)) return 1.0;
+  int e = 0;
+  std::frexp(big, &e);
+  return std::ldexp(1.0, e);
 }
 
 bool ends_without_solution(int status) {
@@ -125,7 +176,7 @@ int solve_multiobjective(const SolveJob &job) {
 
   ModelStore s = orig;
   s.objn.clear();
-  std::vector<int> tcols = expand_pwl_objective(s, dir0);
+  const std::vector<PwlTerm> terms = expand_pwl_objective(s, dir0);
   const int n = s.numvars();
 
   // Dense coefficients and constants of every objective over the derived
@@ -137,8 +188,8 @@ int solve_multiobjective(const SolveJob &job) {
     c.assign((size_t)n, 0.0);
     if (k == 0) {
       std::copy(orig.obj.begin(), orig.obj.end(), c.begin());
-      for (int t : tcols) c[t] = 1.0;
       constant[k] = orig.objcon;
+      add_pwl_costs(terms, 1.0, c, &constant[k]);
     } else {
       const auto &src = orig.objn[k].coef;
       std::copy(src.begin(), src.begin() + std::min(src.size(), (size_t)n0), c.begin());
@@ -264,16 +315,22 @@ int solve_multiobjective(const SolveJob &job) {
       const double tol = std::max(o.abstol, o.reltol * std::fabs(z));
       const int d = o.weight > 0 ? sense : -sense;  // +1: minimized in this level
       const char sn = d > 0 ? XRV_LESS_EQUAL : XRV_GREATER_EQUAL;
-      const double rhs = z - constant[o.index] + (d > 0 ? tol : -tol);
+      // The row in the objective's own scale (kept_row_scale), its side and
+      // tolerance converted alike: the level is solved with its costs
+      // scaled, and a row of costs of 1e-9 in the model's units let the
+      // engine's feasibility tolerance drop the whole level.
+      const double unit = kept_row_scale(c, with_q ? &q : nullptr);
+      const double rhs = (z - constant[o.index] + (d > 0 ? tol : -tol)) / unit;
       std::vector<int> ind;
       std::vector<double> val;
       for (int j = 0; j < n; ++j)
-        if (c[j] != 0.0) ind.push_back(j), val.push_back(c[j]);
+        if (c[j] != 0.0) ind.push_back(j), val.push_back(c[j] / unit);
       if (with_q) {
         QConstrData qc;
         qc.lind = ind;
         qc.lval = val;
         qc.q = q;
+        for (double &v : qc.q.val) v /= unit;
         qc.sense = sn;
         qc.rhs = rhs;
         s.qconstrs.push_back(std::move(qc));
@@ -304,14 +361,15 @@ int solve_multiobjective(const SolveJob &job) {
   r.itercount = iters;
   r.baritercount = bariters;
   r.nodecount = nodes;
+  // The objective of the result is objective 0, each point's own
+  // (own_objective).
+  const double feastol = env->getd(param_ids().FeasibilityTol);
+  for (size_t k = 0; k < r.pool.size(); ++k) r.poolobj[k] = own_objective(orig, terms, r.pool[k], feastol);
   map_back(r, n0, m0, q0);
   // Duals and bases belong to the derived solves, not to the model.
   r.has_dual = r.has_basis = r.has_ray = r.has_farkas = false;
   r.pi.clear(), r.rc.clear(), r.qcpi.clear(), r.vbasis.clear(), r.cbasis.clear();
   r.unbdray.clear(), r.farkasdual.clear();
-  // The objective of the result is objective 0.
-  for (size_t k = 0; k < r.pool.size(); ++k)
-    r.poolobj[k] = objective_n_value(orig, 0, r.pool[k].data(), n0);
   if (r.solcount > 0 && !r.pool.empty()) {
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
