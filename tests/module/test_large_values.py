@@ -683,6 +683,30 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
         assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)
 
 
+@pytest.mark.parametrize("limit", [1, 2])
+@pytest.mark.parametrize("x0_lb", [0.0, -XRV.INFINITY])
+def test_a_solution_limit_met_beyond_a_far_bound_is_not_the_models(env, x0_lb, limit):
+    # 7 x0 - 5.09e-11 x1 = -6.26 with x1 integer <= 4.03e10: x0 >= 0 needs
+    # x1 >= 1.23e11, so the model is infeasible; with x0 free, x1 = 0 and
+    # x0 = -6.26 / 7 is a point.  Solved first without x1's far bound, the
+    # relaxation stopped at its first points, all beyond it, and the model
+    # was answered SOLUTION_LIMIT without a point either way.
+    m = tx.Model(env=env)
+    x0 = m.addVar(lb=x0_lb)
+    x1 = m.addVar(lb=-XRV.INFINITY, ub=4.03e10, vtype=XRV.INTEGER)
+    m.addConstr(7 * x0 - 5.09e-11 * x1 == -6.26)
+    m.Params.SolutionLimit = limit
+    m.optimize()
+    if x0_lb == 0:
+        assert m.Status == XRV.INFEASIBLE
+        assert m.SolCount == 0
+        return
+    assert m.Status in (XRV.SOLUTION_LIMIT, XRV.OPTIMAL)
+    assert m.SolCount >= 1
+    assert x1.X <= 4.03e10 and x1.X == round(x1.X)
+    assert 7 * x0.X - 5.09e-11 * x1.X == pytest.approx(-6.26, abs=1e-6 * 7.26)
+
+
 # Small MIPs with bounds of 1e11 and 1e12, which HiGHS's MIP solver got
 # wrong (its absolute row tolerance is finer than the spacing of doubles
 # at such activities): a feasible model called INFEASIBLE, an optimum

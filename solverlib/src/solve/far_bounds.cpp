@@ -2,9 +2,11 @@
 #include "solve/far_bounds.h"
 
 #include "core/magnitudes.h"
+#include "params/param_table.h"
 #include "solve/engine_solve.h"
 #include "solve/units/genconstr_sink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -13,6 +15,23 @@ namespace xrv {
 namespace {
 
 bool far(double v) { return std::fabs(v) >= kTolerancesEnd && std::fabs(v) < XRV_INFINITY; }
+
+// Whether a stop of the relaxation that its points may have brought about
+// (its solution limit, BestObjStop) is the model's too: only where enough of
+// those points are the model's.  A relaxation stopped at its first point
+// beyond a dropped bound said nothing of the model (SolutionLimit 1 over an
+// equation 7 x0 - 5.09e-11 x1 = -6.26 with x1 <= 4.03e10: SOLUTION_LIMIT
+// without a point, for a model that is infeasible).  BestBdStop met by the
+// relaxation's bound is met by the model's.
+bool point_stop_holds(const SolveJob &job, const SolveContext &ctx, const SolveResult &rr, size_t model_points) {
+  if (rr.status == XRV_SOLUTION_LIMIT) {
+    const size_t limit = (size_t)std::max(1, job.env->geti(param_ids().SolutionLimit));
+    return model_points >= std::min(limit, ctx.pool_cap);
+  }
+  if (rr.status == XRV_USER_OBJ_LIMIT && model_points == 0)
+    return ctx.has_bestbd && std::isfinite(rr.objbound) && ctx.sense * (rr.objbound - ctx.bestbd_stop) >= 0.0;
+  return true;
+}
 
 }  // namespace
 
@@ -84,6 +103,11 @@ bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
     if (model_point(rr.pool[k])) points.emplace_back(rr.poolobj[k], rr.pool[k]);
   if (own_stop || (rr.status == XRV_TIME_LIMIT && ctx.time_left() > 0.0)) {
     ctx.log("The relaxation did not settle the model in half the time: solving it with its bounds\n");
+    return false;
+  }
+  if (!ctx.stopping() && ctx.time_left() > 0.0 && !point_stop_holds(job, ctx, rr, points.size())) {
+    ctx.log("The relaxation's points that ended it lie beyond the dropped bounds: solving the model with its "
+            "bounds\n");
     return false;
   }
   if (stopped(rr.status) || ctx.stopping() || ctx.time_left() <= 0.0) {

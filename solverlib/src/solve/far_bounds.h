@@ -19,7 +19,11 @@
 //    model: SCIP's spatial search over a column it had bounded at 3.94e10
 //    did not end); a stop during it (terminate, Ctrl-C, the solve's own
 //    limit) ends the solve with the stop's status and the points of the
-//    model it found.  The points of the model a relaxation that does not
+//    model it found.  A stop that its points bring about (SolutionLimit,
+//    BestObjStop) is the model's only where those points are the model's
+//    (SolutionLimit of them, or a full pool; BestBdStop met by its bound
+//    holds for the model): one reached at points beyond the dropped bounds
+//    says nothing of the model, which is then solved with its bounds.  The points of the model a relaxation that does not
 //    settle it found count beside the model's own answer (a convex MIQP
 //    under bounds of 6.31e14 was called optimal at 1 with the bound 1,
 //    where its relaxation had found -0.943 within them).
