@@ -2889,11 +2889,9 @@ def tan_branch_oracle(prob):
 TINY_KINDS = ("side", "ray", "far", "side+ray", "side+far")
 
 
-def _tiny(rng):
-    return sig3(10 ** rng.uniform(-10, -9)) * rng.choice([1, -1])
-
-
-def _tiny_part(rng, kind, integer, cols, rows, obj, ranges):
+def _column_makers(rng, integer, cols, obj):
+    # col(lb, ub, type) appends a column; ordinary() appends a small bounded
+    # one (integer at random in integer models), priced at random.
     def col(lb, ub, t="C"):
         cols.append([lb, ub, t])
         return len(cols) - 1
@@ -2904,6 +2902,16 @@ def _tiny_part(rng, kind, integer, cols, rows, obj, ranges):
         if rng.random() < 0.6:
             obj[y] = float(rng.choice([-3, -1, 1, 2]))
         return y
+
+    return col, ordinary
+
+
+def _tiny(rng):
+    return sig3(10 ** rng.uniform(-10, -9)) * rng.choice([1, -1])
+
+
+def _tiny_part(rng, kind, integer, cols, rows, obj, ranges):
+    col, ordinary = _column_makers(rng, integer, cols, obj)
 
     if kind == "side":
         a = _tiny(rng)
@@ -3156,16 +3164,7 @@ def _dropped(rng):
 
 
 def _dropped_part(rng, kind, integer, cols, rows, obj, unanchored, sense):
-    def col(lb, ub, t="C"):
-        cols.append([lb, ub, t])
-        return len(cols) - 1
-
-    def ordinary():
-        t = "I" if integer and rng.random() < 0.6 else "C"
-        y = col(0.0, float(rng.choice([2, 3, 4] if t == "I" else [3, 5, 10])), t)
-        if rng.random() < 0.6:
-            obj[y] = float(rng.choice([-3, -1, 1, 2]))
-        return y
+    col, ordinary = _column_makers(rng, integer, cols, obj)
 
     # The cost c on column j that makes the objective prefer larger values
     # of it (dir 1) or smaller ones (dir -1), in the model's sense.

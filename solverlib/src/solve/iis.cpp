@@ -414,13 +414,7 @@ class Computation {
   // shown infeasible, that no point has shown needed.
   int filter_lp(Filter &filter) {
     filter.run(in_);
-    if (ctx_.stop.load() != 0)
-      log_stop(filter);
-    else if (!filter.finished())
-      ctx_.log("Some feasibility solves were left undecided" +
-               (filter.last_error.empty() ? std::string() : " (" + filter.last_error + ")") +
-               ": their members stay\n");
-    log_solves(filter);
+    log_filter_end(filter);
     return finish(filter.finished());
   }
 
@@ -488,6 +482,13 @@ class Computation {
     filter.run(in_, !scip.in.empty() && in_ == scip.in);
     if (filter.shrunk()) engine_word = false;
     const bool minimal = filter.finished() && !engine_word;
+    log_filter_end(filter);
+    return finish(minimal);
+  }
+
+  // How a run of the filter ended (a stop, solves left undecided), and its
+  // solves.
+  void log_filter_end(const Filter &filter) {
     if (ctx_.stop.load() != 0)
       log_stop(filter);
     else if (!filter.finished())
@@ -495,9 +496,7 @@ class Computation {
                (filter.last_error.empty() ? std::string() : " (" + filter.last_error + ")") +
                ": their members stay\n");
     log_solves(filter);
-    return finish(minimal);
   }
-
   // The filter's solves, with how it ended, at the end of every run.
   void log_solves(const Filter &filter) {
     ctx_.log(format("Deletion filter: %d feasibility solve%s\n", filter.solves, filter.solves == 1 ? "" : "s"));

@@ -76,14 +76,19 @@ double model_scale(const ModelStore &s) {
 
 namespace {
 
-// The range a column's values lie in (semi-continuous ones include 0).
+// The bounds a column's values lie in (semi-continuous ones include 0).
+void value_bounds(const ModelStore &s, int j, double *lo, double *up) {
+  s.column_bounds(j, lo, up);
+  if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
+    *lo = std::min(*lo, 0.0);
+    *up = std::max(*up, 0.0);
+  }
+}
+
+// The range a column's values lie in.
 double column_range(const ModelStore &s, int j) {
   double lo, up;
-  s.column_bounds(j, &lo, &up);
-  if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
-    lo = std::min(lo, 0.0);
-    up = std::max(up, 0.0);
-  }
+  value_bounds(s, j, &lo, &up);
   return up - lo;
 }
 
@@ -179,11 +184,7 @@ void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double
   up.assign((size_t)n, inf);
   for (int j = 0; j < n; ++j) {
     double l, u;
-    s.column_bounds(j, &l, &u);
-    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
-      l = std::min(l, 0.0);
-      u = std::max(u, 0.0);
-    }
+    value_bounds(s, j, &l, &u);
     if (l > -XRV_INFINITY) lo[(size_t)j] = l;
     if (u < XRV_INFINITY) up[(size_t)j] = u;
   }
@@ -385,11 +386,7 @@ std::vector<char> settled_columns(const ModelStore &s) {
     const double c = sense * s.obj[(size_t)j];
     if (c == 0.0) continue;
     double lo, up;
-    s.column_bounds(j, &lo, &up);
-    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
-      lo = std::min(lo, 0.0);
-      up = std::max(up, 0.0);
-    }
+    value_bounds(s, j, &lo, &up);
     const bool down = c > 0;
     const double end = down ? lo : up;
     settled[(size_t)j] =
@@ -474,11 +471,7 @@ double objective_floor(const ModelStore &s) {
     const double c = sense * s.obj[(size_t)j];
     if (c == 0.0) continue;
     double lo, up;
-    s.column_bounds(j, &lo, &up);
-    if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
-      lo = std::min(lo, 0.0);
-      up = std::max(up, 0.0);
-    }
+    value_bounds(s, j, &lo, &up);
     const double end = c > 0 ? lo : up;
     if (!(std::fabs(end) < XRV_INFINITY)) return -sense * XRV_INFINITY;
     floor += c * end;
