@@ -28,6 +28,7 @@
 #include "engines/highs/highs_engine.h"
 #include "solve/point_check.h"
 #include "solve/model_scale.h"
+#include "solve/units/genconstr_sink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,15 @@ bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
   return st != HighsStatus::kError && has;
 }
 
+// What the units' writers look at (WriterStops): terminate, Ctrl-C, the
+// driver's stop, and the time limit (not a limit of 0, with which the model
+// is still handed over: see below).
+bool stopped_before_engine(void *arg) {
+  SolveContext &ctx = *static_cast<SolveContext *>(arg);
+  if (ctx.time_limit > 0.0 && ctx.time_left() <= 0.0) ctx.request_stop(StopReason::TimeLimit);
+  return ctx.stopping();
+}
+
 }  // namespace
 
 std::string highs_version() {
@@ -138,10 +148,19 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   const ParamIds &P = param_ids();
   const int n = s.numvars(), m = s.numconstrs();
 
-  // The units' linear forms: extra columns and rows after the store's.
+  // The units' linear forms: extra columns and rows after the store's.  Their
+  // writers look at the stops as they go (a max of 2 million operands is 6
+  // million rows): a stop leaves the forms incomplete, and the solve ends.
   LinearExtension ext;
   ext.base_cols = n;
-  for (const KindUnit *u : plan.units) u->linearize(s, env, ext);
+  {
+    WriterStops stops(&stopped_before_engine, &ctx);
+    for (const KindUnit *u : plan.units) u->linearize(s, env, ext);
+  }
+  if (ctx.stopping()) {
+    r.set_no_answer(ctx.stop_status(), ctx.sense);
+    return EngineOutcome::done();
+  }
   ModelKind kind = plan.kind;
   kind.mip = kind.mip || ext.num_cols() > 0;
   // The engine's QP solver, given a QP without rows, has reported its
