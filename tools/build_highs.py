@@ -104,10 +104,52 @@ BUILD_REVISION = 2
 #    did so for each edge removed, 90 s in one presolve step out of reach
 #    of every stop.  A shrink that grew back waits until the entries have
 #    halved before the next try.
-# Every check outside the search asks through stopRequested (the time limit
-# on the MIP's clock, then the interrupt callback with the phase as its
-# message); the library reads those as stop checks, the search's own
-# ("MIP check limits") as its progress reports.
+#  - Clique merging (after probing, and in the search's separation) extends
+#    each clique by the candidates that every member neighbours, a query
+#    per pair: a set packing of 30,000 binaries (x_i + x_{i+1} + x_{i+2} <=
+#    1 and sum x <= 1) ran 10 s to 90 s past a time limit of 10, and at
+#    100,000 no stop was seen for minutes (highspy alone the same).  It
+#    looks at the stops every 16,384 queries and clique entries looked at;
+#    a stop leaves the clique being extended as it was and ends the merging,
+#    probing applies what it found and presolve ends.
+#  - A stop that ends the MIP solve in presolve left presolve rebuilding,
+#    for the reduced model, what only the search or more presolve would use:
+#    the clique table and the implications are now left empty (1.3 s for a
+#    million cliques of an OR over 5,000 binaries beside an AND), and
+#    presolve's sets of equations and of implied bound sources are not
+#    rebuilt (0.9 s for 10^5 piecewise-linear constraints).
+#  - The set-up of a MIP's presolve (a pass over every nonzero, linking it
+#    into the row and column lists: 2 s and more at 3 million) looks at the
+#    stops before it starts, between its steps and every 65,536 nonzeros,
+#    rows and columns; a stop there ends presolve with the model as it was.
+#    Rows of 65,536 entries and more look before their presolve, before
+#    their scaling (an update of the matrix per entry: 0.7 s at a million)
+#    and along the pass over their implied bounds.
+#  - The search for parallel rows and columns compares each with every
+#    other of its hash bucket: 70,000 columns of one covering row with
+#    different costs took 4.5 minutes (no time limit was seen: it makes no
+#    reduction).  It, the comparison of each column with the others of its
+#    shortest row (dominated columns) and the pass for implied integers look
+#    every 1,024 columns and rows and every 65,536 comparisons.  Probing
+#    looked at the time limit alone: it asks the interrupt too, at most
+#    every 50 ms.
+#  - A stopped search sets its open nodes aside by going back up the dive
+#    one level at a time, undoing each domain change with an update of every
+#    conflict that watches its column: a dive of 33,000 levels beside 37,000
+#    conflicts (a MILP of 7 columns with costs from 7e-8 to 4e7) spent 9 s
+#    there after the time limit.  On a stop the open subtrees are kept as one
+#    node of the global domain whose lower bound is the least of theirs (a
+#    relaxation of each: the bound stays valid) and the local domain is
+#    reset at once.
+# Every check outside the search asks through stopRequested or presolve's
+# checkTimeLimit (the time limit on the MIP's clock, then the interrupt
+# callback with the phase as its message: "Presolve", "Presolve set-up",
+# "Long row", "Enumeration", "Probing set-up", "Probing", "Clique
+# extraction", "Clique merging", "Dominated columns", "Parallel rows and
+# columns", "Implied integers", "Sparsify", "Fourier-Motzkin", "Setup",
+# "Feasibility jump", "LP", "Search"; tests/lib/test_highs_patches.py
+# interrupts the engine at them); the library reads those as stop checks,
+# the search's own ("MIP check limits") as its progress reports.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",
@@ -118,7 +160,7 @@ PATCHES = [
   return Result::kOk;
 }
 """,
-        """HPresolve::Result HPresolve::checkTimeLimit() {
+        """HPresolve::Result HPresolve::checkTimeLimit(const char* phase) {
   assert(timer);
   if (options->time_limit < kHighsInf && timer->read() >= options->time_limit)
     return Result::kStopped;
@@ -127,7 +169,7 @@ PATCHES = [
       mipsolver->callback_->callbackActive(kCallbackMipInterrupt)) {
     mipsolver->callback_->clearHighsCallbackOutput();
     if (mipsolver->mipdata_->interruptFromCallbackWithData(
-            kCallbackMipInterrupt, mipsolver->solution_objective_, "Presolve"))
+            kCallbackMipInterrupt, mipsolver->solution_objective_, phase))
       return Result::kStopped;
   }
   return Result::kOk;
@@ -235,7 +277,7 @@ void HighsMipSolverData::checkObjIntegrality() {
         """    if (checkLimits(postsolve_stack) != Result::kOk) break;
     // A step adds no reduction until the block ends: the stops are looked
     // at after each.
-    if (checkTimeLimit() != Result::kOk) {
+    if (checkTimeLimit("Fourier-Motzkin") != Result::kOk) {
       stopped = true;
       break;
     }
@@ -458,7 +500,7 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
 """,
         """    for (size_t i = 0; i < rows.size() - 1; i++) {
       // Each row is compared with every other.
-      if (checkTimeLimit() != Result::kOk) {
+      if (checkTimeLimit("Enumeration") != Result::kOk) {
         stoppedComparingRows = true;
         return;
       }
@@ -482,7 +524,7 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
     HighsInt row = r.row;
 """,
         """  for (const auto& r : rows) {
-    HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit("Enumeration"));
     // get row index
     HighsInt row = r.row;
 """,
@@ -500,7 +542,7 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
   HighsInt numRowsSeen = 0;
   for (HighsInt i : mipsolver.mipdata_->postSolveStack.getNonCutRows()) {
     if ((++numRowsSeen & 1023) == 0 &&
-        mipsolver.mipdata_->stopRequested("Presolve"))
+        mipsolver.mipdata_->stopRequested("Clique extraction"))
       break;
     HighsInt start = mipsolver.mipdata_->ARstart_[i];
 """,
@@ -524,7 +566,7 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
         """  // Each step below is a pass over the model: the stops are looked at
   // between them.
   shrinkProblem(postsolve_stack);
-  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Probing set-up"));
 
   // first call?
   firstCall = !mipsolver->mipdata_->cliquesExtracted;
@@ -532,13 +574,13 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
   // todo: rows that become setppc after domain propagation (below) are
   // not normalised and thus cannot be deleted by clique merging
   if (firstCall) HPRESOLVE_CHECKED_CALL(normaliseCliqueRows(postsolve_stack));
-  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Probing set-up"));
 
   toCSC(model->a_matrix_.value_, model->a_matrix_.index_,
         model->a_matrix_.start_);
   okFromCSC(model->a_matrix_.value_, model->a_matrix_.index_,
             model->a_matrix_.start_);
-  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Probing set-up"));
 """,
     ),
     (
@@ -546,7 +588,7 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
         """  // vector of rows
   std::vector<CandidateRow> rows;
 """,
-        """  HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+        """  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Enumeration"));
   // vector of rows
   std::vector<CandidateRow> rows;
 """,
@@ -557,7 +599,7 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
     if (rowDeleted[eqrow]) continue;
 """,
         """  for (HighsInt eqrow : tmpEquations) {
-    HPRESOLVE_CHECKED_CALL(checkTimeLimit());
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit("Sparsify"));
     if (rowDeleted[eqrow]) continue;
 """,
     ),
@@ -597,6 +639,804 @@ HighsLpRelaxation::HighsLpRelaxation(const HighsMipSolver& mipsolver)
       if (tableSizeMask + 1 >= capacity) shrinkBelow = numElements / 2;
       return true;
     }""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.h",
+        """  void collectCliques(const std::vector<CliqueVar>& clique);
+
+""",
+        """  void collectCliques(const std::vector<CliqueVar>& clique);
+
+  // The clique merging's work (clique entries looked at, besides the
+  // neighbourhood queries) and the work at which it looks at the stops next.
+  int64_t mergingWork = 0;
+  int64_t nextStopCheck = 0;
+  bool stoppedMerging = false;
+  bool mergingStopped(const HighsMipSolver* stops);
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.h",
+        """
+  void runCliqueMerging(HighsDomain& globaldomain);
+
+  void runCliqueMerging(HighsDomain& globaldomain,
+                        std::vector<CliqueVar>& clique, bool equation = false);
+
+  void rebuild(HighsInt ncols,
+               const presolve::HighsPostsolveStack& postSolveStack,
+               const HighsDomain& globaldomain,
+               const std::vector<HighsInt>& cIndex,
+               const std::vector<HighsInt>& rIndex);
+
+""",
+        """
+  void runCliqueMerging(HighsDomain& globaldomain,
+                        const HighsMipSolver* stops = nullptr);
+
+  void runCliqueMerging(HighsDomain& globaldomain,
+                        std::vector<CliqueVar>& clique, bool equation = false,
+                        const HighsMipSolver* stops = nullptr);
+
+  void rebuild(HighsInt ncols,
+               const presolve::HighsPostsolveStack& postSolveStack,
+               const HighsDomain& globaldomain,
+               const std::vector<HighsInt>& cIndex,
+               const std::vector<HighsInt>& rIndex, bool keepCliques = true);
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """  for (CliqueVar v : clique) {
+    invertedHashList[v.index()].for_each([&](HighsInt cliqueid) {
+""",
+        """  for (CliqueVar v : clique) {
+    mergingWork += numcliquesvar[v.index()];
+    invertedHashList[v.index()].for_each([&](HighsInt cliqueid) {
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """
+void HighsCliqueTable::runCliqueMerging(HighsDomain& globaldomain,
+                                        std::vector<CliqueVar>& clique,
+                                        bool equation) {
+  CliqueVar extensionstart;
+""",
+        """
+// Merging extends each clique by the candidates that every member and every
+// other candidate neighbours, a query per pair: the stops are looked at
+// once the work (queries and clique entries looked at) has grown by this
+// much since the last look.  A stop leaves the clique being extended as it
+// was and ends the merging.
+static constexpr int64_t kMergingWorkPerStopCheck = int64_t{1} << 14;
+
+bool HighsCliqueTable::mergingStopped(const HighsMipSolver* stops) {
+  if (stops == nullptr) return false;
+  if (stoppedMerging) return true;
+  const int64_t work = numNeighbourhoodQueries + mergingWork;
+  if (work < nextStopCheck) return false;
+  nextStopCheck = work + kMergingWorkPerStopCheck;
+  stoppedMerging = stops->mipdata_->stopRequested("Clique merging");
+  return stoppedMerging;
+}
+
+void HighsCliqueTable::runCliqueMerging(HighsDomain& globaldomain,
+                                        std::vector<CliqueVar>& clique,
+                                        bool equation,
+                                        const HighsMipSolver* stops) {
+  CliqueVar extensionstart;
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    HighsInt end = cliques[cliqueid].end;
+
+    for (HighsInt i = start; i != end; ++i) {
+      if (iscandidate[cliqueentries[i].index()] ||
+""",
+        """    HighsInt end = cliques[cliqueid].end;
+
+    mergingWork += end - start;
+    for (HighsInt i = start; i != end; ++i) {
+      if (iscandidate[cliqueentries[i].index()] ||
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    if (clique[i] == extensionstart) continue;
+
+""",
+        """    if (clique[i] == extensionstart) continue;
+    if (mergingStopped(stops)) {
+      clique.resize(initialCliqueSize);
+      break;
+    }
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    while (i < static_cast<HighsInt>(clique.size())) {
+      CliqueVar extvar = clique[i];
+""",
+        """    while (i < static_cast<HighsInt>(clique.size())) {
+      if (mergingStopped(stops)) {
+        clique.resize(initialCliqueSize);
+        break;
+      }
+      CliqueVar extvar = clique[i];
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """
+void HighsCliqueTable::runCliqueMerging(HighsDomain& globaldomain) {
+  std::vector<CliqueVar> extensionvars;
+""",
+        """
+void HighsCliqueTable::runCliqueMerging(HighsDomain& globaldomain,
+                                        const HighsMipSolver* stops) {
+  mergingWork = 0;
+  nextStopCheck = 0;
+  stoppedMerging = false;
+  bool stopped = false;
+  std::vector<CliqueVar> extensionvars;
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    if (numclqvars == 0) continue;
+
+""",
+        """    if (numclqvars == 0) continue;
+    mergingWork += numclqvars;
+    if (mergingStopped(stops)) {
+      stopped = true;
+      break;
+    }
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    auto addCands = [&](HighsInt cliqueid) {
+      HighsInt start = cliques[cliqueid].start;
+      HighsInt end = cliques[cliqueid].end;
+
+      for (HighsInt i = start; i != end; ++i) {
+        if (iscandidate[cliqueentries[i].index()] ||
+""",
+        """    auto addCands = [&](HighsInt cliqueid) {
+      HighsInt start = cliques[cliqueid].start;
+      HighsInt end = cliques[cliqueid].end;
+      mergingWork += end - start;
+
+      for (HighsInt i = start; i != end; ++i) {
+        if (iscandidate[cliqueentries[i].index()] ||
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """      if (clqvars[i] == extensionstart) continue;
+
+""",
+        """      if (clqvars[i] == extensionstart) continue;
+      if (mergingStopped(stops)) {
+        stopped = true;
+        break;
+      }
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """
+    if (!extensionvars.empty()) {
+      // todo, shuffle extension vars?
+      randgen.shuffle(extensionvars.data(),
+                      static_cast<HighsInt>(extensionvars.size()));
+      HighsInt i = 0;
+      while (i < static_cast<HighsInt>(extensionvars.size())) {
+        CliqueVar extvar = extensionvars[i];
+""",
+        """
+    if (!stopped && !extensionvars.empty()) {
+      // todo, shuffle extension vars?
+      randgen.shuffle(extensionvars.data(),
+                      static_cast<HighsInt>(extensionvars.size()));
+      HighsInt i = 0;
+      while (i < static_cast<HighsInt>(extensionvars.size())) {
+        if (mergingStopped(stops)) {
+          stopped = true;
+          break;
+        }
+        CliqueVar extvar = extensionvars[i];
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """                            extensionvars.end());
+      }
+    }
+
+""",
+        """                            extensionvars.end());
+      }
+    }
+
+    if (stopped) {
+      extensionvars.clear();
+      break;
+    }
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """
+  if (haveNonModelCliquesToMerge) {
+    for (HighsInt k = 0; k != numcliqueslots; ++k) {
+      if (cliques[k].start == -1) continue;
+      if (cliques[k].origin != -1) continue;
+      // if (cliques[k].end - cliques[k].start <= 1000) continue;
+
+""",
+        """
+  if (haveNonModelCliquesToMerge && !stopped) {
+    for (HighsInt k = 0; k != numcliqueslots; ++k) {
+      if (cliques[k].start == -1) continue;
+      if (cliques[k].origin != -1) continue;
+      // if (cliques[k].end - cliques[k].start <= 1000) continue;
+      mergingWork += cliques[k].end - cliques[k].start;
+      if (mergingStopped(stops)) break;
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """      removeClique(k);
+      runCliqueMerging(globaldomain, extensionvars);
+
+""",
+        """      removeClique(k);
+      runCliqueMerging(globaldomain, extensionvars, false, stops);
+
+""",
+    ),
+    (
+        "highs/mip/HighsCliqueTable.cpp",
+        """    const std::vector<HighsInt>& orig2reducedcol,
+    const std::vector<HighsInt>& orig2reducedrow) {
+  HighsCliqueTable newCliqueTable(ncols);
+  newCliqueTable.setinPresolveProbingFlag(inPresolveProbing);
+  newCliqueTable.setMinEntriesForParallelism(minEntriesForParallelism);
+  for (size_t i = 0; i != cliques.size(); ++i) {
+    if (cliques[i].start == -1) continue;
+""",
+        """    const std::vector<HighsInt>& orig2reducedcol,
+    const std::vector<HighsInt>& orig2reducedrow, bool keepCliques) {
+  HighsCliqueTable newCliqueTable(ncols);
+  newCliqueTable.setinPresolveProbingFlag(inPresolveProbing);
+  newCliqueTable.setMinEntriesForParallelism(minEntriesForParallelism);
+  for (size_t i = 0; keepCliques && i != cliques.size(); ++i) {
+    if (cliques[i].start == -1) continue;
+""",
+    ),
+    (
+        "highs/mip/HighsImplications.h",
+        """  void rebuild(HighsInt ncols, const std::vector<HighsInt>& cIndex,
+               const std::vector<HighsInt>& rIndex);
+
+""",
+        """  void rebuild(HighsInt ncols, const std::vector<HighsInt>& cIndex,
+               const std::vector<HighsInt>& rIndex, bool keep = true);
+
+""",
+    ),
+    (
+        "highs/mip/HighsImplications.cpp",
+        """                                const std::vector<HighsInt>& orig2reducedcol,
+                                const std::vector<HighsInt>& orig2reducedrow) {
+  std::vector<HighsHashTree<HighsInt, VarBound>> oldvubs;
+""",
+        """                                const std::vector<HighsInt>& orig2reducedcol,
+                                const std::vector<HighsInt>& orig2reducedrow,
+                                bool keep) {
+  std::vector<HighsHashTree<HighsInt, VarBound>> oldvubs;
+""",
+    ),
+    (
+        "highs/mip/HighsImplications.cpp",
+        """
+  for (HighsInt i = 0; i != oldncols; ++i) {
+    if (int(i) >= int(orig2reducedcol.size())) {
+""",
+        """
+  for (HighsInt i = 0; keep && i != oldncols; ++i) {
+    if (int(i) >= int(orig2reducedcol.size())) {
+""",
+    ),
+    (
+        "highs/mip/HighsImplications.cpp",
+        """      if (!mipsolver.mipdata_->parallelLockActive())
+        mipsolver.mipdata_->cliquetable.runCliqueMerging(globaldom);
+
+""",
+        """      if (!mipsolver.mipdata_->parallelLockActive())
+        mipsolver.mipdata_->cliquetable.runCliqueMerging(globaldom,
+                                                         &mipsolver);
+
+""",
+    ),
+    (
+        "highs/mip/HighsSearch.cpp",
+        """      break;
+    }
+  }
+
+""",
+        """      break;
+    }
+  }
+
+  // On a stop the search ends here.  Going back up the dive level by level
+  // undoes each domain change with an update of every conflict and cut
+  // that watches its column (seconds on a dive of 30,000 levels beside as
+  // many conflicts), and propagates each open node once more.  The open
+  // subtrees are kept instead as one node of the global domain whose lower
+  // bound is the least of theirs: a relaxation of each, so that the bound
+  // the queue gives stays valid.
+  if (mipsolver.mipdata_->stopRequested("Search")) {
+    double openLowerBound = kHighsInf;
+    for (const NodeData& nodeData : nodestack) {
+      depthoffset += nodeData.skipDepthCount;
+      if (nodeData.opensubtrees != 0 &&
+          nodeData.lower_bound <= getCutoffBound())
+        openLowerBound = std::min(openLowerBound, nodeData.lower_bound);
+    }
+    nodestack.clear();
+    resetLocalDomain();
+    if (openLowerBound < kHighsInf)
+      stashNodeToProcessed(openLowerBound, openLowerBound, 1);
+    if (basis) {
+      if ((HighsInt)basis->row_status.size() == lp->numRows())
+        lp->setStoredBasis(std::move(basis));
+      lp->recoverBasis();
+    }
+    return;
+  }
+
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.h",
+        """  bool shrinkProblemEnabled;
+  size_t reductionLimit;
+""",
+        """  bool shrinkProblemEnabled;
+  // A stop ended presolve, and with it the MIP solve: what only a search or
+  // more presolve would use (the clique table, the implications, the sets
+  // of equations and of implied bound sources) is not carried over to the
+  // reduced model.
+  bool solveEnds = false;
+  // The set-up of a MIP's presolve looks at the stops (a pass over every
+  // nonzero); a stop there leaves presolve without its data structures.
+  bool setupLooksAtStops = false;
+  bool setupStopped = false;
+  // Rows at least this long look at the stops inside their presolve.
+  static constexpr HighsInt kLongRow = 65536;
+  size_t reductionLimit;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.h",
+        """
+  bool okFromCSC(const std::vector<double>& Aval,
+""",
+        """
+  // The set-up's look at the stops: true once a stop ended it.
+  bool setupStops();
+
+  bool okFromCSC(const std::vector<double>& Aval,
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.h",
+        """
+  Result checkTimeLimit();
+
+""",
+        """
+  // The time limit, and the MIP's interrupt asked with the phase as its
+  // message.
+  Result checkTimeLimit(const char* phase = "Presolve");
+
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """  if (!okResizeImpliedBoundData()) return false;
+  if (!okSetupMatrix()) return false;
+""",
+        """  if (!okResizeImpliedBoundData()) return false;
+  if (setupStops()) return false;
+  if (!okSetupMatrix()) return false;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """  if (!checkUpdateColImpliedBounds(row)) return Result::kOk;
+  for (const HighsSliceNonzero& nonzero : getRowVector(row))
+    HPRESOLVE_CHECKED_CALL(
+        updateColImpliedBounds(row, nonzero.index(), nonzero.value()));
+  return Result::kOk;
+""",
+        """  if (!checkUpdateColImpliedBounds(row)) return Result::kOk;
+  // The stops are looked at along a long row; each column's bounds are
+  // updated whole.
+  HighsInt numSeen = 0;
+  for (const HighsSliceNonzero& nonzero : getRowVector(row)) {
+    if ((++numSeen & (kLongRow - 1)) == 0)
+      HPRESOLVE_CHECKED_CALL(checkTimeLimit("Long row"));
+    HPRESOLVE_CHECKED_CALL(
+        updateColImpliedBounds(row, nonzero.index(), nonzero.value()));
+  }
+  return Result::kOk;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """
+  for (HighsInt i = 0; i != model->num_col_; ++i) {
+    std::set<HighsInt> newSet;
+""",
+        """
+  if (solveEnds) implRowDualSourceByCol.assign(model->num_col_, {});
+  for (HighsInt i = 0; !solveEnds && i != model->num_col_; ++i) {
+    std::set<HighsInt> newSet;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """
+  for (HighsInt i = 0; i != model->num_row_; ++i) {
+    std::set<HighsInt> newSet;
+""",
+        """
+  if (solveEnds) colImplSourceByRow.assign(model->num_row_, {});
+  for (HighsInt i = 0; !solveEnds && i != model->num_row_; ++i) {
+    std::set<HighsInt> newSet;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """  eqiters.assign(model->num_row_, equations.end());
+  for (HighsInt i = 0; i != model->num_row_; ++i) {
+    if (isEquation(i)) eqiters[i] = equations.emplace(rowsize[i], i).first;
+""",
+        """  eqiters.assign(model->num_row_, equations.end());
+  for (HighsInt i = 0; !solveEnds && i != model->num_row_; ++i) {
+    if (isEquation(i)) eqiters[i] = equations.emplace(rowsize[i], i).first;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """                                             mipsolver->mipdata_->getDomain(),
+                                             newColIndex, newRowIndex);
+    presolveCliqueTable.rebuild(mipsolver->mipdata_->cliquetable);
+    mipsolver->mipdata_->implications.rebuild(model->num_col_, newColIndex,
+                                              newRowIndex);
+    mipsolver->mipdata_->getCutPool() =
+""",
+        """                                             mipsolver->mipdata_->getDomain(),
+                                             newColIndex, newRowIndex,
+                                             !solveEnds);
+    presolveCliqueTable.rebuild(mipsolver->mipdata_->cliquetable);
+    mipsolver->mipdata_->implications.rebuild(model->num_col_, newColIndex,
+                                              newRowIndex, !solveEnds);
+    mipsolver->mipdata_->getCutPool() =
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """
+bool HPresolve::okFromCSC(const std::vector<double>& Aval,
+""",
+        """
+bool HPresolve::setupStops() {
+  if (setupLooksAtStops &&
+      checkTimeLimit("Presolve set-up") != Result::kOk)
+    setupStopped = true;
+  return setupStopped;
+}
+
+bool HPresolve::okFromCSC(const std::vector<double>& Aval,
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """  if (!okReserve(Arow, nnz)) return false;
+
+  for (HighsInt i = 0; i != ncol; ++i) {
+    HighsInt collen = Astart[i + 1] - Astart[i];
+""",
+        """  if (!okReserve(Arow, nnz)) return false;
+  if (setupStops()) return false;
+
+  for (HighsInt i = 0; i != ncol; ++i) {
+    if ((i & 65535) == 65535 && setupStops()) return false;
+    HighsInt collen = Astart[i + 1] - Astart[i];
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """                Aindex.begin() + Astart[i + 1]);
+  }
+
+  if (!okResize(Anext, nnz)) return false;
+  if (!okResize(Aprev, nnz)) return false;
+  if (!okResize(ARleft, nnz)) return false;
+  if (!okResize(ARright, nnz)) return false;
+  // matrixNonZeroChanged cannot be used here: after shrinkProblem,
+  // implied bound source sets are non-empty and resets would destroy
+  // preserved implied bounds
+  for (HighsInt pos = 0; pos != nnz; ++pos) {
+    link(pos);
+    impliedRowBounds.add(Arow[pos], Acol[pos], Avalue[pos]);
+    impliedDualRowBounds.add(Acol[pos], Arow[pos], Avalue[pos]);
+  }
+
+  if (equations.empty()) {
+    try {
+""",
+        """                Aindex.begin() + Astart[i + 1]);
+  }
+
+  if (!okResize(Anext, nnz)) return false;
+  if (!okResize(Aprev, nnz)) return false;
+  if (!okResize(ARleft, nnz)) return false;
+  if (!okResize(ARright, nnz)) return false;
+  if (setupStops()) return false;
+  // matrixNonZeroChanged cannot be used here: after shrinkProblem,
+  // implied bound source sets are non-empty and resets would destroy
+  // preserved implied bounds
+  for (HighsInt pos = 0; pos != nnz; ++pos) {
+    if ((pos & 65535) == 65535 && setupStops()) return false;
+    link(pos);
+    impliedRowBounds.add(Arow[pos], Acol[pos], Avalue[pos]);
+    impliedDualRowBounds.add(Acol[pos], Arow[pos], Avalue[pos]);
+  }
+
+  if (equations.empty()) {
+    try {
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """    for (HighsInt i = 0; i != model->num_row_; ++i) {
+      // register equation
+""",
+        """    for (HighsInt i = 0; i != model->num_row_; ++i) {
+      if ((i & 65535) == 65535 && setupStops()) return false;
+      // register equation
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """                                         HighsInt row) {
+  assert(!rowDeleted[row]);
+
+  const bool logging_on = analysis_.logging_on_;
+""",
+        """                                         HighsInt row) {
+  assert(!rowDeleted[row]);
+  // A long row takes passes over its entries (a second and more at a
+  // million): the stops are looked at before it.
+  if (rowsize[row] >= kLongRow)
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit("Long row"));
+
+  const bool logging_on = analysis_.logging_on_;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """                (rhsTightened && model->row_lower_[row] == -kHighsInf)) {
+              // check if constraint can be scaled to integral values
+""",
+        """                (rhsTightened && model->row_lower_[row] == -kHighsInf)) {
+              // Scaling a long row changes each of its entries, one update
+              // of the matrix each: the stops are looked at before.
+              if (rowsize[row] >= kLongRow)
+                HPRESOLVE_CHECKED_CALL(checkTimeLimit("Long row"));
+              // check if constraint can be scaled to integral values
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """  }
+  if (!okSetupPresolveDataStructures()) {
+    highsLogUser(options->log_options, HighsLogType::kError,
+""",
+        """  }
+  // A MIP's presolve sets up its data structures with a pass over every
+  // nonzero (2 s at 3 million): the stops are looked at before and during
+  // it.  A stop leaves the model as it was.
+  if (mipsolver != nullptr)
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit("Presolve set-up"));
+  setupLooksAtStops = mipsolver != nullptr;
+  const bool setupDone = okSetupPresolveDataStructures();
+  setupLooksAtStops = false;
+  if (!setupDone && setupStopped) {
+    colDeleted.clear();
+    rowDeleted.clear();
+    return Result::kStopped;
+  }
+  if (!setupDone) {
+    highsLogUser(options->log_options, HighsLogType::kError,
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """  reportReductions();
+  shrinkProblem(postsolve_stack);
+""",
+        """  reportReductions();
+  // A stop (the time limit or the interrupt) ends the MIP solve after
+  // presolve: its clique table and implications, which the search would
+  // use, are dropped rather than rebuilt for the reduced model (seconds for
+  // a million cliques; empty ones are valid), and presolve's own sets are
+  // not rebuilt.
+  if (result == Result::kStopped && mipsolver != nullptr &&
+      !mipsolver->submip && checkTimeLimit() == Result::kStopped)
+    solveEnds = true;
+  shrinkProblem(postsolve_stack);
+""",
+    ),
+    (
+        "highs/presolve/HPresolveDominatedCols.cpp",
+        """  std::vector<HighsInt> check_rowpositions;
+
+  for (HighsInt j = 0; j < model->num_col_; ++j) {
+    // skip deleted columns
+""",
+        """  std::vector<HighsInt> check_rowpositions;
+  // Each column is compared with the others of its shortest row: the stops
+  // are looked at every 65,536 comparisons and 1,024 columns.
+  size_t numCompared = 0;
+
+  for (HighsInt j = 0; j < model->num_col_; ++j) {
+    if ((j & 1023) == 1023)
+      HPRESOLVE_CHECKED_CALL(checkTimeLimit("Dominated columns"));
+    // skip deleted columns
+""",
+    ),
+    (
+        "highs/presolve/HPresolveDominatedCols.cpp",
+        """      for (HighsInt pos : check_rowpositions) {
+        if (Avalue[pos] == 0.0 || Arow[pos] != row) continue;
+""",
+        """      for (HighsInt pos : check_rowpositions) {
+        if ((++numCompared & 65535) == 0)
+          HPRESOLVE_CHECKED_CALL(checkTimeLimit("Dominated columns"));
+        if (Avalue[pos] == 0.0 || Arow[pos] != row) continue;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveImpliedInts.cpp",
+        """HPresolve::Result HPresolve::detectImpliedIntegers() {
+  for (HighsInt col = 0; col != model->num_col_; ++col)
+    HPRESOLVE_CHECKED_CALL(static_cast<Result>(convertImpliedInteger(col)));
+  return Result::kOk;
+""",
+        """HPresolve::Result HPresolve::detectImpliedIntegers() {
+  for (HighsInt col = 0; col != model->num_col_; ++col) {
+    if ((col & 1023) == 1023)
+      HPRESOLVE_CHECKED_CALL(checkTimeLimit("Implied integers"));
+    HPRESOLVE_CHECKED_CALL(static_cast<Result>(convertImpliedInteger(col)));
+  }
+  return Result::kOk;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveParallelRowsAndCols.cpp",
+        """  const bool debug_report = false;
+  for (HighsInt i = 0; i != model->num_col_; ++i) {
+    if (colDeleted[i]) continue;
+""",
+        """  const bool debug_report = false;
+  // Each column (and row, below) is compared with every other of its
+  // bucket: 70,000 columns of one row with different costs, none parallel
+  // to another, took 4.5 minutes.  The stops are looked at every 1,024
+  // columns and 65,536 comparisons.
+  size_t numCompared = 0;
+  auto checkStops = [&]() {
+    return checkTimeLimit("Parallel rows and columns");
+  };
+  for (HighsInt i = 0; i != model->num_col_; ++i) {
+    if ((i & 1023) == 1023) HPRESOLVE_CHECKED_CALL(checkStops());
+    if (colDeleted[i]) continue;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveParallelRowsAndCols.cpp",
+        """    while (it != buckets.end() && it->first == colHashes[i]) {
+      parallelColCandidate = it->second;
+""",
+        """    while (it != buckets.end() && it->first == colHashes[i]) {
+      if ((++numCompared & 65535) == 0) HPRESOLVE_CHECKED_CALL(checkStops());
+      parallelColCandidate = it->second;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveParallelRowsAndCols.cpp",
+        """  for (HighsInt rowIndex = 0; rowIndex != model->num_row_; ++rowIndex) {
+    HighsInt i = rowOrder[rowIndex];
+""",
+        """  for (HighsInt rowIndex = 0; rowIndex != model->num_row_; ++rowIndex) {
+    if ((rowIndex & 1023) == 1023) HPRESOLVE_CHECKED_CALL(checkStops());
+    HighsInt i = rowOrder[rowIndex];
+""",
+    ),
+    (
+        "highs/presolve/HPresolveParallelRowsAndCols.cpp",
+        """    while (it != buckets.end() && it->first == rowHashes[i]) {
+      HighsInt parallelRowCand = it->second;
+""",
+        """    while (it != buckets.end() && it->first == rowHashes[i]) {
+      if ((++numCompared & 65535) == 0) HPRESOLVE_CHECKED_CALL(checkStops());
+      HighsInt parallelRowCand = it->second;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveProbing.cpp",
+        """    double tt = this->timer->read();
+    double tt0 = tt;
+""",
+        """    double tt = this->timer->read();
+    double lastStopCheck = tt;
+    double tt0 = tt;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveProbing.cpp",
+        """        return Result::kStopped;
+      }
+""",
+        """        return Result::kStopped;
+      }
+      // The interrupt too, at most every 50 ms (a probe is a propagation
+      // of each value of the column).
+      if (tt >= lastStopCheck + 0.05) {
+        lastStopCheck = tt;
+        if (checkTimeLimit("Probing") != Result::kOk) return Result::kStopped;
+      }
+""",
+    ),
+    (
+        "highs/presolve/HPresolveProbingUtil.cpp",
+        """  if (!firstCall) cliquetable.extractCliques(*mipsolver, false);
+  cliquetable.runCliqueMerging(domain);
+
+""",
+        """  if (!firstCall) cliquetable.extractCliques(*mipsolver, false);
+  cliquetable.runCliqueMerging(domain, mipsolver);
+
+""",
+    ),
+    (
+        "highs/presolve/HPresolveProbingUtil.cpp",
+        """
+  return checkLimits(postsolve_stack);
+""",
+        """
+  // The clique merging above ends on a stop with what it has done, which
+  // is applied here: presolve ends after it.
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Probing"));
+  return checkLimits(postsolve_stack);
+""",
     ),
 ]
 

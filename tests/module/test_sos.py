@@ -610,8 +610,10 @@ def test_scip_keeps_time_for_freeing_a_large_instance(env):
     # SCIP copies a large instance as its solve starts and frees both
     # copies after it, looking at no limit (a set of 10^6 members: 8 s and
     # 5.7 s, its build 1.8 s): SCIP's time limit keeps room for the
-    # freeing, more than building and copying took, and the log says how
-    # much.  terminate() as it says so ends the solve.
+    # freeing, and the log says how much.  Freeing took 1.3 to 3.7 times the
+    # build, which three times the build and the copy's own time covered in
+    # every case measured: the room kept is at least that (the figures are
+    # logged to 0.01 s).  terminate() as it says so ends the solve.
     n = 100_000
     m, x, best = one_large_set(env, n, 1, 0.0)
     m.Params.TimeLimit = 1000
@@ -626,6 +628,7 @@ def test_scip_keeps_time_for_freeing_a_large_instance(env):
         r"([\d.]+) s are kept", line))]
     assert len(said) == 1, lines
     build, copy, gets, left, kept = map(float, said[0].groups())
-    assert kept > build + copy and abs(gets + kept - left) <= 0.011 and left < 1000
+    assert kept >= 3 * build + copy - 0.03 and build > 0.0
+    assert abs(gets + kept - left) <= 0.011 and left < 1000
     assert m.Status == XRV.INTERRUPTED
     m.dispose()

@@ -29,6 +29,7 @@
 #include "solve/engine_alone.h"
 #include "solve/point_check.h"
 #include "solve/model_scale.h"
+#include "solve/units/genconstr_sink.h"
 #include "solve/zero_entries.h"
 
 #include <algorithm>
@@ -142,6 +143,15 @@ bool mip_loses_entries(const HighsLp &lp, double tol) {
   return false;
 }
 
+// What the units' writers look at (WriterStops): terminate, Ctrl-C, the
+// driver's stop, and the time limit (not a limit of 0, with which the model
+// is still handed over: see below).
+bool stopped_before_engine(void *arg) {
+  SolveContext &ctx = *static_cast<SolveContext *>(arg);
+  if (ctx.time_limit > 0.0 && ctx.time_left() <= 0.0) ctx.request_stop(StopReason::TimeLimit);
+  return ctx.stopping();
+}
+
 }  // namespace
 
 std::string highs_version() {
@@ -188,10 +198,19 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   const ParamIds &P = param_ids();
   const int n = s.numvars(), m = s.numconstrs();
 
-  // The units' linear forms: extra columns and rows after the store's.
+  // The units' linear forms: extra columns and rows after the store's.  Their
+  // writers look at the stops as they go (a max of 2 million operands is 6
+  // million rows): a stop leaves the forms incomplete, and the solve ends.
   LinearExtension ext;
   ext.base_cols = n;
-  for (const KindUnit *u : plan.units) u->linearize(s, env, ext);
+  {
+    WriterStops stops(&stopped_before_engine, &ctx);
+    for (const KindUnit *u : plan.units) u->linearize(s, env, ext);
+  }
+  if (ctx.stopping()) {
+    r.set_no_answer(ctx.stop_status(), ctx.sense);
+    return EngineOutcome::done();
+  }
   ModelKind kind = plan.kind;
   kind.mip = kind.mip || ext.num_cols() > 0;
   // The engine's QP solver, given a QP without rows, has reported its

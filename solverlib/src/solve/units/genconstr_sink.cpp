@@ -21,6 +21,12 @@ namespace {
 
 constexpr double kInf = HUGE_VAL;
 
+// The stops the writers on this thread look at (WriterStops), and what a
+// stop throws out of the writer.
+thread_local bool (*t_stopped)(void *) = nullptr;
+thread_local void *t_stopped_arg = nullptr;
+struct WriterStopped {};
+
 // A store bound as a double with real infinities.
 double lower_of(double v) { return v <= -kNoBound ? -kInf : v; }
 double upper_of(double v) { return v >= kNoBound ? kInf : v; }
@@ -230,7 +236,23 @@ bool GenSink::is_integer(int j) const {
   return j < store.numvars() ? integral_type(store.vtype[(size_t)j]) : xint_[local(j)] != 0;
 }
 
+WriterStops::WriterStops(bool (*stopped)(void *), void *arg)
+    : prev_stopped_(t_stopped), prev_arg_(t_stopped_arg) {
+  t_stopped = stopped;
+  t_stopped_arg = arg;
+}
+
+WriterStops::~WriterStops() {
+  t_stopped = prev_stopped_;
+  t_stopped_arg = prev_arg_;
+}
+
+void GenSink::look_at_stops() {
+  if ((++stated_ & 0xFFFF) == 0 && t_stopped && t_stopped(t_stopped_arg)) throw WriterStopped{};
+}
+
 int GenSink::add_col(double lo, double up, char vtype) {
+  look_at_stops();
   const int j = do_add_col(lo, up, vtype);
   if (xfirst_ < 0) xfirst_ = j;
   if (local(j) != xlb_.size()) {
@@ -244,6 +266,7 @@ int GenSink::add_col(double lo, double up, char vtype) {
 }
 
 void GenSink::row(const std::vector<int> &ind, const std::vector<double> &val, double lo, double up) {
+  look_at_stops();
   lo = std::isfinite(lo) ? lo : -XRV_INFINITY;
   up = std::isfinite(up) ? up : XRV_INFINITY;
   bool repeated = ind.size() > 32;  // long rows: merge without looking
@@ -306,6 +329,7 @@ bool GenSink::bigm_ok(const std::vector<int> &ind, const std::vector<double> &va
 
 void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
                       const std::vector<double> &val, char sense, double rhs) {
+  look_at_stops();
   // A trigger value the variable cannot take: nothing to state; one it
   // must take: a plain row.
   // A side of 1e20 or more (infinite: store/value_rule.h) where every
@@ -468,7 +492,11 @@ bool has_kind(const ModelStore &s, int type) {
 
 bool run_check(int type, KindWriter w, const ModelStore &s, const XRVenv *env, std::string *why) {
   CheckSink sink(s, env);
-  w(type, sink);
+  try {
+    w(type, sink);
+  } catch (const WriterStopped &) {
+    return true;
+  }
   if (sink.failed()) *why = sink.why();
   return !sink.failed();
 }
@@ -476,12 +504,18 @@ bool run_check(int type, KindWriter w, const ModelStore &s, const XRVenv *env, s
 void run_linearize(int type, KindWriter w, const ModelStore &s, const XRVenv *env,
                    LinearExtension &ext) {
   ExtSink sink(s, env, ext);
-  w(type, sink);
+  try {
+    w(type, sink);
+  } catch (const WriterStopped &) {
+  }
 }
 
 void run_hand_over(int type, KindWriter w, const ModelStore &s, const XRVenv *env, GlobalTarget &t) {
   TargetSink sink(s, env, t);
-  w(type, sink);
+  try {
+    w(type, sink);
+  } catch (const WriterStopped &) {
+  }
 }
 
 }  // namespace xrv

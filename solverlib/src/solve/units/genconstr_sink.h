@@ -71,6 +71,25 @@ double tan_branch_point(const ModelStore &s, const GenConstrData &gc);
 // to the one of `model`: the copy's points must be points of the model.
 void keep_function_domains(const ModelStore &model, ModelStore &copy);
 
+// The solve's stops as the writers see them.  A writer of millions of rows
+// (the form of a max over 2 million operands: 1.5 s, twice: linear_ok and
+// linearize) looks at them every 65,536 columns, rows and implications it
+// states.  A solve names its stops, for the writers it runs on its own
+// thread, with a WriterStops alive around them; a stop ends the writer
+// there, the form it was building incomplete, and the solve does not go on
+// with it (linear_ok then answers yes: the stop, not the model, ended it).
+class WriterStops {
+ public:
+  WriterStops(bool (*stopped)(void *), void *arg);
+  ~WriterStops();
+  WriterStops(const WriterStops &) = delete;
+  WriterStops &operator=(const WriterStops &) = delete;
+
+ private:
+  bool (*prev_stopped_)(void *);
+  void *prev_arg_;
+};
+
 class GenSink {
  public:
   GenSink(const ModelStore &s, const XRVenv *env);
@@ -131,6 +150,9 @@ class GenSink {
   virtual void native_indicator(int binvar, int binval, const std::vector<int> &ind,
                                 const std::vector<double> &val, char sense, double rhs) = 0;
   void fail(const std::string &why);
+  // Counts what the writer states; every 65,536th looks at the stops.
+  void look_at_stops();
+  size_t stated_ = 0;
   int current_ = -1;
   std::string why_;
   // Bounds of the columns added here.  Other units may have added columns
