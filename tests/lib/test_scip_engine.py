@@ -458,8 +458,8 @@ def test_callbacks_that_will_never_return_end_their_solve(newmodel):
 
 
 def test_progress_callbacks_report_the_search(newmodel):
-    m = newmodel(TimeLimit=0.3)
-    hard_box_qp(m, n=20)
+    m = newmodel(TimeLimit=2.0)
+    hard_box_qp(m, n=30)
     seen = []
 
     def body(cbdata, where):
