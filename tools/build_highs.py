@@ -1539,11 +1539,16 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
   // The engine's check of the model as its run starts and the set-up of
   // the MIP solver's data come before presolve, and look at no stop (a
   // second each at 6 million nonzeros).  A stop asked meanwhile ends the
-  // solve before presolve copies the model: the check after presolve gives
-  // the status, as after a stop at presolve's first check.
+  // solve before presolve copies the model, with the model as it was.
   if (numRestarts == 0 && !mipsolver.submip &&
-      stopRequested("Presolve start"))
+      stopRequested("Presolve start")) {
+    const double time_limit = mipsolver.options_mip_->time_limit;
+    mipsolver.modelstatus_ = time_limit < kHighsInf &&
+                                     mipsolver.timer_.read() >= time_limit
+                                 ? HighsModelStatus::kTimeLimit
+                                 : HighsModelStatus::kInterrupt;
     return;
+  }
   mipsolver.timer_.start(mipsolver.timer_.presolve_clock);
   presolve::HPresolve presolve;
 """,
