@@ -10,9 +10,12 @@ Both stay within 1.5 s; `ok` says whether they did.  Models:
   orand-N     an OR over half of N binaries and an AND over the other half,
               sum b >= 1 (a million cliques from probing)
   or-N        r = or(b), sum b >= 1, min r + sum b (presolve's set-up and
-              rows of N entries)
+              rows of N entries; at 3x10^5 the enumeration ends at about
+              the limit, and what it found is left unapplied)
   max-N       z = max(x_1..x_N), z <= 0.5, max z (6 N rows and N binaries
-              in its form; the form's writer and presolve's set-up)
+              in its form; the form's writer and presolve's set-up; 7 s
+              in, the engine checks the model as its run starts, and the
+              MIP solver sets up its data)
   pwl-N       N piecewise-linear constraints y_k = f_k(x) of one column x,
               f_k non-convex with 4 pieces (presolve's completion)
   mixed7      a MILP of 7 columns with costs from 7e-8 to 4e7, MIPGap 1e-9
@@ -33,8 +36,9 @@ LIMIT = 10.0
 TARGET = 1.5
 
 CASES = ["packing-30000", "packing-100000", "packing-100000@3", "orand-100000", "orand-1000000",
-         "orand-1000000@3", "or-1000000", "or-1000000@2", "or-1000000@4", "max-2000000", "max-2000000@2",
-         "pwl-100000", "pwl-100000@5", "mixed7", "mixed7@5", "cover-70000", "cover-70000@3"]
+         "orand-1000000@3", "or-300000", "or-1000000", "or-1000000@2", "or-1000000@4", "max-2000000",
+         "max-2000000@2", "max-2000000@7", "pwl-100000", "pwl-100000@5", "mixed7", "mixed7@5", "cover-70000",
+         "cover-70000@3"]
 
 
 def build(tp, name):

@@ -116,8 +116,8 @@ BUILD_REVISION = 2
 #    for the reduced model, what only the search or more presolve would use:
 #    the clique table and the implications are now left empty (1.3 s for a
 #    million cliques of an OR over 5,000 binaries beside an AND), and
-#    presolve's sets of equations and of implied bound sources are not
-#    rebuilt (0.9 s for 10^5 piecewise-linear constraints).
+#    presolve's sets of equations and of implied bound sources are neither
+#    copied nor rebuilt (0.9 s for 10^5 piecewise-linear constraints).
 #  - The set-up of a MIP's presolve (a pass over every nonzero, linking it
 #    into the row and column lists: 2 s and more at 3 million) looks at the
 #    stops before it starts, between its steps and every 65,536 nonzeros,
@@ -125,14 +125,32 @@ BUILD_REVISION = 2
 #    Rows of 65,536 entries and more look before their presolve, before
 #    their scaling (an update of the matrix per entry: 0.7 s at a million)
 #    and along the pass over their implied bounds.
-#  - The search for parallel rows and columns compares each with every
-#    other of its hash bucket: 70,000 columns of one covering row with
-#    different costs took 4.5 minutes (no time limit was seen: it makes no
-#    reduction).  It, the comparison of each column with the others of its
-#    shortest row (dominated columns) and the pass for implied integers look
-#    every 1,024 columns and rows and every 65,536 comparisons.  Probing
-#    looked at the time limit alone: it asks the interrupt too, at most
-#    every 50 ms.
+#  - The search for parallel rows and columns hashes every nonzero into
+#    its row's and its column's hash (a power modulo a prime each: 1 to 1.8
+#    s past the limit for a set packing of 10^6 binaries), and compares each
+#    row and column with every other of its hash bucket: 70,000 columns of
+#    one covering row with different costs took 4.5 minutes (no time limit
+#    was seen: it makes no reduction).  The hashing looks at the stops
+#    every 65,536 nonzeros; the comparisons, the comparison of each column
+#    with the others of its shortest row (dominated columns) and the pass
+#    for implied integers every 1,024 columns and rows and every 65,536
+#    comparisons, the
+#    aggregator before it sorts its candidates (0.5 s for 10^5
+#    piecewise-linear constraints of one column) and every 1,024 of them
+#    (most fail without the reduction the count-based check waits for).
+#    Probing looked at the time limit alone: it asks the interrupt too, at
+#    most every 50 ms.  What probing and the enumeration found was applied
+#    after them whatever the stops said (an OR over 3x10^5 binaries: the
+#    enumeration's loop ended just past the time limit, and removing the
+#    columns it fixed took a second more): a stop before it ends presolve
+#    with the findings unapplied, as probing's own time check does.
+#  - Between the engine's check of the model as its run starts (a pass over
+#    every nonzero: 1.5 s at 6 million, after the same check as the model
+#    was handed over) and presolve's first check, the MIP solver sets up
+#    its data and presolve copies the model (a second more): a stop there
+#    acted up to 3 s late on a max of 2 million operands.  The stops are
+#    looked at before the copy ("Presolve start"); a stop ends the solve
+#    with the model as it was.
 #  - A stopped search sets its open nodes aside by going back up the dive
 #    one level at a time, undoing each domain change with an update of every
 #    conflict that watches its column: a dive of 33,000 levels beside 37,000
@@ -143,13 +161,15 @@ BUILD_REVISION = 2
 #    reset at once.
 # Every check outside the search asks through stopRequested or presolve's
 # checkTimeLimit (the time limit on the MIP's clock, then the interrupt
-# callback with the phase as its message: "Presolve", "Presolve set-up",
-# "Long row", "Enumeration", "Probing set-up", "Probing", "Clique
-# extraction", "Clique merging", "Dominated columns", "Parallel rows and
-# columns", "Implied integers", "Sparsify", "Fourier-Motzkin", "Setup",
-# "Feasibility jump", "LP", "Search"; tests/lib/test_highs_patches.py
-# interrupts the engine at them); the library reads those as stop checks,
-# the search's own ("MIP check limits") as its progress reports.
+# callback with the phase as its message: "Presolve", "Presolve start",
+# "Presolve set-up", "Long row", "Enumeration", "Probing set-up", "Probing",
+# "Probing results", "Clique extraction", "Clique merging", "Dominated
+# columns", "Row and column hashes", "Parallel rows and columns", "Implied
+# integers", "Aggregator", "Sparsify", "Fourier-Motzkin", "Setup",
+# "Feasibility jump", "LP", "Search";
+# tests/module/test_highs_patches.py interrupts the engine at them); the
+# library reads those as stop checks, the search's own ("MIP check limits")
+# as its progress reports.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",
@@ -1436,6 +1456,116 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
   // is applied here: presolve ends after it.
   HPRESOLVE_CHECKED_CALL(checkTimeLimit("Probing"));
   return checkLimits(postsolve_stack);
+""",
+    ),
+    (
+        "highs/presolve/HPresolveProbingUtil.cpp",
+        """  cliquetable.cleanupFixed(domain);
+
+  if (!firstCall) cliquetable.extractCliques(*mipsolver, false);
+""",
+        """  // What probing and the enumeration found is applied below in passes
+  // that look at no stop (an OR over 3x10^5 binaries: a second of removing
+  // fixed columns past the time limit).  A stop before them ends presolve
+  // with the findings unapplied, as probing's own time check does: the
+  // model stays as it was.
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Probing results"));
+
+  cliquetable.cleanupFixed(domain);
+
+  if (!firstCall) cliquetable.extractCliques(*mipsolver, false);
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """        colUpperSource[newColIndex[i]] = colUpperSource[i];
+        implRowDualSourceByCol[newColIndex[i]] = implRowDualSourceByCol[i];
+        colhead[newColIndex[i]] = colhead[i];
+""",
+        """        colUpperSource[newColIndex[i]] = colUpperSource[i];
+        if (!solveEnds)
+          implRowDualSourceByCol[newColIndex[i]] = implRowDualSourceByCol[i];
+        colhead[newColIndex[i]] = colhead[i];
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """        rowDualUpperSource[newRowIndex[i]] = rowDualUpperSource[i];
+        colImplSourceByRow[newRowIndex[i]] = colImplSourceByRow[i];
+        rowroot[newRowIndex[i]] = rowroot[i];
+""",
+        """        rowDualUpperSource[newRowIndex[i]] = rowDualUpperSource[i];
+        if (!solveEnds)
+          colImplSourceByRow[newRowIndex[i]] = colImplSourceByRow[i];
+        rowroot[newRowIndex[i]] = rowroot[i];
+""",
+    ),
+    (
+        "highs/presolve/HPresolveAggregator.cpp",
+        """                     }),
+      substitutionOpportunities.end());
+
+  pdqsort(
+""",
+        """                     }),
+      substitutionOpportunities.end());
+  // The sort and the pass below took 0.5 s and more for 10^5
+  // piecewise-linear constraints of one column, most candidates failing
+  // without a reduction (whose count the time checks follow): the stops are
+  // looked at before the sort and every 1,024 candidates.
+  HPRESOLVE_CHECKED_CALL(checkTimeLimit("Aggregator"));
+
+  pdqsort(
+""",
+    ),
+    (
+        "highs/presolve/HPresolveAggregator.cpp",
+        """  for (size_t i = 0; i < substitutionOpportunities.size(); ++i) {
+    HighsInt row = substitutionOpportunities[i].first;
+""",
+        """  for (size_t i = 0; i < substitutionOpportunities.size(); ++i) {
+    if ((i & 1023) == 1023)
+      HPRESOLVE_CHECKED_CALL(checkTimeLimit("Aggregator"));
+    HighsInt row = substitutionOpportunities[i].first;
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """    const HighsInt presolve_reduction_limit) {
+  mipsolver.timer_.start(mipsolver.timer_.presolve_clock);
+  presolve::HPresolve presolve;
+""",
+        """    const HighsInt presolve_reduction_limit) {
+  // The engine's check of the model as its run starts and the set-up of
+  // the MIP solver's data come before presolve, and look at no stop (a
+  // second each at 6 million nonzeros).  A stop asked meanwhile ends the
+  // solve before presolve copies the model, with the model as it was.
+  if (numRestarts == 0 && !mipsolver.submip &&
+      stopRequested("Presolve start")) {
+    const double time_limit = mipsolver.options_mip_->time_limit;
+    mipsolver.modelstatus_ = time_limit < kHighsInf &&
+                                     mipsolver.timer_.read() >= time_limit
+                                 ? HighsModelStatus::kTimeLimit
+                                 : HighsModelStatus::kInterrupt;
+    return;
+  }
+  mipsolver.timer_.start(mipsolver.timer_.presolve_clock);
+  presolve::HPresolve presolve;
+""",
+    ),
+    (
+        "highs/presolve/HPresolveParallelRowsAndCols.cpp",
+        """  for (HighsInt i = 0; i != nnz; ++i) {
+    if (Avalue[i] == 0.0) continue;
+    assert(!rowDeleted[Arow[i]] && !colDeleted[Acol[i]]);
+""",
+        """  // Each nonzero enters two hashes, a power modulo a prime each (a second
+  // and more at 4 million nonzeros): the stops are looked at every 65,536.
+  for (HighsInt i = 0; i != nnz; ++i) {
+    if ((i & 65535) == 65535)
+      HPRESOLVE_CHECKED_CALL(checkTimeLimit("Row and column hashes"));
+    if (Avalue[i] == 0.0) continue;
+    assert(!rowDeleted[Arow[i]] && !colDeleted[Acol[i]]);
 """,
     ),
 ]

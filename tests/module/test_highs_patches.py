@@ -6,11 +6,13 @@ one phase (each check names its phase), and says what the engine did.
 The phases looked at no stop for as long as they ran, each on some model:
 clique merging (a set packing of 30,000 binaries ran 10 to 90 s past its
 time limit), the search for parallel columns (a covering row of 70,000
-binaries with different costs, 4.5 minutes), the set-up of presolve and the
-presolve of rows of a million entries (seconds each), enumeration, probing's
-preparation, clique extraction, dominated columns, implied integers,
-sparsification.  A test here fails when a phase's check goes: the solve then
-never names that phase, and runs on to its end.
+binaries with different costs, 4.5 minutes), the MIP solver's set-up before
+presolve, the set-up of presolve and the presolve of rows of a million
+entries (seconds each), enumeration, probing's preparation, the application
+of what probing found, clique extraction, dominated columns, the hashes of
+rows and columns (a second at 4 million nonzeros), implied integers, the
+aggregator, sparsification.  A test here fails when a phase's check goes:
+the solve then never names that phase, and runs on to its end.
 
 The hash table's fix (a shrink that grew straight back, tried again at every
 erase) is checked through the moves of its entries."""
@@ -89,8 +91,8 @@ def covering(m, n=70_000):
 
 
 def equations(m, n=3000):
-    # Equations sharing a continuous column: sparsification; continuous
-    # columns of integral rows: implied integers.
+    # Equations sharing a continuous column: sparsification and the
+    # aggregator; continuous columns of integral rows: implied integers.
     # x_i + x_{i+1} + x_{i+2} + z_i + z_0 = 2.
     rng = np.random.default_rng(5)
     x = m.addMVar(n, vtype="B")
@@ -134,6 +136,7 @@ def model_file(tmp_path_factory):
 
 
 @pytest.mark.parametrize("phase, build, k", [
+    ("Presolve start", covering, 1),     # before presolve copies the model
     ("Presolve set-up", covering, 2),    # the second check: inside the set-up
     ("Long row", covering, 1),
     ("Enumeration", packing, 3),
@@ -141,9 +144,12 @@ def model_file(tmp_path_factory):
     ("Clique extraction", packing, 1),
     ("Clique merging", packing, 5),      # the fifth check of one merging
     ("Probing", packing, 1),
+    ("Probing results", packing, 1),     # before applying what was found
     ("Dominated columns", packing, 1),
+    ("Row and column hashes", covering, 1),
     ("Parallel rows and columns", packing, 1),
     ("Implied integers", equations, 1),
+    ("Aggregator", equations, 1),
     ("Sparsify", equations, 1),
 ])
 def test_each_presolve_phase_stops_at_the_interrupt(highs_run, model_file, phase, build, k):
