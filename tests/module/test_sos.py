@@ -451,7 +451,7 @@ def one_large_set(env, n, sostype, lb, ub=1.0):
 
 @pytest.mark.parametrize("sostype, lb, ub, n, route", [
     (1, 0.0, 1.0, 200_000, "HiGHS"),   # binaries and a tree of selection rows
-    (2, 0.0, 1.0, 200_000, "HiGHS"),   # segment binaries, the same tree
+    (2, 0.0, 1.0, 100_000, "HiGHS"),   # segment binaries, the same tree
     (1, 0.0, 1.0, 50_000, "SCIP"),     # SCIP: binaries and rows
     (1, -1e7, 1.0, 3_000, "SCIP"),     # beyond the big-M limit: indicators in SCIP
     (1, 0.0, 1e7, 2_000, "SCIP"),      # the same above: the relaxation's bound from one row
@@ -466,6 +466,11 @@ def test_a_large_set_is_solved_within_its_limit(env, monkeypatch, sostype, lb, u
     # branched to any time limit.  TimeLimit 60 is far beyond what the sets'
     # forms need now: the answer is the optimum.  (SCIP's propagation of the
     # indicator form is still quadratic in the set: 5,000 members 7 s.)
+    # The SOS2 has 100,000 members: HiGHS's own presolve and root LP over
+    # its segment form take 20-25 s there on an idle machine, and 45-58 s at
+    # 200,000 (its LP is degenerate: 300,000 dual simplex iterations), too
+    # near the limit on a loaded one; the quadratic setup above would still
+    # spend a minute at 100,000.
     if route == "SCIP" and lb == 0.0 and ub == 1.0:
         monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
     m, x, best = one_large_set(env, n, sostype, lb, ub)
