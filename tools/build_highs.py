@@ -143,7 +143,12 @@ BUILD_REVISION = 2
 #    after them whatever the stops said (an OR over 3x10^5 binaries: the
 #    enumeration's loop ended just past the time limit, and removing the
 #    columns it fixed took a second more): a stop before it ends presolve
-#    with the findings unapplied, as probing's own time check does.
+#    with the findings unapplied, as probing's own time check does.  What
+#    the solutions of one row show is added through the clique table, whose
+#    fixings can remove hundreds of thousands of cliques in one step (the
+#    same OR: a second after the row's enumeration, itself half a second
+#    of propagation): the stops are looked at between the two, and a stop
+#    leaves the row's findings out.
 #  - Between the engine's check of the model as its run starts (a pass over
 #    every nonzero: 1.5 s at 6 million, after the same check as the model
 #    was handed over) and presolve's first check, the MIP solver sets up
@@ -162,11 +167,11 @@ BUILD_REVISION = 2
 # Every check outside the search asks through stopRequested or presolve's
 # checkTimeLimit (the time limit on the MIP's clock, then the interrupt
 # callback with the phase as its message: "Presolve", "Presolve start",
-# "Presolve set-up", "Long row", "Enumeration", "Probing set-up", "Probing",
-# "Probing results", "Clique extraction", "Clique merging", "Dominated
-# columns", "Row and column hashes", "Parallel rows and columns", "Implied
-# integers", "Aggregator", "Sparsify", "Fourier-Motzkin", "Setup",
-# "Feasibility jump", "LP", "Search";
+# "Presolve set-up", "Long row", "Enumeration", "Enumeration results",
+# "Probing set-up", "Probing", "Probing results", "Clique extraction",
+# "Clique merging", "Dominated columns", "Row and column hashes", "Parallel
+# rows and columns", "Implied integers", "Aggregator", "Sparsify",
+# "Fourier-Motzkin", "Setup", "Feasibility jump", "LP", "Search";
 # tests/module/test_highs_patches.py interrupts the engine at them); the
 # library reads those as stop checks, the search's own ("MIP check limits")
 # as its progress reports.
@@ -1566,6 +1571,21 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
       HPRESOLVE_CHECKED_CALL(checkTimeLimit("Row and column hashes"));
     if (Avalue[i] == 0.0) continue;
     assert(!rowDeleted[Arow[i]] && !colDeleted[Acol[i]]);
+""",
+    ),
+    (
+        "highs/presolve/HPresolveEnumeration.cpp",
+        """    // no solutions -> infeasible
+    HPRESOLVE_CHECKED_CALL(handleInfeasibility(numSolutions == 0));
+""",
+        """    // no solutions -> infeasible
+    HPRESOLVE_CHECKED_CALL(handleInfeasibility(numSolutions == 0));
+    // What the row's solutions show is added below through the clique
+    // table, whose fixings can remove hundreds of thousands of cliques in
+    // one step (a second for an OR over 3x10^5 binaries).  The enumeration
+    // is backtracked here: a stop leaves this row's findings out, as the
+    // stop before each row leaves out the rows after it.
+    HPRESOLVE_CHECKED_CALL(checkTimeLimit("Enumeration results"));
 """,
     ),
 ]

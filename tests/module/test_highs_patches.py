@@ -8,11 +8,12 @@ clique merging (a set packing of 30,000 binaries ran 10 to 90 s past its
 time limit), the search for parallel columns (a covering row of 70,000
 binaries with different costs, 4.5 minutes), the MIP solver's set-up before
 presolve, the set-up of presolve and the presolve of rows of a million
-entries (seconds each), enumeration, probing's preparation, the application
-of what probing found, clique extraction, dominated columns, the hashes of
-rows and columns (a second at 4 million nonzeros), implied integers, the
-aggregator, sparsification.  A test here fails when a phase's check goes:
-the solve then never names that phase, and runs on to its end.
+entries (seconds each), enumeration and the addition of what a row's
+solutions show, probing's preparation, the application of what probing
+found, clique extraction, dominated columns, the hashes of rows and columns
+(a second at 4 million nonzeros), implied integers, the aggregator,
+sparsification.  A test here fails when a phase's check goes: the solve
+then never names that phase, and runs on to its end.
 
 The hash table's fix (a shrink that grew straight back, tried again at every
 erase) is checked through the moves of its entries."""
@@ -140,6 +141,7 @@ def model_file(tmp_path_factory):
     ("Presolve set-up", covering, 2),    # the second check: inside the set-up
     ("Long row", covering, 1),
     ("Enumeration", packing, 3),
+    ("Enumeration results", packing, 1),  # a row enumerated, its findings not yet added
     ("Probing set-up", packing, 1),
     ("Clique extraction", packing, 1),
     ("Clique merging", packing, 5),      # the fifth check of one merging
