@@ -72,12 +72,14 @@ double tan_branch_point(const ModelStore &s, const GenConstrData &gc);
 void keep_function_domains(const ModelStore &model, ModelStore &copy);
 
 // The solve's stops as the writers see them.  A writer of millions of rows
-// (the form of a max over 2 million operands: 1.5 s, twice: linear_ok and
-// linearize) looks at them every 65,536 columns, rows and implications it
-// states.  A solve names its stops, for the writers it runs on its own
-// thread, with a WriterStops alive around them; a stop ends the writer
-// there, the form it was building incomplete, and the solve does not go on
-// with it (linear_ok then answers yes: the stop, not the model, ended it).
+// (the form of a max over 2 million operands: 1.5 s) looks at them every
+// 65,536 columns, rows and implications it states.  A solve names its
+// stops, for the writers it runs on its own thread, with a WriterStops
+// alive around them: the HiGHS solve does so around linearize.  A stop ends
+// the writer there, the form it was building incomplete, and the solve does
+// not go on with it.  Routing's linear_ok runs before the solve has stops,
+// so under none; were it run under a WriterStops, a stop would make it
+// answer yes (the stop, not the model, ended it).
 class WriterStops {
  public:
   WriterStops(bool (*stopped)(void *), void *arg);
