@@ -171,10 +171,13 @@ BUILD_REVISION = 2
 # "Probing set-up", "Probing", "Probing results", "Clique extraction",
 # "Clique merging", "Dominated columns", "Row and column hashes", "Parallel
 # rows and columns", "Implied integers", "Aggregator", "Sparsify",
-# "Fourier-Motzkin", "Setup", "Feasibility jump", "LP", "Search";
-# tests/module/test_highs_patches.py interrupts the engine at them); the
+# "Fourier-Motzkin", "Setup", "Feasibility jump", "LP", "Search"; the
 # library reads those as stop checks, the search's own ("MIP check limits")
-# as its progress reports.
+# as its progress reports.  tests/module/test_highs_patches.py interrupts
+# the engine at each phase of presolve from "Presolve start" to "Sparsify",
+# and in the search, where a stop sets the dive aside ("Search"); the
+# checks of "Presolve" (its first pass and the reductions), "Fourier-Motzkin",
+# "Setup", "Feasibility jump" and "LP" are not interrupted there one by one.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",

@@ -4,6 +4,7 @@ global engine (a bound left infinite, the same limit stated as a row), and
 function constraints exact or approximated within the stated error."""
 import json
 import math
+import re
 
 import pytest
 
@@ -564,3 +565,21 @@ def test_powers_with_huge_exponents_are_refused_or_solved():
         else:
             assert got[0] == XRV.OPTIMAL and got[1] == pytest.approx(want, abs=1e-6), (a, got)
             assert abs(got[2]) == pytest.approx(1.0, abs=1e-6)
+
+
+def test_linear_forms_stop_where_a_stop_is_asked(new, tmp_path):
+    # The writers of the linear forms look at the stops as they state them
+    # (every 65,536 statements): past its time limit, the solve of a max
+    # over 100,000 operands ends within the first look, far short of the
+    # whole form (a row per operand at least), and says how far it got.
+    from conftest import solve_logged
+    m = new()
+    x = m.addVars(100000, ub=1.0)
+    y = m.addVar(ub=10.0)
+    m.addGenConstrMax(y, list(x.values()))
+    m.setObjective(y, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path, TimeLimit=1e-6)
+    assert m.Status == XRV.TIME_LIMIT
+    hit = re.search(r"linear forms were written \((\d+) columns and (\d+) rows of them\)", text)
+    assert hit, text
+    assert int(hit.group(1)) + int(hit.group(2)) <= 65536

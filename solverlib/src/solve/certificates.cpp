@@ -13,18 +13,6 @@ namespace {
 
 bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
 
-// The unit roundoff of doubles, for the rounding allowances below.
-constexpr double kUnit = 1.1102230246251565e-16;
-
-// The bounds a column's values lie in, whatever its type says beyond them
-// (a binary's are [0, 1]; a semi-continuous column may also be 0).
-void value_range(const ModelStore &s, int j, double *lo, double *up) {
-  s.column_bounds(j, lo, up);
-  if (s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT) {
-    *lo = std::min(*lo, 0.0);
-    *up = std::max(*up, 0.0);
-  }
-}
 
 }  // namespace
 
@@ -74,7 +62,7 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
     for (int j = 0; j < n && ok; ++j) {
       const double dv = d[j].value(), de = d[j].error();
       double lo, up;
-      value_range(s, j, &lo, &up);
+      s.value_range(j, &lo, &up);
       if (std::fabs(dv) <= de) {
         // d_j is 0 to the rounding of its sum: over a side without a bound
         // it is taken as 0; over finite bounds its error counts.
@@ -93,7 +81,7 @@ bool farkas_certificate(const ModelStore &s, const std::vector<double> &ray, std
     // The gap beta - maxv less every error, and the rounding of these few
     // operations themselves.
     const double low = (beta.value() - beta.error()) - (maxv.value() + maxv.error()) - slack;
-    const double sure = low - 8 * kUnit * (std::fabs(beta.value()) + std::fabs(maxv.value()) + slack);
+    const double sure = low - 8 * kUnitRoundoff * (std::fabs(beta.value()) + std::fabs(maxv.value()) + slack);
     if (sure > 0.0 && sure > 1e-9 * (beta.value() - maxv.value())) {
       proof = beta.value() - maxv.value();
       return true;
@@ -124,7 +112,7 @@ struct RowReach {
         const double a = s.rval[(size_t)k];
         if (a == 0.0) continue;
         double lo, up;
-        value_range(s, s.rind[(size_t)k], &lo, &up);
+        s.value_range(s.rind[(size_t)k], &lo, &up);
         const double at_min = a > 0 ? lo : up, at_max = a > 0 ? up : lo;
         if (infinite(at_min)) {
           ++mininf[(size_t)i];
@@ -168,8 +156,8 @@ struct RowReach {
     }
     const double v = (side - others) / a;
     if (!std::isfinite(v)) return none;
-    const double g = (len[(size_t)i] + 4) * kUnit / (1.0 - (len[(size_t)i] + 4) * kUnit);
-    const double err = 2.0 * g * (mag[(size_t)i] + std::fabs(side)) / std::fabs(a) + 4.0 * kUnit * std::fabs(v);
+    const double g = (len[(size_t)i] + 4) * kUnitRoundoff / (1.0 - (len[(size_t)i] + 4) * kUnitRoundoff);
+    const double err = 2.0 * g * (mag[(size_t)i] + std::fabs(side)) / std::fabs(a) + 4.0 * kUnitRoundoff * std::fabs(v);
     const double b = upper ? v + err : v - err;
     return infinite(b) ? none : b;
   }
@@ -179,7 +167,7 @@ struct RowReach {
 // its own terms: at the duals as given (a few units of the last place),
 // and once they are mended (the mending's own steps, on ill-conditioned
 // rows such as perold's, leave 1e-14 to 1e-13).
-constexpr double kDualRounding = 16 * kUnit;
+constexpr double kDualRounding = 16 * kUnitRoundoff;
 constexpr double kDualMended = 1e-13;
 // Steps of the mending's conjugate gradients.
 constexpr int kMendSteps = 50;
@@ -228,7 +216,7 @@ struct DualBound {
       const double dv = d.value(), de = d.error();
       if (std::fabs(dv) <= de) continue;  // 0 to the rounding of its sum
       double lo, up;
-      value_range(s, j, &lo, &up);
+      s.value_range(j, &lo, &up);
       double bound = dv > 0 ? lo : up;
       if (infinite(bound)) bound = row_cap(j, lo, up, dv < 0);
       if (infinite(bound)) {
@@ -244,7 +232,7 @@ struct DualBound {
     }
     if (!ok) return -XRV_INFINITY;
     const double low = total.value() - total.error() - slack;
-    const double sure = low - 4 * kUnit * (std::fabs(total.value()) + slack);
+    const double sure = low - 4 * kUnitRoundoff * (std::fabs(total.value()) + slack);
     return std::isfinite(sure) ? sure : -XRV_INFINITY;
   }
 
@@ -479,7 +467,7 @@ bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::v
     least = std::min(least, t);
   }
   if (size == 0.0) return true;
-  const double tol = std::max(16 * kUnit * size, std::min(1e-9 * size, 1e-3 * least)) + ad.error();
+  const double tol = std::max(16 * kUnitRoundoff * size, std::min(1e-9 * size, 1e-3 * least)) + ad.error();
   const double move = ad.value();
   return (infinite(up) || move <= tol) && (infinite(lo) || move >= -tol);
 }

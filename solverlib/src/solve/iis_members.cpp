@@ -245,8 +245,6 @@ bool scaled_columns(const ModelStore &s, double zero, ModelStore &d, std::vector
 
 namespace {
 
-constexpr double kUnit = 1.1102230246251565e-16;  // the unit roundoff of doubles
-
 bool infinite(double v) { return !(std::fabs(v) < XRV_INFINITY); }
 
 }  // namespace
@@ -287,7 +285,7 @@ void imply_bounds(ModelStore &d, std::vector<int> &from_lo, std::vector<int> &fr
       ++len;
     }
     if (!open) continue;
-    const double g = (len + 4) * kUnit / (1.0 - (len + 4) * kUnit);
+    const double g = (len + 4) * kUnitRoundoff / (1.0 - (len + 4) * kUnitRoundoff);
     for (int64_t k = d.rbeg[(size_t)i]; k < d.rbeg[(size_t)i + 1]; ++k) {
       const double a = d.rval[(size_t)k];
       const size_t j = (size_t)d.rind[(size_t)k];
@@ -311,7 +309,7 @@ void imply_bounds(ModelStore &d, std::vector<int> &from_lo, std::vector<int> &fr
         }
         const double v = (side - others) / a;
         if (!std::isfinite(v)) continue;
-        const double err = 2.0 * g * (mag + std::fabs(side)) / std::fabs(a) + 4.0 * kUnit * std::fabs(v);
+        const double err = 2.0 * g * (mag + std::fabs(side)) / std::fabs(a) + 4.0 * kUnitRoundoff * std::fabs(v);
         const double b = upper ? v + err : v - err;
         if (infinite(b)) continue;
         if (upper && b < nup[j]) nup[j] = b, from_up[j] = i;

@@ -76,22 +76,6 @@ double model_scale(const ModelStore &s) {
 
 namespace {
 
-// The bounds a column's values lie in (semi-continuous ones include 0).
-void value_bounds(const ModelStore &s, int j, double *lo, double *up) {
-  s.column_bounds(j, lo, up);
-  if (s.vtype[(size_t)j] == XRV_SEMICONT || s.vtype[(size_t)j] == XRV_SEMIINT) {
-    *lo = std::min(*lo, 0.0);
-    *up = std::max(*up, 0.0);
-  }
-}
-
-// The range a column's values lie in.
-double column_range(const ModelStore &s, int j) {
-  double lo, up;
-  value_bounds(s, j, &lo, &up);
-  return up - lo;
-}
-
 // The directions that equations of two columns, a x_p + b x_q = h, leave
 // their columns: each set of columns such rows join moves along one
 // direction d (d_q = -a / b d_p), unless the rows disagree on it (a cycle
@@ -184,7 +168,7 @@ void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double
   up.assign((size_t)n, inf);
   for (int j = 0; j < n; ++j) {
     double l, u;
-    value_bounds(s, j, &l, &u);
+    s.value_range(j, &l, &u);
     if (l > -XRV_INFINITY) lo[(size_t)j] = l;
     if (u < XRV_INFINITY) up[(size_t)j] = u;
   }
@@ -273,7 +257,7 @@ double least_small_cost(const ModelStore &s, double below, double scale, double 
   }
   std::vector<double> lo, up;
   if (small) row_ranges(s, lo, up);
-  auto room_of = [&](int j) { return small ? up[(size_t)j] - lo[(size_t)j] : column_range(s, j); };
+  auto room_of = [&](int j) { return small ? up[(size_t)j] - lo[(size_t)j] : s.value_width(j); };
   double least = below, far = below;
   // A cost c over a room of `room` (infinite: none): it counts where it
   // moves the engine's objective by more than kResolvedMove, and over a far
@@ -386,7 +370,7 @@ std::vector<char> settled_columns(const ModelStore &s) {
     const double c = sense * s.obj[(size_t)j];
     if (c == 0.0) continue;
     double lo, up;
-    value_bounds(s, j, &lo, &up);
+    s.value_range(j, &lo, &up);
     const bool down = c > 0;
     const double end = down ? lo : up;
     settled[(size_t)j] =
@@ -400,13 +384,6 @@ double small_objective_scale(double cmax) {
   int e = 0;
   std::frexp(cmax, &e);
   return std::ldexp(1.0, std::min(-e, kLargestScaleExponent));
-}
-
-double largest_cost(const ModelStore &s) {
-  double cmax = 0.0;
-  for (double c : s.obj) cmax = std::max(cmax, std::fabs(c));
-  for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
-  return cmax;
 }
 
 double deciding_cost(const ModelStore &s) {
@@ -471,7 +448,7 @@ double objective_floor(const ModelStore &s) {
     const double c = sense * s.obj[(size_t)j];
     if (c == 0.0) continue;
     double lo, up;
-    value_bounds(s, j, &lo, &up);
+    s.value_range(j, &lo, &up);
     const double end = c > 0 ? lo : up;
     if (!(std::fabs(end) < XRV_INFINITY)) return -sense * XRV_INFINITY;
     floor += c * end;
@@ -497,7 +474,7 @@ double reach_scale(const ModelStore &s, double tol) {
     felt.clear();
     for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
       const double a = s.rval[(size_t)k];
-      if (std::fabs(a) * column_range(s, s.rind[(size_t)k]) > tol) felt.push_back(a);
+      if (std::fabs(a) * s.value_width(s.rind[(size_t)k]) > tol) felt.push_back(a);
     }
     sc.spread(felt.begin(), felt.end());
   }

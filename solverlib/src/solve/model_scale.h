@@ -75,9 +75,6 @@ constexpr double kLargestScaledConstant = 1.2676506002282294e30;  // 2^100
 // the scale that reads this changes no answer, only the engine's units.
 std::vector<char> settled_columns(const ModelStore &s);
 
-// The largest magnitude of the objective's costs (linear and quadratic).
-double largest_cost(const ModelStore &s);
-
 // The largest magnitude of the costs that decide the answer: the linear
 // costs of columns that settled_columns leaves out, the quadratic ones,
 // and the slopes of piecewise-linear objective terms.

@@ -3,6 +3,7 @@
 
 #include "params/param_table.h"
 #include "solve/model_scale.h"
+#include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ namespace {
 // The rounding allowed an objective's value beside its terms: a thousand
 // units in the last place of their sum of magnitudes (an engine sums them
 // in another order, over its presolved model, in its units).
-constexpr double kObjectiveRounding = 1000 * 1.1102230246251565e-16;
+constexpr double kObjectiveRounding = 1000 * kUnitRoundoff;
 
 }  // namespace
 

@@ -28,15 +28,6 @@ void see_quadratic(double &least, const ModelStore &s) {
   for (size_t k = 0; k < s.qobj.size(); ++k) see(least, s.qobj.val[k]);
 }
 
-// The range a column's values lie in (a semi-continuous one's includes 0).
-double column_range(const ModelStore &s, int j) {
-  double lo, up;
-  s.column_bounds(j, &lo, &up);
-  const char t = s.vtype[(size_t)j];
-  if (t == XRV_SEMICONT || t == XRV_SEMIINT) lo = std::min(lo, 0.0), up = std::max(up, 0.0);
-  return up - lo;
-}
-
 // The linear rows and bounds of `s` alone, without objective: integrality
 // dropped, a semi-continuous column over its range and 0, and the rows that
 // hold entries the engines drop (as `rows` says they get them) without
@@ -56,9 +47,7 @@ ModelStore linear_relaxation(const ModelStore &s, const EngineRows &rows) {
   }
   for (int j = 0; j < f.numvars(); ++j) {
     double lo, up;
-    s.column_bounds(j, &lo, &up);
-    const char t = s.vtype[(size_t)j];
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) lo = std::min(lo, 0.0), up = std::max(up, 0.0);
+    s.value_range(j, &lo, &up);
     f.lb[(size_t)j] = lo;
     f.ub[(size_t)j] = up;
     f.vtype[(size_t)j] = XRV_CONTINUOUS;
@@ -105,7 +94,7 @@ EngineRows engine_rows(const ModelStore &s, double feastol) {
         if (a == 0.0) continue;
         lo = std::min(lo, a);
         hi = std::max(hi, a);
-        if (a <= kEngineZeroEntry) reach += a * column_range(s, s.rind[(size_t)k]);
+        if (a <= kEngineZeroEntry) reach += a * s.value_width(s.rind[(size_t)k]);
       }
       if (lo > kEngineZeroEntry || !(reach > feastol)) continue;
       // The least power of two that puts the least entry at 2e-9 or more,
@@ -129,7 +118,7 @@ EngineRows engine_rows(const ModelStore &s, double feastol) {
         const double a = std::fabs(s.rval[(size_t)p]) * k;
         if (a == 0.0) continue;
         least = std::min(least, a);
-        if (a <= kLeastEngineEntry) reach += std::fabs(s.rval[(size_t)p]) * column_range(s, s.rind[(size_t)p]);
+        if (a <= kLeastEngineEntry) reach += std::fabs(s.rval[(size_t)p]) * s.value_width(s.rind[(size_t)p]);
       }
       out.drops_reach = out.drops_reach || reach > feastol;
     }

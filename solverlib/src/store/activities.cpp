@@ -19,11 +19,6 @@ double quad_value(const QuadTerms &q, const double *x, double start) {
   return v;
 }
 
-namespace {
-// The rounding unit of doubles.
-constexpr double kUnit = 1.1102230246251565e-16;
-}  // namespace
-
 void CompensatedSum::add(double a) {
   const double t = sum + a;
   const double z = t - sum;
@@ -48,8 +43,8 @@ void CompensatedSum::add_product(double a, double b) {
 double CompensatedSum::error() const {
   // The errors are exact; only their sum `err` is rounded, by at most
   // gamma_n times the sum of their magnitudes, and value() by half a unit.
-  const double g = steps * kUnit / (1.0 - steps * kUnit);
-  return 2.0 * (g * errmag + kUnit * std::fabs(value())) + 1e-300;
+  const double g = steps * kUnitRoundoff / (1.0 - steps * kUnitRoundoff);
+  return 2.0 * (g * errmag + kUnitRoundoff * std::fabs(value())) + 1e-300;
 }
 
 void row_sides(const ModelStore &s, int i, double *lo, double *up) {

@@ -16,6 +16,10 @@
 
 namespace xrv {
 
+// The unit roundoff of doubles (2^-53): every rounding allowance is a
+// multiple of it.
+constexpr double kUnitRoundoff = 1.1102230246251565e-16;
+
 // A sum of terms and products with the rounding error of every step carried
 // along (TwoSum, and fma for products): value() is as accurate as a sum in
 // twice the working precision, and the exact sum lies within error() of it.

@@ -26,16 +26,6 @@ XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from) {
   return model_register(std::move(c));
 }
 
-XRVmodel *model_from_store(XRVmodel *src, ModelStore &&store) {
-  ModelPtr c(new XRVmodel());
-  c->env = env_copy_for_model(src->env, c.get());
-  c->origin = src->origin;
-  c->store = std::move(store);
-  registry_add(c.get(), Kind::Model);
-  model_update(c.get());
-  return c.release();
-}
-
 }  // namespace xrv
 
 using namespace xrv;

@@ -9,8 +9,4 @@ namespace xrv {
 // environment when it is NULL.  Throws std::bad_alloc.
 XRVmodel *model_clone(XRVmodel *src, XRVenv *params_from);
 
-// A registered new model holding `store` (already consistent, nothing
-// pending), with `src`'s parameters.  Throws std::bad_alloc.
-XRVmodel *model_from_store(XRVmodel *src, ModelStore &&store);
-
 }  // namespace xrv

@@ -10,6 +10,7 @@
 #pragma once
 #include "core/internal.h"
 #include "attrs/attr_table.h"
+#include "store/value_rule.h"
 
 #include <cstdint>
 #include <string>
@@ -372,6 +373,19 @@ struct ModelStore {
       *lo = *lo > 0.0 ? *lo : 0.0;
       *up = *up < 1.0 ? *up : 1.0;
     }
+  }
+  // The range column j's values lie in: column_bounds, and 0 for a
+  // semi-continuous or semi-integer column.
+  void value_range(int j, double *lo, double *up) const {
+    column_bounds(j, lo, up);
+    const char t = vtype[(size_t)j];
+    semi_value_range(t == XRV_SEMICONT || t == XRV_SEMIINT, lo, up);
+  }
+  // Its width (up - lo of value_range).
+  double value_width(int j) const {
+    double lo, up;
+    value_range(j, &lo, &up);
+    return up - lo;
   }
   int numgenconstrs() const { return (int)genconstrs.size(); }
   int64_t numnzs() const { return rbeg.back(); }

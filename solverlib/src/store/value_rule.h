@@ -32,6 +32,15 @@ inline double bound_value(double v) {
   return v;
 }
 
+// The range of values of a column within [lo, up] that may also be 0 (a
+// semi-continuous or semi-integer one): the one rule wherever a range is
+// read, in the store's terms (ModelStore::value_range) or an engine's.
+inline void semi_value_range(bool semi, double *lo, double *up) {
+  if (!semi) return;
+  if (*lo > 0.0) *lo = 0.0;
+  if (*up < 0.0) *up = 0.0;
+}
+
 // A lower bound no value reaches, and an upper bound no value stays below.
 inline bool lower_out_of_reach(double v) { return v >= kNoBound; }
 inline bool upper_out_of_reach(double v) { return v <= -kNoBound; }

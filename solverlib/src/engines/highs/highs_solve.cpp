@@ -131,8 +131,7 @@ bool mip_loses_entries(const HighsLp &lp, double tol) {
   for (HighsInt j = 0; j < lp.num_col_; ++j) {
     double lo = lp.col_lower_[(size_t)j], up = lp.col_upper_[(size_t)j];
     const HighsVarType t = lp.integrality_[(size_t)j];
-    if (t == HighsVarType::kSemiContinuous || t == HighsVarType::kSemiInteger)
-      lo = std::min(lo, 0.0), up = std::max(up, 0.0);
+    semi_value_range(t == HighsVarType::kSemiContinuous || t == HighsVarType::kSemiInteger, &lo, &up);
     for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p) {
       const double v = std::fabs(a.value_[(size_t)p]);
       if (v <= kLeastEngineEntry || !(v * (up - lo) > tol)) continue;
@@ -208,6 +207,9 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     for (const KindUnit *u : plan.units) u->linearize(s, env, ext);
   }
   if (ctx.stopping()) {
+    if (!plan.units.empty())
+      ctx.log(format("Stopped while the constraints' linear forms were written (%d columns and %d rows of them)\n",
+                     ext.num_cols(), ext.num_rows()));
     r.set_no_answer(ctx.stop_status(), ctx.sense);
     return EngineOutcome::done();
   }
