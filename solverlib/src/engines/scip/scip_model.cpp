@@ -132,9 +132,9 @@ double Run::to_engine(double v) {
   if (v >= XRV_INFINITY) return inf_;
   if (v <= -XRV_INFINITY) return -inf_;
   if (std::fabs(v) >= inf_ && error.empty())
-    error = format("The model holds the finite value %g, which SCIP would take as infinite "
+    error = format("The model holds the finite value %s, which SCIP would take as infinite "
                    "(it takes values below %g)",
-                   v, inf_);
+                   value_text(v).c_str(), inf_);
   return v;
 }
 
@@ -290,9 +290,9 @@ int Run::build() {
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())
-      error = format("The model holds the objective coefficient %g, which SCIP would take as "
+      error = format("The model holds the objective coefficient %s, which SCIP would take as "
                      "infinite (it takes values below %g)",
-                     s.obj[j], inf_);
+                     value_text(s.obj[j]).c_str(), inf_);
     if (!error.empty()) break;
     // The linear part may go into the epigraph row (below).
     const double cost = whole_epigraph ? 0.0 : s.obj[j] * obj_scale;
