@@ -240,7 +240,14 @@ int Run::build() {
                    "objective values below are in those units\n",
                    kSmallObjective, obj_scale));
   job.result->obj_scale = obj_scale;
-  if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");
+  // A constant of 1e15 and more stays out of SCIP and is added to what
+  // comes back (obj_to_user): beyond SCIP's infinity (1e98) it made SCIP
+  // end NUMERIC, and below it SCIP's relative gap and tolerances over
+  // objective values that large let the costs beside it decide nothing (a
+  // QCP with a constant of -1e50 ended at (10, 5) for (3, 0)).  A smaller
+  // one stays in SCIP, whose relative gap is then the user's.
+  if (std::fabs(s.objcon * obj_scale) >= kRefusedValue) objcon_out = s.objcon;
+  else if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");
 
   // Variables.
   n = s.numvars();
