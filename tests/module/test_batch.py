@@ -636,40 +636,53 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
 
 
 def test_forged_redis_records_are_refused(redis_server, tmp_path):
-    """A record whose status or error code is not one the queue writes is
-    refused as damaged when opened, updated, aborted or retried; a claimed
-    record with a forged epoch fails instead of running for ever."""
+    """A record whose status, epoch or error code is not one the queue
+    writes (a status "02", which the queue's scripts did not take for
+    SUBMITTED, an epoch past 18 digits or no number), or that has no status,
+    is refused as damaged when opened, updated, aborted or retried, and is
+    left as it was (abort and retry raised the server's own error, or
+    changed the record half-way); a claimed record with a forged status or
+    epoch fails instead of waiting or running for ever, and a retry solves
+    it."""
     q = Queue("redis", tmp_path, redis_server)
     try:
         c = Resp(redis_server.port, q.db)
         env = q.env()
         forged = [dict(status="99"), dict(status="0"), dict(status="-2"), dict(status="2x"), dict(status=""),
-                  dict(status=" 5"), dict(status="5", errcode="1e3"), dict(status="4", errcode="x")]
+                  dict(status=" 5"), dict(status="02"), dict(status="5", errcode="1e3"),
+                  dict(status="4", errcode="x"), dict(status="5", epoch="x"), dict(status="3", epoch=str(2**63 - 2)),
+                  dict(status=None)]
         for i, fields in enumerate(forged):
             bid = f"{i:02x}" * 16
-            record = {"epoch": "1", "errcode": "0", "errmsg": "", **fields}
-            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
+            record = {"status": "5", "epoch": "1", "errcode": "0", "errmsg": "", **fields}
+            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() if kv[1] is not None for x in kv])
             with pytest.raises(TavrixError) as e:
                 tavrixpy.Batch(bid, env)
             assert (e.value.errno, e.value.message) == (
                 XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), fields
         # Opened while sound, forged afterwards.
         bid = "ab" * 16
-        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
-        b = tavrixpy.Batch(bid, env)
-        assert b.BatchStatus == XRV.BATCH_ABORTED
-        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "99")
-        for call in (b.update, b.abort, b.retry, b.getJSONSolution):
-            with pytest.raises(TavrixError) as e:
-                call()
-            assert (e.value.errno, e.value.message) == (
-                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), call
-        assert b.BatchStatus == XRV.BATCH_ABORTED
+        key = f"tavrix:batch:req:{bid}"
+        for field, value in [("status", "99"), ("epoch", "x"), ("epoch", str(2**63 - 1)), ("epoch", str(2**63 - 2)),
+                             ("status", None)]:
+            c.call("HSET", key, "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
+            b = tavrixpy.Batch(bid, env)
+            assert b.BatchStatus == XRV.BATCH_ABORTED
+            c.call("HSET", key, field, value) if value is not None else c.call("HDEL", key, field)
+            before = c.call("HGETALL", key)
+            for call in (b.update, b.abort, b.retry, b.getJSONSolution):
+                with pytest.raises(TavrixError) as e:
+                    call()
+                assert (e.value.errno, e.value.message) == (
+                    XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), (field, value, call)
+            assert b.BatchStatus == XRV.BATCH_ABORTED
+            assert c.call("HGETALL", key) == before and c.call("LLEN", "tavrix:batch:pending") == 0
         good = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
         model = c.call("HGET", f"tavrix:batch:req:{good.BatchID}", "model")
-        claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5")}
+        claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5"),
+                   "ca" * 16: dict(status="02"), "cb" * 16: dict(epoch=str(2**63 - 2))}
         for bid, fields in claimed.items():
-            record = {"status": "2", "epoch": "1", "errcode": "0", "errmsg": "", "model": model, **fields}
+            record = {"status": "2", "epoch": "1", "errcode": "0", "errmsg": "", "model": unbound(model), **fields}
             c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
             c.call("LPUSH", "tavrix:batch:pending", bid)
         q.worker()
@@ -684,6 +697,10 @@ def test_forged_redis_records_are_refused(redis_server, tmp_path):
                 XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record")
             assert f"took {bid}" not in q.log()
         assert wait_status(good, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        b = tavrixpy.Batch("ca" * 16, env)
+        b.retry()
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED, b.BatchErrorMessage
+        assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
         c.close()
     finally:
         q.close()

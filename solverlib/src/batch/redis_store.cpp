@@ -229,10 +229,11 @@ return v)";
 // KEYS req, gone.  -2 discarded, -1 unknown, -3 damaged; else {status,
 // epoch, records, solsize, the solution's length, the solution (false
 // unless COMPLETED, and when it is longer than solsize)}.
-const char *kSolution = R"(
+const char *kSolution = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[2]) == 1 then return -2 end
 local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'records', 'solsize')
 if not v[1] then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
+if not status_ok(v[1]) or not epoch_ok(v[2]) then return -3 end
 local len = redis.call('HSTRLEN', KEYS[1], 'solution')
 local limit = tonumber(v[4])
 local s = false
