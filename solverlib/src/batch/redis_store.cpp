@@ -59,11 +59,11 @@ struct ReplyDeleter {
 using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 // Lua scripts (KEYS and ARGV as each comment says).  Fields are read from
-// a shared server and checked before they are believed: kSound opens every
-// script that changes an epoch or believes a status, so a record the queue
-// never wrote (a status "02", an epoch "x" or past 18 digits, a record
-// without a status) is answered as damaged, never changed half-way or
-// passed over as another status.
+// a shared server and checked before they are believed: XRV_SOUND_FIELDS
+// opens every script that changes an epoch or believes a status, so a
+// record the queue never wrote (a status "02", an epoch "x" or past 18
+// digits, a record without a status) is answered as damaged, never changed
+// half-way or passed over as another status.
 #define XRV_SOUND_FIELDS                                                                 \
   "local function status_ok(s) return s == '1' or s == '2' or s == '3' or s == '4' or " \
   "s == '5' end\n"                                                                     \
