@@ -1513,10 +1513,10 @@ def test_a_long_read_keeps_the_heartbeat(redis_server, tmp_path):
     q = Queue("redis", tmp_path, redis_server)
     try:
         bid = "a1" * 16
-        reader, other = q.worker(), q.worker()
-        with paused(q, other):
-            q.put_request(bid, padded(knapsack_text(q), 1))
-            wait_for(lambda: f"took {bid}" in reader.text(), what="the first worker to take the request")
+        reader = q.worker()
+        q.put_request(bid, padded(knapsack_text(q), 1))
+        wait_for(lambda: f"took {bid}" in reader.text(), what="the first worker to take the request")
+        other = q.worker()
         # Its heartbeat runs out in 1.5 s unless the reader renews it.
         q.redis().call("PEXPIRE", f"tavrix:batch:hb:{reader.name()}", 1500)
         assert_optimal_knapsack(tavrixpy.Batch(bid, q.env()))
