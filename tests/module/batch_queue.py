@@ -155,6 +155,10 @@ class Worker:
     def text(self):
         return self.log.read_text() if self.log.exists() else ""
 
+    def name(self):
+        """The worker's name, as its log lines give it."""
+        return self.text().split("\n", 1)[0].split(" ")[2].rstrip(":")
+
     def count(self, word, bid):
         return self.text().count(f": {word} {bid}")
 

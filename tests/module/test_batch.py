@@ -99,6 +99,7 @@ class Queue:
 
     def __init__(self, kind, tmp_path, server):
         self.kind = kind
+        self.server = server
         self.tmp = tmp_path
         self.workers = []
         self.resp = None
@@ -635,50 +636,71 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
 
 
 def test_forged_redis_records_are_refused(redis_server, tmp_path):
-    """A record whose status or error code is not one the queue writes is
-    refused as damaged when opened, updated, aborted or retried; a claimed
-    record with a forged epoch fails instead of running for ever."""
+    """A record whose status, epoch or error code is not one the queue
+    writes (a status "02", which the queue's scripts did not take for
+    SUBMITTED, an epoch past 18 digits or no number), or that has no status,
+    is refused as damaged when opened, updated, aborted or retried, and is
+    left as it was (abort and retry raised the server's own error, or
+    changed the record half-way); a claimed record with a forged status or
+    epoch fails instead of waiting or running for ever, and a retry solves
+    it."""
     q = Queue("redis", tmp_path, redis_server)
     try:
         c = Resp(redis_server.port, q.db)
         env = q.env()
         forged = [dict(status="99"), dict(status="0"), dict(status="-2"), dict(status="2x"), dict(status=""),
-                  dict(status=" 5"), dict(status="5", errcode="1e3"), dict(status="4", errcode="x")]
+                  dict(status=" 5"), dict(status="02"), dict(status="5", errcode="1e3"),
+                  dict(status="4", errcode="x"), dict(status="5", epoch="x"), dict(status="3", epoch=str(2**63 - 2)),
+                  dict(status=None)]
         for i, fields in enumerate(forged):
             bid = f"{i:02x}" * 16
-            record = {"epoch": "1", "errcode": "0", "errmsg": "", **fields}
-            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
+            record = {"status": "5", "epoch": "1", "errcode": "0", "errmsg": "", **fields}
+            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() if kv[1] is not None for x in kv])
             with pytest.raises(TavrixError) as e:
                 tavrixpy.Batch(bid, env)
             assert (e.value.errno, e.value.message) == (
                 XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), fields
         # Opened while sound, forged afterwards.
         bid = "ab" * 16
-        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
-        b = tavrixpy.Batch(bid, env)
-        assert b.BatchStatus == XRV.BATCH_ABORTED
-        c.call("HSET", f"tavrix:batch:req:{bid}", "status", "99")
-        for call in (b.update, b.abort, b.retry, b.getJSONSolution):
-            with pytest.raises(TavrixError) as e:
-                call()
-            assert (e.value.errno, e.value.message) == (
-                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), call
-        assert b.BatchStatus == XRV.BATCH_ABORTED
+        key = f"tavrix:batch:req:{bid}"
+        for field, value in [("status", "99"), ("epoch", "x"), ("epoch", str(2**63 - 1)), ("epoch", str(2**63 - 2)),
+                             ("status", None)]:
+            c.call("HSET", key, "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
+            b = tavrixpy.Batch(bid, env)
+            assert b.BatchStatus == XRV.BATCH_ABORTED
+            c.call("HSET", key, field, value) if value is not None else c.call("HDEL", key, field)
+            before = c.call("HGETALL", key)
+            for call in (b.update, b.abort, b.retry, b.getJSONSolution):
+                with pytest.raises(TavrixError) as e:
+                    call()
+                assert (e.value.errno, e.value.message) == (
+                    XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), (field, value, call)
+            assert b.BatchStatus == XRV.BATCH_ABORTED
+            assert c.call("HGETALL", key) == before and c.call("LLEN", "tavrix:batch:pending") == 0
         good = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
         model = c.call("HGET", f"tavrix:batch:req:{good.BatchID}", "model")
-        claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5")}
+        claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5"),
+                   "ca" * 16: dict(status="02"), "cb" * 16: dict(epoch=str(2**63 - 2))}
         for bid, fields in claimed.items():
-            record = {"status": "2", "epoch": "1", "errcode": "0", "errmsg": "", "model": model, **fields}
+            record = {"status": "2", "epoch": "1", "errcode": "0", "errmsg": "", "model": unbound(model), **fields}
             c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() for x in kv])
             c.call("LPUSH", "tavrix:batch:pending", bid)
         q.worker()
         for bid, fields in claimed.items():
+            # Read as damaged while it waits (an epoch the queue never
+            # writes), then failed by the worker that claims it, at an epoch
+            # it can be retried from.
+            wait_for(lambda: f"failed {bid}" in q.log(), what=f"the worker to fail {fields}")
             b = tavrixpy.Batch(bid, env)
-            assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED, fields
+            assert b.BatchStatus == XRV.BATCH_FAILED, fields
             assert (b.BatchErrorCode, b.BatchErrorMessage) == (
                 XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record")
             assert f"took {bid}" not in q.log()
         assert wait_status(good, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        b = tavrixpy.Batch("ca" * 16, env)
+        b.retry()
+        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED, b.BatchErrorMessage
+        assert values(b.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(5)[0])
         c.close()
     finally:
         q.close()
@@ -699,6 +721,89 @@ def stored(text):
     out = b"TXZ1" + struct.pack("<QI", len(text), len(chunks))
     for c in chunks:
         out += struct.pack("<IIB", len(c), len(c), 0) + c
+    return out
+
+
+M64 = (1 << 64) - 1
+P1, P2, P3, P4, P5 = (11400714785074694791, 14029467366897019727, 1609587929392839161, 9650029242287828579,
+                      2870177450012600261)
+
+
+def xxh64(data):
+    """XXH64 with seed 0: the checksum of a record, and (its low 32 bits) of a
+    Zstandard frame's content.  For the few hundred bytes tests forge."""
+    def rotl(x, r):
+        return ((x << r) | (x >> (64 - r))) & M64
+
+    def rnd(acc, v):
+        return rotl((acc + v * P2) & M64, 31) * P1 & M64
+
+    def word(p, n):
+        return int.from_bytes(data[p:p + n], "little")
+
+    n, p = len(data), 0
+    if n >= 32:
+        v = [(P1 + P2) & M64, P2, 0, -P1 & M64]
+        while p + 32 <= n:
+            v = [rnd(v[i], word(p + 8 * i, 8)) for i in range(4)]
+            p += 32
+        h = (rotl(v[0], 1) + rotl(v[1], 7) + rotl(v[2], 12) + rotl(v[3], 18)) & M64
+        for x in v:
+            h = ((h ^ rnd(0, x)) * P1 + P4) & M64
+    else:
+        h = P5
+    h = (h + n) & M64
+    while p + 8 <= n:
+        h = (rotl(h ^ rnd(0, word(p, 8)), 27) * P1 + P4) & M64
+        p += 8
+    if p + 4 <= n:
+        h = (rotl(h ^ (word(p, 4) * P1 & M64), 23) * P2 + P3) & M64
+        p += 4
+    for c in data[p:]:
+        h = rotl(h ^ (c * P5 & M64), 11) * P1 & M64
+    h ^= h >> 33
+    h = h * P2 & M64
+    h ^= h >> 29
+    h = h * P3 & M64
+    return h ^ (h >> 32)
+
+
+def frame(raw, checksum=True):
+    """One Zstandard frame of `raw` in raw blocks, with its content size (and
+    its content checksum)."""
+    out = struct.pack("<IBQ", 0xFD2FB528, 0b11 << 6 | 1 << 5 | checksum << 2, len(raw))
+    at = 0
+    while True:
+        block = raw[at:at + (1 << 17)]
+        at += len(block)
+        out += struct.pack("<I", (at >= len(raw)) | len(block) << 3)[:3] + block
+        if at >= len(raw):
+            return out + (struct.pack("<I", xxh64(raw) & 0xFFFFFFFF) if checksum else b"")
+
+
+def bound(kind, bid, text):
+    """A record as this version writes it (TXZ3, with a valid checksum) of
+    `kind` (1 a request's model, 2 a solution) holding `text`: what anyone
+    who may write to the queue can store."""
+    f = frame(text)
+    body = b"TXZ3" + bytes([kind]) + bid.encode() + struct.pack("<QIIIB", len(text), 1, len(text), len(f), 1) + f
+    return body + struct.pack("<Q", xxh64(body))
+
+
+def padded(text, gib):
+    """A request record of the oldest format (TXZ1) of `text` with `gib` GiB of
+    blanks after its first line, in frames of repeated bytes: a record of a
+    few kilobytes that a reader takes seconds to read."""
+    piece = 16 << 20
+    blanks = struct.pack("<IBQ", 0xFD2FB528, 0b11 << 6 | 1 << 5, piece)
+    for at in range(0, piece, 1 << 17):
+        blanks += struct.pack("<I", (at + (1 << 17) >= piece) | 1 << 1 | (1 << 17) << 3)[:3] + b" "
+    head, rest = text.split(b"\n", 1)
+    pieces = [head + b"\n"] + [None] * (gib << 6) + [rest]
+    out = b"TXZ1" + struct.pack("<QI", len(text) + (gib << 30), len(pieces))
+    for p in pieces:
+        out += struct.pack("<IIB", piece, len(blanks), 1) + blanks if p is None else \
+            struct.pack("<IIB", len(p), len(p), 0) + p
     return out
 
 
@@ -797,7 +902,7 @@ def test_unreadable_directory_requests_fail_and_the_queue_goes_on(directory_queu
 
 
 @pytest.mark.parametrize("members, delay", [
-    (200_000, 0.0),
+    (200_000, 1.0),                 # past the model's read, in the solve
     # HiGHS's presolve of this set's form looks at no stop for seconds: the
     # worker leaves the solve behind 2 s after the signal.
     pytest.param(1_000_000, 4.0, marks=pytest.mark.skipif(
@@ -826,7 +931,7 @@ def test_sigterm_stops_the_solve_of_a_large_sos(directory_queue, members, delay)
     w.signal_stop()
     wait_for(lambda: w.proc.poll() is not None, what="the worker to stop on SIGTERM")
     assert w.proc.returncode == 0
-    assert f"stopped while solving {bid}" in w.text() or f"solved {bid}" in w.text()
+    assert any(f"{word} {bid}" in w.text() for word in ("stopped while solving", "stopped while reading", "solved"))
     b = tavrixpy.Batch(bid, env)
     assert b.BatchStatus in (XRV.BATCH_SUBMITTED, XRV.BATCH_COMPLETED)
 
@@ -1320,32 +1425,263 @@ def test_a_damaged_status_or_count_of_attempts_never_waits_for_ever(queue):
         assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED, count
 
 
-@pytest.mark.parametrize("fate", ["aborted", "discarded", "still wanted"])
-def test_sigterm_ends_a_worker_whose_solve_does_not_stop(queue, fate):
-    """SIGTERM ends a worker whose solve looks at no stop (held here for ten
-    minutes) about 2 s after the signal, whatever became of its request:
-    aborted, discarded, or still wanted (it goes back to the queue, and
-    another worker solves it)."""
+def knapsack_text(queue, cap=5):
+    """The model file of knapsack(cap), as a request carries it."""
+    path = queue.tmp / f"knapsack{cap}.xrv"
+    knapsack(queue.env(), cap).write(str(path))
+    return path.read_bytes()
+
+
+def assert_optimal_knapsack(batch, cap=5):
+    assert wait_status(batch, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}, timeout=300) == XRV.BATCH_COMPLETED, \
+        batch.BatchErrorMessage
+    assert values(batch.getJSONSolution())[0]["SolutionInfo"]["ObjVal"] == pytest.approx(knapsack_optimum(cap)[0])
+
+
+@pytest.mark.parametrize("fate", ["aborted", "discarded", "signalled"])
+def test_the_test_hold_says_so_and_ends_as_a_solve_does(queue, fate):
+    """The hold before each solve that TAVRIX_TEST_WORKER_HOLD asks for (for
+    tests of the stops) is written in the log, and an abort, a discard or
+    SIGTERM ends it as they end a solve: the worker drops the request, or
+    leaves at once and the request goes back to the queue for another
+    worker (the hold looked at none of them for its ten minutes)."""
     env = queue.env()
     w = queue.worker(env={"TAVRIX_TEST_WORKER_HOLD": "600"})
     b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
     bid = b.BatchID
-    wait_for(lambda: f"took {bid}" in w.text(), what="the worker to take the request")
-    if fate == "aborted":
-        b.abort()
-    elif fate == "discarded":
-        b.discard()
-    time.sleep(0.3)                           # the worker's watch has seen it
-    w.signal_stop()
-    wait_for(lambda: w.proc.poll() is not None, timeout=60, what="the worker to leave after SIGTERM")
-    assert w.proc.returncode == 0
-    late = "(its solve did not stop within 2 s of the signal)"
-    if fate == "still wanted":
-        assert f"stopped while solving {bid}; it goes back to the queue {late}" in w.text()
+    wait_for(lambda: f"holding {bid} for 600 s before its solve (TAVRIX_TEST_WORKER_HOLD)" in w.text(),
+             what="the hold's line")
+    if fate == "signalled":
+        w.signal_stop()
+        wait_for(lambda: w.proc.poll() is not None, what="the worker to leave after SIGTERM")
+        assert w.proc.returncode == 0
+        assert f"stopped while holding {bid}; it goes back to the queue\n" in w.text()
         queue.worker()
-        assert wait_status(b, {XRV.BATCH_COMPLETED, XRV.BATCH_FAILED}) == XRV.BATCH_COMPLETED
+        assert_optimal_knapsack(b)
+        return
+    b.abort() if fate == "aborted" else b.discard()
+    wait_for(lambda: f"dropped {bid}: aborted, discarded or handed to another worker\n" in w.text(),
+             what="the held request to be dropped")
+    assert w.proc.poll() is None
+    if fate == "aborted":
+        b.update()
+        assert b.BatchStatus == XRV.BATCH_ABORTED
+
+
+@contextlib.contextmanager
+def held_up(queue):
+    """The queue stops answering: another process holds the directory
+    queue's lock, or the Redis server is stopped."""
+    if queue.kind == "directory":
+        with open(queue.root / "lock", "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            yield
+        return
+    queue.server.proc.send_signal(signal.SIGSTOP)
+    try:
+        yield
+    finally:
+        queue.server.proc.send_signal(signal.SIGCONT)
+
+
+def test_sigterm_ends_a_worker_that_its_queue_holds_up(queue):
+    """A worker whose queue does not answer (it waits for the directory's
+    lock, or for a Redis server that stopped) leaves 2 s after SIGTERM all
+    the same, and its request goes back to the queue: another worker solves
+    it."""
+    env = queue.env()
+    w = queue.worker(env={"TAVRIX_TEST_WORKER_HOLD": "600"})
+    b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    bid = b.BatchID
+    wait_for(lambda: f"holding {bid}" in w.text(), what="the worker to take the request")
+    with held_up(queue):
+        w.signal_stop()
+        wait_for(lambda: w.proc.poll() is not None, timeout=60, what="the worker to leave after SIGTERM")
+    assert w.proc.returncode == 0
+    assert "stopped (it did not stop within 2 s of the signal)\n" in w.text()
+    queue.worker()
+    assert_optimal_knapsack(b)
+
+
+def test_a_long_read_keeps_the_heartbeat(redis_server, tmp_path):
+    """A worker reading a request's model for seconds (a small record whose
+    text holds a GiB of blanks) keeps its heartbeat: another worker, which
+    takes a worker whose heartbeat ran out for dead, does not take the
+    request from it.  The request is solved once, at its first epoch (it
+    was passed from worker to worker, and failed as abandoned after the
+    third)."""
+    q = Queue("redis", tmp_path, redis_server)
+    try:
+        bid = "a1" * 16
+        reader = q.worker()
+        q.put_request(bid, padded(knapsack_text(q), 1))
+        wait_for(lambda: f"took {bid}" in reader.text(), what="the first worker to take the request")
+        other = q.worker()
+        # Its heartbeat runs out in 1.5 s unless the reader renews it.
+        q.redis().call("PEXPIRE", f"tavrix:batch:hb:{reader.name()}", 1500)
+        assert_optimal_knapsack(tavrixpy.Batch(bid, q.env()))
+        # The result is stored before the worker logs it.
+        wait_for(lambda: reader.count("solved", bid), what="the reader's log of its solve")
+        assert (reader.count("took", bid), reader.count("solved", bid), other.count("took", bid)) == (1, 1, 0)
+        assert [q.redis().call("HGET", f"tavrix:batch:req:{bid}", f) for f in ("epoch", "attempts")] == [b"1", b"1"]
+    finally:
+        q.close()
+
+
+def test_sigterm_stops_a_long_read(queue):
+    """SIGTERM while a worker reads a request's model for seconds (a small
+    record whose text holds a GiB of blanks) stops the read: the worker
+    leaves at once, without waiting for the read to end, and the request
+    goes back to the queue for another worker."""
+    w = queue.worker()
+    bid = "a1" * 16
+    with paused(queue, w):
+        queue.put_request(bid, padded(knapsack_text(queue), 1))
+    wait_for(lambda: f"took {bid}" in w.text(), what="the worker to take the request")
+    w.signal_stop()
+    wait_for(lambda: w.proc.poll() is not None, timeout=120, what="the worker to leave after SIGTERM")
+    assert w.proc.returncode == 0
+    assert f"stopped while reading {bid}; it goes back to the queue\n" in w.text()
+    assert "did not stop" not in w.text()
+    queue.worker()
+    assert_optimal_knapsack(tavrixpy.Batch(bid, queue.env()))
+
+
+def test_the_worker_reads_a_model_as_a_file_is_read(queue):
+    """A worker reads a request's model with the reader of model files and
+    its checks: a text that reading it from a file refuses (a word of 2 MiB)
+    fails its request with the same reason."""
+    w = queue.worker()
+    text = knapsack_text(queue).replace(b'"x0"', b'"' + b"a" * (2 << 20) + b'"')
+    path = queue.tmp / "long-word.xrv"
+    path.write_bytes(text)
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.read(str(path))
+    why = e.value.message.split(f"'{path}': ", 1)[1]
+    assert "longer than 1 MiB" in why
+    bid = "a1" * 16
+    with paused(queue, w):
+        queue.put_request(bid, stored(text))
+    b = tavrixpy.Batch(bid, queue.env())
+    assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED
+    assert (b.BatchErrorCode, b.BatchErrorMessage) == (XRV.ERROR_FILE_READ, "The request's model is damaged: " + why)
+
+
+def test_a_running_state_put_back_from_a_backup_is_run_again(queue):
+    """A request whose state and running entry are put back as a backup
+    taken during its solve had them, while the worker they name lives on,
+    idle, is run again (it stayed SUBMITTED for as long as that worker
+    lived)."""
+    env = queue.env()
+    w = queue.worker("--idle-timeout", "0", env={"TAVRIX_TEST_WORKER_HOLD": "1"})
+    b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    bid = b.BatchID
+    wait_for(lambda: f"holding {bid}" in w.text(), what="the worker to take the request")
+    if queue.kind == "directory":
+        files = [queue.root / "requests" / bid / "state", queue.root / "running" / bid]
+        backup = {f: f.read_bytes() for f in files}
     else:
-        assert f"dropped {bid}: aborted, discarded or handed to another worker {late}" in w.text()
-        if fate == "aborted":
-            b.update()
-            assert b.BatchStatus == XRV.BATCH_ABORTED
+        key, proc = f"tavrix:batch:req:{bid}", f"tavrix:batch:proc:{w.name()}"
+        backup = {f: queue.redis().call("HGET", key, f) for f in ("status", "epoch", "attempts", "worker")}
+        assert queue.redis().call("LRANGE", proc, 0, -1) == [bid.encode()]
+    assert_optimal_knapsack(b)
+    if queue.kind == "directory":
+        for f, data in backup.items():
+            f.write_bytes(data)
+    else:
+        queue.redis().call("HSET", key, *[x for kv in backup.items() for x in kv])
+        queue.redis().call("RPUSH", proc, bid)
+    b.update()
+    assert b.BatchStatus == XRV.BATCH_SUBMITTED
+    assert_optimal_knapsack(b)
+    assert w.count("took", bid) == 2
+
+
+def test_a_failure_without_its_code_or_text_reads_as_damage(queue):
+    """A FAILED request whose record holds no error code or text (the queue
+    stores none so) reads as damaged, with a text, and a retry solves it."""
+    queue.ensure_worker()
+    env = queue.env()
+    b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    assert_optimal_knapsack(b)
+    for field, value in [("status", 4), ("errcode", 0), ("errmsg", "")]:
+        queue.set_field(b.BatchID, field, value)
+    b.update()
+    damage = "damaged state file" if queue.kind == "directory" else "damaged record"
+    assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (
+        XRV.BATCH_FAILED, XRV.ERROR_ZRWORKER, f"Batch request {b.BatchID} has a {damage}")
+    b.retry()
+    assert_optimal_knapsack(b)
+
+
+@pytest.mark.parametrize("text, why", [
+    (b'{"SolutionInfo": {"Status": "\xff\xfe"}}', "its text is not valid UTF-8"),
+    (b'{"SolutionInfo": {"Status": 2}}\x00, "Vars": []}',
+     "its text is not JSON: byte 0x00 at byte 31, where the end of the text is due"),
+    (b"hello", "its text is not JSON: 'h' at byte 0, where a JSON object is due"),
+    (b"", "its text is empty"),
+    (b'{"Vars": [{"VTag": "x0", "X": 1}]}', "its text is not a JSON solution: it has no SolutionInfo object"),
+    (b'{"SolutionInfo": {"Status": 2, "ObjVal": 9, "Extra": [1, -2.5e3, true, null, "\\u00e9"]}}', None),
+], ids=["not UTF-8", "NUL", "not JSON", "empty", "no SolutionInfo", "sound"])
+def test_a_stored_solution_must_be_a_json_solution(queue, text, why):
+    """A solution record bound to its request with a valid checksum (what
+    anyone who may write to the queue can store) is handed out only when
+    its text is the library's JSON solution; otherwise it fails its request
+    like a damaged record (it came back as undecodable bytes, cut at a NUL,
+    or as any text at all), and a retry solves it again."""
+    queue.ensure_worker()
+    env = queue.env()
+    b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    assert_optimal_knapsack(b)
+    record = bound(2, b.BatchID, text)
+    queue.store(b.BatchID, "solution", record)
+    queue.set_field(b.BatchID, "solutionsize" if queue.kind == "directory" else "solsize", len(record))
+    if why is None:
+        assert b.getJSONSolution() == text.decode()
+        return
+    with pytest.raises(TavrixError) as e:
+        b.getJSONSolution()
+    text = "The stored solution is damaged: " + why
+    assert (e.value.errno, e.value.message) == (XRV.ERROR_FILE_READ, f"Batch request {b.BatchID} has failed: {text}")
+    assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (XRV.BATCH_FAILED, XRV.ERROR_FILE_READ, text)
+    b.retry()
+    assert_optimal_knapsack(b)
+
+
+def test_records_of_a_newer_version_are_left_as_they_are(queue):
+    """What a later version of the library writes is not taken for damage: a
+    solution record of a later format is refused with a text that says so,
+    and its request stays COMPLETED for the clients that read it; a request
+    of a later record format, and one whose model record is of a later
+    format, are left waiting in the queue for workers that read them (each
+    reported once), and the requests behind them are solved."""
+    env = queue.env()
+    w = queue.worker()
+    done = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+    assert_optimal_knapsack(done)
+    queue.store(done.BatchID, "solution", b"TXZ4" + queue.stored(done.BatchID, "solution")[4:])
+    for _ in range(2):
+        with pytest.raises(TavrixError) as e:
+            done.getJSONSolution()
+        assert (e.value.errno, e.value.message) == (XRV.ERROR_FILE_READ, (
+            f"Batch request {done.BatchID} was written by a newer version of the library (its solution is a TXZ4 "
+            "record); this version cannot read it"))
+        done.update()
+        assert done.BatchStatus == XRV.BATCH_COMPLETED
+    with paused(queue, w):
+        later = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        queue.set_field(later.BatchID, "records", 4)
+        newer_model = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
+        queue.store(newer_model.BatchID, "model", b"TXZ5" + queue.stored(newer_model.BatchID, "model")[4:])
+        behind = tavrixpy.Batch(knapsack(env, 6).optimizeBatch(), env)
+    assert_optimal_knapsack(behind, 6)
+    for b, what in [(later, "record format 4"), (newer_model, "its model is a TXZ5 record")]:
+        line = f"left {b.BatchID} in the queue: Batch request {b.BatchID} was written by a newer version of the " \
+               f"library ({what}); this version cannot read it\n"
+        wait_for(lambda: line in w.text(), what=line)
+        b.update()
+        assert (b.BatchStatus, w.text().count(line)) == (XRV.BATCH_SUBMITTED, 1)
+        if queue.kind == "directory":
+            assert list((queue.root / "queue").glob(f"*-{b.BatchID}"))
+        else:
+            assert queue.redis().call("LPOS", "tavrix:batch:pending", b.BatchID) is not None

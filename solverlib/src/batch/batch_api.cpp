@@ -73,13 +73,17 @@ int refresh(XRVbatch *batch) {
 }
 
 // The JSON solution of a COMPLETED request.  A stored solution is checked
-// before it is handed out (its checksum, its kind and its request): one that
-// fails its check fails its request (FAILED with the reason; a retry solves
-// it again).
+// before it is handed out (its checksum, its kind and its request, and that
+// its text is the library's JSON solution): one that fails its check fails
+// its request (FAILED with the reason; a retry solves it again).  One of a
+// record format this version does not know is a later version's, not
+// damaged: it is left as it is, for the clients that read it.
 int stored_solution(XRVbatch *batch, std::string *json) {
   std::string err, why;
   StoredSolution stored;
   if (int rc = batch->store->solution(batch->id, &stored, &err)) return fail(batch, rc, err);
+  if (stored.damage.empty() && newer_record(stored.record, &why))
+    return fail(batch, XRV_ERROR_FILE_READ, newer_request_text(batch->id, "its solution is a " + why + " record"));
   int rc = XRV_ERROR_FILE_READ;
   if (!stored.damage.empty())
     why = stored.damage;

@@ -286,14 +286,19 @@ bool parse_state(const std::string &text, State *st) {
       else
         sound = sound && parse_count(val, &st->attempts);
     } else if (key == "errcode") {
-      st->errcode = std::atoi(val.c_str());
+      // An error code as the queue writes it: a number of an int, a sign
+      // allowed.
+      const bool minus = !val.empty() && val[0] == '-';
+      sound = sound && parse_count(val.substr(minus ? 1 : 0), &v) && v <= INT32_MAX;
+      st->errcode = (int)(minus ? -v : v);
     } else if (key == "worker") {
       st->worker = val;
     } else if (key == "errmsg") {
       st->errmsg = unescape(val);
     } else if (key == "records") {
-      sound = sound && parse_count(val, &v) && v == kBoundRecords;
-      st->records = kBoundRecords;
+      // The bound format, or a later version's (read for its status only).
+      sound = sound && parse_count(val, &v) && v >= kBoundRecords && v <= INT32_MAX;
+      st->records = (int)v;
     } else if (key == "modelsize") {
       if (parse_count(val, &v)) st->modelsize = v;
     } else if (key == "solutionsize") {
@@ -302,7 +307,8 @@ bool parse_state(const std::string &text, State *st) {
       st->entry = val;  // only ever looked up when it is an entry's name of this request
     }
   }
-  if (st->records && (st->modelsize < 0 || (st->status == XRV_BATCH_COMPLETED && st->solutionsize < 0)))
+  if (st->records == kBoundRecords &&
+      (st->modelsize < 0 || (st->status == XRV_BATCH_COMPLETED && st->solutionsize < 0)))
     sound = false;
   return have_status && sound;
 }
@@ -375,6 +381,12 @@ class DirStore : public QueueStore {
     out->status = st.status;
     out->errcode = st.errcode;
     out->errmsg = st.errmsg;
+    if (st.status == XRV_BATCH_FAILED && (st.errcode == 0 || st.errmsg.empty())) {
+      // Every failure the queue stores says what it was: one that does not
+      // is damage, and reads as such (a retry or a discard still works).
+      out->errcode = XRV_ERROR_ZRWORKER;
+      out->errmsg = format("Batch request %s has a damaged state file", id.c_str());
+    }
     return 0;
   }
 
@@ -440,6 +452,10 @@ class DirStore : public QueueStore {
     if (st.status != XRV_BATCH_COMPLETED) {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(st.status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
+    }
+    if (st.records > kBoundRecords) {
+      *err = newer_request_text(id, format("record format %d", st.records));
+      return XRV_ERROR_FILE_READ;
     }
     out->epoch = st.epoch;
     out->older_formats = st.records < kBoundRecords;
@@ -522,6 +538,7 @@ class DirStore : public QueueStore {
             note(format("removed %s from the queue: it names no request", shown_name(qname).c_str()));
             continue;
           }
+          if (passed_over(id)) continue;  // a newer format: left where it is
           State st;
           std::string e2;
           int read_errno = 0;
@@ -538,6 +555,14 @@ class DirStore : public QueueStore {
             ::unlink(entry.c_str());
             note(format("dropped %s from the queue: request %s is %s", shown_name(qname).c_str(), id.c_str(),
                         batch_status_name(st.status)));
+            continue;
+          }
+          if (st.records > kBoundRecords) {
+            // Written by a later version: left in the queue for a worker
+            // that reads it.
+            if (pass_over(id))
+              note(format("left %s in the queue: %s", id.c_str(),
+                          newer_request_text(id, format("record format %d", st.records)).c_str()));
             continue;
           }
           if (++st.attempts > kMaxAttempts) {
@@ -604,16 +629,25 @@ class DirStore : public QueueStore {
     }
   }
 
+  int heartbeat(const std::string &, std::string *) override { return 0; }  // the worker's flock is its life
+
   int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) override {
     State st;
-    std::string e2;
-    *wanted = read_state(job.id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.epoch == job.epoch &&
-              st.worker == wid;
+    int read_errno = 0;
+    if (int rc = read_state(job.id, &st, err, &read_errno)) {
+      // Gone or damaged: no longer this run's.  A failure of the moment
+      // (descriptors, memory, a read error) proves nothing.
+      if (read_errno != 0 && read_errno != ENOENT) return rc;
+      *wanted = false;
+      return 0;
+    }
+    *wanted = st.status == XRV_BATCH_SUBMITTED && st.epoch == job.epoch && st.worker == wid;
     return 0;
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
-             const std::string &solution, std::string *err) override {
+             const std::string &solution, bool *stored, std::string *err) override {
+    *stored = false;
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     std::string owner;
@@ -633,15 +667,46 @@ class DirStore : public QueueStore {
       st.errmsg = errmsg;
     }
     st.status = status;
-    return write_state(job.id, st, err);
+    if (int rc = write_state(job.id, st, err)) return rc;
+    *stored = true;
+    return 0;
+  }
+
+  void drop(const std::string &wid, const Job &job) override {
+    Fd lock;
+    std::string err, owner;
+    if (lock_path(root_ + "/lock", &lock, &err) == 0 && running_owner(job.id, &owner) && owner == wid)
+      ::unlink((root_ + "/running/" + job.id).c_str());
+  }
+
+  int hand_back(const std::string &wid, const Job &job, std::string *err) override {
+    Fd lock;
+    if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
+    std::string owner;
+    if (!running_owner(job.id, &owner) || owner != wid) return 0;
+    State st;
+    std::string e2;
+    if (read_state(job.id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.epoch == job.epoch &&
+        st.worker == wid) {
+      if (st.attempts > 0) --st.attempts;
+      st.worker.clear();
+      std::string qname = running_entry(job.id);
+      if (!entry_of(qname, job.id)) qname.clear();
+      if (int rc = enqueue(job.id, st, qname, err)) return rc;
+    }
+    ::unlink((root_ + "/running/" + job.id).c_str());
+    return 0;
   }
 
   int reap(const std::string &wid, std::string *err) override {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     for (const std::string &id : list_dir(root_ + "/running")) {
+      // A dead worker's, or this worker's own: it runs none between runs,
+      // so an entry of its own is stale (a finish that could not be
+      // stored, a state put back from a backup taken during a run).
       std::string owner;
-      if (!running_owner(id, &owner) || owner == wid || !worker_dead(owner)) continue;
+      if (!running_owner(id, &owner) || (owner != wid && !worker_dead(owner))) continue;
       if (int rc = requeue(id, owner, err)) return rc;
     }
     for (const std::string &name : list_dir(root_ + "/workers")) {
@@ -657,13 +722,38 @@ class DirStore : public QueueStore {
     Fd spawn;
     if (int rc = lock_path(root_ + "/spawn.lock", &spawn, err)) return rc;
     {
+      // Idle when nothing waits but requests this worker leaves to workers
+      // of a newer version.
       Fd lock;
       if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
-      if (!list_dir(root_ + "/queue").empty()) return 0;
+      for (const std::string &qname : list_dir(root_ + "/queue")) {
+        std::string id;
+        if (!parse_queue_name(qname, &id) || !passed_over(id)) return 0;
+      }
     }
     unregister_worker(wid);
     *left = true;
     return 0;
+  }
+
+  void leave_now(const std::string &wid, double wait_s) override {
+    // The worker's own thread may hold the queue's lock (on a descriptor of
+    // its own): the lock is tried until the deadline, and without it the
+    // requests stay for the reap of others (the kernel drops this worker's
+    // flock when it exits).
+    Fd f(::open((root_ + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (f.fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_s);
+    while (flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string err;
+    for (const std::string &id : list_dir(root_ + "/running")) {
+      std::string owner;
+      if (running_owner(id, &owner) && owner == wid) requeue(id, wid, &err);
+    }
+    ::unlink((root_ + "/workers/" + wid + ".lock").c_str());
   }
 
   void unregister_worker(const std::string &wid) override {
@@ -709,14 +799,16 @@ class DirStore : public QueueStore {
   }
 
   // Under the lock, or as a first look without it: a SUBMITTED request has an
-  // entry in the queue, or a running entry of the worker its state names.
+  // entry in the queue, or a running entry of the live worker its state
+  // names (a dead one's is requeued at the reap of any worker, but none may
+  // be running).
   bool queued_or_running(const std::string &id, const State &st) {
     std::string owner;
     if (st.worker.empty()) {
       // The entry the state names, when it is one of this request's; it may
       // have been renumbered since, so its absence proves nothing.
       if (entry_of(st.entry, id) && exists(root_ + "/queue/" + st.entry)) return true;
-    } else if (running_owner(id, &owner) && owner == st.worker) {
+    } else if (running_owner(id, &owner) && owner == st.worker && !worker_dead(owner)) {
       return true;
     }
     bool listed = false;
@@ -755,15 +847,22 @@ class DirStore : public QueueStore {
     return true;
   }
 
-  // Under the lock: the request `owner` took goes back to the queue, at its
-  // old place, with epoch + 1 (unless it was aborted, discarded or finished
-  // meanwhile), and its running entry goes.
-  int requeue(const std::string &id, const std::string &owner, std::string *err) {
+  // The queue entry a running request came from (its running entry's second
+  // line), or "".
+  std::string running_entry(const std::string &id) {
     std::string run;
     read_file(root_ + "/running/" + id, &run);
     size_t nl = run.find('\n');
     std::string qname = nl == std::string::npos ? "" : run.substr(nl + 1);
     if (!qname.empty() && qname.back() == '\n') qname.pop_back();
+    return qname;
+  }
+
+  // Under the lock: the request `owner` took goes back to the queue, at its
+  // old place, with epoch + 1 (unless it was aborted, discarded or finished
+  // meanwhile), and its running entry goes.
+  int requeue(const std::string &id, const std::string &owner, std::string *err) {
+    std::string qname = running_entry(id);
     State st;
     std::string e2;
     if (read_state(id, &st, &e2) == 0 && st.status == XRV_BATCH_SUBMITTED && st.worker == owner) {

@@ -35,13 +35,18 @@
 // The queue never loses a request silently: an entry a worker takes out of
 // the queue without running it (its request is gone, finished, or its
 // record cannot be read) is reported through note(), and the worker logs
-// it; a request that cannot be run is FAILED with a text.
+// it; a request that cannot be run is FAILED with a text.  A request
+// written by a newer version of the library (a record format this one does
+// not know) is neither run nor failed: it is left in the queue for a worker
+// that reads it, and reported once a minute by each worker that meets it.
 //
 // Every call answers 0 or an XRV_ERROR_* code with the text in *err.  Texts
 // never contain a password.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,18 +135,33 @@ class QueueStore {
   // Registers the worker `wid` as alive (until unregister or death).
   virtual int register_worker(const std::string &wid, std::string *err) = 0;
   // Takes the oldest pending request, waiting up to `wait_s` seconds;
-  // *got false when none came.
+  // *got false when none came.  Requests this worker passed over (see
+  // pass_over) are left where they are.
   virtual int take(const std::string &wid, double wait_s, Job *job, bool *got, std::string *err) = 0;
+  // Keeps the worker alive (heartbeat) between runs.  Called from the
+  // worker's watch thread, so a store serves it on a connection of its own.
+  virtual int heartbeat(const std::string &wid, std::string *err) = 0;
   // Keeps the worker alive and tells whether the request it runs is still
-  // wanted (not aborted, discarded or requeued).  Called from the worker's
-  // watch thread, so a store serves it on a connection of its own.
+  // wanted (not aborted, discarded or requeued).  Called from the watch
+  // thread for the whole run (its model's read included), on the same
+  // connection as heartbeat.
   virtual int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) = 0;
   // Stores the result of a run: COMPLETED with `solution` (as
-  // encode_solution made it), or FAILED with errcode and errmsg.  A run
-  // whose epoch no longer holds is dropped.
+  // encode_solution made it), or FAILED with errcode and errmsg (never 0
+  // and empty).  A run whose epoch no longer holds is dropped: *stored
+  // says which.
   virtual int finish(const std::string &wid, const Job &job, int status, int errcode,
-                     const std::string &errmsg, const std::string &solution, std::string *err) = 0;
-  // Puts the requests of dead workers back in the queue.
+                     const std::string &errmsg, const std::string &solution, bool *stored, std::string *err) = 0;
+  // Ends a run without a result (its request was aborted, discarded or
+  // handed on meanwhile): the request's state is left as it is.
+  virtual void drop(const std::string &wid, const Job &job) = 0;
+  // Gives a taken request back, uncounted, at its place in the queue: its
+  // model is of a newer format than this worker reads.  The worker passes
+  // over it from then on (pass_over).
+  virtual int hand_back(const std::string &wid, const Job &job, std::string *err) = 0;
+  // Puts the requests of dead workers back in the queue, and those this
+  // worker's own entries name while it runs none (it is called between
+  // runs): a state put back from a backup taken during a run is run again.
   virtual int reap(const std::string &wid, std::string *err) = 0;
   // An idle worker leaves when no request is pending: it unregisters
   // (*left true) atomically with that check, so a request submitted at the
@@ -150,10 +170,29 @@ class QueueStore {
   virtual int leave_if_idle(const std::string &wid, bool *left, std::string *err) = 0;
   // Unregisters the worker; requests it still holds go back to the queue.
   virtual void unregister_worker(const std::string &wid) = 0;
+  // The same from another thread while the worker's own may be anywhere,
+  // in a call of this store included (a worker that leaves because its
+  // run did not stop after a signal): it waits at most about `wait_s`
+  // seconds for the queue, and leaves its requests to the reap of others
+  // when it cannot have it.
+  virtual void leave_now(const std::string &wid, double wait_s) = 0;
 
   // Where take() reports what it did besides handing out a request: an
   // entry it dropped and why, a request it failed.  One line each.
   void on_note(std::function<void(const std::string &)> f) { note_ = std::move(f); }
+
+  // Requests of a newer format that this worker leaves in the queue for a
+  // minute at a time; true when `id` is not yet one (the caller reports it).
+  bool pass_over(const std::string &id) {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = passed_.begin(); it != passed_.end();)
+      it = now - it->second >= kPassOver ? passed_.erase(it) : std::next(it);
+    return passed_.emplace(id, now).second;
+  }
+  bool passed_over(const std::string &id) const {
+    auto it = passed_.find(id);
+    return it != passed_.end() && std::chrono::steady_clock::now() - it->second < kPassOver;
+  }
 
  protected:
   void note(const std::string &text) {
@@ -161,8 +200,16 @@ class QueueStore {
   }
 
  private:
+  static constexpr std::chrono::seconds kPassOver{60};
   std::function<void(const std::string &)> note_;
+  std::map<std::string, std::chrono::steady_clock::time_point> passed_;
 };
+
+// The text of a request written by a newer version of the library.
+inline std::string newer_request_text(const std::string &id, const std::string &what) {
+  return "Batch request " + id + " was written by a newer version of the library (" + what +
+         "); this version cannot read it";
+}
 
 // What a directory store does when a submit finds no live worker.
 struct StoreOptions {

@@ -31,6 +31,7 @@
 #include "hiredis.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -38,6 +39,7 @@
 #include <set>
 #include <string_view>
 #include <sys/uio.h>
+#include <thread>
 
 namespace xrv {
 
@@ -56,7 +58,17 @@ struct ReplyDeleter {
 };
 using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
-// Lua scripts (KEYS and ARGV as each comment says).
+// Lua scripts (KEYS and ARGV as each comment says).  Fields are read from
+// a shared server and checked before they are believed: XRV_SOUND_FIELDS
+// opens every script that changes an epoch or believes a status, so a
+// record the queue never wrote (a status "02", an epoch "x" or past 18
+// digits, a record without a status) is answered as damaged, never changed
+// half-way or passed over as another status.
+#define XRV_SOUND_FIELDS                                                                 \
+  "local function status_ok(s) return s == '1' or s == '2' or s == '3' or s == '4' or " \
+  "s == '5' end\n"                                                                     \
+  "local function epoch_ok(e) return type(e) == 'string' and #e <= 18 and "             \
+  "string.match(e, '^%d+$') ~= nil end\n"
 // KEYS req, pending; ARGV id, now
 const char *kFlip = R"(
 if redis.call('HGET', KEYS[1], 'status') ~= '1' then return 0 end
@@ -64,11 +76,12 @@ redis.call('HSET', KEYS[1], 'status', '2', 'epoch', '1', 'submitted', ARGV[2])
 redis.call('LPUSH', KEYS[2], ARGV[1])
 return 1)";
 // KEYS req, pending, gone; ARGV id.  Returns the status after the call,
-// -1 unknown, -2 discarded.
-const char *kAbort = R"(
+// -1 unknown, -2 discarded, -3 damaged.
+const char *kAbort = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
 local st = redis.call('HGET', KEYS[1], 'status')
-if not st then return -1 end
+if not st then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
+if not status_ok(st) or not epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) then return -3 end
 if st == '1' or st == '2' then
   redis.call('HSET', KEYS[1], 'status', '3', 'errcode', '0', 'errmsg', '')
   redis.call('HINCRBY', KEYS[1], 'epoch', 1)
@@ -77,11 +90,12 @@ if st == '1' or st == '2' then
 end
 return tonumber(st))";
 // KEYS req, pending, gone; ARGV id.  Returns 2 when re-queued, else the
-// status that forbids it, -1 unknown, -2 discarded.
-const char *kRetry = R"(
+// status that forbids it, -1 unknown, -2 discarded, -3 damaged.
+const char *kRetry = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
 local st = redis.call('HGET', KEYS[1], 'status')
-if not st then return -1 end
+if not st then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
+if not status_ok(st) or not epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) then return -3 end
 if st == '3' or st == '4' then
   redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '', 'attempts', '0')
   redis.call('HINCRBY', KEYS[1], 'epoch', 1)
@@ -103,21 +117,42 @@ redis.call('DEL', KEYS[1])
 redis.call('LREM', KEYS[2], 0, ARGV[1])
 redis.call('SET', KEYS[3], '1', 'EX', ARGV[2])
 return 1)";
-// KEYS req, proc, gone; ARGV id, wid, now, most attempts, abandoned text,
-// its code, damaged text.  {epoch, model, records, modelsize, the model's
-// length} when claimed (the model false when it is longer than modelsize);
-// else, dropped: the status ('' no record, 'gone' discarded); failed here:
+// KEYS req, proc, gone, pending; ARGV id, wid, now, most attempts,
+// abandoned text, its code, damaged text, the newest record format known.
+// {epoch, model, records, modelsize, the model's length} when claimed (the
+// model false when it is longer than modelsize); else, dropped: the status
+// ('' no record, 'gone' discarded); left in the queue: 'newer <format>' (a
+// record format after ARGV[8], put back at the tail); failed here:
 // 1 damaged, 2 abandoned.
-const char *kClaim = R"(
+const char *kClaim = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[3]) == 1 then
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   return 'gone'
 end
 local st = redis.call('HGET', KEYS[1], 'status')
+local sound = status_ok(st) and epoch_ok(redis.call('HGET', KEYS[1], 'epoch'))
+if (st or redis.call('EXISTS', KEYS[1]) == 1) and not sound then
+  -- Failed with the text, at an epoch no run holds: it reads as FAILED and
+  -- can be retried or discarded.
+  if epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) then
+    redis.call('HINCRBY', KEYS[1], 'epoch', 1)
+  else
+    redis.call('HSET', KEYS[1], 'epoch', '1')
+  end
+  redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[6], 'errmsg', ARGV[7], 'finished', ARGV[3])
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  return 1
+end
 if st ~= '2' then
   redis.call('LREM', KEYS[2], 0, ARGV[1])
   if st then return st end
   return ''
+end
+local r = redis.call('HGET', KEYS[1], 'records')
+if r and string.match(r, '^%d+$') and (#r > 9 or tonumber(r) > tonumber(ARGV[8])) then
+  redis.call('LREM', KEYS[2], 0, ARGV[1])
+  redis.call('LPUSH', KEYS[4], ARGV[1])
+  return 'newer ' .. string.sub(r, 1, 20)
 end
 local a = redis.call('HGET', KEYS[1], 'attempts') or '0'
 if not string.match(a, '^%d+$') then
@@ -171,32 +206,34 @@ if v[1] ~= '2' or v[2] ~= ARGV[2] then return 0 end
 redis.call('HSET', KEYS[1], 'status', '4', 'errcode', ARGV[3], 'errmsg', ARGV[4], 'finished', ARGV[5])
 return 1)";
 // KEYS req, gone, pending, workers; ARGV id, prefix.  {status, errcode,
-// errmsg}; -2 discarded, -1 unknown.  A SUBMITTED record that is neither
-// pending nor in a worker's list (its stored status was changed) would wait
-// for ever: it goes back to the queue, as a dead worker's request does.
-const char *kState = R"(
+// errmsg}; -2 discarded, -1 unknown, -3 damaged.  A SUBMITTED record that
+// is neither pending nor in a worker's list (its stored status was
+// changed) would wait for ever: it goes back to the queue, as a dead
+// worker's request does.
+const char *kState = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[2]) == 1 then return -2 end
 local v = redis.call('HMGET', KEYS[1], 'status', 'errcode', 'errmsg')
-if not v[1] then return -1 end
+if not v[1] then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
+if not status_ok(v[1]) or not epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) then return -3 end
 if v[1] == '2' and not redis.call('LPOS', KEYS[3], ARGV[1]) then
   local wk = redis.call('HGET', KEYS[1], 'worker')
   if wk and redis.call('LPOS', ARGV[2] .. 'proc:' .. wk, ARGV[1]) then return v end
   for _, w in ipairs(redis.call('HKEYS', KEYS[4])) do
     if redis.call('LPOS', ARGV[2] .. 'proc:' .. w, ARGV[1]) then return v end
   end
-  local e = redis.call('HGET', KEYS[1], 'epoch') or ''
-  if string.match(e, '^%d+$') and #e <= 18 then redis.call('HINCRBY', KEYS[1], 'epoch', 1) end
+  redis.call('HINCRBY', KEYS[1], 'epoch', 1)
   redis.call('HDEL', KEYS[1], 'worker')
   redis.call('RPUSH', KEYS[3], ARGV[1])
 end
 return v)";
-// KEYS req, gone.  -2 discarded, -1 unknown; else {status, epoch, records,
-// solsize, the solution's length, the solution (false unless COMPLETED, and
-// when it is longer than solsize)}.
-const char *kSolution = R"(
+// KEYS req, gone.  -2 discarded, -1 unknown, -3 damaged; else {status,
+// epoch, records, solsize, the solution's length, the solution (false
+// unless COMPLETED, and when it is longer than solsize)}.
+const char *kSolution = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[2]) == 1 then return -2 end
 local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'records', 'solsize')
-if not v[1] then return -1 end
+if not v[1] then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
+if not status_ok(v[1]) or not epoch_ok(v[2]) then return -3 end
 local len = redis.call('HSTRLEN', KEYS[1], 'solution')
 local limit = tonumber(v[4])
 local s = false
@@ -207,27 +244,52 @@ const char *kBeat = R"(
 redis.call('HSET', KEYS[1], ARGV[1], ARGV[2])
 redis.call('SET', KEYS[2], '1', 'PX', ARGV[3])
 return 1)";
-// KEYS proc, workers, hb, pending; ARGV wid, prefix.  Puts the worker's
-// running requests back at the head of the queue and forgets the worker.
-const char *kRequeue = R"(
+// KEYS proc, workers, hb, pending; ARGV wid, prefix, '1' to forget the
+// worker.  Puts the worker's running requests back at the head of the
+// queue (a damaged epoch is left for the claim to fail; one another worker
+// claimed meanwhile stays with it) and, with ARGV[3], forgets the worker.
+const char *kRequeue = XRV_SOUND_FIELDS R"(
 local ids = redis.call('LRANGE', KEYS[1], 0, -1)
 local n = 0
 for i = #ids, 1, -1 do
   local k = ARGV[2] .. 'req:' .. ids[i]
-  if redis.call('HGET', k, 'status') == '2' then
-    redis.call('HINCRBY', k, 'epoch', 1)
+  local v = redis.call('HMGET', k, 'status', 'worker')
+  if v[1] == '2' and (not v[2] or v[2] == ARGV[1]) then
+    if epoch_ok(redis.call('HGET', k, 'epoch')) then redis.call('HINCRBY', k, 'epoch', 1) end
     redis.call('HDEL', k, 'worker')
     redis.call('RPUSH', KEYS[4], ids[i])
     n = n + 1
   end
 end
-redis.call('DEL', KEYS[1], KEYS[3])
-redis.call('HDEL', KEYS[2], ARGV[1])
+redis.call('DEL', KEYS[1])
+if ARGV[3] == '1' then
+  redis.call('DEL', KEYS[3])
+  redis.call('HDEL', KEYS[2], ARGV[1])
+end
 return n)";
+// KEYS req, proc, pending, gone; ARGV id, wid, epoch.  A claimed request
+// given back uncounted, at the head of the queue, while the claim still
+// holds.
+const char *kHandBack = R"(
+redis.call('LREM', KEYS[2], 0, ARGV[1])
+if redis.call('EXISTS', KEYS[4]) == 1 then return 0 end
+local v = redis.call('HMGET', KEYS[1], 'status', 'epoch', 'worker', 'attempts')
+if v[1] ~= '2' or v[2] ~= ARGV[3] or v[3] ~= ARGV[2] then return 0 end
+local a = tonumber(v[4]) or 1
+if a > 0 then a = a - 1 end
+redis.call('HSET', KEYS[1], 'attempts', tostring(a))
+redis.call('HDEL', KEYS[1], 'worker')
+redis.call('RPUSH', KEYS[3], ARGV[1])
+return 1)";
+// KEYS proc, pending; ARGV id.  An entry this worker passes over goes to
+// the tail of the queue, untouched.
+const char *kPassBack = R"(
+if redis.call('LREM', KEYS[1], 0, ARGV[1]) > 0 then redis.call('LPUSH', KEYS[2], ARGV[1]) end
+return 1)";
 
 class Conn {
  public:
-  explicit Conn(const Manager &m) : m_(m) {}
+  explicit Conn(const Manager &m, int timeout_s = 60) : m_(m), timeout_s_(timeout_s) {}
   ~Conn() { close(); }
   void close() {
     if (c_) redisFree(c_);
@@ -237,7 +299,7 @@ class Conn {
 
   int connect(std::string *err) {
     close();
-    struct timeval tv = {5, 0};
+    struct timeval tv = {std::min(5, timeout_s_), 0};
     c_ = redisConnectWithTimeout(m_.host.c_str(), m_.port, tv);
     if (!c_ || c_->err) {
       *err = format("Unable to reach the batch manager %s: %s", m_.display().c_str(),
@@ -245,7 +307,7 @@ class Conn {
       close();
       return XRV_ERROR_NETWORK;
     }
-    struct timeval cmd = {60, 0};
+    struct timeval cmd = {timeout_s_, 0};
     redisSetTimeout(c_, cmd);
     redisEnableKeepAlive(c_);
     if (!m_.password.empty()) {
@@ -389,6 +451,7 @@ class Conn {
   }
 
   Manager m_;
+  int timeout_s_;
   redisContext *c_ = nullptr;
 };
 
@@ -415,22 +478,40 @@ bool parse_int(const std::string &text, long long *out) {
   return true;
 }
 
-// The status of a record, when it is one of the queue's; records come from
-// a shared server and are checked before they are believed.
+// The status of a record, when it is one of the queue's, written as the
+// queue writes it (one digit: the scripts compare the text); records come
+// from a shared server and are checked before they are believed.
 bool parse_status(const redisReply *r, int *status) {
-  long long v = 0;
-  if (!r || r->type != REDIS_REPLY_STRING || !parse_int(str_of(r), &v)) return false;
+  if (!r || r->type != REDIS_REPLY_STRING || r->len != 1) return false;
+  const int v = r->str[0] - '0';
   if (v < XRV_BATCH_CREATED || v > XRV_BATCH_COMPLETED) return false;
-  *status = (int)v;
+  *status = v;
+  return true;
+}
+
+// An epoch as the queue writes it: digits, at most 18 (so one more never
+// overflows), as the scripts' epoch_ok.
+bool parse_epoch(const std::string &text, long long *v) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  *v = std::stoll(text);
   return true;
 }
 
 // The record format a request declares: none (written before records were
-// bound: *older true) or the bound one.  Anything else is damage.
-bool records_of(const redisReply *r, bool *older) {
-  *older = is_nil(r);
+// bound: kOlder), the bound one (kBound), or one of a later version
+// (kNewer, the number in *newer).  Anything else is damage (kDamaged).
+enum class Records { kOlder, kBound, kNewer, kDamaged };
+Records records_of(const redisReply *r, long long *newer = nullptr) {
+  if (is_nil(r)) return Records::kOlder;
   long long v = 0;
-  return *older || (r->type == REDIS_REPLY_STRING && parse_int(str_of(r), &v) && v == kBoundRecords);
+  const std::string t = str_of(r);
+  if (r->type != REDIS_REPLY_STRING || t.empty() || t[0] == '-' || !parse_int(t, &v)) return Records::kDamaged;
+  if (v == kBoundRecords) return Records::kBound;
+  if (v < kBoundRecords) return Records::kDamaged;
+  if (newer) *newer = v;
+  return Records::kNewer;
 }
 
 int damaged(const std::string &id, std::string *err) {
@@ -445,7 +526,10 @@ std::string hb_key(const std::string &wid) { return kPrefix + "hb:" + wid; }
 const std::string kPending = kPrefix + "pending";
 const std::string kWorkers = kPrefix + "workers";
 
+// What the scripts answer for a record they cannot use: -1 none, -2
+// discarded, -3 damaged (a record the queue never wrote so).
 int missing(const std::string &id, long long code, std::string *err) {
+  if (code == -3) return damaged(id, err);
   *err = code == -2 ? format("Batch request %s was discarded; its data is no longer available", id.c_str())
                     : format("No batch request with ID %s", id.c_str());
   return XRV_ERROR_DATA_NOT_AVAILABLE;
@@ -487,6 +571,12 @@ class RedisStore : public QueueStore {
       return damaged(id, err);
     st->errcode = (int)errcode;
     st->errmsg = str_of(v->element[2]);
+    if (st->status == XRV_BATCH_FAILED && (st->errcode == 0 || st->errmsg.empty())) {
+      // Every failure the queue stores says what it was: one that does not
+      // is damage, and reads as such (a retry or a discard still works).
+      st->errcode = XRV_ERROR_ZRWORKER;
+      damaged(id, &st->errmsg);
+    }
     return 0;
   }
 
@@ -508,7 +598,7 @@ class RedisStore : public QueueStore {
     Reply r;
     if (int rc = main_.one({"EVAL", kRetry, "3", req_key(id), kPending, gone_key(id), id}, &r, err)) return rc;
     long long v = int_of(r.get());
-    if (v == -1 || v == -2) return missing(id, v, err);
+    if (v == -1 || v == -2 || v == -3) return missing(id, v, err);
     if (v != XRV_BATCH_SUBMITTED && v != -10 - XRV_BATCH_CREATED && v != -10 - XRV_BATCH_SUBMITTED &&
         v != -10 - XRV_BATCH_COMPLETED)
       return damaged(id, err);
@@ -544,8 +634,15 @@ class RedisStore : public QueueStore {
       *err = format("Batch request %s has no solution: its status is %s", id.c_str(), batch_status_name(status));
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
-    if (!parse_int(str_of(v->element[1]), &e)) return damaged(id, err);
-    if (!records_of(v->element[2], &out->older_formats)) return damaged(id, err);
+    if (!parse_epoch(str_of(v->element[1]), &e)) return damaged(id, err);
+    long long newer = 0;
+    const Records records = records_of(v->element[2], &newer);
+    if (records == Records::kDamaged) return damaged(id, err);
+    if (records == Records::kNewer) {
+      *err = newer_request_text(id, format("record format %lld", newer));
+      return XRV_ERROR_FILE_READ;
+    }
+    out->older_formats = records == Records::kOlder;
     if (!is_nil(v->element[3]) && (!parse_int(str_of(v->element[3]), &limit) || limit < 0)) return damaged(id, err);
     // A bound request's solution is stored with its length.
     if (!out->older_formats && limit < 0) return damaged(id, err);
@@ -584,27 +681,38 @@ class RedisStore : public QueueStore {
 
   int take(const std::string &wid, double wait_s, Job *job, bool *got, std::string *err) override {
     *got = false;
-    auto now = std::chrono::steady_clock::now();
-    if (now - last_beat_ >= std::chrono::seconds(1)) {
-      if (int rc = beat(main_, wid, err)) return rc;
-      last_beat_ = now;
-    }
     char secs[32];
     std::snprintf(secs, sizeof secs, "%.3f", wait_s > 0.001 ? wait_s : 0.001);
     Reply r;
     if (int rc = main_.one({"BLMOVE", kPending, proc_key(wid), "RIGHT", "LEFT", secs}, &r, err)) return rc;
     if (is_nil(r.get())) return 0;
     const std::string id = str_of(r.get());
+    // Passed over (a newer format): to the tail, untouched, and a pause, so
+    // that a queue of nothing else is not turned over without end.
+    auto pause = [&] { std::this_thread::sleep_for(std::chrono::duration<double>(wait_s)); };
+    if (passed_over(id)) {
+      Reply b;
+      int rc = main_.one({"EVAL", kPassBack, "2", proc_key(wid), kPending, id}, &b, err);
+      pause();
+      return rc;
+    }
     std::string damaged_text;
     damaged(id, &damaged_text);
     Reply c;
-    if (int rc = main_.one({"EVAL", kClaim, "3", req_key(id), proc_key(wid), gone_key(id), id, wid, now_text(),
-                            std::to_string(kMaxAttempts), kAbandonedText, std::to_string(XRV_ERROR_ZRWORKER),
-                            damaged_text},
+    if (int rc = main_.one({"EVAL", kClaim, "4", req_key(id), proc_key(wid), gone_key(id), kPending, id, wid,
+                            now_text(), std::to_string(kMaxAttempts), kAbandonedText,
+                            std::to_string(XRV_ERROR_ZRWORKER), damaged_text, std::to_string(kBoundRecords)},
                            &c, err))
       return rc;
     // Every entry left out is reported: a request never waits for ever
     // behind an entry that silently went.
+    if (c->type == REDIS_REPLY_STRING && str_of(c.get()).rfind("newer ", 0) == 0) {
+      if (pass_over(id))
+        note(format("left %s in the queue: %s", id.c_str(),
+                    newer_request_text(id, "record format " + str_of(c.get()).substr(6)).c_str()));
+      pause();
+      return 0;
+    }
     if (c->type == REDIS_REPLY_STRING) {
       const std::string st = str_of(c.get());
       int status = 0;
@@ -626,7 +734,8 @@ class RedisStore : public QueueStore {
     if (c->type != REDIS_REPLY_ARRAY || c->elements != 5) return bad_reply(err);
     const std::string epoch = str_of(c->element[0]);
     long long e = 0, limit = -1;
-    bool older = false;
+    const Records records = records_of(c->element[2]);
+    const bool older = records == Records::kOlder;
     const bool sized = is_nil(c->element[3]) || (parse_int(str_of(c->element[3]), &limit) && limit >= 0);
     if (sized && limit >= 0 && int_of(c->element[4]) > limit) {
       // Longer than the model submitted: it fails unread.
@@ -642,8 +751,8 @@ class RedisStore : public QueueStore {
       note(format("failed %s: error %d: %s", id.c_str(), XRV_ERROR_FILE_READ, text.c_str()));
       return 0;
     }
-    if (!parse_int(epoch, &e) || e < 1 || c->element[1]->type != REDIS_REPLY_STRING || !sized ||
-        !records_of(c->element[2], &older) || (!older && limit < 0)) {
+    if (!parse_epoch(epoch, &e) || e < 1 || c->element[1]->type != REDIS_REPLY_STRING || !sized ||
+        (records != Records::kOlder && records != Records::kBound) || (!older && limit < 0)) {
       // A record no run could finish (its epoch would never match): it fails.
       Reply f;
       if (int rc = main_.one({"EVAL", kFailClaimed, "2", req_key(id), proc_key(wid), id, wid,
@@ -677,6 +786,11 @@ class RedisStore : public QueueStore {
     return 0;
   }
 
+  int heartbeat(const std::string &wid, std::string *err) override {
+    std::lock_guard<std::mutex> lock(watch_mu_);
+    return beat(watch_, wid, err);
+  }
+
   int watch(const std::string &wid, const Job &job, bool *wanted, std::string *err) override {
     std::lock_guard<std::mutex> lock(watch_mu_);
     std::vector<Reply> r;
@@ -693,15 +807,39 @@ class RedisStore : public QueueStore {
   }
 
   int finish(const std::string &wid, const Job &job, int status, int errcode, const std::string &errmsg,
-             const std::string &solution, std::string *err) override {
+             const std::string &solution, bool *stored, std::string *err) override {
     Reply r;
-    return main_.one({"EVAL", kFinish, "3", req_key(job.id), proc_key(wid), gone_key(job.id), job.id, wid,
-                      std::to_string(job.epoch),
-                      std::to_string(status), std::to_string(errcode), errmsg, solution, now_text()},
+    *stored = false;
+    if (int rc = main_.one({"EVAL", kFinish, "3", req_key(job.id), proc_key(wid), gone_key(job.id), job.id, wid,
+                            std::to_string(job.epoch), std::to_string(status), std::to_string(errcode), errmsg,
+                            solution, now_text()},
+                           &r, err))
+      return rc;
+    *stored = int_of(r.get()) == 1;
+    return 0;
+  }
+
+  void drop(const std::string &wid, const Job &job) override {
+    Reply r;
+    std::string err;
+    main_.one({"LREM", proc_key(wid), "0", job.id}, &r, &err);
+  }
+
+  int hand_back(const std::string &wid, const Job &job, std::string *err) override {
+    Reply r;
+    return main_.one({"EVAL", kHandBack, "4", req_key(job.id), proc_key(wid), kPending, gone_key(job.id), job.id,
+                      wid, std::to_string(job.epoch)},
                      &r, err);
   }
 
   int reap(const std::string &wid, std::string *err) override {
+    // Between runs this worker holds no request: one its list still names
+    // (a finish that could not be stored, a list put back from a backup)
+    // goes back to the queue.
+    Reply own;
+    if (int rc = main_.one({"EVAL", kRequeue, "4", proc_key(wid), kWorkers, hb_key(wid), kPending, wid, kPrefix, "0"},
+                           &own, err))
+      return rc;
     Reply all;
     if (int rc = main_.one({"HGETALL", kWorkers}, &all, err)) return rc;
     if (all->type != REDIS_REPLY_ARRAY) return bad_reply(err);
@@ -750,8 +888,8 @@ class RedisStore : public QueueStore {
       bool dead = int_of(hb[i].get()) == 0 || (listed && !cid.empty() && !connected.count(cid));
       if (!dead) continue;
       Reply r;
-      if (int rc = main_.one({"EVAL", kRequeue, "4", proc_key(w), kWorkers, hb_key(w), kPending, w, kPrefix}, &r,
-                             err))
+      if (int rc = main_.one({"EVAL", kRequeue, "4", proc_key(w), kWorkers, hb_key(w), kPending, w, kPrefix, "1"},
+                             &r, err))
         return rc;
     }
     return 0;
@@ -759,9 +897,14 @@ class RedisStore : public QueueStore {
 
   int leave_if_idle(const std::string &wid, bool *left, std::string *err) override {
     *left = false;
+    // Idle when nothing is pending but requests this worker leaves to
+    // workers of a newer version.
     Reply r;
-    if (int rc = main_.one({"LLEN", kPending}, &r, err)) return rc;
-    if (int_of(r.get()) != 0) return 0;
+    if (int rc = main_.one({"LRANGE", kPending, "0", "99"}, &r, err)) return rc;
+    if (r->type != REDIS_REPLY_ARRAY) return bad_reply(err);
+    for (size_t i = 0; i < r->elements; ++i)
+      if (!passed_over(str_of(r->element[i]))) return 0;
+    if (r->elements == 100) return 0;
     unregister_worker(wid);
     *left = true;
     return 0;
@@ -770,7 +913,15 @@ class RedisStore : public QueueStore {
   void unregister_worker(const std::string &wid) override {
     Reply r;
     std::string err;
-    main_.one({"EVAL", kRequeue, "4", proc_key(wid), kWorkers, hb_key(wid), kPending, wid, kPrefix}, &r, &err);
+    main_.one({"EVAL", kRequeue, "4", proc_key(wid), kWorkers, hb_key(wid), kPending, wid, kPrefix, "1"}, &r, &err);
+  }
+
+  void leave_now(const std::string &wid, double wait_s) override {
+    // A connection of its own: the worker's may be in the middle of a command.
+    Conn c(m_, std::max(1, (int)std::ceil(wait_s)));
+    Reply r;
+    std::string err;
+    c.one({"EVAL", kRequeue, "4", proc_key(wid), kWorkers, hb_key(wid), kPending, wid, kPrefix, "1"}, &r, &err);
   }
 
  private:
@@ -791,7 +942,6 @@ class RedisStore : public QueueStore {
   std::mutex watch_mu_;
   std::string client_id_;
   bool client_list_ok_ = true;
-  std::chrono::steady_clock::time_point last_beat_;
 };
 
 }  // namespace

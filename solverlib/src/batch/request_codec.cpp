@@ -10,6 +10,7 @@
 #include <mutex>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <thread>
 #define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader: the library is linked in, never shared
@@ -330,31 +331,31 @@ namespace {
 
 const char *kind_text(RecordKind k) { return k == RecordKind::Model ? "a request's model" : "a stored solution"; }
 
-// Unpacks the pieces of a record whose header has been read up to `r`
-// (bytes [0, head) of `blob`) and whose pieces end at `body_end`.
-int unpack_pieces(const std::string &blob, size_t head, size_t body_end, WireReader r, bool legacy,
-                  std::string *out, std::string *why) {
+// A piece of a record, as its header describes it.
+struct Part {
+  const char *src;
+  uint32_t raw_len, len;
+  uint8_t method;
+  size_t at;          // where its text starts in the record's text
+};
+
+// The pieces of a record whose header has been read up to `r` (bytes
+// [0, head) of `blob`) and whose pieces end at `body_end`.  The headers'
+// claims are checked against each other, against the record's length and
+// against each frame's own header before anything is allocated.
+int frame_pieces(const std::string &blob, size_t head, size_t body_end, WireReader r, bool legacy,
+                 std::vector<Part> *parts, uint64_t *size, std::string *why) {
   auto damaged = [&](const char *what) {
     *why = what;
     return XRV_ERROR_FILE_READ;
   };
   const char *const kFraming = "its framing does not hold together";
   uint32_t n = 0;
-  uint64_t size = 0;
-  if (!r.get(&size) || !r.get(&n)) return damaged(kFraming);
-  // The headers' claims are checked against each other (and each frame's
-  // own header against its piece's) before anything is allocated.
+  if (!r.get(size) || !r.get(&n)) return damaged(kFraming);
   if ((uint64_t)n * 9 > body_end) return damaged(kFraming);
-  struct Part {
-    const char *src;
-    uint32_t raw_len, len;
-    uint8_t method;
-    size_t at;
-    size_t error = 0;
-  };
-  std::vector<Part> pieces(n);
+  parts->assign(n, Part{});
   size_t offset = head + 12, at = 0;
-  for (Part &p : pieces) {
+  for (Part &p : *parts) {
     if (!r.get(&p.raw_len) || !r.get(&p.len) || !r.get(&p.method) || p.raw_len > kMaxPiece ||
         p.method > 1 || (!legacy && p.method != 1) ||
         (p.method == 0 && p.len != p.raw_len))
@@ -372,47 +373,47 @@ int unpack_pieces(const std::string &blob, size_t head, size_t body_end, WireRea
         return damaged(kFraming);
     }
     offset += p.len;
-    // The reader goes on after the chunk's bytes.
+    // The reader goes on after the piece's bytes.
     WireReader tail(blob.data() + offset, body_end - offset);
     r = tail;
     p.at = at;
     at += p.raw_len;
   }
-  if (at != size || !r.at_end()) return damaged(kFraming);
-  try {
-    out->assign((size_t)size, '\0');
-  } catch (const std::bad_alloc &) {
-    *why = "out of memory";
-    return XRV_ERROR_OUT_OF_MEMORY;
-  }
-  parallel_for(pieces.size(), [&](size_t i) {
-    Part &p = pieces[i];
-    if (p.method == 0) {
-      std::memcpy(out->data() + p.at, p.src, p.len);
-      return;
-    }
-    // Zstandard checks the content checksum as it finishes the frame.
-    size_t got = ZSTD_decompress(out->data() + p.at, p.raw_len, p.src, p.len);
-    p.error = ZSTD_isError(got) ? (size_t)ZSTD_getErrorCode(got) : got != p.raw_len ? ZSTD_error_corruption_detected : 0;
-  });
-  for (const Part &p : pieces) {
-    if (p.error == ZSTD_error_checksum_wrong) return damaged("its content checksum does not match");
-    if (p.error == ZSTD_error_memory_allocation) {
-      *why = "out of memory";
-      return XRV_ERROR_OUT_OF_MEMORY;
-    }
-    if (p.error) return damaged("its compressed data is corrupt");
-  }
+  if (at != *size || !r.at_end()) return damaged(kFraming);
   return 0;
 }
 
-}  // namespace
+// Inflates one piece into `out` (raw_len bytes): 0, or Zstandard's error
+// code (its content checksum is checked as the frame finishes).
+size_t inflate_piece(const Part &p, char *out) {
+  if (p.method == 0) {
+    std::memcpy(out, p.src, p.len);
+    return 0;
+  }
+  size_t got = ZSTD_decompress(out, p.raw_len, p.src, p.len);
+  return ZSTD_isError(got) ? (size_t)ZSTD_getErrorCode(got) : got != p.raw_len ? ZSTD_error_corruption_detected : 0;
+}
 
-int uncompress_blob(const std::string &blob, const RecordCheck &check, std::string *out, std::string *why) {
+// What a failed piece means for the record.
+int piece_failure(size_t error, std::string *why) {
+  if (error == ZSTD_error_memory_allocation) {
+    *why = "out of memory";
+    return XRV_ERROR_OUT_OF_MEMORY;
+  }
+  *why = error == ZSTD_error_checksum_wrong ? "its content checksum does not match" : "its compressed data is corrupt";
+  return XRV_ERROR_FILE_READ;
+}
+
+// The pieces of a record, after every check that needs no inflating: its
+// format, its checksum, its kind and request, its framing.
+int open_record(const std::string &blob, const RecordCheck &check, std::vector<Part> *parts, uint64_t *size,
+                std::string *why) {
   auto damaged = [&](const std::string &what) {
     *why = what;
     return XRV_ERROR_FILE_READ;
   };
+  std::string newer;
+  if (newer_record(blob, &newer)) return damaged("it was written by a newer version of the library (" + newer + ")");
   WireReader r(blob);
   uint32_t magic = 0;
   if (!r.get(&magic) || (magic != kBoundMagic && magic != kBlobMagic && magic != kLegacyMagic))
@@ -420,7 +421,7 @@ int uncompress_blob(const std::string &blob, const RecordCheck &check, std::stri
   if (magic != kBoundMagic) {
     // Bound to no request: read only for a request written before records were.
     if (!check.older_formats) return damaged("its format is older than its request");
-    return unpack_pieces(blob, 4, blob.size(), r, magic == kLegacyMagic, out, why);
+    return frame_pieces(blob, 4, blob.size(), r, magic == kLegacyMagic, parts, size, why);
   }
   if (blob.size() < kBoundHead + 12 + kHashSize) return damaged("its framing does not hold together");
   // The checksum covers the whole record, its kind and request included.
@@ -438,7 +439,71 @@ int uncompress_blob(const std::string &blob, const RecordCheck &check, std::stri
   if (id != check.id)
     return damaged("it belongs to request " + (valid_batch_id(id) ? id : std::string("<not an ID>")));
   WireReader rest(blob.data() + kBoundHead, body_end - kBoundHead);
-  return unpack_pieces(blob, kBoundHead, body_end, rest, false, out, why);
+  return frame_pieces(blob, kBoundHead, body_end, rest, false, parts, size, why);
+}
+
+}  // namespace
+
+bool newer_record(const std::string &blob, std::string *format) {
+  // The magics are "TXZ" and the format's number: one this version does not
+  // know yet is a later version's.
+  if (blob.size() < 4 || blob.compare(0, 3, "TXZ") != 0 || blob[3] < '4' || blob[3] > '9') return false;
+  *format = blob.substr(0, 4);
+  return true;
+}
+
+int uncompress_blob(const std::string &blob, const RecordCheck &check, std::string *out, std::string *why) {
+  std::vector<Part> parts;
+  uint64_t size = 0;
+  if (int rc = open_record(blob, check, &parts, &size, why)) return rc;
+  try {
+    out->assign((size_t)size, '\0');
+  } catch (const std::bad_alloc &) {
+    *why = "out of memory";
+    return XRV_ERROR_OUT_OF_MEMORY;
+  }
+  std::vector<size_t> errors(parts.size(), 0);
+  parallel_for(parts.size(), [&](size_t i) { errors[i] = inflate_piece(parts[i], out->data() + parts[i].at); });
+  for (size_t e : errors)
+    if (e) return piece_failure(e, why);
+  return 0;
+}
+
+int open_record_text(const std::string &blob, const RecordCheck &check, const std::atomic<bool> *stop,
+                     InputStream::Source *source, std::string *why) {
+  struct Reading {
+    std::vector<Part> parts;
+    size_t next = 0;          // the first piece not inflated yet
+    std::string text;         // the text of the piece being read
+    size_t pos = 0;
+    const std::atomic<bool> *stop;
+  };
+  auto st = std::make_shared<Reading>();
+  uint64_t size = 0;
+  if (int rc = open_record(blob, check, &st->parts, &size, why)) return rc;
+  st->stop = stop;
+  *source = [st](char *out, size_t cap, std::string *reason) -> long {
+    Reading &r = *st;
+    if (r.stop && r.stop->load()) {
+      *reason = "stopped";
+      return -1;
+    }
+    while (r.pos == r.text.size()) {
+      if (r.next == r.parts.size()) return 0;
+      const Part &p = r.parts[r.next++];
+      r.text.resize(p.raw_len);  // std::bad_alloc reaches the reader's caller
+      if (size_t e = inflate_piece(p, r.text.data())) {
+        if (piece_failure(e, reason) == XRV_ERROR_OUT_OF_MEMORY) throw std::bad_alloc();
+        return -1;
+      }
+      r.pos = 0;
+    }
+    const size_t k = std::min(cap, r.text.size() - r.pos);
+    std::memcpy(out, r.text.data() + r.pos, k);
+    r.pos += k;
+    return (long)k;
+  };
+  return 0;
 }
 
 int encode_solution(const std::string &json, const std::string &id, std::string *stored, std::string *err) {
@@ -453,30 +518,41 @@ int encode_solution(const std::string &json, const std::string &id, std::string 
 int decode_solution(const std::string &stored, const RecordCheck &check, std::string *json, std::string *why) {
   uint32_t magic = 0;
   if (stored.size() >= 4) std::memcpy(&magic, stored.data(), 4);
-  if (magic == kBoundMagic) return uncompress_blob(stored, check, json, why);
-  if (magic == kBlobMagic || magic == kLegacyMagic) {
+  std::string newer;
+  if (newer_record(stored, &newer)) {
+    *why = "it was written by a newer version of the library (" + newer + ")";
+    return XRV_ERROR_FILE_READ;
+  }
+  if (magic == kBoundMagic || magic == kBlobMagic || magic == kLegacyMagic) {
     if (int rc = uncompress_blob(stored, check, json, why)) return rc;
     // Bound to no kind: the library's JSON solution always opens with '{"',
     // a model file never does.
-    if (json->compare(0, 2, "{\"") != 0) {
+    if (magic != kBoundMagic && json->compare(0, 2, "{\"") != 0) {
       json->clear();
       *why = "it is no solution";
       return XRV_ERROR_FILE_READ;
     }
-    return 0;
+  } else {
+    // Stored before solutions were checked: the library's JSON solution,
+    // which always opens with '{"'.  A record whose first byte was changed
+    // to '{' does not pass for one.
+    if (stored.compare(0, 2, "{\"") != 0) {
+      *why = "it is no record of this queue";
+      return XRV_ERROR_FILE_READ;
+    }
+    if (!check.older_formats) {
+      *why = "its format is older than its request";
+      return XRV_ERROR_FILE_READ;
+    }
+    *json = stored;
   }
-  // Stored before solutions were checked: the library's JSON solution, which
-  // always opens with '{"'.  A record whose first byte was changed to '{'
-  // does not pass for one.
-  if (stored.compare(0, 2, "{\"") != 0) {
-    *why = "it is no record of this queue";
+  // What a record holds is outside input too (anyone who may write to the
+  // queue can make a record with a valid checksum): only the library's JSON
+  // solution is handed out.
+  if (!json_solution_shape(*json, why)) {
+    json->clear();
     return XRV_ERROR_FILE_READ;
   }
-  if (!check.older_formats) {
-    *why = "its format is older than its request";
-    return XRV_ERROR_FILE_READ;
-  }
-  *json = stored;
   return 0;
 }
 

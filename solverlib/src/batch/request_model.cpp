@@ -2,9 +2,10 @@
 // docs/files.md), written to memory and compressed.  The file holds every
 // part of the model and the parameters that differ from their defaults
 // (never secrets, never parameters that name files), so a request needs
-// nothing else.  A worker reads it with the same reader as XRVreadmodel,
-// which checks the whole text before it builds anything: a forged record is
-// refused, never half-read.
+// nothing else.  A worker reads it with the same reader and checks as
+// XRVreadmodel (read_model_text over a window of the text, its pieces
+// inflated as the reader goes): a forged record is refused, never
+// half-read, and a text the file reader refuses is refused here too.
 #include "batch/request_codec.h"
 #include "files/model_formats.h"
 #include "store/model_store.h"
@@ -35,11 +36,12 @@ int encode_request_model(XRVmodel *model, const std::string &id, std::string *bl
   return z.finish(RecordKind::Model, id, blob, err);
 }
 
-int decode_request_model(XRVenv *env, const std::string &blob, const RecordCheck &check, XRVmodel **out,
-                         std::string *err) {
+int decode_request_model(XRVenv *env, const std::string &blob, const RecordCheck &check,
+                         const std::atomic<bool> *stop, XRVmodel **out, std::string *err) {
   *out = nullptr;
-  std::string text, why;
-  if (int rc = uncompress_blob(blob, check, &text, &why)) {
+  std::string why;
+  InputStream::Source source;
+  if (int rc = open_record_text(blob, check, stop, &source, &why)) {
     *err = rc == XRV_ERROR_OUT_OF_MEMORY ? "Out of memory" : "The request's model is damaged: " + why;
     return rc;
   }
@@ -48,15 +50,11 @@ int decode_request_model(XRVenv *env, const std::string &blob, const RecordCheck
     *err = XRVgeterrormsg(env);
     return rc;
   }
-  TextInput in(text);
-  int rc = read_xrv_model(model, in, &why);
-  if (in.failed()) {
-    rc = XRV_ERROR_FILE_READ;
-    why = in.error();
-  }
-  if (rc) {
+  TextInput in;
+  in.open_source(std::move(source));
+  if (int rc = read_model_text(model, in, read_xrv_model, &why)) {
     XRVfreemodel(model);
-    *err = "The request's model is damaged: " + why;
+    *err = rc == XRV_ERROR_OUT_OF_MEMORY ? "Out of memory" : "The request's model is damaged: " + why;
     return rc;
   }
   model_update(model);

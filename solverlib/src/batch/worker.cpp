@@ -13,13 +13,16 @@
 // --idle-timeout seconds without work after which the worker exits (0: never)
 // --log          log file, appended to (default: standard error)
 //
-// One request at a time.  A watch thread keeps the worker's heartbeat and
-// polls the request: when it is aborted, discarded or handed to another
-// worker, the solve is terminated and its result dropped.  SIGTERM or SIGINT
-// stop the worker: a running solve is terminated and its request goes back
-// to the queue for another worker; a solve still running 2 s after the
-// signal is left behind and the worker exits, whatever became of its
-// request (one still wanted is requeued).
+// One request at a time.  A watch thread keeps the worker's heartbeat for
+// its whole life and, during a run (the read of the request's model, the
+// solve and the storing of its result), polls the request: when it is
+// aborted, discarded or handed to another worker, the run is stopped (the
+// read ends early, the solve is terminated) and its result dropped.
+// SIGTERM or SIGINT stop the worker the same way, and its request goes back
+// to the queue for another worker.  A stop watch acts on the signal by
+// itself: 2 s after it the worker leaves, wherever it is (an engine phase
+// that looks at no stop, a queue that does not answer), whatever became of
+// its request (one still wanted is requeued).
 #include "batch/queue_store.h"
 #include "batch/request_codec.h"
 #include "files/solution_files.h"
@@ -40,15 +43,23 @@ namespace xrv {
 namespace {
 
 std::atomic<bool> g_stop{false};
+// The running request's stop: set by the signal itself (the watch thread
+// may be waiting for the queue), and by the watch thread when the request
+// is no longer wanted.
+std::atomic<bool> g_cancel{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-// How long a signalled worker waits for its solve to stop.
+// How long a signalled worker waits for its run to stop.
 constexpr std::chrono::seconds kStopGrace{2};
 
-void on_signal(int) { g_stop.store(true); }
+void on_signal(int) {
+  g_stop.store(true);
+  g_cancel.store(true);
+}
 
-// For the tests of the stop: TAVRIX_TEST_WORKER_HOLD=<seconds> holds each
-// solve that long before it starts, looking at no stop, as an engine phase
-// that checks no clock does.
+// For the tests of the stops: TAVRIX_TEST_WORKER_HOLD=<seconds> holds each
+// run that long before its solve starts.  The log says so each time, and
+// an abort, a discard or a signal ends the hold as they end a solve.
 std::chrono::duration<double> held_solve() {
   const char *e = std::getenv("TAVRIX_TEST_WORKER_HOLD");
   const double s = e ? std::strtod(e, nullptr) : 0.0;
@@ -153,20 +164,47 @@ class Worker {
  public:
   Worker(QueueStore *store, const std::string &wid, const Options &opt, Log *log)
       : store_(store), wid_(wid), opt_(opt), log_(log) {}
+  ~Worker() { stop_watch(); }
 
-  // Solves one request and stores its result.
+  // The watch thread: the heartbeat between runs, the request's poll and
+  // the stops during one.
+  void start_watch() { watch_ = std::thread([this] { watch_loop(); }); }
+  void stop_watch() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    if (watch_.joinable()) watch_.join();
+  }
+
+  // Runs one request and stores its result.
   void run(const Job &job) {
     log_->line(wid_, format("took %s", job.id.c_str()));
+    Current current(this, job);
     XRVenv *env = nullptr;
     XRVmodel *model = nullptr;
     int rc = XRVemptyenvadvinternal(&env, 0, XRV_VERSION_MAJOR, XRV_VERSION_MINOR, XRV_VERSION_TECHNICAL,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    std::string err;
+    std::string err, newer;
     if (!rc) rc = XRVstartenv(env);
     if (rc) err = XRVgeterrormsg(env);
+    if (!rc && newer_record(job.model, &newer)) {
+      // Not damaged: a later version's.  It stays queued for a worker that
+      // reads it.
+      std::string e2;
+      const bool first = store_->pass_over(job.id);
+      if (store_->hand_back(wid_, job, &e2))
+        log_->line(wid_, format("could not hand back %s: %s", job.id.c_str(), e2.c_str()));
+      else if (first)
+        log_->line(wid_, format("left %s in the queue: %s", job.id.c_str(),
+                                newer_request_text(job.id, "its model is a " + newer + " record").c_str()));
+      if (env) XRVfreeenv(env);
+      return;
+    }
     if (!rc)
-      rc = decode_request_model(env, job.model, RecordCheck{RecordKind::Model, job.id, job.older_formats}, &model,
-                                &err);
+      rc = decode_request_model(env, job.model, RecordCheck{RecordKind::Model, job.id, job.older_formats},
+                                &g_cancel, &model, &err);
     if (!rc) {
       // The request's parameters came with its model; the worker keeps its
       // own say over output and threads.
@@ -177,94 +215,158 @@ class Worker {
         XRVgetintparam(menv, "Threads", &t);
         if (t == 0 || t > opt_.threads) XRVsetintparam(menv, "Threads", opt_.threads);
       }
-    }
-    std::atomic<bool> unwanted{false};
-    if (!rc) {
-      std::mutex mu;
-      std::condition_variable cv;
-      bool done = false;
-      std::thread watcher([&] {
-        using clock = std::chrono::steady_clock;
-        clock::time_point signalled{};
-        std::unique_lock<std::mutex> lock(mu);
-        while (!done) {
-          cv.wait_for(lock, std::chrono::milliseconds(100));
-          if (done) break;
-          lock.unlock();
-          bool wanted = true;
-          std::string e2;
-          if (store_->watch(wid_, job, &wanted, &e2) != 0) wanted = true;  // keep solving through a hiccup
-          if (!wanted || g_stop.load()) {
-            if (!wanted) unwanted.store(true);
-            XRVterminate(model);
-          }
-          if (g_stop.load()) {
-            // Stopped by a signal.  An engine may be in a phase that looks
-            // at no stop (HiGHS's presolve of a set of a million members
-            // runs for seconds): past the grace the worker leaves without
-            // its solve, whatever became of its request meanwhile (one
-            // still wanted goes back to the queue; an aborted, discarded or
-            // requeued one is no longer this worker's).
-            if (signalled == clock::time_point{}) {
-              signalled = clock::now();
-            } else if (clock::now() - signalled >= kStopGrace) {
-              if (unwanted.load())
-                log_->line(wid_, format("dropped %s: aborted, discarded or handed to another worker (its solve did "
-                                        "not stop within %lld s of the signal)",
-                                        job.id.c_str(), (long long)kStopGrace.count()));
-              else
-                log_->line(wid_, format("stopped while solving %s; it goes back to the queue (its solve did not "
-                                        "stop within %lld s of the signal)",
-                                        job.id.c_str(), (long long)kStopGrace.count()));
-              store_->unregister_worker(wid_);
-              log_->line(wid_, "stopped");
-              ::_exit(0);
-            }
-          }
-          lock.lock();
-        }
-      });
-      if (const auto hold = held_solve(); hold.count() > 0) std::this_thread::sleep_for(hold);
-      rc = XRVoptimize(model);
-      {
-        std::lock_guard<std::mutex> lock(mu);
-        done = true;
+      current.set_model(model);
+      if (const auto hold = held_solve(); hold.count() > 0 && !g_cancel.load()) {
+        current.phase("holding");
+        log_->line(wid_, format("holding %s for %g s before its solve (TAVRIX_TEST_WORKER_HOLD)", job.id.c_str(),
+                                hold.count()));
+        std::unique_lock<std::mutex> lock(mu_);
+        // Looked at every 100 ms as well: a signal sets g_cancel without a
+        // notification.
+        const auto until = std::chrono::steady_clock::now() + hold;
+        while (!g_cancel.load() && std::chrono::steady_clock::now() < until)
+          wake_.wait_for(lock, std::min<std::chrono::duration<double>>(until - std::chrono::steady_clock::now(),
+                                                                       std::chrono::milliseconds(100)));
       }
-      cv.notify_all();
-      watcher.join();
-      if (rc) err = XRVgetmerrormsg(model);
+      if (!g_cancel.load()) {
+        current.phase("solving");
+        rc = XRVoptimize(model);
+        if (rc) err = XRVgetmerrormsg(model);
+      }
     }
-    if (g_stop.load() && !unwanted.load()) {
+    const char *stopped_in = current.doing();
+    current.phase("storing the result of");
+    if (unwanted_.load()) {
+      store_->drop(wid_, job);
+      log_->line(wid_, format("dropped %s: aborted, discarded or handed to another worker", job.id.c_str()));
+    } else if (g_stop.load()) {
       // Stopped by a signal: the request goes back to the queue when the
       // worker unregisters.
-      log_->line(wid_, format("stopped while solving %s; it goes back to the queue", job.id.c_str()));
-    } else if (unwanted.load()) {
-      std::string e2;
-      store_->finish(wid_, job, XRV_BATCH_FAILED, 0, "", "", &e2);
-      log_->line(wid_, format("dropped %s: aborted, discarded or handed to another worker", job.id.c_str()));
+      log_->line(wid_, format("stopped while %s %s; it goes back to the queue", stopped_in, job.id.c_str()));
     } else {
       std::string json, stored, e2;
       int status = XRV_BATCH_COMPLETED;
       if (!rc && (rc = json_solution_text(model, json))) err = XRVgetmerrormsg(model);
       if (!rc) rc = encode_solution(json, job.id, &stored, &err);
-      if (rc) status = XRV_BATCH_FAILED;
-      int frc = store_->finish(wid_, job, status, rc, err, stored, &e2);
+      if (rc) {
+        status = XRV_BATCH_FAILED;
+        if (err.empty()) err = format("Error %d", rc);  // a failure always says what it was
+      }
+      bool kept = false;
+      int frc = store_->finish(wid_, job, status, rc, err, stored, &kept, &e2);
       if (frc)
         log_->line(wid_, format("could not store the result of %s: %s", job.id.c_str(), e2.c_str()));
+      else if (!kept)
+        log_->line(wid_, format("dropped %s: aborted, discarded or handed to another worker", job.id.c_str()));
       else if (status == XRV_BATCH_COMPLETED)
         log_->line(wid_, format("solved %s", job.id.c_str()));
       else
         log_->line(wid_, format("failed %s: error %d: %s", job.id.c_str(), rc, err.c_str()));
     }
+    current.set_model(nullptr);
     if (model) XRVfreemodel(model);
     if (env) XRVfreeenv(env);
   }
 
+  // The last line of a worker that leaves because its run did not stop
+  // within the grace after a signal.
+  std::string leaving_text() {
+    std::lock_guard<std::mutex> lock(mu_);
+    const std::string late = format("(it did not stop within %lld s of the signal)", (long long)kStopGrace.count());
+    if (!running_) return "";
+    if (unwanted_.load())
+      return format("dropped %s: aborted, discarded or handed to another worker %s", watched_.id.c_str(),
+                    late.c_str());
+    return format("stopped while %s %s; it goes back to the queue %s", phase_, watched_.id.c_str(), late.c_str());
+  }
+
  private:
+  // The run the watch thread looks after, for as long as run() is in it.
+  class Current {
+   public:
+    Current(Worker *w, const Job &job) : w_(w) {
+      std::lock_guard<std::mutex> lock(w_->mu_);
+      w_->watched_.id = job.id;
+      w_->watched_.epoch = job.epoch;
+      w_->running_ = true;
+      ++w_->run_seq_;
+      w_->phase_ = "reading";
+      w_->unwanted_.store(false);
+      g_cancel.store(g_stop.load());
+    }
+    ~Current() {
+      std::lock_guard<std::mutex> lock(w_->mu_);
+      w_->running_ = false;
+      w_->model_ = nullptr;
+      g_cancel.store(g_stop.load());
+    }
+    void set_model(XRVmodel *m) {
+      std::lock_guard<std::mutex> lock(w_->mu_);
+      w_->model_ = m;
+    }
+    void phase(const char *p) {
+      std::lock_guard<std::mutex> lock(w_->mu_);
+      w_->phase_ = p;
+    }
+    const char *doing() {
+      std::lock_guard<std::mutex> lock(w_->mu_);
+      return w_->phase_;
+    }
+
+   private:
+    Worker *w_;
+  };
+
+  void watch_loop() {
+    using clock = std::chrono::steady_clock;
+    clock::time_point last_beat{};
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!quit_) {
+      wake_.wait_for(lock, std::chrono::milliseconds(100));
+      if (quit_) break;
+      const bool running = running_;
+      const uint64_t seq = run_seq_;
+      const Job job = watched_;
+      lock.unlock();
+      std::string e2;
+      bool wanted = true;
+      if (running) {
+        // A hiccup of the queue keeps the run going: only an answer stops it.
+        if (store_->watch(wid_, job, &wanted, &e2) != 0) wanted = true;
+        last_beat = clock::now();
+      } else if (clock::now() - last_beat >= std::chrono::seconds(1)) {
+        if (store_->heartbeat(wid_, &e2) == 0) last_beat = clock::now();
+      }
+      lock.lock();
+      if (!wanted && running_ && run_seq_ == seq) {  // the answer is about the run still going
+        unwanted_.store(true);
+        g_cancel.store(true);
+      }
+      if (g_stop.load() && running_) g_cancel.store(true);
+      if (g_cancel.load()) {
+        // Raised again at each look: a solve that starts just after one
+        // still sees it.
+        if (model_) XRVterminate(model_);
+        wake_.notify_all();
+      }
+    }
+  }
+
   QueueStore *store_;
   std::string wid_;
   Options opt_;
   Log *log_;
+  std::thread watch_;
+  std::mutex mu_;
+  std::condition_variable wake_;  // the watch thread's pace, the hold's end
+  bool quit_ = false;
+  // The run, under mu_.
+  bool running_ = false;
+  uint64_t run_seq_ = 0;          // counts the runs: an answer about an earlier one is no answer
+  Job watched_;                   // its ID and epoch
+  XRVmodel *model_ = nullptr;     // from the end of its read to its end
+  const char *phase_ = "";
+  std::atomic<bool> unwanted_{false};  // aborted, discarded or handed on
 };
 
 int worker_main(int argc, char **argv) {
@@ -313,6 +415,23 @@ int worker_main(int argc, char **argv) {
 
   store->on_note([&log, &wid](const std::string &text) { log.line(wid, text); });
   Worker worker(store.get(), wid, opt, &log);
+  worker.start_watch();
+  // The stop watch: after a signal, the worker leaves within the grace
+  // wherever it is, also when the queue does not answer (the watch thread
+  // may be waiting for it).
+  std::atomic<bool> finished{false};
+  std::thread stop_watch([&] {
+    while (!g_stop.load() && !finished.load()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
+    while (!finished.load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (finished.load()) return;
+    const std::string last = worker.leaving_text();
+    if (!last.empty()) log.line(wid, last);
+    store->leave_now(wid, 0.5);
+    log.line(wid, format("stopped (it did not stop within %lld s of the signal)", (long long)kStopGrace.count()));
+    ::_exit(0);
+  });
   using clock = std::chrono::steady_clock;
   auto idle_since = clock::now();
   auto last_reap = clock::time_point();
@@ -357,7 +476,8 @@ int worker_main(int argc, char **argv) {
       }
       if (code) {
         std::string e2;
-        store->finish(wid, job, XRV_BATCH_FAILED, code, what, "", &e2);
+        bool kept = false;
+        store->finish(wid, job, XRV_BATCH_FAILED, code, what, "", &kept, &e2);
         log.line(wid, format("failed %s: error %d: %s", job.id.c_str(), code, what.c_str()));
       }
       idle_since = clock::now();
@@ -368,8 +488,11 @@ int worker_main(int argc, char **argv) {
       if (store->leave_if_idle(wid, &left, &err) == 0 && left) break;
     }
   }
+  worker.stop_watch();
   if (!left) store->unregister_worker(wid);
   log.line(wid, left ? "idle; exiting" : "stopped");
+  finished.store(true);
+  stop_watch.join();
   return 0;
 }
 

@@ -60,6 +60,12 @@ struct PlainDecoder : InputStream::Decoder {
   long read(char *out, size_t cap, std::string *why) override { return read_file(out, cap, why); }
 };
 
+struct SourceDecoder : InputStream::Decoder {
+  InputStream::Source source;
+  explicit SourceDecoder(InputStream::Source s) : source(std::move(s)) {}
+  long read(char *out, size_t cap, std::string *why) override { return source(out, cap, why); }
+};
+
 // The compressed file's bytes, a piece at a time.
 struct CompressedInput {
   std::vector<unsigned char> buf = std::vector<unsigned char>(kInputPiece);
@@ -290,6 +296,8 @@ int InputStream::open(const std::string &path, std::string *err) {
   }
   return 0;
 }
+
+void InputStream::open_source(Source source) { dec_ = std::make_unique<SourceDecoder>(std::move(source)); }
 
 long InputStream::read(char *out, size_t cap) {
   if (!dec_) return 0;

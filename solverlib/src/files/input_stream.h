@@ -14,6 +14,7 @@
 //    kXzMemory, a few times xz's largest preset.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ class InputStream {
 
   // 0, or XRV_ERROR_FILE_READ with the reason, naming the file, in *err.
   int open(const std::string &path, std::string *err);
+  // Instead of a file: the text `source` hands over, a piece at a time, as
+  // read() answers (source(out, cap, why): how many bytes, 0 at the end, -1
+  // with the reason in *why).
+  using Source = std::function<long(char *out, size_t cap, std::string *why)>;
+  void open_source(Source source);
   // Up to `cap` bytes of the (inflated) text into `out`: how many, 0 at the
   // end of the text, -1 on an error whose reason why() gives (without the
   // file name).

@@ -66,6 +66,30 @@ const char kSuffixes[] = ".xrv, .mps, .lp, .attr, .sol, .mst, .bas, .json, .ilp 
 
 }  // namespace xrv
 
+namespace xrv {
+
+int read_model_text(XRVmodel *model, TextInput &in, ModelReader reader, std::string *err) {
+  int rc;
+  try {
+    rc = reader(model, in, err);
+    // The whole text is checked: what the format leaves unread after its
+    // end marker, and after an error the stretch that tells a text cut
+    // short (an error of the text itself comes first).
+    if (!rc) in.skip_rest();
+    else in.drain(TextInput::kSettle, [](std::string_view) {});
+    if (in.failed()) {
+      rc = XRV_ERROR_FILE_READ;
+      *err = in.error();
+    }
+  } catch (const std::bad_alloc &) {
+    rc = XRV_ERROR_OUT_OF_MEMORY;
+    *err = "out of memory";
+  }
+  return rc;
+}
+
+}  // namespace xrv
+
 using namespace xrv;
 
 extern "C" {
@@ -93,26 +117,9 @@ int XRVreadmodel(XRVenv *env, const char *filename, XRVmodel **modelP) {
 
   XRVmodel *model = nullptr;
   if (int rc = XRVnewmodel(env, &model, "", 0, nullptr, nullptr, nullptr, nullptr, nullptr)) return rc;
-  int rc;
-  try {
-    switch (kind) {
-      case FileKind::Xrv: rc = read_xrv_model(model, in, &err); break;
-      case FileKind::Mps: rc = read_mps_model(model, in, &err); break;
-      default: rc = read_lp_model(model, in, &err); break;
-    }
-    // The whole file is checked: what the format leaves unread after its
-    // end marker, and after an error the stretch that tells a file cut
-    // short (an error of the text itself comes first).
-    if (!rc) in.skip_rest();
-    else in.drain(TextInput::kSettle, [](std::string_view) {});
-    if (in.failed()) {
-      rc = XRV_ERROR_FILE_READ;
-      err = in.error();
-    }
-  } catch (const std::bad_alloc &) {
-    rc = XRV_ERROR_OUT_OF_MEMORY;
-    err = "out of memory";
-  }
+  const ModelReader reader =
+      kind == FileKind::Xrv ? read_xrv_model : kind == FileKind::Mps ? read_mps_model : read_lp_model;
+  const int rc = read_model_text(model, in, reader, &err);
   if (rc) {
     XRVfreemodel(model);
     return fail(env, rc, format("Unable to read %s file '%s': %s", kind_word(kind), filename, err.c_str()));

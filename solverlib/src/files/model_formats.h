@@ -34,4 +34,12 @@ int read_lp_model(XRVmodel *model, TextInput &in, std::string *err);
 // XRV_ERROR_FILE_READ with the reason in *err otherwise.
 int check_objective_read(const ModelStore &s, std::string *err);
 
+// Reads a whole model text with `reader`, as XRVreadmodel reads a file: the
+// rest of the text is checked after the reader (what follows its end
+// marker, or after an error the stretch that tells a text cut short), and
+// an error of the text itself is reported before the reader's.  Running
+// out of memory answers XRV_ERROR_OUT_OF_MEMORY.
+using ModelReader = int (*)(XRVmodel *model, TextInput &in, std::string *err);
+int read_model_text(XRVmodel *model, TextInput &in, ModelReader reader, std::string *err);
+
 }  // namespace xrv

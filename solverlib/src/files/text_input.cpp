@@ -36,6 +36,15 @@ int TextInput::open(const std::string &path, std::string *err) {
   return 0;
 }
 
+void TextInput::open_source(InputStream::Source source) {
+  in_ = std::make_unique<InputStream>();
+  in_->open_source(std::move(source));
+  buf_.resize(kPiece);
+  d_ = buf_.data();
+  pos_ = end_ = 0;
+  eof_ = false;
+}
+
 void TextInput::fail_at(size_t offset, const std::string &why) {
   if (error_.empty()) error_ = why.empty() ? std::string("the file could not be read") : why;
   end_ = std::min(end_, offset);

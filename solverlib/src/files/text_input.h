@@ -39,6 +39,9 @@ class TextInput {
 
   // Opens a file: 0, or XRV_ERROR_FILE_READ with the reason in *err.
   int open(const std::string &path, std::string *err);
+  // The text a source hands over (input_stream.h), read through the same
+  // window and checks as a file's.
+  void open_source(InputStream::Source source);
 
   // The next line without its '\n' (a '\r' before it stays); false at the
   // end of the text.  The view is valid until the next call of any member.
