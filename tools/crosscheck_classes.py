@@ -141,8 +141,9 @@ Classes (the columns without a finite bound in each):
      whose ranges (up to 5e9) let them move their row by 1e-5..5, more than
      the feasibility tolerance (a tenth below 1e-6): c x + a y = h, x + a y
      >= b, sum w x + a y <= b with y held away from 0, x + a1 y1 + a2 y2
-     against b; a quarter LPs, the rest MILPs (gen_lifted_rows); oracle:
-     branch and bound over the rationals (dropped_entries_oracle)
+     against b, and a y + K x against K m + r with K of 1e4..2e5 and y
+     reaching 3e10..3e12; a quarter LPs, the rest MILPs (gen_lifted_rows);
+     oracle: branch and bound over the rationals (dropped_entries_oracle)
   K  costs spanning many orders: set covers, knapsacks and generalised
      assignments with every cost times 1e-10..1e-6 beside a cost of 1 (z in
      [0, 1] relaxing a row against its cost, z in no row, or one of the
@@ -196,8 +197,8 @@ oracle against the model as made:
   lazyrow    LazyConstraints 1 and one linear row left out of the model and
              added by cbLazy at the first MIPSOL candidate that breaks it by
              more than 1e-6 (the row drawn from the seed among those holding
-             entries below 1e-6 of the row's largest, where there are such,
-             else among all); n/a for a model without linear rows
+             an entry below 1e-6 of the row's largest and of 1, where there
+             are such, else among all); n/a for a model without linear rows
   scip       TAVRIX_TEST_ENGINE=SCIP in the solving process's environment
 The table has a row per class and route: models, n/a, the wrong answers by
 kind, crashes (a worker that died, its signal named) and hangs (no answer
@@ -1514,9 +1515,9 @@ TITLES.update({
 #   lazynoop   LazyConstraints 1 and a callback (the class's own, or one that
 #              adds nothing): SCIP's lazy route
 #   lazyrow    LazyConstraints 1, one linear row of the model (drawn from the
-#              seed among the rows that hold the model's smallest entries
-#              where some are below 1e-6 of the row's largest, else among
-#              all) taken out and added back by cbLazy at the first MIPSOL
+#              seed among the rows holding an entry below 1e-6 of the row's
+#              largest and of 1, where there are such, else among all)
+#              taken out and added back by cbLazy at the first MIPSOL
 #              candidate that breaks it by more than 1e-6; not applicable
 #              (n/a) to a model without linear rows
 #   scip       TAVRIX_TEST_ENGINE=SCIP in the solving process's environment
@@ -1543,7 +1544,7 @@ def pick_lazy_row(m, seed):
         rows.append((c, [r.getVar(i) for i in range(r.size())], coefs))
     if not rows:
         return None
-    small = [t for t in rows if min(abs(a) for a in t[2] if a) < 1e-6 * max(abs(a) for a in t[2])]
+    small = [t for t in rows if min(abs(a) for a in t[2] if a) < 1e-6 * max(1.0, max(abs(a) for a in t[2]))]
     pool = small or rows
     c, cols, coefs = pool[random.Random(seed * 7919 + 17).randrange(len(pool))]
     return c, cols, coefs, c.Sense, c.RHS

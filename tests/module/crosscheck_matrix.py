@@ -3,8 +3,9 @@ crosscheck_models.py does not hold: their generators, oracles and judges.
 
 - gen_lifted_rows: rows whose entries of 1e-13..1e-9 on far columns move
   them by more than the feasibility tolerance over those columns' ranges
-  (the library lifts such rows); oracle: branch and bound over the
-  rationals (crosscheck_models.dropped_entries_oracle).
+  (the library lifts such rows), now and then beside entries of 1e4..2e5;
+  oracle: branch and bound over the rationals
+  (crosscheck_models.dropped_entries_oracle).
 - gen_mixed_scale: small pure-integer MIPs with every cost times 1e-10..1e-6
   beside a cost of 1: a column z in [0, 1] that relaxes a row, a z in no
   row, or one of the model's own columns at cost 1; oracle: the model at
@@ -46,11 +47,15 @@ from crosscheck_models import INF, MIN, MAX, Problem, Truth, sig3
 #   cap    sum w x + a y <= b, y held away from 0 (y >= f R): the entry
 #          takes f |a| R of the capacity that the x's would use
 #   pair   x + a1 y1 + a2 y2 (<, >, =) b, the entries of either sign
+#   wide   a y + K x (<, >) K m + r, K of 1e4..2e5 on a small x, a of
+#          1e-12..2e-10 on y reaching 3e10..3e12 (a y up to a few
+#          thousand), y's cost 0, tiny or 1 (the shape of the models that
+#          crashed under Presolve 0)
 # Ordinary columns and anchored rows beside them; one model in four is an
 # LP, the others hold integer columns (the lazy routes need a MIP).  Values
-# stay below 1e10.
+# stay below 1e10 but in the wide rows.
 
-LIFT_KINDS = ("eq", "cover", "cap", "pair")
+LIFT_KINDS = ("eq", "cover", "cap", "pair", "wide")
 
 
 def _lift_entry(rng):
@@ -118,6 +123,21 @@ def _lift_part(rng, kind, integer, cols, rows, obj, sense):
         for j in xs:
             push(j, 1, float(rng.randint(1, 4)))
         ycost(y, -1 if a > 0 else 1)
+    elif kind == "wide":
+        # a y + K x <= K m + r beside entries K of 1e4..2e5 on small
+        # integers, y reaching 3e10..3e12 (a y up to a few thousand)
+        K = sig3(10 ** rng.uniform(4, 5.3))
+        x = col(-2.0, 2.0, "I" if integer else "C")
+        a = sig3(10 ** rng.uniform(-12, -9.7)) * rng.choice([1, -1])
+        R = sig3(10 ** rng.uniform(10.5, 12.5))
+        y = col(0.0, R) if rng.random() < 0.5 else col(-R, 0.0)
+        m = rng.randint(-2, 2)
+        r = sig3(abs(a) * R * rng.uniform(-0.5, 0.5))
+        sn = rng.choice("<>")
+        rows.append(({y: a, x: K}, sn, sig3(K * m + r)))
+        push(x, rng.choice([1, -1]), float(rng.choice([1, 2])))
+        if rng.random() < 0.5:
+            push(y, rng.choice([1, -1]), 1.0 if rng.random() < 0.3 else sig3(10 ** rng.uniform(-10, -7)))
     else:  # pair
         x = col(0.0, float(rng.choice([1, 2, 4])), xtype())
         ys, coefs = [], {x: 1.0}

@@ -62,13 +62,13 @@ def test_lazyrow_moves_a_row_into_cblazy(routed, seed):
     m.dispose()
 
 
-def test_lazyrow_prefers_the_row_with_small_entries(cc):
+def test_lazyrow_prefers_the_rows_with_small_entries(cc):
     m, x = knapsack()
     m.addConstr(x[0] + 1e-10 * x[1] <= 4)
+    m.addConstr(1e-9 * x[2] >= -1)
     m.update()
-    for seed in range(6):
-        c, cols, coefs, sense, rhs = cc.pick_lazy_row(m, seed)
-        assert coefs == [1.0, 1e-10] and sense == "<" and rhs == 4
+    picked = {tuple(cc.pick_lazy_row(m, seed)[2]) for seed in range(12)}
+    assert picked == {(1.0, 1e-10), (1e-9,)}
     m.dispose()
 
 
