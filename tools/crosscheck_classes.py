@@ -199,6 +199,9 @@ oracle against the model as made:
              more than 1e-6 (the row drawn from the seed among those holding
              an entry below 1e-6 of the row's largest and of 1, where there
              are such, else among all); n/a for a model without linear rows
+             (an LP is solved there too: the library sends an LP with
+             LazyConstraints 1 and a callback to SCIP, which calls it at
+             MIPSOL)
   scip       TAVRIX_TEST_ENGINE=SCIP in the solving process's environment
 The table has a row per class and route: models, n/a, the wrong answers by
 kind, crashes (a worker that died, its signal named) and hangs (no answer
@@ -221,8 +224,9 @@ check/testset/short.solu): small_mip, flugpl, lseu, egout, gt2, rgn, bell5,
 sp150x300d, p0548, dcmulti, blend2, enigma, misc03, MANN_a9.clq,
 semicon1, stein27_inf (published infeasible); 96 models.
 
-The matrix for the note (about an hour on 4 processes):
-  .venv/bin/python tools/crosscheck_classes.py --routes default,presolve0,lazynoop,lazyrow,scip --classes yZLKJIFxBf --models 200 --procs 4 --timelimit 10 --out build/matrix
+The matrix for the note (400 models a class, the 96 of I: 51 minutes with
+--procs 2; I's routes through SCIP take 6-11 minutes each):
+  .venv/bin/python tools/crosscheck_classes.py --routes default,presolve0,lazynoop,lazyrow,scip --classes yZLKJIFxBf --models 400 --procs 4 --timelimit 10 --out build/matrix
 """
 import argparse
 import collections
