@@ -137,6 +137,34 @@ Classes (the columns without a finite bound in each):
      routes in turn as P
   C, D, E, G, M, N, O  the models of c, d, e, g, m, n, o with every open
      bound at +-B, B drawn from [1e10, 9.9e14]: never UNBOUNDED
+  L  rows lifted by their small entries: entries of 1e-13..1e-9 on columns
+     whose ranges (up to 5e9) let them move their row by 1e-5..5, more than
+     the feasibility tolerance (a tenth below 1e-6): c x + a y = h, x + a y
+     >= b, sum w x + a y <= b with y held away from 0, x + a1 y1 + a2 y2
+     against b, and a y + K x against K m + r with K of 1e4..2e5 and y
+     reaching 3e10..3e12; a quarter LPs, the rest MILPs (gen_lifted_rows);
+     oracle: branch and bound over the rationals (dropped_entries_oracle)
+  K  costs spanning many orders: set covers, knapsacks and generalised
+     assignments with every cost times 1e-10..1e-6 beside a cost of 1 (z in
+     [0, 1] relaxing a row against its cost, z in no row, or one of the
+     model's columns at cost 1), MIPGap and MIPGapAbs 0 (gen_mixed_scale);
+     oracle: the model at its costs as drawn, by enumeration or scipy, for
+     each value of the unit part (integer data: z < 1 buys nothing); judged
+     in the model's units at 1e-6 of the small part
+  J  convex MIQPs with an open integer column: min c y + sum (b z + q z^2),
+     c from 1e-10 to 1 (six in ten below 1e-6) towards y's open end or
+     away, y in no row, capped by a row with a binary, tied to z by a row,
+     or passing its cap through an open column v (gen_open_miqp); oracle in
+     fractions: a ray on (y, v) where the cost points at an end no row
+     holds, else every y of a window around the cap (convexity checked at
+     its ends) with z and v in closed form
+  I  public MIP instances (--instances) with every cost times s (1e-9,
+     1e-7, 1e-6) beside z in [0, 1] at cost 1, in no row or relaxing a row
+     drawn from the seed against its cost; MIPGap and MIPGapAbs 0,
+     TimeLimit 60; judged against the published optimum times s (plus 1 in
+     a maximization with z in no row; with z in a row the published point
+     at z = 0 is a checked bound) and every OPTIMAL point checked against
+     the instance's rows, bounds and types
   p  small pure-integer QCPs (tests/module/crosscheck_models.py
      gen_int_qcp), every integer point in exact arithmetic; every other
      seed with a continuous column pushed towards a bound of 1e10..9.9e14
@@ -158,6 +186,47 @@ scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
   .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyZCDEGMNOABFHPQ --timelimit 10
+
+The route matrix (--routes): every model of a class solved by the normal
+build (`make build` is enough) on each route given, judged by the class's
+oracle against the model as made:
+  default    the class's own route (as above)
+  presolve0  Presolve 0
+  lazynoop   LazyConstraints 1 with the class's callback or one that adds
+             nothing (a MIP goes to SCIP's lazy route)
+  lazyrow    LazyConstraints 1 and one linear row left out of the model and
+             added by cbLazy at the first MIPSOL candidate that breaks it by
+             more than 1e-6 (the row drawn from the seed among those holding
+             an entry below 1e-6 of the row's largest and of 1, where there
+             are such, else among all); n/a for a model without linear rows
+             (an LP is solved there too: the library sends an LP with
+             LazyConstraints 1 and a callback to SCIP, which calls it at
+             MIPSOL)
+  scip       TAVRIX_TEST_ENGINE=SCIP in the solving process's environment
+The table has a row per class and route: models, n/a, the wrong answers by
+kind, crashes (a worker that died, its signal named) and hangs (no answer
+after 3 TimeLimits + 60 s), refusals (errors), honest answers (limits,
+SUBOPTIMAL, NUMERIC, INF_OR_UNBD not judged wrong) and the total solve time;
+and a line per class with the models whose routes gave different certain
+verdicts (OPTIMAL objectives apart beyond the class's tolerance, OPTIMAL
+against INFEASIBLE or UNBOUNDED, INFEASIBLE against UNBOUNDED), each a
+fault, with their seeds.  Each model's answer is written as it comes; a
+model that kills its worker is recorded as a crash at its seed and route,
+and a new worker goes on after it.
+
+Class I reads the instances and their published optima from --instances
+(default ~/.cache/tavrixpy/public-mips; never in the repository): .mps or
+.lp files, and .solu files with lines "=opt= name value" or "=inf= name".
+That folder was made from HiGHS's check/instances (the MIPs of the
+mipInstances list in its check/CMakeLists.txt, whose optima went into
+highs-mipInstances.solu) and SCIP's check/instances/MIP (with its
+check/testset/short.solu): small_mip, flugpl, lseu, egout, gt2, rgn, bell5,
+sp150x300d, p0548, dcmulti, blend2, enigma, misc03, MANN_a9.clq,
+semicon1, stein27_inf (published infeasible); 96 models.
+
+The matrix for the note (400 models a class, the 96 of I: 51 minutes with
+--procs 2; I's routes through SCIP take 6-11 minutes each):
+  .venv/bin/python tools/crosscheck_classes.py --routes default,presolve0,lazynoop,lazyrow,scip --classes yZLKJIFxBf --models 400 --procs 4 --timelimit 10 --out build/matrix
 """
 import argparse
 import collections
@@ -167,6 +236,7 @@ import json
 import math
 import os
 import random
+import signal
 import subprocess
 import sys
 import time
@@ -177,6 +247,7 @@ import numpy as np
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "module"))
 import crosscheck_models as cm  # noqa: E402
+import crosscheck_matrix as cx  # noqa: E402
 from crosscheck_models import INF, MIN, MAX, Problem, Truth  # noqa: E402
 
 BUILDS = {"alone": str(ROOT / "build" / "measure-site"), "normal": None}
@@ -898,6 +969,7 @@ def gen_random_lp(seed):
 
 class Class:
     objtol = 1e-6
+    timelimit = None    # the class's own TimeLimit, for every --timelimit
 
     def make(self, seed):
         """(model, truth-or-None): truth None means `truth` computes it."""
@@ -911,6 +983,11 @@ class Class:
 
     def judge(self, model, truth, res, env):
         return cm.judge(model, truth, res, self.objtol)
+
+    def agree(self, model, truth, a, b):
+        """Whether two OPTIMAL objectives of the model, from two routes, are
+        one answer (--routes' cross-route check), at the judge's tolerance."""
+        return abs(a - b) <= self.objtol * (1 + max(abs(a), abs(b)))
 
 
 class Linear(Class):
@@ -1065,6 +1142,9 @@ class MultiObjFar(Class):
     def judge(self, model, truth, res, env):
         return level_beaten(cm.judge_multiobj(model, truth, res, self.objtol))
 
+    def agree(self, model, truth, a, b):
+        return True     # ObjVal is one level's: the levels are judged one by one
+
 
 class Parity(Class):
     def make(self, seed):
@@ -1194,6 +1274,11 @@ class TinyMIP(Linear):
     def judge(self, model, truth, res, env):
         return cm.judge_tiny_mip(model, truth, res)
 
+    def agree(self, model, truth, a, b):
+        f = model.data["factor"]
+        cmax = max([abs(c) for c in model.data["base"].obj.values()] or [0.0])
+        return abs(a - b) / f <= 1e-6 * (max(abs(a), abs(b)) / f + cmax)
+
 
 class SmallCosts(Class):
     """Models whose costs are times a small factor (1e-10..1e-4), solved on
@@ -1214,6 +1299,12 @@ class SmallCosts(Class):
 
     def judge(self, model, truth, res, env):
         return level_beaten(self.judge_fn(model, truth, res))
+
+    def agree(self, model, truth, a, b):
+        if model.objs:
+            return True     # several objectives: the levels are judged one by one
+        f = model.data["factor"]
+        return abs(a - b) / f <= 1e-6 * (1 + max(abs(a), abs(b)) / f)
 
 
 class FarGenconstr(Control):
@@ -1312,6 +1403,245 @@ TITLES = {
 
 
 # ---------------------------------------------------------------------------
+# The classes of the route matrix (tests/module/crosscheck_matrix.py): rows
+# lifted by entries of 1e-13..1e-9, costs spanning many orders, MIQPs with
+# open integer columns, public MIP instances beside a column at cost 1.
+
+class LiftedRows(Kinds):
+    def __init__(self):
+        super().__init__(cx.gen_lifted_rows, cm.dropped_entries_oracle)
+
+
+class MixedScale(Class):
+    """Solved with MIPGap and MIPGapAbs 0 (the gap asked is then the
+    objective's rounding); judged in the model's units at 1e-6 of the small
+    part (crosscheck_matrix.judge_mixed_scale)."""
+    env = None
+
+    def make(self, seed):
+        return cx.gen_mixed_scale(seed), None
+
+    def truth(self, model, env):
+        return cx.mixed_scale_oracle(model)
+
+    def solve(self, tx, env, model, timelimit):
+        if MixedScale.env is None:
+            MixedScale.env = tx.Env(params={"OutputFlag": 0, "MIPGapAbs": 0.0})
+        return cm.solve_problem(tx, MixedScale.env, model, timelimit)
+
+    def judge(self, model, truth, res, env):
+        return cx.judge_mixed_scale(model, truth, res)
+
+    def agree(self, model, truth, a, b):
+        tol = cx.mixed_scale_tol(model, truth) if truth.kind == "optimal" else \
+            1e-6 * model.data["spec"]["factor"] * max(abs(c) for c in model.data["base"].obj.values())
+        return abs(a - b) <= 2 * tol + 4e-16 * max(abs(a), abs(b))
+
+
+class OpenMIQP(Kinds):
+    def __init__(self):
+        super().__init__(cx.gen_open_miqp, cx.open_miqp_oracle)
+
+
+INSTANCES = [os.path.expanduser("~/.cache/tavrixpy/public-mips")]
+
+
+class PublicMIPs(Class):
+    """Public MIP instances (--instances), costs times s, a column z at
+    cost 1; MIPGap and MIPGapAbs 0, TimeLimit 60 whatever --timelimit says;
+    judged against the published optimum times s
+    (crosscheck_matrix.judge_instance)."""
+    timelimit = 60.0
+    arrays = {}
+
+    def count(self):
+        return cx.instance_count(INSTANCES[0])
+
+    def make(self, seed):
+        return cx.instance_model(INSTANCES[0], seed), None
+
+    def _arrays(self, model):
+        import tavrixpy as tx
+        key = model["seed"]
+        if key not in self.arrays:
+            self.arrays.clear()
+            self.arrays[key] = cx.instance_arrays(tx, model)
+        return self.arrays[key]
+
+    def truth(self, model, env):
+        return cx.instance_truth(model, self._arrays(model)["modelsense"])
+
+    def solve(self, tx, env, model, timelimit):
+        m, _, _ = cx.build_instance(tx, env, model)
+        try:
+            m.Params.MIPGap = 0.0
+            m.Params.MIPGapAbs = 0.0
+            m.Params.TimeLimit = timelimit
+            m.Params.Threads = 1
+            t0 = time.perf_counter()
+            try:
+                m.optimize()
+            except tx.TavrixError as e:
+                return {"status": "error", "time": time.perf_counter() - t0, "error": str(e), "errno": e.errno}
+            out = {"status": int(m.Status), "time": time.perf_counter() - t0}
+            if m.SolCount > 0:
+                out.update(objval=m.ObjVal, x=m.getAttr("X", m.getVars()))
+            return out
+        finally:
+            m.dispose()
+
+    def judge(self, model, truth, res, env):
+        return cx.judge_instance(model, self._arrays(model), truth, res)
+
+    def agree(self, model, truth, a, b):
+        return abs(a - b) <= 2 * cx.instance_tol(model) + 4e-16 * max(abs(a), abs(b))
+
+
+CLASSES.update({
+    "L": LiftedRows(),
+    "K": MixedScale(),
+    "J": OpenMIQP(),
+    "I": PublicMIPs(),
+})
+TITLES.update({
+    "L": "LP/MILP, rows lifted by entries 1e-13..1e-9",
+    "K": "MIP, costs times 1e-10..1e-6 beside a cost 1",
+    "J": "convex MIQP, open integer y, cost 1e-10..1",
+    "I": "public MIPs, costs times s, z at cost 1",
+})
+
+
+# ---------------------------------------------------------------------------
+# Routes (--routes): each model of a class solved on each route by the
+# normal build.  "default" is the class's own route; the others change
+# every optimize() of the class's solve:
+#   presolve0  Presolve 0
+#   lazynoop   LazyConstraints 1 and a callback (the class's own, or one that
+#              adds nothing): SCIP's lazy route
+#   lazyrow    LazyConstraints 1, one linear row of the model (drawn from the
+#              seed among the rows holding an entry below 1e-6 of the row's
+#              largest and of 1, where there are such, else among all)
+#              taken out and added back by cbLazy at the first MIPSOL
+#              candidate that breaks it by more than 1e-6; not applicable
+#              (n/a) to a model without linear rows
+#   scip       TAVRIX_TEST_ENGINE=SCIP in the solving process's environment
+# The judge sees the class's model as made (with the row).
+
+ROUTE_NAMES = ("default", "presolve0", "lazynoop", "lazyrow", "scip")
+
+
+class NotApplicable(Exception):
+    pass
+
+
+def pick_lazy_row(m, seed):
+    """(constraint, its columns, coefficients, sense, rhs) of the row the
+    lazyrow route moves, or None without linear rows."""
+    rows = []
+    for c in m.getConstrs():
+        if c.Sense not in "<>=":
+            continue
+        r = m.getRow(c)
+        coefs = [r.getCoeff(i) for i in range(r.size())]
+        if not any(coefs):
+            continue
+        rows.append((c, [r.getVar(i) for i in range(r.size())], coefs))
+    if not rows:
+        return None
+    small = [t for t in rows if min(abs(a) for a in t[2] if a) < 1e-6 * max(1.0, max(abs(a) for a in t[2]))]
+    pool = small or rows
+    c, cols, coefs = pool[random.Random(seed * 7919 + 17).randrange(len(pool))]
+    return c, cols, coefs, c.Sense, c.RHS
+
+
+def install_route(tx, route, state):
+    """Wraps Model.optimize for the route; state["active"] turns it on (only
+    the class's solve), state["seed"] names the model."""
+    from tavrixpy import XRV
+    orig = tx.Model.optimize
+    moved = {}
+
+    def run(m, callback):
+        return orig(m) if callback is None else orig(m, callback)
+
+    def optimize(self, callback=None):
+        if not state.get("active"):
+            return run(self, callback)
+        if route == "presolve0":
+            self.Params.Presolve = 0
+        elif route == "lazynoop":
+            self.Params.LazyConstraints = 1
+            if callback is None:
+                callback = lambda model, where: None  # noqa: E731
+        elif route == "lazyrow":
+            # once a model: a second optimize() of it keeps the row out
+            # (the reference held keeps its id from a later model)
+            if moved.get("model") is not self:
+                self.update()
+                pick = pick_lazy_row(self, state["seed"])
+                if pick is None:
+                    raise NotApplicable("no linear row")
+                c, cols, coefs, sense, rhs = pick
+                self.remove(c)
+                self.update()
+                moved.clear()
+                moved.update(model=self, row=(cols, coefs, sense, rhs, []))
+            cols, coefs, sense, rhs, added = moved["row"]
+            user = callback
+            self.Params.LazyConstraints = 1
+
+            def callback(model, where):
+                if user is not None:
+                    user(model, where)
+                if where == XRV.Callback.MIPSOL and not added:
+                    vals = model.cbGetSolution(cols)
+                    act = math.fsum(a * v for a, v in zip(coefs, vals))
+                    if (act - rhs if sense == "<" else rhs - act if sense == ">" else abs(act - rhs)) > 1e-6:
+                        e = tx.LinExpr(coefs, cols)
+                        model.cbLazy(e <= rhs if sense == "<" else e >= rhs if sense == ">" else e == rhs)
+                        added.append(act)
+        return run(self, callback)
+
+    tx.Model.optimize = optimize
+
+
+def certain(res):
+    """A certain verdict of an answer: ("OPTIMAL", value or None),
+    ("INFEASIBLE",), ("UNBOUNDED",), or None."""
+    st = res.get("status")
+    if st == cm.OPTIMAL:
+        return ("OPTIMAL", res.get("objval"))
+    if st == cm.INFEASIBLE:
+        return ("INFEASIBLE",)
+    if st == cm.UNBOUNDED:
+        return ("UNBOUNDED",)
+    return None
+
+
+def cross_faults(c, model, truth, answers):
+    """The routes' certain verdicts in groups that agree (an empty list when
+    they all do): OPTIMAL objectives within the class's tolerance
+    (Class.agree) agree; OPTIMAL, INFEASIBLE and UNBOUNDED never agree with
+    one another.  Each group as "route, route: verdict"."""
+    groups = []
+    for r, res in answers.items():
+        v = certain(res) if res is not None else None
+        if v is None:
+            continue
+        for g in groups:
+            w = g[0][1]
+            if w[0] == v[0] and (v[0] != "OPTIMAL" or None in (v[1], w[1]) or c.agree(model, truth, v[1], w[1])):
+                g.append((r, v))
+                break
+        else:
+            groups.append([(r, v)])
+    if len(groups) < 2:
+        return []
+    return [", ".join(r for r, _ in g) + ": " + g[0][1][0] + ("" if len(g[0][1]) < 2 else f" {g[0][1][1]!r}")
+            for g in groups]
+
+
+# ---------------------------------------------------------------------------
 # Workers
 
 def encode(obj):
@@ -1320,29 +1650,37 @@ def encode(obj):
     return obj
 
 
-def worker_solve(cls, first, count, timelimit, out):
+def worker_solve(cls, first, count, timelimit, out, route=None):
     import tavrixpy as tx
     env = tx.Env(params={"OutputFlag": 0})
     c = CLASSES[cls]
+    state = {}
+    if route not in (None, "default", "scip"):
+        install_route(tx, route, state)
     with open(out, "a") as fh:
         for seed in range(first, first + count):
             with open(out + ".cur", "w") as cur:
                 cur.write(str(seed))
             model, _ = c.make(seed)
+            state.update(active=True, seed=seed)
             try:
-                res = c.solve(tx, env, model, timelimit)
+                res = c.solve(tx, env, model, c.timelimit or timelimit)
+            except NotApplicable as e:
+                res = {"status": "n/a", "error": str(e), "time": 0.0}
             except Exception as e:  # a crash of the module is an answer to report
                 res = {"status": "exception", "error": f"{type(e).__name__}: {e}", "time": 0.0}
+            finally:
+                state["active"] = False
             fh.write(json.dumps({"seed": seed, **res}, default=float) + "\n")
             fh.flush()
 
 
-def worker_judge(cls, first, count, results, out):
+def worker_judge(cls, first, count, names, results, out, cross=False):
     import tavrixpy as tx
     env = tx.Env(params={"OutputFlag": 0})
     c = CLASSES[cls]
-    got = {b: {} for b in BUILDS}
-    for b, path in zip(BUILDS, results):
+    got = {b: {} for b in names}
+    for b, path in zip(names, results):
         with open(path) as fh:
             for line in fh:
                 r = json.loads(line)
@@ -1353,17 +1691,102 @@ def worker_judge(cls, first, count, results, out):
             if truth is None:
                 truth = c.truth(model, env)
             rec = {"seed": seed, "truth": encode(truth)}
-            for b in BUILDS:
+            for b in names:
                 res = got[b].get(seed, {"status": "missing", "time": 0.0})
                 if res["status"] == "hang":
                     v = ("hang", res["error"])
                 elif res["status"] in ("missing", "exception"):
                     v = ("crash", res.get("error", "no answer (the process ended)"))
+                elif res["status"] == "n/a":
+                    v = None
                 else:
                     v = c.judge(model, truth, res, env)
                 rec[b] = {"status": res["status"], "time": res["time"], "verdict": v,
                           "objval": res.get("objval"), "error": res.get("error")}
+            if cross:
+                rec["cross"] = cross_faults(c, model, truth, {b: got[b].get(seed) for b in names})
             fh.write(json.dumps(rec, default=float) + "\n")
+
+
+def ended(rc):
+    if rc is not None and rc < 0:
+        try:
+            return f"process killed by {signal.Signals(-rc).name}"
+        except ValueError:
+            pass
+    return f"process ended with {rc}"
+
+
+def run_solve(cls, first, count, name, site, route, args, outdir):
+    """Solves the chunk's models in worker processes of the build at `site`
+    (None: .venv) on `route` into {cls}-{first}-{name}.jsonl, one line a
+    model as it is answered; a worker that dies or hangs in a model is
+    recorded as such at that model's seed, and a new worker goes on after
+    it."""
+    path = outdir / f"{cls}-{first}-{name}.jsonl"
+    path.unlink(missing_ok=True)
+    env = dict(os.environ)
+    env.pop("PYTHONPATH", None)
+    if site:
+        env["PYTHONPATH"] = site
+    if route is not None:
+        env.pop("TAVRIX_TEST_ENGINE", None)
+        if route == "scip":
+            env["TAVRIX_TEST_ENGINE"] = "SCIP"
+    env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
+    limit = CLASSES[cls].timelimit or args.timelimit
+    nxt = first
+    cur = Path(str(path) + ".cur")
+    # A solve that overruns its time limit by far is ended from here.
+    hang_after = 3 * limit + 60
+    with open(outdir / f"{cls}-{first}-{name}.err", "w") as err:
+        while nxt < first + count:
+            t0 = time.perf_counter()
+            cmd = [PYTHON, __file__, "--worker", "solve", "--classes", cls, "--seed", str(nxt),
+                   "--models", str(first + count - nxt), "--timelimit", str(args.timelimit), "--out", str(path),
+                   "--instances", INSTANCES[0]]
+            if route is not None:
+                cmd += ["--route", route]
+            proc = subprocess.Popen(cmd, env=env, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=err)
+            hung = None
+            while proc.poll() is None:
+                time.sleep(1)
+                try:
+                    since = time.time() - cur.stat().st_mtime
+                except FileNotFoundError:
+                    continue
+                if since > hang_after:
+                    hung = since
+                    proc.kill()
+                    proc.wait()
+            seen = [json.loads(line)["seed"] for line in open(path)] if path.exists() else []
+            nxt = max(seen + [nxt - 1]) + 1
+            if nxt < first + count:
+                # The process died, or hung, in the solve of seed nxt:
+                # recorded, and the run goes on after it.
+                with open(path, "a") as fh:
+                    fh.write(json.dumps({"seed": nxt, "status": "hang" if hung else "exception",
+                                         "time": hung or time.perf_counter() - t0,
+                                         "error": f"no answer after {hung:.0f} s (killed)" if hung else
+                                         ended(proc.returncode)}) + "\n")
+                nxt += 1
+    cur.unlink(missing_ok=True)
+    return path
+
+
+def judge_chunk(cls, first, count, names, paths, args, outdir, out, cross=False):
+    env = dict(os.environ)
+    env.pop("PYTHONPATH", None)
+    env.pop("TAVRIX_TEST_ENGINE", None)
+    env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
+    cmd = [PYTHON, __file__, "--worker", "judge", "--classes", cls, "--seed", str(first), "--models", str(count),
+           "--timelimit", str(args.timelimit), "--runs", *names, "--results", *map(str, paths), "--out", str(out),
+           "--instances", INSTANCES[0]]
+    if cross:
+        cmd.append("--cross")
+    subprocess.run(cmd, env=env, cwd=ROOT, stdout=subprocess.DEVNULL,
+                   stderr=open(outdir / f"{cls}-{first}-judge{'-routes' if cross else ''}.err", "w"), check=True)
+    return out
 
 
 def run_chunk(cls, first, count, args, outdir):
@@ -1373,59 +1796,68 @@ def run_chunk(cls, first, count, args, outdir):
     paths = []
     for b, site in BUILDS.items():
         if args.rejudge:
-            paths.append(str(outdir / f"{cls}-{first}-{b}.jsonl"))
-            continue
-        path = outdir / f"{cls}-{first}-{b}.jsonl"
-        path.unlink(missing_ok=True)
-        env = dict(os.environ)
-        env.pop("PYTHONPATH", None)
-        if site:
-            env["PYTHONPATH"] = site
-        env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
-        nxt = first
-        cur = Path(str(path) + ".cur")
-        # A solve that overruns its time limit by far is ended from here.
-        hang_after = 3 * args.timelimit + 60
-        with open(outdir / f"{cls}-{first}-{b}.err", "w") as err:
-            while nxt < first + count:
-                t0 = time.perf_counter()
-                proc = subprocess.Popen([PYTHON, __file__, "--worker", "solve", "--build", b, "--classes", cls,
-                                         "--seed", str(nxt), "--models", str(first + count - nxt),
-                                         "--timelimit", str(args.timelimit), "--out", str(path)],
-                                        env=env, cwd=ROOT, stdout=subprocess.DEVNULL, stderr=err)
-                hung = None
-                while proc.poll() is None:
-                    time.sleep(1)
-                    try:
-                        since = time.time() - cur.stat().st_mtime
-                    except FileNotFoundError:
-                        continue
-                    if since > hang_after:
-                        hung = since
-                        proc.kill()
-                        proc.wait()
-                seen = [json.loads(line)["seed"] for line in open(path)] if path.exists() else []
-                nxt = max(seen + [nxt - 1]) + 1
-                if nxt < first + count:
-                    # The process died, or hung, in the solve of seed nxt:
-                    # recorded, and the run goes on after it.
-                    with open(path, "a") as fh:
-                        fh.write(json.dumps({"seed": nxt, "status": "hang" if hung else "exception",
-                                             "time": hung or time.perf_counter() - t0,
-                                             "error": f"no answer after {hung:.0f} s (killed)" if hung else
-                                             f"process ended with {proc.returncode}"}) + "\n")
-                    nxt += 1
-        cur.unlink(missing_ok=True)
-        paths.append(str(path))
-    out = outdir / f"{cls}-{first}-judged.jsonl"
-    env = dict(os.environ)
-    env.pop("PYTHONPATH", None)
-    env["TAVRIX_CROSSCHECK_TIMELIMIT"] = str(args.timelimit)
-    subprocess.run([PYTHON, __file__, "--worker", "judge", "--classes", cls, "--seed", str(first),
-                    "--models", str(count), "--timelimit", str(args.timelimit), "--results", *paths,
-                    "--out", str(out)], env=env, cwd=ROOT, stdout=subprocess.DEVNULL,
-                   stderr=open(outdir / f"{cls}-{first}-judge.err", "w"), check=True)
+            paths.append(outdir / f"{cls}-{first}-{b}.jsonl")
+        else:
+            paths.append(run_solve(cls, first, count, b, site, None, args, outdir))
+    judge_chunk(cls, first, count, list(BUILDS), paths, args, outdir, out)
     return cls, first, out
+
+
+def complete(path, first, count, keys=()):
+    """Whether the records file holds every seed of the chunk (each with
+    `keys`)."""
+    if not path.exists():
+        return False
+    seeds = set()
+    for line in open(path):
+        r = json.loads(line)
+        if all(k in r for k in keys):
+            seeds.add(r["seed"])
+    return seeds >= set(range(first, first + count))
+
+
+def run_routes(jobs, routes, args, outdir):
+    """Solves every chunk on every route (a job each), and judges a chunk
+    once its routes are done, with at most --procs processes at a time."""
+    procs = max(1, min(4, args.procs))
+    t0 = time.time()
+    waiting, running, done = {}, {}, 0
+    total = len(jobs) * (len(routes) + 1)
+    with concurrent.futures.ThreadPoolExecutor(procs) as ex:
+        def judge(key):
+            cls, first, count = key
+            out = outdir / f"{cls}-{first}-routes-judged.jsonl"
+            paths = [outdir / f"{cls}-{first}-{r}.jsonl" for r in routes]
+            running[ex.submit(judge_chunk, cls, first, count, list(routes), paths, args, outdir, out, True)] = \
+                (key, "judge")
+
+        for key in jobs:
+            cls, first, count = key
+            if args.resume and complete(outdir / f"{cls}-{first}-routes-judged.jsonl", first, count, routes):
+                done += len(routes) + 1
+                continue
+            waiting[key] = set()
+            for r in routes:
+                path = outdir / f"{cls}-{first}-{r}.jsonl"
+                if args.rejudge or (args.resume and complete(path, first, count)):
+                    done += 1
+                    continue
+                waiting[key].add(r)
+                running[ex.submit(run_solve, cls, first, count, r, None, r, args, outdir)] = (key, r)
+            if not waiting[key]:
+                judge(key)
+        while running:
+            finished, _ = concurrent.futures.wait(list(running), return_when=concurrent.futures.FIRST_COMPLETED)
+            for f in finished:
+                key, what = running.pop(f)
+                f.result()
+                done += 1
+                print(f"[{time.time() - t0:7.0f} s] {done}/{total}: class {key[0]}, seeds {key[1]}.., {what}",
+                      flush=True)
+                if what != "judge":
+                    waiting[key].discard(what)
+                    if not waiting[key]:
+                        judge(key)
 
 
 SHORT = {"OPTIMAL": "OPT", "INFEASIBLE": "INF", "INF_OR_UNBD": "IOU", "UNBOUNDED": "UNB", "TIME_LIMIT": "TL",
@@ -1467,6 +1899,57 @@ def report(recs_by_class, seeds_shown=4):
     return "\n".join(lines + ["", "Examples (seed: what is wrong):"] + details)
 
 
+# Statuses that are honest where the judge finds nothing wrong: limits,
+# SUBOPTIMAL, NUMERIC, and INF_OR_UNBD where the model has no optimum.
+HONEST = {7, 8, 9, 10, 11, 12, 13, 4, 15, 16, 17}
+
+
+def report_routes(recs_by_class, routes, seeds_shown=4):
+    """One row per class and route, and per class the models whose routes
+    gave different certain verdicts."""
+    cols = list(cm.KINDS) + ["crash", "hang", cm.UNCONFIRMED, cm.ORACLE]
+    short = ["beaten", "bad point", "verdict", "IOU w/opt", "crash", "hang", "UNB unconf", "oracle?"]
+    lines = []
+    head = f"{'class':<46} {'route':<9} {'models':>6} {'n/a':>4} " + " ".join(f"{k:>9}" for k in short) + \
+        f" {'refused':>7} {'honest':>6} {'time s':>8}  statuses"
+    lines.append(head)
+    lines.append("-" * (len(head) + 30))
+    details, crosses = [], []
+    for cls in sorted(recs_by_class):
+        recs = recs_by_class[cls]
+        truth = collections.Counter(r["truth"]["kind"] for r in recs)
+        first = True
+        for b in routes:
+            rr = [r for r in recs if b in r]
+            if not rr:
+                continue
+            st = collections.Counter(STATUS.get(r[b]["status"], str(r[b]["status"])) for r in rr)
+            kinds = collections.Counter(r[b]["verdict"][0] for r in rr if r[b]["verdict"])
+            t = sum(r[b]["time"] for r in rr)
+            stat = " ".join(f"{SHORT.get(k, k)} {v}" for k, v in sorted(st.items()))
+            honest = sum(1 for r in rr if r[b]["status"] in HONEST and not r[b]["verdict"])
+            lines.append(f"{(cls + ' ' + TITLES[cls]) if first else '':<46} {b:<9} {len(rr):>6} "
+                         f"{st.get('n/a', 0):>4} " + " ".join(f"{kinds.get(k, 0):>9}" for k in cols)
+                         + f" {st.get('error', 0):>7} {honest:>6} {t:>8.1f}  {stat}")
+            first = False
+            for k in cols:
+                ex = [(r["seed"], r[b]["verdict"][1]) for r in rr if r[b]["verdict"] and r[b]["verdict"][0] == k]
+                if ex:
+                    details.append(f"  {cls} {b:<9} {k} ({len(ex)}): seeds {[s for s, _ in ex[:12]]}")
+                    for s, msg in ex[:seeds_shown]:
+                        details.append(f"      seed {s}: {msg[:300]}")
+        cross = [(r["seed"], r["cross"]) for r in recs if r.get("cross")]
+        lines.append(f"{'':<46} cross-route: {len(cross)} of {len(recs)} models with different certain verdicts"
+                     + (f", seeds {[s for s, _ in cross[:16]]}" if cross else ""))
+        lines.append(f"{'':<46} oracle: " + ", ".join(f"{k} {v}" for k, v in sorted(truth.items())))
+        if cross:
+            crosses.append(f"  {cls} ({len(cross)}): seeds {[s for s, _ in cross[:24]]}")
+            for s, pairs in cross[:seeds_shown]:
+                crosses.append(f"      seed {s}: {' | '.join(pairs)[:400]}")
+    return "\n".join(lines + ["", "Examples (seed: what is wrong):"] + details
+                     + ["", "Cross-route faults (seed: routes whose certain verdicts differ):"] + crosses)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
@@ -1479,30 +1962,62 @@ def main():
     ap.add_argument("--report", action="store_true", help="only print the table of the records in --out")
     ap.add_argument("--resume", action="store_true", help="keep the chunks --out holds complete")
     ap.add_argument("--rejudge", action="store_true", help="judge the answers --out holds again (no solves)")
+    ap.add_argument("--routes", help="comma-separated routes (" + ",".join(ROUTE_NAMES) + "): each model solved on "
+                    "each by the normal build, instead of the two builds on the class's own route")
+    ap.add_argument("--instances", default=INSTANCES[0],
+                    help="folder of class I's public instances and their .solu files (default %(default)s)")
     ap.add_argument("--worker", choices=["solve", "judge"], help=argparse.SUPPRESS)
     ap.add_argument("--build", help=argparse.SUPPRESS)
+    ap.add_argument("--route", help=argparse.SUPPRESS)
+    ap.add_argument("--runs", nargs="*", help=argparse.SUPPRESS)
+    ap.add_argument("--cross", action="store_true", help=argparse.SUPPRESS)
     ap.add_argument("--results", nargs="*", help=argparse.SUPPRESS)
     args = ap.parse_args()
+    INSTANCES[0] = os.path.abspath(os.path.expanduser(args.instances))
     if args.worker == "solve":
-        return worker_solve(args.classes, args.seed, args.models, args.timelimit, args.out)
+        return worker_solve(args.classes, args.seed, args.models, args.timelimit, args.out, args.route)
     if args.worker == "judge":
-        return worker_judge(args.classes, args.seed, args.models, args.results, args.out)
+        return worker_judge(args.classes, args.seed, args.models, args.runs or list(BUILDS), args.results, args.out,
+                            args.cross)
+    routes = None
+    if args.routes:
+        routes = [r.strip() for r in args.routes.split(",") if r.strip()]
+        bad = [r for r in routes if r not in ROUTE_NAMES]
+        if bad:
+            sys.exit(f"unknown routes {bad}: choose from {', '.join(ROUTE_NAMES)}")
+    unknown = [c for c in args.classes if c not in CLASSES]
+    if unknown:
+        sys.exit(f"unknown classes {unknown}")
     outdir = ROOT / args.out
     outdir.mkdir(parents=True, exist_ok=True)
+
+    def models(cls):
+        # a class with a fixed number of models (the instances) has no more
+        n = args.models
+        if hasattr(CLASSES[cls], "count"):
+            n = max(0, min(n, CLASSES[cls].count() - args.seed))
+        return n
+
     if not args.report:
-        if not (ROOT / "build" / "measure-site").is_dir():
+        if routes is None and not (ROOT / "build" / "measure-site").is_dir():
             sys.exit("build/measure-site is missing: run `make measure-build` first")
-        procs = max(1, min(4, args.procs))
-        jobs = [(cls, first, min(args.chunk, args.seed + args.models - first)) for cls in args.classes
-                for first in range(args.seed, args.seed + args.models, args.chunk)]
-        t0 = time.time()
-        with concurrent.futures.ThreadPoolExecutor(procs) as ex:
-            futs = [ex.submit(run_chunk, cls, first, count, args, outdir) for cls, first, count in jobs]
-            for n, f in enumerate(concurrent.futures.as_completed(futs), 1):
-                cls, first, _ = f.result()
-                print(f"[{time.time() - t0:7.0f} s] {n}/{len(jobs)}: class {cls}, seeds {first}..", flush=True)
+        jobs = [(cls, first, min(args.chunk, args.seed + models(cls) - first)) for cls in args.classes
+                for first in range(args.seed, args.seed + models(cls), args.chunk)]
+        if routes is not None:
+            run_routes(jobs, routes, args, outdir)
+        else:
+            procs = max(1, min(4, args.procs))
+            t0 = time.time()
+            with concurrent.futures.ThreadPoolExecutor(procs) as ex:
+                futs = [ex.submit(run_chunk, cls, first, count, args, outdir) for cls, first, count in jobs]
+                for n, f in enumerate(concurrent.futures.as_completed(futs), 1):
+                    cls, first, _ = f.result()
+                    print(f"[{time.time() - t0:7.0f} s] {n}/{len(jobs)}: class {cls}, seeds {first}..", flush=True)
     recs = collections.defaultdict(list)
-    for path in sorted(outdir.glob("*-judged.jsonl")):
+    tail = "-routes-judged.jsonl" if routes is not None else "-judged.jsonl"
+    for path in sorted(outdir.glob("*" + tail)):
+        if routes is None and path.name.endswith("-routes-judged.jsonl"):
+            continue
         cls = path.name.split("-")[0]
         if cls not in args.classes:
             continue
@@ -1511,7 +2026,7 @@ def main():
             continue
         with open(path) as fh:
             recs[cls] += [json.loads(line) for line in fh]
-    print(report(recs))
+    print(report(recs) if routes is None else report_routes(recs, routes))
 
 
 if __name__ == "__main__":
