@@ -132,8 +132,9 @@
 //    when:   an answer with a point (a bound beyond the point's objective
 //            by more than the tolerances is no bound); an OPTIMAL one.
 //    proves: its bound within the gap asked (MIPGap of the objective,
-//            MIPGapAbs, the rounding of its terms; else SUBOPTIMAL), and
-//            the search's resolution (HiGHS closes nodes within its MIP
+//            MIPGapAbs, the rounding of its terms), or within FeasibilityTol
+//            of the objective from a point polished onto its rows (else
+//            SUBOPTIMAL), and the search's resolution (HiGHS closes nodes within its MIP
 //            feasibility tolerance of the incumbent, SCIP within its
 //            epsilon, and an objective SCIP holds through its epigraph row
 //            moves within that row's feasibility tolerance) within that
