@@ -170,6 +170,14 @@ Classes (the columns without a finite bound in each):
      seed with a continuous column pushed towards a bound of 1e10..9.9e14
   q  several objectives whose last level pushes a column to a bound of
      1e10..9.9e14 (gen_multiobj_far): scipy level by level without it
+  S  small convex MIQPs, MIQCPs and QCPs (2..4 columns, bounds about 0,
+     Q = B B^T / n), every other one with all costs pushing towards 0 and
+     every side holding x = 0, so that its optimum is exactly 0
+     (gen_convex_small), at default parameters; oracle: pyscipopt alone
+     (the objective through an epigraph column), 0 where the model is
+     built so; agreement is OPTIMAL within 1e-5 of an optimum of 0 and
+     within the default MIPGap elsewhere (an honest status where pyscipopt
+     is optimal counts in the honest column)
   r  equalities over free integers whose coefficients' gcd does not divide
      the side (infeasible, known exactly), beside ones it divides (scipy);
      routes in turn: plain, with a callback, with a quadratic row
@@ -185,7 +193,7 @@ into .venv by `make bench` from bench/requirements.txt); the others use
 scipy and numpy only.
 
 Run from the repository root after `make build measure-build`:
-  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyZCDEGMNOABFHPQ --timelimit 10
+  .venv/bin/python tools/crosscheck_classes.py --models 2000 --seed 0 --classes abcdefghijklmnopqrstuvwxyZCDEGMNOABFHSPQ --timelimit 10
 
 The route matrix (--routes): every model of a class solved by the normal
 build (`make build` is enough) on each route given, judged by the class's
@@ -965,6 +973,91 @@ def gen_random_lp(seed):
 
 
 # ---------------------------------------------------------------------------
+# (S) small convex nonlinear models near 0, against pyscipopt alone
+
+def gen_convex_small(seed):
+    """A convex MIQP, MIQCP or QCP (seed % 3) of 2..4 columns with bounds
+    about 0 and Q = B B^T / n; on even seeds every cost pushes towards 0 (c_j
+    >= 0 on columns with lb 0, <= 0 on those with ub 0, 0 elsewhere) and
+    every side holds x = 0 with room, so that the optimum is exactly 0."""
+    rng = random.Random(seed)
+    nr = np.random.default_rng(seed)
+    kind = ("MIQP", "MIQCP", "QCP")[seed % 3]
+    zero = seed % 2 == 0
+    n = rng.randint(2, 4)
+    lb = [float(rng.choice([-3, -2, -1, 0])) for _ in range(n)]
+    ub = [float(rng.choice([0, 1, 2, 3])) for _ in range(n)]
+    for j in range(n):
+        if lb[j] == ub[j]:
+            ub[j] = 1.0
+    integ = [kind != "QCP" and rng.random() < 0.5 for _ in range(n)]
+    if kind != "QCP" and not any(integ):
+        integ[rng.randrange(n)] = True
+    cols = [[lb[j], ub[j], "I" if integ[j] else "C"] for j in range(n)]
+    # A point of the model the sides hold with room (0 where the optimum is).
+    anchor = [0.0] * n if zero else [float(rng.randint(int(lb[j]), int(ub[j]))) for j in range(n)]
+
+    def psd():
+        B = nr.normal(0, 1, (n, n))
+        return B @ B.T / n
+
+    def quad_terms(M):
+        return {(i, j): float(M[i, i] if i == j else 2 * M[i, j]) for i in range(n) for j in range(i, n)}
+
+    def quad_at(M, x):
+        return float(np.asarray(x) @ M @ np.asarray(x))
+
+    if zero:
+        obj = {j: float(rng.choice([0, 1, 2, 4]) if lb[j] == 0 else -rng.choice([0, 1, 2, 4]) if ub[j] == 0 else 0)
+               for j in range(n)}
+    else:
+        obj = {j: float(rng.randint(-4, 4)) for j in range(n)}
+    rows = []
+    for _ in range(2):
+        a = {j: float(rng.randint(-3, 3)) for j in range(n)}
+        rows.append((a, "<", sum(a[j] * anchor[j] for j in range(n)) + rng.randint(1, 6)))
+    qrows = []
+    if kind != "MIQP":
+        for _ in range(rng.randint(1, 2)):
+            P = psd()
+            q = {j: float(rng.randint(-2, 2)) for j in range(n)}
+            rhs = quad_at(P, anchor) + sum(q[j] * anchor[j] for j in range(n)) + rng.choice([1.0, 5.0, 10.0])
+            qrows.append((quad_terms(P), q, "<", rhs))
+    prob = Problem(cols, rows, obj, MIN, qobj=quad_terms(psd()), qrows=qrows)
+    prob.data = dict(kind=kind, zero=zero)
+    return prob
+
+
+def pyscipopt_alone(prob):
+    """pyscipopt 6.3 alone over the model (its quadratic objective through
+    an epigraph column, as SCIP takes it): Truth "optimal" at its optimum
+    (exact, 0, where the model is built with its optimum at 0), else what
+    it says."""
+    import pyscipopt as ps
+    m = ps.Model()
+    m.hideOutput()
+    m.setParam("limits/time", 60)
+    x = [m.addVar(lb=lb, ub=ub, vtype="I" if t == "I" else "C") for lb, ub, t in prob.cols]
+    for coefs, s, b in prob.rows:
+        m.addCons(ps.quicksum(a * x[j] for j, a in coefs.items()) <= b)
+    for q, a, s, r in prob.qrows:
+        m.addCons(ps.quicksum(v * x[i] * x[j] for (i, j), v in q.items())
+                  + ps.quicksum(c * x[j] for j, c in a.items()) <= r)
+    t = m.addVar(lb=None, ub=None)
+    m.addCons(ps.quicksum(v * x[i] * x[j] for (i, j), v in prob.qobj.items())
+              + ps.quicksum(c * x[j] for j, c in prob.obj.items()) <= t)
+    m.setObjective(t, "minimize")
+    m.optimize()
+    st = m.getStatus()
+    if st != "optimal":
+        return Truth({"infeasible": "infeasible", "unbounded": "unbounded"}.get(st, "unknown"), note=f"pyscipopt {st}")
+    point = [m.getVal(v) for v in x]
+    if prob.data["zero"]:
+        return Truth("optimal", value=0.0, point=[0.0] * len(x), note=f"0 by construction; pyscipopt {m.getObjVal()!r}")
+    return Truth("optimal", value=m.getObjVal(), point=point, exact=False, note="pyscipopt")
+
+
+# ---------------------------------------------------------------------------
 # The classes
 
 class Class:
@@ -1318,6 +1411,46 @@ class FarGenconstr(Control):
         return ("c", ((cols,) + tuple(model[1:]), exact, route, quad)), None
 
 
+class ConvexSmall(Class):
+    """gen_convex_small at default parameters (MIPGap 1e-4, MIPGapAbs
+    1e-10); right where OPTIMAL within 1e-5 of an optimum of 0 and within
+    the default MIPGap of pyscipopt's elsewhere.  An answer that is not
+    OPTIMAL where pyscipopt's is counts as honest: the class agrees on
+    every model where that column and the wrong ones are 0."""
+
+    def judge(self, model, truth, res, env):
+        return cm.judge(model, truth, res, 1e-5 if model.data["zero"] else 1e-4)
+
+    def make(self, seed):
+        return gen_convex_small(seed), None
+
+    def truth(self, model, env):
+        return pyscipopt_alone(model)
+
+    def solve(self, tx, env, prob, timelimit):
+        m = tx.Model(env=env)
+        x = [m.addVar(lb=lb, ub=ub, vtype=tx.XRV.INTEGER if t == "I" else tx.XRV.CONTINUOUS) for lb, ub, t in prob.cols]
+        for coefs, s, b in prob.rows:
+            m.addConstr(tx.quicksum(a * x[j] for j, a in coefs.items()) <= b)
+        for q, a, s, r in prob.qrows:
+            m.addQConstr(tx.quicksum(v * x[i] * x[j] for (i, j), v in q.items())
+                         + tx.quicksum(c * x[j] for j, c in a.items()) <= r)
+        m.setObjective(tx.quicksum(v * x[i] * x[j] for (i, j), v in prob.qobj.items())
+                       + tx.quicksum(c * x[j] for j, c in prob.obj.items()), tx.XRV.MINIMIZE)
+        m.Params.TimeLimit = timelimit
+        m.Params.Threads = 1
+        t0 = time.perf_counter()
+        try:
+            m.optimize()
+        except tx.TavrixError as e:
+            return {"status": "error", "time": time.perf_counter() - t0, "error": str(e)}
+        out = {"status": int(m.Status), "time": time.perf_counter() - t0}
+        if m.SolCount > 0:
+            out.update(objval=m.ObjVal, x=[v.X for v in x])
+        m.dispose()
+        return out
+
+
 CLASSES = {
     "a": Linear(gen_portfolio, portfolio_oracle, 1e-5),
     "b": Linear(gen_pooling, pooling_oracle, 1e-5),
@@ -1349,6 +1482,7 @@ CLASSES = {
     "H": Kinds(cm.gen_large_cancel, cm.large_dual_oracle),
     "B": Linear(cm.gen_tiny_int_costs, cm.tiny_int_costs_oracle),
     "F": TinyMIP(),
+    "S": ConvexSmall(),
     "P": SmallCosts(cm.gen_pwl_small, cm.pwl_small_oracle, cm.judge_pwl_small),
     "Q": SmallCosts(cm.gen_multiobj_small, cm.multiobj_small_oracle, cm.judge_multiobj_small),
     "C": FarGenconstr(),
@@ -1390,6 +1524,7 @@ TITLES = {
     "H": "LP/MILP, free chains, costs 1e3..3e7 cancel",
     "B": "MILP, costs below 1e-6 on integer columns",
     "F": "MIP, every cost below 1e-6",
+    "S": "convex MIQP/MIQCP/QCP near 0 vs pyscipopt",
     "P": "PWL objective terms, costs times 1e-10..1e-4",
     "Q": "several objectives, costs times 1e-10..1e-4",
     "C": "c with open bounds at 1e10..9.9e14",
@@ -1954,7 +2089,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--models", type=int, default=200, help="models per class")
     ap.add_argument("--seed", type=int, default=0, help="first seed")
-    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyZCDEGMNOABFHPQ")
+    ap.add_argument("--classes", default="abcdefghijklmnopqrstuvwxyZCDEGMNOABFHSPQ")
     ap.add_argument("--timelimit", type=float, default=10.0, help="TimeLimit of each solve")
     ap.add_argument("--procs", type=int, default=4, help="parallel processes (at most 4)")
     ap.add_argument("--chunk", type=int, default=250, help="models per worker process")

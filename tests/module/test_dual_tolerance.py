@@ -234,8 +234,16 @@ def test_a_milp_unbounded_along_far_columns_tied_by_an_equation(m, tmp_path):
     m.addConstr(1.05e6 * y - f3 <= 0)
     m.addConstr(0.53 * f1 - 0.85 * f2 == 0)
     m.addConstr(-2 * y + 3 * x5 <= 1.5)
-    m.setObjective(y - 5.99e-10 * f1 + 3.76e-10 * f2 + 7.9e-10 * f3 + x4 - 3 * x5)
-    text = solve_logged(m, tmp_path, MIPGap=1e-9)
+    # w's cost of 4e6, which a row holds, keeps the tiny costs from being
+    # lifted into what the engine resolves (model_scale.h,
+    # kLiftedCostCeiling): the engine meets them at its tolerances.
+    w = m.addVar(ub=1)
+    m.addConstr(w + y >= 0)
+    m.setObjective(y - 5.99e-10 * f1 + 3.76e-10 * f2 + 7.9e-10 * f3 + x4 - 3 * x5 + 4e6 * w)
+    # (At MIPGap 1e-6 the gap asked is within the engine's resolution; at
+    # 1e-9 it is not, and the model is solved again at a scale where the
+    # costs count, which finds it unbounded before this check.)
+    text = solve_logged(m, tmp_path, MIPGap=1e-6)
     assert m.Status == XRV.UNBOUNDED
     assert "the LP with its integer columns fixed has an improving ray" in text
 
@@ -286,7 +294,11 @@ def test_a_rest_below_the_tightest_tolerance_solved_without_presolve(m, tmp_path
     y = m.addVar(ub=2, vtype=XRV.INTEGER)
     m.addConstr(x0 - 0.296 * x1 == 1)
     m.addConstr(-x0 - x1 - 3.04e8 * y <= 4.61e8)
-    m.setObjective(6.756756758040541 * x0 - 2 * x1 + 0.0267 * y)
+    # w's cost of 4e6, which a row holds, keeps the rest from being lifted
+    # into what the engine resolves (model_scale.h, kLiftedCostCeiling).
+    w = m.addVar(ub=1)
+    m.addConstr(w + y >= 0)
+    m.setObjective(6.756756758040541 * x0 - 2 * x1 + 0.0267 * y + 4e6 * w)
     text = solve_logged(m, tmp_path)
     assert "Costs below what the engine's tolerances resolve: solved without presolve" in text
     assert m.Status == XRV.OPTIMAL

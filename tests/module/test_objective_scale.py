@@ -76,7 +76,7 @@ def test_an_lp_with_every_cost_below_the_tolerances(env, engine, tmp_path):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(ref.ObjVal * 1e-8, rel=1e-9)
     if engine.name == "HiGHS":
-        assert "Costs that decide the answer all below 0.001: the engine solves the objective times" in text
+        assert "Costs that decide the answer below 0.001: the engine solves the objective times" in text
         # Duals and reduced costs in the model's units.
         assert m.Pi == pytest.approx([p * 1e-8 for p in ref.Pi], rel=1e-6, abs=1e-20)
         rc = [v.RC for v in x.values()]
@@ -176,8 +176,14 @@ def test_tiny_costs_beside_a_cost_of_1(env, engine, form, tmp_path):
     x, z = pinned_cover(m, 0, form)
     text = solve_logged(m, tmp_path)
     # z's cost decides nothing: the scale comes from the cover's costs at
-    # once; the penalty's keeps it at 1 for the first solve.
-    assert ("Costs that decide the answer all below 0.001" in text.split("solving again")[0]) == (form != "penalty")
+    # once.  The penalty's keeps it at 1 for the search's root (the cover's
+    # costs move the objective by 1e-7 at most, which the engine resolves):
+    # its bound and incumbent then show the gap finer than the engine's
+    # resolution, and the objective is scaled to fit it.
+    first = text.split("solving again")[0]
+    assert ("Costs that decide the answer below 0.001" in first) == (form != "penalty")
+    if form == "penalty":
+        assert "solving again with the objective times" in text
     assert m.Status == XRV.OPTIMAL
     gap = max(m.Params.MIPGapAbs, m.Params.MIPGap * abs(optimum))
     assert m.ObjVal == pytest.approx(optimum, abs=gap)
@@ -437,3 +443,135 @@ def test_an_optimum_of_0_the_search_resolves_needs_no_second_solve(m, tmp_path, 
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == 0.0
     assert "closes nodes within" not in text
+
+
+# ---------------------------------------------------------------------------
+# The engine's resolution against the gap asked: HiGHS closes a node within
+# 1e-6 of its incumbent, SCIP within its epsilon (and an objective it holds
+# through its epigraph row moves within that row's feasibility tolerance).
+# Where the gap asked (MIPGap of the objective, MIPGapAbs, the rounding of
+# the objective's terms) is finer, the engine gets its objective at a scale
+# that resolves it.
+
+INSTANCES = __import__("pathlib").Path(__file__).resolve().parents[1] / "data" / "instances"
+
+
+@pytest.mark.parametrize("seed", [2, 24, 31, 34, 54])
+def test_near_ties_at_gaps_0_are_exact(env, seed):
+    # Set covers of 14 binaries with costs 1..5 plus perturbations of at most
+    # 3e-7: HiGHS answered each OPTIMAL 1e-9 to 6.6e-7 above the optimum,
+    # four with ObjBound above it, under an allowance of FeasibilityTol
+    # times the objective.  The optimum by enumerating all 2^14 points.
+    import itertools
+
+    import numpy as np
+    n, rows = 14, 12
+    rnd = random.Random(seed)
+    A = np.zeros((rows, n))
+    for i in range(rows):
+        for j in rnd.sample(range(n), 3):
+            A[i, j] = 1
+    c = np.array([rnd.randint(1, 5) + rnd.uniform(-3e-7, 3e-7) for _ in range(n)])
+    pts = np.array(list(itertools.product([0, 1], repeat=n)), dtype=float)
+    best = float((pts[(pts @ A.T >= 1).all(axis=1)] @ c).min())
+    m = tp.Model(env=env)
+    x = m.addMVar(n, vtype="B")
+    m.addConstr(A @ x >= 1)
+    m.setObjective(c @ x)
+    m.Params.MIPGap = 0
+    m.Params.MIPGapAbs = 0
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-12)
+    assert m.ObjBound <= best * (1 + 1e-12)
+
+
+# Convex models whose optimum is exactly 0 (every cost pushes towards 0,
+# Q is positive semidefinite, x = 0 meets every row): SCIP's bound of
+# -1.1e-9 beside the objective 0, and a point at 3.16e-7 that its epigraph
+# row's tolerance let pass, were SUBOPTIMAL under MIPGapAbs 1e-10.
+ZERO_OPTIMA = {
+    "MIQCP": dict(lb=[-1.0, 0.0, 0.0], ub=[2.0, 2.0, 3.0], integer=[], c=[0.0, 1.0, 4.0],
+                  Q=[[0.0916, 0.1425, -0.0618], [0.1425, 2.4077, 0.7633], [-0.0618, 0.7633, 0.3798]],
+                  rows=[([3.0, 2.0, 2.0], 6.0), ([1.0, 0.0, 3.0], 4.0)],
+                  qrows=[([[0.106, 0.0186, -0.0387], [0.0186, 1.2836, 0.1895], [-0.0387, 0.1895, 1.0629]],
+                          [-2.0, 0.0, 2.0], 10.0)]),
+    "MIQP": dict(lb=[-3.0, 0.0, -2.0], ub=[1.0, 2.0, 0.0], integer=[0], c=[0.0, 1.0, -2.0],
+                 Q=[[0.9020, 0.0600, -0.4599], [0.0600, 0.1476, 0.0265], [-0.4599, 0.0265, 1.4486]],
+                 rows=[([2.0, 0.0, -3.0], 2.0), ([3.0, -2.0, -2.0], 2.0)], qrows=[]),
+}
+
+
+@pytest.mark.parametrize("kind", list(ZERO_OPTIMA))
+def test_a_convex_optimum_of_0_is_optimal(env, kind):
+    d = ZERO_OPTIMA[kind]
+    m = tp.Model(env=env)
+    n = len(d["lb"])
+    x = [m.addVar(lb=d["lb"][j], ub=d["ub"][j], vtype=XRV.INTEGER if j in d["integer"] else XRV.CONTINUOUS)
+         for j in range(n)]
+    for a, b in d["rows"]:
+        m.addConstr(tp.quicksum(a[j] * x[j] for j in range(n)) <= b)
+    for P, q, r in d["qrows"]:
+        m.addQConstr(tp.quicksum(P[i][j] * x[i] * x[j] for i in range(n) for j in range(n))
+                     + tp.quicksum(q[j] * x[j] for j in range(n)) <= r)
+    m.setObjective(tp.quicksum(d["Q"][i][j] * x[i] * x[j] for i in range(n) for j in range(n))
+                   + tp.quicksum(d["c"][j] * x[j] for j in range(n)))
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.0, abs=1e-10)
+    if kind == "MIQP":
+        assert -1e-10 <= m.ObjBound <= 1e-10
+
+
+@pytest.mark.parametrize("name, optimum, runs", [("egout.mps", 568.1007, 2), ("flugpl.mps", 1201500, 1)])
+def test_a_small_optimum_is_scaled_for_at_the_root(tmp_path, env, name, optimum, runs):
+    # Each with the constant that puts its optimum at 1e-3: the gap asked,
+    # 1e-7, is finer than HiGHS's 1e-6.  egout: the search's root bound and
+    # first incumbent show it, and the run stops there to be made once at
+    # the scale that fits (a second full solve after the first restarted
+    # ten times on lotsize).  flugpl: its objective moves in steps of 30
+    # (its overtime columns, continuous, are whole at an optimum: each is
+    # capped by rows over integer columns), which the engine resolves.
+    m = tp.read(str(INSTANCES / name), env=env)
+    m.ObjCon = -optimum + 1e-3
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1e-3, abs=1e-7)
+    assert m.ObjBound <= m.ObjVal and m.ObjVal - m.ObjBound <= 1e-4 * m.ObjVal
+    assert 1 + text.count("solving again") == runs
+    if runs == 2:
+        assert "more than the least gap an answer between its bound and its incumbent may be asked" in text
+
+
+def test_small_costs_beside_a_penalty_that_relaxes_a_row(env):
+    # 2122.lp with its costs times 1e-6, and z in [0, 1] of cost 1 that
+    # relaxes row 24: with the scale from z's cost the engine's search left
+    # the other costs unresolved and answered -0.187662351 with ObjBound
+    # -0.187651175, below the model's optimal point (2122's own, at z = 0)
+    # of -0.187612944.  The small costs are lifted as far as z's allows.
+    m = tp.read(str(INSTANCES / "2122.lp"), env=env)
+    for v in m.getVars():
+        v.Obj = v.Obj * 1e-6
+    m.ObjCon = m.ObjCon * 1e-6
+    row = m.getConstrs()[24]
+    z = m.addVar(ub=1.0, obj=-1.0, column=tp.Column([-1.0], [row]))
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    best = -0.187612944194
+    assert m.ObjBound >= best * (1 - 1e-9)
+    assert m.ObjVal >= m.ObjBound - 1e-4 * abs(m.ObjBound)
+
+
+def test_an_unbounded_miqp_with_a_tiny_cost(env):
+    # min c y + z + 1000 z^2 over integer y >= -2 in no row: unbounded at any
+    # c < 0.  At c = -2.82e-10 SCIP took the cost for zero, bounded the
+    # objective at -3 beside its own point at -14.96 (y = 2e12), and that
+    # bound moved onto the point made it OPTIMAL.
+    for c in (-2.82e-10, -1e-6):
+        m = tp.Model(env=env)
+        y = m.addVar(lb=-2, vtype=XRV.INTEGER)
+        z = m.addVar(lb=-3, ub=3)
+        m.setObjective(c * y + z + 1000 * z * z)
+        m.Params.TimeLimit = 20
+        m.optimize()
+        assert m.Status == XRV.UNBOUNDED, c

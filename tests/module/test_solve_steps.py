@@ -60,6 +60,7 @@ ACTS = {
     "points at infinity": r"at_infinity",
     "MIP verdict settling": r"settle_mip_verdict\(",
     "QP ray proof, else hand-over": r"continuous_qp|qp_descent_ray\(",
+    "resolution watch": r"ResolutionWatch::look\(",
     "engine failure": r"XRV_NUMERIC|Next::Failed",
     "unchecked UNBOUNDED marked": r"unbounded_unchecked =",
     "Farkas certificate": r"check_farkas\(",

@@ -10,14 +10,17 @@
 #include "solve/units/genconstr_sink.h"
 #include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
+#include "solve/model_kind.h"
 #include "solve/model_scale.h"
 #include "solve/open_columns.h"
+#include "solve/resolution_watch.h"
 #include "solve/verdict.h"
 #include "store/activities.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace xrv {
 
@@ -101,7 +104,32 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   } restore{ctx, cb};
 
   const size_t lazy_before = ctx.lazy_constraints().size();
-  EngineOutcome out = run(store, env, r, v);
+  // HiGHS's search is watched for a gap asked finer than it resolves
+  // (resolution_watch.h), and stopped once its root bound and first
+  // incumbent show it, to be made again at the scale that fits.
+  std::unique_ptr<ResolutionWatch> watch;
+  if (plan.engine == Engine::HiGHS && std::isnan(v.obj_scale) && !v.fix)
+    watch = std::make_unique<ResolutionWatch>(job.env, store, r);
+  EngineOutcome out;
+  {
+    ResolutionWatch *outer = ctx.resolution_watch;
+    ctx.resolution_watch = watch.get();
+    out = run(store, env, r, v);
+    ctx.resolution_watch = outer;
+  }
+  if (watch && watch->fired() && !ctx.stopping() && ctx.time_left() > 0.0) {
+    ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the least gap an answer between its "
+                   "bound and its incumbent may be asked (%.1e): solving again with the objective times %g\n",
+                   engine_name(plan.engine), watch->resolution(), watch->gap(), watch->scale_to()));
+    Variant again = v;
+    again.obj_scale = watch->scale_to();
+    const double iters = r.itercount, nodes = r.nodecount;
+    out = run(store, env, r, again);
+    r.itercount += iters;
+    r.nodecount += nodes;
+  } else if (watch && watch->fired() && r.status == XRV_INTERRUPTED && !ctx.stopping()) {
+    r.status = XRV_TIME_LIMIT;  // stopped for the scale, with no time left to solve at it
+  }
   // step: engine failure
   // 0. HiGHS without a verdict at its own dual tolerance, tighter than
   // OptimalityTol: once more at OptimalityTol (its simplex without presolve
@@ -755,53 +783,221 @@ double EngineSolve::gap_allowed(double obj, double bound, const double *x) const
   return xrv::gap_allowed(job.env, *job.store, obj, bound, x);
 }
 
+double EngineSolve::gap_asked(double obj, double bound, const double *x) const {
+  return xrv::gap_asked(job.env, *job.store, obj, bound, x, engine_rounding(plan.engine));
+}
+
 double EngineSolve::objective_tolerance(double obj) const {
   return xrv::objective_tolerance(job.env, *job.store, obj);
+}
+
+double EngineSolve::tangent_bound(const ModelStore &store, const std::vector<double> &x) {
+  const int n = store.numvars(), sense = ctx.sense;
+  const double none = -sense * XRV_INFINITY;
+  std::string why;
+  if (store.qobj.size() == 0 || !store.pwlobj.empty() || (int)x.size() < n || store.numgenconstrs() > 0 ||
+      objective_convexity(store, 0.0, &why) != 0)
+    return none;
+  ModelStore d = store;
+  d.flush_column_entries();
+  // The objective's gradient at x.
+  std::vector<double> g(store.obj.begin(), store.obj.end());
+  g.resize((size_t)n, 0.0);
+  const QuadTerms &q = store.qobj;
+  for (size_t k = 0; k < q.size(); ++k) {
+    g[(size_t)q.row[k]] += q.val[k] * x[(size_t)q.col[k]];
+    g[(size_t)q.col[k]] += q.val[k] * x[(size_t)q.row[k]];
+  }
+  // Convex quadratic rows by their tangents at x (each holds the row's
+  // points), the others left out.
+  std::vector<int> ind;
+  std::vector<double> val;
+  for (int i = 0; i < store.numqconstrs(); ++i) {
+    const QConstrData &c = store.qconstrs[(size_t)i];
+    if (qconstr_convexity(store, i, 0.0, &why) != 0) continue;
+    std::vector<double> grad((size_t)n, 0.0);
+    double at = 0.0;
+    for (size_t k = 0; k < c.lind.size(); ++k) {
+      grad[(size_t)c.lind[k]] += c.lval[k];
+      at += c.lval[k] * x[(size_t)c.lind[k]];
+    }
+    for (size_t k = 0; k < c.q.size(); ++k) {
+      const int a = c.q.row[k], b = c.q.col[k];
+      grad[(size_t)a] += c.q.val[k] * x[(size_t)b];
+      grad[(size_t)b] += c.q.val[k] * x[(size_t)a];
+      at += c.q.val[k] * x[(size_t)a] * x[(size_t)b];
+    }
+    ind.clear();
+    val.clear();
+    double shift = 0.0;
+    for (int j = 0; j < n; ++j)
+      if (grad[(size_t)j] != 0.0) {
+        ind.push_back(j);
+        val.push_back(grad[(size_t)j]);
+        shift += grad[(size_t)j] * x[(size_t)j];
+      }
+    d.append_row((int)ind.size(), ind.data(), val.data(), c.sense, c.rhs - at + shift, nullptr);
+  }
+  d.qconstrs.clear();
+  d.qcnames = NameList();
+  d.sos.clear();
+  d.qobj = QuadTerms();
+  d.objcon = 0.0;
+  d.obj = g;
+  d.start.clear();
+  d.vbasis.clear();
+  d.cbasis.clear();
+  for (int j = 0; j < n; ++j) {
+    double lo, up;
+    store.value_range(j, &lo, &up);
+    d.lb[(size_t)j] = lo;
+    d.ub[(size_t)j] = up;
+    d.vtype[(size_t)j] = XRV_CONTINUOUS;
+  }
+  const ParamIds &P = param_ids();
+  XRVenv quiet(job.env->params);
+  quiet.params.num[P.OutputFlag] = 0;
+  Plan lp;
+  lp.kind = model_kind(d);
+  SolveResult dr;
+  if (highs_solve_derived(job, d, quiet, lp, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL ||
+      !dr.has_dual)
+    return none;
+  const double lin = safe_dual_bound(d, sense, dr.pi);
+  if (!(std::fabs(lin) < XRV_INFINITY)) return none;
+  double shift = 0.0;
+  for (int j = 0; j < n; ++j) shift += g[(size_t)j] * x[(size_t)j];
+  return ctx.objective_of(x.data()) - shift + lin;
+}
+
+bool EngineSolve::tangent_proves(const ModelStore &store, SolveResult &r) {
+  // A convex quadratic objective's tangent at the answer, or at the point
+  // the answer stands for (its values within the feasibility tolerance of
+  // 0 at 0, its integers rounded), may bound it there (tangent_bound): the
+  // bound then holds whatever the search resolved.
+  const int sense = ctx.sense;
+  if (store.qobj.size() == 0 || ctx.stopping() || r.solcount == 0 || (int)r.x.size() < store.numvars() ||
+      !(std::fabs(r.objval) < XRV_INFINITY))
+    return false;
+  std::vector<double> at = r.x;
+  for (int j = 0; j < store.numvars(); ++j) {
+    double &xj = at[(size_t)j];
+    if (integral(store.vtype[(size_t)j])) xj = std::round(xj);
+    else if (std::fabs(xj) <= tol.feas) xj = 0.0;
+  }
+  const bool other = at != r.x && !miss(at.data());
+  for (const std::vector<double> *p : {&r.x, other ? &at : nullptr}) {
+    if (!p) continue;
+    const double obj = ctx.objective_of(p->data());
+    if (sense * (obj - r.objval) > objective_tolerance(r.objval)) continue;
+    const double tb = tangent_bound(store, *p);
+    if (!(std::fabs(tb) < XRV_INFINITY) || sense * (obj - tb) > gap_allowed(obj, tb, p->data()) * (1 + 1e-9))
+      continue;
+    ctx.log(format("The objective's tangent at %s bounds it at %.10g: the answer is proven\n",
+                   p == &r.x ? "the answer" : "the point the answer stands for", tb));
+    if (p != &r.x) {
+      r.x = *p;
+      r.objval = obj;
+      if (!r.pool.empty()) r.pool[0] = r.x, r.poolobj[0] = obj;
+    }
+    r.objbound = r.objboundc = sense * (tb - r.objval) > 0 ? r.objval : tb;
+    r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
+    r.status = XRV_OPTIMAL;
+    return true;
+  }
+  return false;
 }
 
 bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   const int sense = ctx.sense;
   if (!(std::fabs(r.objval) < XRV_INFINITY)) return true;
-  // A bound beyond a feasible point's objective is no bound.
-  if (sense * (r.objbound - r.objval) > 0) r.objbound = r.objboundc = r.objval;
+  // A bound beyond a feasible point's objective within the tolerances is
+  // met there; further beyond, it is no bound (SCIP, taking a cost of
+  // -2.8e-10 for zero, bounded an unbounded MIQP at -3 beside its own point
+  // at -14.96, and that bound moved to the point made it OPTIMAL).
+  if (sense * (r.objbound - r.objval) > objective_tolerance(r.objval)) {
+    ctx.log(format("%s bounds the objective at %.10g, beyond its own point's %.10g: no bound is taken\n",
+                   engine_name(plan.engine), r.objbound, r.objval));
+    r.objbound = r.objboundc = -sense * XRV_INFINITY;
+  } else if (sense * (r.objbound - r.objval) > 0) {
+    r.objbound = r.objboundc = r.objval;
+  }
   r.mipgap = r.is_mip || plan.engine == Engine::SCIP ? SolveResult::gap_of(r.objval, r.objbound) : 0.0;
   if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return true;
   const double diff = std::fabs(r.objval - r.objbound);
-  const double allowed = gap_allowed(r.objval, r.objbound, r.x.size() >= store.obj.size() ? r.x.data() : nullptr);
+  const double *at = r.x.size() >= store.obj.size() ? r.x.data() : nullptr;
+  const double allowed = gap_allowed(r.objval, r.objbound, at), asked = gap_asked(r.objval, r.objbound, at);
   // The engine's search closes a node whose bound lies within its objective
   // resolution of the incumbent's objective: its bound holds to that much
   // only, and a better point may lie there (over costs of 1e-9 beside a
   // penalty of 1 in a row, HiGHS called set covers optimal at ten times
-  // their optimum with that bound).  Unless the objective moves in steps
-  // beyond it, or the costs over the columns' ranges bound it within the
-  // gap, the engine must resolve the gap: solved again with its objective
-  // scaled up so that it does, as far as the costs allow; else the answer
-  // is no proven optimum.
+  // their optimum with that bound; at MIPGap 0, set covers with costs
+  // 1..5 perturbed by 3e-7 above it, the bound too).  Unless the objective
+  // moves in steps beyond it, or the costs over the columns' ranges bound
+  // it within the gap, the engine must resolve the gap asked: solved again
+  // with its objective scaled up so that it does, as far as the costs
+  // allow; else the answer is no proven optimum.
   const double res = r.obj_scale > 0 ? r.obj_resolution / r.obj_scale : 0.0;
   const double floor = objective_floor(store);
-  const bool floor_proves = std::fabs(floor) < XRV_INFINITY && sense * (r.objval - floor) <= allowed * (1 + 1e-9);
-  const bool blurred = res > allowed && !floor_proves && !(objective_step(store) > 2 * res);
+  const bool floor_proves = std::fabs(floor) < XRV_INFINITY && sense * (r.objval - floor) <= asked * (1 + 1e-9);
+  const bool blurred = res > asked && !floor_proves && !(objective_step(store) > 2 * res);
   if (diff <= allowed * (1 + 1e-9) && !blurred) return true;
-  if (blurred && diff <= res * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() && ctx.time_left() > 0.0) {
-    const double limit = largest_objective_scale(store);
-    double scale = limit;
-    if (allowed > 0.0) {
-      int e = 0;
-      std::frexp(100 * res / allowed, &e);
-      scale = std::min(limit, std::ldexp(r.obj_scale, e));
-    }
+  if (tangent_proves(store, r)) return true;
+  if (blurred && diff <= std::max(res, allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
+      ctx.time_left() > 0.0) {
+    const double scale =
+        fitting_objective_scale(r.obj_scale, res, asked, largest_objective_scale(store), kResolutionMargin);
     if (scale > r.obj_scale) {
       ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the gap allows at the objective "
                      "%.10e: solving again with the objective times %g\n",
                      engine_name(plan.engine), res, r.objval, scale));
-      ModelStore from = store;
-      from.start = r.x;
+      // A fresh solve: started from the first answer's point, HiGHS
+      // restarted ten times on lotsize (four times as long as a cold run),
+      // and SCIP took a point 1e-8 outside a bound that the larger scale
+      // made worth 6.5e-4 for its optimum.
+      // It gets a budget of nodes: SCIP's cuts leave an objective held by
+      // its epigraph row apart from its bound by what their least efficacy
+      // allows, and at a finer gap it branched without end (a convex QP of
+      // one column, min 64 (z + 1000 z^2): no end in 40,000 nodes).
       Variant again = v;
       again.obj_scale = scale;
+      again.node_limit = std::min(v.node_limit, std::max(1000.0, 3 * r.nodecount));
       SolveResult r2;
       r2.is_mip = r.is_mip;
-      const EngineOutcome o = solve(from, r2, again, voice);
+      const EngineOutcome o = solve(store, r2, again, voice);
+      if (o.answered() && r2.status == XRV_NODE_LIMIT && r2.nodecount < job.env->getd(param_ids().NodeLimit) &&
+          !ctx.stopping()) {
+        ctx.log("The search at that scale ran out of its budget of nodes: reported as suboptimal\n");
+        r2.status = XRV_SUBOPTIMAL;
+      }
+      // Not proven there either: the objective's tangent at its point may.
+      if (o.answered() && r2.status != XRV_OPTIMAL && r2.status != XRV_UNBOUNDED) (void)tangent_proves(store, r2);
+      // At a scale where the costs count, the model may show itself
+      // unbounded (a verdict the driver proves where the engine did not).
+      if (o.answered() && r2.status == XRV_UNBOUNDED) {
+        r2.itercount += r.itercount;
+        r2.nodecount += r.nodecount;
+        r = std::move(r2);
+        return true;
+      }
       if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars()) {
+        // The first answer's point, where it beats the second's (and a
+        // bound of the second it beats beyond the tolerances is none).
+        if (sense * (r.objval - r2.objval) < -objective_tolerance(r2.objval) && !miss(r.x.data())) {
+          if (sense * (r2.objbound - r.objval) > objective_tolerance(r.objval)) {
+            ctx.log(format("The first answer's point (objective %.10g) beats the bound %.10g of the second: no "
+                           "bound is taken\n",
+                           r.objval, r2.objbound));
+            if (r2.status == XRV_OPTIMAL) r2.status = XRV_SUBOPTIMAL;
+            r2.objbound = r2.objboundc = -sense * XRV_INFINITY;
+          }
+          r2.x = r.x;
+          r2.objval = r.objval;
+          r2.pool.insert(r2.pool.begin(), r.x);
+          r2.poolobj.insert(r2.poolobj.begin(), r.objval);
+          r2.solcount = (int)r2.pool.size();
+          r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
+        }
         r2.itercount += r.itercount;
         r2.nodecount += r.nodecount;
         r = std::move(r2);

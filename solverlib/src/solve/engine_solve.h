@@ -30,9 +30,15 @@
 //     one of the model; otherwise the point stays and OPTIMAL becomes
 //     SUBOPTIMAL.  Other pool solutions that miss leave the pool;
 //  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
-//     within the gap asked for (MIPGap, MIPGapAbs); otherwise the engine
-//     contradicts itself and the answer is SUBOPTIMAL.  A bound beyond a
-//     feasible point's objective is moved to it;
+//     within the gap asked (MIPGap of the objective, MIPGapAbs, the rounding
+//     of its terms); otherwise the engine contradicts itself and the answer
+//     is SUBOPTIMAL.  A bound beyond a feasible point's objective is moved
+//     to it within the tolerances, and is no bound beyond them.  Where the
+//     engine's search does not resolve that gap (SolveResult::
+//     obj_resolution), the model is solved again afresh, with a budget of
+//     nodes, at the scale of the objective that resolves it (a HiGHS search
+//     is watched for that from its root, resolution_watch.h); a convex
+//     quadratic objective's tangent at the answer may bound it instead;
 //  6. an OPTIMAL answer against the move of a single column that appears
 //     only in linear rows and the linear objective (not under a callback
 //     that adds lazy constraints): a move that keeps every row and bound
@@ -119,6 +125,21 @@ class EngineSolve {
   // unproven is solved again at a larger scale of the objective, or
   // SUBOPTIMAL with the bound that holds).
   bool check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
+  // A bound on the objective of a model with a convex quadratic objective
+  // (concave maximizing) from its tangent at the point x: the objective at
+  // x plus the least move of that tangent over the model's linear rows,
+  // its convex quadratic rows' tangents at x and its columns' ranges (an LP
+  // relaxing every other constraint and the integrality, solved by HiGHS,
+  // its bound from its duals whatever the tolerances).  Exact where x is
+  // the optimum of that relaxation: SCIP's cuts left a convex MIQCP whose
+  // optimum is 0 at a point of zero gradient 1.2e-9 from its bound at
+  // every scale.  -+infinity where it gives none.
+  double tangent_bound(const ModelStore &store, const std::vector<double> &x);
+  // Whether tangent_bound at r's point, or at the point it stands for (its
+  // values within the feasibility tolerance of 0 at 0, its integers
+  // rounded), meets r's objective within the gap asked: r is then OPTIMAL
+  // there with that bound.
+  bool tangent_proves(const ModelStore &store, SolveResult &r);
   // Step 7: the bound of an OPTIMAL answer whatever the tolerances; with
   // `bound_apart` (a MILP whose engine bound the bound check found short)
   // only the second run.
@@ -134,6 +155,7 @@ class EngineSolve {
   // How far an objective (of the point x, where given) and a bound may lie
   // apart, and how far two objective values (verdict.h).
   double gap_allowed(double obj, double bound, const double *x = nullptr) const;
+  double gap_asked(double obj, double bound, const double *x = nullptr) const;
   double objective_tolerance(double obj) const;
   // The columns that appear only in linear rows, the linear objective and
   // their bounds (not semi-continuous).

@@ -400,9 +400,25 @@ double deciding_cost(const ModelStore &s) {
   return cmax;
 }
 
-double small_objective_scale(const ModelStore &s) {
-  const double scale = small_objective_scale(deciding_cost(s));
-  return scale == 1.0 ? 1.0 : std::min(scale, largest_objective_scale(s));
+double small_objective_scale(const ModelStore &s, bool search) {
+  const double cmax = deciding_cost(s);
+  double scale = small_objective_scale(cmax);
+  // In a search, a larger cost that decides too (a penalty a row holds, a
+  // quadratic term) does not leave the small ones below what the engine
+  // resolves: the least that moves the objective over its room is lifted
+  // to kSmallObjective as far as the largest stays within
+  // kLiftedCostCeiling.
+  if (search && cmax > 0.0) {
+    const double least = least_small_cost(s, kSmallObjective);
+    if (least < kSmallObjective) {
+      int e = 0;
+      std::frexp(least / kSmallObjective, &e);
+      const double lift = std::ldexp(1.0, std::min(-e, kLargestScaleExponent));
+      const double ceiling = std::ldexp(1.0, scale_exponent_within(cmax, kLiftedCostCeiling));
+      scale = std::max(scale, std::min(lift, ceiling));
+    }
+  }
+  return scale <= 1.0 ? 1.0 : std::min(scale, largest_objective_scale(s));
 }
 
 double largest_objective_scale(const ModelStore &s) {
@@ -413,14 +429,96 @@ double largest_objective_scale(const ModelStore &s) {
   return k > 0 ? std::ldexp(1.0, k) : 1.0;
 }
 
+namespace {
+
+bool whole(double v) { return std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v)); }
+
+}  // namespace
+
+std::vector<char> whole_columns(const ModelStore &s) {
+  const int n = s.numvars(), m = s.numconstrs();
+  std::vector<char> in((size_t)n, 0);
+  bool continuous = false;
+  for (int j = 0; j < n; ++j) {
+    const char t = s.vtype[(size_t)j];
+    in[(size_t)j] = t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT ||
+                    (s.lb[(size_t)j] == s.ub[(size_t)j] && whole(s.lb[(size_t)j]));
+    continuous = continuous || (!in[(size_t)j] && s.obj[(size_t)j] != 0.0);
+  }
+  // Only the rows as stored are read (entries kept apart: none implied).
+  if (!continuous || !s.xrow.empty()) return in;
+  // Whether row i, over whole columns but j and with whole coefficients and
+  // sides in units of j's, leaves j whole where the others are.
+  auto in_units_of = [&](int i, int j, bool sides) {
+    double a = 0.0;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k)
+      if (s.rind[(size_t)k] == j) a += s.rval[(size_t)k];
+    if (a == 0.0) return false;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+      const int c = s.rind[(size_t)k];
+      if (c != j && (!in[(size_t)c] || !whole(s.rval[(size_t)k] / a))) return false;
+    }
+    if (!sides) return true;
+    double lo, up;
+    row_sides(s, i, &lo, &up);
+    return (!(std::fabs(lo) < XRV_INFINITY) || whole(lo / a)) && (!(std::fabs(up) < XRV_INFINITY) || whole(up / a));
+  };
+  // (a) An equation over whole columns but one, in that one's units: it is
+  // whole at every point (flugpl's first period, STM1 = 60).
+  for (int pass = 0; pass < 10; ++pass) {
+    bool changed = false;
+    for (int i = 0; i < m; ++i) {
+      if (s.sense[(size_t)i] != XRV_EQUAL || s.range_lo.count(i)) continue;
+      int other = -1, count = 0;
+      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && count < 2; ++k) {
+        const int c = s.rind[(size_t)k];
+        if (!in[(size_t)c] && s.rval[(size_t)k] != 0.0 && c != other) other = c, ++count;
+      }
+      if (count == 1 && in_units_of(i, other, true)) in[(size_t)other] = changed = true;
+    }
+    if (!changed) break;
+  }
+  // (b) A continuous column whose rows hold whole columns besides it, in its
+  // units, with whole or no bounds, and in nothing else: with the others
+  // fixed its values form an interval with whole ends, and its cost takes
+  // it to one of them (flugpl's overtime, 30 a unit).  Another such column
+  // in one of its rows leaves it out.
+  std::vector<char> other_use((size_t)n, 0);
+  for (const QConstrData &q : s.qconstrs) {
+    for (int j : q.lind) other_use[(size_t)j] = 1;
+    for (size_t k = 0; k < q.q.size(); ++k) other_use[(size_t)q.q.row[k]] = other_use[(size_t)q.q.col[k]] = 1;
+  }
+  for (const SOSData &so : s.sos)
+    for (int j : so.ind) other_use[(size_t)j] = 1;
+  for (const GenConstrData &g : s.genconstrs) {
+    if (g.resvar >= 0) other_use[(size_t)g.resvar] = 1;
+    if (g.xvar >= 0) other_use[(size_t)g.xvar] = 1;
+    for (int j : g.vars) other_use[(size_t)j] = 1;
+  }
+  std::vector<char> ok((size_t)n, 0);
+  for (int j = 0; j < n; ++j) {
+    const double lo = s.lb[(size_t)j], up = s.ub[(size_t)j];
+    ok[(size_t)j] = !in[(size_t)j] && s.vtype[(size_t)j] == XRV_CONTINUOUS && !other_use[(size_t)j] &&
+                    (!(lo > -XRV_INFINITY) || whole(lo)) && (!(up < XRV_INFINITY) || whole(up));
+  }
+  for (int i = 0; i < m; ++i) {
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+      const int j = s.rind[(size_t)k];
+      if (ok[(size_t)j] && !in_units_of(i, j, true)) ok[(size_t)j] = 0;
+    }
+  }
+  for (int j = 0; j < n; ++j) in[(size_t)j] = in[(size_t)j] || ok[(size_t)j];
+  return in;
+}
+
 double objective_step(const ModelStore &s) {
   if (s.qobj.size() > 0 || !s.pwlobj.empty()) return 0.0;
+  const std::vector<char> whole_at_optimum = whole_columns(s);
   double cmax = 0.0, step = 0.0;
   for (int j = 0; j < s.numvars(); ++j) {
     const double c = std::fabs(s.obj[(size_t)j]);
     if (c == 0.0) continue;
-    const char t = s.vtype[(size_t)j];
-    if (t != XRV_BINARY && t != XRV_INTEGER && t != XRV_SEMIINT) return 0.0;
+    if (!whole_at_optimum[(size_t)j]) return 0.0;
     cmax = std::max(cmax, c);
     // The greatest common step so far, by Euclid's rule to a millionth of
     // the costs (checked against every cost below).
@@ -433,9 +531,12 @@ double objective_step(const ModelStore &s) {
     step = a;
   }
   if (!(step > 1e-6 * cmax)) return 0.0;
+  // Every cost a whole multiple of it, none a vanishing part (costs of
+  // 1e-8 beside one of 2^32 are no multiples of the step Euclid's rule
+  // ends at).
   for (double c : s.obj) {
     const double q = std::fabs(c) / step;
-    if (std::fabs(q - std::round(q)) > 1e-9 * std::max(1.0, q)) return 0.0;
+    if (c != 0.0 && (q < 0.5 || std::fabs(q - std::round(q)) > 1e-9 * q)) return 0.0;
   }
   return step;
 }

@@ -62,6 +62,12 @@ constexpr double kSmallObjective = 1e-3;
 // kLargestScaledConstant, and it is a finite power of two whatever the
 // costs (subnormal ones, 1e-310, made it infinite).
 constexpr double kLargestScaledCost = 4294967296.0;  // 2^32
+// Costs that decide the answer below kSmallObjective beside larger ones
+// that decide too are lifted only as far as the largest stays below this
+// (HiGHS calls costs beyond 1e6 excessively large): 2122.lp with its costs
+// times 1e-6 beside a penalty of 1 that relaxes a row was called optimal
+// 2.6e-4 from its optimum, right with the objective times 2^4 and more.
+constexpr double kLiftedCostCeiling = 1048576.0;  // 2^20
 constexpr double kLargestScaledConstant = 1.2676506002282294e30;  // 2^100
 
 // Which columns with a cost decide nothing at an optimum: a fixed column,
@@ -87,19 +93,39 @@ double deciding_cost(const ModelStore &s);
 double small_objective_scale(double cmax);
 // The same for the objective of `s`, from deciding_cost, and never beyond
 // what keeps its largest cost within kLargestScaledCost and its constant
-// within kLargestScaledConstant (1 at least).
-double small_objective_scale(const ModelStore &s);
+// within kLargestScaledConstant (1 at least).  For an engine's search
+// (`search`: a MIP on HiGHS, whose presolve and search hold objective
+// values to its MIP feasibility tolerance; any model on SCIP, which takes
+// a cost within its epsilon for zero) the least cost that decides the
+// answer and moves the objective by more than kResolvedMove over its room
+// (least_small_cost), where it is below kSmallObjective, is lifted to it as
+// far as the largest one stays within kLiftedCostCeiling: beside a
+// penalty of 1 that relaxed a row, 2122.lp's costs times 1e-6 were taken
+// apart from their optimum by 2.6e-4, and a cost of -2.8e-10 on an open
+// integer column beside a quadratic term of 1000 was zero to SCIP, which
+// called the unbounded MIQP optimal.  (An LP's small costs are the dual
+// tolerance's, checked by its duals: engine_solve.h.)
+double small_objective_scale(const ModelStore &s, bool search = true);
 
 // The greatest scale the caps of small_objective_scale allow for `s` (its
 // largest cost within kLargestScaledCost, its constant within
 // kLargestScaledConstant, 2^1000 at most; 1 at least).
 double largest_objective_scale(const ModelStore &s);
 
-// The step the objective of `s` moves in between points whose integer
-// columns are integers: costs only on integer columns, each a whole
-// multiple of the step (0 where there is none, or a quadratic or
-// piecewise-linear objective term).  An engine that closes nodes within
-// less than the step of its incumbent misses no better point.
+// The columns that take whole values at a point as good as any (whatever
+// their type says, as HiGHS's presolve finds them): integer columns, those
+// fixed at a whole value, a column an equation over such columns fixes to
+// a whole multiple of its own coefficient, and a continuous one with whole
+// or no bounds whose rows hold only such columns besides it, in units of
+// its coefficient, and that is in nothing else (its cost takes it to a
+// whole end of the interval they leave it).
+std::vector<char> whole_columns(const ModelStore &s);
+
+// The step the objective of `s` moves in between such points: costs only
+// on those columns, each a whole multiple of the step (0 where there is
+// none, or a quadratic or piecewise-linear objective term).  An engine that
+// closes nodes within less than the step of its incumbent misses no better
+// point.
 double objective_step(const ModelStore &s);
 
 // A bound on the objective of `s` from its costs over its columns' ranges

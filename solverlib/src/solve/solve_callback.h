@@ -60,6 +60,7 @@ struct CbInfo {
 };
 
 struct CbData;
+class ResolutionWatch;
 
 // What a callback can ask of the engine that runs the solve.  Each returns 0
 // or an error status and sets *err.
@@ -138,6 +139,10 @@ struct SolveContext {
   // finite bound bounded): its bounds are no bounds of the model, and the
   // callback is shown none.
   bool boxed = false;
+  // The engine's resolution against the gap asked, watched while a search
+  // runs (resolution_watch.h): set by EngineSolve around the run it
+  // watches; a report it fires at stops the engine.
+  ResolutionWatch *resolution_watch = nullptr;
   // SCIP got its ceiling for a tolerance above it, and the log said so
   // (engines/scip/scip_solve.cpp): once per solve, not per engine run.
   std::atomic<bool> scip_ceiling_logged{false};

@@ -81,6 +81,18 @@
 //            point; else the QP goes to SCIP.  The runs of this step and
 //            the one above are the solve's (its clock and its stops:
 //            highs_run.cpp).
+//  resolution watch [solve/resolution_watch.cpp]
+//    when:   a HiGHS search at the scale the costs give (at its MIP
+//            interrupt checks, from engine_solve.cpp).
+//    proves: nothing; where the search's first bound and incumbent leave
+//            room for an answer whose gap asked (MIPGap of the objective,
+//            MIPGapAbs, the rounding of its terms, the constant's among
+//            them) is finer than the search resolves (it closes nodes
+//            within its MIP feasibility tolerance of the incumbent, in the
+//            units of the scaled objective), the run stops there and is
+//            made again at the least scale that resolves the least such
+//            gap, before its search goes deep.
+//    costs:  the first run's presolve and root, once.
 //  engine failure [solve/engine_solve.cpp]
 //    when:   the engine failed in its solve (every step below includes
 //            EngineSolve::solve's checks, for every run of either engine).
@@ -117,16 +129,27 @@
 //            again without presolve, else SUBOPTIMAL; pool solutions that
 //            miss leave the pool.
 //  bound check [solve/engine_solve.cpp]
-//    when:   an OPTIMAL answer.
-//    proves: its bound within the gap asked for (else SUBOPTIMAL), and the
-//            search's resolution (HiGHS closes nodes within its MIP
+//    when:   an answer with a point (a bound beyond the point's objective
+//            by more than the tolerances is no bound); an OPTIMAL one.
+//    proves: its bound within the gap asked (MIPGap of the objective,
+//            MIPGapAbs, the rounding of its terms), or within FeasibilityTol
+//            of the objective from a point polished onto its rows (else
+//            SUBOPTIMAL), and the search's resolution (HiGHS closes nodes within its MIP
 //            feasibility tolerance of the incumbent, SCIP within its
-//            epsilon) within that gap, unless the objective moves in steps
-//            beyond it or its costs over the columns' ranges bound it there;
-//            else solved again with the objective scaled up, as far as the
-//            costs allow, else SUBOPTIMAL.
-//    costs:  a pass over the costs; one more solve where the resolution
-//            falls short.
+//            epsilon, and an objective SCIP holds through its epigraph row
+//            moves within that row's feasibility tolerance) within that
+//            gap, unless the objective moves in steps beyond it (whole
+//            columns, model_scale.h) or its costs over the columns' ranges
+//            bound it there, or a convex quadratic objective's tangent at
+//            the answer (or at the point it stands for) bounds it there
+//            over the model's linear rows, its convex rows' tangents and its
+//            columns' ranges (an LP); else solved again, afresh and with a
+//            budget of nodes, with the objective scaled up until it does,
+//            as far as the costs allow (an UNBOUNDED there stands for the
+//            unbounded proof), else SUBOPTIMAL.
+//    costs:  a pass over the costs; an LP for a convex quadratic
+//            objective, and one more solve, where the resolution falls
+//            short.
 //  single-column check [solve/engine_solve.cpp]
 //    when:   an OPTIMAL answer (the moves not under a callback adding lazy
 //            rows).

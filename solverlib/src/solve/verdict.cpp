@@ -1,6 +1,7 @@
 // The verdict of a solve from what its solves produced (verdict.h).
 #include "solve/verdict.h"
 
+#include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
 #include "store/activities.h"
@@ -32,7 +33,10 @@ constexpr double kObjectiveRounding = 1000 * kUnitRoundoff;
 
 }  // namespace
 
-double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
+double engine_rounding(Engine e) { return e == Engine::SCIP ? kEngineZeroEntry : 0.0; }
+
+double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x,
+                 double relative) {
   const ParamIds &P = param_ids();
   const double size = std::max(std::fabs(obj), std::fabs(bound));
   double terms = size;
@@ -43,8 +47,19 @@ double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bo
       terms += std::fabs(s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]]);
     terms = std::max(terms, size);
   }
-  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size, env->getd(P.FeasibilityTol) * std::fabs(obj),
-                   kObjectiveRounding * terms});
+  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size, kObjectiveRounding * terms, relative * size});
+}
+
+double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
+  return std::max(gap_asked(env, s, obj, bound, x), env->getd(param_ids().FeasibilityTol) * std::fabs(obj));
+}
+
+double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double hi) {
+  const ParamIds &P = param_ids();
+  // The objective nearest 0 in [lo, hi], and the constant, one of its terms.
+  const double near = lo > 0.0 ? lo : hi < 0.0 ? -hi : 0.0;
+  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * near,
+                   kObjectiveRounding * std::max(near, std::fabs(s.objcon))});
 }
 
 double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj) {

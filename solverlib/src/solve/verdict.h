@@ -74,23 +74,48 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r);
 // relaxation's): one better than the answer's decides again with them.
 void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::vector<double>>> &more = {});
 
-// How far an objective (of the point `x`, where given) may lie from a bound
-// on its worse side for an optimum of the model `s`: MIPGap relative to
-// the larger of the two, MIPGapAbs, FeasibilityTol relative to the
-// objective (a point polished onto its rows, or an objective SCIP holds
-// through a row of its own, moves about that much), and the rounding of
-// the objective's own terms (of x's terms, else of the two values).  No
-// absolute allowance: HiGHS stops once its bound is within 1e-6 of its
-// incumbent, and over costs of 1e-9 beside a cost of 1 an allowance of
-// FeasibilityTol times the largest cost passed answers 25 % and more from
-// their bound.
+// The gap asked: how far an objective (of the point `x`, where given) may
+// lie from a bound on its worse side for an optimum of the model `s`:
+// MIPGap relative to the larger of the two, MIPGapAbs, and the rounding of
+// the objective's own terms (of x's terms, else of the two values), and
+// with `relative` (engine_rounding) the engine's own rounding of objective
+// values.  The engine's search must resolve it (its resolution,
+// SolveResult::obj_resolution, in the model's units): where it does not,
+// its objective is scaled up until it does (engine_solve.h).  No absolute
+// allowance: HiGHS stops once its bound is within 1e-6 of its incumbent,
+// and over costs of 1e-9 beside a cost of 1 an allowance of FeasibilityTol
+// times the largest cost passed answers 25 % and more from their bound.
+double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr,
+                 double relative = 0.0);
+
+// How far an objective and a bound may lie apart for an OPTIMAL answer:
+// the gap asked, and FeasibilityTol relative to the objective (a point
+// polished onto its rows, or beside a bound from a relaxation held to the
+// engine's tolerances, moves about that much: SCIP's bound of a PWL
+// function's rows lay 8.7e-6 below the polished point's 9.034).  Compared
+// with the search's resolution it let set covers at MIPGap 0 end above
+// their optimum, with a bound above it: the resolution is held to the gap
+// asked.
 double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
+
+// How close, relative to their size, an engine takes two objective values
+// for one whatever their scale: SCIP compares them to its epsilon relative
+// to the larger beyond 1 (its absolute part, below 1, is the resolution a
+// scale refines: SolveResult::obj_resolution); HiGHS's search compares
+// them to its absolute tolerance only.
+double engine_rounding(Engine e);
+
+// The least gap asked of an answer whose objective and bound lie in
+// [lo, hi]: MIPGapAbs, MIPGap of the objective nearest 0 there, and the
+// rounding of the constant (a term of every objective) or of that value.
+double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double hi);
 
 // How far two objective values of points of the model `s` may lie apart
 // and be the same, or a point beat a bound and the bound stand: the gap,
-// and FeasibilityTol of the largest cost that decides the answer where
-// that is below 1 (deciding_cost, model_scale.h): within the feasibility
-// tolerances a point moves the objective by about that much.
+// and FeasibilityTol of the objective and of the largest cost that decides
+// the answer where that is below 1 (deciding_cost, model_scale.h): within
+// the feasibility tolerances a point moves the objective by about that
+// much.
 double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj);
 
 }  // namespace xrv

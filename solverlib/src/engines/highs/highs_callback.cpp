@@ -6,6 +6,7 @@
 #include "engines/highs/highs_model.h"
 
 #include "params/param_table.h"
+#include "solve/resolution_watch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,6 +260,11 @@ void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutp
   }
   CheckSource src{where, scan, h, ctx.sense, scale};
   if (ctx.on_progress(where, info, actions, what_only_callbacks_read, &src) && in) in->user_interrupt = true;
+  // The search's bound and incumbent against the gap asked: a run that
+  // cannot resolve it stops here, to be made again at a larger scale.
+  if (where == XRV_CB_MIP && out && in && ctx.resolution_watch &&
+      ctx.resolution_watch->look(out->mip_dual_bound, out->mip_primal_bound, (double)out->mip_node_count))
+    in->user_interrupt = true;
 }
 
 // The message of the search's own interrupt checks.  Every other MIP

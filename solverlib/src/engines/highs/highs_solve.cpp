@@ -246,15 +246,17 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     return EngineOutcome::needs_other_engine(
         "takes a row's entries of 1e-9 and less of its largest coefficient on a continuous column for zeros in "
         "a MIP's search");
-  // Costs that decide the answer all far below 1 are handed over scaled up
-  // (small_objective_scale); the engine's objective values, duals and
-  // bounds come back divided.
-  const double scale = std::isnan(v.obj_scale) ? small_objective_scale(s) : v.obj_scale;
+  // Costs that decide the answer below kSmallObjective are handed over
+  // scaled up (small_objective_scale), or the objective at the scale the
+  // run asks for (the driver says why); the engine's objective values,
+  // duals and bounds come back divided.
+  const double scale = std::isnan(v.obj_scale) ? small_objective_scale(s, kind.mip) : v.obj_scale;
   if (scale != 1.0) {
     scale_engine_objective(hm, scale);
-    ctx.log(format("Costs that decide the answer all below %g: the engine solves the objective times %g, and its "
-                   "objective values below are in those units\n",
-                   kSmallObjective, scale));
+    if (std::isnan(v.obj_scale))
+      ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "
+                     "objective values below are in those units\n",
+                     kSmallObjective, scale));
   }
   r.obj_scale = scale;
   // Its search closes nodes within its MIP feasibility tolerance of the

@@ -231,12 +231,13 @@ int Run::build() {
   const bool maximize = s.modelsense == XRV_MAXIMIZE;
   call(a->SCIPsetObjsense(scip, maximize ? SCIP_OBJSENSE_MAXIMIZE : SCIP_OBJSENSE_MINIMIZE),
        "SCIPsetObjsense");
-  // Costs that decide the answer all far below 1 go over scaled up
-  // (small_objective_scale, or the scale the run asks for); the objective
-  // values that come back are divided again (obj_to_user).
+  // Costs that decide the answer below kSmallObjective go over scaled up
+  // (small_objective_scale), or the objective at the scale the run asks
+  // for (the driver says why); the objective values that come back are
+  // divided again (obj_to_user).
   obj_scale = std::isnan(variant.obj_scale) ? small_objective_scale(s) : variant.obj_scale;
-  if (obj_scale != 1.0)
-    ctx.log(format("Costs that decide the answer all below %g: the engine solves the objective times %g, and its "
+  if (obj_scale != 1.0 && std::isnan(variant.obj_scale))
+    ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "
                    "objective values below are in those units\n",
                    kSmallObjective, obj_scale));
   job.result->obj_scale = obj_scale;

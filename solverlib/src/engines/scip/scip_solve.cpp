@@ -422,7 +422,9 @@ int Run::solve() {
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
   r.obj_scale = obj_scale;
-  r.obj_resolution = epsilon;
+  // A quadratic objective held by its epigraph row moves within that row's
+  // feasibility tolerance as well.
+  r.obj_resolution = epsilon + (epigraph_ ? std::min(asked_feastol(env), kScipToleranceCeiling) : 0.0);
   // Asked to stop before the engine started (building may have ended early
   // for it), or no time left to start it.
   if (ctx.stopping()) {

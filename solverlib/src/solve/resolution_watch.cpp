@@ -1,0 +1,62 @@
+// The engine's resolution against the gap asked, while its search runs
+// (resolution_watch.h).
+#include "solve/resolution_watch.h"
+
+#include "solve/model_scale.h"
+#include "solve/verdict.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace xrv {
+
+double fitting_objective_scale(double scale, double resolution, double gap, double limit, double margin) {
+  if (!(resolution > 0.0)) return scale;
+  if (!(gap > 0.0)) return std::max(scale, limit);
+  // The least power of two p with margin * resolution / gap <= p.
+  const double need = margin * resolution / gap;
+  int e = 0;
+  const double m = std::frexp(need, &e);
+  if (m == 0.5) --e;
+  return std::min(limit, std::max(scale, std::ldexp(scale, e)));
+}
+
+ResolutionWatch::ResolutionWatch(const XRVenv *env, const ModelStore &s, const SolveResult &r)
+    : env_(env), s_(s), r_(r), step_(objective_step(s)) {}
+
+// step: resolution watch
+bool ResolutionWatch::look(double bound, double incumbent, double nodes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (decided_) return false;
+  const double inf = XRV_INFINITY;
+  const bool has_bound = std::fabs(bound) < inf, has_incumbent = std::fabs(incumbent) < inf;
+  if (!has_bound || (!has_incumbent && nodes < 1)) return false;
+  decided_ = true;
+  const double scale = r_.obj_scale;
+  if (!(scale > 0.0)) return false;
+  const double res = r_.obj_resolution / scale;
+  // An objective that moves in steps beyond the resolution misses nothing
+  // (engine_solve.cpp, check_bound).
+  if (!(res > 0.0) || step_ > 2 * res) return false;
+  // Where the answer may lie: between the bound and the incumbent, or
+  // beyond the bound on the incumbent's side while there is none.
+  const double b = bound / scale, z = incumbent / scale;
+  const bool minimize = s_.modelsense != XRV_MAXIMIZE;
+  double lo, hi;
+  if (has_incumbent) {
+    lo = std::min(b, z), hi = std::max(b, z);
+  } else {
+    lo = minimize ? b : -inf, hi = minimize ? inf : b;
+  }
+  const double gap = least_gap_asked(env_, s_, lo, hi);
+  if (res <= gap) return false;
+  const double to = fitting_objective_scale(scale, res, gap, largest_objective_scale(s_));
+  if (!(to > scale)) return false;
+  scale_to_ = to;
+  gap_ = gap;
+  res_ = res;
+  fired_.store(true);
+  return true;
+}
+
+}  // namespace xrv

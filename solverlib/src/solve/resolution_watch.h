@@ -1,0 +1,71 @@
+// The engine's resolution against the gap asked, while its search runs.
+//
+// A MIP search closes a node whose bound lies within its resolution of the
+// incumbent (HiGHS: its MIP feasibility tolerance, absolute in the units of
+// the objective it was given; SolveResult::obj_resolution), so its bound
+// holds to that much only.  Where the gap asked of the answer (verdict.h,
+// gap_allowed: MIPGap of the objective, MIPGapAbs, the rounding of its
+// terms) is finer, the answer is not proven, and the engine must be given
+// its objective at a scale where it resolves that gap.  The bound check
+// (engine_solve.h) finds that out once the engine is done, which costs a
+// second full solve; this watch finds it out as soon as the search has a
+// bound and an incumbent (after its root LP), from the least gap any answer
+// between them may be asked, and stops the run there, to be made again at
+// the scale that fits that gap.  Lotsize with a constant putting its
+// optimum at 1e-3: the second solve of the bound check restarted ten times
+// from the first run's point (1.06-1.39 s against 0.26 s for one run at
+// the fitting scale).
+#pragma once
+#include "store/model_store.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace xrv {
+
+struct SolveResult;
+
+// The margin the bound check's second solve leaves between the engine's
+// resolution and the gap asked of the first answer: the answer's
+// objective, and with it its gap, may still move.  (The watch takes the
+// least gap any answer may be asked, and needs none.)
+constexpr double kResolutionMargin = 4.0;
+
+// The least power of two, from `scale` up, at which an engine of resolution
+// `resolution` (in the model's units at `scale`) resolves `gap` `margin`
+// times over; at most `limit` (largest_objective_scale).
+double fitting_objective_scale(double scale, double resolution, double gap, double limit, double margin = 1.0);
+
+class ResolutionWatch {
+ public:
+  // `r`: the result of the run watched, whose obj_scale and obj_resolution
+  // the engine sets before its search starts.
+  ResolutionWatch(const XRVenv *env, const ModelStore &s, const SolveResult &r);
+
+  // A report of the search: its bound and its incumbent's objective in the
+  // engine's units (infinite: none yet), and the nodes it has done.  True
+  // once, where they show that the answer may be asked a gap finer than
+  // the engine resolves: the run is to stop, and be made at scale_to().
+  // Decided at the first report with a bound and an incumbent (or a bound
+  // past the root node); reports after that say nothing.
+  bool look(double bound, double incumbent, double nodes);
+
+  bool fired() const { return fired_.load(); }
+  double scale_to() const { return scale_to_; }
+  // What it fired at, in the model's units: the least gap asked there and
+  // the engine's resolution.
+  double gap() const { return gap_; }
+  double resolution() const { return res_; }
+
+ private:
+  const XRVenv *env_;
+  const ModelStore &s_;
+  const SolveResult &r_;
+  double step_;  // objective_step: an objective of steps needs no watch
+  std::mutex mu_;
+  bool decided_ = false;
+  std::atomic<bool> fired_{false};
+  double scale_to_ = 0.0, gap_ = 0.0, res_ = 0.0;
+};
+
+}  // namespace xrv
