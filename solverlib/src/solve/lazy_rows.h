@@ -26,4 +26,16 @@ namespace xrv {
 bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResult &r, size_t rows_before,
                            const PointTolerances &tol);
 
+// After an engine run: whether a lazy constraint added during it held
+// entries that the run's threshold for zeros, fixed as it started, did not
+// take as the step of every engine model would (SolveContext::
+// lazy_rows_unfit, solve/engine_form.h).  Such a run solved another model,
+// and its answer is void: true when the run is to be made again (its
+// model then holds the row from its start, with the threshold the step
+// gives it).  Where it cannot be (stopping, or the solve's reruns used up)
+// the answer is made what is known: OPTIMAL becomes SUBOPTIMAL at its point
+// (NUMERIC without one), an INFEASIBLE or INF_OR_UNBD the stop's status or
+// NUMERIC, and a stop's bound goes.  Clears the mark.
+bool lazy_rows_not_taken(SolveContext &ctx, SolveResult &r);
+
 }  // namespace xrv
