@@ -384,6 +384,71 @@ def test_a_milp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_p
 
 
 # ---------------------------------------------------------------------------
+# Every engine model is made by one step (engine_form.h), whatever the
+# route: Presolve 0, the engines' own settings, SCIP's costs.
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_an_entry_of_1e_12_on_a_far_column_in_a_range_row(m, presolve):
+    # max 2 x0 + 2 x2 over x0 in [0, 5], x1 in [-3, -1], x2 integer in
+    # [-3, 1], x3 in [-3.44e9, 3.44e9]: -3.5 <= 7.77e-13 x3 - x0 - 3 x2 + x1
+    # <= -2.5, 2 x0 + 2 x1 <= -1.  x3 at its upper bound moves the range row
+    # by 2.673e-3: x2 = 0, x0 = 1.50133644, x1 = -2.00133644 meet both rows
+    # exactly, the optimum 3.00267288 (without the entry, 3).  The MIP goes
+    # to SCIP (HiGHS's search loses the entry); without presolve SCIP's
+    # Gomory cuts lost it too (OPTIMAL 3.0 with the bound 3.0).
+    x0, x1 = m.addVar(0, 5), m.addVar(-3, -1)
+    x2, x3 = m.addVar(-3, 1, vtype=XRV.INTEGER), m.addVar(-3.44e9, 3.44e9)
+    m.setObjective(2 * x0 + 2 * x2, XRV.MAXIMIZE)
+    m.addRange(7.77e-13 * x3 - x0 - 3 * x2 + x1, -3.5, -2.5)
+    m.addConstr(2 * x0 + 2 * x1 <= -1)
+    m.Params.Presolve, m.Params.MIPGap = presolve, 1e-9
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(3.00267288, abs=1e-8)
+    assert m.ObjBound == pytest.approx(3.00267288, abs=1e-8)
+
+
+def test_an_lp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_path):
+    # max -x1 - 1e-8 x2 + 1e-8 x3 - 1e-6 x4 over x0 in [0, 1], x1 in [0, 2],
+    # x2 free, x3 <= 1.68e10, x4 <= 2.03e7: x1 + 7.87e-10 x2 = 0,
+    # 3 x1 + 2.43e-12 x3 = -2, x3 + x1 <= 1.57e7, -5.29e-10 x4 + 3 x0 <= 1,
+    # 3 x0 - 2 x1 <= 3.  x = (0, 0, 0, -2 / 2.43e-12, 0) meets every row
+    # exactly; the optimum is -6340.09 (an exact simplex over the
+    # rationals).  HiGHS's simplex without presolve called the relaxation
+    # without x3's far bound infeasible, its dual ray no certificate.
+    x0, x1, x2 = m.addVar(0, 1), m.addVar(0, 2), m.addVar(-I, I)
+    x3, x4 = m.addVar(-I, 1.68e10), m.addVar(-I, 2.03e7)
+    m.setObjective(-x1 - 1e-8 * x2 + 1e-8 * x3 - 1e-6 * x4, XRV.MAXIMIZE)
+    m.addConstr(x1 + 7.87e-10 * x2 == 0)
+    m.addConstr(3 * x1 + 2.43e-12 * x3 == -2)
+    m.addConstr(x3 + x1 <= 1.57e7)
+    m.addConstr(-5.29e-10 * x4 + 3 * x0 <= 1)
+    m.addConstr(3 * x0 - 2 * x1 <= 3)
+    text = solve_logged(m, tmp_path, Presolve=0)
+    assert m.Status in (XRV.OPTIMAL,) + HONEST
+    assert "infeasible without presolve: confirming with presolve" in text
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(-6340.09, abs=0.01)
+
+
+def test_a_cost_that_matters_reaches_scip_beside_small_entries(engine, m):
+    # min 3.8383 x2 - 1.3678588718850866e-11 x3 over x2 integer in [0, 10],
+    # x3, w in [0, 1e9], x4 in [0, 5e9]: 3.6577 x2 - 1e-10 x4 >= 12.4463,
+    # x3 = w.  x2 = 4, x4 = 0, x3 = w = 1e9: the optimum 15.3532 -
+    # 0.013678588718850866.  The entry of 1e-10 put SCIP's epsilon at 5e-11,
+    # and it took the cost of -1.37e-11 for zero: OPTIMAL 15.3532 at x3 = 0
+    # (x3 moves with w only, so no single column's move showed it).
+    x2, x3 = m.addVar(ub=10, vtype=XRV.INTEGER), m.addVar(ub=1e9)
+    x4, w = m.addVar(ub=5e9), m.addVar(ub=1e9)
+    m.addConstr(3.6577 * x2 - 1e-10 * x4 >= 12.4463)
+    m.addConstr(x3 - w == 0)
+    m.setObjective(3.8383 * x2 - 1.3678588718850866e-11 * x3)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(15.3532 - 0.013678588718850866, abs=1e-9)
+
+
+# ---------------------------------------------------------------------------
 # The cross-check's class (crosscheck_models.gen_tiny_entries)
 
 def test_the_exact_oracle_knows_hand_checked_answers():

@@ -10,7 +10,10 @@
 // leave the pool, and a run whose answer broke one is made again: every
 // run starts with all the lazy constraints of the solve as rows
 // (SolveContext::lazy_rows), so the engine cannot take that point again,
-// and a row that leaves no point makes its answer INFEASIBLE.
+// and a row that leaves no point makes its answer INFEASIBLE.  A run that
+// could not take a lazy constraint whole (its threshold for zeros is set as
+// it starts, for the rows it knows: solve/engine_form.h) is made again the
+// same way.
 #pragma once
 #include "solve/point_check.h"
 #include "solve/solve_callback.h"

@@ -103,13 +103,16 @@
 //    proves: the engine's own objective at its point against the model's;
 //            apart, solved again without the start (else SUBOPTIMAL).
 //  lazy constraints and earlier solutions [solve/lazy_rows.cpp]
-//    when:   a solution of a run that added lazy constraints (from
-//            engine_solve.cpp, before the point check).
+//    when:   a run that added lazy constraints (from engine_solve.cpp,
+//            before the point check).
 //    proves: nothing: an answer a lazy constraint of the run cuts off
 //            (SCIP keeps incumbents it took before the constraint) is void,
-//            and the run is made again with every lazy constraint as a row
-//            (at most 50 times a solve); a row no point meets makes it
-//            INFEASIBLE.
+//            and so is any answer of a run whose threshold for zeros, set
+//            as it started, did not take a lazy constraint's entries that
+//            matter (solve/engine_form.h); the run is made again with every
+//            lazy constraint as a row (at most 50 times a solve; past that,
+//            or stopped, the answer is what is known); a row no point meets
+//            makes it INFEASIBLE.
 //  point check [solve/engine_solve.cpp]
 //    when:   a solution.
 //    proves: the point in the user's model (solve/point_check.h); missing,
