@@ -193,15 +193,16 @@ def test_general_constraints_the_adding_calls_refuse_are_refused_in_files(clib, 
 
 def test_large_values_round_trip(clib, xenv, newmodel, tmp_path):
     # Finite bounds below 1e20 stay the numbers they are; from 1e20 on they
-    # are infinite, 1e100; objective coefficients are numbers.
+    # are infinite, 1e100; objective coefficients are numbers up to just
+    # below 1e100.
     m = newmodel()
-    m.addvars(2, lb=[-1e16, -1e30], ub=[9.9e19, 1e99], obj=[1e300, 1])
+    m.addvars(2, lb=[-1e16, -1e30], ub=[9.9e19, 1e99], obj=[9.999999999999998e99, 1])
     m.update()
     assert write(m, tmp_path / "f.xrv") == 0
     rc, ptr = readmodel(clib, xenv, tmp_path / "f.xrv")
     back = wrap(clib, ptr)
     assert back.dbllist("LB", 2) == [-1e16, -1e100] and back.dbllist("UB", 2) == [9.9e19, 1e100]
-    assert back.dbllist("Obj", 2) == [1e300, 1]
+    assert back.dbllist("Obj", 2) == [9.999999999999998e99, 1]
     back.free()
 
 

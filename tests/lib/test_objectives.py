@@ -95,6 +95,52 @@ def test_pwl_terms(newmodel):
     assert [rc for rc, _ in bad] == [code for _, code in bad]
 
 
+# ---- objective values the library takes as infinite ----------------------------------------
+
+def setobj_raw(m, lin=(), quad=(), constant=0.0):
+    li, lv = [j for j, _ in lin], [v for _, v in lin]
+    qi, qj, qv = [i for i, _, _ in quad], [j for _, j, _ in quad], [v for _, _, v in quad]
+    return m.lib.XRVsetobjective(m.ptr, 0, len(li), ints(li), dbls(lv), len(qi), ints(qi), ints(qj),
+                                 dbls(qv), constant)
+
+
+@pytest.mark.parametrize("call, code, text", [
+    (lambda m: m.lib.XRVaddvar(m.ptr, 0, None, None, -1e300, 0.0, 1.0, b"C", None), ERR_INVALID,
+     "Invalid objective coefficient -1e+300"),
+    (lambda m: m.lib.XRVaddvars(m.ptr, 2, 0, None, None, None, dbls([1.0, 1.2345678912e100]), None, None,
+                                None, None), ERR_INVALID, "Invalid objective coefficient 1.2345678912e+100"),
+    (lambda m: setobj_raw(m, [(0, 1.0), (1, 1e100)]), ERR_INVALID, "Invalid objective coefficient 1e+100"),
+    # terms of one column are summed: the sum is the cost
+    (lambda m: setobj_raw(m, [(1, 6e99), (0, 1.0), (1, 6e99)]), ERR_INVALID,
+     "Invalid objective coefficient 1.2e+100 of variable 1, the sum of its terms"),
+    (lambda m: setobj_raw(m, quad=[(0, 0, -1e300)]), ERR_INVALID, "Invalid quadratic objective coefficient -1e+300"),
+    (lambda m: setobj_raw(m, quad=[(0, 1, 6e99), (1, 0, 6e99)]), ERR_INVALID,
+     "Invalid quadratic objective coefficient 1.2e+100 of variables 0 and 1, the sum of its terms"),
+    (lambda m: setobjn(m, 1, [(0, 5e99), (0, 5e99)]), ERR_INVALID, "Invalid objective coefficient 1e+100 of variable 0"),
+    (lambda m: setobjn(m, 1, [], constant=-2e100), ERR_INVALID, "Invalid value -2e+100 for the objective constant"),
+    (lambda m: m.lib.XRVsetdblattrelement(m.ptr, b"Obj", 0, 1e100), ERR_INVALID,
+     "Invalid value 1e+100 for attribute 'Obj'"),
+    # a piece's slope is a cost of its column (a jump is two points at one x)
+    (lambda m: m.lib.XRVsetpwlobj(m.ptr, 0, 3, dbls([0, 1e-90, 1]), dbls([0, 1e11, 1e11])), ERR_PWL,
+     "the slope 1e+101 between breakpoints 0 and 1 is infinite"),
+])
+def test_infinite_objective_values_are_refused(newmodel, call, code, text):
+    # 1e100 is the library's infinity: a cost of 1e300 was stored, and an LP
+    # answered OPTIMAL with the objective +infinity.  Refused with a text that
+    # names the value, and nothing of the call stays.
+    m = newmodel()
+    m.addvars(2, obj=[3.0, 4.0])
+    m.update()
+    assert call(m) == code
+    assert text in m.error(), m.error()
+    m.update()
+    assert (m.intattr("NumVars"), m.dbllist("Obj", 2), m.dblattr("ObjCon"), m.intattr("NumQNZs"),
+            m.intattr("NumObj"), getpwl(m, 0)) == (2, [3.0, 4.0], 0.0, 0, 0, [])
+    m.check(m.lib.XRVsetpwlobj(m.ptr, 0, 4, dbls([-1, 0, 0, 1]), dbls([0, 0, 1e11, 1e11])))   # the jump
+    m.update()
+    assert getpwl(m, 0) == [(-1, 0), (0, 0), (0, 1e11), (1, 1e11)]
+
+
 # ---- the sum-of-squares claim (XRVsetobjectivesq) -------------------------------------------
 
 def setobj_sq(m, quad, qsign, sense=0, lin=()):

@@ -254,7 +254,8 @@ def test_single_write_failures(lm):
         (mv, "ModelSense", 1.0, AttributeError, "Attribute 'ModelSense' takes integer value"),
         (mv, "ObjCon", "x", AttributeError, "Attribute 'ObjCon' takes double value"),
         (mv, "ObjCon", -math.inf, AttributeError,
-         "Invalid value -infinity for attribute 'ObjCon' (an objective constant must be finite)"),
+         "Invalid value -1e+100 for attribute 'ObjCon' (an objective constant must be finite: values of 1e+100 "
+         "and more are infinite)"),
         (mv, "ModelName", b"x", AttributeError, "Attribute 'ModelName' takes string value"),
         # the model branch leaves settability to the library
         (mv, "NumVars", 4, AttributeError, "Unable to set attribute 'NumVars' (read-only)"),

@@ -250,6 +250,38 @@ def test_convert_to_fixed_adds_the_rows_of_active_indicators(env):
     assert m.ObjVal == pytest.approx(26.0)
 
 
+def presolve_folding_9e100(m):
+    # presolve folds the fixed column's cost times its value, 9e19 x 1e81,
+    # into the constant
+    m.addVar(lb=9e19, ub=9e19, obj=1e81, name="x")
+    m.addVar(ub=1, obj=1, name="y")
+    return m.presolve, "the objective constant 8.999999999999999e+100"
+
+
+def linearize_folding_1_2e100(m):
+    # a binary's square is the binary: its quadratic cost joins its linear one
+    b = m.addVar(vtype=XRV.BINARY, name="b")
+    y = m.addVar(ub=1, name="y")
+    m.setObjective(6e99 * b + 6e99 * b * b + y)
+    return m.linearize, "the objective coefficient 1.2e+100 of variable 0 ('b')"
+
+
+@pytest.mark.parametrize("build", [presolve_folding_9e100, linearize_folding_1_2e100],
+                         ids=lambda f: f.__name__)
+def test_derived_models_refuse_objective_values_they_make_infinite(env, build):
+    # Every value given is below the library's infinity (1e100); what the
+    # derivation folds together is not.  A presolved model's constant of
+    # 9e100 was stored as infinity and solved OPTIMAL with ObjVal inf.
+    m = tavrixpy.Model(env=env)
+    derive, named = build(m)
+    m.update()
+    with pytest.raises(TavrixError) as info:
+        derive()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value).startswith("Cannot build the ") and named + " is infinite" in str(info.value)
+    assert (m.NumVars, m.NumConstrs) == (2, 0)
+
+
 def test_derived_model_errors_carry_the_environment_text(env):
     m = tavrixpy.Model(env=env)
     m.addVar()

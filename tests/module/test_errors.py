@@ -175,14 +175,18 @@ def test_unreadable_files_name_the_file(env, tmp_path):
 def test_objective_coefficients_must_be_numbers(m):
     # addVar refuses an infinite objective coefficient; so does every
     # attribute that writes one (x.Obj = inf ended an LP OPTIMAL with ObjVal
-    # inf), and nothing is written.
+    # inf), and nothing is written.  An infinity given to an attribute is
+    # the library's, 1e100.
     x = m.addVar(ub=1, obj=2)
     m.update()
     with pytest.raises(TavrixError) as e:
         m.addVar(obj=float("inf"))
-    assert (e.value.errno, str(e.value)) == (XRV.ERROR_INVALID_ARGUMENT, "Invalid objective coefficient: infinite")
-    for value, text in [(float("inf"), "Invalid value +infinity for attribute 'Obj'"),
-                        (-float("inf"), "Invalid value -infinity for attribute 'Obj'"),
+    assert (e.value.errno, str(e.value)) == (
+        XRV.ERROR_INVALID_ARGUMENT,
+        "Invalid objective coefficient inf (an objective coefficient must be finite: values of 1e+100 and more are "
+        "infinite)")
+    for value, text in [(float("inf"), "Invalid value 1e+100 for attribute 'Obj'"),
+                        (-float("inf"), "Invalid value -1e+100 for attribute 'Obj'"),
                         (float("nan"), "Invalid value NaN for attribute 'Obj'")]:
         with pytest.raises(AttributeError) as e:
             x.Obj = value
@@ -191,9 +195,36 @@ def test_objective_coefficients_must_be_numbers(m):
             m.setAttr("Obj", [x], [value])
     m.NumObj = 2
     m.Params.ObjNumber = 1
-    with pytest.raises(AttributeError, match="'ObjN' [(]an objective coefficient must be finite[)]"):
+    with pytest.raises(AttributeError, match="'ObjN' [(]an objective coefficient must be finite"):
         x.ObjN = -float("inf")
     m.NumObj = 1
     m.ModelSense = XRV.MAXIMIZE
     m.optimize()
     assert (m.Status, m.ObjVal, x.Obj) == (XRV.OPTIMAL, 2, 2)
+
+
+def test_refusals_name_the_value_given(m):
+    # A text names the value as given, in full: not the infinity the
+    # library takes it for ("+infinity" for 1.2345678912e100), nor a
+    # rounding of it ("1.23457e+25").
+    x = m.addVar(name="x")
+    m.update()
+    for call, text in [
+        (lambda: x.setAttr("Obj", 1.2345678912e100), "Invalid value 1.2345678912e+100 for attribute 'Obj'"),
+        (lambda: m.setAttr("ObjCon", -1.5e300), "Invalid value -1.5e+300 for attribute 'ObjCon'"),
+        (lambda: m.setObjective(x + 1e300), "Invalid value 1e+300 for the objective constant"),
+        (lambda: x.setAttr("LB", 1.2345678912e25), "Invalid value 1.2345678912e+25 for attribute 'LB'"),
+        (lambda: x.setAttr("UB", -1.0000000000000002e20), "Invalid value -1.0000000000000002e+20 for attribute 'UB'"),
+        (lambda: m.addVar(lb=1.2345678912e25), "Invalid lower bound 1.2345678912e+25 of variable 1"),
+        (lambda: m.addVar(obj=-1.2345678912e100), "Invalid objective coefficient -1.2345678912e+100"),
+        (lambda: m.addGenConstrMax(x, [], constant=1.2345678912e25),
+         "Invalid constant 1.2345678912e+25 of MAX constraint"),
+        (lambda: m.setPWLObj(x, [0.0, 1e-90, 1.0], [0.0, 1e11, 1e11]), "the slope 1e+101 between breakpoints 0 and 1"),
+        (lambda: m.setParam("BestObjStop", -1e300), "Unable to set parameter BestObjStop to value -1e+300"),
+    ]:
+        with pytest.raises((TavrixError, AttributeError)) as e:
+            call()
+            m.update()
+        assert text in str(e.value), str(e.value)
+    m.update()
+    assert (m.NumVars, m.NumGenConstrs, x.Obj, x.LB, x.UB, m.ObjCon) == (1, 0, 0.0, 0.0, float("inf"), 0.0)

@@ -13,6 +13,7 @@ Objective coefficients are not bounds: 1e20 is solved as it is."""
 import math
 import re
 
+import numpy as np
 import pytest
 
 import tavrixpy as tx
@@ -887,3 +888,135 @@ def test_an_answer_beyond_1e10_says_so(env, tmp_path, at):
     assert m.ObjVal == pytest.approx(at)
     warned = "from 1e10 on the engines' tolerances do not hold" in log.read_text()
     assert warned == (at >= 1e10)
+
+
+# ---- objective values of 1e100 and more ------------------------------------------------
+
+def read_text(tmp_path, suffix, text):
+    path = tmp_path / f"cost{suffix}"
+    path.write_text(text)
+    return tx.read(str(path))
+
+
+def lp_text(obj):
+    return f"Minimize\n obj: {obj}\nSubject To\n c: x + y >= 3\nBounds\n x <= 10\n y <= 5\nEnd\n"
+
+
+def mps_text(x_cost, quad=""):
+    return ("NAME t\nROWS\n N obj\n G c\nCOLUMNS\n"
+            f" x obj {x_cost!r} c 1\n y obj 2 c 1\nRHS\n rhs c 3\nBOUNDS\n UP bnd x 10\n UP bnd y 5\n"
+            f"{quad}ENDATA\n")
+
+
+def xrv_text(x_cost=1.0, more=""):
+    return ("XRVMODEL 1\nNAME \"\"\nSENSE 1\nOBJCON 0\nVARS 2\n"
+            f" 0 10 {x_cost!r} C \"x\"\n 0 5 2 C \"y\"\nCONSTRS 1\n > 3 2 0 1 1 1 \"\"\n{more}END\n")
+
+
+def objective_1(m, x, v):
+    m.NumObj = 2
+    m.Params.ObjNumber = 1
+    x.ObjN = v
+
+
+def scenario_0(m, x, v):
+    m.NumScenarios = 1
+    m.Params.ScenarioNumber = 0
+    x.ScenNObj = v
+
+
+# Each way a cost of x enters the model of x in [0, 10], y in [0, 5],
+# x + y >= 3, min x + 2 y: (name, entry(m, x, y, v, tmp_path)), returning
+# the model read where the entry is a file.  "summed": two halves, which
+# only their sum makes infinite.
+COST_ENTRIES = [
+    ("addVar(obj=)", lambda m, x, y, v, p: m.addVar(obj=v)),
+    ("addVar(obj=, column=)", lambda m, x, y, v, p: m.addVar(obj=v, column=tx.Column([1.0], m.getConstrs()))),
+    ("addVars(obj=)", lambda m, x, y, v, p: m.addVars(2, obj=[1.0, v])),
+    ("addMVar(obj=)", lambda m, x, y, v, p: m.addMVar(2, obj=np.array([1.0, v]))),
+    ("setObjective", lambda m, x, y, v, p: m.setObjective(v * x + 2 * y)),
+    ("setObjective summed", lambda m, x, y, v, p: m.setObjective(v / 2 * x + v / 2 * x + 2 * y)),
+    ("setObjective quadratic", lambda m, x, y, v, p: m.setObjective(v * x * x + 2 * y)),
+    ("setMObjective", lambda m, x, y, v, p: m.setMObjective(None, np.array([v, 2.0]), 0.0,
+                                                            xc=tx.MVar.fromlist([x, y]))),
+    ("setMObjective quadratic", lambda m, x, y, v, p: m.setMObjective(
+        np.array([[v, 0.0], [0.0, 0.0]]), np.array([0.0, 2.0]), 0.0,
+        xQ_L=tx.MVar.fromlist([x, y]), xQ_R=tx.MVar.fromlist([x, y]), xc=tx.MVar.fromlist([x, y]))),
+    ("setObjectiveN", lambda m, x, y, v, p: m.setObjectiveN(v * x, 1)),
+    ("Obj attribute", lambda m, x, y, v, p: setattr(x, "Obj", v)),
+    ("setAttr list", lambda m, x, y, v, p: m.setAttr("Obj", [y, x], [2.0, v])),
+    ("ObjN attribute", lambda m, x, y, v, p: objective_1(m, x, v)),
+    ("ScenNObj attribute", lambda m, x, y, v, p: scenario_0(m, x, v)),
+    ("setPWLObj slope", lambda m, x, y, v, p: m.setPWLObj(x, [0.0, 1e-90], [0.0, v * 1e-90])),
+    ("LP file", lambda m, x, y, v, p: read_text(p, ".lp", lp_text(f"{v!r} x + 2 y"))),
+    ("LP file summed", lambda m, x, y, v, p: read_text(p, ".lp", lp_text(f"{v / 2!r} x + {v / 2!r} x + 2 y"))),
+    ("LP file quadratic", lambda m, x, y, v, p: read_text(p, ".lp", lp_text(f"2 y + [ {v!r} x ^ 2 ]"))),
+    ("MPS file", lambda m, x, y, v, p: read_text(p, ".mps", mps_text(v))),
+    ("MPS file quadratic", lambda m, x, y, v, p: read_text(p, ".mps", mps_text(0.0, f"QUADOBJ\n x x {2 * v!r}\n"))),
+    ("model file", lambda m, x, y, v, p: read_text(p, ".xrv", xrv_text(x_cost=v))),
+    ("model file quadratic summed", lambda m, x, y, v, p: read_text(
+        p, ".xrv", xrv_text(more=f"QOBJ 2\n 0 0 {v / 2!r}\n 0 0 {v / 2!r}\n"))),
+    ("model file objective 1", lambda m, x, y, v, p: read_text(
+        p, ".xrv", xrv_text(more=f"OBJN 2\n 0 1 0 1e-06 0 \"\" 0\n 0 1 0 1e-06 0 \"\" 1 0 {v!r}\n"))),
+    ("model file scenario", lambda m, x, y, v, p: read_text(
+        p, ".xrv", xrv_text(more=f"SCENARIOS 1\n \"\" 0 0 1 0 {v!r} 0\n"))),
+]
+COST_IDS = [name for name, _ in COST_ENTRIES]
+
+
+def cost_model(env):
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=10, name="x"), m.addVar(ub=5, name="y")
+    m.addConstr(x + y >= 3, name="c")
+    m.setObjective(x + 2 * y)
+    m.update()
+    return m, x, y
+
+
+@pytest.mark.parametrize("name, entry", COST_ENTRIES, ids=COST_IDS)
+def test_objective_coefficients_of_1e100_are_refused_wherever_they_enter(env, tmp_path, name, entry):
+    # 1e100 is the library's infinity: a cost of 1e300 was taken, and an LP
+    # answered OPTIMAL with the objective +infinity, a QP SUBOPTIMAL with
+    # NaN.  It is refused where it enters, the model unchanged, with a text
+    # that names the value given (the slope, the sum of the halves).
+    for v in (1e100, -1.2345678912e100, 1.9999999999999998e100) + (() if "summed" in name else (-1e300,)):
+        m, x, y = cost_model(env)
+        with pytest.raises((tx.TavrixError, AttributeError)) as info:
+            entry(m, x, y, v, tmp_path)
+            m.update()
+        named = (v * 1e-90) / 1e-90 if "slope" in name else v
+        assert repr(named) in str(info.value) and "infinite" in str(info.value), str(info.value)
+        m.update()
+        assert (m.NumVars, x.Obj, y.Obj, m.ObjCon, x.ObjN if m.NumObj > 1 else 0.0) == (2, 1.0, 2.0, 0.0, 0.0)
+        if m.NumScenarios:
+            assert x.ScenNObj == XRV.UNDEFINED
+        m.optimize()
+        assert (m.Status, m.ObjVal, x.X, y.X) == (XRV.OPTIMAL, 3.0, 3.0, 0.0)
+        m.dispose()
+
+
+# Several objectives and scenarios aside (their solves are tested apart).
+BELOW_ENTRIES = [(n, e) for n, e in COST_ENTRIES if not any(w in n for w in ("ObjN", "Scen", "objective 1", "scenario"))]
+
+
+@pytest.mark.parametrize("name, entry", BELOW_ENTRIES, ids=[n for n, _ in BELOW_ENTRIES])
+def test_objective_coefficients_just_below_1e100_are_numbers(env, tmp_path, name, entry):
+    # The largest cost below the infinity is a number: taken, and solved to
+    # the optimum, which keeps its column at 0 (where it is x, x + y >= 3 is
+    # met by y = 3: objective 6), or refused by the solve with a text where
+    # an engine cannot take it (SCIP takes costs below 1e98, HiGHS's simplex
+    # failed beside costs of 1 and HiGHS takes quadratic ones below 5e99).
+    v = 9.999999999999998e99
+    m, x, y = cost_model(env)
+    got = entry(m, x, y, v, tmp_path)
+    model = got if isinstance(got, tx.Model) else m
+    model.Params.OutputFlag = 0
+    try:
+        model.optimize()
+    except tx.TavrixError as e:
+        assert "9.999999999999998e+99" in str(e) or "refused the model data" in str(e), str(e)
+        return
+    added = name.startswith("add")
+    assert (model.Status, model.ObjVal) == (XRV.OPTIMAL, pytest.approx(3.0 if added else 6.0, abs=1e-6))
+    point = ([3.0, 0.0] if added else [0.0, 3.0]) + [0.0] * (model.NumVars - 2)
+    assert [v.X for v in model.getVars()] == pytest.approx(point, abs=1e-6)

@@ -281,6 +281,58 @@ def test_an_objective_constant_of_infinity_is_refused(m, tmp_path, entry):
     assert model.ObjVal == pytest.approx(1e99, rel=1e-15)
 
 
+@pytest.mark.parametrize("vtype", [XRV.CONTINUOUS, XRV.INTEGER])
+@pytest.mark.parametrize("c, K", [(1.0, -1e99), (1.0, -9.999999999999998e99), (1.0, 9e99), (1.0, -1e50),
+                                  (1.0, 1e15), (1e-300, 0.0), (1e-200, 0.0)])
+def test_extreme_objectives_on_scip(env, vtype, c, K):
+    # x in [0, 10], y in [0, 5], x + y >= 3, x^2 + y^2 <= 200 (SCIP's
+    # route), min c x + 2c y + K: by hand the optimum is (3, 0) at 3c + K,
+    # as on HiGHS without the quadratic row.  A constant beyond SCIP's
+    # infinity (1e98) made it NUMERIC, one of 1e50 let it stop at (10, 5);
+    # an absolute gap asked in the units of costs of 1e-300 stopped it
+    # before any bound, SUBOPTIMAL at (5, 2.5).  (MIPGapAbs 1e-10 is more
+    # than a MIP's whole objective of 1e-299: every point is within it, on
+    # both engines; the MIP asks for none here.)
+    m = tp.Model(env=env)
+    if vtype == XRV.INTEGER:
+        m.Params.MIPGapAbs = 0
+    x, y = m.addVar(ub=10, vtype=vtype), m.addVar(ub=5)
+    m.addConstr(x + y >= 3)
+    m.addQConstr(x * x + y * y <= 200)
+    m.setObjective(c * x + 2 * c * y + K)
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 3 * c + K)
+    assert [x.X, y.X] == pytest.approx([3.0, 0.0], abs=1e-9)
+    if vtype == XRV.INTEGER:
+        assert m.ObjBound == pytest.approx(3 * c + K, rel=1e-12)
+
+
+def test_limits_beside_a_constant_scip_does_not_hold(env):
+    # A constant of 1e15 stays out of SCIP, and every limit handed to it
+    # leaves it out too: the objective is 1e15 + 3 at (3, 0), 1e15 + 10 at
+    # the first point SCIP finds, (5, 2.5).
+    K = 1e15
+
+    def solve(vtype=XRV.INTEGER, **params):
+        m = tp.Model(env=env)
+        for k, v in params.items():
+            m.setParam(k, v)
+        x, y = m.addVar(ub=10, vtype=vtype), m.addVar(ub=5)
+        m.addConstr(x + y >= 3)
+        m.addQConstr(x * x + y * y <= 200)
+        m.setObjective(x + 2 * y + K)
+        m.optimize()
+        return m.Status, m.ObjVal if m.SolCount else None
+
+    assert solve(Cutoff=K + 2.5) == (XRV.CUTOFF, None)
+    assert solve(Cutoff=K + 3.5) == (XRV.OPTIMAL, K + 3)
+    assert solve(vtype=XRV.CONTINUOUS, Cutoff=K + 2.5) == (XRV.CUTOFF, None)
+    status, objval = solve(BestObjStop=K + 20)
+    assert status in (XRV.USER_OBJ_LIMIT, XRV.OPTIMAL) and objval <= K + 20
+    status, objval = solve(BestBdStop=K + 2)
+    assert status in (XRV.USER_OBJ_LIMIT, XRV.OPTIMAL) and objval >= K + 3
+
+
 def stop_model(env, lb, ub, vt, c, rows):
     m = tp.Model(env=env)
     x = [m.addVar(lb=-XRV.INFINITY if lb[j] is None else lb[j], ub=XRV.INFINITY if ub[j] is None else ub[j],

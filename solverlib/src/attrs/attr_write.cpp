@@ -13,6 +13,7 @@
 #include "attrs/attr_access.h"
 
 #include "store/genconstr.h"
+#include "store/model_checks.h"
 #include "store/value_rule.h"
 
 #include <cmath>
@@ -43,7 +44,7 @@ double normalise(AttrId id, double v) {
 
 int invalid_value(XRVmodel *m, const AttrDef &d, double v, const char *expected) {
   return fail(m, XRV_ERROR_INVALID_ARGUMENT,
-              format("Invalid value %.17g for attribute '%s' (%s)", v, d.name, expected));
+              format("Invalid value %s for attribute '%s' (%s)", value_text(v).c_str(), d.name, expected));
 }
 
 int check_num_value(XRVmodel *m, const AttrDef &d, double v) {
@@ -53,31 +54,26 @@ int check_num_value(XRVmodel *m, const AttrDef &d, double v) {
     case AttrId::LB: case AttrId::ScenNLB:
       if (v != kUndef && lower_out_of_reach(v))
         return fail(m, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid value %g for attribute '%s' (a lower bound of %g or more is +infinity, "
+                    format("Invalid value %s for attribute '%s' (a lower bound of %g or more is +infinity, "
                            "which no value reaches)",
-                           v, d.name, kNoBound));
+                           value_text(v).c_str(), d.name, kNoBound));
       return 0;
     case AttrId::UB: case AttrId::ScenNUB:
       if (upper_out_of_reach(v))
         return fail(m, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid value %g for attribute '%s' (an upper bound of %g or less is -infinity, "
+                    format("Invalid value %s for attribute '%s' (an upper bound of %g or less is -infinity, "
                            "which no value stays below)",
-                           v, d.name, -kNoBound));
+                           value_text(v).c_str(), d.name, -kNoBound));
       return 0;
     case AttrId::Obj: case AttrId::ObjN: case AttrId::ScenNObj:
       // Objective coefficients are numbers: infinite ones (the library's
-      // infinity and beyond) are refused, as in XRVaddvar.
-      if (v != kUndef && !(std::fabs(v) < kInf))
-        return fail(m, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid value %s for attribute '%s' (an objective coefficient must be finite)",
-                           v > 0 ? "+infinity" : "-infinity", d.name));
+      // infinity and beyond) are refused, as in XRVaddvar (model_checks.h).
+      if (v != kUndef && infinite_objective_value(v))
+        return invalid_value(m, d, v, finite_needed("an objective coefficient").c_str());
       return 0;
     case AttrId::ObjCon: case AttrId::ObjNCon:
       // The same for an objective's constant.
-      if (!(std::fabs(v) < kInf))
-        return fail(m, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid value %s for attribute '%s' (an objective constant must be finite)",
-                           v > 0 ? "+infinity" : "-infinity", d.name));
+      if (infinite_objective_value(v)) return invalid_value(m, d, v, finite_needed("an objective constant").c_str());
       return 0;
     case AttrId::VType:
       if (v != XRV_CONTINUOUS && v != XRV_BINARY && v != XRV_INTEGER && v != XRV_SEMICONT &&

@@ -3,6 +3,7 @@
 #include "batch/batch_object.h"
 #include "store/model_store.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -58,6 +59,17 @@ std::string format(const char *fmt, ...) {
   va_start(ap, fmt);
   std::string s = vformat(fmt, ap);
   va_end(ap);
+  return s;
+}
+
+std::string value_text(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  std::string s;
+  for (int digits = 6; digits <= 17; ++digits) {
+    s = format("%.*g", digits, v);
+    if (std::strtod(s.c_str(), nullptr) == v) break;
+  }
   return s;
 }
 

@@ -39,6 +39,11 @@ void handle_memory_free(void *p) noexcept;
 // ---- error texts ------------------------------------------------------------
 std::string vformat(const char *fmt, va_list ap);
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// A value as the caller gave it, for the texts that name one: the shortest
+// text that reads back as the same double (1.2345678912e+25, not the
+// 1.23457e+25 of %g, nor the infinity the library takes it for), "inf" or
+// "-inf" for an infinity, "NaN" for a NaN.
+std::string value_text(double v);
 
 // Last error of calls that had no live owner to keep it (NULL handles).
 void set_global_error(const std::string &msg);

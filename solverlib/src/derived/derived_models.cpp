@@ -23,6 +23,7 @@
 #include "derived/derived.h"
 
 #include "params/param_table.h"
+#include "store/model_checks.h"
 #include "store/model_copy.h"
 
 #include <algorithm>
@@ -120,6 +121,17 @@ int derive(XRVmodel *model, XRVmodel **resultP, const char *what, F &&make) {
     c = updated_clone(model);
     std::string err;
     int rc = make(c.get(), &err);
+    // What a derivation folds into costs and the constant (fixed columns'
+    // costs times their values, substituted columns) can pass the library's
+    // infinity although every value given is below it: a presolved model's
+    // constant of 9e100 was stored as infinity and solved OPTIMAL inf.
+    if (!rc) {
+      const std::string fault = objective_values_fault(c->store);
+      if (!fault.empty()) {
+        rc = XRV_ERROR_NUMERIC;
+        err = format("Cannot build the %s: %s", what, fault.c_str());
+      }
+    }
     if (rc) {
       c.reset();
       return refuse(model, rc, err);

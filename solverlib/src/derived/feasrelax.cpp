@@ -124,8 +124,9 @@ int XRVfeasrelax(XRVmodel *model, int relaxobjtype, int minrelax, double *lbpen,
     for (int k = 0; pen && k < count; ++k)
       if (std::isnan(pen[k]) || pen[k] < 0)
         return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid %s penalty %g for %s %d (penalties are numbers >= 0)",
-                           pass == 0 ? "lower bound" : pass == 1 ? "upper bound" : "constraint", pen[k],
+                    format("Invalid %s penalty %s for %s %d (penalties are numbers >= 0)",
+                           pass == 0 ? "lower bound" : pass == 1 ? "upper bound" : "constraint",
+                           value_text(pen[k]).c_str(),
                            pass < 2 ? "variable" : "constraint", k));
   }
   const ModelStore original = s;  // the model to restore on failure

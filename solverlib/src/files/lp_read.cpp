@@ -530,10 +530,10 @@ struct LpReader {
     v = cut_to_infinity(v);
     // Infinite on the wrong side: no value lies within the bounds.
     if ((sense != '<' && v >= XRV_INFINITY) || (sense != '>' && v <= -XRV_INFINITY))
-      return bad(format(v > 0 ? "the lower bound %g of column '%s' is +infinity (1e20 or more), which no value reaches"
-                              : "the upper bound %g of column '%s' is -infinity (-1e20 or less), which no value "
+      return bad(format(v > 0 ? "the lower bound %s of column '%s' is +infinity (1e20 or more), which no value reaches"
+                              : "the upper bound %s of column '%s' is -infinity (-1e20 or less), which no value "
                                 "stays below",
-                        given, s.varnames.names[(size_t)j].substr(0, 40).c_str()));
+                        value_text(given).c_str(), s.varnames.names[(size_t)j].substr(0, 40).c_str()));
     if (sense == '<') s.ub[j] = v;
     else if (sense == '>') s.lb[j] = v;
     else s.lb[j] = s.ub[j] = v;
@@ -644,7 +644,8 @@ struct LpReader {
 
 int read_lp_model(XRVmodel *model, TextInput &in, std::string *err) {
   LpReader r(model, in, err);
-  const int rc = r.run();
+  int rc = r.run();
+  if (!rc) rc = check_objective_read(model->store, err);
   if (rc && !r.ended && !in.failed()) {
     // An error near the end of a file whose last line is not End is the cut.
     int marker = r.lex.end_last ? 1 : 0;

@@ -17,10 +17,18 @@
 #include "files/solution_files.h"
 #include "params/param_files.h"
 #include "params/param_table.h"
+#include "store/model_checks.h"
 
 #include <cstring>
 
 namespace xrv {
+
+int check_objective_read(const ModelStore &s, std::string *err) {
+  const std::string fault = objective_values_fault(s);
+  if (fault.empty()) return 0;
+  *err = fault;
+  return XRV_ERROR_FILE_READ;
+}
 
 enum class FileKind { Unknown, Xrv, Mps, Lp, Attr, Sol, Mst, Bas, Json, Ilp, Prm };
 

@@ -29,4 +29,9 @@ int read_mps_model(XRVmodel *model, TextInput &in, std::string *err);
 int write_lp_model(XRVmodel *model, FileWriter &w, std::string *err);
 int read_lp_model(XRVmodel *model, TextInput &in, std::string *err);
 
+// After a reader filled the store: its objective values, which the file may
+// sum from several entries, below the library's infinity (model_checks.h);
+// XRV_ERROR_FILE_READ with the reason in *err otherwise.
+int check_objective_read(const ModelStore &s, std::string *err);
+
 }  // namespace xrv

@@ -590,7 +590,8 @@ struct MpsReader {
 
 int read_mps_model(XRVmodel *model, TextInput &in, std::string *err) {
   MpsReader r(model, in, err);
-  const int rc = r.run();
+  int rc = r.run();
+  if (!rc) rc = check_objective_read(model->store, err);
   if (rc && !r.ended && !in.failed()) {
     // An error near the end of a file without ENDATA is the cut.
     bool endata = false;

@@ -808,7 +808,8 @@ struct Reader {
 
 int read_xrv_model(XRVmodel *model, TextInput &in, std::string *err) {
   Reader r(model, in, err);
-  return r.run();
+  const int rc = r.run();
+  return rc ? rc : check_objective_read(model->store, err);
 }
 
 }  // namespace xrv

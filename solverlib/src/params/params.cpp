@@ -25,36 +25,24 @@ std::string num_text(double v) {
   return format("%g", v);
 }
 
-// A value as the caller gave it: the shortest text that reads back as the
-// same double (so 1.0000001 is not shown as the maximum 1 it exceeds), and
-// an infinity as such, not as the largest value it stands for.
-std::string given_text(double v) {
-  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-  std::string s;
-  for (int digits = 6; digits <= 17; ++digits) {
-    s = format("%.*g", digits, v);
-    if (std::strtod(s.c_str(), nullptr) == v) break;
-  }
-  return s;
-}
-
 // `value` is what is stored; `given` what the caller passed (they differ
-// for an infinity, which stands for 1e100).  Texts name the value given.
+// for an infinity, which stands for 1e100).  Texts name the value given
+// (value_text: 1.0000001 is not shown as the maximum 1 it exceeds).
 int set_numeric(XRVenv *env, int idx, double value, double given) {
   const ParamDef &d = kParamDefs[idx];
   if (std::isnan(value))
     return fail(env, XRV_ERROR_INVALID_ARGUMENT, format("Invalid value for parameter %s: NaN", d.name));
   if (d.type == PARAM_INT && value != std::floor(value))
     return fail(env, XRV_ERROR_INVALID_ARGUMENT,
-                format("Parameter %s takes integer values; %s is not one", d.name, given_text(given).c_str()));
+                format("Parameter %s takes integer values; %s is not one", d.name, value_text(given).c_str()));
   if (value < d.minval)
     return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
                 format("Unable to set parameter %s to value %s (minimum is %s)", d.name,
-                       given_text(given).c_str(), num_text(d.minval).c_str()));
+                       value_text(given).c_str(), num_text(d.minval).c_str()));
   if (value > d.maxval)
     return fail(env, XRV_ERROR_VALUE_OUT_OF_RANGE,
                 format("Unable to set parameter %s to value %s (maximum is %s)", d.name,
-                       given_text(given).c_str(), num_text(d.maxval).c_str()));
+                       value_text(given).c_str(), num_text(d.maxval).c_str()));
   env->params.num[idx] = value;
   return 0;
 }

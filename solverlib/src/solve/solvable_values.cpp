@@ -14,11 +14,17 @@ std::string element_label(const NameList &l, int i) {
   return named ? format("%d ('%s')", i, l.names[i].c_str()) : format("%d", i);
 }
 
-std::string side_refusal(const std::string &what, double v) {
-  return format("%s is %g: bounds and right-hand sides of magnitude %g up to %g cannot be solved reliably "
+namespace {
+
+std::string side_refusal_of(const std::string &what, const std::string &shown) {
+  return format("%s is %s: bounds and right-hand sides of magnitude %g up to %g cannot be solved reliably "
                 "(from %g on they mean no bound)",
-                what.c_str(), v, kRefusedValue, kNoBound, kNoBound);
+                what.c_str(), shown.c_str(), kRefusedValue, kNoBound, kNoBound);
 }
+
+}  // namespace
+
+std::string side_refusal(const std::string &what, double v) { return side_refusal_of(what, value_text(v)); }
 
 std::string coefficient_refusal(const std::string &what) {
   return format("%s: coefficients of magnitude %g or more cannot be solved reliably", what.c_str(),
@@ -67,9 +73,15 @@ int refuse_bound(XRVmodel *model, const ModelStore &s, int j, bool upper) {
     return refuse(model, std::string(upper ? "The upper" : "The lower") + " bound of " + var_label(s, j), v);
   const std::string range = " of range constraint " + element_label(s.constrnames, row);
   const double lo = s.rhs[row] + s.lb[j], up = s.rhs[row] + s.ub[j];
-  if (large_finite(lo)) return refuse(model, "The lower side" + range, lo);
-  if (large_finite(up)) return refuse(model, "The upper side" + range, up);
-  return refuse(model, "The width" + range, v);
+  // The store holds a range as a side and a width: the other side is their
+  // sum (or the width a difference), whose last digits are its rounding,
+  // not the value given (-1e16 came back as -9999999999999996).
+  auto refuse_range = [&](const char *which, double w) {
+    return fail(model, XRV_ERROR_NUMERIC, side_refusal_of(which + range, format("%.15g", w)));
+  };
+  if (large_finite(lo)) return refuse_range("The lower side", lo);
+  if (large_finite(up)) return refuse_range("The upper side", up);
+  return refuse_range("The width", v);
 }
 
 int check_terms(XRVmodel *model, const ModelStore &s, const std::string &where, const std::vector<int> &ind,
@@ -77,7 +89,7 @@ int check_terms(XRVmodel *model, const ModelStore &s, const std::string &where, 
   for (size_t k = 0; k < val.size(); ++k)
     if (std::fabs(val[k]) >= kRefusedValue)
       return refuse_coefficient(model,
-                                where + format(" has the coefficient %g for ", val[k]) + var_label(s, ind[k]));
+                                where + format(" has the coefficient %s for ", value_text(val[k]).c_str()) + var_label(s, ind[k]));
   return 0;
 }
 
@@ -89,7 +101,7 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
     if (int rc = check_terms(model, s, where, q.lind, q.lval)) return rc;
     for (size_t k = 0; k < q.q.size(); ++k)
       if (std::fabs(q.q.val[k]) >= kRefusedValue)
-        return refuse_coefficient(model, where + format(" has the coefficient %g for ", q.q.val[k]) +
+        return refuse_coefficient(model, where + format(" has the coefficient %s for ", value_text(q.q.val[k]).c_str()) +
                                              var_label(s, q.q.row[k]) + " times " + var_label(s, q.q.col[k]));
   }
   for (int g = 0; g < s.numgenconstrs(); ++g) {
@@ -100,19 +112,21 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
     } else if (gc.type == XRV_GENCONSTR_POLY) {
       for (double c : gc.vals)
         if (std::fabs(c) >= kRefusedValue)
-          return refuse_coefficient(model, where + format(" has the polynomial coefficient %g", c));
+          return refuse_coefficient(model, where + format(" has the polynomial coefficient %s", value_text(c).c_str()));
     } else if (gc.type == XRV_GENCONSTR_PWL) {
       for (size_t k = 0; k < gc.vals.size() && k < gc.vals2.size(); ++k)
         if (std::fabs(gc.vals[k]) >= kRefusedValue || std::fabs(gc.vals2[k]) >= kRefusedValue)
           return refuse_coefficient(
-              model, where + format(" has the breakpoint (%g, %g)", gc.vals[k], gc.vals2[k]));
+              model, where + format(" has the breakpoint (%s, %s)", value_text(gc.vals[k]).c_str(),
+                                             value_text(gc.vals2[k]).c_str()));
     }
   }
   for (const auto &[j, p] : s.pwlobj)
     for (size_t k = 0; k < p.x.size() && k < p.y.size(); ++k)
       if (std::fabs(p.x[k]) >= kRefusedValue || std::fabs(p.y[k]) >= kRefusedValue)
         return refuse_coefficient(model, "The piecewise-linear objective of " + var_label(s, j) +
-                                             format(" has the breakpoint (%g, %g)", p.x[k], p.y[k]));
+                                             format(" has the breakpoint (%s, %s)", value_text(p.x[k]).c_str(),
+                                                    value_text(p.y[k]).c_str()));
   return 0;
 }
 
@@ -125,7 +139,7 @@ int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
     double val;
     if (find_large_coefficient(s, kRefusedValue, &row, &col, &val))
       return refuse_coefficient(model, "Constraint " + element_label(s.constrnames, row) +
-                                           format(" has the coefficient %g for ", val) + var_label(s, col));
+                                           format(" has the coefficient %s for ", value_text(val).c_str()) + var_label(s, col));
   }
   if (int rc = refuse_large_coefficients(model, s)) return rc;
   for (int j = 0; j < s.numvars(); ++j) {

@@ -582,7 +582,7 @@ int check_row(void *cbdata, CbData *d, const char *what, int n, const int *ind, 
   for (int k = 0; k < n; ++k)
     if (std::fabs(val[k]) >= kRefusedValue)
       return fail_cb(cbdata, XRV_ERROR_NUMERIC,
-                     coefficient_refusal(format("The %s has the coefficient %g for variable ", what, val[k]) +
+                     coefficient_refusal(format("The %s has the coefficient %s for variable ", what, value_text(val[k]).c_str()) +
                                          element_label(names, ind[k])));
   *rhs = bound_value(*rhs);
   if (large_finite(*rhs))

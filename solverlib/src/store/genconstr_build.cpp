@@ -63,8 +63,8 @@ int add_maxmin(XRVmodel *model, int type, const char *name, int resvar, int nvar
   const bool hopeless = type == XRV_GENCONSTR_MAX ? constant >= kNoBound : constant <= -kNoBound;
   if (hopeless)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                format("Invalid constant of %s constraint: %s", kind,
-                       constant > 0 ? "+infinity" : "-infinity"));
+                format("Invalid constant %s of %s constraint: it is %s (%g or more in magnitude)",
+                       value_text(constant).c_str(), kind, constant > 0 ? "+infinity" : "-infinity", kNoBound));
   if (nvars == 0 && none)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("A %s constraint needs at least one variable or a finite constant", kind));
@@ -111,14 +111,15 @@ int add_function(XRVmodel *model, int type, const char *name, int xvar, int yvar
       if (int rc = check_coef(model, a, "base of EXPA constraint")) return rc;
       if (a <= 0)
         return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid base %g of EXPA constraint (a positive base is needed)", a));
+                    format("Invalid base %s of EXPA constraint (a positive base is needed)", value_text(a).c_str()));
       gc.constant = a;
       break;
     case XRV_GENCONSTR_LOGA:
       if (int rc = check_coef(model, a, "base of LOGA constraint")) return rc;
       if (a <= 0 || a == 1)
         return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                    format("Invalid base %g of LOGA constraint (a positive base other than 1 is needed)", a));
+                    format("Invalid base %s of LOGA constraint (a positive base other than 1 is needed)",
+                           value_text(a).c_str()));
       gc.constant = a;
       break;
     case XRV_GENCONSTR_POW:
@@ -258,7 +259,7 @@ int XRVaddgenconstrNorm(XRVmodel *model, const char *name, int resvar, int nvars
   // The maximum norm is the infinite one: 1e20 and more (value_rule.h).
   if (!(which == 0 || which == 1 || which == 2 || which >= kNoBound))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                format("Invalid norm %g (0, 1, 2 or XRV_INFINITY for the maximum norm)", which));
+                format("Invalid norm %s (0, 1, 2 or XRV_INFINITY for the maximum norm)", value_text(which).c_str()));
   GenConstrData gc;
   gc.type = XRV_GENCONSTR_NORM;
   gc.resvar = resvar;
@@ -313,11 +314,11 @@ int XRVaddgenconstrPWL(XRVmodel *model, const char *name, int xvar, int yvar, in
     if (int rc = check_coef(model, ypts[k], "y coordinate of a breakpoint")) return rc;
     if (k > 0 && xpts[k] < xpts[k - 1])
       return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                  format("Breakpoints not sorted in x: point %d (x = %g) follows x = %g", k,
-                         xpts[k], xpts[k - 1]));
+                  format("Breakpoints not sorted in x: point %d (x = %s) follows x = %s", k,
+                         value_text(xpts[k]).c_str(), value_text(xpts[k - 1]).c_str()));
     if (k > 1 && xpts[k] == xpts[k - 2])
       return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                  format("More than two breakpoints at x = %g (a jump joins two points)", xpts[k]));
+                  format("More than two breakpoints at x = %s (a jump joins two points)", value_text(xpts[k]).c_str()));
   }
   GenConstrData gc;
   gc.type = XRV_GENCONSTR_PWL;

@@ -270,7 +270,7 @@ int XRVaddvar(XRVmodel *model, int numnz, int *vind, double *vval, double obj, d
     if (int rc = check_constr_index(model, vind[k])) return rc;
     if (int rc = check_coef(model, vval[k], "coefficient")) return rc;
   }
-  if (int rc = check_coef(model, obj, "objective coefficient")) return rc;
+  if (int rc = check_cost(model, obj, "objective coefficient")) return rc;
   if (int rc = check_lower_bound(model, lb, model->store.numvars())) return rc;
   if (int rc = check_upper_bound(model, ub, model->store.numvars())) return rc;
   if (int rc = check_vtype(model, vtype)) return rc;
@@ -318,7 +318,7 @@ int XRVaddvars(XRVmodel *model, int numvars, int numnz, int *vbeg, int *vind, do
   }
   for (int j = 0; j < numvars && (obj || lb || ub || vtype || varnames); ++j) {
     if (obj)
-      if (int rc = check_coef(model, obj[j], "objective coefficient")) return rc;
+      if (int rc = check_cost(model, obj[j], "objective coefficient")) return rc;
     if (lb)
       if (int rc = check_lower_bound(model, lb[j], model->store.numvars() + j)) return rc;
     if (ub)
@@ -511,8 +511,8 @@ int XRVsetobjectivesq(XRVmodel *model, int sense, int lnz, int *lind, double *lv
   if (qsign < -1 || qsign > 1)
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
                 format("Invalid curvature %d (1 sum of squares, -1 its negation, 0 unknown)", qsign));
-  if (int rc = check_terms(model, lnz, lind, lval)) return rc;
-  if (int rc = check_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
+  if (int rc = check_objective_terms(model, lnz, lind, lval)) return rc;
+  if (int rc = check_objective_quad_terms(model, qnz, qrow, qcol, qval)) return rc;
   if (int rc = check_objective_constant(model, constant)) return rc;
   auto &no = model->pending.next_obj;
   no.seq = ++model->pending.obj_seq;

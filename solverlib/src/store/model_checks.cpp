@@ -1,8 +1,10 @@
 // Argument checks shared by the model building and query calls.
 #include "store/model_checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace xrv {
 
@@ -133,9 +135,9 @@ int check_lower_bound(XRVmodel *model, double v, int col) {
     return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid lower bound of variable %d: NaN", col));
   if (lower_out_of_reach(v))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                format("Invalid lower bound %g of variable %d: a lower bound of %g or more is +infinity, "
+                format("Invalid lower bound %s of variable %d: a lower bound of %g or more is +infinity, "
                        "which no value reaches",
-                       v, col, kNoBound));
+                       value_text(v).c_str(), col, kNoBound));
   return 0;
 }
 
@@ -144,9 +146,9 @@ int check_upper_bound(XRVmodel *model, double v, int col) {
     return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid upper bound of variable %d: NaN", col));
   if (upper_out_of_reach(v))
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,
-                format("Invalid upper bound %g of variable %d: an upper bound of %g or less is -infinity, "
+                format("Invalid upper bound %s of variable %d: an upper bound of %g or less is -infinity, "
                        "which no value stays below",
-                       v, col, -kNoBound));
+                       value_text(v).c_str(), col, -kNoBound));
   return 0;
 }
 
@@ -158,17 +160,134 @@ int check_coef(XRVmodel *model, double v, const char *what) {
   return 0;
 }
 
+bool infinite_objective_value(double v) { return !(std::fabs(v) < XRV_INFINITY); }
+
+std::string finite_needed(const char *what) {
+  return format("%s must be finite: values of %s and more are infinite", what, value_text(XRV_INFINITY).c_str());
+}
+
+int check_cost(XRVmodel *model, double v, const char *what) {
+  if (std::isnan(v)) return fail(model, XRV_ERROR_INVALID_ARGUMENT, format("Invalid %s: NaN", what));
+  if (infinite_objective_value(v))
+    return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+                format("Invalid %s %s (%s)", what, value_text(v).c_str(),
+                       finite_needed("an objective coefficient").c_str()));
+  return 0;
+}
+
+namespace {
+
+// The sums of the values of repeated keys, where they can reach the
+// infinity: the first key (in the order given) whose sum does, or -1.
+template <class Key>
+long long first_infinite_sum(int n, const double *val, Key key, double *sum) {
+  double total = 0.0;
+  for (int k = 0; k < n; ++k) total += std::fabs(val[k]);
+  if (!infinite_objective_value(total)) return -1;  // no sum reaches it
+  std::unordered_map<long long, double> sums;
+  for (int k = 0; k < n; ++k) sums[key(k)] += val[k];
+  for (int k = 0; k < n; ++k)
+    if (infinite_objective_value(sums[key(k)])) {
+      *sum = sums[key(k)];
+      return k;
+    }
+  return -1;
+}
+
+long long pair_key(int i, int j) { return (long long)std::min(i, j) << 32 | (unsigned)std::max(i, j); }
+
+}  // namespace
+
+int check_objective_terms(XRVmodel *model, int n, const int *ind, const double *val) {
+  if (int rc = check_count(model, n, "terms")) return rc;
+  if (int rc = check_array(model, n, ind, "index array")) return rc;
+  if (int rc = check_array(model, n, val, "value array")) return rc;
+  for (int k = 0; k < n; ++k) {
+    if (int rc = check_var_index(model, ind[k])) return rc;
+    if (int rc = check_cost(model, val[k], "objective coefficient")) return rc;
+  }
+  double sum = 0.0;
+  const long long k = first_infinite_sum(n, val, [&](int t) { return (long long)ind[t]; }, &sum);
+  if (k < 0) return 0;
+  return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+              format("Invalid objective coefficient %s of variable %d, the sum of its terms (%s)",
+                     value_text(sum).c_str(), ind[k], finite_needed("an objective coefficient").c_str()));
+}
+
+int check_objective_quad_terms(XRVmodel *model, int n, const int *row, const int *col, const double *val) {
+  if (int rc = check_count(model, n, "quadratic terms")) return rc;
+  if (int rc = check_array(model, n, row, "row index array")) return rc;
+  if (int rc = check_array(model, n, col, "column index array")) return rc;
+  if (int rc = check_array(model, n, val, "value array")) return rc;
+  for (int k = 0; k < n; ++k) {
+    if (int rc = check_var_index(model, row[k])) return rc;
+    if (int rc = check_var_index(model, col[k])) return rc;
+    if (int rc = check_cost(model, val[k], "quadratic objective coefficient")) return rc;
+  }
+  double sum = 0.0;
+  const long long k = first_infinite_sum(n, val, [&](int t) { return pair_key(row[t], col[t]); }, &sum);
+  if (k < 0) return 0;
+  return fail(model, XRV_ERROR_INVALID_ARGUMENT,
+              format("Invalid quadratic objective coefficient %s of variables %d and %d, the sum of its terms (%s)",
+                     value_text(sum).c_str(), row[k], col[k],
+                     finite_needed("an objective coefficient").c_str()));
+}
+
 std::string objective_constant_fault(double v) {
   if (std::isnan(v)) return "Invalid objective constant: NaN";
-  if (!(std::fabs(v) < XRV_INFINITY))
-    return format("Invalid value %s for the objective constant (an objective constant must be finite)",
-                  v > 0 ? "+infinity" : "-infinity");
+  if (infinite_objective_value(v))
+    return format("Invalid value %s for the objective constant (%s)", value_text(v).c_str(),
+                  finite_needed("an objective constant").c_str());
   return "";
 }
 
 int check_objective_constant(XRVmodel *model, double v) {
   const std::string fault = objective_constant_fault(v);
   return fault.empty() ? 0 : fail(model, XRV_ERROR_INVALID_ARGUMENT, fault);
+}
+
+namespace {
+
+std::string var_label(const ModelStore &s, int j) {
+  const bool named = j >= 0 && (size_t)j < s.varnames.names.size() && !s.varnames.names[(size_t)j].empty();
+  return named ? format("variable %d ('%s')", j, s.varnames.names[(size_t)j].c_str()) : format("variable %d", j);
+}
+
+// "the objective coefficient 1e+300 of variable 0 ('x') is infinite (...)".
+std::string infinite_text(const std::string &what, double v, const std::string &of = "") {
+  return format("%s %s%s is infinite (values of %s and more are)", what.c_str(), value_text(v).c_str(),
+                of.empty() ? "" : (" of " + of).c_str(), value_text(XRV_INFINITY).c_str());
+}
+
+std::string costs_fault(const ModelStore &s, const std::vector<double> &c, const std::string &what) {
+  for (size_t j = 0; j < c.size(); ++j)
+    if (infinite_objective_value(c[j])) return infinite_text(what, c[j], var_label(s, (int)j));
+  return "";
+}
+
+}  // namespace
+
+std::string objective_values_fault(const ModelStore &s) {
+  if (std::string f = costs_fault(s, s.obj, "the objective coefficient"); !f.empty()) return f;
+  if (infinite_objective_value(s.objcon)) return infinite_text("the objective constant", s.objcon);
+  const QuadTerms &q = s.qobj;
+  double sum = 0.0;
+  const long long k =
+      first_infinite_sum((int)q.size(), q.val.data(), [&](int t) { return pair_key(q.row[t], q.col[t]); }, &sum);
+  if (k >= 0)
+    return infinite_text("the quadratic objective coefficient", sum,
+                         var_label(s, q.row[k]) + " and " + var_label(s, q.col[k]));
+  for (size_t i = 0; i < s.objn.size(); ++i) {
+    if (std::string f = costs_fault(s, s.objn[i].coef, format("the coefficient of objective %zu", i)); !f.empty())
+      return f;
+    if (infinite_objective_value(s.objn[i].constant))
+      return infinite_text(format("the constant of objective %zu", i), s.objn[i].constant);
+  }
+  for (size_t sc = 0; sc < s.scenarios.size(); ++sc)
+    for (const auto &[j, v] : s.scenarios[sc].obj)
+      if (v != XRV_UNDEFINED && infinite_objective_value(v))
+        return infinite_text(format("the objective coefficient of scenario %zu", sc), v, var_label(s, j));
+  return "";
 }
 
 }  // namespace xrv

@@ -44,12 +44,35 @@ int check_lower_bound(XRVmodel *model, double v, int col);
 int check_upper_bound(XRVmodel *model, double v, int col);
 // A coefficient (or another value that must be a number): finite.
 int check_coef(XRVmodel *model, double v, const char *what);
-// An objective's constant: a number below the library's infinity, as an
-// objective coefficient is (1e100 was kept as infinity without a word, and
-// a solve answered OPTIMAL with the objective +infinity).
+// Objective values: costs (linear and quadratic, of every objective) and
+// constants are numbers below the library's infinity, XRV_INFINITY (1e100),
+// in magnitude.  A cost of 1e300 was taken as given, and an LP answered
+// OPTIMAL with the objective +infinity, a QP with NaN; so each is refused
+// where it enters, with a text naming the value given, and the model stays
+// as it was.  Terms of one column (or one pair of columns) given more than
+// once are summed by the update: their sum is checked too.
+bool infinite_objective_value(double v);
+// "(an objective coefficient must be finite: values of 1e+100 and more are
+// infinite)" for `what` "an objective coefficient".
+std::string finite_needed(const char *what);
+// One objective coefficient (`what` names it: "objective coefficient").
+int check_cost(XRVmodel *model, double v, const char *what);
+// A linear objective's terms: indices of columns, values costs, and the
+// sums of repeated indices.
+int check_objective_terms(XRVmodel *model, int n, const int *ind, const double *val);
+// A quadratic objective's terms: the same over pairs of columns (x_i x_j
+// and x_j x_i are one term).
+int check_objective_quad_terms(XRVmodel *model, int n, const int *row, const int *col,
+                               const double *val);
+// An objective's constant.
 int check_objective_constant(XRVmodel *model, double v);
 // The same for a constant `v` read from a file: the text of the fault, or
 // an empty one.
 std::string objective_constant_fault(double v);
+// The first objective value of `s` the rule refuses, as "the objective
+// coefficient 1e+300 of variable 0 ('x') is infinite (...)", or an empty
+// text: for stores filled without the calls above (the file readers, the
+// derived models, whose reductions fold values into costs and constants).
+std::string objective_values_fault(const ModelStore &s);
 
 }  // namespace xrv

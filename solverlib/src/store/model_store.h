@@ -460,7 +460,8 @@ void apply_pending_objectives(XRVmodel *model);
 // piecewise-linear terms) at the first n entries of x.
 double objective_n_value(const ModelStore &s, int k, const double *x, int n);
 // Why the breakpoints of a piecewise-linear objective term are not one
-// (not finite, x decreasing, three at one x, a jump first or last), or "".
+// (not finite, x decreasing, three at one x, a jump first or last, a
+// slope the library takes as infinite), or "".
 std::string pwl_points_problem(int npoints, const double *x, const double *y);
 // f(t) of a piecewise-linear objective term.
 double pwl_value(const PWLObj &p, double t);

@@ -137,16 +137,27 @@ std::string pwl_points_problem(int npoints, const double *x, const double *y) {
                     k);
     if (k > 0 && x[k] < x[k - 1])
       return format("Invalid piecewise-linear objective: x values must be non-decreasing "
-                    "(breakpoint %d has x %g after %g)",
-                    k, x[k], x[k - 1]);
+                    "(breakpoint %d has x %s after %s)",
+                    k, value_text(x[k]).c_str(), value_text(x[k - 1]).c_str());
     if (k > 1 && x[k] == x[k - 1] && x[k] == x[k - 2])
       return format("Invalid piecewise-linear objective: more than two breakpoints "
-                    "share the x value %g",
-                    x[k]);
+                    "share the x value %s",
+                    value_text(x[k]).c_str());
   }
   if (npoints >= 2 && (x[0] == x[1] || x[npoints - 1] == x[npoints - 2]))
     return "Invalid piecewise-linear objective: the first and the last piece "
            "must not be jumps";
+  // A piece's slope is a cost of its column: one the library takes as
+  // infinite (a rise of 1e14 over 1e-90) was solved OPTIMAL with the
+  // objective +infinity.
+  for (int k = 1; k < npoints; ++k) {
+    if (!(x[k] > x[k - 1])) continue;
+    const double slope = (y[k] - y[k - 1]) / (x[k] - x[k - 1]);
+    if (infinite_objective_value(slope))
+      return format("Invalid piecewise-linear objective: the slope %s between breakpoints %d and %d is infinite "
+                    "(values of %s and more are; a jump is two breakpoints at the same x)",
+                    value_text(slope).c_str(), k - 1, k, value_text(XRV_INFINITY).c_str());
+  }
   return "";
 }
 
@@ -173,7 +184,7 @@ int XRVsetobjectiven(XRVmodel *model, int index, int priority, double weight, do
                 "Invalid relative tolerance (a finite value of 0 or more expected)");
   if (int rc = check_name(model, name)) return rc;
   if (int rc = check_objective_constant(model, constant)) return rc;
-  if (int rc = check_terms(model, lnz, lind, lval)) return rc;
+  if (int rc = check_objective_terms(model, lnz, lind, lval)) return rc;
   try {
     PendingObjN op;
     op.index = index;

@@ -39,8 +39,8 @@ int check_iis_support(XRVmodel *model, const ModelStore &s) {
   if (find_large_coefficient(s, kRefusedValue, &row, &col, &val))
     return fail(model, XRV_ERROR_NOT_SUPPORTED,
                 format("%s of models with matrix coefficients of magnitude %g or more is not "
-                       "supported (coefficient %g of column %d in row %d)",
-                       op, kRefusedValue, val, col, row));
+                       "supported (coefficient %s of column %d in row %d)",
+                       op, kRefusedValue, value_text(val).c_str(), col, row));
   return 0;
 }
 

@@ -132,9 +132,9 @@ double Run::to_engine(double v) {
   if (v >= XRV_INFINITY) return inf_;
   if (v <= -XRV_INFINITY) return -inf_;
   if (std::fabs(v) >= inf_ && error.empty())
-    error = format("The model holds the finite value %g, which SCIP would take as infinite "
+    error = format("The model holds the finite value %s, which SCIP would take as infinite "
                    "(it takes values below %g)",
-                   v, inf_);
+                   value_text(v).c_str(), inf_);
   return v;
 }
 
@@ -257,7 +257,14 @@ int Run::build() {
                    "objective values below are in those units\n",
                    kSmallObjective, obj_scale));
   job.result->obj_scale = obj_scale;
-  if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");
+  // A constant of 1e15 and more stays out of SCIP and is added to what
+  // comes back (obj_to_user): beyond SCIP's infinity (1e98) it made SCIP
+  // end NUMERIC, and below it SCIP's relative gap and tolerances over
+  // objective values that large let the costs beside it decide nothing (a
+  // QCP with a constant of -1e50 ended at (10, 5) for (3, 0)).  A smaller
+  // one stays in SCIP, whose relative gap is then the user's.
+  if (std::fabs(s.objcon * obj_scale) >= kRefusedValue) objcon_out = s.objcon;
+  else if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");
 
   // Variables.
   vars.reserve((size_t)n + 1);
@@ -295,9 +302,9 @@ int Run::build() {
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())
-      error = format("The model holds the objective coefficient %g, which SCIP would take as "
+      error = format("The model holds the objective coefficient %s, which SCIP would take as "
                      "infinite (it takes values below %g)",
-                     s.obj[j], inf_);
+                     value_text(s.obj[j]).c_str(), inf_);
     if (!error.empty()) break;
     // The linear part may go into the epigraph row (below).
     const double cost = whole_epigraph ? 0.0 : s.obj[j] * obj_scale;

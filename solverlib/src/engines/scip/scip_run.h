@@ -151,13 +151,20 @@ class Run final : public GlobalTarget, public CbActions {
   int build_failed();
   double to_user(double v) const;
   // The model's objective value of an engine objective value (the engine's
-  // objective is the model's times obj_scale, small_objective_scale); the
-  // engine's infinity (no bound known) stays the library's, unscaled.
+  // objective is the model's, less the constant kept out of it, times
+  // obj_scale, small_objective_scale); the engine's infinity (no bound
+  // known) stays the library's, unscaled.
   double obj_to_user(double v) const {
     const double u = to_user(v);
-    return std::fabs(u) < XRV_INFINITY ? u / obj_scale : u;
+    return std::fabs(u) < XRV_INFINITY ? u / obj_scale + objcon_out : u;
   }
+  // An objective value of the model in the engine's units (limits handed
+  // to SCIP).
+  double obj_to_engine(double v) const { return (v - objcon_out) * obj_scale; }
   double obj_scale = 1.0;
+  // The objective's constant where SCIP does not hold it (build): one of
+  // kRefusedValue and more in the engine's units.
+  double objcon_out = 0.0;
   // SCIP's epsilon, within which it takes two values for the same (a node
   // whose bound is within it of the incumbent's objective is closed).
   double epsilon = kEngineZeroEntry;

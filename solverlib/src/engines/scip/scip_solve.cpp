@@ -166,7 +166,13 @@ int Run::set_params() {
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time");
   call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
-  call(a->SCIPsetRealParam(scip, "limits/absgap", env->getd(P.MIPGapAbs) * obj_scale), "limits/absgap");
+  // SCIP stops where its upper bound less its lower bound is below the
+  // absolute gap, a lower bound of minus its infinity (1e98) included: a
+  // gap asked for in the units of costs of 1e-300 (3e289 in the engine's)
+  // stopped it before any bound, SUBOPTIMAL at the first point found.
+  // Below kNoBound, only a finite bound meets it.
+  call(a->SCIPsetRealParam(scip, "limits/absgap", std::min(env->getd(P.MIPGapAbs) * obj_scale, kNoBound)),
+       "limits/absgap");
   const double nl = std::min(env->getd(P.NodeLimit), variant.node_limit);
   if (nl < XRV_INFINITY)
     call(a->SCIPsetLongintParam(scip, "limits/nodes", (SCIP_Longint)std::min(nl, 9e18)), "limits/nodes");
@@ -198,14 +204,14 @@ int Run::set_params() {
   }
   // Objective values in the engine's units (obj_scale).
   if (!std::isnan(variant.cutoff))
-    call(a->SCIPsetObjlimit(scip, variant.cutoff * obj_scale), "SCIPsetObjlimit");
+    call(a->SCIPsetObjlimit(scip, obj_to_engine(variant.cutoff)), "SCIPsetObjlimit");
   const double target = env->getd(P.BestObjStop);
   if (target > -XRV_INFINITY && target < XRV_INFINITY)
-    call(a->SCIPsetRealParam(scip, "limits/primal", target * obj_scale), "limits/primal");
+    call(a->SCIPsetRealParam(scip, "limits/primal", obj_to_engine(target)), "limits/primal");
   // (Not over a box of the model: a box's bound is no bound of the model.)
   const double bd = env->getd(P.BestBdStop);
   if (bd > -XRV_INFINITY && bd < XRV_INFINITY && !ctx.boxed)
-    call(a->SCIPsetRealParam(scip, "limits/dual", bd * obj_scale), "limits/dual");
+    call(a->SCIPsetRealParam(scip, "limits/dual", obj_to_engine(bd)), "limits/dual");
   const double heur = env->getd(P.Heuristics);
   if (heur <= 0.0)
     call(a->SCIPsetHeuristics(scip, SCIP_PARAMSETTING_OFF, 1u), "heuristics off");
@@ -582,7 +588,7 @@ int Run::solve() {
     r.x = r.pool[0];
     r.objval = r.poolobj[0];
     r.solcount = (int)r.pool.size();
-    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[first_kept]) / obj_scale;
+    r.engine_obj = a->SCIPgetSolOrigObj(scip, sols[first_kept]) / obj_scale + objcon_out;
   }
   double bound = transformed ? obj_to_user(a->SCIPgetDualbound(scip)) : -no_best;
   if (r.status == XRV_INFEASIBLE) bound = no_best;
