@@ -115,8 +115,10 @@ def ray_model(m, vt, a=1e-9):
 def test_a_bounded_milp_is_not_called_unbounded(engine, m):
     ray_model(m, "I")
     m.optimize()
-    # SCIP answers SUBOPTIMAL at the optimum (its bound falls short).
-    assert m.Status in ((XRV.OPTIMAL,) if engine.name == "HiGHS" else (XRV.OPTIMAL, XRV.SUBOPTIMAL))
+    # SCIP answers SUBOPTIMAL at the optimum (its bound falls short); it
+    # takes the model on either route (HiGHS's search would multiply the
+    # equation until 1e9 x2 passes 1e18).
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
     assert m.ObjVal == pytest.approx(-1000.0, rel=1e-9)
 
 
@@ -353,6 +355,33 @@ def test_a_row_of_1e9_beside_entries_of_1(m, tmp_path, presolve):
     text = solve_logged(m, tmp_path, Presolve=presolve)
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1e-5, abs=1e-9)
+    assert "solving with SCIP" in text
+
+
+@pytest.mark.parametrize("far", [9e9, 1e10])
+def test_integer_coefficients_beside_entries_of_1e_11_on_continuous_columns(m, tmp_path, far):
+    # min -0.9615 x0 + 3.0224 x1 - 1.1375 x2 + 0.6524 x3 + 0.0269 x4 over
+    # x0..x4 integer in [0, 10] (and x5 in [0, far], x6 in [0, 3 far] of
+    # costs 1.04e-11 and 1.78e-11), four rows of coefficients of 0.5 to 4.5
+    # on the integers and 3e-13 to 1e-10 on x5, x6.  x = (10, 0, 4, 0, 10,
+    # 0, 0): 43.65 >= 21.226, -32.14 <= -30.363, -4.47 <= 15.5293, 3.525 >=
+    # 2.2427, the optimum -13.896 (branch and bound over the rationals).
+    # HiGHS's search multiplies each row until its continuous entries come
+    # near 1, its integer coefficients then near 6e11: OPTIMAL -12.501 at
+    # (5, 0, 7, 0, 10, 0, 0), on the plain route and as the relaxation
+    # without the far bounds.  SCIP takes such a MIP.
+    x = [m.addVar(ub=10, vtype=XRV.INTEGER) for _ in range(5)] + [m.addVar(ub=far), m.addVar(ub=3 * far)]
+    rows = [({0: 3.653, 1: 2.0777, 2: 1.7804, 3: -2.6795, 5: 1e-11}, ">", 21.226),
+            ({0: 2.2969, 1: 4.3425, 2: -2.5948, 3: -4.0194, 4: -4.473, 5: 1e-11, 6: -1e-11}, "<", -30.363),
+            ({0: -0.5464, 1: 2.4518, 2: 3.9307, 3: 4.1338, 4: -1.4734, 5: -3e-13}, "<", 15.5293),
+            ({0: -2.327, 2: -4.1466, 3: -3.4151, 4: 4.3385, 5: -1e-10, 6: -1e-12}, ">", 2.2427)]
+    for coefs, sense, side in rows:
+        m.addLConstr(tavrixpy.LinExpr(list(coefs.values()), [x[j] for j in coefs]), sense, side)
+    costs = [-0.9615, 3.0224, -1.1375, 0.6524, 0.0269, 1.0432260724447865e-11, 1.777143054950103e-11]
+    m.setObjective(tavrixpy.LinExpr(costs, x))
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-13.896, abs=1e-9)
     assert "solving with SCIP" in text
 
 

@@ -49,7 +49,10 @@
 //    proves: nothing; its QP solver answers such QPs right only with a row.
 //  MIP values beyond the engine [engines/highs/highs_solve.cpp]
 //    when:   a MIP whose units' forms hold a side or bound of 1e20 or more
-//            beyond zero (HiGHS's own model): handed to SCIP.
+//            beyond zero, or whose rows the engine's search loses or
+//            multiplies past 1e10 (its entries of 1e-9 and less of a row's
+//            largest on a continuous column; its other entries where those
+//            are far smaller: HiGHS's own model): handed to SCIP.
 //  status flags [engines/highs/highs_solve.cpp]
 //    when:   every HiGHS solve: its status read with its solution flags.
 //    proves: OPTIMAL needs a primal feasible solution (else NUMERIC), and

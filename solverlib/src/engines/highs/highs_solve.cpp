@@ -120,10 +120,22 @@ void lift_rows(HighsLp &lp, const std::vector<double> &scale) {
 // multiplied), or the LPs of its search do (at or below kEngineZeroEntry
 // once its column is too).  Not where it lies at or below kLeastEngineEntry
 // as given, which both engines drop (zero_entries.h).
+//
+// Nor does its search keep a row whose continuous columns' entries lie far
+// below its others: multiplied so that those come near 1, the others reach
+// kTolerancesEnd and more, where its absolute tolerances no longer hold (as
+// for the data of a MIP routed to SCIP, routing.cpp): integer coefficients
+// of 4 beside 1e-11 on a column in [0, 9e9] became 6e11, and the search
+// answered OPTIMAL -12.501 for -13.896, at a point that uses no such
+// column; 1e9 x1 = 1.36e-10 x0 over an integer x1, OPTIMAL 0 for 4e12.
 bool mip_loses_entries(const HighsLp &lp, double threshold, double tol) {
   const MipScaling f = mip_scaling(lp);
   if (f.row.empty()) return false;
   const HighsSparseMatrix &a = lp.a_matrix_;
+  for (HighsInt j = 0; j < lp.num_col_; ++j)
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p)
+      if (std::fabs(a.value_[(size_t)p]) * f.row[(size_t)a.index_[(size_t)p]] * f.col[(size_t)j] >= kTolerancesEnd)
+        return true;
   for (HighsInt j = 0; j < lp.num_col_; ++j) {
     double lo = lp.col_lower_[(size_t)j], up = lp.col_upper_[(size_t)j];
     const HighsVarType t = lp.integrality_[(size_t)j];
