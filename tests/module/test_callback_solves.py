@@ -321,6 +321,40 @@ def test_a_far_bounded_milp_on_the_lazy_route(env):
         assert [round(v.X) for v in x[:5]] == [0, 8, 0, 3, 10]
 
 
+def test_a_lazy_equation_that_opens_a_column_far(env):
+    # max -6.26e-7 x0 - 2 x1 - 4 x2 - 4 x3 over x0, x1 free, x2, x3 in
+    # [0, 4]: x1 <= 3, 1000 x1 >= -489, x1 >= 0, 3 x2 + x3 >= 4, and the
+    # lazy row 1e9 x1 + 3.12e-10 x0 = 0.  x1 = 3.12e-19 (-x0): x0 goes to
+    # -3 / 3.12e-19, the objective to 6.02e12 (x2 = 4/3), far beyond what
+    # the tolerances hold; the model holds every point with x0 <= 0.  With
+    # the row lazy, the boxes over x0 grew from the store's reach alone:
+    # the box of 1e4 was taken for the optimum, OPTIMAL -5.333.  They read
+    # the lazy rows' reach now, and the answer says what is known.
+    I = XRV.INFINITY
+    m = tx.Model(env=env)
+    x0, x1, x2, x3 = m.addVar(-I, I), m.addVar(-I, I), m.addVar(ub=4), m.addVar(ub=4)
+    m.addConstr(x1 <= 3)
+    m.addConstr(1000 * x1 >= -489)
+    m.addConstr(x1 >= 0)
+    m.addConstr(3 * x2 + x3 >= 4)
+    m.setObjective(-6.26e-7 * x0 - 2 * x1 - 4 * x2 - 4 * x3, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            v0, v1 = model.cbGetSolution([x0, x1])
+            if abs(1e9 * v1 + 3.12e-10 * v0) > 1e-6:
+                model.cbLazy(1e9 * x1 + 3.12e-10 * x0 == 0)
+                added.append(1)
+
+    m.optimize(cb)
+    assert m.Status != XRV.OPTIMAL or m.ObjVal > 6e12
+    if m.SolCount:
+        assert m.ObjVal > -5.3333334
+        assert abs(1e9 * x1.X + 3.12e-10 * x0.X) <= 1e-6 * (1 + abs(3.12e-10 * x0.X))
+
+
 # ---- limits of a boxed solve keep what it found -------------------------------------------------------
 
 def boxed_market_split(env):
