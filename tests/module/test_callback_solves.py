@@ -213,6 +213,148 @@ def test_a_lazy_row_holds_exactly_at_columns_near_1e15(env, L):
         assert m.Status == XRV.OPTIMAL
 
 
+# ---- lazy rows as the engine takes them --------------------------------------------------------------
+
+def lazy_row_model(env, case, a):
+    """Case E: max x over x in [-1, 0], y in [0, 5e9], b binary, with the
+    row 2x + a y = 1; case G: min x + 1e-10 y over x in [0, 0.5], y in
+    [0, 8e9], b binary, with x + a y >= 1.  The model, its columns and the
+    row as a function (made anew for each use)."""
+    m = tx.Model(env=env)
+    if case == "E":
+        x, y = m.addVar(lb=-1, ub=0), m.addVar(ub=5e9)
+        m.setObjective(x + 0 * m.addVar(vtype=XRV.BINARY), XRV.MAXIMIZE)
+        return m, x, y, lambda: 2 * x + a * y == 1
+    x, y = m.addVar(ub=0.5), m.addVar(ub=8e9)
+    m.setObjective(x + 1e-10 * y + 0 * m.addVar(vtype=XRV.BINARY), XRV.MINIMIZE)
+    return m, x, y, lambda: x + a * y >= 1
+
+
+@pytest.mark.parametrize("case, a, right", [
+    ("E", 4e-10, 0.0),    # y = (1 - 2x) / a: x in [-0.5, 0] feasible, x = 0 at y = 2.5e9
+    ("E", 1e-10, None),   # y = (1 - 2x) / 1e-10 >= 1e10 > 5e9: no point
+    ("G", 1e-10, 1.0),    # y's unit costs what it buys of the row: every x + 1e-10 y = 1 optimal
+    ("G", 1e-9, 0.1),     # y = 1e9, x = 0: a unit of the row costs 0.1 through y
+    ("G", 1e-8, 0.01),    # y = 1e8
+])
+def test_a_lazy_row_with_small_entries_is_taken_whole(env, case, a, right):
+    # Each answer by hand.  Added by cbLazy, the row reached SCIP as given,
+    # at the epsilon of the model without it (1e-9): case E was called
+    # INFEASIBLE, case G OPTIMAL 1.3 and 0.65.  It goes lifted now, and a
+    # run whose epsilon does not take it is made again with the row in its
+    # model.  At 1e-8 nothing is lifted: SCIP's LP over the row added
+    # during its search stopped at the incumbent, 0.65 (0.575), and only the
+    # single-column check, now made on the lazy route too, finds the point
+    # that starts the solve again.
+    m, x, y, row = lazy_row_model(env, case, a)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            xv, yv = model.cbGetSolution([x, y])
+            lhs = (2 if case == "E" else 1) * xv + a * yv
+            if (abs(lhs - 1) if case == "E" else 1 - lhs) > 1e-6:
+                model.cbLazy(row())
+                added.append((xv, yv))
+
+    m.optimize(cb)
+    assert added
+    if right is None:
+        assert m.Status == XRV.INFEASIBLE
+        return
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(right, abs=1e-6)
+    lhs = (2 if case == "E" else 1) * x.X + a * y.X
+    assert lhs == pytest.approx(1, abs=1e-6) if case == "E" else lhs >= 1 - 1e-6
+
+
+def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
+    # Case E at a = 4e-10: the row's entry lies below the epsilon of the run
+    # it is added in; that run's answer is void, and the next starts with
+    # the row, lifted, under an epsilon below it.
+    m, x, y, row = lazy_row_model(env, "E", 4e-10)
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    done = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not done:
+            model.cbLazy(row())
+            done.append(1)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(0.0, abs=1e-6)
+    assert "does not take: solving again with it in the model" in log.read_text()
+
+
+def test_a_far_bounded_milp_on_the_lazy_route(env):
+    # max c'x over five integer columns in [0, 10] and x5, x6 in [0, 1e10],
+    # [0, 1e9] with entries of 1e-10 to 3e-13 and costs of -2.2e-11 on them:
+    # the optimum 13.8293327423 at x = (0, 8, 0, 3, 10, 0, 0) (by hand: the
+    # rows at that point are -35.359 <= -34.778, 48.791 >= 47.664,
+    # 30.047 >= 17.335, 16.727 >= 5.998; checked in fractions and by both
+    # engines alone).  With LazyConstraints 1 and a callback that adds
+    # nothing, SCIP's reduced-cost fixing over the columns of 1e10 cut it
+    # off (OPTIMAL 13.769039 with a gap of 0); the plain route was right.
+    A = [[-3.9565292156507588, -3.0118783643626554, 0.0, 0.0, -1.1264320374517847, -1e-10, -1e-11],
+         [-3.042828678661676, 4.882388044256892, 4.458374076399009, -4.149396871677112, 2.2179867407041525, 1e-12,
+          1e-11],
+         [-3.7202757251922742, 3.75588532965325, -1.0411345062964448, 0.0, 0.0, 0.0, 3e-13],
+         [1.4071417012982117, 2.0909392578160793, -2.681561657609722, 0.0, 0.0, 0.0, 0.0]]
+    b = [-34.77844073813438, 47.66372133398506, 17.335042474275486, 5.9975832243797]
+    sense = ["<", ">", ">", ">"]
+    c = [-4.4474923998992475, -4.195913760645534, -0.4585008662600849, 0.39820686373584824, 4.6202022236290805,
+         -2.2253194966777244e-11, -2.2735099188130102e-11]
+    ub = [10.0] * 5 + [1e10, 1e9]
+    for lazy in (1, 0):
+        m = tx.Model(env=env)
+        x = [m.addVar(ub=ub[j], obj=c[j], vtype=XRV.INTEGER if j < 5 else XRV.CONTINUOUS) for j in range(7)]
+        for i in range(4):
+            m.addLConstr(tx.LinExpr([v for v in A[i] if v], [x[j] for j in range(7) if A[i][j]]), sense[i], b[i])
+        m.ModelSense = XRV.MAXIMIZE
+        m.Params.LazyConstraints = lazy
+        m.optimize(lambda model, where: None)
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(13.8293327423, abs=1e-8)
+        assert [round(v.X) for v in x[:5]] == [0, 8, 0, 3, 10]
+
+
+def test_a_lazy_equation_that_opens_a_column_far(env):
+    # max -6.26e-7 x0 - 2 x1 - 4 x2 - 4 x3 over x0, x1 free, x2, x3 in
+    # [0, 4]: x1 <= 3, 1000 x1 >= -489, x1 >= 0, 3 x2 + x3 >= 4, and the
+    # lazy row 1e9 x1 + 3.12e-10 x0 = 0.  x1 = 3.12e-19 (-x0): x0 goes to
+    # -3 / 3.12e-19, the objective to 6.02e12 (x2 = 4/3), far beyond what
+    # the tolerances hold; the model holds every point with x0 <= 0.  With
+    # the row lazy, the boxes over x0 grew from the store's reach alone:
+    # the box of 1e4 was taken for the optimum, OPTIMAL -5.333.  They read
+    # the lazy rows' reach now, and the answer says what is known.
+    I = XRV.INFINITY
+    m = tx.Model(env=env)
+    x0, x1, x2, x3 = m.addVar(-I, I), m.addVar(-I, I), m.addVar(ub=4), m.addVar(ub=4)
+    m.addConstr(x1 <= 3)
+    m.addConstr(1000 * x1 >= -489)
+    m.addConstr(x1 >= 0)
+    m.addConstr(3 * x2 + x3 >= 4)
+    m.setObjective(-6.26e-7 * x0 - 2 * x1 - 4 * x2 - 4 * x3, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            v0, v1 = model.cbGetSolution([x0, x1])
+            if abs(1e9 * v1 + 3.12e-10 * v0) > 1e-6:
+                model.cbLazy(1e9 * x1 + 3.12e-10 * x0 == 0)
+                added.append(1)
+
+    m.optimize(cb)
+    assert m.Status != XRV.OPTIMAL or m.ObjVal > 6e12
+    if m.SolCount:
+        assert m.ObjVal > -5.3333334
+        assert abs(1e9 * x1.X + 3.12e-10 * x0.X) <= 1e-6 * (1 + abs(3.12e-10 * x0.X))
+
+
 # ---- limits of a boxed solve keep what it found -------------------------------------------------------
 
 def boxed_market_split(env):

@@ -73,7 +73,7 @@ ACTS = {
     "hand-over to SCIP": r"hand_over_to_scip\(",
     "boxes": r"solve_with_scip\(|solve_open_columns\(",
     "dropped entries": r"settle_over_dropped_entries\(",
-    "confirmation without presolve": r"confirm_without_presolve\(",
+    "confirmation with the other presolve setting": r"confirm_verdict\(",
     "large nonlinear scale": r"open_nonlinear_at_large_scale\(",
     "bounded model": r"all_columns_bounded\(",
     "unbounded proof": r"settle_unbounded\(",

@@ -115,8 +115,10 @@ def ray_model(m, vt, a=1e-9):
 def test_a_bounded_milp_is_not_called_unbounded(engine, m):
     ray_model(m, "I")
     m.optimize()
-    # SCIP answers SUBOPTIMAL at the optimum (its bound falls short).
-    assert m.Status in ((XRV.OPTIMAL,) if engine.name == "HiGHS" else (XRV.OPTIMAL, XRV.SUBOPTIMAL))
+    # SCIP answers SUBOPTIMAL at the optimum (its bound falls short); it
+    # takes the model on either route (HiGHS's search would multiply the
+    # equation until 1e9 x2 passes 1e18).
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
     assert m.ObjVal == pytest.approx(-1000.0, rel=1e-9)
 
 
@@ -356,6 +358,33 @@ def test_a_row_of_1e9_beside_entries_of_1(m, tmp_path, presolve):
     assert "solving with SCIP" in text
 
 
+@pytest.mark.parametrize("far", [9e9, 1e10])
+def test_integer_coefficients_beside_entries_of_1e_11_on_continuous_columns(m, tmp_path, far):
+    # min -0.9615 x0 + 3.0224 x1 - 1.1375 x2 + 0.6524 x3 + 0.0269 x4 over
+    # x0..x4 integer in [0, 10] (and x5 in [0, far], x6 in [0, 3 far] of
+    # costs 1.04e-11 and 1.78e-11), four rows of coefficients of 0.5 to 4.5
+    # on the integers and 3e-13 to 1e-10 on x5, x6.  x = (10, 0, 4, 0, 10,
+    # 0, 0): 43.65 >= 21.226, -32.14 <= -30.363, -4.47 <= 15.5293, 3.525 >=
+    # 2.2427, the optimum -13.896 (branch and bound over the rationals).
+    # HiGHS's search multiplies each row until its continuous entries come
+    # near 1, its integer coefficients then near 6e11: OPTIMAL -12.501 at
+    # (5, 0, 7, 0, 10, 0, 0), on the plain route and as the relaxation
+    # without the far bounds.  SCIP takes such a MIP.
+    x = [m.addVar(ub=10, vtype=XRV.INTEGER) for _ in range(5)] + [m.addVar(ub=far), m.addVar(ub=3 * far)]
+    rows = [({0: 3.653, 1: 2.0777, 2: 1.7804, 3: -2.6795, 5: 1e-11}, ">", 21.226),
+            ({0: 2.2969, 1: 4.3425, 2: -2.5948, 3: -4.0194, 4: -4.473, 5: 1e-11, 6: -1e-11}, "<", -30.363),
+            ({0: -0.5464, 1: 2.4518, 2: 3.9307, 3: 4.1338, 4: -1.4734, 5: -3e-13}, "<", 15.5293),
+            ({0: -2.327, 2: -4.1466, 3: -3.4151, 4: 4.3385, 5: -1e-10, 6: -1e-12}, ">", 2.2427)]
+    for coefs, sense, side in rows:
+        m.addLConstr(tavrixpy.LinExpr(list(coefs.values()), [x[j] for j in coefs]), sense, side)
+    costs = [-0.9615, 3.0224, -1.1375, 0.6524, 0.0269, 1.0432260724447865e-11, 1.777143054950103e-11]
+    m.setObjective(tavrixpy.LinExpr(costs, x))
+    text = solve_logged(m, tmp_path)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-13.896, abs=1e-9)
+    assert "solving with SCIP" in text
+
+
 @pytest.mark.parametrize("feasible", [True, False])
 def test_a_milp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_path, feasible):
     # x0 integer <= 20, x1 integer >= -20, x2 >= 0, x3 in [-1e6, 20]:
@@ -381,6 +410,71 @@ def test_a_milp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_p
         assert m.ObjVal == pytest.approx(-1000042.7388817951, rel=1e-12)
     else:
         assert m.Status == XRV.INFEASIBLE
+
+
+# ---------------------------------------------------------------------------
+# Every engine model is made by one step (engine_form.h), whatever the
+# route: Presolve 0, the engines' own settings, SCIP's costs.
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_an_entry_of_1e_12_on_a_far_column_in_a_range_row(m, presolve):
+    # max 2 x0 + 2 x2 over x0 in [0, 5], x1 in [-3, -1], x2 integer in
+    # [-3, 1], x3 in [-3.44e9, 3.44e9]: -3.5 <= 7.77e-13 x3 - x0 - 3 x2 + x1
+    # <= -2.5, 2 x0 + 2 x1 <= -1.  x3 at its upper bound moves the range row
+    # by 2.673e-3: x2 = 0, x0 = 1.50133644, x1 = -2.00133644 meet both rows
+    # exactly, the optimum 3.00267288 (without the entry, 3).  The MIP goes
+    # to SCIP (HiGHS's search loses the entry); without presolve SCIP's
+    # Gomory cuts lost it too (OPTIMAL 3.0 with the bound 3.0).
+    x0, x1 = m.addVar(0, 5), m.addVar(-3, -1)
+    x2, x3 = m.addVar(-3, 1, vtype=XRV.INTEGER), m.addVar(-3.44e9, 3.44e9)
+    m.setObjective(2 * x0 + 2 * x2, XRV.MAXIMIZE)
+    m.addRange(7.77e-13 * x3 - x0 - 3 * x2 + x1, -3.5, -2.5)
+    m.addConstr(2 * x0 + 2 * x1 <= -1)
+    m.Params.Presolve, m.Params.MIPGap = presolve, 1e-9
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(3.00267288, abs=1e-8)
+    assert m.ObjBound == pytest.approx(3.00267288, abs=1e-8)
+
+
+def test_an_lp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_path):
+    # max -x1 - 1e-8 x2 + 1e-8 x3 - 1e-6 x4 over x0 in [0, 1], x1 in [0, 2],
+    # x2 free, x3 <= 1.68e10, x4 <= 2.03e7: x1 + 7.87e-10 x2 = 0,
+    # 3 x1 + 2.43e-12 x3 = -2, x3 + x1 <= 1.57e7, -5.29e-10 x4 + 3 x0 <= 1,
+    # 3 x0 - 2 x1 <= 3.  x = (0, 0, 0, -2 / 2.43e-12, 0) meets every row
+    # exactly; the optimum is -6340.09 (an exact simplex over the
+    # rationals).  HiGHS's simplex without presolve called the relaxation
+    # without x3's far bound infeasible, its dual ray no certificate.
+    x0, x1, x2 = m.addVar(0, 1), m.addVar(0, 2), m.addVar(-I, I)
+    x3, x4 = m.addVar(-I, 1.68e10), m.addVar(-I, 2.03e7)
+    m.setObjective(-x1 - 1e-8 * x2 + 1e-8 * x3 - 1e-6 * x4, XRV.MAXIMIZE)
+    m.addConstr(x1 + 7.87e-10 * x2 == 0)
+    m.addConstr(3 * x1 + 2.43e-12 * x3 == -2)
+    m.addConstr(x3 + x1 <= 1.57e7)
+    m.addConstr(-5.29e-10 * x4 + 3 * x0 <= 1)
+    m.addConstr(3 * x0 - 2 * x1 <= 3)
+    text = solve_logged(m, tmp_path, Presolve=0)
+    assert m.Status in (XRV.OPTIMAL,) + HONEST
+    assert "infeasible without presolve: confirming with presolve" in text
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(-6340.09, abs=0.01)
+
+
+def test_a_cost_that_matters_reaches_scip_beside_small_entries(engine, m):
+    # min 3.8383 x2 - 1.3678588718850866e-11 x3 over x2 integer in [0, 10],
+    # x3, w in [0, 1e9], x4 in [0, 5e9]: 3.6577 x2 - 1e-10 x4 >= 12.4463,
+    # x3 = w.  x2 = 4, x4 = 0, x3 = w = 1e9: the optimum 15.3532 -
+    # 0.013678588718850866.  The entry of 1e-10 put SCIP's epsilon at 5e-11,
+    # and it took the cost of -1.37e-11 for zero: OPTIMAL 15.3532 at x3 = 0
+    # (x3 moves with w only, so no single column's move showed it).
+    x2, x3 = m.addVar(ub=10, vtype=XRV.INTEGER), m.addVar(ub=1e9)
+    x4, w = m.addVar(ub=5e9), m.addVar(ub=1e9)
+    m.addConstr(3.6577 * x2 - 1e-10 * x4 >= 12.4463)
+    m.addConstr(x3 - w == 0)
+    m.setObjective(3.8383 * x2 - 1.3678588718850866e-11 * x3)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(15.3532 - 0.013678588718850866, abs=1e-9)
 
 
 # ---------------------------------------------------------------------------

@@ -21,6 +21,9 @@ namespace xrv {
 // How one engine solve differs from a plain solve of the job's store.
 struct Variant {
   bool presolve_off = false;                  // no presolve, whatever Presolve says
+  // Presolve, whatever Presolve says: the confirmation of a verdict of a run
+  // without it (solve_with_engine.cpp).  HiGHS only (SCIP ignores it).
+  bool presolve_on = false;
   const std::vector<double> *fix = nullptr;   // store columns fixed at these values (XRV_UNDEFINED: free)
   bool no_start = false;                      // the store's MIP start and warm-start basis not handed over
   // Only points whose objective is better than this count (NaN: none): an

@@ -4,8 +4,8 @@
 // solve_with_engine.cpp names them): integer rows without integer points,
 // far bounds relaxed, MIP verdict settling, SCIP's optimum solved again
 // without presolve after the point check, the single-column and dual bound
-// checks, boxes, confirmation without presolve, large nonlinear scale, the
-// unbounded proof and the verdict.  It exists to measure, model class by model
+// checks, boxes, confirmation with the other presolve setting, large
+// nonlinear scale, the unbounded proof and the verdict.  It exists to measure, model class by model
 // class, where those steps are needed; the library as built by `make build`
 // never defines it.
 #pragma once

@@ -110,6 +110,10 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   std::unique_ptr<ResolutionWatch> watch;
   if (plan.engine == Engine::HiGHS && std::isnan(v.obj_scale) && !v.fix)
     watch = std::make_unique<ResolutionWatch>(job.env, store, r);
+  {
+    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+    ctx.lazy_rows_unfit = false;
+  }
   EngineOutcome out;
   {
     ResolutionWatch *outer = ctx.resolution_watch;
@@ -185,11 +189,11 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   r.unbounded_unchecked = r.status == XRV_UNBOUNDED && !out.proven;
   // step: Farkas certificate
   check_farkas(store, r);
-  if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
+  const bool point = r.solcount > 0 && (int)r.x.size() >= store.numvars();
 
   // step: objective check
   // 3. The objective the engine states at its point.
-  if (std::isfinite(r.engine_obj) &&
+  if (point && std::isfinite(r.engine_obj) &&
       std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
     if (!v.no_start && has_start(store) && !ctx.stopping()) {
       ctx.log(format("%s states the objective %.10g for a point whose objective is %.10g: solving "
@@ -204,11 +208,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
   // 4. The point, in the user's model; a lazy constraint added during the
-  // run that cuts it off voids the answer, and the run is made again with
-  // every lazy constraint as a row (lazy_rows.h).
+  // run that cuts it off voids the answer, and so does one the run could
+  // not take whole (its threshold for zeros was set as it started, for the
+  // rows it knew: engine_form.h), whatever the answer; the run is made
+  // again with every lazy constraint as a row (lazy_rows.h).
   // step: lazy constraints and earlier solutions
-  if (lazy_rows_void_answer(ctx, store, r, lazy_before, tol)) {
-    ctx.log("A lazy constraint added during the solve cuts off its solution: solving again\n");
+  const bool cut_off = lazy_rows_void_answer(ctx, store, r, lazy_before, tol);
+  if (cut_off) ctx.log("A lazy constraint added during the solve cuts off its solution: solving again\n");
+  if (lazy_rows_not_taken(ctx, r) || cut_off) {
     const double iters = r.itercount, bariters = r.baritercount, nodes = r.nodecount;
     out = solve(store, r, v, voice);
     r.itercount += iters, r.baritercount += bariters, r.nodecount += nodes;
@@ -247,11 +254,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
   // step: bound check
   const bool bound_apart = std::isnan(v.cutoff) && !check_bound(store, r, v, voice);
-  // 6. An optimum no single column improves on.
+  // 6. An optimum no single column improves on (SCIP called 0.575 optimal
+  // over x + 1e-8 y >= 1 added lazily during its search, whose optimum is
+  // 0.01: its LP over the row added there stopped at the incumbent; solved
+  // again from the moved point, the row in its model, it found 0.01).
   // step: single-column check
   // (Under a callback that adds lazy constraints a moved point may break
-  // one not yet added: only rays are tried there, over the lazy rows known,
-  // as the unbounded proof does.)
+  // one not yet added: it only starts the solve again, whose engine hands
+  // it to the callback, and is never reported itself.)
   if (r.status == XRV_OPTIMAL && std::isnan(v.cutoff) && !v.fix && !in_column_check_ && !kEngineAlone &&
       !ctx.stopping())
     check_columns(store, r, v, voice);
@@ -497,7 +507,7 @@ void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant
       return;
     }
   }
-  if (plan.lazy || (!column_move(store, r, x, obj, col) && !follower_move(store, r, x, obj, col))) return;
+  if (!column_move(store, r, x, obj, col) && !follower_move(store, r, x, obj, col)) return;
   ctx.log(format("%s calls the objective %.10g optimal, but column %d moved from %.10g to %.10g "
                  "gives %.10g: solving again from that point\n",
                  engine_name(plan.engine), r.objval, col, r.x[(size_t)col], x[(size_t)col], obj));
@@ -528,6 +538,11 @@ void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant
   }
   if (point && ctx.sense * (again.objval - obj) < 0) {
     r = std::move(again);
+  } else if (plan.lazy) {
+    // The moved point meets the lazy rows added so far, but the callback
+    // has not judged it: the best point the engine's solves found stands,
+    // without a proof.
+    if (point && ctx.sense * (again.objval - r.objval) < 0) r = std::move(again);
   } else {
     r.x = x;
     r.objval = obj;

@@ -40,12 +40,14 @@
 //     is watched for that from its root, resolution_watch.h); a convex
 //     quadratic objective's tangent at the answer may bound it instead;
 //  6. an OPTIMAL answer against the move of a single column that appears
-//     only in linear rows and the linear objective (not under a callback
-//     that adds lazy constraints): a move that keeps every row and bound
-//     and beats the objective beyond the gap (SCIP answered a level of
-//     several objectives that maximized a column bounded at 5.5e10, in no
-//     row, at 0 with a gap of 0) is solved again from the better point; an
-//     optimum that passes is taken, else the best point found, SUBOPTIMAL.
+//     only in linear rows and the linear objective: a move that keeps every
+//     row, lazy row and bound and beats the objective beyond the gap (SCIP
+//     answered a level of several objectives that maximized a column
+//     bounded at 5.5e10, in no row, at 0 with a gap of 0) is solved again
+//     from the better point; an optimum that passes is taken, else the best
+//     point found, SUBOPTIMAL (under a callback that adds lazy constraints
+//     the best point of the solves, which the callback judged: the moved
+//     point may break a lazy constraint not yet added).
 //     Likewise the move of an operand of general constraints to one of its
 //     bounds, the results following it (followers.h).  A column without a
 //     bound on one side whose direction (with the results that follow it

@@ -7,6 +7,15 @@
 
 namespace xrv {
 
+namespace {
+
+// A callback that keeps adding rows the engine's answers break within its
+// own tolerances would make runs without end: after this many the answer
+// is checked as any other.
+constexpr int kMaxReruns = 50;
+
+}  // namespace
+
 // step: lazy constraints and earlier solutions
 bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResult &r, size_t rows_before,
                            const PointTolerances &tol) {
@@ -32,10 +41,6 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
     r.filter_pool([&](size_t k) { return k == 0 || !breaks(r.pool[k]); });
     return false;
   }
-  // (A callback that keeps adding rows the engine's answers break within
-  // its own tolerances would make runs without end: after kMaxReruns the
-  // answer is checked as any other.)
-  constexpr int kMaxReruns = 50;
   if (ctx.lazy_reruns >= kMaxReruns) return false;
   if (!ctx.stopping() && ctx.time_left() > 0.0) {
     ++ctx.lazy_reruns;
@@ -51,6 +56,35 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
   r.x = r.pool[0];
   r.objval = r.poolobj[0];
   if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
+  return false;
+}
+
+bool lazy_rows_not_taken(SolveContext &ctx, SolveResult &r) {
+  {
+    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+    if (!ctx.lazy_rows_unfit) return false;
+    ctx.lazy_rows_unfit = false;
+  }
+  if (ctx.lazy_reruns < kMaxReruns && !ctx.stopping() && ctx.time_left() > 0.0) {
+    ++ctx.lazy_reruns;
+    ctx.log("A lazy constraint added during the solve holds entries the engine's threshold for zeros, set as it "
+            "started, does not take: solving again with it in the model\n");
+    return true;
+  }
+  ctx.log("A lazy constraint added during the solve holds entries the engine's threshold for zeros, set as it "
+          "started, did not take: its answer is not certain\n");
+  const bool stop = ctx.stopping() || ctx.time_left() <= 0.0;
+  if (r.status == XRV_OPTIMAL && r.solcount > 0) {
+    r.status = XRV_SUBOPTIMAL;
+  } else if (r.status == XRV_OPTIMAL || r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
+    const int st = stop ? ctx.stop_status() : XRV_NUMERIC;
+    r.set_no_answer(st, ctx.sense);
+    return false;
+  }
+  if (r.status != XRV_UNBOUNDED) {
+    r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+    r.mipgap = XRV_INFINITY;
+  }
   return false;
 }
 

@@ -10,7 +10,10 @@
 // leave the pool, and a run whose answer broke one is made again: every
 // run starts with all the lazy constraints of the solve as rows
 // (SolveContext::lazy_rows), so the engine cannot take that point again,
-// and a row that leaves no point makes its answer INFEASIBLE.
+// and a row that leaves no point makes its answer INFEASIBLE.  A run that
+// could not take a lazy constraint whole (its threshold for zeros is set as
+// it starts, for the rows it knows: solve/engine_form.h) is made again the
+// same way.
 #pragma once
 #include "solve/point_check.h"
 #include "solve/solve_callback.h"
@@ -25,5 +28,17 @@ namespace xrv {
 // solution, and an OPTIMAL status becomes the stop's).
 bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResult &r, size_t rows_before,
                            const PointTolerances &tol);
+
+// After an engine run: whether a lazy constraint added during it held
+// entries that the run's threshold for zeros, fixed as it started, did not
+// take as the step of every engine model would (SolveContext::
+// lazy_rows_unfit, solve/engine_form.h).  Such a run solved another model,
+// and its answer is void: true when the run is to be made again (its
+// model then holds the row from its start, with the threshold the step
+// gives it).  Where it cannot be (stopping, or the solve's reruns used up)
+// the answer is made what is known: OPTIMAL becomes SUBOPTIMAL at its point
+// (NUMERIC without one), an INFEASIBLE or INF_OR_UNBD the stop's status or
+// NUMERIC, and a stop's bound goes.  Clears the mark.
+bool lazy_rows_not_taken(SolveContext &ctx, SolveResult &r);
 
 }  // namespace xrv

@@ -1,6 +1,8 @@
 // The data's scale (model_scale.h).
 #include "solve/model_scale.h"
 
+#include "solve/point_check.h"
+
 #include "store/activities.h"
 
 #include <algorithm>
@@ -564,13 +566,24 @@ double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, dou
   return std::max(kTightestDualTolerance, std::min(tol, least / 10));
 }
 
-double reach_scale(const ModelStore &s, double tol) {
+double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy) {
   Scale sc;
   sc.see(model_scale(s));
+  std::vector<double> felt;
+  // The solve's lazy rows are rows of the model too: their sides, and
+  // their spreads as the store's rows'.
+  if (lazy)
+    for (const SideRow &row : *lazy) {
+      sc.see(row.lo);
+      sc.see(row.up);
+      felt.clear();
+      for (size_t k = 0; k < row.val.size(); ++k)
+        if (std::fabs(row.val[k]) * s.value_width(row.ind[k]) > tol) felt.push_back(row.val[k]);
+      sc.spread(felt.begin(), felt.end());
+    }
   // An entry that moves its row by no more than `tol` over its column's
   // range spreads nothing: 1e-10 on a column in [0, 100] beside entries of
   // 100 made a spread of 1e12, and a first box of 1e13 where 1e5 served.
-  std::vector<double> felt;
   for (int i = 0; i < s.numconstrs(); ++i) {
     felt.clear();
     for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {

@@ -12,6 +12,8 @@
 
 namespace xrv {
 
+struct SideRow;
+
 // The largest finite magnitude among those values (1 at least).
 double model_scale(const ModelStore &s);
 
@@ -20,8 +22,9 @@ double model_scale(const ModelStore &s);
 // passes 1e6; entries that move their row by no more than `tol`, the
 // feasibility tolerance, over their column's range left out), each
 // quadratic row's linear against its quadratic terms, and a polynomial's
-// coefficients (1 at least).
-double reach_scale(const ModelStore &s, double tol);
+// coefficients (1 at least); with `lazy`, the sides and spreads of the
+// solve's lazy rows too.
+double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy = nullptr);
 
 // How far a cost must move the engine's objective over its room for the
 // engine to have to resolve it (its MIP search prunes within 1e-6), and

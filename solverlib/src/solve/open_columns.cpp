@@ -91,13 +91,22 @@ class Boxes {
         convex_(convex_continuous) {
     implied_bounds(s_, true, implied_lo_, implied_up_, kImpliedLimit, true);
     largest_ = largest_box(s_);
-    first_box_ = std::min(
-        std::max(10.0 * reach_scale(s_, es.job.env->getd(param_ids().FeasibilityTol)), kNarrowestBox), largest_);
-    widest_box_ = std::min(std::max(kTolerancesEnd, kWidestBoxFactor * first_box_), largest_);
+    reach();
   }
 
-  double first_box() const { return first_box_; }
-  double widest_box() const { return widest_box_; }
+  // The first and the widest box, from the reach of the data as the solve
+  // now knows them: the lazy rows the callback has added are rows of the
+  // model (an equation of 1e9 y + 3.12e-10 x = 0 added lazily opens x to
+  // 1e18; boxes of 1e4 from the store alone found the optimum -5.33 of a
+  // model whose optimum is 6e12).
+  double first_box() {
+    reach();
+    return first_box_;
+  }
+  double widest_box() {
+    reach();
+    return widest_box_;
+  }
   Evidence &evidence_found() { return ev_; }
 
   // Improvement of objective `to` over `from` for the model's sense.
@@ -282,7 +291,7 @@ class Boxes {
       have = true;
       if (interior_optimum(best, narrower)) return Ended::Proof;
     }
-    B = std::min(B, widest_box_);
+    B = std::min(B, widest_box());
     double last_box = first ? narrower : 0;
     const size_t lazy_at_start = ctx_.lazy_constraints().size();
     for (bool next = false;; next = true) {
@@ -304,7 +313,7 @@ class Boxes {
         // each of them.
         if (restarts_++ < kMaxRestarts && ctx_.lazy_constraints().size() > lazy_at_start) {
           ctx_.log("A lazy constraint cuts off the optimum of a narrower box: the boxes start again\n");
-          return search(first_box_);
+          return search(first_box());
         }
         return Ended::NoAnswer;
       }
@@ -344,6 +353,20 @@ class Boxes {
  private:
   // Restarts of the boxes after lazy constraints cut off an optimum.
   static constexpr int kMaxRestarts = 20;
+  // first_box_ and widest_box_ from the data and the lazy rows so far
+  // (they only grow).
+  void reach() {
+    const std::vector<SideRow> lazy = ctx_.lazy_constraints();
+    if (reach_seen_ >= 0 && (size_t)reach_seen_ == lazy.size()) return;
+    const bool first = reach_seen_ < 0;
+    reach_seen_ = (long)lazy.size();
+    const double reach = reach_scale(s_, es_.job.env->getd(param_ids().FeasibilityTol), &lazy);
+    const double fb = std::min(std::max(10.0 * reach, kNarrowestBox), largest_);
+    first_box_ = first ? fb : std::max(first_box_, fb);
+    const double wb = std::min(std::max(kTolerancesEnd, kWidestBoxFactor * first_box_), largest_);
+    widest_box_ = first ? wb : std::max(widest_box_, wb);
+  }
+  long reach_seen_ = -1;
   EngineSolve &es_;
   SolveContext &ctx_;
   const ModelStore &s_;

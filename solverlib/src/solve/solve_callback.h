@@ -132,8 +132,14 @@ struct SolveContext {
     std::lock_guard<std::mutex> lock(lazy_mu);
     return lazy_rows;
   }
+  // A lazy constraint added during the engine's run holds entries that the
+  // run's threshold for zeros, fixed as it started, does not take as the
+  // step of every engine model would (solve/engine_form.h): the run's
+  // answer is void (lazy_rows.h).  Guarded by lazy_mu.
+  bool lazy_rows_unfit = false;
   // Runs made again because a lazy constraint added during them cut off
-  // their answer (lazy_rows.h), at most a few dozen per solve.
+  // their answer, or was not taken whole (lazy_rows.h), at most a few dozen
+  // per solve.
   int lazy_reruns = 0;
   // True while the engine runs over a box of the model (columns without a
   // finite bound bounded): its bounds are no bounds of the model, and the

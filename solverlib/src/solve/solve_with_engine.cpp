@@ -49,7 +49,10 @@
 //    proves: nothing; its QP solver answers such QPs right only with a row.
 //  MIP values beyond the engine [engines/highs/highs_solve.cpp]
 //    when:   a MIP whose units' forms hold a side or bound of 1e20 or more
-//            beyond zero (HiGHS's own model): handed to SCIP.
+//            beyond zero, or whose rows the engine's search loses or
+//            multiplies past 1e10 (its entries of 1e-9 and less of a row's
+//            largest on a continuous column; its other entries where those
+//            are far smaller: HiGHS's own model): handed to SCIP.
 //  status flags [engines/highs/highs_solve.cpp]
 //    when:   every HiGHS solve: its status read with its solution flags.
 //    proves: OPTIMAL needs a primal feasible solution (else NUMERIC), and
@@ -115,13 +118,16 @@
 //    proves: the engine's own objective at its point against the model's;
 //            apart, solved again without the start (else SUBOPTIMAL).
 //  lazy constraints and earlier solutions [solve/lazy_rows.cpp]
-//    when:   a solution of a run that added lazy constraints (from
-//            engine_solve.cpp, before the point check).
+//    when:   a run that added lazy constraints (from engine_solve.cpp,
+//            before the point check).
 //    proves: nothing: an answer a lazy constraint of the run cuts off
 //            (SCIP keeps incumbents it took before the constraint) is void,
-//            and the run is made again with every lazy constraint as a row
-//            (at most 50 times a solve); a row no point meets makes it
-//            INFEASIBLE.
+//            and so is any answer of a run whose threshold for zeros, set
+//            as it started, did not take a lazy constraint's entries that
+//            matter (solve/engine_form.h); the run is made again with every
+//            lazy constraint as a row (at most 50 times a solve; past that,
+//            or stopped, the answer is what is known); a row no point meets
+//            makes it INFEASIBLE.
 //  point check [solve/engine_solve.cpp]
 //    when:   a solution.
 //    proves: the point in the user's model (solve/point_check.h); missing,
@@ -151,12 +157,12 @@
 //            objective, and one more solve, where the resolution falls
 //            short.
 //  single-column check [solve/engine_solve.cpp]
-//    when:   an OPTIMAL answer (the moves not under a callback adding lazy
-//            rows).
+//    when:   an OPTIMAL answer.
 //    proves: no single column of the linear part, nor an operand of general
 //            constraints with the results that follow it (to a bound),
-//            moves to a better point; one that does is solved again from,
-//            else SUBOPTIMAL.  A column without a bound on one side whose
+//            moves to a better point (the lazy rows so far kept); one that
+//            does is solved again from, else SUBOPTIMAL (under a callback
+//            adding lazy rows at the best point the callback judged).  A column without a bound on one side whose
 //            direction (the results following it linearly) is a checked
 //            improving ray from a point of the model: UNBOUNDED.
 //    costs:  one pass over the matrix, a check per operand's bound, at
@@ -224,16 +230,18 @@
 //            HiGHS's, whose bound the dual bound check took from the
 //            model's own coefficients).
 //    costs:  one LP for a verdict; one pass over the matrix.
-//  confirmation without presolve [solve/solve_with_engine.cpp]
-//    when:   INFEASIBLE or INF_OR_UNBD from a solve with presolve, where
-//            the engine has been measured wrong (confirms_verdict: SCIP, and
-//            HiGHS on continuous models).
-//            Not for an INFEASIBLE proven by its Farkas certificate.
-//    proves: the verdict of the solve without presolve where it has its
-//            proof: a point of the model, a Farkas certificate, or
-//            agreement; an UNBOUNDED needs the unbounded proof, and a
-//            disagreement without a proof is INF_OR_UNBD (no point) or
-//            NUMERIC.
+//  confirmation with the other presolve setting [solve/solve_with_engine.cpp]
+//    when:   INFEASIBLE or INF_OR_UNBD where the engine has been measured
+//            wrong (confirms_verdict): from a solve with presolve, SCIP's
+//            and HiGHS's on continuous models, confirmed without it; from
+//            a solve without presolve (Presolve 0), HiGHS's on continuous
+//            models, confirmed with it (its MIPs' in its own solve: MIP
+//            verdict settling).  Not for an INFEASIBLE proven by its Farkas
+//            certificate.
+//    proves: the verdict of the second solve where it has its proof: a
+//            point of the model, a Farkas certificate, or agreement; an
+//            UNBOUNDED needs the unbounded proof, and a disagreement
+//            without a proof is INF_OR_UNBD (no point) or NUMERIC.
 //    costs:  one more solve; for INF_OR_UNBD, which stands when the second
 //            solve reaches no verdict, at most max(10^4, 10x the first
 //            solve's) nodes, and an LP's by HiGHS's primal simplex
@@ -546,19 +554,29 @@ int hand_over_to_scip(EngineSolve &es, const std::string &reason) {
   return solve_with_scip(es);
 }
 
-// Which verdicts reached with presolve are confirmed by a solve without it,
-// where the engine has been measured wrong: INFEASIBLE and INF_OR_UNBD of
-// SCIP (10.0.2's presolve called a feasible convex MIQCP with optimum 11
-// infeasible) and of HiGHS on continuous models (its LP presolve has called
-// a feasible, unbounded LP infeasible, 1.15 and 1.16).  HiGHS's MIP
-// verdicts are settled with the LP relaxation instead (highs_mip_verdict.cpp:
-// the class it was wrong on, MIPs with an unbounded relaxation); with
-// presolve it called none of 2,750 MIPs near the feasibility boundary
-// infeasible wrongly (tools/crosscheck_classes.py), and the confirmation
-// doubled the time of infeasible MIPs.
-bool confirms_verdict(const EngineSolve &es, int status) {
+// Which verdicts are confirmed by a second run with the other presolve
+// setting, where the engine has been measured wrong:
+//  - reached with presolve, confirmed without it: INFEASIBLE and
+//    INF_OR_UNBD of SCIP (10.0.2's presolve called a feasible convex MIQCP
+//    with optimum 11 infeasible) and of HiGHS on continuous models (its LP
+//    presolve has called a feasible, unbounded LP infeasible, 1.15 and
+//    1.16).  HiGHS's MIP verdicts are settled with the LP relaxation
+//    instead (highs_mip_verdict.cpp: the class it was wrong on, MIPs with
+//    an unbounded relaxation); with presolve it called none of 2,750 MIPs
+//    near the feasibility boundary infeasible wrongly
+//    (tools/crosscheck_classes.py), and the confirmation doubled the time
+//    of infeasible MIPs;
+//  - reached without presolve (Presolve 0), confirmed with it: those of
+//    HiGHS on continuous models (its dual simplex without presolve called a
+//    feasible LP infeasible, 3 x1 + 2.43e-12 x3 = -2 over x3 <= 1.68e10,
+//    with a dual ray that is no certificate; with presolve it found the
+//    optimum).  Its MIPs' are confirmed so in its own solve
+//    (highs_solve.cpp); SCIP's run without presolve is the one that
+//    confirms its verdicts.
+bool confirms_verdict(const EngineSolve &es, int status, bool presolved) {
   if (kEngineAlone || (status != XRV_INFEASIBLE && status != XRV_INF_OR_UNBD)) return false;
-  return es.plan.engine == Engine::SCIP || !es.job.result->is_mip;
+  if (presolved) return es.plan.engine == Engine::SCIP || !es.job.result->is_mip;
+  return es.plan.engine == Engine::HiGHS && !es.job.result->is_mip;
 }
 
 // Whether the answer is INFEASIBLE by a checked Farkas certificate (an LP's
@@ -574,27 +592,30 @@ bool certified_infeasible(EngineSolve &es) {
   return proven;
 }
 
-// A verdict confirms_verdict names, solved again without presolve: the
-// second solve's answer is the answer (its solution, its verdict, its
-// limit, or NUMERIC when it fails), but for INF_OR_UNBD, which stands when
-// the second solve ends without one.  An INFEASIBLE with its certificate
-// is not solved again.
-int confirm_without_presolve(EngineSolve &es) {
+// A verdict confirms_verdict names, solved again with the other presolve
+// setting: the second solve's answer is the answer (its solution, its
+// verdict, its limit, or NUMERIC when it fails), but for INF_OR_UNBD,
+// which stands when the second solve ends without one.  An INFEASIBLE with
+// its certificate is not solved again.
+int confirm_verdict(EngineSolve &es) {
   SolveResult &r = *es.job.result;
+  const bool presolved = es.job.env->geti(param_ids().Presolve) != 0;
   if (certified_infeasible(es)) {
-    if (confirms_verdict(es, r.status) && es.job.env->geti(param_ids().Presolve) != 0)
+    if (confirms_verdict(es, r.status, presolved))
       es.ctx.log("A checked Farkas certificate proves the model infeasible: no confirmation needed\n");
     return 0;
   }
-  if (!confirms_verdict(es, r.status) || es.job.env->geti(param_ids().Presolve) == 0 || es.ctx.stopping())
-    return 0;
+  if (!confirms_verdict(es, r.status, presolved) || es.ctx.stopping()) return 0;
+  // The second run's presolve setting, as the log names it.
+  const char *second = presolved ? "Without presolve" : "With presolve";
   es.ctx.flush_log();
-  es.ctx.log(format("%s found the model %s with presolve: confirming without presolve\n",
-                    engine_name(es.plan.engine),
-                    r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded"));
+  es.ctx.log(format("%s found the model %s %s presolve: confirming %s presolve\n", engine_name(es.plan.engine),
+                    r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded",
+                    presolved ? "with" : "without", presolved ? "without" : "with"));
   const SolveResult first = r;
   Variant v;
-  v.presolve_off = true;
+  v.presolve_off = presolved;
+  v.presolve_on = !presolved;
   // INF_OR_UNBD is an honest answer already: the search without presolve
   // gets a budget of nodes (it never ends on free integer columns under an
   // equality without integer points, where presolve took no node).
@@ -609,7 +630,7 @@ int confirm_without_presolve(EngineSolve &es) {
   const bool answered = r.solcount > 0 || r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD ||
                         r.status == XRV_UNBOUNDED;
   if (!answered && first.status == XRV_INF_OR_UNBD) {
-    es.ctx.log("Without presolve no verdict was reached: infeasible or unbounded\n");
+    es.ctx.log(format("%s no verdict was reached: infeasible or unbounded\n", second));
     const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
     r = first;
     r.nodecount += nodes, r.itercount += iters, r.baritercount += bariters;
@@ -620,18 +641,18 @@ int confirm_without_presolve(EngineSolve &es) {
   r.baritercount += first.baritercount;
   if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || stopped(r.status)) return 0;
   if (r.solcount > 0 && !es.miss(r.x.data())) {
-    es.ctx.log("Without presolve a solution was found: the model is feasible\n");
+    es.ctx.log(format("%s a solution was found: the model is feasible\n", second));
   } else if (r.status == XRV_UNBOUNDED) {
     // The two solves disagree: only a checked point and ray make it
     // UNBOUNDED (SCIP without presolve called 2a - 4b + 6c = 1 over free
     // integers unbounded, which has no integer point).
-    es.ctx.log("Without presolve the model is called unbounded: the verdict needs its proof\n");
+    es.ctx.log(format("%s the model is called unbounded: the verdict needs its proof\n", second));
     settle_unbounded(es);
   } else if (first.status == XRV_INFEASIBLE && r.status != XRV_NUMERIC) {
-    es.ctx.log("Without presolve the verdict is not confirmed, and no point of the model was found\n");
+    es.ctx.log(format("%s the verdict is not confirmed, and no point of the model was found\n", second));
     r.set_no_answer(XRV_NUMERIC, es.ctx.sense);
   } else {
-    es.ctx.log("Without presolve the verdict is not confirmed\n");
+    es.ctx.log(format("%s the verdict is not confirmed\n", second));
   }
   return 0;
 }
@@ -673,8 +694,8 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
   }
   // step: dropped entries
   const bool settled = !rc && settle_over_dropped_entries(es);
-  // step: confirmation without presolve
-  if (!rc && !settled) rc = confirm_without_presolve(es);
+  // step: confirmation with the other presolve setting
+  if (!rc && !settled) rc = confirm_verdict(es);
   if (rc) return rc;
   // step: large nonlinear scale
   if (r.status == XRV_INFEASIBLE && plan.engine == Engine::SCIP && !kEngineAlone &&

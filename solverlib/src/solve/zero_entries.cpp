@@ -15,36 +15,46 @@ namespace xrv {
 
 namespace {
 
-void see(double &least, double v) {
-  const double a = std::fabs(v);
-  if (a > 0.0) least = std::min(least, a);
-}
-
-void see_quadratic(double &least, const ModelStore &s) {
-  for (const QConstrData &q : s.qconstrs) {
-    for (double v : q.lval) see(least, v);
-    for (size_t k = 0; k < q.q.size(); ++k) see(least, q.q.val[k]);
+// The sense and side of a lazy row lo <= a'x <= up as a store row (a row no
+// activity meets where a side is infinite on the wrong side).
+void append_side_row(ModelStore &f, const SideRow &row) {
+  const int i = f.numconstrs();
+  const bool lo = row.lo > -XRV_INFINITY, up = row.up < XRV_INFINITY;
+  if (lo && up && row.lo == row.up) {
+    f.append_row((int)row.ind.size(), row.ind.data(), row.val.data(), XRV_EQUAL, row.lo, nullptr);
+  } else if (up || !lo) {
+    f.append_row((int)row.ind.size(), row.ind.data(), row.val.data(), XRV_LESS_EQUAL, row.up, nullptr);
+    if (lo) f.range_lo[i] = row.lo;
+  } else {
+    f.append_row((int)row.ind.size(), row.ind.data(), row.val.data(), XRV_GREATER_EQUAL, row.lo, nullptr);
   }
-  for (size_t k = 0; k < s.qobj.size(); ++k) see(least, s.qobj.val[k]);
 }
 
-// The linear rows and bounds of `s` alone, without objective: integrality
-// dropped, a semi-continuous column over its range and 0, and the rows that
-// hold entries the engines drop (as `rows` says they get them) without
-// sides (the engine then solves the rows it is given, and its ray can be a
-// certificate of them).
-ModelStore linear_relaxation(const ModelStore &s, const EngineRows &rows) {
+// Whether a row holds an entry the engines drop as they get it (multiplied
+// by `k`).
+bool drops_entry(const double *val, size_t cnt, double k) {
+  for (size_t p = 0; p < cnt; ++p)
+    if (val[p] != 0.0 && std::fabs(val[p]) * k <= kLeastEngineEntry) return true;
+  return false;
+}
+
+// The linear rows, the lazy rows `lazy` and the bounds of `s` alone,
+// without objective: integrality dropped, a semi-continuous column over its
+// range and 0, and the rows that hold entries the engines drop (as `form`
+// says they get them) without sides (the engine then solves the rows it is
+// given, and its ray can be a certificate of them; lazy rows that hold such
+// entries are left out).
+ModelStore linear_relaxation(const ModelStore &s, const std::vector<SideRow> &lazy, const EngineForm &form) {
   ModelStore f = s;
   for (int i = 0; i < f.numconstrs(); ++i) {
-    const double lift = rows.scale.empty() ? 1.0 : rows.scale[(size_t)i];
-    bool drops = false;
-    for (int64_t k = f.rbeg[i]; k < f.rbeg[i + 1] && !drops; ++k)
-      drops = f.rval[k] != 0.0 && std::fabs(f.rval[k]) * lift <= kLeastEngineEntry;
-    if (!drops) continue;
+    const int64_t b = f.rbeg[(size_t)i], e = f.rbeg[(size_t)i + 1];
+    if (!drops_entry(f.rval.data() + b, (size_t)(e - b), form.row_factor(i))) continue;
     f.sense[(size_t)i] = XRV_LESS_EQUAL;
     f.rhs[(size_t)i] = XRV_INFINITY;
     f.range_lo.erase(i);
   }
+  for (size_t r = 0; r < lazy.size(); ++r)
+    if (!drops_entry(lazy[r].val.data(), lazy[r].val.size(), form.lazy_scale[r])) append_side_row(f, lazy[r]);
   for (int j = 0; j < f.numvars(); ++j) {
     double lo, up;
     s.value_range(j, &lo, &up);
@@ -64,71 +74,7 @@ ModelStore linear_relaxation(const ModelStore &s, const EngineRows &rows) {
 
 }  // namespace
 
-double least_entry(const ModelStore &s) {
-  double least = HUGE_VAL;
-  for (double v : s.rval) see(least, v);
-  see_quadratic(least, s);
-  return least;
-}
-
-double zero_entry_threshold(double least) {
-  if (least > kEngineZeroEntry) return kEngineZeroEntry;
-  return std::max(kLeastEngineEntry, least / 2);
-}
-
 bool engines_drop_entries(const ModelStore &s) { return least_entry(s) <= kLeastEngineEntry; }
-
-EngineRows engine_rows(const ModelStore &s, double feastol) {
-  EngineRows out;
-  double least = HUGE_VAL;
-  for (double v : s.rval) see(least, v);
-  if (least <= kEngineZeroEntry) {
-    const int m = s.numconstrs();
-    out.scale.assign((size_t)m, 1.0);
-    bool lifted = false;
-    for (int i = 0; i < m; ++i) {
-      const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
-      double lo = HUGE_VAL, hi = 0.0, reach = 0.0;
-      for (int64_t k = b; k < e; ++k) {
-        const double a = std::fabs(s.rval[(size_t)k]);
-        if (a == 0.0) continue;
-        lo = std::min(lo, a);
-        hi = std::max(hi, a);
-        if (a <= kEngineZeroEntry) reach += a * s.value_width(s.rind[(size_t)k]);
-      }
-      if (lo > kEngineZeroEntry || !(reach > feastol)) continue;
-      // The least power of two that puts the least entry at 2e-9 or more,
-      // lowered while the largest entry or a side would pass the limit.
-      double side = 0.0;
-      if (std::fabs(s.rhs[(size_t)i]) < XRV_INFINITY) side = std::fabs(s.rhs[(size_t)i]);
-      if (auto it = s.range_lo.find(i); it != s.range_lo.end() && std::fabs(it->second) < XRV_INFINITY)
-        side = std::max(side, std::fabs(it->second));
-      int e2 = 0;
-      std::frexp(2 * kEngineZeroEntry / lo, &e2);
-      double k = std::ldexp(1.0, e2);
-      while (k > 1.0 && std::max(hi, side) * k >= kRowLiftLimit) k /= 2;
-      if (k > 1.0) out.scale[(size_t)i] = k, lifted = true;
-    }
-    // What the engines then get, and what they still drop.
-    least = HUGE_VAL;
-    for (int i = 0; i < m; ++i) {
-      const double k = out.scale[(size_t)i];
-      double reach = 0.0;
-      for (int64_t p = s.rbeg[(size_t)i]; p < s.rbeg[(size_t)i + 1]; ++p) {
-        const double a = std::fabs(s.rval[(size_t)p]) * k;
-        if (a == 0.0) continue;
-        least = std::min(least, a);
-        if (a <= kLeastEngineEntry) reach += std::fabs(s.rval[(size_t)p]) * s.value_width(s.rind[(size_t)p]);
-      }
-      out.drops_reach = out.drops_reach || reach > feastol;
-    }
-    if (!lifted) out.scale.clear();
-  }
-  see_quadratic(least, s);
-  out.least = least;
-  out.drops = least <= kLeastEngineEntry;
-  return out;
-}
 
 // step: dropped entries
 bool settle_over_dropped_entries(EngineSolve &es) {
@@ -140,14 +86,17 @@ bool settle_over_dropped_entries(EngineSolve &es) {
   const bool verdict = (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) && !r.has_farkas;
   const bool bound = r.status == XRV_OPTIMAL || (stopped(r.status) && std::fabs(r.objbound) < XRV_INFINITY);
   if (!verdict && !bound) return false;
-  const EngineRows rows = engine_rows(s, es.job.env->getd(P.FeasibilityTol));
-  if (!rows.drops) return false;
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  FormOptions opt;
+  opt.obj_scale = r.obj_scale;
+  const EngineForm form = engine_form(s, lazy, es.job.env->getd(P.FeasibilityTol), opt);
+  if (!form.drops) return false;
   if (bound) {
     // HiGHS's LPs meet a bound from their duals in the model's own
     // coefficients (the dual bound check) before they are OPTIMAL.
     const bool checked = es.plan.engine == Engine::HiGHS && !r.is_mip && r.has_dual && es.plan.units.empty() &&
                          s.qobj.size() == 0 && s.numqconstrs() == 0;
-    if (!rows.drops_reach || checked) return false;
+    if (!form.drops_reach || checked) return false;
     ctx.flush_log();
     ctx.log(format("%s takes matrix entries of %.0e and less for zeros, and over their columns' ranges they move "
                    "their rows by more than the feasibility tolerance: its bound is one of another model and is "
@@ -163,7 +112,7 @@ bool settle_over_dropped_entries(EngineSolve &es) {
                  "looking for a certificate in the model's own coefficients\n",
                  engine_name(es.plan.engine), r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded",
                  kLeastEngineEntry));
-  ModelStore lp = linear_relaxation(s, rows);
+  ModelStore lp = linear_relaxation(s, lazy, form);
   XRVenv quiet(es.job.env->params);
   quiet.params.num[P.OutputFlag] = 0;
   quiet.params.num[P.LazyConstraints] = 0;
@@ -183,7 +132,7 @@ bool settle_over_dropped_entries(EngineSolve &es) {
     r.set_no_answer(XRV_INFEASIBLE, ctx.sense);
     // The model's own certificate where those rows and bounds are the model.
     if (es.job.env->geti(P.InfUnbdInfo) != 0 && !r.is_mip && s.numqconstrs() == 0 && s.numsos() == 0 &&
-        s.numgenconstrs() == 0 && ctx.lazy_constraints().empty()) {
+        s.numgenconstrs() == 0 && lazy.empty()) {
       r.has_farkas = true;
       r.farkasdual = std::move(y);
       r.farkasproof = proof;

@@ -30,7 +30,7 @@
 //     stops of the computation), and a stop ends the filter with the subset
 //     found so far.
 // The engine judges the LPs it was given, with the entries it takes (every
-// entry above the threshold of solve/zero_entries.h: the default of 1e-9
+// entry above the threshold of solve/engine_form.h: the default of 1e-9
 // dropped the rows' entries of 1e-10, and an equation tying a bounded
 // column to a far one became a row of the bounded column alone).  In a
 // model whose rows hold entries of 1e-9 and less, what it answers is a hint
@@ -344,9 +344,11 @@ int highs_lp_iis(XRVmodel *model, ModelStore &lp, SolveContext &ctx, LpIis &out)
   h.setOptionValue("simplex_dual_edge_weight_strategy", (HighsInt)kSimplexEdgeWeightStrategyDevex);
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) h.setOptionValue("iis_time_limit", left);
-  set_zero_entry_threshold(hm, h);
-  double zero_entry = kEngineZeroEntry;
-  h.getOptionValue("small_matrix_value", zero_entry);
+  // The rows as given (not lifted: a subset's rows are judged in the
+  // model's own coefficients), the threshold the step of every engine
+  // model gives them (solve/engine_form.h).
+  const double zero_entry = engine_zero_entry(hm, kEngineZeroEntry);
+  h.setOptionValue("small_matrix_value", zero_entry);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return fail(model, XRV_ERROR_INVALID_ARGUMENT,

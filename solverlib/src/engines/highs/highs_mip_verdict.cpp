@@ -46,7 +46,8 @@ constexpr HighsInt kFeasibilityNodes = 1000;
 // 1: the relaxation of `lp` has a checked direction of unbounded
 // improvement (`d`, one value per engine column); 0: the LP proves it has
 // none; -1: not settled.
-int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx, std::vector<double> &d) {
+int improving_direction(const HighsLp &lp, double zero_entry, const XRVenv *env, SolveContext &ctx,
+                        std::vector<double> &d) {
   const HighsInt n = lp.num_col_, m = lp.num_row_;
   const double sigma = lp.sense_ == ObjSense::kMaximize ? -1.0 : 1.0;
   const HighsSparseMatrix &a = lp.a_matrix_;
@@ -95,7 +96,7 @@ int improving_direction(const HighsLp &lp, const XRVenv *env, SolveContext &ctx,
   set_engine_threads(env, h);
   set_engine_infinity(h);
   h.setOptionValue("primal_feasibility_tolerance", kDirTol);
-  set_zero_entry_threshold(cm, h);
+  h.setOptionValue("small_matrix_value", engine_zero_entry(cm, zero_entry));
   if (h.passModel(std::move(cm)) == HighsStatus::kError) return -1;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms == HighsModelStatus::kInfeasible) return 0;
@@ -152,7 +153,7 @@ HighsModelStatus feasibility_verdict(const Highs &engine, const HighsModel &mode
   HighsInt nodes = kHighsIInf;
   h.getOptionValue("mip_max_nodes", nodes);
   h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
-  set_zero_entry_threshold(f, h);
+  h.setOptionValue("small_matrix_value", engine_zero_entry(f, engine_zero_entry(engine)));
   if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms != HighsModelStatus::kOptimal) return ms;
@@ -190,7 +191,9 @@ int settle_mip_verdict(const Highs &engine, const XRVenv *env, const ModelKind &
   HighsModel model = engine.getModel();
   model.lp_.ensureColwise();
   std::vector<double> d, x;
-  const int dir = improving_direction(model.lp_, env, ctx, d);
+  // The engine's model and threshold (solve/engine_form.h), its rows
+  // lifted as it got them.
+  const int dir = improving_direction(model.lp_, engine_zero_entry(engine), env, ctx, d);
   // Not settled, or a bounded relaxation under an INFEASIBLE verdict: the
   // verdict as it was.
   if (dir < 0 || (dir == 0 && status == XRV_INFEASIBLE) || ctx.stopping()) return status;

@@ -5,7 +5,7 @@
 #include "engines/highs/highs_engine.h"
 #include "solve/model_scale.h"
 #include "solve/solvable_values.h"
-#include "solve/zero_entries.h"
+#include "solve/engine_form.h"
 
 #include "core/cpu_count.h"
 #include "params/param_table.h"
@@ -530,13 +530,19 @@ MipScaling mip_scaling(const HighsLp &lp) {
   return out;
 }
 
-void set_zero_entry_threshold(const HighsModel &hm, Highs &h) {
+double engine_zero_entry(const HighsModel &hm, double form) {
   double least = HUGE_VAL;
   for (double v : hm.lp_.a_matrix_.value_)
     if (v != 0.0) least = std::min(least, std::fabs(v));
   for (double v : hm.hessian_.value_)
     if (v != 0.0) least = std::min(least, std::fabs(v));
-  h.setOptionValue("small_matrix_value", zero_entry_threshold(least));
+  return std::min(form, zero_entry_threshold(least));
+}
+
+double engine_zero_entry(const Highs &engine) {
+  double threshold = kEngineZeroEntry;
+  engine.getOptionValue("small_matrix_value", threshold);
+  return threshold;
 }
 
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &h, bool runs) {

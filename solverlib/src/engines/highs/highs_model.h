@@ -74,10 +74,17 @@ void scale_engine_objective(HighsModel &hm, double scale);
 // threads are started for it.
 void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs, bool runs = true);
 
-// Sets the threshold at or below which `h` takes entries of the matrix and
-// the Hessian of `hm` for zeros (its small_matrix_value, solve/zero_entries.h),
-// before `hm` is handed over: the engine drops them as it takes the model.
-void set_zero_entry_threshold(const HighsModel &hm, Highs &h);
+// The threshold at or below which the engine is to take entries of the
+// matrix and the Hessian of `hm` for zeros (its small_matrix_value: it
+// drops them as it takes the model): `form`'s (solve/engine_form.h: the one
+// the store and the run set), lowered to just below the least entry of
+// `hm` where its own rows (the units' linear forms, a verdict's cost row)
+// hold a smaller one.
+double engine_zero_entry(const HighsModel &hm, double form);
+
+// The threshold `engine` runs with (its small_matrix_value), for a model
+// made from its own (a check of its verdict).
+double engine_zero_entry(const Highs &engine);
 
 // How the engine's MIP search sees the matrix of the MIP `lp`.  Its presolve,
 // with or without its reductions (HPresolve::scaleMIP), multiplies each row

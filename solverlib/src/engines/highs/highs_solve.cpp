@@ -30,7 +30,7 @@
 #include "solve/point_check.h"
 #include "solve/model_scale.h"
 #include "solve/units/genconstr_sink.h"
-#include "solve/zero_entries.h"
+#include "solve/engine_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,18 +116,26 @@ void lift_rows(HighsLp &lp, const std::vector<double> &scale) {
 
 // Whether the MIP search of the engine loses an entry of `lp` that moves its
 // row by more than `tol` over its column's range (mip_scaling): its presolve
-// drops it (at or below the threshold it gets, set_zero_entry_threshold,
-// once its row is multiplied), or the LPs of its search do (at or below
-// kEngineZeroEntry once its column is too).  Not where it lies at or below
-// kLeastEngineEntry as given, which both engines drop (zero_entries.h).
-bool mip_loses_entries(const HighsLp &lp, double tol) {
+// drops it (at or below the threshold it gets, `threshold`, once its row is
+// multiplied), or the LPs of its search do (at or below kEngineZeroEntry
+// once its column is too).  Not where it lies at or below kLeastEngineEntry
+// as given, which both engines drop (zero_entries.h).
+//
+// Nor does its search keep a row whose continuous columns' entries lie far
+// below its others: multiplied so that those come near 1, the others reach
+// kTolerancesEnd and more, where its absolute tolerances no longer hold (as
+// for the data of a MIP routed to SCIP, routing.cpp): integer coefficients
+// of 4 beside 1e-11 on a column in [0, 9e9] became 6e11, and the search
+// answered OPTIMAL -12.501 for -13.896, at a point that uses no such
+// column; 1e9 x1 = 1.36e-10 x0 over an integer x1, OPTIMAL 0 for 4e12.
+bool mip_loses_entries(const HighsLp &lp, double threshold, double tol) {
   const MipScaling f = mip_scaling(lp);
   if (f.row.empty()) return false;
   const HighsSparseMatrix &a = lp.a_matrix_;
-  double least = HUGE_VAL;
-  for (double v : a.value_)
-    if (v != 0.0) least = std::min(least, std::fabs(v));
-  const double threshold = zero_entry_threshold(least);
+  for (HighsInt j = 0; j < lp.num_col_; ++j)
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p)
+      if (std::fabs(a.value_[(size_t)p]) * f.row[(size_t)a.index_[(size_t)p]] * f.col[(size_t)j] >= kTolerancesEnd)
+        return true;
   for (HighsInt j = 0; j < lp.num_col_; ++j) {
     double lo = lp.col_lower_[(size_t)j], up = lp.col_upper_[(size_t)j];
     const HighsVarType t = lp.integrality_[(size_t)j];
@@ -224,10 +232,17 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
   HighsModel hm;
   if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
-  // Rows whose smallest entries matter, lifted so that the engine takes
-  // them (zero_entries.h); their duals come back multiplied again.
-  const EngineRows lift = engine_rows(s, env->getd(P.FeasibilityTol));
-  if (!lift.scale.empty()) lift_rows(hm.lp_, lift.scale);
+  // What the engine gets of the store (solve/engine_form.h): rows whose
+  // smallest entries matter lifted (their duals come back multiplied
+  // again), its threshold for zero entries, the objective's scale.  A
+  // HiGHS run holds no lazy rows: a callback that adds them is SCIP's
+  // (routing.cpp).
+  FormOptions opt;
+  opt.obj_scale = v.obj_scale;
+  opt.search = kind.mip;
+  const EngineForm form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
+  const std::vector<double> &lift = form.row_scale;
+  if (!lift.empty()) lift_rows(hm.lp_, lift);
   if (v.fix)
     for (int j = 0; j < n && j < (int)v.fix->size(); ++j)
       if ((*v.fix)[(size_t)j] < XRV_UNDEFINED) hm.lp_.col_lower_[j] = hm.lp_.col_upper_[j] = (*v.fix)[(size_t)j];
@@ -242,15 +257,16 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   // x1 = -2 over x1 >= -1.74e9 infeasible and put a far x1 at the wrong
   // bound, with presolve too where the row stays.  Where such an entry
   // matters, SCIP takes the model.
-  if (kind.mip && !v.fix && !kEngineAlone && mip_loses_entries(hm.lp_, env->getd(P.FeasibilityTol)))
+  const double zero_entry = engine_zero_entry(hm, form.zero_entry);
+  if (kind.mip && !v.fix && !kEngineAlone && mip_loses_entries(hm.lp_, zero_entry, env->getd(P.FeasibilityTol)))
     return EngineOutcome::needs_other_engine(
         "takes a row's entries of 1e-9 and less of its largest coefficient on a continuous column for zeros in "
         "a MIP's search");
   // Costs that decide the answer below kSmallObjective are handed over
-  // scaled up (small_objective_scale), or the objective at the scale the
-  // run asks for (the driver says why); the engine's objective values,
-  // duals and bounds come back divided.
-  const double scale = std::isnan(v.obj_scale) ? small_objective_scale(s, kind.mip) : v.obj_scale;
+  // scaled up (small_objective_scale, through the engine's form), or the
+  // objective at the scale the run asks for (the driver says why); the
+  // engine's objective values, duals and bounds come back divided.
+  const double scale = form.obj_scale;
   if (scale != 1.0) {
     scale_engine_objective(hm, scale);
     if (std::isnan(v.obj_scale))
@@ -321,15 +337,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     r.set_no_answer(ctx.stop_status(), ctx.sense);
     return EngineOutcome::done();
   }
-  set_zero_entry_threshold(hm, h);
-  if (!lift.scale.empty()) {
-    // The threshold the entries as given set: lifted rows' entries lie far
-    // above it, as the others' did before, where the engine's numerics
-    // were measured (its MIP search compares values to it).
-    double threshold = kEngineZeroEntry;
-    h.getOptionValue("small_matrix_value", threshold);
-    h.setOptionValue("small_matrix_value", std::min(threshold, zero_entry_threshold(least_entry(s))));
-  }
+  h.setOptionValue("small_matrix_value", zero_entry);
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
@@ -459,8 +467,8 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     r.has_dual = true;
     r.pi.assign(sol.row_dual.begin(), sol.row_dual.begin() + m);
     r.rc.assign(sol.col_dual.begin(), sol.col_dual.begin() + n);
-    if (!lift.scale.empty())
-      for (int i = 0; i < m; ++i) r.pi[i] *= lift.scale[(size_t)i];
+    if (!lift.empty())
+      for (int i = 0; i < m; ++i) r.pi[i] *= lift[(size_t)i];
     if (scale != 1.0) {
       for (double &p : r.pi) p /= scale;
       for (double &c : r.rc) c /= scale;
@@ -488,8 +496,8 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
       if (engine_ray(h, false, env->geti(P.InfUnbdInfo) != 0, ray) && (int)ray.size() >= m) {
         ray.resize((size_t)m);
-        if (!lift.scale.empty())
-          for (int i = 0; i < m; ++i) ray[(size_t)i] *= lift.scale[(size_t)i];
+        if (!lift.empty())
+          for (int i = 0; i < m; ++i) ray[(size_t)i] *= lift[(size_t)i];
         r.farkasdual = std::move(ray);
       }
     } else if (r.status == XRV_UNBOUNDED && engine_ray(h, true, false, ray) && (int)ray.size() >= n) {
@@ -526,7 +534,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
 
 EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
   bool unpresolved = false;
-  EngineOutcome out = run_once(job, ctx, plan, v, false, &unpresolved);
+  EngineOutcome out = run_once(job, ctx, plan, v, v.presolve_on, &unpresolved);
   SolveResult &r = *job.result;
   // The engine's MIP search without presolve (Presolve 0, or the rule for
   // small costs) has called feasible MILPs infeasible that SCIP solved

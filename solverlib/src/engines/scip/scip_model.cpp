@@ -10,7 +10,7 @@
 #include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
-#include "solve/zero_entries.h"
+#include "solve/engine_form.h"
 
 #include <algorithm>
 #include <chrono>
@@ -212,19 +212,36 @@ int Run::build() {
     std::cout.rdbuf(new RunStreambuf(std::cout.rdbuf()));
   });
   call(a->SCIPsetRealParam(scip, "numerics/infinity", kScipLargestInfinity), "numerics/infinity");
-  // Coefficients at or below its epsilon SCIP drops as it takes them: where
-  // the model holds such entries, the epsilon lies below them
-  // (solve/zero_entries.h).  SCIP alone answered 328 of the 600 models of
+  // A quadratic objective over a column without finite bounds (as SCIP gets
+  // them) goes whole into its epigraph row (below).
+  n = s.numvars();
+  bool &whole_epigraph = whole_epigraph_;
+  if (s.qobj.size() > 0) {
+    std::vector<char> in_obj((size_t)n, 0);
+    for (size_t k = 0; k < s.qobj.size(); ++k) in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
+    for (int j = 0; j < n && !whole_epigraph; ++j) {
+      if (!in_obj[j] && s.obj[j] == 0.0) continue;
+      whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY;
+    }
+  }
+  // What SCIP gets of the store and of the solve's lazy rows (the one step
+  // of solve/engine_form.h): rows whose smallest entries matter lifted, its
+  // epsilon, the objective's scale.  Coefficients at or below its epsilon
+  // SCIP drops as it takes them, costs included: where the model (its
+  // objective row, and costs that matter, included) holds such entries, the
+  // epsilon lies below them.  SCIP alone answered 328 of the 600 models of
   // the cross-check's class y (entries of 1e-9 to 1e-10) wrongly at its
   // default epsilon, 1 at 1e-12 (its presolve, at values of 6e10).
-  // Rows whose smallest entries matter go lifted (zero_entries.h), far
-  // above the epsilon the entries as given set: at its default of 1e-9
-  // beside lifted entries of 3e-9, SCIP's presolve put a MILP's optimum 4.5
-  // off (class y, seed 179), where the epsilon below the entries answered it.
-  const EngineRows lift = engine_rows(s, env->getd(param_ids().FeasibilityTol));
-  if (const double eps = zero_entry_threshold(least_entry(s)); eps < kEngineZeroEntry) {
-    call(a->SCIPsetRealParam(scip, "numerics/epsilon", eps), "numerics/epsilon");
-    epsilon = eps;
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  FormOptions opt;
+  opt.obj_scale = variant.obj_scale;
+  opt.costs_are_entries = true;
+  opt.objective_row = s.qobj.size() > 0;
+  opt.objective_row_linear = whole_epigraph;
+  form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
+  if (form.zero_entry < kEngineZeroEntry) {
+    call(a->SCIPsetRealParam(scip, "numerics/epsilon", form.zero_entry), "numerics/epsilon");
+    epsilon = form.zero_entry;
   }
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
@@ -232,10 +249,10 @@ int Run::build() {
   call(a->SCIPsetObjsense(scip, maximize ? SCIP_OBJSENSE_MAXIMIZE : SCIP_OBJSENSE_MINIMIZE),
        "SCIPsetObjsense");
   // Costs that decide the answer below kSmallObjective go over scaled up
-  // (small_objective_scale), or the objective at the scale the run asks
-  // for (the driver says why); the objective values that come back are
-  // divided again (obj_to_user).
-  obj_scale = std::isnan(variant.obj_scale) ? small_objective_scale(s) : variant.obj_scale;
+  // (small_objective_scale, through the engine's form), or the objective at
+  // the scale the run asks for (the driver says why); the objective values
+  // that come back are divided again (obj_to_user).
+  obj_scale = form.obj_scale;
   if (obj_scale != 1.0 && std::isnan(variant.obj_scale))
     ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "
                    "objective values below are in those units\n",
@@ -251,18 +268,6 @@ int Run::build() {
   else if (s.objcon != 0.0) call(a->SCIPaddOrigObjoffset(scip, s.objcon * obj_scale), "SCIPaddOrigObjoffset");
 
   // Variables.
-  n = s.numvars();
-  // A quadratic objective over a column without finite bounds (as SCIP gets
-  // them) goes whole into its epigraph row (below).
-  bool &whole_epigraph = whole_epigraph_;
-  if (s.qobj.size() > 0) {
-    std::vector<char> in_obj((size_t)n, 0);
-    for (size_t k = 0; k < s.qobj.size(); ++k) in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
-    for (int j = 0; j < n && !whole_epigraph; ++j) {
-      if (!in_obj[j] && s.obj[j] == 0.0) continue;
-      whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY;
-    }
-  }
   vars.reserve((size_t)n + 1);
   lbs_.reserve((size_t)n + 1);
   ubs_.reserve((size_t)n + 1);
@@ -329,7 +334,7 @@ int Run::build() {
     if (stop_building()) return 0;
     rv.clear();
     rc.clear();
-    const double k_i = lift.scale.empty() ? 1.0 : lift.scale[(size_t)i];
+    const double k_i = form.row_factor(i);
     for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) {
       if (s.rval[k] == 0.0) continue;
       rv.push_back(vars[s.rind[k]]);
@@ -433,13 +438,10 @@ int Run::build() {
     u->hand_over(s, env, *this);
   }
   if (build_stopped_) return 0;
-  // The lazy constraints earlier runs of the solve added hold here too.
-  {
-    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
-    for (const SideRow &row : ctx.lazy_rows)
-      if (error.empty()) add_linear(row, false);
-    lazy_added = ctx.lazy_rows.size();
-  }
+  // The lazy constraints earlier runs of the solve added hold here too, as
+  // the form takes them.
+  for (size_t k = 0; k < lazy.size() && error.empty(); ++k) add_linear(lazy[k], form.lazy_scale[k], false);
+  lazy_added = lazy.size();
   if (!error.empty()) return build_failed();
   build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return 0;

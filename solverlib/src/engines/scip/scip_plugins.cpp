@@ -360,12 +360,19 @@ bool Run::violates_pending(const std::vector<double> &x) {
   return false;
 }
 
-bool Run::add_linear(const SideRow &row, bool transformed) {
+bool Run::add_linear(const SideRow &row, double scale, bool transformed) {
   std::vector<SCIP_VAR *> v;
   for (int j : row.ind) v.push_back(transformed ? tvars[j] : vars[j]);
+  std::vector<double> val(row.val);
+  double lo = to_engine(row.lo), up = to_engine(row.up);
+  if (scale != 1.0) {
+    for (double &x : val) x *= scale;
+    if (lo > -inf_) lo *= scale;
+    if (up < inf_) up *= scale;
+  }
   SCIP_CONS *c = nullptr;
-  if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(), const_cast<double *>(row.val.data()),
-                                    to_engine(row.lo), to_engine(row.up), 1u, 1u, 1u, 1u, 1u, 0u, 0u, 0u, 0u, 0u),
+  if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(), val.data(), lo, up, 1u, 1u, 1u, 1u, 1u,
+                                    0u, 0u, 0u, 0u, 0u),
             "SCIPcreateConsLinear"))
     return false;
   call(a->SCIPaddCons(scip, c), "SCIPaddCons");
@@ -384,10 +391,18 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
   ensure_tvars();
   bool cuts_off = false;
   const double feas = std::min(1e-6, job.env->getd(param_ids().FeasibilityTol));
+  bool unfit = false;
   for (const SideRow &row : rows) {
-    if (!add_linear(row, true)) continue;
+    // Its engine form; the epsilon of a run is fixed once it has started.
+    const EngineForm::AddedRow er = form.engine_row(row);
+    unfit = unfit || !er.fits;
+    if (!add_linear(row, er.scale, true)) continue;
     ++*added;
     if (x && !side_row_holds(row, x->data(), feas)) cuts_off = true;
+  }
+  if (unfit) {
+    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+    ctx.lazy_rows_unfit = true;
   }
   return cuts_off;
 }
@@ -438,10 +453,22 @@ int Run::cut(CbData &d, int cnt, const int *ind, const double *val, char sense, 
     return XRV_ERROR_INVALID_ARGUMENT;
   }
   ensure_tvars();
-  double lo, up;
-  row_sides(sense, rhs, lo, up);
+  SideRow given;
+  given.ind.assign(ind, ind + cnt);
+  given.val.assign(val, val + cnt);
+  row_sides(sense, rhs, given.lo, given.up);
+  // The cut in its engine form (solve/engine_form.h).  One whose entries
+  // the run's epsilon would drop where they matter is not added: it would
+  // be another inequality, and a cut left out leaves every answer as it is.
+  EngineForm::AddedRow er = form.engine_row(given);
+  if (!er.fits) {
+    if (!cut_left_out_) ctx.log("A cut from the callback holds entries at or below SCIP's epsilon that matter: it "
+                                "is left out (and any more such cuts of this run)\n");
+    cut_left_out_ = true;
+    return 0;
+  }
   SCIP_ROW *row = nullptr;
-  if (!call(a->SCIPcreateEmptyRowSepa(scip, &row, site->sepa, "", to_engine(lo), to_engine(up), 0u,
+  if (!call(a->SCIPcreateEmptyRowSepa(scip, &row, site->sepa, "", to_engine(er.row.lo), to_engine(er.row.up), 0u,
                                       0u, 1u),
             "SCIPcreateEmptyRowSepa")) {
     *err = error;
@@ -450,8 +477,7 @@ int Run::cut(CbData &d, int cnt, const int *ind, const double *val, char sense, 
   std::vector<SCIP_VAR *> v;
   for (int k = 0; k < cnt; ++k) v.push_back(tvars[ind[k]]);
   SCIP_Bool infeasible = 0;
-  bool ok = call(a->SCIPaddVarsToRow(scip, row, cnt, v.data(), const_cast<double *>(val)),
-                 "SCIPaddVarsToRow") &&
+  bool ok = call(a->SCIPaddVarsToRow(scip, row, cnt, v.data(), er.row.val.data()), "SCIPaddVarsToRow") &&
             call(a->SCIPaddRow(scip, row, 0u, &infeasible), "SCIPaddRow");
   a->SCIPreleaseRow(scip, &row);
   if (!ok) {

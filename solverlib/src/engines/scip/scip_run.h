@@ -16,6 +16,7 @@
 #include "core/magnitudes.h"
 #include "engines/scip/scip_api.h"
 #include "solve/engine.h"
+#include "solve/engine_form.h"
 #include "solve/kind_units.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
@@ -169,11 +170,17 @@ class Run final : public GlobalTarget, public CbActions {
   double epsilon = kEngineZeroEntry;
   // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
   void values(SCIP_SOL *sol, std::vector<double> &x);
-  // Adds `row` as a linear constraint over the original (or, in a
-  // callback, the transformed) variables.
-  bool add_linear(const SideRow &row, bool transformed);
-  // Adds the lazy rows not yet in SCIP as constraints; true if one of them
-  // cuts off `x`.
+  // What SCIP gets of the store and the lazy rows (solve/engine_form.h),
+  // made by build().
+  EngineForm form;
+  // Adds `row` multiplied by `scale` (a power of two: its engine form) as a
+  // linear constraint over the original (or, in a callback, the
+  // transformed) variables.
+  bool add_linear(const SideRow &row, double scale, bool transformed);
+  // Adds the lazy rows not yet in SCIP as constraints, each in its engine
+  // form; true if one of them cuts off `x`.  A row the run's epsilon does
+  // not take whole (EngineForm::engine_row) is marked on the solve
+  // (SolveContext::lazy_rows_unfit): the run's answer is void.
   bool flush_lazy(const std::vector<double> *x, int *added);
   // Whether `x` violates a lazy row not yet in SCIP.
   bool violates_pending(const std::vector<double> &x);
@@ -205,6 +212,7 @@ class Run final : public GlobalTarget, public CbActions {
   bool whole_epigraph_ = false;                     // the linear objective is in its row
   int sos_cuts_ = -1;                                // sos_bound_cuts(), once asked
   bool set_cuts_ = false;                            // presolve_for_set_cuts() before the search
+  bool cut_left_out_ = false;                        // a cut its form does not fit was left out (logged)
   bool build_stopped_ = false;
   unsigned built_ = 0;                               // elements built, for stop_building
   size_t nconss_ = 0;                                // constraints added

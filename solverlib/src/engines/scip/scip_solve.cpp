@@ -229,13 +229,30 @@ int Run::set_params() {
   // SCIP's Gomory and aggregation (c-MIR) cuts over bounds or sides of 1e11
   // and more have cut off optima (a three-column MILP: -8.67 for -8.5, with
   // and without presolve, its rows in the model or added lazily): from
-  // 1e10 on they are not used.
+  // 1e10 on they are not used.  Nor is its reduced-cost fixing: over a
+  // column bounded at 1e10 a reduced cost within its LP solver's least dual
+  // tolerance (1e-10) moves the objective by a unit, and the global fixings
+  // it drew cut off optima (seven-column MILPs with entries of 1e-10 to
+  // 3e-13 and costs of 2e-11 on two columns bounded at 1e9 and 1e10: 5 of
+  // 900 solves over the default, lazy and SCIP routes OPTIMAL off their
+  // optimum by 0.4 to 4 %, 13.769 for 13.829 among them; SCIP's 0 of 900
+  // without it).
   const double scale = model_scale(*job.store);
   if (scale >= kTolerancesEnd) {
     for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq", "separating/aggregation/freq",
                              "separating/cmir/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
+    call(a->SCIPsetIntParam(scip, "propagating/redcost/freq", -1), "propagating/redcost/freq");
   }
+  // Its Gomory cuts lose entries of a row at 1e-9 and less of its largest
+  // where they matter (EngineForm::spread_reach), as HiGHS's MIP search
+  // does: 7.77e-13 x3 - x0 - 3 x2 + x1 in [-3.5, -2.5] over x3 in
+  // [-3.44e9, 3.44e9], lifted and at an epsilon below the entry, was OPTIMAL
+  // 3.0 for 3.00267288 without presolve, and right without these cuts; 1
+  // of 200 models of that kind with presolve.  They are not used there.
+  if (form.spread_reach)
+    for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq"})
+      call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
   // The bound cuts of SCIP's SOS1 handler are used only where every finite
   // member bound is within 1e6, in models of linear rows and SOS alone,
   // without lazy rows (sos1_bound_cuts, Run::sos_bound_cuts): its search of
