@@ -143,8 +143,10 @@ def test_a_worker_that_dies_is_a_crash_at_its_seed(cc, tmp_path, monkeypatch):
     crashed = recs[2]["lazynoop"]
     assert crashed["status"] == "exception" and crashed["verdict"][0] == "crash"
     assert "SIGABRT" in crashed["error"]
-    assert all(r["default"]["status"] == 2 for r in recs)
-    assert all(r["lazynoop"]["status"] == 2 for r in recs if r["seed"] != 2)
+    # Every other solve answered (whatever its status: the class's verdicts
+    # are the library's, judged elsewhere).
+    assert all(isinstance(r["default"]["status"], int) for r in recs)
+    assert all(isinstance(r["lazynoop"]["status"], int) for r in recs if r["seed"] != 2)
     table = cc.report_routes({"K": recs}, ["default", "lazynoop"])
     # route, models, n/a, the four kinds of wrong answer, crash, hang
     row = next(ln for ln in table.splitlines() if " lazynoop " in ln).split()
