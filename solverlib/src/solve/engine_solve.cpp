@@ -960,8 +960,13 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   if (tangent_proves(store, r)) return true;
   if (blurred && diff <= std::max(res, allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
       ctx.time_left() > 0.0) {
+    // The scale that fits the resolution the engine may have there (SCIP's
+    // epsilon rises with the costs it lifts: at an epsilon of 1.3e-10 from a
+    // net cost of 2.6e-10, the scale of 8 that fitted it took the cost past
+    // the default epsilon, and the answer at 0 stayed unresolved).
+    const double top = std::max(res, r.obj_resolution_top / r.obj_scale);
     const double scale =
-        fitting_objective_scale(r.obj_scale, res, asked, largest_objective_scale(store), kResolutionMargin);
+        fitting_objective_scale(r.obj_scale, top, asked, largest_objective_scale(store), kResolutionMargin);
     if (scale > r.obj_scale) {
       ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the gap allows at the objective "
                      "%.10e: solving again with the objective times %g\n",

@@ -237,6 +237,11 @@ struct SolveResult {
   // epsilon), in the units of the objective it was given; 0 where its
   // bound is the LP's own.  Its bound holds only to that much.
   double obj_resolution = 0.0;
+  // The most it can be at another scale of the objective (in the units
+  // given): SCIP's epsilon follows the least entry it is given, costs of
+  // the scaled objective included, up to its default (engine_form.h), so a
+  // scale that lifts a small cost above the default raises its epsilon.
+  double obj_resolution_top = 0.0;
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;

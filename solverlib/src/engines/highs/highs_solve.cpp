@@ -278,7 +278,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   // Its search closes nodes within its MIP feasibility tolerance of the
   // incumbent (an objective that only takes multiples of a step is the
   // driver's to recognize: engine_solve.cpp, check_bound).
-  if (kind.mip) r.obj_resolution = engine_mip_tol(env);
+  if (kind.mip) r.obj_resolution = r.obj_resolution_top = engine_mip_tol(env);
   Highs h;
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.

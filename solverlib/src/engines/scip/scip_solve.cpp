@@ -441,7 +441,9 @@ int Run::solve() {
   r.obj_scale = obj_scale;
   // A quadratic objective held by its epigraph row moves within that row's
   // feasibility tolerance as well.
-  r.obj_resolution = epsilon + (epigraph_ ? std::min(asked_feastol(env), kScipToleranceCeiling) : 0.0);
+  const double row_part = epigraph_ ? std::min(asked_feastol(env), kScipToleranceCeiling) : 0.0;
+  r.obj_resolution = epsilon + row_part;
+  r.obj_resolution_top = std::max(epsilon, kEngineZeroEntry) + row_part;
   // Asked to stop before the engine started (building may have ended early
   // for it), or no time left to start it.
   if (ctx.stopping()) {
