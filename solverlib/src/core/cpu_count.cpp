@@ -163,6 +163,36 @@ CgroupPaths cgroup_paths(const char *controller) {
   return out;
 }
 
+// A mounted cgroup hierarchy: v2, or v1 with its mount options (which name
+// its controllers).
+struct CgroupMount {
+  bool v2;
+  std::string mount, root, opts;
+};
+
+// The cgroup hierarchies mounted, read once: a pass over
+// /proc/self/mountinfo took 0.2 ms, three times in a small MIP's solve of
+// 40 ms (each run of the engine sizes its pool), and the mounts of the
+// cgroup file systems do not change under a running process.
+const std::vector<CgroupMount> &cgroup_mounts() {
+  static std::vector<CgroupMount> mounts;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::ifstream f("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(f, line)) {
+      const size_t dash = line.find(" - ");
+      if (dash == std::string::npos) continue;
+      std::istringstream pre(line.substr(0, dash)), post(line.substr(dash + 3));
+      std::string id, parent, dev, root, mount, fstype, source, opts;
+      if (!(pre >> id >> parent >> dev >> root >> mount) || !(post >> fstype >> source >> opts)) continue;
+      if (fstype == "cgroup2" || fstype == "cgroup")
+        mounts.push_back({fstype == "cgroup2", unescape(mount), unescape(root), opts});
+    }
+  });
+  return mounts;
+}
+
 // Calls fn(folder, v2) for every folder of the process's cgroups that
 // holds the controller's files (the v2 hierarchy and the controller's v1
 // one, each from the process's folder up to its mount point); returns how
@@ -170,24 +200,10 @@ CgroupPaths cgroup_paths(const char *controller) {
 template <class Fn>
 int each_controller_folder(const CgroupPaths &cg, const char *controller, Fn fn) {
   int mounted = 0;
-  std::ifstream f("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(f, line)) {
-    const size_t dash = line.find(" - ");
-    if (dash == std::string::npos) continue;
-    std::istringstream pre(line.substr(0, dash)), post(line.substr(dash + 3));
-    std::string id, parent, dev, root, mount, fstype, source, opts;
-    if (!(pre >> id >> parent >> dev >> root >> mount) || !(post >> fstype >> source >> opts)) continue;
-    bool v2;
-    if (fstype == "cgroup2" && cg.has_v2)
-      v2 = true;
-    else if (fstype == "cgroup" && cg.has_v1 && has_token(opts, controller))
-      v2 = false;
-    else
-      continue;
+  for (const CgroupMount &m : cgroup_mounts()) {
+    if (m.v2 ? !cg.has_v2 : !(cg.has_v1 && has_token(m.opts, controller))) continue;
     ++mounted;
-    each_cgroup_folder(unescape(mount), unescape(root), v2 ? cg.v2 : cg.v1,
-                       [&](const std::string &dir) { fn(dir, v2); });
+    each_cgroup_folder(m.mount, m.root, m.v2 ? cg.v2 : cg.v1, [&](const std::string &dir) { fn(dir, m.v2); });
   }
   return mounted;
 }

@@ -10,7 +10,8 @@ namespace xrv {
 // the CPU quota of its control group (cgroup v2 `cpu.max`, v1
 // `cpu.cfs_quota_us` / `cpu.cfs_period_us`, the smallest along the path
 // to the root, rounded up); at least 1.  Read afresh on every call: a
-// process can be moved to other CPUs while it runs.
+// process can be moved to other CPUs while it runs (the mounts of the
+// cgroup file systems are read once).
 int usable_cpu_cores();
 
 // Whether nothing can keep `count` more threads of this process from
