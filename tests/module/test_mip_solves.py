@@ -7,6 +7,7 @@ objective coefficients too large for one engine or the other.  A truly
 infeasible MIP stays INFEASIBLE."""
 
 import itertools
+import os
 import resource
 
 import pytest
@@ -362,6 +363,8 @@ def test_default_thread_count_follows_the_cpus_the_process_may_use(cpus, threads
 @pytest.mark.skipif(any(resource.getrlimit(r)[0] != resource.RLIM_INFINITY
                         for r in (resource.RLIMIT_AS, resource.RLIMIT_DATA)),
                     reason="the tests run under a limit of address space or data: every pool is tried")
+@pytest.mark.skipif(os.environ.get("TAVRIX_SANITIZED") == "1",
+                    reason="the sanitizer reserves its shadow memory: no limit of address space fits beside it")
 @pytest.mark.parametrize("limit_gb", [None, 64])
 def test_the_engine_threads_are_tried_only_where_a_limit_could_stop_them(limit_gb):
     # HiGHS ends the process when a worker of its pool cannot start, so
