@@ -21,6 +21,14 @@ Models (the same data in both layers):
              objective over scaled up; highspy gets a dual tolerance that
              fits the costs, 1e-9 (at its default, 1e-7, it stops far from
              the optimum).  The optimum is 1e-8 times lp-S's.
+  egout, sp150x300d
+             small public MIPs read from their files
+             (tests/data/instances/egout.mps, bench/data/sp150x300d.mps):
+             0.03 to 0.2 s, one node, where a fixed cost of the library's
+             shows (its trial of the engine's worker threads once waited
+             10-40 ms for them on a loaded machine).  The call of each side
+             is its first solve in a fresh process; highspy's excludes
+             reading the file, as tavrixpy's does.
 Sides:
   tavrixpy      OutputFlag 0 (no log, no callback);
   tavrixpy-log  the default log: OutputFlag 1 to a log file and to the
@@ -49,7 +57,10 @@ import numpy as np
 
 REPEAT = 5
 MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300", "wide-300", "cover-25000", "cover-100000", "tiny-300",
-          "tiny-700"]
+          "tiny-700", "egout", "sp150x300d"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+FILES = {"egout": os.path.join(HERE, "..", "tests", "data", "instances", "egout.mps"),
+         "sp150x300d": os.path.join(HERE, "data", "sp150x300d.mps")}
 SIDES = ["tavrixpy", "tavrixpy-log", "tavrixpy-cb", "highspy"]
 CASES = [f"{model} {side}" for model in MODELS for side in SIDES]
 
@@ -92,21 +103,28 @@ def model_data(model):
 
 def run_tavrixpy(model, side):
     import tavrixpy as tp
-    mip, A, lo, hi, c = model_data(model)
-    m = tp.Model()
     log = None
+    if model in FILES:
+        env = tp.Env(params={"OutputFlag": 0})
+        m = tp.read(FILES[model], env=env)
+        if side == "tavrixpy-log":
+            m.Params.OutputFlag = 1
+    else:
+        m = tp.Model()
     if side == "tavrixpy-log":
         log = os.path.join(tempfile.mkdtemp(), "highs_speed.log")
         m.Params.LogFile = log
     else:
         m.Params.OutputFlag = 0
-    x = m.addMVar(A.shape[1], vtype=tp.XRV.INTEGER if mip else tp.XRV.CONTINUOUS)
-    up, down = np.isfinite(hi), np.isfinite(lo)
-    if up.any():
-        m.addConstr(A[up] @ x <= hi[up])
-    if down.any():
-        m.addConstr(A[down] @ x >= lo[down])
-    m.setObjective(c @ x)
+    if model not in FILES:
+        mip, A, lo, hi, c = model_data(model)
+        x = m.addMVar(A.shape[1], vtype=tp.XRV.INTEGER if mip else tp.XRV.CONTINUOUS)
+        up, down = np.isfinite(hi), np.isfinite(lo)
+        if up.any():
+            m.addConstr(A[up] @ x <= hi[up])
+        if down.any():
+            m.addConstr(A[down] @ x >= lo[down])
+        m.setObjective(c @ x)
     m.update()
     calls = [0]
 
@@ -125,7 +143,7 @@ def run_tavrixpy(model, side):
         t0 = time.perf_counter()
         m.optimize(reader) if side == "tavrixpy-cb" else m.optimize()
         call = time.perf_counter() - t0
-    r = {"call_s": call, "status": m.Status, "objval": m.ObjVal, "iters": m.IterCount}
+    r = {"call_s": call, "status": m.Status, "objval": m.ObjVal, "iters": m.IterCount, "nodes": m.NodeCount}
     if side == "tavrixpy-cb":
         r["cb_calls"] = calls[0]
     m.dispose()
@@ -140,11 +158,11 @@ def run_highspy(model):
         import highspy
     except ImportError:
         return {"skipped": "highspy not installed"}
-    mip, A, lo, hi, c = model_data(model)
-    C = A.tocsc()
-    m_, n_ = A.shape
     inf = highspy.kHighsInf
     h = highspy.Highs()
+    if model in FILES:
+        h.setOptionValue("output_flag", False)
+        h.readModel(FILES[model])
     # The engine options the library sets for these models with its
     # default parameters.
     for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
@@ -157,6 +175,17 @@ def run_highspy(model):
         h.setOptionValue(k, v)
     if model.startswith("tiny-"):
         h.setOptionValue("dual_feasibility_tolerance", 1e-9)
+    if model in FILES:
+        t0 = time.perf_counter()
+        h.run()
+        call = time.perf_counter() - t0
+        info = h.getInfo()
+        return {"call_s": call, "status": h.modelStatusToString(h.getModelStatus()),
+                "objval": info.objective_function_value, "iters": info.simplex_iteration_count,
+                "nodes": info.mip_node_count}
+    mip, A, lo, hi, c = model_data(model)
+    C = A.tocsc()
+    m_, n_ = A.shape
     lp = highspy.HighsLp()
     lp.num_col_, lp.num_row_ = n_, m_
     lp.col_cost_ = c

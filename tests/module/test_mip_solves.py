@@ -7,6 +7,8 @@ objective coefficients too large for one engine or the other.  A truly
 infeasible MIP stays INFEASIBLE."""
 
 import itertools
+import os
+import resource
 
 import pytest
 
@@ -356,6 +358,46 @@ def test_default_thread_count_follows_the_cpus_the_process_may_use(cpus, threads
     assert proc.returncode == 0, proc.stderr
     assert f"across {workers} thread" in proc.stdout
     assert f"status {XRV.OPTIMAL}" in proc.stdout
+
+
+@pytest.mark.skipif(any(resource.getrlimit(r)[0] != resource.RLIM_INFINITY
+                        for r in (resource.RLIMIT_AS, resource.RLIMIT_DATA)),
+                    reason="the tests run under a limit of address space or data: every pool is tried")
+@pytest.mark.skipif(os.environ.get("TAVRIX_SANITIZED") == "1",
+                    reason="the sanitizer reserves its shadow memory: no limit of address space fits beside it")
+@pytest.mark.parametrize("limit_gb", [None, 64])
+def test_the_engine_threads_are_tried_only_where_a_limit_could_stop_them(limit_gb):
+    # HiGHS ends the process when a worker of its pool cannot start, so
+    # under a limit of address space the library first starts the threads
+    # itself, each holding the room a worker takes, beside 256 MB for the
+    # solve.  That trial waited 10-40 ms for its threads on a loaded machine
+    # (a small MIP's first solve took 1.8 times highspy's); where no limit
+    # applies, the pool is made at once.  The trial's reservations show in
+    # the process's peak of address space: 0.7 GB for two threads, against
+    # 0.14 GB for the pool's worker alone.
+    from conftest import run_python
+    proc = run_python(f"""
+        import resource, tavrixpy as tx
+        if {limit_gb} is not None:
+            resource.setrlimit(resource.RLIMIT_AS, ({limit_gb} << 30, {limit_gb} << 30))
+        def peak():
+            for line in open("/proc/self/status"):
+                if line.startswith("VmPeak:"):
+                    return int(line.split()[1]) << 10
+        m = tx.Model()
+        m.Params.Threads = 2
+        x = m.addVar(ub=4, obj=-1, vtype="I")
+        m.addConstr(x <= 3.5)
+        m.update()
+        before = peak()
+        m.optimize()
+        print("status", m.Status, m.ObjVal)
+        print("grew", (peak() - before) >> 20)
+    """)
+    assert proc.returncode == 0, proc.stderr
+    assert f"status {XRV.OPTIMAL} -3.0" in proc.stdout
+    grew = int(proc.stdout.split("grew")[1].split()[0])
+    assert (grew >= 256) == (limit_gb is not None), proc.stdout
 
 
 # An OPTIMAL MIP answer has its objective and bound within the gap asked

@@ -7,6 +7,7 @@ meets every row with the model's coefficients, and an engine's verdict over
 a model whose entries it still drops is no proof.  Every answer below is
 worked out by hand; the class of random such models (crosscheck_models.py
 gen_tiny_entries) is checked against an exact simplex over the rationals."""
+import pathlib
 import re
 from fractions import Fraction
 
@@ -18,6 +19,7 @@ from conftest import solve_logged
 from tavrixpy import XRV
 
 I = XRV.INFINITY
+INSTANCES = pathlib.Path(__file__).resolve().parents[1] / "data" / "instances"
 HONEST = (XRV.SUBOPTIMAL, XRV.NUMERIC, XRV.INF_OR_UNBD)
 
 
@@ -289,29 +291,63 @@ def test_a_lifted_rows_duals_are_the_models(m):
     assert x.RC == pytest.approx(-1e-13, rel=1e-6)
 
 
-def test_a_tiny_entry_on_a_bounded_column_leaves_the_first_box_alone(env, tmp_path, monkeypatch):
+@pytest.mark.parametrize("free", [False, True])
+def test_a_tiny_entry_leaves_the_first_box_alone(env, tmp_path, monkeypatch, free):
     # SCIP's boxes for the free columns z and w, w integer (min z over
-    # z >= w - 5, z >= -w: -2 at w = 2 or 3): the first box follows the spread of each row's entries, but
-    # 1e-10 on a column in [0, 100] moves its row by 1e-8 at most, below the
-    # tolerances: the box is the one without it (it was 1e13 beside 1e4, and
-    # a public MIP so changed ran out of time).
+    # z >= w - 5, z >= -w: -2 at w = 2 or 3): the first box follows the
+    # spread of each row's entries, but 1e-10 on a column c in [0, 100]
+    # moves its row by 1e-8 at most, below the tolerances, and on a free c
+    # (no cost: u = 0 at any c) it moves the row as much as a unit of u only
+    # at c = 1e12: the box is the one without it (it was 1e13 beside 1e4,
+    # and public MIPs so changed ran out of time).
     monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
     boxes = []
     for entry in (0.0, 1e-10):
         m = tavrixpy.Model(env=env)
-        c = m.addVar(ub=100)
+        c = m.addVar(lb=-I) if free else m.addVar(ub=100)
         u = m.addVar(ub=10, vtype="I")
         z, w = m.addVar(lb=-I), m.addVar(lb=-I, vtype="I")
         m.addConstr(z - w >= -5)
         m.addConstr(z + w >= 0)
         m.addConstr(100 * u + entry * c <= 50)
-        m.setObjective(z + u - c)
+        m.setObjective(z + u + (0 if free else -c))
         (tmp_path / "solve.log").unlink(missing_ok=True)
         text = solve_logged(m, tmp_path)
-        assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-102.0, abs=1e-6)
+        assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-2.0 if free else -102.0, abs=1e-6)
         boxes.append(re.findall(r"Columns boxed at (\S+) ", text)[:1])
         m.dispose()
     assert boxes[0] and boxes[1] == boxes[0]
+
+
+def test_tiny_entries_on_a_free_column_of_a_public_mip_are_answered_within_the_tolerances(env, tmp_path):
+    # 3015.mps (optimum -1407973.68) with 1e-10 on its free column c0 in
+    # the rows r0, r1 and r2 (<=, entries up to 96): HiGHS's search would
+    # lose the entries, so SCIP solves it, over boxes.  The entries open a
+    # direction along which the objective falls by 2e-10 a unit of c0 (the
+    # costs along it cancel otherwise), so the model is unbounded, but only
+    # at values of 1e10 and more does that move the objective by a unit.
+    # SCIP calls it unbounded; the first box, from spreads of 1e12, was
+    # 1e13, where SCIP spent the whole time limit.  Now the boxes stay
+    # within the tolerances and the answer is an honest one (no checked ray
+    # within them: SUBOPTIMAL at a point of the model), or UNBOUNDED.
+    m = tavrixpy.read(str(INSTANCES / "3015.mps"), env=env)
+    c0 = m.getVarByName("c0")
+    for r in ("r0", "r1", "r2"):
+        m.chgCoeff(m.getConstrByName(r), c0, 1e-10)
+    text = solve_logged(m, tmp_path, TimeLimit=60)
+    boxes = [float(b) for b in re.findall(r"Columns boxed at (\S+) ", text)]
+    assert boxes and max(boxes) <= 1e10
+    # The boxes searched before SCIP's solve of the model are not solved
+    # again for its claim.
+    assert len(boxes) == len(set(boxes))
+    assert m.Status in HONEST + (XRV.UNBOUNDED,)
+    if m.Status == XRV.SUBOPTIMAL:
+        # A point of the model, no worse than the published optimum.
+        act = m.getA() @ m.getAttr("X", m.getVars())
+        for row, a in zip(m.getConstrs(), act):
+            over = {"<": a - row.RHS, ">": row.RHS - a, "=": abs(a - row.RHS)}[row.Sense]
+            assert over <= 1e-6 * max(1.0, abs(row.RHS)), row.ConstrName
+        assert m.ObjVal <= -1407973.68 + 1e-2
 
 
 # ---------------------------------------------------------------------------

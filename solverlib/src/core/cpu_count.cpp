@@ -24,6 +24,7 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -117,10 +118,10 @@ double quota_v1(const std::string &dir) {
   return q / p;
 }
 
-// The smallest quota from the process's cgroup folder up to the mount
-// point of its hierarchy; 0 for none.
-double smallest_quota(const std::string &mount, const std::string &root, const std::string &path,
-                      bool v2) {
+// Calls fn(folder) for the process's cgroup folder and each one above it
+// up to the mount point of its hierarchy.
+template <class Fn>
+void each_cgroup_folder(const std::string &mount, const std::string &root, const std::string &path, Fn fn) {
   std::string rel = path;
   if (root != "/") {
     if (rel.compare(0, root.size(), root) == 0 && (rel.size() == root.size() || rel[root.size()] == '/'))
@@ -128,56 +129,131 @@ double smallest_quota(const std::string &mount, const std::string &root, const s
     else
       rel.clear();  // a cgroup outside the mount's root (another namespace): the mount's own
   }
-  double best = 0;
   for (;;) {
     while (!rel.empty() && rel.back() == '/') rel.pop_back();
-    const double q = v2 ? quota_v2(mount + rel) : quota_v1(mount + rel);
-    if (q > 0 && (best == 0 || q < best)) best = q;
+    fn(mount + rel);
     if (rel.empty()) break;
     rel.erase(rel.rfind('/') == std::string::npos ? 0 : rel.rfind('/'));
   }
-  return best;
+}
+
+// The process's cgroup in the v2 hierarchy ("0::/path") and in the v1
+// hierarchy of one controller; which of them it has.
+struct CgroupPaths {
+  std::string v2, v1;
+  bool has_v2 = false, has_v1 = false;
+};
+
+CgroupPaths cgroup_paths(const char *controller) {
+  CgroupPaths out;
+  std::ifstream f("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(f, line)) {
+    const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string ctrls = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
+    if (line.compare(0, a, "0") == 0 && ctrls.empty()) {
+      out.v2 = path;
+      out.has_v2 = true;
+    } else if (has_token(ctrls, controller)) {
+      out.v1 = path;
+      out.has_v1 = true;
+    }
+  }
+  return out;
+}
+
+// A mounted cgroup hierarchy: v2, or v1 with its mount options (which name
+// its controllers).
+struct CgroupMount {
+  bool v2;
+  std::string mount, root, opts;
+};
+
+// The cgroup hierarchies mounted, read once: a pass over
+// /proc/self/mountinfo took 0.2 ms, three times in a small MIP's solve of
+// 40 ms (each run of the engine sizes its pool), and the mounts of the
+// cgroup file systems do not change under a running process.
+const std::vector<CgroupMount> &cgroup_mounts() {
+  static std::vector<CgroupMount> mounts;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::ifstream f("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(f, line)) {
+      const size_t dash = line.find(" - ");
+      if (dash == std::string::npos) continue;
+      std::istringstream pre(line.substr(0, dash)), post(line.substr(dash + 3));
+      std::string id, parent, dev, root, mount, fstype, source, opts;
+      if (!(pre >> id >> parent >> dev >> root >> mount) || !(post >> fstype >> source >> opts)) continue;
+      if (fstype == "cgroup2" || fstype == "cgroup")
+        mounts.push_back({fstype == "cgroup2", unescape(mount), unescape(root), opts});
+    }
+  });
+  return mounts;
+}
+
+// Calls fn(folder, v2) for every folder of the process's cgroups that
+// holds the controller's files (the v2 hierarchy and the controller's v1
+// one, each from the process's folder up to its mount point); returns how
+// many of those hierarchies were found mounted.
+template <class Fn>
+int each_controller_folder(const CgroupPaths &cg, const char *controller, Fn fn) {
+  int mounted = 0;
+  for (const CgroupMount &m : cgroup_mounts()) {
+    if (m.v2 ? !cg.has_v2 : !(cg.has_v1 && has_token(m.opts, controller))) continue;
+    ++mounted;
+    each_cgroup_folder(m.mount, m.root, m.v2 ? cg.v2 : cg.v1, [&](const std::string &dir) { fn(dir, m.v2); });
+  }
+  return mounted;
 }
 
 double cgroup_cpus() {
-  // The process's cgroup per hierarchy: v2 ("0::/path") and the v1
-  // hierarchy of the cpu controller.
-  std::string v2_path, v1_path;
-  bool has_v2 = false, has_v1 = false;
-  {
-    std::ifstream f("/proc/self/cgroup");
-    std::string line;
-    while (std::getline(f, line)) {
-      const size_t a = line.find(':'), b = a == std::string::npos ? a : line.find(':', a + 1);
-      if (b == std::string::npos) continue;
-      const std::string ctrls = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
-      if (line.compare(0, a, "0") == 0 && ctrls.empty()) {
-        v2_path = path;
-        has_v2 = true;
-      } else if (has_token(ctrls, "cpu")) {
-        v1_path = path;
-        has_v1 = true;
-      }
-    }
-  }
-  if (!has_v1 && !has_v2) return 0;
+  const CgroupPaths cg = cgroup_paths("cpu");
+  if (!cg.has_v1 && !cg.has_v2) return 0;
+  // The smallest quota from the process's cgroup folder up to the mount
+  // point of each hierarchy; 0 for none.
   double best = 0;
-  std::ifstream f("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(f, line)) {
-    const size_t dash = line.find(" - ");
-    if (dash == std::string::npos) continue;
-    std::istringstream pre(line.substr(0, dash)), post(line.substr(dash + 3));
-    std::string id, parent, dev, root, mount, fstype, source, opts;
-    if (!(pre >> id >> parent >> dev >> root >> mount) || !(post >> fstype >> source >> opts)) continue;
-    double q = 0;
-    if (fstype == "cgroup2" && has_v2)
-      q = smallest_quota(unescape(mount), unescape(root), v2_path, true);
-    else if (fstype == "cgroup" && has_v1 && has_token(opts, "cpu"))
-      q = smallest_quota(unescape(mount), unescape(root), v1_path, false);
+  each_controller_folder(cg, "cpu", [&](const std::string &dir, bool v2) {
+    const double q = v2 ? quota_v2(dir) : quota_v1(dir);
     if (q > 0 && (best == 0 || q < best)) best = q;
-  }
+  });
   return best;
+}
+
+// The first number a file holds; -1 where it cannot be read.
+long long read_number(const std::string &path) {
+  std::ifstream f(path);
+  long long v = -1;
+  if (!(f >> v)) return -1;
+  return v;
+}
+
+// Whether the pids controller leaves room for `count` more tasks in every
+// cgroup folder of the process (a folder without the controller's files,
+// or whose pids.max is "max", limits nothing); false where a limit's
+// count cannot be read, or the hierarchy of the controller is not mounted.
+bool pids_room(int count) {
+  const CgroupPaths cg = cgroup_paths("pids");
+  if (!cg.has_v1 && !cg.has_v2) return true;  // no such controller
+  bool room = true;
+  const int mounted = each_controller_folder(cg, "pids", [&](const std::string &dir, bool) {
+    std::ifstream f(dir + "/pids.max");
+    std::string max;
+    if (!(f >> max) || max == "max") return;
+    const long long limit = std::atoll(max.c_str()), now = read_number(dir + "/pids.current");
+    if (now < 0 || now + count >= limit) room = false;
+  });
+  return room && mounted > 0;
+}
+
+// The tasks (threads) of the whole system: /proc/loadavg's "running/total".
+long long system_tasks() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c, tasks;
+  if (!(f >> a >> b >> c >> tasks)) return -1;
+  const size_t slash = tasks.find('/');
+  return slash == std::string::npos ? -1 : std::atoll(tasks.c_str() + slash + 1);
 }
 
 }  // namespace
@@ -190,9 +266,35 @@ int usable_cpu_cores() {
   return std::max(1, cores);
 }
 
+bool threads_start_freely(int count) {
+  struct rlimit r;
+  // Address space and data: a thread's stack and allocator arena count
+  // against either limit.
+  for (const auto which : {RLIMIT_AS, RLIMIT_DATA})
+    if (::getrlimit(which, &r) != 0 || r.rlim_cur != RLIM_INFINITY) return false;
+  // Strict accounting refuses memory the stacks would commit.
+  const long long overcommit = read_number("/proc/sys/vm/overcommit_memory");
+  if (overcommit < 0 || overcommit == 2) return false;
+  // The counts of tasks: the system's (threads-max, pid_max) and the
+  // user's (RLIMIT_NPROC, counted against every task of the system, of
+  // which the user's are a part).
+  const long long tasks = system_tasks();
+  if (tasks < 0) return false;
+  for (const char *path : {"/proc/sys/kernel/threads-max", "/proc/sys/kernel/pid_max"}) {
+    const long long limit = read_number(path);
+    if (limit < 0 || tasks + count >= limit) return false;
+  }
+  if (::getrlimit(RLIMIT_NPROC, &r) != 0) return false;
+  if (r.rlim_cur != RLIM_INFINITY && (unsigned long long)(tasks + count) >= (unsigned long long)r.rlim_cur)
+    return false;
+  return pids_room(count);
+}
+
 #else
 
 int usable_cpu_cores() { return std::max(1, ((int)std::thread::hardware_concurrency() + 1) / 2); }
+
+bool threads_start_freely(int) { return false; }
 
 #endif
 

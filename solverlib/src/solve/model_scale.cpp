@@ -569,28 +569,44 @@ double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, dou
 double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy) {
   Scale sc;
   sc.see(model_scale(s));
+  // An entry that moves its row by no more than `tol` over its column's
+  // range spreads nothing: 1e-10 on a column in [0, 100] beside entries of
+  // 100 made a spread of 1e12, and a first box of 1e13 where 1e5 served.
+  // Nor does an entry the engines take for zero by default (kEngineZeroEntry
+  // and less) below its row's largest by more than kWidestSpread, on a
+  // column of any range: it moves its row as much as a unit of the largest
+  // term only where its column passes ten times the widest box where the
+  // tolerances hold (1e-10 on a free column beside entries of 96 made the
+  // first box 1e13, and SCIP spent the whole time limit in it; from 1e5 the
+  // boxes settle at once).  Larger entries spread as far as they reach: a
+  // free z <= 1e11 y + 1 over y in [0, 10] has its optimum at z = 1e12 + 1.
   std::vector<double> felt;
+  double top = 0.0;
+  auto feel = [&](int j, double a) {
+    if (std::fabs(a) * s.value_width(j) <= tol) return;
+    felt.push_back(a);
+    top = std::max(top, std::fabs(a));
+  };
+  auto spread_felt = [&]() {
+    felt.erase(std::remove_if(felt.begin(), felt.end(),
+                              [&](double a) { return std::fabs(a) <= kEngineZeroEntry && std::fabs(a) * kWidestSpread < top; }),
+               felt.end());
+    sc.spread(felt.begin(), felt.end());
+    felt.clear();
+    top = 0.0;
+  };
   // The solve's lazy rows are rows of the model too: their sides, and
   // their spreads as the store's rows'.
   if (lazy)
     for (const SideRow &row : *lazy) {
       sc.see(row.lo);
       sc.see(row.up);
-      felt.clear();
-      for (size_t k = 0; k < row.val.size(); ++k)
-        if (std::fabs(row.val[k]) * s.value_width(row.ind[k]) > tol) felt.push_back(row.val[k]);
-      sc.spread(felt.begin(), felt.end());
+      for (size_t k = 0; k < row.val.size(); ++k) feel(row.ind[k], row.val[k]);
+      spread_felt();
     }
-  // An entry that moves its row by no more than `tol` over its column's
-  // range spreads nothing: 1e-10 on a column in [0, 100] beside entries of
-  // 100 made a spread of 1e12, and a first box of 1e13 where 1e5 served.
   for (int i = 0; i < s.numconstrs(); ++i) {
-    felt.clear();
-    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
-      const double a = s.rval[(size_t)k];
-      if (std::fabs(a) * s.value_width(s.rind[(size_t)k]) > tol) felt.push_back(a);
-    }
-    sc.spread(felt.begin(), felt.end());
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) feel(s.rind[(size_t)k], s.rval[(size_t)k]);
+    spread_felt();
   }
   for (const QConstrData &q : s.qconstrs) {
     std::vector<double> all(q.lval);

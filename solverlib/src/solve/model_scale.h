@@ -6,6 +6,7 @@
 // objective alone, at whatever size), and the data of general constraints
 // (breakpoints, constants, an indicator's side).
 #pragma once
+#include "core/magnitudes.h"
 #include "store/model_store.h"
 
 #include <vector>
@@ -20,11 +21,17 @@ double model_scale(const ModelStore &s);
 // How far points of the model may have to reach: model_scale, and beyond it
 // the spread of each row's coefficients (1e6 y <= w opens y only where w
 // passes 1e6; entries that move their row by no more than `tol`, the
-// feasibility tolerance, over their column's range left out), each
-// quadratic row's linear against its quadratic terms, and a polynomial's
-// coefficients (1 at least); with `lazy`, the sides and spreads of the
-// solve's lazy rows too.
+// feasibility tolerance, over their column's range left out, and entries
+// of kEngineZeroEntry and less below the row's largest by more than
+// kWidestSpread), each quadratic row's linear against its quadratic terms,
+// and a polynomial's coefficients (1 at least); with `lazy`, the sides and
+// spreads of the solve's lazy rows too.
 double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy = nullptr);
+
+// The largest spread of a row's coefficients the reach takes: the first box
+// is ten times the reach (solve/open_columns.cpp), and a wider spread would
+// put it past kTolerancesEnd, the widest box where the tolerances hold.
+constexpr double kWidestSpread = kTolerancesEnd / 10;
 
 // How far a cost must move the engine's objective over its room for the
 // engine to have to resolve it (its MIP search prunes within 1e-6), and

@@ -340,6 +340,23 @@ class Boxes {
     }
   }
 
+  // The boxes from the first one, searched again after SCIP's solve of the
+  // model: where the search before that solve settled and no lazy
+  // constraint came since, the same boxes would give the same optima, and
+  // are not solved again (3015.mps with entries of 1e-10 on a free column:
+  // 0.4 s of the 1.4 s its solve took).
+  Ended search_from_first() {
+    if (settled_lazy_ >= 0 && ctx_.lazy_constraints().size() == (size_t)settled_lazy_) {
+      ctx_.log(format("The boxes up to %g settled before SCIP's solve of the model: not solved again\n",
+                      searched_box_));
+      return Ended::Settled;
+    }
+    return search(first_box_);
+  }
+
+  // The search before SCIP's solve of the model settled (search_from_first).
+  void settled_first() { settled_lazy_ = (long)ctx_.lazy_constraints().size(); }
+
   double nodes() const { return nodes_; }
 
   // The verdict from what the boxes and the solves over the model found.
@@ -378,6 +395,9 @@ class Boxes {
   int restarts_ = 0;
   // The widest box shown to hold no point better than searched_obj_.
   double searched_box_ = 0, searched_obj_ = 0;
+  // The count of lazy constraints when the search from the first box
+  // settled before SCIP's solve of the model; -1 where it did not.
+  long settled_lazy_ = -1;
   // The bounds the rows and general constraints imply, for every box.
   std::vector<double> implied_lo_, implied_up_;
   // What the solves found: points, a bound over the model, a ray.
@@ -671,6 +691,7 @@ int solve_open_columns(EngineSolve &es) {
         boxes.decide();
         return 0;
       }
+      if (how == Boxes::Ended::Settled) boxes.settled_first();
     }
   }
   // The model itself: the only source of a bound, from the best point
@@ -738,7 +759,7 @@ int solve_open_columns(EngineSolve &es) {
     ctx.log(format("SCIP found the model %s: looking for a point and a ray with growing boxes\n",
                    st == XRV_INF_OR_UNBD ? "infeasible or unbounded" : "unbounded"));
     ev.claim = st;
-    const Boxes::Ended how = boxes.search(boxes.first_box());
+    const Boxes::Ended how = boxes.search_from_first();
     if (how == Boxes::Ended::Settled)
       if (const int rc = again_without_presolve()) return rc;
     if (ev.ray.empty() && ev.stop == 0 && !ev.has_bound() && !ev.points.empty()) {
@@ -799,7 +820,7 @@ int solve_open_columns(EngineSolve &es) {
   ctx.log(r.solcount > 0 ? "SCIP's answer is no optimum of the model: looking for points with growing boxes\n"
                          : "SCIP ended without an answer: looking for points with growing boxes\n");
   if (std::fabs(r.objbound) < XRV_INFINITY && st != XRV_NUMERIC) ev.add_bound(r.objbound, ctx.sense);
-  const Boxes::Ended how = boxes.search(boxes.first_box());
+  const Boxes::Ended how = boxes.search_from_first();
   if (how == Boxes::Ended::Settled && !ev.has_bound())
     if (const int rc = again_without_presolve()) return rc;
   boxes.decide();

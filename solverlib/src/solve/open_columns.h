@@ -20,10 +20,12 @@
 //    over the bounds the rows and general constraints imply; any box point
 //    beyond SCIP's bound shows the bound wrong;
 //  - where SCIP says UNBOUNDED or INF_OR_UNBD, or gives no optimum, growing
-//    boxes look for points and rays: two box optima whose difference is an
-//    improving ray of the model (certificates.h, checked: a column with a
-//    finite bound never moves along it) prove it UNBOUNDED; a claim with a
-//    point but no such ray goes to the driver's unbounded proof;
+//    boxes look for points and rays (those a search before SCIP's solve
+//    settled, no lazy constraint coming since, are not solved again): two
+//    box optima whose difference is an improving ray of the model
+//    (certificates.h, checked: a column with a finite bound never moves
+//    along it) prove it UNBOUNDED; a claim with a point but no such ray
+//    goes to the driver's unbounded proof;
 //  - a convex continuous model's box optimum at which no box bound is met
 //    is the model's optimum (a local optimum of a convex model): the one
 //    optimum a box proves;

@@ -407,8 +407,12 @@ int startable_threads(int wanted, size_t per_thread, size_t headroom) {
 // first used; a solve asking for another size gets a new pool.  The pool is
 // made here, of a size known to start: when fewer threads than asked for
 // can start (address-space or process limits), half of those that did, so
-// that the solve itself keeps room.  Returns the size and, in *short_of,
-// the number asked for when it was cut (0 otherwise).
+// that the solve itself keeps room.  Where no such limit can stop them
+// (threads_start_freely), the threads are not tried: the trial waits for
+// each of its threads to be scheduled twice, 3-7 ms on an idle machine of 8
+// CPUs and 8-41 ms on a loaded one, which made a small MIP's first solve
+// (egout, 0.05 s) 1.2 to 1.8 times highspy's.  Returns the size and, in
+// *short_of, the number asked for when it was cut (0 otherwise).
 // A solve started while another runs on the same thread (from its callback)
 // shares the pool: it is never replaced while a run uses it.
 thread_local int t_pool_wanted = 0, t_pool_size = 0;
@@ -437,7 +441,9 @@ int engine_threads(int wanted, int *short_of) {
   // Under an address-space limit the arenas are what runs out first, and a
   // thread that then cannot get its thread-local data ends the process.
   constexpr size_t kArena = size_t(64) << 20;
-  int size = threads == 1 ? 1 : startable_threads(trial, 2 * sizeof(HighsSplitDeque) + kArena, kHeadroom);
+  int size = threads == 1 || threads_start_freely(std::max(trial, threads))
+                 ? trial
+                 : startable_threads(trial, 2 * sizeof(HighsSplitDeque) + kArena, kHeadroom);
   if (size >= trial) {
     size = threads;
   } else {
