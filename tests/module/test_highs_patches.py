@@ -248,7 +248,7 @@ End
 @pytest.mark.parametrize("text, optimum", [
     (LIFTED_RELAXATION, -8764800 / 2.912e-9 - 4),
     (FAR_SIDE, 6e9),
-])
+], ids=["lifted relaxation", "far side"])
 @pytest.mark.parametrize("presolve", ["off", "on"])
 def test_row_scaling_leaves_the_lp_relaxation_a_model_it_takes(highs_run, tmp_path, text, optimum, presolve):
     # Without presolve the first crashed the engine (its heuristics read
