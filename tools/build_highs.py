@@ -188,8 +188,12 @@ BUILD_REVISION = 2
 # MIP's LP relaxation then refused the model, and the search went on over an
 # empty LP whose missing solution its heuristics read: a segmentation fault
 # under Presolve 0 (highspy alone the same on the model the library hands
-# over).  The scale now stops below both limits; test_highs_patches.py
-# solves both kinds without presolve.
+# over).  The scale now stops below both limits, those of the LP
+# relaxation's own solver (its infinite bound is 1e20 whatever the MIP's
+# is: the library gives the MIP none).  Whatever else that solver refuses
+# (an entry the MIP's large_matrix_value lets through) now ends the MIP
+# solve with a solve error as its root is set up, not a search over an
+# empty LP.  test_highs_patches.py solves each kind without presolve.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",
@@ -1616,7 +1620,7 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
     // became 1.5e16, past large_matrix_value, and the MIP's LP relaxation
     // refused the model (the search then read the missing solution of an
     // empty LP).  The scale stops below that value, and below the
-    // infinite bound for the sides.
+    // infinite bound for the sides, both the LP relaxation's.
     if (scale > 1.0) {
       double rowMaxAbsVal = 0.0;
       for (HighsInt nzPos : rowpositions)
@@ -1627,13 +1631,46 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
       if (model->row_upper_[i] != kHighsInf)
         rowMaxAbsSide = std::max(std::abs(model->row_upper_[i]), rowMaxAbsSide);
       while (scale > 1.0 &&
-             (rowMaxAbsVal * scale >= options->large_matrix_value ||
-              rowMaxAbsSide * scale >= options->infinite_bound))
+             (rowMaxAbsVal * scale >= lpOptions.large_matrix_value ||
+              rowMaxAbsSide * scale >= lpOptions.infinite_bound))
         scale *= 0.5;
     }
     if (scale == 1.0) continue;
 
     if (model->row_upper_[i] == kHighsInf) scale = -scale;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """HPresolve::Result HPresolve::scaleMIP(HighsPostsolveStack& postsolve_stack) {
+  for (HighsInt i = 0; i < model->num_row_; ++i) {
+""",
+        """HPresolve::Result HPresolve::scaleMIP(HighsPostsolveStack& postsolve_stack) {
+  // The limits of the MIP's LP relaxation, whose solver has options of its
+  // own (its infinite bound is 1e20 whatever the model's is).
+  const HighsOptions& lpOptions =
+      mipsolver->mipdata_->getLp().getLpSolver().getOptions();
+  for (HighsInt i = 0; i < model->num_row_; ++i) {
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """  getLp().setIterationLimit();
+  getLp().loadModel();
+  getDomain().clearChangedCols();
+""",
+        """  getLp().setIterationLimit();
+  getLp().loadModel();
+  // A model the LP relaxation's solver refuses (values past its own
+  // options' limits) leaves it without columns, and the search read the
+  // solution that LP does not have.  The solve ends with an error.
+  if (getLp().getLpSolver().getNumCol() != mipsolver.numCol()) {
+    highsLogUser(mipsolver.options_mip_->log_options, HighsLogType::kError,
+                 "The LP relaxation's solver refuses the model\\n");
+    mipsolver.modelstatus_ = HighsModelStatus::kSolveError;
+    return clockOff(profiling);
+  }
+  getDomain().clearChangedCols();
 """,
     ),
 ]

@@ -226,9 +226,10 @@ End
 """
 
 # A side of 5e9 in a row whose continuous entry is 1e-11: scaled to 1, the
-# row's side became 3.4e20, which the LP relaxation takes for no side and
-# refuses as a lower one.  z1 + z2 >= 5e9 (x adds at most 1e-11) and z1 - z2
-# <= 3e9: the least z1 + 2 z2 is at z1 = 4e9, z2 = 1e9.
+# row's side became 3.4e20, which the LP relaxation's solver (whose infinite
+# bound is 1e20, whatever the MIP's) refuses as a lower side.  z1 + z2 >=
+# 5e9 (x adds at most 1e-11) and z1 - z2 <= 3e9: the least z1 + 2 z2 is at
+# z1 = 4e9, z2 = 1e9.  Its values below 1e10 take it to HiGHS.
 FAR_SIDE = """\
 Minimize
  obj: z1 + 2 z2 + x
@@ -237,12 +238,15 @@ Subject To
  r1: z1 - z2 <= 3e9
 Bounds
  0 <= x <= 1
- 0 <= z1 <= 1e10
- 0 <= z2 <= 1e10
+ 0 <= z1 <= 9e9
+ 0 <= z2 <= 9e9
 General
  z1 z2
 End
 """
+
+# The options the library gives the engine for such models.
+LIBRARY_OPTIONS = ("small_matrix_value=1e-12", "infinite_bound=inf", "infinite_cost=inf")
 
 
 @pytest.mark.parametrize("text, optimum", [
@@ -256,37 +260,62 @@ def test_row_scaling_leaves_the_lp_relaxation_a_model_it_takes(highs_run, tmp_pa
     # an LP ("LP solved to unexpected status: Empty").
     path = tmp_path / "model.lp"
     path.write_text(text)
-    facts = highs_run(path, "-", 0, f"presolve={presolve}", "small_matrix_value=1e-12")
+    facts = highs_run(path, "-", 0, f"presolve={presolve}", *LIBRARY_OPTIONS)
     assert not [w for w in facts["warnings"] if "unexpected status" in w or "ERROR" in w], facts
     assert facts["status"] == "Optimal", facts
     assert float(facts["objective"]) == pytest.approx(optimum, rel=1e-9)
     assert float(facts["dual_bound"]) == pytest.approx(optimum, rel=1e-9)
 
 
-REPRODUCER = textwrap.dedent("""
+def test_a_model_the_lp_relaxation_refuses_ends_in_a_solve_error(highs_run, tmp_path):
+    # An entry of 5e15, which the MIP takes under its large_matrix_value of
+    # 1e16 and its LP relaxation's solver (1e15) does not: the solve ends
+    # with an error as its root is set up (it crashed in the search).
+    path = tmp_path / "model.lp"
+    path.write_text(FAR_SIDE.replace("r0: 1e-11 x + z1", "r0: x + 5e15 z1"))
+    facts = highs_run(path, "-", 0, "presolve=off", "large_matrix_value=1e16")
+    assert facts["status"] == "Solve error", facts
+    assert "ERROR:   The LP relaxation's solver refuses the model" in facts["warnings"], facts
+
+
+CHILD = textwrap.dedent("""
     import sys, tavrixpy as tp
     from tavrixpy import XRV
     m = tp.Model(env=tp.Env(params={"OutputFlag": 0}))
-    x0 = m.addVar(-3, 2, vtype=XRV.INTEGER); x1 = m.addVar(-2, 2, vtype=XRV.INTEGER)
-    x2 = m.addVar(0, 3, vtype=XRV.INTEGER); x3 = m.addVar(0, 1.89e11); x4 = m.addVar(0, 2.77e12)
-    m.setObjective(-x0 + x1 - 2 * x2 - x3, XRV.MINIMIZE)
-    m.addConstr(1.82e-10 * x3 + 99600 * x1 <= 348600)
-    m.addConstr(-9.48e-12 * x4 + 108000 * x1 + 3 * x0 <= -378000)
-    m.addConstr(x1 + 3 * x2 <= -1); m.addConstr(-2 * x0 - x2 <= 0)
-    m.setParam("Presolve", int(sys.argv[1])); m.setParam("Threads", 1)
+    if sys.argv[1] == "tiny entries":
+        x0 = m.addVar(-3, 2, vtype=XRV.INTEGER); x1 = m.addVar(-2, 2, vtype=XRV.INTEGER)
+        x2 = m.addVar(0, 3, vtype=XRV.INTEGER); x3 = m.addVar(0, 1.89e11); x4 = m.addVar(0, 2.77e12)
+        m.setObjective(-x0 + x1 - 2 * x2 - x3, XRV.MINIMIZE)
+        m.addConstr(1.82e-10 * x3 + 99600 * x1 <= 348600)
+        m.addConstr(-9.48e-12 * x4 + 108000 * x1 + 3 * x0 <= -378000)
+        m.addConstr(x1 + 3 * x2 <= -1); m.addConstr(-2 * x0 - x2 <= 0)
+    else:
+        x = m.addVar(0, 1); z1 = m.addVar(0, 9e9, vtype=XRV.INTEGER); z2 = m.addVar(0, 9e9, vtype=XRV.INTEGER)
+        m.setObjective(z1 + 2 * z2 + x, XRV.MINIMIZE)
+        m.addConstr(1e-11 * x + z1 + z2 >= 5e9); m.addConstr(z1 - z2 <= 3e9)
+    m.setParam("Presolve", int(sys.argv[2])); m.setParam("Threads", 1)
     m.optimize()
-    print("status", m.Status)
+    print(m.Status, m.ObjVal if m.Status == XRV.OPTIMAL else "")
 """)
 
 
+@pytest.mark.parametrize("model, status, optimum", [
+    # The library solves it first without its far bounds (1.89e11,
+    # 2.77e12), on HiGHS, which crashed there without presolve (the model of
+    # LIFTED_RELAXATION).  Infeasible: r2 leaves x1 <= -1 and x2 = 0, r3
+    # then x0 >= 0, so that r1 asks 9.48e-12 x4 >= 108000 x1 + 3 x0 + 378000
+    # >= 162000: x4 >= 1.7e16, beyond its bound.
+    ("tiny entries", XRV.INFEASIBLE, None),
+    # FAR_SIDE: SUBOPTIMAL 7e9 without presolve, from a search without LP.
+    ("far side", XRV.OPTIMAL, 6e9),
+])
 @pytest.mark.parametrize("presolve", [0, -1])
-def test_a_milp_with_tiny_entries_beside_1e5_under_presolve_0(presolve):
-    # The library solves it first without its far bounds (1.89e11, 2.77e12),
-    # on HiGHS, which crashed there without presolve.  Infeasible: r2 leaves
-    # x1 <= -1 and x2 = 0, r3 then x0 >= 0, so that r1 asks 9.48e-12 x4 >=
-    # 108000 x1 + 3 x0 + 378000 >= 162000: x4 >= 1.7e16, beyond its bound.
+def test_the_librarys_solve_of_models_whose_rows_the_engine_scales(model, status, optimum, presolve):
     # In a process of its own, so that a crash fails this test alone.
-    done = subprocess.run([sys.executable, "-c", REPRODUCER, str(presolve)], capture_output=True, text=True,
+    done = subprocess.run([sys.executable, "-c", CHILD, model, str(presolve)], capture_output=True, text=True,
                           timeout=300)
     assert done.returncode == 0, f"ended with {done.returncode}: {done.stderr[-2000:]}"
-    assert done.stdout.split() == ["status", str(XRV.INFEASIBLE)], done.stdout
+    got = done.stdout.split()
+    assert int(got[0]) == status, done.stdout
+    if optimum is not None:
+        assert float(got[1]) == pytest.approx(optimum, rel=1e-9)
