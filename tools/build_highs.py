@@ -178,6 +178,22 @@ BUILD_REVISION = 2
 # and in the search, where a stop sets the dive aside ("Search"); the
 # checks of "Presolve" (its first pass and the reductions), "Fourier-Motzkin",
 # "Setup", "Feasibility jump" and "LP" are not interrupted there one by one.
+#
+# Apart from the stops: the MIP solver scales each row that holds a
+# continuous column so that its largest continuous entry is about 1 (at the
+# end of presolve, and with presolve off too).  The scale multiplies the
+# row's integer entries and its sides as well: 1e5 beside a continuous entry
+# of 9.48e-12 became 1.5e16, past the 1e15 the engine takes in a matrix, and
+# a side of 5e9 beside 1e-11 became 3.4e20, past its infinite bound.  The
+# MIP's LP relaxation then refused the model, and the search went on over an
+# empty LP whose missing solution its heuristics read: a segmentation fault
+# under Presolve 0 (highspy alone the same on the model the library hands
+# over).  The scale now stops below both limits, those of the LP
+# relaxation's own solver (its infinite bound is 1e20 whatever the MIP's
+# is: the library gives the MIP none).  Whatever else that solver refuses
+# (an entry the MIP's large_matrix_value lets through) now ends the MIP
+# solve with a solve error as its root is set up, not a search over an
+# empty LP.  test_highs_patches.py solves each kind without presolve.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",
@@ -1589,6 +1605,72 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
     // is backtracked here: a stop leaves this row's findings out, as the
     // stop before each row leaves out the rows after it.
     HPRESOLVE_CHECKED_CALL(checkTimeLimit("Enumeration results"));
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """    double scale = std::exp2(std::round(-std::log2(maxAbsVal)));
+    if (scale == 1.0) continue;
+
+    if (model->row_upper_[i] == kHighsInf) scale = -scale;
+""",
+        """    double scale = std::exp2(std::round(-std::log2(maxAbsVal)));
+    // The scale that brings the continuous entries to 1 multiplies the
+    // integer entries and the sides too: 1e5 beside a continuous 9.48e-12
+    // became 1.5e16, past large_matrix_value, and the MIP's LP relaxation
+    // refused the model (the search then read the missing solution of an
+    // empty LP).  The scale stops below that value, and below the
+    // infinite bound for the sides, both the LP relaxation's.
+    if (scale > 1.0) {
+      double rowMaxAbsVal = 0.0;
+      for (HighsInt nzPos : rowpositions)
+        rowMaxAbsVal = std::max(std::abs(Avalue[nzPos]), rowMaxAbsVal);
+      double rowMaxAbsSide = 0.0;
+      if (model->row_lower_[i] != -kHighsInf)
+        rowMaxAbsSide = std::abs(model->row_lower_[i]);
+      if (model->row_upper_[i] != kHighsInf)
+        rowMaxAbsSide = std::max(std::abs(model->row_upper_[i]), rowMaxAbsSide);
+      while (scale > 1.0 &&
+             (rowMaxAbsVal * scale >= lpOptions.large_matrix_value ||
+              rowMaxAbsSide * scale >= lpOptions.infinite_bound))
+        scale *= 0.5;
+    }
+    if (scale == 1.0) continue;
+
+    if (model->row_upper_[i] == kHighsInf) scale = -scale;
+""",
+    ),
+    (
+        "highs/presolve/HPresolve.cpp",
+        """HPresolve::Result HPresolve::scaleMIP(HighsPostsolveStack& postsolve_stack) {
+  for (HighsInt i = 0; i < model->num_row_; ++i) {
+""",
+        """HPresolve::Result HPresolve::scaleMIP(HighsPostsolveStack& postsolve_stack) {
+  // The limits of the MIP's LP relaxation, whose solver has options of its
+  // own (its infinite bound is 1e20 whatever the model's is).
+  const HighsOptions& lpOptions =
+      mipsolver->mipdata_->getLp().getLpSolver().getOptions();
+  for (HighsInt i = 0; i < model->num_row_; ++i) {
+""",
+    ),
+    (
+        "highs/mip/HighsMipSolverData.cpp",
+        """  getLp().setIterationLimit();
+  getLp().loadModel();
+  getDomain().clearChangedCols();
+""",
+        """  getLp().setIterationLimit();
+  getLp().loadModel();
+  // A model the LP relaxation's solver refuses (values past its own
+  // options' limits) leaves it without columns, and the search read the
+  // solution that LP does not have.  The solve ends with an error.
+  if (getLp().getLpSolver().getNumCol() != mipsolver.numCol()) {
+    highsLogUser(mipsolver.options_mip_->log_options, HighsLogType::kError,
+                 "The LP relaxation's solver refuses the model\\n");
+    mipsolver.modelstatus_ = HighsModelStatus::kSolveError;
+    return clockOff(profiling);
+  }
+  getDomain().clearChangedCols();
 """,
     ),
 ]

@@ -3,13 +3,16 @@
 // stop check names and interrupts the solve at the K-th check of one phase;
 // prints what the engine did.  test_highs_patches.py builds and runs it.
 //
-//   highs_patches MODEL PHASE K    the solve, interrupted as said
-//   highs_patches MODEL - 0        the solve to its end
+//   highs_patches MODEL PHASE K [OPTION=VALUE ...]
+//                                  the solve, interrupted as said, with
+//                                  the engine's options given
+//   highs_patches MODEL - 0 ...    the solve to its end
 //   highs_patches --hash           the hash table's shrink on erase
 //
 // Output, one fact a line: "status <model status>", "checks <phase> <n>"
 // for each phase seen before the interrupt, "after <phase>" for each check
-// after it, "dual_bound <v>", "objective <v>", "nodes <n>".
+// after it, "warning <text>" for each warning or error the engine logs,
+// "dual_bound <v>", "objective <v>", "nodes <n>".
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -81,25 +84,41 @@ int hash_case() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--hash") return hash_case();
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: highs_patches MODEL PHASE K | --hash\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: highs_patches MODEL PHASE K [OPTION=VALUE ...] | --hash\n");
     return 2;
   }
   const std::string phase = argv[2];
   const int k = std::atoi(argv[3]);
   Highs h;
-  h.setOptionValue("output_flag", false);
+  // The log goes to the callback alone (its warnings are facts).
+  h.setOptionValue("output_flag", true);
+  h.setOptionValue("log_to_console", false);
   h.setOptionValue("threads", 1);
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    const size_t eq = option.find('=');
+    if (eq == std::string::npos ||
+        h.setOptionValue(option.substr(0, eq), option.substr(eq + 1)) != HighsStatus::kOk) {
+      std::fprintf(stderr, "cannot set %s\n", argv[i]);
+      return 2;
+    }
+  }
   if (h.readModel(argv[1]) == HighsStatus::kError) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 2;
   }
   std::map<std::string, int> seen;
-  std::vector<std::string> after;
+  std::vector<std::string> after, warnings;
   bool interrupted = false;
   h.setCallback(
-      [&](int type, const std::string& message, const HighsCallbackOutput*,
+      [&](int type, const std::string& message, const HighsCallbackOutput* out,
           HighsCallbackInput* in, void*) {
+        if (type == kCallbackLogging && out != nullptr &&
+            (out->log_type == HighsLogType::kWarning || out->log_type == HighsLogType::kError)) {
+          warnings.push_back(message.substr(0, message.find('\n')));
+          return;
+        }
         if (type != kCallbackMipInterrupt || in == nullptr) return;
         if (interrupted) {
           after.push_back(message);
@@ -113,11 +132,13 @@ int main(int argc, char** argv) {
       },
       nullptr);
   h.startCallback(kCallbackMipInterrupt);
+  h.startCallback(kCallbackLogging);
   h.run();
   const HighsInfo& info = h.getInfo();
   std::printf("status %s\n", h.modelStatusToString(h.getModelStatus()).c_str());
   for (const auto& s : seen) std::printf("checks %s %d\n", s.first.c_str(), s.second);
   for (const auto& a : after) std::printf("after %s\n", a.c_str());
+  for (const auto& w : warnings) std::printf("warning %s\n", w.c_str());
   std::printf("dual_bound %.17g\nobjective %.17g\nnodes %lld\n", info.mip_dual_bound,
               info.objective_function_value, (long long)info.mip_node_count);
   return 0;

@@ -16,17 +16,24 @@ sparsification.  A test here fails when a phase's check goes: the solve
 then never names that phase, and runs on to its end.
 
 The hash table's fix (a shrink that grew straight back, tried again at every
-erase) is checked through the moves of its entries."""
+erase) is checked through the moves of its entries.
+
+The MIP solver's row scaling stops below the values its LP relaxation
+takes: past them the relaxation refused the model, and the search ran over
+an empty LP (a segmentation fault on the model the library hands over for
+a MILP with entries of 1e-10 and 1e-11 beside 1e5, under Presolve 0)."""
 import pathlib
 import re
 import shutil
 import subprocess
+import sys
+import textwrap
 
 import numpy as np
 import pytest
 import scipy.sparse as sp
 
-from tavrixpy import Env, Model
+from tavrixpy import XRV, Env, Model
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
@@ -39,7 +46,8 @@ SEARCH_PHASES = {"Setup", "Feasibility jump", "LP", "MIP check limits", "Search"
 def highs_run(tmp_path_factory):
     """Runs highs_patches.cpp, built against the library's HiGHS: the
     facts it prints, as a dict (checks: phase -> count; after: phases
-    checked after the interrupt)."""
+    checked after the interrupt; warnings: what the engine logged as
+    warnings and errors)."""
     cxx = shutil.which("c++") or shutil.which("g++")
     if not cxx:
         pytest.skip("no C++ compiler")
@@ -51,14 +59,16 @@ def highs_run(tmp_path_factory):
                    check=True)
 
     def run(*args):
-        out = subprocess.run([str(exe), *map(str, args)], check=True, capture_output=True,
-                             text=True, timeout=120).stdout
-        facts = {"checks": {}, "after": []}
-        for line in out.splitlines():
+        done = subprocess.run([str(exe), *map(str, args)], capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, f"the engine's run ended with {done.returncode}: {done.stderr[-2000:]}"
+        facts = {"checks": {}, "after": [], "warnings": []}
+        for line in done.stdout.splitlines():
             if hit := re.match(r"checks (.+) (\d+)$", line):
                 facts["checks"][hit.group(1)] = int(hit.group(2))
             elif line.startswith("after "):
                 facts["after"].append(line[6:])
+            elif line.startswith("warning "):
+                facts["warnings"].append(line[8:])
             else:
                 key, _, value = line.partition(" ")
                 facts[key] = value
@@ -190,3 +200,122 @@ def test_hash_table_shrinks_on_erase_without_growing_back_each_time(highs_run):
     facts = highs_run("--hash")
     assert facts["found"] == "1"
     assert int(facts["moves"]) <= 5 * int(facts["erased"]), facts
+
+
+# The MILP of the library's test below as the library hands it to the engine
+# when it solves the model first without its bounds of 1e11 and 1e12: rows
+# r0 and r1 lifted (times 16 and 256) for their entries of 1.82e-10 and
+# 9.48e-12.  Its optimum: x1 = -2 (r2 leaves x1 <= -1 for x2 >= 0, and -2
+# gives r0 the most room), x2 = 0, x0 = 2, x3 at r0's end 8764800 / 2.912e-9,
+# x4 large enough for r1.
+LIFTED_RELAXATION = """\
+Minimize
+ obj: - x0 + x1 - 2 x2 - x3
+Subject To
+ r0: 1593600 x1 + 2.912e-09 x3 <= 5577600
+ r1: 768 x0 + 27648000 x1 - 2.42688e-09 x4 <= -96768000
+ r2: x1 + 3 x2 <= -1
+ r3: - 2 x0 - x2 <= 0
+Bounds
+ -3 <= x0 <= 2
+ -2 <= x1 <= 2
+ 0 <= x2 <= 3
+General
+ x0 x1 x2
+End
+"""
+
+# A side of 5e9 in a row whose continuous entry is 1e-11: scaled to 1, the
+# row's side became 3.4e20, which the LP relaxation's solver (whose infinite
+# bound is 1e20, whatever the MIP's) refuses as a lower side.  z1 + z2 >=
+# 5e9 (x adds at most 1e-11) and z1 - z2 <= 3e9: the least z1 + 2 z2 is at
+# z1 = 4e9, z2 = 1e9.  Its values below 1e10 take it to HiGHS.
+FAR_SIDE = """\
+Minimize
+ obj: z1 + 2 z2 + x
+Subject To
+ r0: 1e-11 x + z1 + z2 >= 5e9
+ r1: z1 - z2 <= 3e9
+Bounds
+ 0 <= x <= 1
+ 0 <= z1 <= 9e9
+ 0 <= z2 <= 9e9
+General
+ z1 z2
+End
+"""
+
+# The options the library gives the engine for such models.
+LIBRARY_OPTIONS = ("small_matrix_value=1e-12", "infinite_bound=inf", "infinite_cost=inf")
+
+
+@pytest.mark.parametrize("text, optimum", [
+    (LIFTED_RELAXATION, -8764800 / 2.912e-9 - 4),
+    (FAR_SIDE, 6e9),
+], ids=["lifted relaxation", "far side"])
+@pytest.mark.parametrize("presolve", ["off", "on"])
+def test_row_scaling_leaves_the_lp_relaxation_a_model_it_takes(highs_run, tmp_path, text, optimum, presolve):
+    # Without presolve the first crashed the engine (its heuristics read
+    # the solution of the empty LP), and the second ran its search without
+    # an LP ("LP solved to unexpected status: Empty").
+    path = tmp_path / "model.lp"
+    path.write_text(text)
+    facts = highs_run(path, "-", 0, f"presolve={presolve}", *LIBRARY_OPTIONS)
+    assert not [w for w in facts["warnings"] if "unexpected status" in w or "ERROR" in w], facts
+    assert facts["status"] == "Optimal", facts
+    assert float(facts["objective"]) == pytest.approx(optimum, rel=1e-9)
+    assert float(facts["dual_bound"]) == pytest.approx(optimum, rel=1e-9)
+
+
+def test_a_model_the_lp_relaxation_refuses_ends_in_a_solve_error(highs_run, tmp_path):
+    # An entry of 5e15, which the MIP takes under its large_matrix_value of
+    # 1e16 and its LP relaxation's solver (1e15) does not: the solve ends
+    # with an error as its root is set up (it crashed in the search).
+    path = tmp_path / "model.lp"
+    path.write_text(FAR_SIDE.replace("r0: 1e-11 x + z1", "r0: x + 5e15 z1"))
+    facts = highs_run(path, "-", 0, "presolve=off", "large_matrix_value=1e16")
+    assert facts["status"] == "Solve error", facts
+    assert "ERROR:   The LP relaxation's solver refuses the model" in facts["warnings"], facts
+
+
+CHILD = textwrap.dedent("""
+    import sys, tavrixpy as tp
+    from tavrixpy import XRV
+    m = tp.Model(env=tp.Env(params={"OutputFlag": 0}))
+    if sys.argv[1] == "tiny entries":
+        x0 = m.addVar(-3, 2, vtype=XRV.INTEGER); x1 = m.addVar(-2, 2, vtype=XRV.INTEGER)
+        x2 = m.addVar(0, 3, vtype=XRV.INTEGER); x3 = m.addVar(0, 1.89e11); x4 = m.addVar(0, 2.77e12)
+        m.setObjective(-x0 + x1 - 2 * x2 - x3, XRV.MINIMIZE)
+        m.addConstr(1.82e-10 * x3 + 99600 * x1 <= 348600)
+        m.addConstr(-9.48e-12 * x4 + 108000 * x1 + 3 * x0 <= -378000)
+        m.addConstr(x1 + 3 * x2 <= -1); m.addConstr(-2 * x0 - x2 <= 0)
+    else:
+        x = m.addVar(0, 1); z1 = m.addVar(0, 9e9, vtype=XRV.INTEGER); z2 = m.addVar(0, 9e9, vtype=XRV.INTEGER)
+        m.setObjective(z1 + 2 * z2 + x, XRV.MINIMIZE)
+        m.addConstr(1e-11 * x + z1 + z2 >= 5e9); m.addConstr(z1 - z2 <= 3e9)
+    m.setParam("Presolve", int(sys.argv[2])); m.setParam("Threads", 1)
+    m.optimize()
+    print(m.Status, m.ObjVal if m.Status == XRV.OPTIMAL else "")
+""")
+
+
+@pytest.mark.parametrize("model, status, optimum", [
+    # The library solves it first without its far bounds (1.89e11,
+    # 2.77e12), on HiGHS, which crashed there without presolve (the model of
+    # LIFTED_RELAXATION).  Infeasible: r2 leaves x1 <= -1 and x2 = 0, r3
+    # then x0 >= 0, so that r1 asks 9.48e-12 x4 >= 108000 x1 + 3 x0 + 378000
+    # >= 162000: x4 >= 1.7e16, beyond its bound.
+    ("tiny entries", XRV.INFEASIBLE, None),
+    # FAR_SIDE: SUBOPTIMAL 7e9 without presolve, from a search without LP.
+    ("far side", XRV.OPTIMAL, 6e9),
+])
+@pytest.mark.parametrize("presolve", [0, -1])
+def test_the_librarys_solve_of_models_whose_rows_the_engine_scales(model, status, optimum, presolve):
+    # In a process of its own, so that a crash fails this test alone.
+    done = subprocess.run([sys.executable, "-c", CHILD, model, str(presolve)], capture_output=True, text=True,
+                          timeout=300)
+    assert done.returncode == 0, f"ended with {done.returncode}: {done.stderr[-2000:]}"
+    got = done.stdout.split()
+    assert int(got[0]) == status, done.stdout
+    if optimum is not None:
+        assert float(got[1]) == pytest.approx(optimum, rel=1e-9)
