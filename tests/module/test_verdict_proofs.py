@@ -126,20 +126,56 @@ def test_a_function_of_a_bounded_operand_is_never_unbounded(env, name, build, U,
     assert m.ObjVal == pytest.approx(want, rel=1e-4)
 
 
-def test_a_row_over_the_result_of_a_max_is_bounded(env):
-    # max z - 1e-9 x^2 (SCIP's route), y = max(x, 0), z <= 1e11 y + 1, x in
-    # [0, 10]: z <= 1e12 + 1, at x = 10.
+def max_under_a_chain(env, links, ub, quadratic):
+    # y = max(x, 0), w_0 = 1e3 y, w_k = 1e3 w_{k-1}, z <= 1e11 y + 1 through
+    # `links` of them; max z - 1e-9 x^2 (SCIP's route) or z - x.
     m = tp.Model(env=env)
-    x = m.addVar(ub=10)
+    x = m.addVar(ub=ub, lb=0 if ub < INF else -INF)
     z = m.addVar(lb=-INF)
     y = m.addVar(lb=-INF)
     m.addGenConstrMax(y, [x], constant=0)
-    m.addConstr(z <= 1e11 * y + 1)
-    m.setObjective(z - 1e-9 * x * x, XRV.MAXIMIZE)
+    top = y
+    for _ in range(links):
+        w = m.addVar(lb=-INF)
+        m.addConstr(w == 1e3 * top)
+        top = w
+    m.addConstr(z <= 1e11 / 1e3 ** links * top + 1)
+    m.setObjective(z - (1e-9 * x * x if quadratic else x), XRV.MAXIMIZE)
     m.Params.TimeLimit = 20
+    return m
+
+
+def test_a_row_over_the_result_of_a_max_is_bounded(env):
+    # x in [0, 10]: z <= 1e12 + 1, at x = 10.
+    m = max_under_a_chain(env, 0, 10, True)
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(1e12 + 1 - 1e-7, rel=1e-6)
+
+
+def test_a_chain_over_the_result_of_a_max_is_never_unbounded(env):
+    # The same optimum through three links of 1e3: two box optima moved y by
+    # 1e-11 of z's move and x with it, and the ray test took y's move for
+    # noise beside z's (UNBOUNDED).  Boxes reach z = 1e10 at most, where the
+    # tolerances hold: a point there, whose optimality nothing proves.
+    m = max_under_a_chain(env, 3, 10, True)
+    m.optimize()
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    check_point(m)
+    z, y = m.getVars()[1], m.getVars()[2]
+    x = m.getVars()[0]
+    assert y.X == pytest.approx(max(x.X, 0), abs=1e-6)
+    assert m.ObjVal <= 1e12 + 1
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(1e12 + 1 - 1e-7, rel=1e-6)
+
+
+@pytest.mark.parametrize("links", [0, 3])
+def test_a_max_over_a_free_operand_under_a_chain_is_unbounded(env, links):
+    # x free: z = 1e11 x + 1 grows without bound, z - x with it.
+    m = max_under_a_chain(env, links, INF, False)
+    m.optimize()
+    assert m.Status == XRV.UNBOUNDED
 
 
 # ---- finite bounds far out: the relaxation without them first

@@ -476,10 +476,20 @@ bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::v
 
 bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::vector<double> &d) {
   const int n = s.numvars();
-  double dmax = 0;
-  for (int j = 0; j < n; ++j) dmax = std::max(dmax, std::fabs(d[(size_t)j]));
-  const double eps = 1e-9 * dmax;
-  auto moves = [&](int j) { return j >= 0 && j < n && std::fabs(d[(size_t)j]) > eps; };
+  // d is a cleaned direction (clean_direction): a column moves or stays
+  // exactly where it is.  Slopes are compared within 1e-9 of the largest
+  // move among the constraint's own columns, never of the whole direction:
+  // y = max(x, 0) with x in [0, 10] and y a millionth of a chain's far end
+  // moved y by 1e-11 of the largest move and x not at all, and a tolerance
+  // of 1e-9 of that move took y's move for x's.
+  double eps = 0.0;
+  auto local = [&](const std::vector<int> &cols) {
+    double dl = 0.0;
+    for (int j : cols)
+      if (j >= 0 && j < n) dl = std::max(dl, std::fabs(d[(size_t)j]));
+    eps = 1e-9 * dl;
+  };
+  auto moves = [&](int j) { return j >= 0 && j < n && d[(size_t)j] != 0.0 && std::fabs(d[(size_t)j]) > eps; };
   // The values at x meet the constraints to the point checker's tolerances.
   auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-6 * (1.0 + std::max(std::fabs(a), std::fabs(b))); };
   // Slopes along the ray agree to 1e-9 of their size.
@@ -494,6 +504,7 @@ bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::ve
     return std::fabs(dv) <= eps ? 0 : (dv > 0 ? 1 : -1);
   };
   for (const SOSData &sos : s.sos) {
+    local(sos.ind);
     // Every member that is nonzero at x or moves may be nonzero along it.
     std::vector<std::pair<double, int>> order;
     for (size_t t = 0; t < sos.ind.size(); ++t) order.emplace_back(sos.weight[t], sos.ind[t]);
@@ -508,6 +519,7 @@ bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::ve
     std::vector<int> cols = gc.vars;
     if (z >= 0) cols.push_back(z);
     if (gc.xvar >= 0) cols.push_back(gc.xvar);
+    local(cols);
     bool any = false;
     for (int j : cols) any = any || moves(j);
     if (!any) continue;  // none of its columns moves: it holds all along
@@ -626,6 +638,26 @@ bool clean_direction(const ModelStore &s, std::vector<double> &d) {
   for (int i = 0; i < s.numconstrs(); ++i)
     for (int64_t k = s.rbeg[i]; k < s.rbeg[i + 1]; ++k) see(s.rind[k], s.rval[k]);
   for (int j = 0; j < n; ++j) see(j, s.obj[(size_t)j]);
+  // The columns of a general constraint move together (y = max(x, 0) moves
+  // y as x): each carries the largest term any of them makes, through
+  // chains of them too, so that the noise test keeps or clears them alike.
+  for (size_t pass = 0; pass <= s.genconstrs.size() && pass < 64; ++pass) {
+    bool changed = false;
+    for (const GenConstrData &gc : s.genconstrs) {
+      std::vector<int> cols = gc.vars;
+      if (gc.resvar >= 0) cols.push_back(gc.resvar);
+      if (gc.xvar >= 0) cols.push_back(gc.xvar);
+      double t = 0.0;
+      for (int j : cols)
+        if (j >= 0 && j < n) t = std::max(t, term[(size_t)j]);
+      for (int j : cols)
+        if (j >= 0 && j < n && term[(size_t)j] < t) {
+          term[(size_t)j] = t;
+          changed = true;
+        }
+    }
+    if (!changed) break;
+  }
   for (int j = 0; j < n; ++j)
     if (std::fabs(d[(size_t)j]) <= kRayNoise * dmax && term[(size_t)j] <= kRayNoise * tmax) d[(size_t)j] = 0.0;
   return true;

@@ -74,7 +74,8 @@ inline bool qrow_holds_everywhere(const QConstrData &q) {
 // Components of a direction at most this fraction of its largest one are
 // noise of the solve that gave it, where each term they make in a linear
 // row or the objective is at most this fraction of the largest such term
-// too: they are made exact zeros.  (A column whose entries are of 1e9
+// too (the columns of a general constraint each taking the largest term of
+// any of them): they are made exact zeros.  (A column whose entries are of 1e9
 // beside others of 1e-9 moves 1e-18 of their move along a ray, and its
 // terms are as large as theirs.)
 constexpr double kRayNoise = 1e-9;
@@ -102,7 +103,9 @@ bool ray_checkable(const ModelStore &s);
 // columns moves, or, for the kinds of ray_checkable, when its result
 // follows the function along the ray (a piecewise-linear function beyond
 // its last point on the side x moves to, along its end segment).  A
-// sufficient test: false where it cannot tell.
+// sufficient test: false where it cannot tell.  d is cleaned
+// (clean_direction); slopes are compared within 1e-9 of the largest move
+// among each constraint's own columns.
 bool sos_and_genconstrs_keep(const ModelStore &s, const double *x, const std::vector<double> &d);
 
 }  // namespace xrv
