@@ -189,6 +189,39 @@ def test_members_with_large_finite_bounds(env, engine, bound):
     m.dispose()
 
 
+
+def test_a_set_over_norms_is_solved_within_its_time_limit():
+    # x3 = max(|x2|, |x0|, |x1|), x4 = |x3| + |x1|, x5 = |x3|, one of x1, x4,
+    # x5, x0 nonzero at most: x3 > 0 would make x4 and x5 nonzero together,
+    # so x3 = 0 and every column is 0 (objective 0).  The engine's dives
+    # through the set's own branchings never ended at the root, past any
+    # time limit; the child is ended after 120 s.
+    r = run_python("""
+        import tavrixpy as tp
+        from tavrixpy import XRV
+        INF = XRV.INFINITY
+        m = tp.Model(env=tp.Env(params={"OutputFlag": 0}))
+        x0 = m.addVar(-3, INF, vtype=XRV.INTEGER)
+        x1 = m.addVar(vtype=XRV.BINARY)
+        x2 = m.addVar(vtype=XRV.BINARY)
+        x3 = m.addVar(-20, 20, vtype=XRV.INTEGER)
+        x4 = m.addVar(-INF, INF)
+        x5 = m.addVar(-INF, INF)
+        m.addGenConstrNorm(x3, [x2, x0, x1], INF)
+        m.addGenConstrNorm(x4, [x3, x1], 1)
+        m.addGenConstrNorm(x5, [x3], 1)
+        m.addSOS(XRV.SOS_TYPE1, [x1, x4, x5, x0], [5, 8, 4, 1])
+        m.setObjective(2 * x1 - 4 * x2 - x3 - 2 * x4 + 2 * x2 * x2, XRV.MINIMIZE)
+        m.Params.TimeLimit = 10
+        m.optimize()
+        print(m.Status, m.ObjVal, [v.X for v in m.getVars()])
+    """)
+    assert r.returncode == 0, r.stderr
+    status, obj, point = r.stdout.split(maxsplit=2)
+    assert int(status) == XRV.OPTIMAL
+    assert float(obj) == pytest.approx(0.0, abs=1e-9)
+    assert eval(point) == pytest.approx([0.0] * 6, abs=1e-9)
+
 def sparse_recovery(env, seed, n):
     """Free columns x, integer partners z in [0, 1] with SOS1 {x_i, z_i},
     two-sided rows over the x; maximise the number of z at 1."""

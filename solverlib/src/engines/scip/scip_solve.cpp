@@ -327,6 +327,17 @@ int Run::set_params() {
     // Its other cuts cut off an optimum at member bounds of 1e12 (-14 for
     // 0).  (Its propagation misses one at 1e11, 1.3e11 for 3e11, but
     // without it another optimum at 1e12 is missed: it stays.)
+    // SCIP's dives that take the type-1 sets' own bound changes never
+    // ended at the root: a set over x4 = |x3| + |x1|, x5 = |x3| and two
+    // more columns, with x3 a max-norm of integers, ran 66 s and more
+    // under TimeLimit 2, always in the conflict dive's next step
+    // (consGetDiveBdChgsSOS1), looking at no limit.  Its dives take the
+    // LP's branching candidates alone wherever a set is: solved in 0.04 s.
+    for (const char *h : {"indicatordiving", "farkasdiving", "conflictdiving", "coefdiving", "fracdiving",
+                          "veclendiving", "linesearchdiving", "guideddiving"}) {
+      const std::string name = std::string("heuristics/") + h + "/onlylpbranchcands";
+      call(a->SCIPsetBoolParam(scip, name.c_str(), 1u), name.c_str());
+    }
     if (scale >= kTolerancesEnd) {
       call(a->SCIPsetIntParam(scip, "constraints/SOS1/sepafreq", -1), "constraints/SOS1/sepafreq");
       // SCIP's pseudo-objective propagation cut off optima of SOS models
