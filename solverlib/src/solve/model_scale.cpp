@@ -587,26 +587,32 @@ double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *
     felt.push_back(a);
     top = std::max(top, std::fabs(a));
   };
-  auto spread_felt = [&]() {
-    felt.erase(std::remove_if(felt.begin(), felt.end(),
-                              [&](double a) { return std::fabs(a) <= kEngineZeroEntry && std::fabs(a) * kWidestSpread < top; }),
-               felt.end());
+  auto spread_felt = [&](bool widest) {
+    if (widest)
+      felt.erase(std::remove_if(felt.begin(), felt.end(),
+                                [&](double a) { return std::fabs(a) <= kEngineZeroEntry && std::fabs(a) * kWidestSpread < top; }),
+                 felt.end());
     sc.spread(felt.begin(), felt.end());
     felt.clear();
     top = 0.0;
   };
   // The solve's lazy rows are rows of the model too: their sides, and
-  // their spreads as the store's rows'.
+  // their spreads, every entry that moves its row past `tol` kept.  The
+  // bounds the store's rows imply do not see them, and a box whose
+  // optimum meets none of its bounds answers for a convex model: the
+  // lazy equation 1e9 x1 + 3.12e-10 x0 = 0 (x1 in [0, 3]) opens x0 to
+  // -9.6e18, and a first box of 1e4 without its spread answered -5.33
+  // for an optimum of 6.02e12.
   if (lazy)
     for (const SideRow &row : *lazy) {
       sc.see(row.lo);
       sc.see(row.up);
       for (size_t k = 0; k < row.val.size(); ++k) feel(row.ind[k], row.val[k]);
-      spread_felt();
+      spread_felt(false);
     }
   for (int i = 0; i < s.numconstrs(); ++i) {
     for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) feel(s.rind[(size_t)k], s.rval[(size_t)k]);
-    spread_felt();
+    spread_felt(true);
   }
   for (const QConstrData &q : s.qconstrs) {
     std::vector<double> all(q.lval);

@@ -25,7 +25,7 @@ double model_scale(const ModelStore &s);
 // of kEngineZeroEntry and less below the row's largest by more than
 // kWidestSpread), each quadratic row's linear against its quadratic terms,
 // and a polynomial's coefficients (1 at least); with `lazy`, the sides and
-// spreads of the solve's lazy rows too.
+// spreads of the solve's lazy rows too (their small entries all kept).
 double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy = nullptr);
 
 // The largest spread of a row's coefficients the reach takes: the first box

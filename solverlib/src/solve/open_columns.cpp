@@ -351,7 +351,10 @@ class Boxes {
                       searched_box_));
       return Ended::Settled;
     }
-    return search(first_box_);
+    // first_box() takes in the lazy rows added since the boxes were last
+    // sized: the first box read straight from the member stayed at 1e4
+    // after a lazy equation 1e9 x1 + 3.12e-10 x0 = 0 opened x0 to 1e18.
+    return search(first_box());
   }
 
   // The search before SCIP's solve of the model settled (search_from_first).
