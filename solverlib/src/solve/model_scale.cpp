@@ -566,7 +566,7 @@ double dual_tolerance_for(const ModelStore &s, double tol, double obj_scale, dou
   return std::max(kTightestDualTolerance, std::min(tol, least / 10));
 }
 
-double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy) {
+double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy, bool widest) {
   Scale sc;
   sc.see(model_scale(s));
   // An entry that moves its row by no more than `tol` over its column's
@@ -612,7 +612,7 @@ double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *
     }
   for (int i = 0; i < s.numconstrs(); ++i) {
     for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) feel(s.rind[(size_t)k], s.rval[(size_t)k]);
-    spread_felt(true);
+    spread_felt(widest);
   }
   for (const QConstrData &q : s.qconstrs) {
     std::vector<double> all(q.lval);

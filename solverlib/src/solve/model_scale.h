@@ -26,7 +26,9 @@ double model_scale(const ModelStore &s);
 // kWidestSpread), each quadratic row's linear against its quadratic terms,
 // and a polynomial's coefficients (1 at least); with `lazy`, the sides and
 // spreads of the solve's lazy rows too (their small entries all kept).
-double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy = nullptr);
+// With `widest` false, the store's small entries spread the reach as any
+// other (the reach a box must pass before its optimum proves anything).
+double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *lazy = nullptr, bool widest = true);
 
 // The largest spread of a row's coefficients the reach takes: the first box
 // is ten times the reach (solve/open_columns.cpp), and a wider spread would

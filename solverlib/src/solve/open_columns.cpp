@@ -213,7 +213,8 @@ class Boxes {
   // (verdict.h); the implied bounds every box carries hold at every point
   // of the model and take nothing away.
   bool interior_optimum(const SolveResult &b, double B) {
-    if (!convex_ || !optimum_at_point(b) || meets_box(b.x, B)) return false;
+    reach();
+    if (!convex_ || B < proof_box_ || !optimum_at_point(b) || meets_box(b.x, B)) return false;
     ctx_.log(format("The optimum of the box of %g meets none of its bounds: for a convex model it is the "
                     "model's\n",
                     B));
@@ -380,13 +381,22 @@ class Boxes {
     if (reach_seen_ >= 0 && (size_t)reach_seen_ == lazy.size()) return;
     const bool first = reach_seen_ < 0;
     reach_seen_ = (long)lazy.size();
-    const double reach = reach_scale(s_, es_.job.env->getd(param_ids().FeasibilityTol), &lazy);
+    const double tol = es_.job.env->getd(param_ids().FeasibilityTol);
+    const double reach = reach_scale(s_, tol, &lazy);
     const double fb = std::min(std::max(10.0 * reach, kNarrowestBox), largest_);
+    // A box narrower than the reach of every entry (small ones far below
+    // their row's largest included) proves nothing by its interior optimum:
+    // the engine's box optimum may not see them (a row 1e9 x1 + 3.12e-10 x0
+    // = 0 opens x0 to 1e18; the box of 1e4 answered -5.33 for 6.02e12).
+    const double pb = std::min(std::max(10.0 * reach_scale(s_, tol, &lazy, false), kNarrowestBox), largest_);
+    proof_box_ = first ? pb : std::max(proof_box_, pb);
     first_box_ = first ? fb : std::max(first_box_, fb);
     const double wb = std::min(std::max(kTolerancesEnd, kWidestBoxFactor * first_box_), largest_);
     widest_box_ = first ? wb : std::max(widest_box_, wb);
   }
   long reach_seen_ = -1;
+  // The narrowest box whose interior optimum proves the model's.
+  double proof_box_ = 0;
   EngineSolve &es_;
   SolveContext &ctx_;
   const ModelStore &s_;
