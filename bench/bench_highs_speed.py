@@ -55,6 +55,8 @@ import time
 
 import numpy as np
 
+from highs_peer import library_options, set_options, timed_run
+
 REPEAT = 5
 MODELS = ["lp-300", "lp-700", "lp-1000", "mip-300", "wide-300", "cover-25000", "cover-100000", "tiny-300",
           "tiny-700", "egout", "sp150x300d"]
@@ -165,24 +167,11 @@ def run_highspy(model):
         h.readModel(FILES[model])
     # The engine options the library sets for these models with its
     # default parameters.
-    for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
-                 ("infinite_cost", inf), ("threads", len(os.sched_getaffinity(0))),
-                 ("primal_feasibility_tolerance", 1e-6), ("dual_feasibility_tolerance", 1e-7),
-                 ("mip_feasibility_tolerance", 1e-6), ("ipm_optimality_tolerance", 1e-8),
-                 ("ipm_iteration_limit", 1000), ("mip_rel_gap", 1e-4), ("mip_abs_gap", 1e-10),
-                 ("mip_heuristic_effort", 0.05), ("random_seed", 0), ("presolve", "choose"),
-                 ("allow_unbounded_or_infeasible", True)]:
-        h.setOptionValue(k, v)
-    if model.startswith("tiny-"):
-        h.setOptionValue("dual_feasibility_tolerance", 1e-9)
+    set_options(h, library_options(ipm_optimality_tolerance=1e-8, ipm_iteration_limit=1000, presolve="choose",
+                                   allow_unbounded_or_infeasible=True,
+                                   dual_feasibility_tolerance=1e-9 if model.startswith("tiny-") else 1e-7))
     if model in FILES:
-        t0 = time.perf_counter()
-        h.run()
-        call = time.perf_counter() - t0
-        info = h.getInfo()
-        return {"call_s": call, "status": h.modelStatusToString(h.getModelStatus()),
-                "objval": info.objective_function_value, "iters": info.simplex_iteration_count,
-                "nodes": info.mip_node_count}
+        return timed_run(h)
     mip, A, lo, hi, c = model_data(model)
     C = A.tocsc()
     m_, n_ = A.shape

@@ -34,6 +34,8 @@ import re
 import tempfile
 import time
 
+from highs_peer import call_ratios, library_options, set_options, timed_run
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPEAT = 3
 FILES = {"lotsize": "lotsize_8_20_1.mps", "egout": "egout.mps", "rgn": "rgn.mps", "bell5": "bell5.mps",
@@ -81,20 +83,9 @@ def run_highspy(model):
     h.setOptionValue("output_flag", False)
     h.readModel(path_of(model))
     h.changeObjectiveOffset(-OPTIMUM[model] + TARGET)
-    inf = highspy.kHighsInf
-    for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
-                 ("infinite_cost", inf), ("threads", len(os.sched_getaffinity(0))),
-                 ("primal_feasibility_tolerance", 1e-6), ("dual_feasibility_tolerance", 1e-7),
-                 ("mip_feasibility_tolerance", 1e-6), ("mip_rel_gap", 1e-4),
-                 ("mip_abs_gap", 1e-10 * FITTING_SCALE[model]), ("mip_heuristic_effort", 0.05),
-                 ("random_seed", 0), ("user_objective_scale", int(math.log2(FITTING_SCALE[model])))]:
-        h.setOptionValue(k, v)
-    t0 = time.perf_counter()
-    h.run()
-    call = time.perf_counter() - t0
-    info = h.getInfo()
-    return {"call_s": call, "status": h.modelStatusToString(h.getModelStatus()),
-            "objval": info.objective_function_value, "bound": info.mip_dual_bound, "nodes": info.mip_node_count}
+    set_options(h, library_options(mip_abs_gap=1e-10 * FITTING_SCALE[model],
+                                   user_objective_scale=int(math.log2(FITTING_SCALE[model]))))
+    return timed_run(h)
 
 
 def run_case(case):
@@ -103,10 +94,4 @@ def run_case(case):
 
 
 def ratios(results):
-    out = []
-    for model in MODELS:
-        peer = results.get(f"{model} highspy", {}).get("call_s")
-        mine = results.get(f"{model} tavrixpy", {}).get("call_s")
-        if isinstance(peer, float) and isinstance(mine, float):
-            out.append((f"{model} tavrixpy / highspy (call)", mine / peer))
-    return out
+    return call_ratios(results, MODELS)

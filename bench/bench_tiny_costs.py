@@ -28,6 +28,8 @@ import time
 
 import numpy as np
 
+from highs_peer import call_ratios, library_options, set_options, timed_run
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPEAT = 3
 MODELS = ["sp150-tiny", "lotsize-tiny"]
@@ -77,19 +79,8 @@ def run_highspy(model):
         integer = np.array([int(t) for t in lp.integrality_]) != 0
         c[~integer] *= 1e-10
         h.changeColsCost(n, np.arange(n, dtype=np.int32), c)
-    for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
-                 ("infinite_cost", inf), ("threads", len(os.sched_getaffinity(0))),
-                 ("primal_feasibility_tolerance", 1e-6),
-                 ("dual_feasibility_tolerance", LIBRARY_DUAL_TOLERANCE[model]),
-                 ("mip_feasibility_tolerance", 1e-6), ("mip_rel_gap", 1e-4), ("mip_abs_gap", 1e-10),
-                 ("mip_heuristic_effort", 0.05), ("random_seed", 0), ("presolve", "on")]:
-        h.setOptionValue(k, v)
-    t0 = time.perf_counter()
-    h.run()
-    call = time.perf_counter() - t0
-    info = h.getInfo()
-    return {"call_s": call, "status": h.modelStatusToString(h.getModelStatus()),
-            "objval": info.objective_function_value, "bound": info.mip_dual_bound, "nodes": info.mip_node_count}
+    set_options(h, library_options(dual_feasibility_tolerance=LIBRARY_DUAL_TOLERANCE[model], presolve="on"))
+    return timed_run(h)
 
 
 def run_case(case):
@@ -98,10 +89,4 @@ def run_case(case):
 
 
 def ratios(results):
-    out = []
-    for model in MODELS:
-        peer = results.get(f"{model} highspy", {}).get("call_s")
-        mine = results.get(f"{model} tavrixpy", {}).get("call_s")
-        if isinstance(peer, float) and isinstance(mine, float):
-            out.append((f"{model} tavrixpy / highspy (call)", mine / peer))
-    return out
+    return call_ratios(results, MODELS)

@@ -31,6 +31,8 @@ cores for steady figures: `taskset -c 2,3 .venv/bin/python bench/run.py tiny_ent
 import os
 import time
 
+from highs_peer import library_options, set_options, timed_run
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PATH = os.path.join(HERE, "..", "tests", "data", "instances", "3015.mps")
 REPEAT = 3
@@ -65,20 +67,8 @@ def run_highspy():
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
     h.readModel(PATH)
-    inf = highspy.kHighsInf
-    for k, v in [("output_flag", True), ("log_to_console", False), ("infinite_bound", inf),
-                 ("infinite_cost", inf), ("threads", len(os.sched_getaffinity(0))),
-                 ("primal_feasibility_tolerance", 1e-6), ("dual_feasibility_tolerance", 1e-7),
-                 ("mip_feasibility_tolerance", 1e-6), ("mip_rel_gap", 1e-4), ("mip_abs_gap", 1e-10),
-                 ("mip_heuristic_effort", 0.05), ("random_seed", 0), ("presolve", "choose"),
-                 ("allow_unbounded_or_infeasible", True), ("time_limit", LIMIT)]:
-        h.setOptionValue(k, v)
-    t0 = time.perf_counter()
-    h.run()
-    call = time.perf_counter() - t0
-    info = h.getInfo()
-    return {"call_s": call, "status": h.modelStatusToString(h.getModelStatus()),
-            "objval": info.objective_function_value, "bound": info.mip_dual_bound}
+    set_options(h, library_options(presolve="choose", allow_unbounded_or_infeasible=True, time_limit=LIMIT))
+    return timed_run(h)
 
 
 def run_pyscipopt(model):

@@ -20,21 +20,33 @@ double side_of(double lo, double up) {
   return side;
 }
 
+// How far the entries of a row (`val` over columns `ind`) that are nonzero
+// and, times `k`, at or below `limit` can move it over their columns'
+// ranges (in the row's own units).
+double small_entries_reach(const ModelStore &s, const int *ind, const double *val, size_t cnt, double limit,
+                           double k = 1.0) {
+  double reach = 0.0;
+  for (size_t p = 0; p < cnt; ++p) {
+    const double a = std::fabs(val[p]);
+    if (a > 0.0 && a * k <= limit) reach += a * s.value_width(ind[p]);
+  }
+  return reach;
+}
+
 // The power of two a row of `cnt` entries (`val` over columns `ind`) with
 // sides of magnitude `side` goes multiplied by: 1, or where its entries at
 // or below kEngineZeroEntry move it by more than `feastol` over their
 // columns' ranges the least that puts its least entry at 2e-9 or more,
 // lowered while its largest entry or a side would pass kRowLiftLimit.
 double row_lift(const ModelStore &s, const int *ind, const double *val, size_t cnt, double side, double feastol) {
-  double lo = HUGE_VAL, hi = 0.0, reach = 0.0;
+  double lo = HUGE_VAL, hi = 0.0;
   for (size_t k = 0; k < cnt; ++k) {
     const double a = std::fabs(val[k]);
     if (a == 0.0) continue;
     lo = std::min(lo, a);
     hi = std::max(hi, a);
-    if (a <= kEngineZeroEntry) reach += a * s.value_width(ind[k]);
   }
-  if (lo > kEngineZeroEntry || !(reach > feastol)) return 1.0;
+  if (lo > kEngineZeroEntry || !(small_entries_reach(s, ind, val, cnt, kEngineZeroEntry) > feastol)) return 1.0;
   int e2 = 0;
   std::frexp(2 * kEngineZeroEntry / lo, &e2);
   double k = std::ldexp(1.0, e2);
@@ -46,14 +58,11 @@ double row_lift(const ModelStore &s, const int *ind, const double *val, size_t c
 // whether the entries they drop whatever their threshold move it by more
 // than the feasibility tolerance.
 void see_row(EngineForm &f, const int *ind, const double *val, size_t cnt, double k) {
-  double reach = 0.0;
   for (size_t p = 0; p < cnt; ++p) {
     const double a = std::fabs(val[p]) * k;
-    if (a == 0.0) continue;
-    f.least = std::min(f.least, a);
-    if (a <= kLeastEngineEntry) reach += std::fabs(val[p]) * f.store->value_width(ind[p]);
+    if (a > 0.0) f.least = std::min(f.least, a);
   }
-  f.drops_reach = f.drops_reach || reach > f.feastol;
+  f.drops_reach = f.drops_reach || small_entries_reach(*f.store, ind, val, cnt, kLeastEngineEntry, k) > f.feastol;
 }
 
 void see(double &least, double v) {
@@ -103,13 +112,9 @@ EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, do
   // Rows whose entries at or below kEngineZeroEntry of their largest
   // matter.
   auto spread = [&](const int *ind, const double *val, size_t cnt) {
-    double hi = 0.0, reach = 0.0;
+    double hi = 0.0;
     for (size_t k = 0; k < cnt; ++k) hi = std::max(hi, std::fabs(val[k]));
-    for (size_t k = 0; k < cnt; ++k) {
-      const double a = std::fabs(val[k]);
-      if (a > 0.0 && a <= kEngineZeroEntry * hi) reach += a * s.value_width(ind[k]);
-    }
-    f.spread_reach = f.spread_reach || reach > feastol;
+    f.spread_reach = f.spread_reach || small_entries_reach(s, ind, val, cnt, kEngineZeroEntry * hi) > feastol;
   };
   for (int i = 0; i < s.numconstrs() && !f.spread_reach; ++i) {
     const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
@@ -167,14 +172,10 @@ EngineForm::AddedRow EngineForm::engine_row(const SideRow &row) const {
   // The threshold this step would give a run holding the row, against the
   // run's: where it is lower and the row's entries at or below the run's
   // matter, the run does not take the row as the step would.
-  double least = HUGE_VAL, reach = 0.0;
-  for (size_t k = 0; k < cnt; ++k) {
-    const double a = std::fabs(row.val[k]);
-    if (a == 0.0) continue;
-    least = std::min(least, a);
-    if (a <= zero_entry) reach += a * store->value_width(row.ind[k]);
-  }
-  out.fits = zero_entry_threshold(least) >= zero_entry || !(reach > feastol);
+  double least = HUGE_VAL;
+  for (double v : row.val) see(least, v);
+  out.fits = zero_entry_threshold(least) >= zero_entry ||
+             !(small_entries_reach(*store, row.ind.data(), row.val.data(), cnt, zero_entry) > feastol);
   return out;
 }
 

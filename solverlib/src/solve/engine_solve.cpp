@@ -103,7 +103,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     ~RestoreCallback() { ctx.cb = cb; }
   } restore{ctx, cb};
 
-  const size_t lazy_before = ctx.lazy_constraints().size();
+  const size_t lazy_before = ctx.lazy_count();
   // HiGHS's search is watched for a gap asked finer than it resolves
   // (resolution_watch.h), and stopped once its root bound and first
   // incumbent show it, to be made again at the scale that fits.

@@ -572,11 +572,11 @@ double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *
   // An entry that moves its row by no more than `tol` over its column's
   // range spreads nothing: 1e-10 on a column in [0, 100] beside entries of
   // 100 made a spread of 1e12, and a first box of 1e13 where 1e5 served.
-  // Nor does an entry the engines take for zero by default (kEngineZeroEntry
-  // and less) below its row's largest by more than kWidestSpread, on a
-  // column of any range: it moves its row as much as a unit of the largest
-  // term only where its column passes ten times the widest box where the
-  // tolerances hold (1e-10 on a free column beside entries of 96 made the
+  // Where `widest`, nor does an entry the engines take for zero by default
+  // (kEngineZeroEntry and less) below its row's largest by more than
+  // kWidestSpread, on a column of any range: it moves its row as much as a
+  // unit of the largest term only where its column passes ten times the
+  // widest box where the tolerances hold (1e-10 on a free column beside entries of 96 made the
   // first box 1e13, and SCIP spent the whole time limit in it; from 1e5 the
   // boxes settle at once).  Larger entries spread as far as they reach: a
   // free z <= 1e11 y + 1 over y in [0, 10] has its optimum at z = 1e12 + 1.
@@ -587,8 +587,8 @@ double reach_scale(const ModelStore &s, double tol, const std::vector<SideRow> *
     felt.push_back(a);
     top = std::max(top, std::fabs(a));
   };
-  auto spread_felt = [&](bool widest) {
-    if (widest)
+  auto spread_felt = [&](bool leave_far_small) {
+    if (leave_far_small)
       felt.erase(std::remove_if(felt.begin(), felt.end(),
                                 [&](double a) { return std::fabs(a) <= kEngineZeroEntry && std::fabs(a) * kWidestSpread < top; }),
                  felt.end());

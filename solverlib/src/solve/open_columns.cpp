@@ -211,7 +211,8 @@ class Boxes {
   // model, so it is a local optimum of the model, and a local optimum of a
   // convex problem is a global one.  This is the one optimum a box proves
   // (verdict.h); the implied bounds every box carries hold at every point
-  // of the model and take nothing away.
+  // of the model and take nothing away.  Only a box at least proof_box_
+  // wide proves it (reach()).
   bool interior_optimum(const SolveResult &b, double B) {
     reach();
     if (!convex_ || B < proof_box_ || !optimum_at_point(b) || meets_box(b.x, B)) return false;
@@ -294,7 +295,7 @@ class Boxes {
     }
     B = std::min(B, widest_box());
     double last_box = first ? narrower : 0;
-    const size_t lazy_at_start = ctx_.lazy_constraints().size();
+    const size_t lazy_at_start = ctx_.lazy_count();
     for (bool next = false;; next = true) {
       if (next) {
         if (B >= widest_box_) return have ? Ended::Exhausted : Ended::NoAnswer;
@@ -312,7 +313,7 @@ class Boxes {
         // A lazy constraint added in this box cuts off the narrower box's
         // optimum: the boxes start again, every such constraint now in
         // each of them.
-        if (restarts_++ < kMaxRestarts && ctx_.lazy_constraints().size() > lazy_at_start) {
+        if (restarts_++ < kMaxRestarts && ctx_.lazy_count() > lazy_at_start) {
           ctx_.log("A lazy constraint cuts off the optimum of a narrower box: the boxes start again\n");
           return search(first_box());
         }
@@ -347,7 +348,7 @@ class Boxes {
   // are not solved again (3015.mps with entries of 1e-10 on a free column:
   // 0.4 s of the 1.4 s its solve took).
   Ended search_from_first() {
-    if (settled_lazy_ >= 0 && ctx_.lazy_constraints().size() == (size_t)settled_lazy_) {
+    if (settled_lazy_ >= 0 && ctx_.lazy_count() == (size_t)settled_lazy_) {
       ctx_.log(format("The boxes up to %g settled before SCIP's solve of the model: not solved again\n",
                       searched_box_));
       return Ended::Settled;
@@ -359,7 +360,7 @@ class Boxes {
   }
 
   // The search before SCIP's solve of the model settled (search_from_first).
-  void settled_first() { settled_lazy_ = (long)ctx_.lazy_constraints().size(); }
+  void settled_first() { settled_lazy_ = (long)ctx_.lazy_count(); }
 
   double nodes() const { return nodes_; }
 
@@ -377,8 +378,8 @@ class Boxes {
   // first_box_ and widest_box_ from the data and the lazy rows so far
   // (they only grow).
   void reach() {
+    if (reach_seen_ >= 0 && (size_t)reach_seen_ == ctx_.lazy_count()) return;
     const std::vector<SideRow> lazy = ctx_.lazy_constraints();
-    if (reach_seen_ >= 0 && (size_t)reach_seen_ == lazy.size()) return;
     const bool first = reach_seen_ < 0;
     reach_seen_ = (long)lazy.size();
     const double tol = es_.job.env->getd(param_ids().FeasibilityTol);

@@ -132,6 +132,11 @@ struct SolveContext {
     std::lock_guard<std::mutex> lock(lazy_mu);
     return lazy_rows;
   }
+  // How many there are so far.
+  size_t lazy_count() {
+    std::lock_guard<std::mutex> lock(lazy_mu);
+    return lazy_rows.size();
+  }
   // A lazy constraint added during the engine's run holds entries that the
   // run's threshold for zeros, fixed as it started, does not take as the
   // step of every engine model would (solve/engine_form.h): the run's

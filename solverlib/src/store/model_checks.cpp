@@ -66,28 +66,34 @@ int check_array(XRVmodel *model, int n, const void *array, const char *what) {
   return 0;
 }
 
-int check_terms(XRVmodel *model, int n, const int *ind, const double *val) {
-  if (int rc = check_count(model, n, "terms")) return rc;
-  if (int rc = check_array(model, n, ind, "index array")) return rc;
+namespace {
+
+// The count, the arrays and every term's columns of a linear (col null) or
+// quadratic list of terms; each value as `value` says.
+template <class Value>
+int check_term_arrays(XRVmodel *model, int n, const int *row, const int *col, const double *val, Value value) {
+  if (int rc = check_count(model, n, col ? "quadratic terms" : "terms")) return rc;
+  if (int rc = check_array(model, n, row, col ? "row index array" : "index array")) return rc;
+  if (col)
+    if (int rc = check_array(model, n, col, "column index array")) return rc;
   if (int rc = check_array(model, n, val, "value array")) return rc;
   for (int k = 0; k < n; ++k) {
-    if (int rc = check_var_index(model, ind[k])) return rc;
-    if (int rc = check_coef(model, val[k], "coefficient")) return rc;
+    if (int rc = check_var_index(model, row[k])) return rc;
+    if (col)
+      if (int rc = check_var_index(model, col[k])) return rc;
+    if (int rc = value(val[k])) return rc;
   }
   return 0;
 }
 
+}  // namespace
+
+int check_terms(XRVmodel *model, int n, const int *ind, const double *val) {
+  return check_term_arrays(model, n, ind, nullptr, val, [&](double v) { return check_coef(model, v, "coefficient"); });
+}
+
 int check_quad_terms(XRVmodel *model, int n, const int *row, const int *col, const double *val) {
-  if (int rc = check_count(model, n, "quadratic terms")) return rc;
-  if (int rc = check_array(model, n, row, "row index array")) return rc;
-  if (int rc = check_array(model, n, col, "column index array")) return rc;
-  if (int rc = check_array(model, n, val, "value array")) return rc;
-  for (int k = 0; k < n; ++k) {
-    if (int rc = check_var_index(model, row[k])) return rc;
-    if (int rc = check_var_index(model, col[k])) return rc;
-    if (int rc = check_coef(model, val[k], "coefficient")) return rc;
-  }
-  return 0;
+  return check_term_arrays(model, n, row, col, val, [&](double v) { return check_coef(model, v, "coefficient"); });
 }
 
 int check_name(XRVmodel *model, const char *name) {
@@ -199,13 +205,9 @@ long long pair_key(int i, int j) { return (long long)std::min(i, j) << 32 | (uns
 }  // namespace
 
 int check_objective_terms(XRVmodel *model, int n, const int *ind, const double *val) {
-  if (int rc = check_count(model, n, "terms")) return rc;
-  if (int rc = check_array(model, n, ind, "index array")) return rc;
-  if (int rc = check_array(model, n, val, "value array")) return rc;
-  for (int k = 0; k < n; ++k) {
-    if (int rc = check_var_index(model, ind[k])) return rc;
-    if (int rc = check_cost(model, val[k], "objective coefficient")) return rc;
-  }
+  if (int rc = check_term_arrays(model, n, ind, nullptr, val,
+                                 [&](double v) { return check_cost(model, v, "objective coefficient"); }))
+    return rc;
   double sum = 0.0;
   const long long k = first_infinite_sum(n, val, [&](int t) { return (long long)ind[t]; }, &sum);
   if (k < 0) return 0;
@@ -215,15 +217,9 @@ int check_objective_terms(XRVmodel *model, int n, const int *ind, const double *
 }
 
 int check_objective_quad_terms(XRVmodel *model, int n, const int *row, const int *col, const double *val) {
-  if (int rc = check_count(model, n, "quadratic terms")) return rc;
-  if (int rc = check_array(model, n, row, "row index array")) return rc;
-  if (int rc = check_array(model, n, col, "column index array")) return rc;
-  if (int rc = check_array(model, n, val, "value array")) return rc;
-  for (int k = 0; k < n; ++k) {
-    if (int rc = check_var_index(model, row[k])) return rc;
-    if (int rc = check_var_index(model, col[k])) return rc;
-    if (int rc = check_cost(model, val[k], "quadratic objective coefficient")) return rc;
-  }
+  if (int rc = check_term_arrays(model, n, row, col, val,
+                                 [&](double v) { return check_cost(model, v, "quadratic objective coefficient"); }))
+    return rc;
   double sum = 0.0;
   const long long k = first_infinite_sum(n, val, [&](int t) { return pair_key(row[t], col[t]); }, &sum);
   if (k < 0) return 0;
