@@ -321,11 +321,13 @@ def test_a_far_bounded_milp_on_the_lazy_route(env):
         assert [round(v.X) for v in x[:5]] == [0, 8, 0, 3, 10]
 
 
-def test_an_equation_that_opens_a_column_far_on_the_lazy_route(env):
-    # The model of the test below with its equation an ordinary row and a
-    # callback that adds nothing (SCIP's route): the first box leaves the
-    # row's entry of 3.12e-10 out of its size, and its interior optimum
-    # -5.333 was taken for the model's (OPTIMAL); the optimum is 6.02e12.
+def far_equation_model(env, row):
+    # max -6.26e-7 x0 - 2 x1 - 4 x2 - 4 x3 over x0, x1 free, x2, x3 in
+    # [0, 4]: x1 <= 3, 1000 x1 >= -489, x1 >= 0, 3 x2 + x3 >= 4, with
+    # `row` the equation 1e9 x1 + 3.12e-10 x0 = 0 as an ordinary row;
+    # LazyConstraints 1.  x1 = 3.12e-19 (-x0): x0 goes to -3 / 3.12e-19, the
+    # objective to 6.02e12 (x2 = 4/3), far beyond what the tolerances hold;
+    # the model holds every point with x0 <= 0.
     I = XRV.INFINITY
     m = tx.Model(env=env)
     x0, x1, x2, x3 = m.addVar(-I, I), m.addVar(-I, I), m.addVar(ub=4), m.addVar(ub=4)
@@ -333,32 +335,30 @@ def test_an_equation_that_opens_a_column_far_on_the_lazy_route(env):
     m.addConstr(1000 * x1 >= -489)
     m.addConstr(x1 >= 0)
     m.addConstr(3 * x2 + x3 >= 4)
-    m.addConstr(1e9 * x1 + 3.12e-10 * x0 == 0)
+    if row:
+        m.addConstr(1e9 * x1 + 3.12e-10 * x0 == 0)
     m.setObjective(-6.26e-7 * x0 - 2 * x1 - 4 * x2 - 4 * x3, XRV.MAXIMIZE)
     m.Params.LazyConstraints = 1
+    return m, x0, x1
+
+
+def test_an_equation_that_opens_a_column_far_on_the_lazy_route(env):
+    # The equation an ordinary row and a callback that adds nothing (SCIP's
+    # route): the first box leaves the row's entry of 3.12e-10 out of its
+    # size, and its interior optimum -5.333 was taken for the model's
+    # (OPTIMAL); the optimum is 6.02e12.
+    m, _, _ = far_equation_model(env, True)
     m.optimize(lambda model, where: None)
     assert m.Status != XRV.OPTIMAL or m.ObjVal == pytest.approx(6.019230769e12, rel=1e-6)
     assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL, XRV.NUMERIC)
 
 
 def test_a_lazy_equation_that_opens_a_column_far(env):
-    # max -6.26e-7 x0 - 2 x1 - 4 x2 - 4 x3 over x0, x1 free, x2, x3 in
-    # [0, 4]: x1 <= 3, 1000 x1 >= -489, x1 >= 0, 3 x2 + x3 >= 4, and the
-    # lazy row 1e9 x1 + 3.12e-10 x0 = 0.  x1 = 3.12e-19 (-x0): x0 goes to
-    # -3 / 3.12e-19, the objective to 6.02e12 (x2 = 4/3), far beyond what
-    # the tolerances hold; the model holds every point with x0 <= 0.  With
-    # the row lazy, the boxes over x0 grew from the store's reach alone:
-    # the box of 1e4 was taken for the optimum, OPTIMAL -5.333.  They read
-    # the lazy rows' reach now, and the answer says what is known.
-    I = XRV.INFINITY
-    m = tx.Model(env=env)
-    x0, x1, x2, x3 = m.addVar(-I, I), m.addVar(-I, I), m.addVar(ub=4), m.addVar(ub=4)
-    m.addConstr(x1 <= 3)
-    m.addConstr(1000 * x1 >= -489)
-    m.addConstr(x1 >= 0)
-    m.addConstr(3 * x2 + x3 >= 4)
-    m.setObjective(-6.26e-7 * x0 - 2 * x1 - 4 * x2 - 4 * x3, XRV.MAXIMIZE)
-    m.Params.LazyConstraints = 1
+    # The equation added lazily: the boxes over x0 grew from the store's
+    # reach alone, and the box of 1e4 was taken for the optimum, OPTIMAL
+    # -5.333.  They read the lazy rows' reach now, and the answer says what
+    # is known.
+    m, x0, x1 = far_equation_model(env, False)
     added = []
 
     def cb(model, where):

@@ -159,16 +159,20 @@ EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, do
   return f;
 }
 
+SideRow lifted_row(const SideRow &row, double k) {
+  SideRow out = row;
+  if (k == 1.0) return out;
+  for (double &v : out.val) v *= k;
+  if (std::fabs(out.lo) < XRV_INFINITY) out.lo *= k;
+  if (std::fabs(out.up) < XRV_INFINITY) out.up *= k;
+  return out;
+}
+
 EngineForm::AddedRow EngineForm::engine_row(const SideRow &row) const {
   AddedRow out;
-  out.row = row;
   const size_t cnt = row.val.size();
   out.scale = row_lift(*store, row.ind.data(), row.val.data(), cnt, side_of(row.lo, row.up), feastol);
-  if (out.scale != 1.0) {
-    for (double &v : out.row.val) v *= out.scale;
-    if (std::fabs(out.row.lo) < XRV_INFINITY) out.row.lo *= out.scale;
-    if (std::fabs(out.row.up) < XRV_INFINITY) out.row.up *= out.scale;
-  }
+  out.row = lifted_row(row, out.scale);
   // The threshold this step would give a run holding the row, against the
   // run's: where it is lower and the row's entries at or below the run's
   // matter, the run does not take the row as the step would.

@@ -102,6 +102,9 @@ struct EngineForm {
   AddedRow engine_row(const SideRow &row) const;
 };
 
+// `row` multiplied by `k`: its entries and its finite sides.
+SideRow lifted_row(const SideRow &row, double k);
+
 // What differs between the engines' models.
 struct FormOptions {
   // The scale a run asks for (NaN: small_objective_scale, for an engine's

@@ -360,19 +360,13 @@ bool Run::violates_pending(const std::vector<double> &x) {
   return false;
 }
 
-bool Run::add_linear(const SideRow &row, double scale, bool transformed) {
+bool Run::add_linear(const SideRow &given, double scale, bool transformed) {
   std::vector<SCIP_VAR *> v;
-  for (int j : row.ind) v.push_back(transformed ? tvars[j] : vars[j]);
-  std::vector<double> val(row.val);
-  double lo = to_engine(row.lo), up = to_engine(row.up);
-  if (scale != 1.0) {
-    for (double &x : val) x *= scale;
-    if (lo > -inf_) lo *= scale;
-    if (up < inf_) up *= scale;
-  }
+  for (int j : given.ind) v.push_back(transformed ? tvars[j] : vars[j]);
+  SideRow row = lifted_row(given, scale);
   SCIP_CONS *c = nullptr;
-  if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(), val.data(), lo, up, 1u, 1u, 1u, 1u, 1u,
-                                    0u, 0u, 0u, 0u, 0u),
+  if (!call(a->SCIPcreateConsLinear(scip, &c, "", (int)v.size(), v.data(), row.val.data(), to_engine(row.lo),
+                                    to_engine(row.up), 1u, 1u, 1u, 1u, 1u, 0u, 0u, 0u, 0u, 0u),
             "SCIPcreateConsLinear"))
     return false;
   call(a->SCIPaddCons(scip, c), "SCIPaddCons");
