@@ -4,6 +4,7 @@ model's seed and route, the models after it still solved."""
 import argparse
 import importlib.util
 import json
+import os
 import sys
 from pathlib import Path
 
@@ -133,7 +134,12 @@ def test_a_worker_that_dies_is_a_crash_at_its_seed(cc, tmp_path, monkeypatch):
     new worker, and the table counts the crash on that route only."""
     (tmp_path / "crasher.py").write_text(CRASHER.replace("{seed}", "2"))
     python = tmp_path / "python"
-    python.write_text(f'#!/bin/sh\nexec "{sys.executable}" "{tmp_path / "crasher.py"}" "$@"\n')
+    # The workers run the library this test runs (the tool's own workers
+    # drop PYTHONPATH for .venv's): under the sanitizer, .venv's build keeps
+    # its handles in mappings the leak scan does not read, and each Env a
+    # worker holds to its end was reported as a leak.
+    site = os.environ.get("PYTHONPATH", "")
+    python.write_text(f'#!/bin/sh\nPYTHONPATH="{site}" exec "{sys.executable}" "{tmp_path / "crasher.py"}" "$@"\n')
     python.chmod(0o755)
     monkeypatch.setattr(cc, "PYTHON", str(python))
     args = argparse.Namespace(timelimit=10.0, procs=2, resume=False, rejudge=False)
