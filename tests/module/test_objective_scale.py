@@ -575,3 +575,42 @@ def test_an_unbounded_miqp_with_a_tiny_cost(env):
         m.Params.TimeLimit = 20
         m.optimize()
         assert m.Status == XRV.UNBOUNDED, c
+
+
+def test_costs_of_1e_10_beside_a_cost_of_1_at_gaps_0(env, engine):
+    # Eight groups of three binaries (one chosen in each) under three
+    # knapsack rows; the costs are whole numbers times 1.62e-10, and one
+    # column costs -1.  SCIP, whose search prunes within its epsilon of
+    # 1e-9, answered OPTIMAL a unit of the small costs (1.62e-10) above the
+    # optimum, also at the objective times 8.  The optimum by enumerating
+    # the 3^8 choices; an answer short of it must not be called optimal.
+    import itertools
+    s = 1.62e-10
+    costs = [3, 10, None, 3, 17, 16, 20, 5, 14, 17, 11, 1, 14, 12, 19, 2, 12, 2, 16, 12, 19, 1, 13, 8]
+    c = [-1.0 if k is None else k * s for k in costs]
+    weights = [[16, 22, 5, 18, 15, 9, 9, 22], [14, 13, 12, 13, 25, 22, 11, 22], [10, 8, 17, 21, 17, 6, 9, 11]]
+    caps = [41, 42, 41]
+    best = min(
+        math.fsum(c[3 * g + pick[g]] for g in range(8))
+        for pick in itertools.product(range(3), repeat=8)
+        if all(sum(w[g] for g in range(8) if pick[g] == k) <= caps[k] for k, w in enumerate(weights)))
+    m = tp.Model(env=env)
+    x = [m.addVar(vtype=XRV.BINARY) for _ in c]
+    for g in range(8):
+        m.addConstr(x[3 * g] + x[3 * g + 1] + x[3 * g + 2] == 1)
+    for k, w in enumerate(weights):
+        m.addConstr(tp.quicksum(w[g] * x[3 * g + k] for g in range(8)) <= caps[k])
+    m.setObjective(tp.quicksum(cj * v for cj, v in zip(c, x)))
+    m.Params.MIPGap = 0
+    m.Params.MIPGapAbs = 0
+    m.optimize()
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    point = m.getAttr("X", x)
+    assert m.ObjVal == pytest.approx(math.fsum(cj * v for cj, v in zip(c, point)), abs=1e-15)
+    if engine.name == "SCIP":
+        assert m.Status == XRV.OPTIMAL
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(best, abs=1e-14)
+        assert m.ObjBound <= best + 1e-14
+    else:
+        assert m.ObjVal >= best - 1e-15

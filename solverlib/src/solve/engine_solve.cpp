@@ -799,7 +799,7 @@ double EngineSolve::gap_allowed(double obj, double bound, const double *x) const
 }
 
 double EngineSolve::gap_asked(double obj, double bound, const double *x) const {
-  return xrv::gap_asked(job.env, *job.store, obj, bound, x, engine_rounding(plan.engine));
+  return xrv::gap_asked(job.env, *job.store, obj, bound, x);
 }
 
 double EngineSolve::objective_tolerance(double obj) const {

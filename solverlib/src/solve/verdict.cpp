@@ -33,10 +33,7 @@ constexpr double kObjectiveRounding = 1000 * kUnitRoundoff;
 
 }  // namespace
 
-double engine_rounding(Engine e) { return e == Engine::SCIP ? kEngineZeroEntry : 0.0; }
-
-double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x,
-                 double relative) {
+double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
   const ParamIds &P = param_ids();
   const double size = std::max(std::fabs(obj), std::fabs(bound));
   double terms = size;
@@ -47,7 +44,7 @@ double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double boun
       terms += std::fabs(s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]]);
     terms = std::max(terms, size);
   }
-  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size, kObjectiveRounding * terms, relative * size});
+  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size, kObjectiveRounding * terms});
 }
 
 double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {

@@ -77,16 +77,14 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
 // The gap asked: how far an objective (of the point `x`, where given) may
 // lie from a bound on its worse side for an optimum of the model `s`:
 // MIPGap relative to the larger of the two, MIPGapAbs, and the rounding of
-// the objective's own terms (of x's terms, else of the two values), and
-// with `relative` (engine_rounding) the engine's own rounding of objective
-// values.  The engine's search must resolve it (its resolution,
+// the objective's own terms (of x's terms, else of the two values).  The
+// engine's search must resolve it (its resolution,
 // SolveResult::obj_resolution, in the model's units): where it does not,
 // its objective is scaled up until it does (engine_solve.h).  No absolute
 // allowance: HiGHS stops once its bound is within 1e-6 of its incumbent,
 // and over costs of 1e-9 beside a cost of 1 an allowance of FeasibilityTol
 // times the largest cost passed answers 25 % and more from their bound.
-double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr,
-                 double relative = 0.0);
+double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
 
 // How far an objective and a bound may lie apart for an OPTIMAL answer:
 // the gap asked, and FeasibilityTol relative to the objective (a point
@@ -97,13 +95,6 @@ double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double boun
 // their optimum, with a bound above it: the resolution is held to the gap
 // asked.
 double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
-
-// How close, relative to their size, an engine takes two objective values
-// for one whatever their scale: SCIP compares them to its epsilon relative
-// to the larger beyond 1 (its absolute part, below 1, is the resolution a
-// scale refines: SolveResult::obj_resolution); HiGHS's search compares
-// them to its absolute tolerance only.
-double engine_rounding(Engine e);
 
 // The least gap asked of an answer whose objective and bound lie in
 // [lo, hi]: MIPGapAbs, MIPGap of the objective nearest 0 there, and the

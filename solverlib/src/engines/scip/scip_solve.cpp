@@ -450,8 +450,12 @@ int Run::solve() {
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
   r.obj_scale = obj_scale;
-  // A quadratic objective held by its epigraph row moves within that row's
-  // feasibility tolerance as well.
+  // SCIP prunes a node whose bound lies within its epsilon of the cutoff,
+  // an absolute margin at any size of the objective (a scale refines it:
+  // an assignment MIP at MIPGap 0 with costs of 1.6e-10 beside a cost of 1
+  // ended a unit of those costs above its optimum at the scales up to 32,
+  // and at its optimum from 64 on).  A quadratic objective held by its
+  // epigraph row moves within that row's feasibility tolerance as well.
   const double row_part = epigraph_ ? std::min(asked_feastol(env), kScipToleranceCeiling) : 0.0;
   r.obj_resolution = epsilon + row_part;
   r.obj_resolution_top = std::max(epsilon, kEngineZeroEntry) + row_part;
