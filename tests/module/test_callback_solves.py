@@ -286,7 +286,39 @@ def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
 
     m.optimize(cb)
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(0.0, abs=1e-6)
-    assert "does not take: solving again with it in the model" in log.read_text()
+    assert "does not take as it would in the model: solving again with it in the model" in log.read_text()
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_a_lazy_row_whose_small_entry_decides_the_optimum(env, presolve):
+    # max 3 x4 - x1 with x4 - 3 x3 <= -4 (x4 = 4 at best), and the lazy row
+    # 9.79e-12 x0 + x1 >= 0.305 over x0 in [0, 2.94e11]: x0 = 3.12e10 meets
+    # it at x1 = 0, so the optimum is 12.  Beside a row whose entry of
+    # 7.83e-13 set the run up, the row added at the first candidate left
+    # x1 at 0.305 (OPTIMAL 11.695): x0's price through it, 9.8e-12, is
+    # within the LP's dual tolerance, and its warm start did not move x0.
+    m = tx.Model(env=env)
+    x0, x1, x3, x4 = m.addVar(ub=2.94e11), m.addVar(), m.addVar(ub=10), m.addVar(ub=4)
+    x2 = m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(7.83e-13 * x2 >= 3.03e-4)
+    m.addConstr(x4 - 3 * x3 <= -4)
+    m.setObjective(3 * x4 - x1, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    m.Params.Presolve = presolve
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            a, b = model.cbGetSolution([x0, x1])
+            if 9.79e-12 * a + b < 0.305 - 1e-6:
+                model.cbLazy(9.79e-12 * x0 + x1 >= 0.305)
+                added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(12.0, abs=1e-6)
+    assert 9.79e-12 * x0.X + x1.X >= 0.305 - 1e-6
 
 
 def test_a_far_bounded_milp_on_the_lazy_route(env):

@@ -594,3 +594,28 @@ def test_random_models_around_dropped_entries(env, route, seeds):
     assert kinds == {"optimal", "infeasible"}
     assert not wrong, wrong
 
+
+
+@pytest.mark.parametrize("route", ["default", "lazy"])
+def test_an_equation_that_sets_a_free_column_by_2e10_a_unit(engine, m, route):
+    # max 8.09e-8 x0 - 2 x1 - x3 with 10 x1 - 4.7e-10 x0 = 0, x1 integer in
+    # [0, 3] (rows), x3 integer in [-2, 2]: x0 = 2.13e10 x1, so each unit of
+    # x1 is worth 1719.3 and the optimum is 5159.83 at x1 = 3.  SCIP made
+    # the equation a bound of x0 on x1 and answered OPTIMAL 3440.55 at
+    # x1 = 2 (pyscipopt alone too); as a linear row it is right.
+    x0 = m.addVar(lb=-XRV.INFINITY)
+    x1 = m.addVar(lb=-XRV.INFINITY, vtype=XRV.INTEGER)
+    x3 = m.addVar(lb=-2, ub=2, vtype=XRV.INTEGER)
+    m.addConstr(10 * x1 - 4.7e-10 * x0 == 0)
+    m.addConstr(x1 <= 3)
+    m.addConstr(1000 * x1 >= -441)
+    m.setObjective(8.09e-8 * x0 - 2 * x1 - x3, XRV.MAXIMIZE)
+    best = 8.09e-8 * 30 / 4.7e-10 - 6 + 2
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-9)
+    assert x1.X == pytest.approx(3)

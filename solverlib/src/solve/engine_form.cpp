@@ -176,10 +176,11 @@ EngineForm::AddedRow EngineForm::engine_row(const SideRow &row) const {
   // The threshold this step would give a run holding the row, against the
   // run's: where it is lower and the row's entries at or below the run's
   // matter, the run does not take the row as the step would.
-  double least = HUGE_VAL;
-  for (double v : row.val) see(least, v);
+  double least = HUGE_VAL, hi = 0.0;
+  for (double v : row.val) see(least, v), hi = std::max(hi, std::fabs(v));
   out.fits = zero_entry_threshold(least) >= zero_entry ||
              !(small_entries_reach(*store, row.ind.data(), row.val.data(), cnt, zero_entry) > feastol);
+  out.spread = small_entries_reach(*store, row.ind.data(), row.val.data(), cnt, kEngineZeroEntry * hi) > feastol;
   return out;
 }
 

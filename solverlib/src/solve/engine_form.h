@@ -98,6 +98,9 @@ struct EngineForm {
     // given at or below the threshold moves it by more than the
     // feasibility tolerance.
     bool fits = true;
+    // Entries of it at kEngineZeroEntry and less of its largest move it by
+    // more than the feasibility tolerance over their columns' reach.
+    bool spread = false;
   };
   AddedRow engine_row(const SideRow &row) const;
 };

@@ -67,12 +67,12 @@ bool lazy_rows_not_taken(SolveContext &ctx, SolveResult &r) {
   }
   if (ctx.lazy_reruns < kMaxReruns && !ctx.stopping() && ctx.time_left() > 0.0) {
     ++ctx.lazy_reruns;
-    ctx.log("A lazy constraint added during the solve holds entries the engine's threshold for zeros, set as it "
-            "started, does not take: solving again with it in the model\n");
+    ctx.log("A lazy constraint added during the solve holds entries the engine, set up as it started, does not take "
+            "as it would in the model: solving again with it in the model\n");
     return true;
   }
-  ctx.log("A lazy constraint added during the solve holds entries the engine's threshold for zeros, set as it "
-          "started, did not take: its answer is not certain\n");
+  ctx.log("A lazy constraint added during the solve holds entries the engine, set up as it started, did not take "
+          "as it would in the model: its answer is not certain\n");
   const bool stop = ctx.stopping() || ctx.time_left() <= 0.0;
   if (r.status == XRV_OPTIMAL && r.solcount > 0) {
     r.status = XRV_SUBOPTIMAL;

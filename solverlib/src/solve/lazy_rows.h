@@ -31,8 +31,9 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
 
 // After an engine run: whether a lazy constraint added during it held
 // entries that the run's threshold for zeros, fixed as it started, did not
-// take as the step of every engine model would (SolveContext::
-// lazy_rows_unfit, solve/engine_form.h).  Such a run solved another model,
+// take as the step of every engine model would, or entries of 1e-9 and
+// less of its largest that matter (SolveContext::lazy_rows_unfit,
+// solve/engine_form.h).  Such a run solved another model,
 // and its answer is void: true when the run is to be made again (its
 // model then holds the row from its start, with the threshold the step
 // gives it).  Where it cannot be (stopping, or the solve's reruns used up)

@@ -139,8 +139,10 @@ struct SolveContext {
   }
   // A lazy constraint added during the engine's run holds entries that the
   // run's threshold for zeros, fixed as it started, does not take as the
-  // step of every engine model would (solve/engine_form.h): the run's
-  // answer is void (lazy_rows.h).  Guarded by lazy_mu.
+  // step of every engine model would, or small entries that matter, which
+  // only a row in the model from the start is sure to have taken
+  // (solve/engine_form.h): the run's answer is void (lazy_rows.h).
+  // Guarded by lazy_mu.
   bool lazy_rows_unfit = false;
   // Runs made again because a lazy constraint added during them cut off
   // their answer, or was not taken whole (lazy_rows.h), at most a few dozen

@@ -375,13 +375,19 @@ bool Run::add_linear(const SideRow &given, double scale, bool transformed) {
 }
 
 bool Run::flush_lazy(const std::vector<double> *x, int *added) {
-  std::vector<SideRow> rows;
+  std::vector<SideRow> rows, started;
   {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);
     if (lazy_added >= ctx.lazy_rows.size()) return false;
     rows.assign(ctx.lazy_rows.begin() + (long)lazy_added, ctx.lazy_rows.end());
+    started.assign(ctx.lazy_rows.begin(), ctx.lazy_rows.begin() + (long)lazy_at_start);
     lazy_added = ctx.lazy_rows.size();
   }
+  auto started_with = [&](const SideRow &row) {
+    for (const SideRow &s : started)
+      if (s.ind == row.ind && s.val == row.val && s.lo == row.lo && s.up == row.up) return true;
+    return false;
+  };
   ensure_tvars();
   bool cuts_off = false;
   const double feas = std::min(1e-6, job.env->getd(param_ids().FeasibilityTol));
@@ -390,6 +396,14 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
     // Its engine form; the epsilon of a run is fixed once it has started.
     const EngineForm::AddedRow er = form.engine_row(row);
     unfit = unfit || !er.fits;
+    // A row whose entries of 1e-9 and less of its largest matter is taken
+    // by the LP only as far as the pivots of its warm start allow: 9.79e-12
+    // x0 + x1 >= 0.305 over x0 in [0, 2.9e11], added at the first candidate
+    // of max 3 x4 - x1, left x1 at 0.305 with x0 at 0 (x0's price of
+    // 9.8e-12 is within the dual tolerance) for the optimum at x1 = 0; in
+    // the model from the start, right.  The run is made again with it there
+    // (a row it started with is there).
+    unfit = unfit || (er.spread && !started_with(row));
     if (!add_linear(row, er.scale, true)) continue;
     ++*added;
     if (x && !side_row_holds(row, x->data(), feas)) cuts_off = true;

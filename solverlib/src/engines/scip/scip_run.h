@@ -124,6 +124,7 @@ class Run final : public GlobalTarget, public CbActions {
   // The lazy rows of the solve (ctx.lazy_rows) from lazy_added on are not
   // yet in this run's SCIP.
   size_t lazy_added = 0;
+  size_t lazy_at_start = 0;  // of those, the rows it started with
   std::mutex mu;                     // guards accepted and injected
   std::vector<std::vector<double>> accepted;   // candidates the callback let through
   std::vector<std::vector<double>> injected;   // solutions from the callback, to try

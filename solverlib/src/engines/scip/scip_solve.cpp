@@ -250,9 +250,15 @@ int Run::set_params() {
   // [-3.44e9, 3.44e9], lifted and at an epsilon below the entry, was OPTIMAL
   // 3.0 for 3.00267288 without presolve, and right without these cuts; 1
   // of 200 models of that kind with presolve.  They are not used there.
-  if (form.spread_reach)
+  // Nor does a row of two columns there become one of its variable bounds:
+  // x = c y with c = 10 / 4.7e-10, x free and y integer in [0, 3], was
+  // OPTIMAL at y = 2 for the optimum at y = 3 (pyscipopt alone too), and
+  // right as a linear row.
+  if (form.spread_reach) {
     for (const char *sepa : {"separating/gomory/freq", "separating/gomorymi/freq"})
       call(a->SCIPsetIntParam(scip, sepa, -1), sepa);
+    call(a->SCIPsetBoolParam(scip, "constraints/linear/upgrade/varbound", 0u), "constraints/linear/upgrade/varbound");
+  }
   // The bound cuts of SCIP's SOS1 handler are used only where every finite
   // member bound is within 1e6, in models of linear rows and SOS alone,
   // without lazy rows (sos1_bound_cuts, Run::sos_bound_cuts): its search of
