@@ -817,3 +817,38 @@ def test_singular_vectors_refused_without_a_simplex_basis(env):
     empty.setObjective(y, XRV.MAXIMIZE)
     empty.optimize()
     assert empty.singularVectors() == ([], [])
+
+
+def test_a_lazy_cap_beyond_the_first_boxes_holds_the_ray(env):
+    # max 2.0000000593 x0 - x1 - x2 - 0.152 b - 1090 u - 3660 v - 4500 w
+    # over free x0, x1, x2 with x0 - x1 = -2, x1 = x2: the chain gains
+    # 5.93e-8 a unit of x2, up to the lazy cap x0 + x2 <= 6.56e6 + 3.65e6 b
+    # (x2 = 3280001 at b = 0, the better end), so the optimum is
+    # -4753.805496 by hand.  The callback adds the cap once a candidate
+    # breaks it; the boxes of 1e4 and 1e5 hold no such candidate, and their
+    # optima were taken for an improving ray: UNBOUNDED.
+    m = tx.Model(env=env)
+    x0, x1, x2 = (m.addVar(lb=-XRV.INFINITY) for _ in range(3))
+    b = m.addVar(vtype=XRV.INTEGER, ub=1)
+    u, v, w = m.addVar(), m.addVar(), m.addVar()
+    m.addConstr(x0 - x1 == -2)
+    m.addConstr(x1 - x2 == 0)
+    m.addConstr(u >= 1)
+    m.addConstr(v + w >= 1)
+    m.setObjective(2.0000000593 * x0 - x1 - x2 - 0.152 * b - 1090 * u - 3660 * v - 4500 * w, XRV.MAXIMIZE)
+    m.Params.LazyConstraints = 1
+    m.Params.MIPGap = 0
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            a0, a2, ab = model.cbGetSolution([x0, x2, b])
+            if -a0 - a2 + 3.65e6 * ab < -6.56e6 - 1e-6:
+                model.cbLazy(-x0 - x2 + 3.65e6 * b >= -6.56e6)
+                added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-4753.805496059229, abs=1e-6)
+    assert -x0.X - x2.X + 3.65e6 * b.X >= -6.56e6 - 1e-6

@@ -333,7 +333,14 @@ class Boxes {
       if (gain(best.objval, b.objval) <= tol(best.objval)) return Ended::Settled;
       std::vector<double> d(b.x.size());
       for (size_t j = 0; j < d.size(); ++j) d[j] = b.x[j] - best.x[j];
-      if (take_ray(b.x, d)) {
+      // A callback that adds lazy constraints has seen the points of these
+      // boxes only: a row it adds further out may hold the ray (a cap at
+      // 5e6 on a chain of free columns, boxes of 1e4 and 1e5: UNBOUNDED
+      // for a model whose optimum is -4753.8).  Its ray is taken from the
+      // widest box, where the callback has seen the points the tolerances
+      // hold at.
+      const bool unseen = es_.plan.lazy && ctx_.cb && B < widest_box();
+      if (!unseen && take_ray(b.x, d)) {
         ctx_.log("The optima of two boxes give an improving ray, checked: the model is unbounded\n");
         return Ended::Proof;
       }
