@@ -852,3 +852,35 @@ def test_a_lazy_cap_beyond_the_first_boxes_holds_the_ray(env):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(-4753.805496059229, abs=1e-6)
     assert -x0.X - x2.X + 3.65e6 * b.X >= -6.56e6 - 1e-6
+
+
+def test_costs_that_cancel_along_a_lazy_equation(env):
+    # min 545000.0000000024 x0 - 545000 x1 + 4340 x2 + 13500 x3 + 20600 x4
+    # over free x0, x1 with x2 in [2, 5], x3 + x4 >= 3 and the lazy
+    # equation x0 = x1: along it the costs leave 2.4e-9 a unit, so the model
+    # has no bound (x0 = x1 -> -inf).  Added at the first candidate that
+    # breaks it, the equation was unseen by the run's dual tolerance (1e-7),
+    # which took that cost for zero: OPTIMAL 49180.  Unbounded, or an honest
+    # status, never OPTIMAL.
+    m = tx.Model(env=env)
+    x0, x1 = m.addVar(lb=-XRV.INFINITY), m.addVar(lb=-XRV.INFINITY)
+    x2, x3, x4 = m.addVar(lb=2, ub=5), m.addVar(), m.addVar()
+    m.addConstr(x3 + x4 >= 3)
+    m.setObjective(545000.0000000024 * x0 - 545000 * x1 + 4340 * x2 + 13500 * x3 + 20600 * x4)
+    m.Params.LazyConstraints = 1
+    m.Params.MIPGap = 0
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            a0, a1 = model.cbGetSolution([x0, x1])
+            if abs(a0 - a1) > 1e-6:
+                model.cbLazy(x0 - x1 == 0)
+                added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
+    if m.Status == XRV.SUBOPTIMAL:
+        assert abs(x0.X - x1.X) <= 1e-6
+        assert m.ObjVal <= 49180 + 1e-6

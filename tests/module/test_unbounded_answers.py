@@ -738,3 +738,29 @@ def test_an_lp_improving_within_the_dual_tolerance_reports_its_point(env, tmp_pa
     check_point(m)
     assert m.ObjVal == pytest.approx(-cost * x.X - y.X, abs=1e-12)
     assert m.getAttr("UnbdRay", [x, y]) == [1.0, 0.0]
+
+
+@pytest.mark.parametrize("lazy", [False, True])
+def test_costs_that_cancel_below_their_rounding_along_free_columns(engine, env, lazy):
+    # max -16940000.000000004 x0 - 25410000 (x1 + x2) - 8470000 x3 - 6150 x4
+    # over free x0..x3 tied by x0 = x1, x1 = -x2, x2 = x3 / 2: along
+    # x3 = t the costs leave 2e-9 t (exactly, from the costs as given), so
+    # the model has no bound; the rest lies within the rounding of costs of
+    # 2.5e7.  SCIP's presolve summed it to nothing and answered OPTIMAL
+    # -18450, on its own route and on the lazy one.  Not proven either way
+    # from the costs' rounding: never OPTIMAL.
+    m = tp.Model(env=env)
+    x = [m.addVar(lb=-XRV.INFINITY) for _ in range(4)]
+    x4 = m.addVar()
+    m.addConstr(x[0] - x[1] == 0)
+    m.addConstr(x[1] + x[2] == 0)
+    m.addConstr(x[2] - 0.5 * x[3] == 0)
+    m.addConstr(x4 >= 3)
+    m.setObjective(-16940000.000000004 * x[0] - 25410000 * x[1] - 25410000 * x[2] - 8470000 * x[3] - 6150 * x4,
+                   XRV.MAXIMIZE)
+    if lazy:
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)

@@ -88,12 +88,38 @@ double zero_entry_threshold(double least) {
   return std::max(kLeastEngineEntry, least / 2);
 }
 
+ModelStore with_rows(const ModelStore &s, const std::vector<SideRow> &rows) {
+  ModelStore out = s;
+  for (const SideRow &row : rows) {
+    const int nz = (int)row.ind.size();
+    const bool lo = row.lo > -XRV_INFINITY, up = row.up < XRV_INFINITY;
+    if (lo && up && row.lo == row.up) {
+      out.append_row(nz, row.ind.data(), row.val.data(), XRV_EQUAL, row.lo, nullptr);
+      continue;
+    }
+    if (!up) {
+      if (lo) out.append_row(nz, row.ind.data(), row.val.data(), XRV_GREATER_EQUAL, row.lo, nullptr);
+      continue;
+    }
+    out.append_row(nz, row.ind.data(), row.val.data(), XRV_LESS_EQUAL, row.up, nullptr);
+    if (lo) out.range_lo[out.numconstrs() - 1] = row.lo;
+  }
+  return out;
+}
+
+bool cancelled_open_chain(const ModelStore &s, const std::vector<SideRow> &lazy, int sense) {
+  return lazy.empty() ? cancelled_open_chain(s, sense) : cancelled_open_chain(with_rows(s, lazy), sense);
+}
+
 EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, double feastol,
                        const FormOptions &opt) {
   EngineForm f;
   f.store = &s;
   f.feastol = feastol;
-  f.obj_scale = std::isnan(opt.obj_scale) ? small_objective_scale(s, opt.search) : opt.obj_scale;
+  if (!lazy.empty()) f.with_lazy = std::make_shared<const ModelStore>(with_rows(s, lazy));
+  f.scale_chosen = std::isnan(opt.obj_scale);
+  f.search = opt.search;
+  f.obj_scale = f.scale_chosen ? small_objective_scale(f.model(), opt.search) : opt.obj_scale;
   // The least entry as given, which sets the threshold.
   double given = least_entry(s);
   for (const SideRow &row : lazy)

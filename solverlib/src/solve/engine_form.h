@@ -45,6 +45,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace xrv {
@@ -59,8 +60,23 @@ double least_entry(const ModelStore &s);
 // above it, else half of `least`, at least kLeastEngineEntry.
 double zero_entry_threshold(double least);
 
+// `s` with `rows` as rows of it (a row with two finite sides as two).
+ModelStore with_rows(const ModelStore &s, const std::vector<SideRow> &rows);
+
+// cancelled_open_chain (model_scale.h) of `s` with the lazy rows `lazy`.
+bool cancelled_open_chain(const ModelStore &s, const std::vector<SideRow> &lazy, int sense);
+
 struct EngineForm {
   const ModelStore *store = nullptr;
+  // The store with the lazy rows the form was made with as rows (none:
+  // the store): what the costs' safeguards read (the objective's scale,
+  // an engine's dual tolerance: dual_tolerance_for).  A lazy equation
+  // x0 = x1 that costs of 545000.0000000024 and -545000 cancel along to
+  // 2.4e-9 a unit opened the model without bound; read from the store
+  // alone, SCIP's dual tolerance of 1e-7 took that cost for zero and the
+  // lazy route answered OPTIMAL.
+  std::shared_ptr<const ModelStore> with_lazy;
+  const ModelStore &model() const { return with_lazy ? *with_lazy : *store; }
   double feastol = 1e-6;
   // Per row of the store, the power of two it goes multiplied by (empty:
   // every row as it is).
@@ -80,8 +96,11 @@ struct EngineForm {
   // than `feastol` over their columns' ranges: an engine's bound is then
   // one of another model.
   bool drops_reach = false;
-  // The engine's objective is the model's times this.
+  // The engine's objective is the model's times this: chosen by the form
+  // (small_objective_scale, for a search where `search`), or the run's.
   double obj_scale = 1.0;
+  bool scale_chosen = false;
+  bool search = true;
   // A row (lazy rows included) holds an entry at or below kEngineZeroEntry
   // of its largest that moves it by more than `feastol` over its column's
   // range: cuts an engine derives from such rows lose it (HiGHS's MIP

@@ -11,6 +11,7 @@
 #include "solve/engine_alone.h"
 #include "solve/lazy_rows.h"
 #include "solve/model_kind.h"
+#include "solve/engine_form.h"
 #include "solve/model_scale.h"
 #include "solve/open_columns.h"
 #include "solve/resolution_watch.h"
@@ -938,6 +939,20 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
     r.objbound = r.objboundc = r.objval;
   }
   r.mipgap = r.is_mip || plan.engine == Engine::SCIP ? SolveResult::gap_of(r.objval, r.objbound) : 0.0;
+  // SCIP's presolve adds up the costs along columns that equations tie
+  // together: a rest within their rounding may become zero there, and an
+  // open direction none (costs of -1.694e7 and -2.541e7 cancelling to
+  // 2e-9 along four free columns: OPTIMAL -18450 for a model without
+  // bound).  Its answer then rests on that sum.
+  if (r.status == XRV_OPTIMAL && plan.engine == Engine::SCIP &&
+      cancelled_open_chain(store, ctx.lazy_constraints(), sense)) {
+    ctx.log("Costs cancel along free columns that equations tie together to a rest within their rounding, which "
+            "SCIP's presolve may take for zero: the answer is not proven (reported as suboptimal)\n");
+    r.status = XRV_SUBOPTIMAL;
+    r.objbound = r.objboundc = -sense * XRV_INFINITY;
+    r.mipgap = XRV_INFINITY;
+    return true;
+  }
   if (r.status != XRV_OPTIMAL || !(r.is_mip || plan.engine == Engine::SCIP)) return true;
   const double diff = std::fabs(r.objval - r.objbound);
   const double *at = r.x.size() >= store.obj.size() ? r.x.data() : nullptr;

@@ -302,6 +302,61 @@ double least_small_cost(const ModelStore &s, double below, double scale, double 
 
 namespace {
 
+// How far below their sum of magnitudes the costs along a chain may cancel
+// and be within their own rounding as an engine sums them: a thousand
+// units in the last place.
+constexpr double kCancelledCost = 1000 * kUnitRoundoff;
+
+}  // namespace
+
+bool cancelled_open_chain(const ModelStore &s, int sense) {
+  const int n = s.numvars();
+  EquationChains chains(s);
+  std::vector<int> root((size_t)n), members((size_t)n, 0);
+  std::vector<double> along((size_t)n, 1.0);
+  std::vector<char> integral((size_t)n, 0);
+  std::vector<CompensatedSum> g((size_t)n);
+  std::vector<double> mag((size_t)n, 0.0);
+  bool any = false;
+  for (int j = 0; j < n; ++j) {
+    double f;
+    const int r = chains.find(j, &f);
+    root[(size_t)j] = r, along[(size_t)j] = f;
+    ++members[(size_t)r];
+    any = any || members[(size_t)r] > 1;
+    const char t = s.vtype[(size_t)j];
+    integral[(size_t)r] |= (char)(t != XRV_CONTINUOUS);
+    g[(size_t)r].add_product(s.obj[(size_t)j], f);
+    mag[(size_t)r] += std::fabs(s.obj[(size_t)j] * f);
+  }
+  if (!any) return false;
+  std::vector<double> lo, up;
+  row_ranges(s, lo, up);
+  // Per root: 1 where the chain's improving way (its root's move) is
+  // +1, -1 where -1, 0 where none; then whether a member meets an end.
+  std::vector<int> way((size_t)n, 0);
+  for (int r = 0; r < n; ++r) {
+    if (members[(size_t)r] < 2 || chains.blocked[(size_t)r] || integral[(size_t)r]) continue;
+    const double rest = g[(size_t)r].value();
+    if (rest == 0.0 || std::fabs(rest) <= g[(size_t)r].error() || std::fabs(rest) > kCancelledCost * mag[(size_t)r])
+      continue;
+    // A minimization improves against the rest, a maximization with it.
+    way[(size_t)r] = (rest > 0) == (sense > 0) ? -1 : 1;
+  }
+  std::vector<char> held((size_t)n, 0);
+  for (int j = 0; j < n; ++j) {
+    const int r = root[(size_t)j];
+    if (way[(size_t)r] == 0) continue;
+    const double d = way[(size_t)r] * along[(size_t)j];
+    if ((d > 0 && std::isfinite(up[(size_t)j])) || (d < 0 && std::isfinite(lo[(size_t)j]))) held[(size_t)r] = 1;
+  }
+  for (int r = 0; r < n; ++r)
+    if (way[(size_t)r] != 0 && !held[(size_t)r]) return true;
+  return false;
+}
+
+namespace {
+
 // The exponent of the greatest power of two p with v * p < limit (v > 0,
 // limit a power of two).
 int scale_exponent_within(double v, double limit) {

@@ -59,6 +59,15 @@ constexpr double kFarMove = 1e-4;
 // than kFarMove, or over a room without end (`below` where none does).
 double least_small_cost(const ModelStore &s, double below, double scale = 1.0, double *least_far = nullptr);
 
+// Whether columns that equations of two columns tie together, with no
+// integer among them and no end the rows or bounds leave them on the side
+// their summed costs improve, have costs that cancel along them to a rest
+// that is not zero but within the rounding of the costs themselves
+// (kCancelledCost of their sum of magnitudes): an engine's presolve, which
+// adds them up, may take that rest for zero and the open direction for
+// none.
+bool cancelled_open_chain(const ModelStore &s, int sense);
+
 // Costs that decide the answer below this magnitude, all of them (linear
 // and quadratic), are handed to the engines scaled up: their tolerances are
 // absolute (a dual tolerance of 1e-7; HiGHS's MIP search prunes a node

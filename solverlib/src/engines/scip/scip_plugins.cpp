@@ -18,6 +18,7 @@
 // enforcement or separation round adds them.
 #include "engines/scip/scip_run.h"
 #include "solve/callback_solutions.h"
+#include "solve/model_scale.h"
 #include "params/param_table.h"
 
 #include <cmath>
@@ -392,6 +393,7 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
   bool cuts_off = false;
   const double feas = std::min(1e-6, job.env->getd(param_ids().FeasibilityTol));
   bool unfit = false;
+  std::vector<SideRow> equations;
   for (const SideRow &row : rows) {
     // Its engine form; the epsilon of a run is fixed once it has started.
     const EngineForm::AddedRow er = form.engine_row(row);
@@ -404,9 +406,19 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
     // the model from the start, right.  The run is made again with it there
     // (a row it started with is there).
     unfit = unfit || (er.spread && !started_with(row));
+    if (row.lo == row.up && !started_with(row)) equations.push_back(row);
     if (!add_linear(row, er.scale, true)) continue;
     ++*added;
     if (x && !side_row_holds(row, x->data(), feas)) cuts_off = true;
+  }
+  // An equation ties columns, and costs may cancel along them below what
+  // the run's objective scale or dual tolerance, chosen from the rows it
+  // started with, resolves (engine_form.h, EngineForm::with_lazy): the run
+  // is made again with it in the model where it would have chosen others.
+  if (!unfit && !equations.empty() && (form.scale_chosen || dual_tol_ > 0.0)) {
+    const ModelStore with = with_rows(form.model(), equations);
+    unfit = (form.scale_chosen && small_objective_scale(with, form.search) != form.obj_scale) ||
+            (dual_tol_ > 0.0 && dual_tolerance_for(with, kScipDualTolerance, obj_scale) < dual_tol_);
   }
   if (unfit) {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);

@@ -30,6 +30,9 @@
 
 namespace xrv::scip {
 
+// SCIP's own dual feasibility tolerance (numerics/dualfeastol).
+constexpr double kScipDualTolerance = 1e-7;
+
 // Whether SCIP's SOS1 handler uses its bound cuts: in models of linear rows
 // and SOS alone (no general or quadratic constraints, quadratic objective
 // or semi-continuous columns) where every finite bound of an SOS member is
@@ -125,6 +128,8 @@ class Run final : public GlobalTarget, public CbActions {
   // yet in this run's SCIP.
   size_t lazy_added = 0;
   size_t lazy_at_start = 0;  // of those, the rows it started with
+  // The dual tolerance the run's form chose (0: the user's OptimalityTol).
+  double dual_tol_ = 0.0;
   std::mutex mu;                     // guards accepted and injected
   std::vector<std::vector<double>> accepted;   // candidates the callback let through
   std::vector<std::vector<double>> injected;   // solutions from the callback, to try

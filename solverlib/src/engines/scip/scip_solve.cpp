@@ -87,9 +87,6 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
 
 bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 
-// SCIP's own dual feasibility tolerance (numerics/dualfeastol).
-constexpr double kScipDualTolerance = 1e-7;
-
 // SCIP refuses a larger tolerance (numerics/feastol, numerics/dualfeastol).
 constexpr double kScipToleranceCeiling = 1e-3;
 
@@ -198,9 +195,11 @@ int Run::set_params() {
   if (opttol_set(env)) {
     call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", std::min(opttol, kScipToleranceCeiling)),
          "numerics/dualfeastol");
-  } else if (const double tol = dual_tolerance_for(*job.store, kScipDualTolerance, obj_scale);
-             tol < kScipDualTolerance) {
-    call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", tol), "numerics/dualfeastol");
+  } else {
+    // Over the store and the lazy rows the run starts with.
+    dual_tol_ = dual_tolerance_for(form.model(), kScipDualTolerance, obj_scale);
+    if (dual_tol_ < kScipDualTolerance)
+      call(a->SCIPsetRealParam(scip, "numerics/dualfeastol", dual_tol_), "numerics/dualfeastol");
   }
   // Objective values in the engine's units (obj_scale).
   if (!std::isnan(variant.cutoff))
