@@ -764,3 +764,26 @@ def test_costs_that_cancel_below_their_rounding_along_free_columns(engine, env, 
     else:
         m.optimize()
     assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
+
+
+def test_costs_that_cancel_below_their_rounding_along_a_capped_chain(engine, env):
+    # min -45400000.00000001 x0 + 22700000 x1 + 68100000 x2 + 685000 x3
+    # + 390000 x4 with x0 = -x1 = x2, x2 <= 1e9, x0 >= -6.22e8, x3 in [3, 8],
+    # x4 >= 2: along x2 the costs leave -7.45e-9 a unit, so x2 = 1e9 and
+    # the optimum is 2835000 - 7.45 = 2834992.5494 (in fractions).  SCIP's
+    # presolve summed the rest to nothing: OPTIMAL 2835000 at x2 = 0.
+    m = tp.Model(env=env)
+    x0, x1, x2 = (m.addVar(lb=-XRV.INFINITY) for _ in range(3))
+    x3, x4 = m.addVar(lb=3, ub=8), m.addVar(lb=2)
+    m.addConstr(x0 + x1 == 0)
+    m.addConstr(x1 + x2 == 0)
+    m.addConstr(x2 <= 1e9)
+    m.addConstr(x0 >= -6.22e8)
+    m.setObjective(-45400000.00000001 * x0 + 22700000 * x1 + 68100000 * x2 + 685000 * x3 + 390000 * x4)
+    m.Params.MIPGap = 0
+    m.optimize()
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(2834992.549419403, abs=1e-6)
+    else:
+        assert m.ObjVal >= 2834992.549419403 - 1e-6

@@ -107,8 +107,8 @@ ModelStore with_rows(const ModelStore &s, const std::vector<SideRow> &rows) {
   return out;
 }
 
-bool cancelled_open_chain(const ModelStore &s, const std::vector<SideRow> &lazy, int sense) {
-  return lazy.empty() ? cancelled_open_chain(s, sense) : cancelled_open_chain(with_rows(s, lazy), sense);
+double cancelled_chain_move(const ModelStore &s, const std::vector<SideRow> &lazy, int sense, const double *x) {
+  return lazy.empty() ? cancelled_chain_move(s, sense, x) : cancelled_chain_move(with_rows(s, lazy), sense, x);
 }
 
 EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, double feastol,

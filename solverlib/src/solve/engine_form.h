@@ -63,8 +63,9 @@ double zero_entry_threshold(double least);
 // `s` with `rows` as rows of it (a row with two finite sides as two).
 ModelStore with_rows(const ModelStore &s, const std::vector<SideRow> &rows);
 
-// cancelled_open_chain (model_scale.h) of `s` with the lazy rows `lazy`.
-bool cancelled_open_chain(const ModelStore &s, const std::vector<SideRow> &lazy, int sense);
+// cancelled_chain_move (model_scale.h) of `s` with the lazy rows `lazy`.
+double cancelled_chain_move(const ModelStore &s, const std::vector<SideRow> &lazy, int sense,
+                            const double *x = nullptr);
 
 struct EngineForm {
   const ModelStore *store = nullptr;

@@ -943,9 +943,12 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   // together: a rest within their rounding may become zero there, and an
   // open direction none (costs of -1.694e7 and -2.541e7 cancelling to
   // 2e-9 along four free columns: OPTIMAL -18450 for a model without
-  // bound).  Its answer then rests on that sum.
+  // bound; capped at 1e9, 7.45e-9 a unit left the optimum 7.45 below its
+  // answer).  Its answer rests on that sum where the rest moves the
+  // objective by more than the gap over the chain's room from the answer.
+  const double *point = (int)r.x.size() >= store.numvars() ? r.x.data() : nullptr;
   if (r.status == XRV_OPTIMAL && plan.engine == Engine::SCIP &&
-      cancelled_open_chain(store, ctx.lazy_constraints(), sense)) {
+      cancelled_chain_move(store, ctx.lazy_constraints(), sense, point) > gap_allowed(r.objval, r.objval, point)) {
     ctx.log("Costs cancel along free columns that equations tie together to a rest within their rounding, which "
             "SCIP's presolve may take for zero: the answer is not proven (reported as suboptimal)\n");
     r.status = XRV_SUBOPTIMAL;

@@ -309,7 +309,7 @@ constexpr double kCancelledCost = 1000 * kUnitRoundoff;
 
 }  // namespace
 
-bool cancelled_open_chain(const ModelStore &s, int sense) {
+double cancelled_chain_move(const ModelStore &s, int sense, const double *x) {
   const int n = s.numvars();
   EquationChains chains(s);
   std::vector<int> root((size_t)n), members((size_t)n, 0);
@@ -324,35 +324,40 @@ bool cancelled_open_chain(const ModelStore &s, int sense) {
     root[(size_t)j] = r, along[(size_t)j] = f;
     ++members[(size_t)r];
     any = any || members[(size_t)r] > 1;
-    const char t = s.vtype[(size_t)j];
-    integral[(size_t)r] |= (char)(t != XRV_CONTINUOUS);
+    integral[(size_t)r] |= (char)(s.vtype[(size_t)j] != XRV_CONTINUOUS);
     g[(size_t)r].add_product(s.obj[(size_t)j], f);
     mag[(size_t)r] += std::fabs(s.obj[(size_t)j] * f);
   }
-  if (!any) return false;
-  std::vector<double> lo, up;
-  row_ranges(s, lo, up);
-  // Per root: 1 where the chain's improving way (its root's move) is
-  // +1, -1 where -1, 0 where none; then whether a member meets an end.
+  if (!any) return 0.0;
+  // Per root: the way its move improves the objective (+1, -1; 0: not such
+  // a chain), then the room on that way.
   std::vector<int> way((size_t)n, 0);
+  std::vector<double> rest((size_t)n, 0.0), room((size_t)n, XRV_INFINITY);
+  bool some = false;
   for (int r = 0; r < n; ++r) {
     if (members[(size_t)r] < 2 || chains.blocked[(size_t)r] || integral[(size_t)r]) continue;
-    const double rest = g[(size_t)r].value();
-    if (rest == 0.0 || std::fabs(rest) <= g[(size_t)r].error() || std::fabs(rest) > kCancelledCost * mag[(size_t)r])
-      continue;
+    const double v = g[(size_t)r].value();
+    if (v == 0.0 || std::fabs(v) <= g[(size_t)r].error() || std::fabs(v) > kCancelledCost * mag[(size_t)r]) continue;
     // A minimization improves against the rest, a maximization with it.
-    way[(size_t)r] = (rest > 0) == (sense > 0) ? -1 : 1;
+    way[(size_t)r] = (v > 0) == (sense > 0) ? -1 : 1;
+    rest[(size_t)r] = std::fabs(v);
+    some = true;
   }
-  std::vector<char> held((size_t)n, 0);
+  if (!some) return 0.0;
+  std::vector<double> lo, up;
+  row_ranges(s, lo, up);
   for (int j = 0; j < n; ++j) {
     const int r = root[(size_t)j];
     if (way[(size_t)r] == 0) continue;
     const double d = way[(size_t)r] * along[(size_t)j];
-    if ((d > 0 && std::isfinite(up[(size_t)j])) || (d < 0 && std::isfinite(lo[(size_t)j]))) held[(size_t)r] = 1;
+    const double end = d > 0 ? up[(size_t)j] : lo[(size_t)j];
+    if (d == 0.0 || !std::isfinite(end)) continue;
+    room[(size_t)r] = std::min(room[(size_t)r], x ? std::max(0.0, (end - x[(size_t)j]) / d) : 0.0);
   }
+  double most = 0.0;
   for (int r = 0; r < n; ++r)
-    if (way[(size_t)r] != 0 && !held[(size_t)r]) return true;
-  return false;
+    if (way[(size_t)r] != 0) most = std::max(most, room[(size_t)r] < XRV_INFINITY ? rest[(size_t)r] * room[(size_t)r] : XRV_INFINITY);
+  return most;
 }
 
 namespace {

@@ -59,14 +59,15 @@ constexpr double kFarMove = 1e-4;
 // than kFarMove, or over a room without end (`below` where none does).
 double least_small_cost(const ModelStore &s, double below, double scale = 1.0, double *least_far = nullptr);
 
-// Whether columns that equations of two columns tie together, with no
-// integer among them and no end the rows or bounds leave them on the side
-// their summed costs improve, have costs that cancel along them to a rest
-// that is not zero but within the rounding of the costs themselves
-// (kCancelledCost of their sum of magnitudes): an engine's presolve, which
-// adds them up, may take that rest for zero and the open direction for
-// none.
-bool cancelled_open_chain(const ModelStore &s, int sense);
+// Columns that equations of two columns tie together, with no integer
+// among them, whose costs cancel along them to a rest that is not zero but
+// within the rounding of the costs themselves (kCancelledCost of their sum
+// of magnitudes): an engine's presolve, which adds them up, may take that
+// rest for zero.  The most such a rest moves the objective: over the room
+// the rows and bounds leave the chain on the side it improves, from the
+// point `x` (without one, only where there is no end on that side: a
+// chain without end moves it without end), 0 where none does.
+double cancelled_chain_move(const ModelStore &s, int sense, const double *x = nullptr);
 
 // Costs that decide the answer below this magnitude, all of them (linear
 // and quadratic), are handed to the engines scaled up: their tolerances are

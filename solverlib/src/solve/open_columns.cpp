@@ -407,13 +407,14 @@ class Boxes {
     widest_box_ = first ? wb : std::max(widest_box_, wb);
   }
   long reach_seen_ = -1;
-  // cancelled_open_chain of the model with the lazy rows so far (their
-  // count when it was read: -1, not yet).
+  // Whether costs cancel along a chain without end (cancelled_chain_move)
+  // in the model with the lazy rows so far (their count when it was read:
+  // -1, not yet).
   bool cancelled() {
     if (cancelled_seen_ < 0 || (size_t)cancelled_seen_ != ctx_.lazy_count()) {
       const std::vector<SideRow> lazy = ctx_.lazy_constraints();
       cancelled_seen_ = (long)lazy.size();
-      cancelled_ = cancelled_open_chain(s_, lazy, sense_);
+      cancelled_ = cancelled_chain_move(s_, lazy, sense_) > 0.0;
     }
     return cancelled_;
   }
