@@ -1421,6 +1421,11 @@ class ConvexSmall(Class):
     def judge(self, model, truth, res, env):
         return cm.judge(model, truth, res, 1e-5 if model.data["zero"] else 1e-4)
 
+    def agree(self, model, truth, a, b):
+        # Each OPTIMAL lies within MIPGap 1e-4 of the optimum: two routes'
+        # answers are one where they are within the judge's tolerance.
+        return abs(a - b) <= (1e-5 if model.data["zero"] else 1e-4) * (1 + max(abs(a), abs(b)))
+
     def make(self, seed):
         return gen_convex_small(seed), None
 
