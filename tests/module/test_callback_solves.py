@@ -884,3 +884,30 @@ def test_costs_that_cancel_along_a_lazy_equation(env):
     if m.Status == XRV.SUBOPTIMAL:
         assert abs(x0.X - x1.X) <= 1e-6
         assert m.ObjVal <= 49180 + 1e-6
+
+
+def test_a_lazy_row_of_one_objective_level_holds_in_the_next(env):
+    # max x (priority 2), then max y (priority 1), x and y integer in
+    # [0, 5], with the lazy row x + y <= 4 added once, at the first
+    # candidate of the first level that breaks it: x = 4 there, and the
+    # second level keeps x at 4, so y = 0.  The second level was solved
+    # without the row: y = 5, a point that breaks it.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=5, vtype=XRV.INTEGER), m.addVar(ub=5, vtype=XRV.INTEGER)
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(x, 0, priority=2)
+    m.setObjectiveN(y, 1, priority=1)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and not added:
+            a, b = model.cbGetSolution([x, y])
+            if a + b > 4 + 1e-6:
+                model.cbLazy(x + y <= 4)
+                added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert (x.X, y.X) == (pytest.approx(4), pytest.approx(0))

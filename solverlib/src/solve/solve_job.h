@@ -1,5 +1,6 @@
 // One solve of one store: what the drivers hand to the engines.
 #pragma once
+#include "solve/point_check.h"
 #include "store/model_store.h"
 
 #include <atomic>
@@ -25,6 +26,12 @@ struct SolveJob {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   // Ctrl-C stops it (armed once, for the whole optimize: XRVsetsignal).
   bool sigint = false;
+  // The lazy constraints the callback added in the optimize's earlier
+  // solves (a multi-objective's levels): the solve holds them from its
+  // start, and those its callback adds are appended.  The levels of a
+  // model whose callback added a row once, in the first level, ended at
+  // points that broke it.
+  std::vector<SideRow> *lazy_rows = nullptr;
 };
 
 // A multi-objective solve while it runs: which pass each objective belongs

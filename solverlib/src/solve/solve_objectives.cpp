@@ -26,7 +26,8 @@
 //    objective (linear, quadratic and piecewise-linear parts).
 //  - Each level is one engine solve (solve_with_engine), warm-started from the
 //    previous level's solution: its values as a MIP start, its basis
-//    (added rows basic) for an LP.  TimeLimit covers all levels together
+//    (added rows basic) for an LP.  The lazy constraints the callback
+//    added in earlier levels are rows of each later one.  TimeLimit covers all levels together
 //    (the optimize's deadline, SolveJob::deadline); a pass with an
 //    environment of its own also stops at that environment's TimeLimit.
 //  - The driver stops at the first level that does not end optimal; its
@@ -235,6 +236,9 @@ int solve_multiobjective(const SolveJob &job) {
   mctx.sense = sense;
   mctx.numvars = mctx.cbvars = std::min(n0, model->vis_vars);
   int objs_done = 0, sols_found = 0;
+  // The lazy constraints of every level so far: each later level holds
+  // them (SolveJob::lazy_rows).
+  std::vector<SideRow> lazy;
   // step: several objectives
   for (auto &lv : levels) {
     const auto &members = lv.second;
@@ -259,6 +263,7 @@ int solve_multiobjective(const SolveJob &job) {
     SolveJob sub = job;
     sub.store = &s;
     sub.result = &level;
+    sub.lazy_rows = &lazy;
     // A pass with an environment of its own (XRVgetmultiobjenv) runs with
     // that environment's parameters.
     if (XRVenv *pass_env = multiobj_pass_env(model, (int)done); pass_env != model->env) sub.env = pass_env;

@@ -775,6 +775,7 @@ int solve_with_engine(const SolveJob &job) {
   ctx.sigint = job.sigint;
   ctx.time_limit = env->getd(P.TimeLimit);
   ctx.deadline = job.deadline;
+  if (job.lazy_rows) ctx.lazy_rows = *job.lazy_rows;
 
   ctx.call_polling();
   if (job.log_frame) log_header(ctx, s, plan);
@@ -795,6 +796,7 @@ int solve_with_engine(const SolveJob &job) {
     rc = run_engines(job, ctx, plan);
   }
   ctx.flush_log();
+  if (job.lazy_rows) *job.lazy_rows = ctx.lazy_constraints();
   if (rc) return rc;
 
   // step: results completed
