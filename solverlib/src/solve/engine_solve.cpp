@@ -944,14 +944,16 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   // open direction none (costs of -1.694e7 and -2.541e7 cancelling to
   // 2e-9 along four free columns: OPTIMAL -18450 for a model without
   // bound; capped at 1e9, 7.45e-9 a unit left the optimum 7.45 below its
-  // answer).  Its answer rests on that sum where the rest moves the
-  // objective by more than the gap over the chain's room from the answer.
+  // answer).  Its bound rests on that sum where the rest moves the
+  // objective by more than the gap over the chain's room from the answer:
+  // it is no bound, whatever the status (an answer whose point the checks
+  // did not take kept it, and a point polished onto it was OPTIMAL).
   const double *point = (int)r.x.size() >= store.numvars() ? r.x.data() : nullptr;
-  if (r.status == XRV_OPTIMAL && plan.engine == Engine::SCIP &&
+  if (plan.engine == Engine::SCIP && std::fabs(r.objbound) < XRV_INFINITY &&
       cancelled_chain_move(store, ctx.lazy_constraints(), sense, point) > gap_allowed(r.objval, r.objval, point)) {
     ctx.log("Costs cancel along free columns that equations tie together to a rest within their rounding, which "
-            "SCIP's presolve may take for zero: the answer is not proven (reported as suboptimal)\n");
-    r.status = XRV_SUBOPTIMAL;
+            "SCIP's presolve may take for zero: its bound is not taken\n");
+    if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
     r.objbound = r.objboundc = -sense * XRV_INFINITY;
     r.mipgap = XRV_INFINITY;
     return true;
