@@ -138,6 +138,18 @@ struct EquationChains {
   }
   std::vector<int> path;
 
+  // Every column's root and d_j / d_root (`along`), and per root its count
+  // of members.
+  void walk(int n, std::vector<int> &root, std::vector<double> &along, std::vector<int> &members) {
+    root.assign((size_t)n, 0);
+    along.assign((size_t)n, 1.0);
+    members.assign((size_t)n, 0);
+    for (int j = 0; j < n; ++j) {
+      root[(size_t)j] = find(j, &along[(size_t)j]);
+      ++members[(size_t)root[(size_t)j]];
+    }
+  }
+
   // d_q = ratio * d_p.
   void join(int p, int q, double ratio) {
     double fp, fq;
@@ -236,17 +248,14 @@ double least_small_cost(const ModelStore &s, double below, double scale, double 
   // cost 1e-8 a unit, which the engine took as zero over a reach of 1e8),
   // per unit of its largest component.
   EquationChains chains(s);
+  std::vector<int> members, root;
+  std::vector<double> along;
+  chains.walk(n, root, along, members);
   std::vector<double> g((size_t)n, 0.0), big((size_t)n, 0.0);
-  std::vector<int> members((size_t)n, 0), root((size_t)n, 0);
-  std::vector<double> along((size_t)n, 1.0);
   for (int j = 0; j < n; ++j) {
-    double f;
-    const int r = chains.find(j, &f);
-    root[(size_t)j] = r;
-    along[(size_t)j] = f;
-    ++members[(size_t)r];
-    g[(size_t)r] += s.obj[(size_t)j] * f;
-    big[(size_t)r] = std::max(big[(size_t)r], std::fabs(f));
+    const int r = root[(size_t)j];
+    g[(size_t)r] += s.obj[(size_t)j] * along[(size_t)j];
+    big[(size_t)r] = std::max(big[(size_t)r], std::fabs(along[(size_t)j]));
   }
   auto chain = [&](int r) { return members[(size_t)r] > 1 && !chains.blocked[(size_t)r] && big[(size_t)r] > 0.0; };
   // The rooms the rows leave, measured only where a small cost may need
@@ -312,23 +321,20 @@ constexpr double kCancelledCost = 1000 * kUnitRoundoff;
 double cancelled_chain_move(const ModelStore &s, int sense, const double *x) {
   const int n = s.numvars();
   EquationChains chains(s);
-  std::vector<int> root((size_t)n), members((size_t)n, 0);
-  std::vector<double> along((size_t)n, 1.0);
+  std::vector<int> root, members;
+  std::vector<double> along;
+  chains.walk(n, root, along, members);
+  if (std::none_of(members.begin(), members.end(), [](int k) { return k > 1; })) return 0.0;
   std::vector<char> integral((size_t)n, 0);
   std::vector<CompensatedSum> g((size_t)n);
   std::vector<double> mag((size_t)n, 0.0);
-  bool any = false;
   for (int j = 0; j < n; ++j) {
-    double f;
-    const int r = chains.find(j, &f);
-    root[(size_t)j] = r, along[(size_t)j] = f;
-    ++members[(size_t)r];
-    any = any || members[(size_t)r] > 1;
+    const int r = root[(size_t)j];
+    const double f = along[(size_t)j];
     integral[(size_t)r] |= (char)(s.vtype[(size_t)j] != XRV_CONTINUOUS);
     g[(size_t)r].add_product(s.obj[(size_t)j], f);
     mag[(size_t)r] += std::fabs(s.obj[(size_t)j] * f);
   }
-  if (!any) return 0.0;
   // Per root: the way its move improves the objective (+1, -1; 0: not such
   // a chain), then the room on that way.
   std::vector<int> way((size_t)n, 0);
@@ -356,7 +362,8 @@ double cancelled_chain_move(const ModelStore &s, int sense, const double *x) {
   }
   double most = 0.0;
   for (int r = 0; r < n; ++r)
-    if (way[(size_t)r] != 0) most = std::max(most, room[(size_t)r] < XRV_INFINITY ? rest[(size_t)r] * room[(size_t)r] : XRV_INFINITY);
+    if (way[(size_t)r] != 0)
+      most = std::max(most, room[(size_t)r] < XRV_INFINITY ? rest[(size_t)r] * room[(size_t)r] : XRV_INFINITY);
   return most;
 }
 

@@ -441,7 +441,8 @@ int Run::build() {
   // The lazy constraints earlier runs of the solve added hold here too, as
   // the form takes them.
   for (size_t k = 0; k < lazy.size() && error.empty(); ++k) add_linear(lazy[k], form.lazy_scale[k], false);
-  lazy_added = lazy_at_start = lazy.size();
+  lazy_added = lazy.size();
+  lazy_start = lazy;
   if (!error.empty()) return build_failed();
   build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return 0;

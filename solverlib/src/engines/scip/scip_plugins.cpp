@@ -376,16 +376,15 @@ bool Run::add_linear(const SideRow &given, double scale, bool transformed) {
 }
 
 bool Run::flush_lazy(const std::vector<double> *x, int *added) {
-  std::vector<SideRow> rows, started;
+  std::vector<SideRow> rows;
   {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);
     if (lazy_added >= ctx.lazy_rows.size()) return false;
     rows.assign(ctx.lazy_rows.begin() + (long)lazy_added, ctx.lazy_rows.end());
-    started.assign(ctx.lazy_rows.begin(), ctx.lazy_rows.begin() + (long)lazy_at_start);
     lazy_added = ctx.lazy_rows.size();
   }
   auto started_with = [&](const SideRow &row) {
-    for (const SideRow &s : started)
+    for (const SideRow &s : lazy_start)
       if (s.ind == row.ind && s.val == row.val && s.lo == row.lo && s.up == row.up) return true;
     return false;
   };
@@ -405,8 +404,10 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
     // 9.8e-12 is within the dual tolerance) for the optimum at x1 = 0; in
     // the model from the start, right.  The run is made again with it there
     // (a row it started with is there).
-    unfit = unfit || (er.spread && !started_with(row));
-    if (row.lo == row.up && !started_with(row)) equations.push_back(row);
+    if ((er.spread || row.lo == row.up) && !started_with(row)) {
+      unfit = unfit || er.spread;
+      if (row.lo == row.up) equations.push_back(row);
+    }
     if (!add_linear(row, er.scale, true)) continue;
     ++*added;
     if (x && !side_row_holds(row, x->data(), feas)) cuts_off = true;

@@ -127,7 +127,7 @@ class Run final : public GlobalTarget, public CbActions {
   // The lazy rows of the solve (ctx.lazy_rows) from lazy_added on are not
   // yet in this run's SCIP.
   size_t lazy_added = 0;
-  size_t lazy_at_start = 0;  // of those, the rows it started with
+  std::vector<SideRow> lazy_start;  // the lazy rows it started with
   // The dual tolerance the run's form chose (0: the user's OptimalityTol).
   double dual_tol_ = 0.0;
   std::mutex mu;                     // guards accepted and injected
