@@ -570,10 +570,22 @@ std::vector<char> whole_columns(const ModelStore &s) {
     ok[(size_t)j] = !in[(size_t)j] && s.vtype[(size_t)j] == XRV_CONTINUOUS && !other_use[(size_t)j] &&
                     (!(lo > -XRV_INFINITY) || whole(lo)) && (!(up < XRV_INFINITY) || whole(up));
   }
+  // One look at each row: a row with two columns that are not whole fails
+  // every such column in it, and one with a single one is judged for it
+  // once (linear in the row's length).
   for (int i = 0; i < m; ++i) {
-    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
-      const int j = s.rind[(size_t)k];
-      if (ok[(size_t)j] && !in_units_of(i, j, true)) ok[(size_t)j] = 0;
+    int single = -1;
+    bool several = false;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && !several; ++k) {
+      const int c = s.rind[(size_t)k];
+      if (in[(size_t)c]) continue;
+      if (single < 0) single = c;
+      else several = c != single;
+    }
+    if (several) {
+      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) ok[(size_t)s.rind[(size_t)k]] = 0;
+    } else if (single >= 0 && ok[(size_t)single] && !in_units_of(i, single, true)) {
+      ok[(size_t)single] = 0;
     }
   }
   for (int j = 0; j < n; ++j) in[(size_t)j] = in[(size_t)j] || ok[(size_t)j];
