@@ -49,6 +49,10 @@ struct Variant {
   // small_objective_scale picks, solve/model_scale.h): the bound check's
   // second run, at a scale where the engine resolves the answer's gap.
   double obj_scale = std::numeric_limits<double>::quiet_NaN();
+  // The gap the objective's row must resolve, known before the search
+  // (solve/relaxation_gap.h; NaN: none known): SCIP takes its objective at
+  // the least scale, from the one it would take, that resolves it there.
+  double row_gap = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct EngineOutcome {

@@ -14,6 +14,7 @@
 #include "solve/engine_form.h"
 #include "solve/model_scale.h"
 #include "solve/open_columns.h"
+#include "solve/relaxation_gap.h"
 #include "solve/resolution_watch.h"
 #include "solve/verdict.h"
 #include "store/activities.h"
@@ -88,8 +89,21 @@ EngineOutcome EngineSolve::run(ModelStore &store, XRVenv *env, SolveResult &r, c
   return out;
 }
 
-EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
+EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Variant &asked, Voice voice) {
   const ParamIds &P = param_ids();
+  // SCIP's epigraph row of a quadratic objective: the gap it must resolve,
+  // where the relaxation tells it before the search (relaxation_gap.h);
+  // found once per solve (a box's answers lie above the model's
+  // relaxation too).
+  Variant v = asked;
+  if (plan.engine == Engine::SCIP && std::isnan(v.obj_scale) && std::isnan(v.row_gap) && !v.fix &&
+      store.qobj.size() > 0) {
+    if (!row_gap_known_) {
+      row_gap_ = relaxation_gap(job, ctx, *job.store);
+      row_gap_known_ = true;
+    }
+    v.row_gap = row_gap_;
+  }
   XRVenv quiet_env(job.env->params);
   XRVenv *env = job.env;
   const XRVcallback cb = ctx.cb;
@@ -600,7 +614,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   // all 1e-8 is held as one whose costs are 1 is), beyond the bound's own
   // rounding floor (an objective without costs); a MILP's within the
   // tolerance of its objective values.
-  const double allowed = r.is_mip ? objective_tolerance(r.objval)
+  const double allowed = r.is_mip ? xrv::objective_tolerance(job.env, *job.store, r.objval, r.x.data())
                                   : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, deciding_cost(store))) + 1e-290;
   double bound = r.objbound;
   // The largest reduced cost over a side without room that the bound took
@@ -969,28 +983,37 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   // their optimum with that bound; at MIPGap 0, set covers with costs
   // 1..5 perturbed by 3e-7 above it, the bound too).  Unless the objective
   // moves in steps beyond it, or the costs over the columns' ranges bound
-  // it within the gap, the engine must resolve the gap asked: solved again
-  // with its objective scaled up so that it does, as far as the costs
-  // allow; else the answer is no proven optimum.
-  const double res = r.obj_scale > 0 ? r.obj_resolution / r.obj_scale : 0.0;
+  // it within the gap, or what is asked is a positive absolute gap that the
+  // resolution meets (resolution_meets_gap), the engine must resolve
+  // the gap asked, and an objective it holds through a row that row's
+  // feasibility tolerance within the gap allowed: else solved again with
+  // its objective scaled up so that it does, as far as the costs allow; else
+  // the answer is no proven optimum.
+  const Resolution rs = resolution_of(r);
   const double floor = objective_floor(store);
   const bool floor_proves = std::fabs(floor) < XRV_INFINITY && sense * (r.objval - floor) <= asked * (1 + 1e-9);
-  const bool blurred = res > asked && !floor_proves && !(objective_step(store) > 2 * res);
+  const bool met = resolution_meets_gap(job.env, *job.store, r);
+  const bool blurred = !met && !floor_proves && rs.short_of(asked, allowed) && !(objective_step(store) > 2 * rs.all());
   if (diff <= allowed * (1 + 1e-9) && !blurred) return true;
+  // Within the engine's resolution of a positive absolute gap: OPTIMAL,
+  // from the objective's tangent where it proves a better point, else as
+  // the engine gave it.
   if (tangent_proves(store, r)) return true;
-  if (blurred && diff <= std::max(res, allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
+  if (diff <= answer_gap_allowed(job.env, *job.store, r) * (1 + 1e-9) && !blurred) return true;
+  if (blurred && diff <= std::max(rs.all(), allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
       ctx.time_left() > 0.0) {
     // The scale that fits the resolution the engine may have there (SCIP's
     // epsilon rises with the costs it lifts: at an epsilon of 1.3e-10 from a
     // net cost of 2.6e-10, the scale of 8 that fitted it took the cost past
     // the default epsilon, and the answer at 0 stayed unresolved).
-    const double top = std::max(res, r.obj_resolution_top / r.obj_scale);
-    const double scale =
-        fitting_objective_scale(r.obj_scale, top, asked, largest_objective_scale(store), kResolutionMargin);
+    const double limit = largest_objective_scale(store);
+    const double top = std::max(rs.search, (r.obj_resolution_top - r.obj_row_resolution) / r.obj_scale);
+    const double scale = std::max(fitting_objective_scale(r.obj_scale, top, asked, limit, kResolutionMargin),
+                                  fitting_objective_scale(r.obj_scale, rs.row, allowed, limit, kResolutionMargin));
     if (scale > r.obj_scale) {
       ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the gap allows at the objective "
                      "%.10e: solving again with the objective times %g\n",
-                     engine_name(plan.engine), res, r.objval, scale));
+                     engine_name(plan.engine), rs.all(), r.objval, scale));
       // A fresh solve: started from the first answer's point, HiGHS
       // restarted ten times on lotsize (four times as long as a cold run),
       // and SCIP took a point 1e-8 outside a bound that the larger scale
@@ -1006,10 +1029,8 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
       r2.is_mip = r.is_mip;
       const EngineOutcome o = solve(store, r2, again, voice);
       if (o.answered() && r2.status == XRV_NODE_LIMIT && r2.nodecount < job.env->getd(param_ids().NodeLimit) &&
-          !ctx.stopping()) {
-        ctx.log("The search at that scale ran out of its budget of nodes: reported as suboptimal\n");
-        r2.status = XRV_SUBOPTIMAL;
-      }
+          !ctx.stopping())
+        settle_budget_end(store, r2);
       // Not proven there either: the objective's tangent at its point may.
       if (o.answered() && r2.status != XRV_OPTIMAL && r2.status != XRV_UNBOUNDED) (void)tangent_proves(store, r2);
       // At a scale where the costs count, the model may show itself
@@ -1048,13 +1069,13 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   if (diff <= allowed * (1 + 1e-9)) {
     // Within the gap, but only to the engine's resolution, whose LPs did
     // not resolve the costs either: the bound the costs give over the
-    // columns' ranges, if any.
-    const double bound = std::fabs(floor) < XRV_INFINITY ? floor : -sense * XRV_INFINITY;
+    // columns' ranges, if any (the engine's, less its resolution in the
+    // model's units, is none: over a penalty of 2^32 HiGHS's own scaling of
+    // the costs took its search's resolution far beyond its tolerance).
     ctx.log(format("Warning: %s closes nodes within %.1e of its incumbent, more than the gap allows at the "
                    "objective %.10e, and no scale of the objective resolves it: reported as suboptimal\n",
-                   engine_name(plan.engine), res, r.objval));
-    r.objbound = r.objboundc = bound;
-    r.mipgap = SolveResult::gap_of(r.objval, bound);
+                   engine_name(plan.engine), rs.all(), r.objval));
+    hold_bound(r, floor);
     r.status = XRV_SUBOPTIMAL;
     return true;
   }
@@ -1063,6 +1084,46 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
                  engine_name(plan.engine), r.objval, r.objbound));
   r.status = XRV_SUBOPTIMAL;
   return false;
+}
+
+EngineSolve::Resolution EngineSolve::resolution_of(const SolveResult &r) {
+  Resolution rs;
+  if (!(r.obj_scale > 0)) return rs;
+  rs.row = r.obj_row_resolution / r.obj_scale;
+  rs.search = std::max(0.0, r.obj_resolution - r.obj_row_resolution) / r.obj_scale;
+  return rs;
+}
+
+void EngineSolve::hold_bound(SolveResult &r, double floor) const {
+  const double bound = std::fabs(floor) < XRV_INFINITY ? floor : -ctx.sense * XRV_INFINITY;
+  r.objbound = r.objboundc = bound;
+  r.mipgap = SolveResult::gap_of(r.objval, bound);
+}
+
+void EngineSolve::settle_budget_end(const ModelStore &store, SolveResult &r) {
+  // A search that ran out of its budget of nodes with its bound within the
+  // gap, at a scale where it resolves that gap, has proven its answer (a
+  // point at -3.680999117988895 with its bound 1.8e-10 of it apart, at
+  // MIPGap 1e-9, was SUBOPTIMAL); otherwise it is SUBOPTIMAL with the
+  // bound that holds (hold_bound), and the gap says why (its own bound,
+  // equal to its objective, said nothing).
+  const int sense = ctx.sense;
+  const double *at = (int)r.x.size() >= store.numvars() ? r.x.data() : nullptr;
+  if (r.solcount > 0 && at && std::fabs(r.objbound) < XRV_INFINITY) {
+    const double asked = gap_asked(r.objval, r.objbound, at), allowed = gap_allowed(r.objval, r.objbound, at);
+    const Resolution rs = resolution_of(r);
+    if ((resolution_meets_gap(job.env, *job.store, r) || !rs.short_of(asked, allowed)) &&
+        sense * (r.objval - r.objbound) <= answer_gap_allowed(job.env, *job.store, r) * (1 + 1e-9)) {
+      ctx.log("The search at that scale ran out of its budget of nodes with its bound within the gap: the answer "
+              "is proven\n");
+      r.status = XRV_OPTIMAL;
+      r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
+      return;
+    }
+  }
+  ctx.log("The search at that scale ran out of its budget of nodes: reported as suboptimal\n");
+  hold_bound(r, objective_floor(store));
+  r.status = XRV_SUBOPTIMAL;
 }
 
 }  // namespace xrv

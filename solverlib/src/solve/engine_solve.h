@@ -127,6 +127,24 @@ class EngineSolve {
   // unproven is solved again at a larger scale of the objective, or
   // SUBOPTIMAL with the bound that holds).
   bool check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
+  // The engine's resolution of r's objective (SolveResult::obj_resolution)
+  // in the model's units: its search's, and the part a row holding the
+  // objective adds.  The search's is held to the gap asked, the row's to
+  // the gap allowed (a tolerance of a point's row).
+  struct Resolution {
+    double search = 0.0, row = 0.0;
+    double all() const { return search + row; }
+    bool short_of(double asked, double allowed) const { return search > asked || row > allowed; }
+  };
+  static Resolution resolution_of(const SolveResult &r);
+  // r's bound made the one that holds where the engine's search does not
+  // resolve the gap asked: `floor` (objective_floor) where finite, else
+  // none (the gap then says why r is not OPTIMAL).
+  void hold_bound(SolveResult &r, double floor) const;
+  // A search at a larger scale that ran out of its budget of nodes: OPTIMAL
+  // where its bound is within the gap at a scale that resolves it, else
+  // SUBOPTIMAL with the bound that holds.
+  void settle_budget_end(const ModelStore &store, SolveResult &r);
   // A bound on the objective of a model with a convex quadratic objective
   // (concave maximizing) from its tangent at the point x: the objective at
   // x plus the least move of that tangent over the model's linear rows,
@@ -175,6 +193,9 @@ class EngineSolve {
   // column's ray shows unbounded: UNBOUNDED.
   void check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice);
   bool in_column_check_ = false;
+  // relaxation_gap of the job's store, once found.
+  double row_gap_ = 0.0;
+  bool row_gap_known_ = false;
   // An engine's dual ray (r.farkasdual) made a checked Farkas certificate, or
   // dropped; INF_OR_UNBD with one is INFEASIBLE.
   void check_farkas(const ModelStore &store, SolveResult &r);

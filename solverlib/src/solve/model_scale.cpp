@@ -237,12 +237,14 @@ void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double
 
 }  // namespace
 
-double least_small_cost(const ModelStore &s, double below, double scale, double *least_far) {
+double least_small_cost(const ModelStore &s, double below, double scale, double *least_far, bool beside_squares) {
   const int n = s.numvars();
   // Columns whose value at an optimum their bounds and cost settle decide
   // nothing, however small their cost (one of 1e-11 in no row switched
   // HiGHS's presolve off: 21 times slower).
-  const std::vector<char> settled = settled_columns(s);
+  std::vector<char> settled = settled_columns(s);
+  if (!beside_squares)
+    for (size_t k = 0; k < s.qobj.size(); ++k) settled[(size_t)s.qobj.row[k]] = settled[(size_t)s.qobj.col[k]] = 1;
   // Columns tied by equations move together: their costs add up along the
   // direction the equations leave them (costs of 1 and -(1 - 1e-8) on x = z
   // cost 1e-8 a unit, which the engine took as zero over a reach of 1e8),
@@ -488,6 +490,10 @@ double small_objective_scale(const ModelStore &s, bool search) {
     }
   }
   return scale <= 1.0 ? 1.0 : std::min(scale, largest_objective_scale(s));
+}
+
+bool small_costs_decide(const ModelStore &s, double scale) {
+  return least_small_cost(s, kSmallObjective / scale, scale, nullptr, false) < kSmallObjective / scale;
 }
 
 double largest_objective_scale(const ModelStore &s) {

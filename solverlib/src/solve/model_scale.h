@@ -57,7 +57,19 @@ constexpr double kFarMove = 1e-4;
 // a column that moves 1e8 its optimum came from the wrong end.
 // `least_far`, where given, gets the least of those that move it by more
 // than kFarMove, or over a room without end (`below` where none does).
-double least_small_cost(const ModelStore &s, double below, double scale = 1.0, double *least_far = nullptr);
+// With `beside_squares` false, the linear cost of a column with a term of
+// the quadratic objective is left out (its marginal cost is not that cost:
+// a lattice point p of min w (x - p)^2 gives x the cost -2 w p, small where
+// p is).
+double least_small_cost(const ModelStore &s, double below, double scale = 1.0, double *least_far = nullptr,
+                        bool beside_squares = true);
+
+// Whether costs the engine's search must see lie below kSmallObjective in
+// its units (the model's objective times `scale`): least_small_cost, the
+// linear costs beside squares left out.  Where none does, the engine sees
+// every cost that decides, and its resolution is the model's own
+// (verdict.h, resolution_meets_gap).
+bool small_costs_decide(const ModelStore &s, double scale);
 
 // Columns that equations of two columns tie together, with no integer
 // among them, whose costs cancel along them to a rest that is not zero but

@@ -25,11 +25,12 @@ ResolutionWatch::ResolutionWatch(const XRVenv *env, const ModelStore &s, const S
     : env_(env), s_(s), r_(r), step_(objective_step(s)) {}
 
 // step: resolution watch
-bool ResolutionWatch::look(double bound, double incumbent, double nodes) {
+bool ResolutionWatch::look(double bound, double incumbent, double nodes, double lp_iterations) {
   std::lock_guard<std::mutex> lock(mu_);
   if (decided_) return false;
   const double inf = XRV_INFINITY;
-  const bool has_bound = std::fabs(bound) < inf, has_incumbent = std::fabs(incumbent) < inf;
+  const bool has_bound = std::fabs(bound) < inf && (lp_iterations > 0 || nodes >= 1);
+  const bool has_incumbent = std::fabs(incumbent) < inf;
   if (!has_bound || (!has_incumbent && nodes < 1)) return false;
   decided_ = true;
   const double scale = r_.obj_scale;

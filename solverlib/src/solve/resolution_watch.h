@@ -43,12 +43,17 @@ class ResolutionWatch {
   ResolutionWatch(const XRVenv *env, const ModelStore &s, const SolveResult &r);
 
   // A report of the search: its bound and its incumbent's objective in the
-  // engine's units (infinite: none yet), and the nodes it has done.  True
-  // once, where they show that the answer may be asked a gap finer than
-  // the engine resolves: the run is to stop, and be made at scale_to().
-  // Decided at the first report with a bound and an incumbent (or a bound
-  // past the root node); reports after that say nothing.
-  bool look(double bound, double incumbent, double nodes);
+  // engine's units (infinite: none yet), the nodes it has done and the
+  // simplex iterations of its LPs.  True once, where they show that the
+  // answer may be asked a gap finer than the engine resolves: the run is to
+  // stop, and be made at scale_to().  Decided at the first report with a
+  // bound from an LP of the search (iterations done, or past the root node)
+  // and an incumbent (or a bound past the root node); reports after that
+  // say nothing.  A bound before the root LP is no evidence: HiGHS reports
+  // 0 there beside its first heuristic's incumbent wherever the costs over
+  // the columns' ranges allow it (transport MIPs with their optimum at
+  // 43658 were solved twice, the first run stopped at 0.04 s).
+  bool look(double bound, double incumbent, double nodes, double lp_iterations);
 
   bool fired() const { return fired_.load(); }
   double scale_to() const { return scale_to_; }

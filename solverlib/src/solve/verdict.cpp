@@ -33,17 +33,22 @@ constexpr double kObjectiveRounding = 1000 * kUnitRoundoff;
 
 }  // namespace
 
+namespace {
+
+// The sum of the magnitudes of the objective's terms at x.
+double terms_at(const ModelStore &s, const double *x) {
+  double terms = std::fabs(s.objcon);
+  for (size_t j = 0; j < s.obj.size(); ++j) terms += std::fabs(s.obj[j] * x[j]);
+  for (size_t k = 0; k < s.qobj.size(); ++k) terms += std::fabs(s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]]);
+  return terms;
+}
+
+}  // namespace
+
 double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
   const ParamIds &P = param_ids();
   const double size = std::max(std::fabs(obj), std::fabs(bound));
-  double terms = size;
-  if (x) {
-    terms = std::fabs(s.objcon);
-    for (size_t j = 0; j < s.obj.size(); ++j) terms += std::fabs(s.obj[j] * x[j]);
-    for (size_t k = 0; k < s.qobj.size(); ++k)
-      terms += std::fabs(s.qobj.val[k] * x[s.qobj.row[k]] * x[s.qobj.col[k]]);
-    terms = std::max(terms, size);
-  }
+  const double terms = x ? std::max(terms_at(s, x), size) : size;
   return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * size, kObjectiveRounding * terms});
 }
 
@@ -51,17 +56,46 @@ double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bo
   return std::max(gap_asked(env, s, obj, bound, x), env->getd(param_ids().FeasibilityTol) * std::fabs(obj));
 }
 
-double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double hi) {
-  const ParamIds &P = param_ids();
-  // The objective nearest 0 in [lo, hi], and the constant, one of its terms.
-  const double near = lo > 0.0 ? lo : hi < 0.0 ? -hi : 0.0;
-  return std::max({env->getd(P.MIPGapAbs), env->getd(P.MIPGap) * near,
-                   kObjectiveRounding * std::max(near, std::fabs(s.objcon))});
+bool absolute_gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
+  const double abs_gap = env->getd(param_ids().MIPGapAbs);
+  return abs_gap > 0.0 && gap_asked(env, s, obj, bound, x) <= abs_gap;
 }
 
-double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj) {
+bool resolution_meets_gap(const XRVenv *env, const ModelStore &s, const SolveResult &r) {
+  const double *x = r.x.size() >= s.obj.size() ? r.x.data() : nullptr;
+  if (!x || !(r.obj_scale > 0) || !absolute_gap_asked(env, s, r.objval, r.objbound, x)) return false;
+  return r.obj_resolution / r.obj_scale <= env->getd(param_ids().FeasibilityTol) * terms_at(s, x) &&
+         !small_costs_decide(s, r.obj_scale);
+}
+
+double answer_gap_allowed(const XRVenv *env, const ModelStore &s, const SolveResult &r) {
+  const double *x = r.x.size() >= s.obj.size() ? r.x.data() : nullptr;
+  const double allowed = gap_allowed(env, s, r.objval, r.objbound, x);
+  return resolution_meets_gap(env, s, r) ? std::max(allowed, r.obj_resolution / r.obj_scale) : allowed;
+}
+
+double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double hi) {
   const ParamIds &P = param_ids();
-  return std::max(gap_allowed(env, s, obj, obj), env->getd(P.FeasibilityTol) * std::min(1.0, deciding_cost(s)));
+  const double abs_gap = env->getd(P.MIPGapAbs), rel_gap = env->getd(P.MIPGap);
+  // The objective nearest 0 in [lo, hi], and the constant, one of its terms.
+  double near = lo > 0.0 ? lo : hi < 0.0 ? -hi : 0.0;
+  // Where a positive MIPGapAbs is asked (up to an objective of MIPGapAbs
+  // over MIPGap, the constant's rounding no larger), the resolution meets
+  // it: only what lies beyond counts.
+  if (abs_gap > 0.0 && kObjectiveRounding * std::fabs(s.objcon) <= abs_gap) {
+    if (!(rel_gap > 0.0)) return XRV_INFINITY;
+    const double governed = abs_gap / rel_gap;
+    if (near <= governed) {
+      if (!(std::max(std::fabs(lo), std::fabs(hi)) > governed)) return XRV_INFINITY;
+      near = governed;
+    }
+  }
+  return std::max({abs_gap, rel_gap * near, kObjectiveRounding * std::max(near, std::fabs(s.objcon))});
+}
+
+double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj, const double *x) {
+  const ParamIds &P = param_ids();
+  return std::max(gap_allowed(env, s, obj, obj, x), env->getd(P.FeasibilityTol) * std::min(1.0, deciding_cost(s)));
 }
 
 void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
@@ -173,8 +207,8 @@ void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::ve
       const ModelStore &s = *es.job.store;
       const double apart = sense * (r.objval - r.objbound);
       const double *x = r.x.size() >= s.obj.size() ? r.x.data() : nullptr;
-      allowed = point && (!search || (apart <= gap_allowed(es.job.env, s, r.objval, r.objbound, x) * (1 + 1e-9) &&
-                                      -apart <= objective_tolerance(es.job.env, s, r.objval)));
+      allowed = point && (!search || (apart <= answer_gap_allowed(es.job.env, s, r) * (1 + 1e-9) &&
+                                      -apart <= objective_tolerance(es.job.env, s, r.objval, x)));
       break;
     }
     case XRV_UNBOUNDED: allowed = !r.unbounded_unchecked; break;

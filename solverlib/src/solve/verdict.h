@@ -96,9 +96,42 @@ double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double boun
 // asked.
 double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
 
+// Whether the gap asked there (gap_asked) is a positive MIPGapAbs, MIPGap
+// of the objective and the rounding of its terms being no larger.  The
+// engine's resolution at the scale it was given meets such a gap: at the
+// default MIPGapAbs of 1e-10 an optimum of 0 is asked no gap any engine
+// resolves at the scale of its costs (SCIP's bound lies 1e-9 to 5e-9 from
+// a convex MIQP's optimum of 0 at every scale, and its search at a scale of
+// 65536 ran out of nodes), and the engine alone is right there within its
+// tolerances.  A relative gap, or a MIPGapAbs of 0, is held to the
+// engine's resolution (engine_solve.h).
+bool absolute_gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
+
+// Whether the resolution of the engine's search that gave r
+// (SolveResult::obj_resolution, in the model's units) meets the gap asked
+// of it: where that is a positive absolute gap (absolute_gap_asked) and the
+// resolution lies within FeasibilityTol of the magnitude of the
+// objective's terms at r's point (within the tolerances, a point moves the
+// objective that much; an objective whose terms are all far below 1, costs
+// of 1e-8 beside a penalty of 1 in a row, is held to its gap: HiGHS called
+// such set covers optimal at ten times their optimum, with that bound), and
+// no cost that decides lies below what the engine sees
+// (small_costs_decide: a piecewise-linear slope of -9.174e-8 beside a cost
+// of 9.17e-8 on a column without an upper bound leaves -4.3e-11 a unit,
+// which only a larger scale shows unbounded).
+bool resolution_meets_gap(const XRVenv *env, const ModelStore &s, const SolveResult &r);
+
+// How far r's objective (at its point) and bound may lie apart for an
+// OPTIMAL answer: gap_allowed, and where the engine's resolution meets the
+// gap asked (resolution_meets_gap) that resolution.
+double answer_gap_allowed(const XRVenv *env, const ModelStore &s, const SolveResult &r);
+
 // The least gap asked of an answer whose objective and bound lie in
-// [lo, hi]: MIPGapAbs, MIPGap of the objective nearest 0 there, and the
-// rounding of the constant (a term of every objective) or of that value.
+// [lo, hi] that the engine must resolve: MIPGapAbs, MIPGap of the objective
+// nearest 0 there, and the rounding of the constant (a term of every
+// objective) or of that value; the part of [lo, hi] where a positive
+// MIPGapAbs is what is asked (absolute_gap_asked) left out (infinite where
+// nothing is left).
 double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double hi);
 
 // How far two objective values of points of the model `s` may lie apart
@@ -107,6 +140,9 @@ double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double
 // the answer where that is below 1 (deciding_cost, model_scale.h): within
 // the feasibility tolerances a point moves the objective by about that
 // much.
-double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj);
+// With `x`, the rounding of the terms of x's objective is allowed too (an
+// objective of 0 from costs of 7 over whole columns came back from an LP
+// with its integers fixed at -7.1e-15).
+double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj, const double *x = nullptr);
 
 }  // namespace xrv

@@ -242,6 +242,12 @@ struct SolveResult {
   // the scaled objective included, up to its default (engine_form.h), so a
   // scale that lifts a small cost above the default raises its epsilon.
   double obj_resolution_top = 0.0;
+  // The part of both from a row that holds the objective (SCIP's epigraph
+  // row of a quadratic objective, held to its feasibility tolerance): a
+  // tolerance of a point's row, held to the gap an answer is allowed
+  // (verdict.h, gap_allowed), where the search's own is held to the gap
+  // asked.
+  double obj_row_resolution = 0.0;
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;

@@ -263,7 +263,8 @@ void on_check(SolveContext &ctx, Track &dive, int where, const HighsCallbackOutp
   // The search's bound and incumbent against the gap asked: a run that
   // cannot resolve it stops here, to be made again at a larger scale.
   if (where == XRV_CB_MIP && out && in && ctx.resolution_watch &&
-      ctx.resolution_watch->look(out->mip_dual_bound, out->mip_primal_bound, (double)out->mip_node_count))
+      ctx.resolution_watch->look(out->mip_dual_bound, out->mip_primal_bound, (double)out->mip_node_count,
+                                 (double)out->mip_total_lp_iterations))
     in->user_interrupt = true;
 }
 

@@ -11,6 +11,7 @@
 #include "params/param_table.h"
 #include "solve/model_scale.h"
 #include "solve/engine_form.h"
+#include "solve/resolution_watch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -239,6 +240,23 @@ int Run::build() {
   opt.objective_row = s.qobj.size() > 0;
   opt.objective_row_linear = whole_epigraph;
   form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
+  // A quadratic objective's epigraph row resolves the objective to SCIP's
+  // feasibility tolerance only: where the relaxation showed the gap it
+  // must resolve before the search (solve/relaxation_gap.h), the objective
+  // goes at the least scale from the form's up that does.
+  bool row_scaled = false;
+  if (s.qobj.size() > 0 && std::isnan(variant.obj_scale) && variant.row_gap > 0.0) {
+    const double fit = fitting_objective_scale(form.obj_scale, row_feastol() / form.obj_scale, variant.row_gap,
+                                               largest_objective_scale(s));
+    if (fit > form.obj_scale) {
+      ctx.log(format("The objective's row resolves it to %.1e, more than the gap an answer above its relaxation's "
+                     "optimum is allowed (%.1e): the engine solves the objective times %g\n",
+                     row_feastol() / form.obj_scale, variant.row_gap, fit));
+      opt.obj_scale = fit;
+      form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
+      row_scaled = true;
+    }
+  }
   if (form.zero_entry < kEngineZeroEntry) {
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", form.zero_entry), "numerics/epsilon");
     epsilon = form.zero_entry;
@@ -253,7 +271,7 @@ int Run::build() {
   // the scale the run asks for (the driver says why); the objective values
   // that come back are divided again (obj_to_user).
   obj_scale = form.obj_scale;
-  if (obj_scale != 1.0 && std::isnan(variant.obj_scale))
+  if (obj_scale != 1.0 && std::isnan(variant.obj_scale) && !row_scaled)
     ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "
                    "objective values below are in those units\n",
                    kSmallObjective, obj_scale));

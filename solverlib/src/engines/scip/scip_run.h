@@ -66,6 +66,8 @@ class Run final : public GlobalTarget, public CbActions {
   // status.  With `watch_stops` it ends early at a stop or at the deadline
   // (the instance then holds part of the model, and is not to be solved).
   int build();
+  // SCIP's feasibility tolerance as the run sets it (rows and integrality).
+  double row_feastol() const;
   // Sets the engine's parameters from the solve's parameters.
   int set_params();
   // Solves and copies the results into the job's SolveResult.

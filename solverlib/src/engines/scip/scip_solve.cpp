@@ -449,6 +449,8 @@ SCIP_RETCODE Run::presolve_for_set_cuts() {
   return SCIP_OKAY;
 }
 
+double Run::row_feastol() const { return std::min(asked_feastol(job.env), kScipToleranceCeiling); }
+
 int Run::solve() {
   const XRVenv *env = job.env;
   SolveResult &r = *job.result;
@@ -461,8 +463,9 @@ int Run::solve() {
   // ended a unit of those costs above its optimum at the scales up to 32,
   // and at its optimum from 64 on).  A quadratic objective held by its
   // epigraph row moves within that row's feasibility tolerance as well.
-  const double row_part = epigraph_ ? std::min(asked_feastol(env), kScipToleranceCeiling) : 0.0;
+  const double row_part = epigraph_ ? row_feastol() : 0.0;
   r.obj_resolution = epsilon + row_part;
+  r.obj_row_resolution = row_part;
   r.obj_resolution_top = std::max(epsilon, kEngineZeroEntry) + row_part;
   // Asked to stop before the engine started (building may have ended early
   // for it), or no time left to start it.
