@@ -194,6 +194,14 @@ BUILD_REVISION = 2
 # (an entry the MIP's large_matrix_value lets through) now ends the MIP
 # solve with a solve error as its root is set up, not a search over an
 # empty LP.  test_highs_patches.py solves each kind without presolve.
+#
+# A MIP search that ends optimal has its point checked by the engine once
+# more, and a semi-continuous column off its range by more than the MIP
+# feasibility tolerance turned the answer into a solve error, without the
+# point or the bound: 3015 with its optimum moved to 1e-3 and its objective
+# times 8, 1.5e-5 off, then went to SCIP (6 s, SUBOPTIMAL).  The library
+# checks every point in the model itself and polishes one that misses
+# (solve/engine_solve.h): the engine keeps its optimal status and warns.
 PATCHES = [
     (
         "highs/presolve/HPresolve.cpp",
@@ -1671,6 +1679,32 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
     return clockOff(profiling);
   }
   getDomain().clearChangedCols();
+""",
+    ),
+    (
+        "highs/lp_data/HighsSolve.cpp",
+        """    if (info.num_semi_infeasibilities > 0) {
+      highsLogUser(options.log_options, HighsLogType::kError,
+                   "%s solver claims optimality, but with num/max/sum %d/%g/%g "
+                   "semi-variable infeasibilities: consider solving with "
+                   "smaller mip_feasibility_tolerance\\n",
+                   solver_type.c_str(), int(info.num_semi_infeasibilities),
+                   info.max_semi_infeasibility, info.sum_semi_infeasibilities);
+      model_status = HighsModelStatus::kSolveError;
+      highsLogUser(options.log_options, HighsLogType::kError,
+                   "Setting model status to %s\\n",
+                   utilModelStatusToString(model_status).c_str());
+      return HighsStatus::kError;
+    }
+""",
+        """    if (info.num_semi_infeasibilities > 0) {
+      highsLogUser(options.log_options, HighsLogType::kWarning,
+                   "%s solver claims optimality, but with num/max/sum %d/%g/%g "
+                   "semi-variable infeasibilities\\n",
+                   solver_type.c_str(), int(info.num_semi_infeasibilities),
+                   info.max_semi_infeasibility, info.sum_semi_infeasibilities);
+      return HighsStatus::kOk;
+    }
 """,
     ),
 ]

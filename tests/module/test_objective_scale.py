@@ -8,6 +8,8 @@ with its costs as they were before the factor."""
 import math
 import random
 
+import numpy as np
+
 import pytest
 
 from conftest import solve_logged
@@ -614,3 +616,128 @@ def test_costs_of_1e_10_beside_a_cost_of_1_at_gaps_0(env, engine):
         assert m.ObjBound <= best + 1e-14
     else:
         assert m.ObjVal >= best - 1e-15
+
+
+# ---------------------------------------------------------------------------
+# Ordinary models take one run: a safeguard of the resolution acts only on
+# evidence that it can change the answer.
+
+def test_a_bound_before_the_root_lp_makes_no_second_run(env, tmp_path):
+    # A transport MIP with integer flows: HiGHS reports its feasibility
+    # jump's incumbent beside a dual bound of 0 before its root LP, where
+    # the gap asked of an answer near 0 is MIPGapAbs.  The watch took that
+    # for evidence and solved the model again with the objective times
+    # 16384; its optimum is 16349, where MIPGap asks a gap of 1.6.
+    import scipy.sparse as sp
+    S = 20
+    rng = np.random.default_rng(5)
+    sup, dem = rng.uniform(50, 150, S), rng.uniform(50, 150, S)
+    dem *= 0.95 * sup.sum() / dem.sum()
+    cost = rng.uniform(1, 100, S * S)
+    j = np.arange(S * S)
+    A = sp.csr_matrix((np.ones(2 * S * S), (np.r_[j // S, S + j % S], np.r_[j, j])), shape=(2 * S, S * S))
+    m = tp.Model(env=env)
+    x = m.addMVar(S * S, vtype=XRV.INTEGER)
+    m.addConstr(A[:S] @ x <= sup)
+    m.addConstr(A[S:] @ x >= dem)
+    m.setObjective(cost @ x)
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert abs(m.ObjVal - m.ObjBound) <= 1e-4 * abs(m.ObjVal)
+    X = x.X
+    assert (A[:S] @ X <= sup + 1e-6).all() and (A[S:] @ X >= dem - 1e-6).all()
+
+
+def lattice_model(m, seed):
+    """min sum w (x - p)^2 over 3 integer and 3 continuous columns in
+    [-5, 5], p a point of the lattice strictly inside three rows: the
+    optimum is 0 at p."""
+    rng = np.random.default_rng(9500 + seed)
+    p = np.r_[rng.integers(-3, 4, 3).astype(float), np.round(rng.uniform(-2, 2, 3), 3)]
+    A = rng.integers(-2, 3, (3, 6)).astype(float)
+    rhs = A @ p + np.round(rng.uniform(0, 1.5, 3), 2)
+    w = np.round(rng.uniform(0.5, 3, 6), 2)
+    x = [m.addVar(lb=-5, ub=5, vtype=XRV.INTEGER if i < 3 else XRV.CONTINUOUS) for i in range(6)]
+    for r in range(3):
+        m.addConstr(tp.quicksum(float(A[r, j]) * x[j] for j in range(6)) <= float(rhs[r]))
+    m.setObjective(tp.quicksum(float(w[j]) * (x[j] - float(p[j])) * (x[j] - float(p[j])) for j in range(6)))
+    return x, p
+
+
+@pytest.mark.parametrize("seed", [0, 1, 2, 13])
+def test_a_convex_miqp_optimum_of_0_inside_its_rows_is_optimal(env, seed, tmp_path):
+    # At the default MIPGapAbs of 1e-10 an optimum of 0 is asked a gap below
+    # SCIP's resolution at every scale: these ended SUBOPTIMAL (bounds of
+    # -1e-9 to -5e-9 beside objectives of 1e-15), after a second solve at
+    # 65536 times the objective, at 15 to 20 times SCIP's own time.
+    m = tp.Model(env=env)
+    x, p = lattice_model(m, seed)
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(0.0, abs=1e-6)
+    assert m.ObjBound <= m.ObjVal
+    assert [round(v.X) for v in x[:3]] == list(p[:3])
+
+
+@pytest.mark.parametrize("case", ["integer data", "costs of 3 digits"])
+def test_gap_0_with_an_optimum_of_0_is_optimal(env, case):
+    # MIPGap 0 and MIPGapAbs 0: the LP with the integer columns fixed bounds
+    # the objective 0 at -7.1e-15 (the rounding of its terms 8 - 7 - 1), and
+    # the answer was SUBOPTIMAL with no bound; both engines alone prove it.
+    m = tp.Model(env=env)
+    if case == "integer data":
+        x0 = m.addVar(lb=-2, ub=1)
+        x1 = m.addVar(lb=-1, ub=0, vtype=XRV.INTEGER)
+        x2 = m.addVar(lb=-1, ub=5, vtype=XRV.INTEGER)
+        m.addConstr(x0 + 4 * x1 >= -2)
+        m.addConstr(-x1 + x2 <= -0.5)
+        m.addConstr(-4 * x1 + 5 * x2 <= -3.5)
+        m.setObjective(-7 * x0 - 4 * x1 + x2 + 8)
+        at, optimum = [1, 0, -1], 0.0
+    else:
+        lb, ub = [-3.0, -4.0, 1.0, -2.0], [-2.0, 0.0, 5.0, 0.0]
+        x = [m.addVar(lb=lb[j], ub=ub[j], vtype=XRV.INTEGER if j == 2 else XRV.CONTINUOUS) for j in range(4)]
+        m.addConstr(5 * x[2] + 2 * x[3] <= 23)
+        m.addConstr(3 * x[0] + x[1] - 3 * x[2] - 2 * x[3] >= -21)
+        m.setObjective(tp.LinExpr([-0.126, -0.0345, 0.0148, 12.6], x) + 24.9332)
+        at, optimum = [-2, 0, 1, -2], -0.126 * -2 + 0.0148 + 12.6 * -2 + 24.9332
+    m.Params.MIPGap = 0
+    m.Params.MIPGapAbs = 0
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(optimum, abs=1e-12)
+    assert [v.X for v in m.getVars()] == pytest.approx(at, abs=1e-9)
+
+
+def test_a_tight_mipgap_on_a_small_miqp_is_optimal_within_it(env, tmp_path):
+    # MIPGap 1e-9 (a gap of 1.5e-9 at the optimum -1.542): SCIP's search
+    # resolves its objective to its epsilon, its epigraph row to its
+    # feasibility tolerance, a tolerance of the point's row that
+    # FeasibilityTol of the objective allows.  Held to the gap asked, the
+    # row's 1e-6 sent the model to a second solve at a scale whose node
+    # budget ended it SUBOPTIMAL, its bound 1.5e-9 from its point.
+    Q = [[1.6897, 0.8856, 0.4303], [0.8856, 0.8745, 0.7886], [0.4303, 0.7886, 1.9349]]
+    c = [1.863, 2.351, 1.537]
+    m = tp.Model(env=env)
+    x = [m.addVar(lb=-2, ub=4, vtype=XRV.INTEGER), m.addVar(lb=-2, ub=6, vtype=XRV.INTEGER), m.addVar(lb=-3, ub=5)]
+    m.addConstr(-x[2] <= -0.21)
+    m.addConstr(2 * x[0] + 3 * x[1] <= 9.22)
+    m.setObjective(tp.quicksum(Q[i][j] * x[i] * x[j] for i in range(3) for j in range(3)) + tp.LinExpr(c, x))
+    m.Params.MIPGap = 1e-9
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert m.Status == XRV.OPTIMAL
+    # The optimum by enumerating the integers: x2 at its stationary point,
+    # clipped to [0.21, 5].
+    best = math.inf
+    for a in range(-2, 5):
+        for b in range(-2, 7):
+            if 2 * a + 3 * b > 9.22:
+                continue
+            z = min(5.0, max(0.21, -(2 * Q[0][2] * a + 2 * Q[1][2] * b + c[2]) / (2 * Q[2][2])))
+            v = [a, b, z]
+            best = min(best, sum(Q[i][j] * v[i] * v[j] for i in range(3) for j in range(3)) + sum(map(lambda k: c[k] * v[k], range(3))))
+    assert m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert m.ObjBound <= m.ObjVal + 1e-9

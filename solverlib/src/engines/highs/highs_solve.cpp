@@ -389,7 +389,11 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
                                                           : "HiGHS failed in its solve: " + ctx.last_error);
     default: break;
   }
-  const bool primal_ok = sol.value_valid && info.primal_solution_status == kSolutionStatusFeasible;
+  // A MIP point off the ranges of semi-continuous columns only (the engine
+  // warns: tools/build_highs.py) is a point for the driver to judge, and
+  // polish onto those ranges where it misses them (engine_solve.h).
+  const bool semi_only = kind.mip && info.num_primal_infeasibilities == 0 && info.num_semi_infeasibilities > 0;
+  const bool primal_ok = sol.value_valid && (info.primal_solution_status == kSolutionStatusFeasible || semi_only);
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   // step: status flags
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
