@@ -3,7 +3,10 @@
 
 #include "solve/model_kind.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace xrv {
 
@@ -130,7 +133,113 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
   return 0;
 }
 
+// The objective's reach within the columns' bounds: |constant| + sum of
+// |c_j| m_j + sum of |q| m_r m_c, m_j the larger magnitude of column j's
+// finite bounds (0 where it has none: no box bounds what such a column
+// adds, and the answer's own value is looked at after the solve).  One
+// pass over the costs.  Where it reaches XRV_INFINITY, the refusal names
+// the term that reaches furthest (its text made then only).
+struct Reach {
+  double total = 0.0, largest = -1.0;
+  enum { kConstant, kLinear, kQuadratic } kind = kConstant;
+  int i = -1, j = -1;  // the largest term's column (kLinear), or pair (kQuadratic)
+  double coef = 0.0;   // its coefficient (a pair's: the sum of its terms)
+
+  void add(double term, int kind_of, int i_of, int j_of, double coef_of) {
+    total += term;
+    if (term <= largest) return;
+    largest = term;
+    kind = (decltype(kind))kind_of;
+    i = i_of, j = j_of, coef = coef_of;
+  }
+};
+
+double finite_reach(const ModelStore &s, int j) {
+  double m = 0.0;
+  if (s.lb[j] > -XRV_INFINITY) m = std::fabs(s.lb[j]);
+  if (s.ub[j] < XRV_INFINITY) m = std::max(m, std::fabs(s.ub[j]));
+  return m;
+}
+
+std::string bounded_var(const ModelStore &s, int j) {
+  auto end = [](double v) { return std::fabs(v) < XRV_INFINITY ? value_text(v) : v > 0 ? "inf" : "-inf"; };
+  return var_label(s, j) + " in [" + end(s.lb[j]) + ", " + end(s.ub[j]) + "]";
+}
+
+std::string term_text(const ModelStore &s, const Reach &r) {
+  switch (r.kind) {
+    case Reach::kConstant: return "the constant " + value_text(r.coef);
+    case Reach::kLinear: return "the coefficient " + value_text(r.coef) + " of " + bounded_var(s, r.i);
+    case Reach::kQuadratic:
+      return "the quadratic coefficient " + value_text(r.coef) + " of " +
+             (r.i == r.j ? "the square of " + bounded_var(s, r.i)
+                         : bounded_var(s, r.i) + " times " + bounded_var(s, r.j));
+  }
+  return "";
+}
+
+void add_linear_reach(const ModelStore &s, const std::vector<double> &c, double constant, Reach &r) {
+  r.add(std::fabs(constant), Reach::kConstant, -1, -1, constant);
+  const int n = std::min((int)c.size(), s.numvars());
+  for (int j = 0; j < n; ++j)
+    if (c[j] != 0.0) r.add(std::fabs(c[j]) * finite_reach(s, j), Reach::kLinear, j, -1, c[j]);
+}
+
+// The terms of one pair (x_i x_j and x_j x_i, given more than once) are
+// one coefficient, their sum: summed only where the terms as given reach
+// the infinity (terms that cancel reach nothing).
+void add_quadratic_reach(const ModelStore &s, const QuadTerms &q, Reach &r) {
+  auto reach = [&](size_t k, double v) { return std::fabs(v) * finite_reach(s, q.row[k]) * finite_reach(s, q.col[k]); };
+  double given = 0.0;
+  for (size_t k = 0; k < q.size(); ++k) given += reach(k, q.val[k]);
+  if (r.total + given < XRV_INFINITY) {
+    r.total += given;
+    return;
+  }
+  std::unordered_map<uint64_t, std::pair<size_t, double>> pairs;  // first term, sum
+  for (size_t k = 0; k < q.size(); ++k) {
+    const uint64_t key = (uint64_t)(uint32_t)std::min(q.row[k], q.col[k]) << 32 | (uint32_t)std::max(q.row[k], q.col[k]);
+    pairs.try_emplace(key, k, 0.0).first->second.second += q.val[k];
+  }
+  for (const auto &[key, first_sum] : pairs) {
+    const auto [k, v] = first_sum;
+    r.add(reach(k, v), Reach::kQuadratic, q.row[k], q.col[k], v);
+  }
+}
+
+int refuse_reach(XRVmodel *model, const ModelStore &s, const std::string &objective, const Reach &r) {
+  if (r.total < XRV_INFINITY) return 0;
+  return fail(model, XRV_ERROR_NUMERIC,
+              format("%s can reach %g within the bounds of the variables (the largest term: %s): objective "
+                     "values of %s and more are infinite",
+                     objective.c_str(), r.total, term_text(s, r).c_str(), value_text(XRV_INFINITY).c_str()));
+}
+
+int refuse_infinite_reach(XRVmodel *model, const ModelStore &s) {
+  Reach r;
+  add_linear_reach(s, s.obj, s.objcon, r);
+  add_quadratic_reach(s, s.qobj, r);
+  if (int rc = refuse_reach(model, s, "The objective", r)) return rc;
+  if (s.objn.size() > 1)
+    for (size_t i = 0; i < s.objn.size(); ++i) {
+      Reach level;
+      add_linear_reach(s, s.objn[i].coef, s.objn[i].constant, level);
+      if (int rc = refuse_reach(model, s, format("Objective %zu", i), level)) return rc;
+    }
+  return 0;
+}
+
 }  // namespace
+
+int refuse_infinite_objective_value(XRVmodel *model, SolveResult &r) {
+  if (r.solcount == 0 || std::fabs(r.objval) < XRV_INFINITY) return 0;
+  if (r.status == XRV_UNBOUNDED || r.status == XRV_INF_OR_UNBD) return 0;  // said so by the status
+  const std::string text =
+      format("The objective value of the solution found is %s: objective values of %s and more are infinite",
+             value_text(r.objval).c_str(), value_text(XRV_INFINITY).c_str());
+  r.clear();
+  return fail(model, XRV_ERROR_NUMERIC, text);
+}
 
 // step: values refused
 int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
@@ -166,7 +275,7 @@ int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
                         " of general constraint " + element_label(s.genconstrnames, g),
                     gc.constant);
   }
-  return 0;
+  return refuse_infinite_reach(model, s);
 }
 
 }  // namespace xrv
