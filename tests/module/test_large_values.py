@@ -1141,8 +1141,14 @@ def test_an_answer_whose_objective_value_is_infinite_is_refused(env, build):
 
 
 def test_costs_below_1e100_stay_numbers_where_the_objective_does(env):
-    # The same costs where the objective stays below 1e100: solved, and an
-    # unbounded direction is UNBOUNDED, not refused.
+    # The same costs where the objective stays below 1e100 (terms whose
+    # ranges cancel included): solved, and an unbounded direction is
+    # UNBOUNDED, not refused.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=1), m.addVar(ub=1)
+    m.setObjective(6e99 * x - 6e99 * y)
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.X, y.X) == (XRV.OPTIMAL, -6e99, 0.0, 1.0)
     m = tx.Model(env=env)
     x = m.addVar(lb=0, ub=1e-2)
     y = m.addVar()

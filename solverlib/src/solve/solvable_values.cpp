@@ -133,20 +133,25 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
   return 0;
 }
 
-// The objective's reach within the columns' bounds: |constant| + sum of
-// |c_j| m_j + sum of |q| m_r m_c, m_j the larger magnitude of column j's
-// finite bounds (0 where it has none: no box bounds what such a column
-// adds, and the answer's own value is looked at after the solve).  One
-// pass over the costs.  Where it reaches XRV_INFINITY, the refusal names
-// the term that reaches furthest (its text made then only).
+// The objective's reach within the columns' bounds: the least and the
+// largest value the constant and the linear terms take over the columns'
+// finite bounds (a column's term over those of its ends that are finite,
+// and 0 for a semi-continuous column; 0 for one without a finite bound: no
+// box bounds what such a column adds, and the answer's own value is looked
+// at after the solve), widened by sum |q| m_r m_c for the quadratic terms,
+// m_j the largest magnitude the column takes there.  One pass over the
+// costs.  Where either end reaches XRV_INFINITY, the refusal names the
+// term that reaches furthest (its text made then only).
 struct Reach {
-  double total = 0.0, largest = -1.0;
+  double lo = 0.0, hi = 0.0, largest = -1.0;
   enum { kConstant, kLinear, kQuadratic } kind = kConstant;
   int i = -1, j = -1;  // the largest term's column (kLinear), or pair (kQuadratic)
   double coef = 0.0;   // its coefficient (a pair's: the sum of its terms)
 
-  void add(double term, int kind_of, int i_of, int j_of, double coef_of) {
-    total += term;
+  void add(double least, double most, int kind_of, int i_of, int j_of, double coef_of) {
+    lo += least;
+    hi += most;
+    const double term = std::max(std::fabs(least), std::fabs(most));
     if (term <= largest) return;
     largest = term;
     kind = (decltype(kind))kind_of;
@@ -154,11 +159,20 @@ struct Reach {
   }
 };
 
+// The least and the largest value of column j over its finite bounds (and
+// 0 where it may be 0: semi-continuous, or without a finite bound).
+void finite_range(const ModelStore &s, int j, double *least, double *most) {
+  const bool lo = s.lb[j] > -XRV_INFINITY, up = s.ub[j] < XRV_INFINITY;
+  const bool semi = s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT;
+  *least = lo ? s.lb[j] : up ? s.ub[j] : 0.0;
+  *most = up ? s.ub[j] : lo ? s.lb[j] : 0.0;
+  if (semi) *least = std::min(*least, 0.0), *most = std::max(*most, 0.0);
+}
+
 double finite_reach(const ModelStore &s, int j) {
-  double m = 0.0;
-  if (s.lb[j] > -XRV_INFINITY) m = std::fabs(s.lb[j]);
-  if (s.ub[j] < XRV_INFINITY) m = std::max(m, std::fabs(s.ub[j]));
-  return m;
+  double least, most;
+  finite_range(s, j, &least, &most);
+  return std::max(std::fabs(least), std::fabs(most));
 }
 
 std::string bounded_var(const ModelStore &s, int j) {
@@ -179,10 +193,15 @@ std::string term_text(const ModelStore &s, const Reach &r) {
 }
 
 void add_linear_reach(const ModelStore &s, const std::vector<double> &c, double constant, Reach &r) {
-  r.add(std::fabs(constant), Reach::kConstant, -1, -1, constant);
+  r.add(constant, constant, Reach::kConstant, -1, -1, constant);
   const int n = std::min((int)c.size(), s.numvars());
-  for (int j = 0; j < n; ++j)
-    if (c[j] != 0.0) r.add(std::fabs(c[j]) * finite_reach(s, j), Reach::kLinear, j, -1, c[j]);
+  for (int j = 0; j < n; ++j) {
+    if (c[j] == 0.0) continue;
+    double least, most;
+    finite_range(s, j, &least, &most);
+    const double a = c[j] * least, b = c[j] * most;
+    r.add(std::min(a, b), std::max(a, b), Reach::kLinear, j, -1, c[j]);
+  }
 }
 
 // The terms of one pair (x_i x_j and x_j x_i, given more than once) are
@@ -192,8 +211,9 @@ void add_quadratic_reach(const ModelStore &s, const QuadTerms &q, Reach &r) {
   auto reach = [&](size_t k, double v) { return std::fabs(v) * finite_reach(s, q.row[k]) * finite_reach(s, q.col[k]); };
   double given = 0.0;
   for (size_t k = 0; k < q.size(); ++k) given += reach(k, q.val[k]);
-  if (r.total + given < XRV_INFINITY) {
-    r.total += given;
+  if (r.hi + given < XRV_INFINITY && r.lo - given > -XRV_INFINITY) {
+    r.lo -= given;
+    r.hi += given;
     return;
   }
   std::unordered_map<uint64_t, std::pair<size_t, double>> pairs;  // first term, sum
@@ -203,16 +223,17 @@ void add_quadratic_reach(const ModelStore &s, const QuadTerms &q, Reach &r) {
   }
   for (const auto &[key, first_sum] : pairs) {
     const auto [k, v] = first_sum;
-    r.add(reach(k, v), Reach::kQuadratic, q.row[k], q.col[k], v);
+    r.add(-reach(k, v), reach(k, v), Reach::kQuadratic, q.row[k], q.col[k], v);
   }
 }
 
 int refuse_reach(XRVmodel *model, const ModelStore &s, const std::string &objective, const Reach &r) {
-  if (r.total < XRV_INFINITY) return 0;
+  if (r.hi < XRV_INFINITY && r.lo > -XRV_INFINITY) return 0;
   return fail(model, XRV_ERROR_NUMERIC,
               format("%s can reach %g within the bounds of the variables (the largest term: %s): objective "
-                     "values of %s and more are infinite",
-                     objective.c_str(), r.total, term_text(s, r).c_str(), value_text(XRV_INFINITY).c_str()));
+                     "values of magnitude %s and more are infinite",
+                     objective.c_str(), r.hi >= XRV_INFINITY ? r.hi : r.lo, term_text(s, r).c_str(),
+                     value_text(XRV_INFINITY).c_str()));
 }
 
 int refuse_infinite_reach(XRVmodel *model, const ModelStore &s) {
