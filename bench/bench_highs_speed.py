@@ -145,7 +145,9 @@ def run_tavrixpy(model, side):
         t0 = time.perf_counter()
         m.optimize(reader) if side == "tavrixpy-cb" else m.optimize()
         call = time.perf_counter() - t0
-    r = {"call_s": call, "status": m.Status, "objval": m.ObjVal, "iters": m.IterCount, "nodes": m.NodeCount}
+    # An LP has no node count: the attribute is read for MIPs only.
+    r = {"call_s": call, "status": m.Status, "objval": m.ObjVal, "iters": m.IterCount,
+         "nodes": m.NodeCount if m.IsMIP else None}
     if side == "tavrixpy-cb":
         r["cb_calls"] = calls[0]
     m.dispose()

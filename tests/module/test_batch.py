@@ -635,15 +635,17 @@ def test_half_written_request_is_never_taken(redis_server, tmp_path):
         q.close()
 
 
-def test_forged_redis_records_are_refused(redis_server, tmp_path):
+def test_forged_redis_records_read_as_failed(redis_server, tmp_path):
     """A record whose status, epoch or error code is not one the queue
     writes (a status "02", which the queue's scripts did not take for
     SUBMITTED, an epoch past 18 digits or no number), or that has no status,
-    is refused as damaged when opened, updated, aborted or retried, and is
-    left as it was (abort and retry raised the server's own error, or
-    changed the record half-way); a claimed record with a forged status or
-    epoch fails instead of waiting or running for ever, and a retry solves
-    it."""
+    reads as FAILED with a text that says so when opened or updated (it was
+    refused, so it could be neither discarded nor retried); abort refuses it
+    as finished and leaves it as it was (abort and retry once raised the
+    server's own error, or changed the record half-way), discard removes
+    it, and retry queues it again at an epoch the queue writes; a claimed
+    record with a forged status or epoch fails instead of waiting or
+    running for ever, and a retry solves it."""
     q = Queue("redis", tmp_path, redis_server)
     try:
         c = Resp(redis_server.port, q.db)
@@ -654,29 +656,46 @@ def test_forged_redis_records_are_refused(redis_server, tmp_path):
                   dict(status=None)]
         for i, fields in enumerate(forged):
             bid = f"{i:02x}" * 16
+            key = f"tavrix:batch:req:{bid}"
             record = {"status": "5", "epoch": "1", "errcode": "0", "errmsg": "", **fields}
-            c.call("HSET", f"tavrix:batch:req:{bid}", *[x for kv in record.items() if kv[1] is not None for x in kv])
+            c.call("HSET", key, *[x for kv in record.items() if kv[1] is not None for x in kv])
+            b = tavrixpy.Batch(bid, env)
+            assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (
+                XRV.BATCH_FAILED, XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), fields
+            before = c.call("HGETALL", key)
+            with pytest.raises(TavrixError) as e:
+                b.abort()
+            assert (e.value.errno, e.value.message) == (
+                XRV.ERROR_INVALID_ARGUMENT, f"Batch request {bid} has already finished (FAILED); it cannot be aborted")
+            assert c.call("HGETALL", key) == before
+            b.discard()
             with pytest.raises(TavrixError) as e:
                 tavrixpy.Batch(bid, env)
-            assert (e.value.errno, e.value.message) == (
-                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), fields
+            assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE and "was discarded" in e.value.message
         # Opened while sound, forged afterwards.
-        bid = "ab" * 16
-        key = f"tavrix:batch:req:{bid}"
-        for field, value in [("status", "99"), ("epoch", "x"), ("epoch", str(2**63 - 1)), ("epoch", str(2**63 - 2)),
-                             ("status", None)]:
+        for k, (field, value) in enumerate([("status", "99"), ("epoch", "x"), ("epoch", str(2**63 - 1)),
+                                            ("epoch", str(2**63 - 2)), ("status", None), ("errcode", "2147483648")]):
+            bid = f"a{k}" * 16
+            key = f"tavrix:batch:req:{bid}"
             c.call("HSET", key, "status", "3", "epoch", "1", "errcode", "0", "errmsg", "")
             b = tavrixpy.Batch(bid, env)
             assert b.BatchStatus == XRV.BATCH_ABORTED
             c.call("HSET", key, field, value) if value is not None else c.call("HDEL", key, field)
             before = c.call("HGETALL", key)
-            for call in (b.update, b.abort, b.retry, b.getJSONSolution):
-                with pytest.raises(TavrixError) as e:
+            for call in (b.abort, b.getJSONSolution):
+                with pytest.raises(TavrixError):
                     call()
-                assert (e.value.errno, e.value.message) == (
-                    XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), (field, value, call)
-            assert b.BatchStatus == XRV.BATCH_ABORTED
-            assert c.call("HGETALL", key) == before and c.call("LLEN", "tavrix:batch:pending") == 0
+                assert c.call("HGETALL", key) == before, (field, value, call)
+            b.update()
+            assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (
+                XRV.BATCH_FAILED, XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged record"), (field, value)
+            b.retry()
+            assert b.BatchStatus == XRV.BATCH_SUBMITTED, (field, value)
+            epoch = c.call("HGET", key, "epoch")
+            assert epoch.isdigit() and len(epoch) <= 18, epoch
+            assert c.call("LRANGE", "tavrix:batch:pending", 0, -1) == [bid.encode()]
+            b.discard()
+            assert c.call("LLEN", "tavrix:batch:pending") == 0
         good = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
         model = c.call("HGET", f"tavrix:batch:req:{good.BatchID}", "model")
         claimed = {"cd" * 16: dict(epoch="x"), "ce" * 16: dict(epoch="0"), "cf" * 16: dict(attempts="1.5"),
@@ -687,7 +706,7 @@ def test_forged_redis_records_are_refused(redis_server, tmp_path):
             c.call("LPUSH", "tavrix:batch:pending", bid)
         q.worker()
         for bid, fields in claimed.items():
-            # Read as damaged while it waits (an epoch the queue never
+            # Read as FAILED while it waits (an epoch the queue never
             # writes), then failed by the worker that claims it, at an epoch
             # it can be retried from.
             wait_for(lambda: f"failed {bid}" in q.log(), what=f"the worker to fail {fields}")
@@ -1388,7 +1407,7 @@ def test_a_damaged_status_or_count_of_attempts_never_waits_for_ever(queue):
     again, and it is solved, never left waiting.  A count of attempts past
     any the queue writes (the largest 32-bit number, one too long for 64
     bits) fails its request as abandoned at its next take, without
-    overflowing; one that is no count is refused as damage."""
+    overflowing; one that is no count fails it as damage."""
     env = queue.env()
     w = queue.worker()
     done = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
@@ -1406,23 +1425,57 @@ def test_a_damaged_status_or_count_of_attempts_never_waits_for_ever(queue):
             b = tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env)
             queue.set_field(b.BatchID, "attempts", count)
             ids[count] = b.BatchID
+    damage = "damaged state file" if queue.kind == "directory" else "damaged record"
     for count, status in counts.items():
         bid = ids[count]
-        if queue.kind == "directory" and count == "-1":
-            # A state file the queue never writes is refused, as before.
-            with pytest.raises(TavrixError) as e:
-                wait_for(lambda: tavrixpy.Batch(bid, env) and False, timeout=2)
-            assert (e.value.errno, e.value.message) == (
-                XRV.ERROR_ZRWORKER, f"Batch request {bid} has a damaged state file")
-            continue
         b = tavrixpy.Batch(bid, env)
         assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_FAILED, count
         assert (b.BatchErrorCode, b.BatchErrorMessage) == (XRV.ERROR_ZRWORKER, (
-            f"Batch request {bid} has a damaged record" if count == "-1" else
+            f"Batch request {bid} has a {damage}" if count == "-1" else
             "Batch request abandoned: the workers that took it stopped 3 times before it was solved")), count
         assert f"took {bid}" not in w.text()
         b.retry()                                           # a retry starts the count again
         assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED, count
+
+
+@pytest.mark.parametrize("status", ["99", "x", ""])
+def test_a_damaged_status_reads_as_failed_and_can_be_discarded_or_retried(queue, status):
+    """A request whose stored status is one the queue never writes could
+    not be opened, so it could be neither discarded, retried nor aborted
+    (docs/batch.md: discard works from any state), and a directory queue's
+    worker dropped it from the queue, leaving it so.  It reads as FAILED
+    with a text that says so; abort refuses it as finished, retry solves it,
+    discard removes it; a worker that meets it waiting fails it with that
+    text."""
+    env = queue.env()
+    w = queue.worker()
+    damage = "damaged state file" if queue.kind == "directory" else "damaged record"
+    with paused(queue, w):
+        bids = [tavrixpy.Batch(knapsack(env, 5).optimizeBatch(), env).BatchID for _ in range(3)]
+        for bid in bids:
+            queue.set_field(bid, "status", status)
+        retried, discarded, waiting = (tavrixpy.Batch(bid, env) for bid in bids)
+        for b in (retried, discarded):
+            assert (b.BatchStatus, b.BatchErrorCode, b.BatchErrorMessage) == (
+                XRV.BATCH_FAILED, XRV.ERROR_ZRWORKER, f"Batch request {b.BatchID} has a {damage}")
+            with pytest.raises(TavrixError) as e:
+                b.abort()
+            assert e.value.message == f"Batch request {b.BatchID} has already finished (FAILED); it cannot be aborted"
+        retried.retry()
+        assert retried.BatchStatus == XRV.BATCH_SUBMITTED
+        discarded.discard()
+        with pytest.raises(TavrixError) as e:
+            tavrixpy.Batch(discarded.BatchID, env)
+        assert e.value.errno == XRV.ERROR_DATA_NOT_AVAILABLE and "was discarded" in e.value.message
+    assert_optimal_knapsack(retried)
+    wait_for(lambda: f"failed {waiting.BatchID}" in w.text(), what="the worker to fail the damaged request")
+    waiting.update()
+    assert (waiting.BatchStatus, waiting.BatchErrorCode, waiting.BatchErrorMessage) == (
+        XRV.BATCH_FAILED, XRV.ERROR_ZRWORKER, f"Batch request {waiting.BatchID} has a {damage}")
+    assert f"took {waiting.BatchID}" not in w.text()
+    waiting.retry()
+    assert_optimal_knapsack(waiting)
+    assert discarded.BatchID not in w.text()
 
 
 def knapsack_text(queue, cap=5):

@@ -289,6 +289,47 @@ def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
     assert "does not take as it would in the model: solving again with it in the model" in log.read_text()
 
 
+@pytest.mark.parametrize("stop_at_gap", [False, True], ids=["adds", "stops"])
+def test_a_run_made_again_shows_the_callback_no_bound_of_the_run_it_voids(env, tmp_path, stop_at_gap):
+    # min 2.35 x0 + 4.72 x1 + 1.82 x2 + 2.65 x3 + 2.86e-10 y, x integer in
+    # [0, 5], y in [0, 1e9], 2 x0 + x1 + x2 + x3 <= 8, and two lazy rows
+    # whose entries on y lie below the epsilon of the run they are added
+    # in: optimum 4.7 at x0 = 2, y = 0 (by hand).  That run solves another
+    # model from there and is made again; it showed the callback its bound
+    # of 4.986, and a callback that stops once its gap closes stopped there
+    # (INTERRUPTED at 4.986).  Every bound the callback sees is the model's.
+    c, A, e, b = [2.35, 4.72, 1.82, 2.65], [[2, 1, 1, 3], [2, 1, 0, 2]], [1.27e-10, 8.31e-10], [3, 4]
+    m = tx.Model(env=env)
+    x = [m.addVar(ub=5, vtype=XRV.INTEGER) for _ in range(4)]
+    y = m.addVar(ub=1e9)
+    m.addConstr(2 * x[0] + x[1] + x[2] + x[3] <= 8)
+    m.setObjective(tx.quicksum(c[j] * x[j] for j in range(4)) + 2.86e-10 * y)
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    bounds = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            bounds.append(model.cbGet(C.MIPSOL_OBJBND))
+            v = model.cbGetSolution(x + [y])
+            for i in range(2):
+                if sum(A[i][j] * v[j] for j in range(4)) + e[i] * v[4] < b[i] - 1e-9:
+                    model.cbLazy(tx.quicksum(A[i][j] * x[j] for j in range(4)) + e[i] * y >= b[i])
+        elif where == C.MIP:
+            best, bound = model.cbGet(C.MIP_OBJBST), model.cbGet(C.MIP_OBJBND)
+            bounds.append(bound)
+            if stop_at_gap and best - bound <= 1e-9:
+                model.terminate()
+
+    m.optimize(cb)
+    assert "solving again with it in the model" in log.read_text()
+    assert bounds and max(bounds) <= 4.7 + 1e-9, bounds
+    assert m.Status == XRV.OPTIMAL or (stop_at_gap and m.Status == XRV.INTERRUPTED)
+    assert m.ObjVal == pytest.approx(4.7, abs=1e-9)
+    assert [v.X for v in x] == pytest.approx([2, 0, 0, 0], abs=1e-6) and y.X == pytest.approx(0, abs=1e-3)
+
+
 @pytest.mark.parametrize("presolve", [-1, 0])
 def test_a_lazy_row_whose_small_entry_decides_the_optimum(env, presolve):
     # max 3 x4 - x1 with x4 - 3 x3 <= -4 (x4 = 4 at best), and the lazy row

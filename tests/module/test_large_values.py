@@ -1001,22 +1001,160 @@ BELOW_ENTRIES = [(n, e) for n, e in COST_ENTRIES if not any(w in n for w in ("Ob
 
 @pytest.mark.parametrize("name, entry", BELOW_ENTRIES, ids=[n for n, _ in BELOW_ENTRIES])
 def test_objective_coefficients_just_below_1e100_are_numbers(env, tmp_path, name, entry):
-    # The largest cost below the infinity is a number: taken, and solved to
-    # the optimum, which keeps its column at 0 (where it is x, x + y >= 3 is
-    # met by y = 3: objective 6), or refused by the solve with a text where
-    # an engine cannot take it (SCIP takes costs below 1e98, HiGHS's simplex
-    # failed beside costs of 1 and HiGHS takes quadratic ones below 5e99).
+    # The largest cost below the infinity is a number: taken where it
+    # enters.  On a column added without an upper bound it is solved to the
+    # optimum, which keeps that column at 0 (objective 3), or refused by the
+    # solve with a text where an engine cannot take it (SCIP takes costs
+    # below 1e98; HiGHS's simplex failed beside costs of 1).  On x in
+    # [0, 10] (its own cost, a square, a PWL slope aside) the objective can
+    # reach 1e101 within the bounds: refused by the solve, naming the value.
     v = 9.999999999999998e99
     m, x, y = cost_model(env)
     got = entry(m, x, y, v, tmp_path)
     model = got if isinstance(got, tx.Model) else m
     model.Params.OutputFlag = 0
-    try:
-        model.optimize()
-    except tx.TavrixError as e:
-        assert "9.999999999999998e+99" in str(e) or "refused the model data" in str(e), str(e)
-        return
     added = name.startswith("add")
-    assert (model.Status, model.ObjVal) == (XRV.OPTIMAL, pytest.approx(3.0 if added else 6.0, abs=1e-6))
-    point = ([3.0, 0.0] if added else [0.0, 3.0]) + [0.0] * (model.NumVars - 2)
-    assert [v.X for v in model.getVars()] == pytest.approx(point, abs=1e-6)
+    if added or "PWL" in name:
+        try:
+            model.optimize()
+        except tx.TavrixError as e:
+            assert added and "9.999999999999998e+99" in str(e) and "SCIP" in str(e), str(e)
+            return
+        assert (model.Status, model.ObjVal) == (XRV.OPTIMAL, pytest.approx(3.0 if added else 6.0, abs=1e-6))
+        point = ([3.0, 0.0] if added else [0.0, 3.0]) + [0.0] * (model.NumVars - 2)
+        assert [v.X for v in model.getVars()] == pytest.approx(point, abs=1e-6)
+        return
+    with pytest.raises(tx.TavrixError) as info:
+        model.optimize()
+    text = str(info.value)
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert "can reach" in text and "9.999999999999998e+99" in text and "[0, 10]" in text, text
+
+
+@pytest.mark.parametrize("q", [5e14, 1e15, 1e20, -1e20])
+@pytest.mark.parametrize("cross", [False, True])
+def test_quadratic_costs_beyond_what_highs_takes_are_solved(env, q, cross):
+    # HiGHS takes Hessian entries below 1e15 only (a square's entry is
+    # twice its coefficient): it refused these with "The engine refused the
+    # model data", naming nothing.  SCIP solves them.  min q (x^2 [+ xy +
+    # y^2]) + z over x, y in [1, 2], z in [-1, 3] (max for q < 0): x = y = 1.
+    m = tx.Model(env=env)
+    x, y, z = m.addVar(lb=1, ub=2), m.addVar(lb=1, ub=2), m.addVar(lb=-1, ub=3)
+    quad = x * x + x * y + y * y if cross else x * x
+    m.setObjective(q * quad + z, XRV.MINIMIZE if q > 0 else XRV.MAXIMIZE)
+    m.optimize()
+    best = (3 * q if cross else q) + (-1 if q > 0 else 3)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-9)
+    assert [v.X for v in (x, y, z)] == pytest.approx([1, 1, -1 if q > 0 else 3], abs=1e-6)
+
+
+def test_quadratic_costs_scip_takes_for_infinite_are_refused_naming_them(env):
+    # SCIP takes coefficients from 1e98 on for infinite: its row was refused
+    # with "SCIP failed in SCIPcreateConsBasicQuadraticNonlinear".  Within
+    # x in [0.1, 0.2] the objective stays below 1e100.
+    for q, text in ((5e99, "the square of variable 0 ('x')"), (1e98, "variables 0 ('x') and 1 ('y')")):
+        m = tx.Model(env=env)
+        x, y = m.addVar(lb=0.1, ub=0.2, name="x"), m.addVar(lb=0.1, ub=0.2, name="y")
+        m.setObjective(q * (x * x if "square" in text else x * y))
+        with pytest.raises(tx.TavrixError) as info:
+            m.optimize()
+        assert value_named(q, str(info.value)) and text in str(info.value), str(info.value)
+        m.dispose()
+
+
+def value_named(v, text):
+    return re.sub(r"e\+0*", "e+", "%r" % v) in text or ("%g" % v) in text
+
+
+def reach_linear(m):
+    x = m.addVar(lb=2, ub=3, name="x")
+    m.setObjective(9e99 * x)
+    return "The objective can reach 2.7e+100", "the coefficient 9e+99 of variable 0 ('x') in [2, 3]"
+
+
+def reach_constant(m):
+    x = m.addVar(lb=-5, ub=-1, name="x")
+    y = m.addVar(lb=-XRV.INFINITY, name="y")  # no finite bound above: reaches no box
+    m.setObjective(-2e99 * x + 5e99 + 7 * y, XRV.MAXIMIZE)
+    return "The objective can reach 1.5e+100", "the coefficient -2e+99 of variable 0 ('x') in [-5, -1]"
+
+
+def reach_square(m):
+    x = m.addVar(lb=1, ub=2, name="x")
+    m.setObjective(2e99 * x * x + 2e99 * x * x)
+    return "The objective can reach 1.6e+100", "the quadratic coefficient 4e+99 of the square of variable 0 ('x') in [1, 2]"
+
+
+def reach_level(m):
+    x = m.addVar(lb=-3, ub=3, name="x")
+    m.setObjectiveN(x + 0, 0, priority=1)
+    m.setObjectiveN(5e99 * x, 1)
+    return "Objective 1 can reach 1.5e+100", "the coefficient 5e+99 of variable 0 ('x') in [-3, 3]"
+
+
+@pytest.mark.parametrize("build", [reach_linear, reach_constant, reach_square, reach_level],
+                         ids=lambda f: f.__name__)
+def test_objectives_that_can_reach_1e100_within_the_bounds_are_refused(env, build):
+    # Costs below 1e100 over bounded columns gave OPTIMAL with ObjVal inf
+    # (min 9e99 x over [2, 3]): objective values of 1e100 and more are
+    # infinite, refused before the solve with the term that reaches
+    # furthest.
+    m = tx.Model(env=env)
+    reach, term = build(m)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value).startswith(reach) and term in str(info.value), str(info.value)
+    assert (m.Status, m.SolCount) == (XRV.LOADED, 0)
+
+
+def infinite_at_answer_row(m):
+    x = m.addVar(name="x")
+    m.addConstr(x >= 2)
+    m.setObjective(9e99 * x)
+    return "1.8e+100"
+
+
+def infinite_at_answer_feasrelax(m):
+    x = m.addVar(ub=1, name="x")
+    m.addConstr(x >= 3, name="c")
+    m.update()
+    m.feasRelax(0, False, None, None, None, m.getConstrs(), [9.999999999999998e99])
+    return "1.9999999999999996e+100"
+
+
+@pytest.mark.parametrize("build", [infinite_at_answer_row, infinite_at_answer_feasrelax],
+                         ids=lambda f: f.__name__)
+def test_an_answer_whose_objective_value_is_infinite_is_refused(env, build):
+    # The costs are on columns without a finite upper bound, which no box
+    # bounds: the answer's objective value is 1e100 or more, which the solve
+    # refuses rather than call OPTIMAL with ObjVal inf.
+    m = tx.Model(env=env)
+    value = build(m)
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert info.value.errno == XRV.ERROR_NUMERIC
+    assert str(info.value) == ("The objective value of the solution found is %s: objective values of 1e+100 "
+                               "and more are infinite" % value)
+    assert (m.Status, m.SolCount) == (XRV.LOADED, 0)
+
+
+def test_costs_below_1e100_stay_numbers_where_the_objective_does(env):
+    # The same costs where the objective stays below 1e100 (terms whose
+    # ranges cancel included): solved, and an unbounded direction is
+    # UNBOUNDED, not refused.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=1), m.addVar(ub=1)
+    m.setObjective(6e99 * x - 6e99 * y)
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.X, y.X) == (XRV.OPTIMAL, -6e99, 0.0, 1.0)
+    m = tx.Model(env=env)
+    x = m.addVar(lb=0, ub=1e-2)
+    y = m.addVar()
+    m.setObjective(-9e99 * x + 9e99 * y + 9e99)
+    m.optimize()
+    assert (m.Status, m.ObjVal, x.X, y.X) == (XRV.OPTIMAL, pytest.approx(9e99 - 9e97, rel=1e-12), 1e-2, 0.0)
+    m.setObjective(-9e99 * y)
+    m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)

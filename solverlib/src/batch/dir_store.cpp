@@ -289,16 +289,20 @@ bool parse_state(const std::string &text, State *st) {
       // An error code as the queue writes it: a number of an int, a sign
       // allowed.
       const bool minus = !val.empty() && val[0] == '-';
-      sound = sound && parse_count(val.substr(minus ? 1 : 0), &v) && v <= INT32_MAX;
-      st->errcode = (int)(minus ? -v : v);
+      const bool ok = parse_count(val.substr(minus ? 1 : 0), &v) && v <= INT32_MAX;
+      sound = sound && ok;
+      if (ok) st->errcode = (int)(minus ? -v : v);
     } else if (key == "worker") {
       st->worker = val;
     } else if (key == "errmsg") {
       st->errmsg = unescape(val);
     } else if (key == "records") {
       // The bound format, or a later version's (read for its status only).
-      sound = sound && parse_count(val, &v) && v >= kBoundRecords && v <= INT32_MAX;
-      st->records = (int)v;
+      // Damaged, it is taken for the bound format, whose checks are the
+      // strictest (a damaged state is mended from what it holds: mended).
+      const bool ok = parse_count(val, &v) && v >= kBoundRecords && v <= INT32_MAX;
+      sound = sound && ok;
+      st->records = ok ? (int)v : kBoundRecords;
     } else if (key == "modelsize") {
       if (parse_count(val, &v)) st->modelsize = v;
     } else if (key == "solutionsize") {
@@ -364,7 +368,18 @@ class DirStore : public QueueStore {
 
   int state(const std::string &id, RequestState *out, std::string *err) override {
     State st;
-    if (int rc = read_state(id, &st, err)) return rc;
+    bool damaged = false;
+    if (int rc = read_state(id, &st, err, nullptr, &damaged)) {
+      if (!damaged) return rc;
+      // A state the queue never writes reads as a failure that says so: it
+      // can be opened, discarded and retried (a worker that meets its entry
+      // in the queue fails it with the same text).
+      out->status = XRV_BATCH_FAILED;
+      out->errcode = rc;
+      out->errmsg = *err;
+      err->clear();
+      return 0;
+    }
     if (st.status == XRV_BATCH_SUBMITTED && !queued_or_running(id, st)) {
       // Looked at again under the lock (a worker may have taken or finished
       // it meanwhile): a SUBMITTED request in neither place (its stored
@@ -394,7 +409,11 @@ class DirStore : public QueueStore {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     State st;
-    if (int rc = read_state(id, &st, err)) return rc;
+    bool damaged = false;
+    if (int rc = read_state(id, &st, err, nullptr, &damaged)) {
+      if (!damaged) return rc;
+      st.status = XRV_BATCH_FAILED;  // as it reads (state)
+    }
     if (st.status == XRV_BATCH_ABORTED) return 0;
     if (st.status != XRV_BATCH_CREATED && st.status != XRV_BATCH_SUBMITTED) {
       *err = format("Batch request %s has already finished (%s); it cannot be aborted", id.c_str(),
@@ -413,7 +432,14 @@ class DirStore : public QueueStore {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     State st;
-    if (int rc = read_state(id, &st, err)) return rc;
+    bool damaged = false;
+    if (int rc = read_state(id, &st, err, nullptr, &damaged)) {
+      if (!damaged) return rc;
+      // It reads as failed (state), and is retried as such; an entry it
+      // may still have in the queue goes (it gets a new one).
+      st = mended(id, st, *err);
+      remove_queue_entry(id);
+    }
     if (st.status != XRV_BATCH_ABORTED && st.status != XRV_BATCH_FAILED) {
       *err = format("Batch request %s is %s; only a failed or aborted request can be retried", id.c_str(),
                     batch_status_name(st.status));
@@ -432,7 +458,8 @@ class DirStore : public QueueStore {
     Fd lock;
     if (int rc = lock_path(root_ + "/lock", &lock, err)) return rc;
     State st;
-    if (int rc = read_state(id, &st, err)) {
+    bool damaged = false;
+    if (int rc = read_state(id, &st, err, nullptr, &damaged); rc && !damaged) {
       // Discarded before: whatever was put back goes again.
       if (valid_batch_id(id) && exists(root_ + "/gone/" + id)) {
         remove_queue_entry(id);
@@ -542,13 +569,22 @@ class DirStore : public QueueStore {
           State st;
           std::string e2;
           int read_errno = 0;
-          if (read_state(id, &st, &e2, &read_errno)) {
+          bool damaged = false;
+          if (int rc = read_state(id, &st, &e2, &read_errno, &damaged)) {
             if (transient(read_errno)) {
               *err = e2;
               return XRV_ERROR_ZRWORKER;
             }
             ::unlink(entry.c_str());
-            note(format("dropped %s from the queue: %s", shown_name(qname).c_str(), e2.c_str()));
+            if (damaged) {
+              // A waiting request with a damaged state fails with the text
+              // it reads with, and can be retried or discarded.
+              st = mended(id, st, e2);
+              if (int wrc = write_state(id, st, err)) return wrc;
+              note(format("failed %s: error %d: %s", id.c_str(), rc, e2.c_str()));
+            } else {
+              note(format("dropped %s from the queue: %s", shown_name(qname).c_str(), e2.c_str()));
+            }
             continue;
           }
           if (st.status != XRV_BATCH_SUBMITTED) {
@@ -875,8 +911,11 @@ class DirStore : public QueueStore {
     return 0;
   }
 
-  // *read_errno (when given) tells why the file could not be read.
-  int read_state(const std::string &id, State *st, std::string *err, int *read_errno = nullptr) {
+  // *read_errno (when given) tells why the file could not be read;
+  // *damaged (when given) that it was read, and is no state the queue
+  // writes (*st then holds what could be read of it).
+  int read_state(const std::string &id, State *st, std::string *err, int *read_errno = nullptr,
+                 bool *damaged = nullptr) {
     if (!valid_batch_id(id)) {
       *err = format("No batch request with ID %s", id.c_str());
       return XRV_ERROR_DATA_NOT_AVAILABLE;
@@ -902,10 +941,29 @@ class DirStore : public QueueStore {
       return XRV_ERROR_DATA_NOT_AVAILABLE;
     }
     if (!parse_state(text, st)) {
+      if (damaged) *damaged = true;
       *err = format("Batch request %s has a damaged state file", id.c_str());
       return XRV_ERROR_ZRWORKER;
     }
     return 0;
+  }
+
+  // A damaged state `st` (what could be read of it) made one the queue
+  // writes: FAILED with `text`, at an epoch past the one it held (a run
+  // that took it finishes nothing), without a worker; a request of the
+  // bound format whose model size was lost takes its model file's size.
+  State mended(const std::string &id, State st, const std::string &text) {
+    st.status = XRV_BATCH_FAILED;
+    st.epoch += 1;
+    st.errcode = XRV_ERROR_ZRWORKER;
+    st.errmsg = text;
+    st.worker.clear();
+    st.entry.clear();
+    if (st.records == kBoundRecords && st.modelsize < 0) {
+      struct stat sb;
+      st.modelsize = ::stat((root_ + "/requests/" + id + "/model").c_str(), &sb) == 0 ? (int64_t)sb.st_size : 0;
+    }
+    return st;
   }
 
   int write_state(const std::string &id, const State &st, std::string *err) {

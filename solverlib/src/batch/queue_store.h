@@ -118,7 +118,11 @@ class QueueStore {
   virtual int submit(const std::string &id, const std::string &model, std::string *err) = 0;
   // The request's state.  A SUBMITTED request that is neither queued nor
   // running (its stored status was changed) is queued again here, so that it
-  // never waits for ever.
+  // never waits for ever.  One whose stored state the queue never writes
+  // (damaged) reads as FAILED with XRV_ERROR_ZRWORKER and a text that says
+  // so: abort refuses it as finished, retry queues it again at an epoch no
+  // run holds, discard removes it, and a worker that meets it in the queue
+  // fails it with that text.
   virtual int state(const std::string &id, RequestState *st, std::string *err) = 0;
   virtual int abort(const std::string &id, std::string *err) = 0;
   virtual int retry(const std::string &id, std::string *err) = 0;

@@ -62,13 +62,18 @@ using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 // a shared server and checked before they are believed: XRV_SOUND_FIELDS
 // opens every script that changes an epoch or believes a status, so a
 // record the queue never wrote (a status "02", an epoch "x" or past 18
-// digits, a record without a status) is answered as damaged, never changed
-// half-way or passed over as another status.
+// digits, an error code that is no int, a record without a status) is
+// answered as damaged, never changed half-way or passed over as another
+// status.  A damaged record reads as FAILED (RedisStore::state): a retry
+// queues it again at an epoch the queue writes, a discard removes it.
 #define XRV_SOUND_FIELDS                                                                 \
   "local function status_ok(s) return s == '1' or s == '2' or s == '3' or s == '4' or " \
   "s == '5' end\n"                                                                     \
   "local function epoch_ok(e) return type(e) == 'string' and #e <= 18 and "             \
-  "string.match(e, '^%d+$') ~= nil end\n"
+  "string.match(e, '^%d+$') ~= nil end\n"                                              \
+  "local function errcode_ok(c) return not c or (#c <= 19 and "                         \
+  "string.match(c, '^-?%d+$') ~= nil and tonumber(c) >= -2147483648 and "               \
+  "tonumber(c) <= 2147483647) end\n"
 // KEYS req, pending; ARGV id, now
 const char *kFlip = R"(
 if redis.call('HGET', KEYS[1], 'status') ~= '1' then return 0 end
@@ -81,7 +86,8 @@ const char *kAbort = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
 local st = redis.call('HGET', KEYS[1], 'status')
 if not st then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
-if not status_ok(st) or not epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) then return -3 end
+if not status_ok(st) or not epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) or
+   not errcode_ok(redis.call('HGET', KEYS[1], 'errcode')) then return -3 end
 if st == '1' or st == '2' then
   redis.call('HSET', KEYS[1], 'status', '3', 'errcode', '0', 'errmsg', '')
   redis.call('HINCRBY', KEYS[1], 'epoch', 1)
@@ -90,20 +96,21 @@ if st == '1' or st == '2' then
 end
 return tonumber(st))";
 // KEYS req, pending, gone; ARGV id.  Returns 2 when re-queued, else the
-// status that forbids it, -1 unknown, -2 discarded, -3 damaged.
+// status that forbids it, -1 unknown, -2 discarded.  A damaged record reads
+// as FAILED (RedisStore::state), and is queued again like one, at an epoch
+// sound again (no run finishes it: a run's worker is forgotten).
 const char *kRetry = XRV_SOUND_FIELDS R"(
 if redis.call('EXISTS', KEYS[3]) == 1 then return -2 end
+if redis.call('EXISTS', KEYS[1]) == 0 then return -1 end
 local st = redis.call('HGET', KEYS[1], 'status')
-if not st then return -1 - 2 * redis.call('EXISTS', KEYS[1]) end
-if not status_ok(st) or not epoch_ok(redis.call('HGET', KEYS[1], 'epoch')) then return -3 end
-if st == '3' or st == '4' then
-  redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '', 'attempts', '0')
-  redis.call('HINCRBY', KEYS[1], 'epoch', 1)
-  redis.call('HDEL', KEYS[1], 'worker', 'solution', 'solsize')
-  redis.call('LPUSH', KEYS[2], ARGV[1])
-  return 2
-end
-return -10 - tonumber(st))";
+local e = redis.call('HGET', KEYS[1], 'epoch')
+local sound = status_ok(st) and epoch_ok(e) and errcode_ok(redis.call('HGET', KEYS[1], 'errcode'))
+if sound and st ~= '3' and st ~= '4' then return -10 - tonumber(st) end
+redis.call('HSET', KEYS[1], 'status', '2', 'errcode', '0', 'errmsg', '', 'attempts', '0')
+if epoch_ok(e) then redis.call('HINCRBY', KEYS[1], 'epoch', 1) else redis.call('HSET', KEYS[1], 'epoch', '1') end
+redis.call('HDEL', KEYS[1], 'worker', 'solution', 'solsize')
+redis.call('LPUSH', KEYS[2], ARGV[1])
+return 2)";
 // KEYS req, pending, gone; ARGV id, ttl.  1 discarded now, -1 unknown,
 // -2 discarded before (what was put back since goes again).
 const char *kDiscard = R"(
@@ -561,22 +568,27 @@ class RedisStore : public QueueStore {
     Reply r;
     if (int rc = main_.one({"EVAL", kState, "4", req_key(id), gone_key(id), kPending, kWorkers, id, kPrefix}, &r, err))
       return rc;
-    if (r->type == REDIS_REPLY_INTEGER) return missing(id, r->integer, err);
+    // A record the queue never wrote so reads as a failure that says so:
+    // it can be opened, discarded and retried (a worker that claims it
+    // fails it with the same text).
+    auto damage = [&] {
+      st->status = XRV_BATCH_FAILED;
+      st->errcode = damaged(id, &st->errmsg);
+      return 0;
+    };
+    if (r->type == REDIS_REPLY_INTEGER) return r->integer == -3 ? damage() : missing(id, r->integer, err);
     const redisReply *v = r.get();
     if (v->type != REDIS_REPLY_ARRAY || v->elements != 3) return bad_reply(err);
     long long errcode = 0;
     if (!parse_status(v->element[0], &st->status) ||
         (!is_nil(v->element[1]) && !parse_int(str_of(v->element[1]), &errcode)) || errcode < INT_MIN ||
         errcode > INT_MAX || (!is_nil(v->element[2]) && v->element[2]->type != REDIS_REPLY_STRING))
-      return damaged(id, err);
+      return damage();
     st->errcode = (int)errcode;
     st->errmsg = str_of(v->element[2]);
-    if (st->status == XRV_BATCH_FAILED && (st->errcode == 0 || st->errmsg.empty())) {
-      // Every failure the queue stores says what it was: one that does not
-      // is damage, and reads as such (a retry or a discard still works).
-      st->errcode = XRV_ERROR_ZRWORKER;
-      damaged(id, &st->errmsg);
-    }
+    // Every failure the queue stores says what it was: one that does not is
+    // damage too.
+    if (st->status == XRV_BATCH_FAILED && (st->errcode == 0 || st->errmsg.empty())) return damage();
     return 0;
   }
 
@@ -584,6 +596,7 @@ class RedisStore : public QueueStore {
     Reply r;
     if (int rc = main_.one({"EVAL", kAbort, "3", req_key(id), kPending, gone_key(id), id}, &r, err)) return rc;
     long long v = int_of(r.get());
+    if (v == -3) v = XRV_BATCH_FAILED;  // damaged: it reads as failed (state)
     if (v < 0) return missing(id, v, err);
     if (v != XRV_BATCH_ABORTED && v != XRV_BATCH_FAILED && v != XRV_BATCH_COMPLETED) return damaged(id, err);
     if (v != XRV_BATCH_ABORTED) {

@@ -77,6 +77,12 @@ constexpr double kExactIntegers = 9007199254740992.0;
 // denominators, and steps beyond it leave what the tolerances hold.
 constexpr double kIntegralDirectionScale = 1e9;
 
+// HiGHS takes entries of its Hessian below this only (its
+// large_matrix_value): the diagonal holds twice a square's coefficient, so
+// a quadratic cost of 5e14 was refused.  SCIP solves such objectives
+// (solve/routing.cpp sends them there).
+constexpr double kHighsLargestHessianEntry = 1e15;
+
 // The largest value SCIP takes for its infinity (numerics/infinity): raised
 // there, so that the finite values the library hands it stay finite.
 constexpr double kScipLargestInfinity = 1e98;

@@ -5,6 +5,7 @@
 #include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
+#include "store/model_checks.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +58,9 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, 
       to_scip("a quadratic objective too large to verify its convexity");
     }
     if (kind.mip) to_scip("a quadratic objective with integer variables");
+    double q;
+    if (first_large_quad_sum(s.qobj, kHighsLargestHessianEntry, 2.0, &q) >= 0)
+      to_scip(format("a quadratic objective coefficient of %s, which HiGHS does not take", value_text(q).c_str()));
   }
   for (int i = 0; i < s.numqconstrs(); ++i) {
     std::string why;

@@ -7,7 +7,8 @@
 //    quadratics (NonConvex -1 or 2; 0 and 1 refuse them), elements without
 //    an exact linear form, and solves whose callback adds lazy constraints
 //    (LazyConstraints 1) or cuts (PreCrush 1); MIPs with objective
-//    coefficients beyond 1e20.
+//    coefficients beyond 1e20; quadratic objectives whose Hessian HiGHS
+//    refuses (entries of 1e15 and more: a square's coefficient from 5e14).
 // Values no engine solves reliably are refused before routing
 // (solvable_values.h).  A testing hook, TAVRIX_TEST_ENGINE=SCIP in the
 // environment, sends every model to SCIP (not the checks' own stores).

@@ -3,7 +3,10 @@
 
 #include "solve/model_kind.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace xrv {
 
@@ -130,7 +133,134 @@ int refuse_large_coefficients(XRVmodel *model, const ModelStore &s) {
   return 0;
 }
 
+// The objective's reach within the columns' bounds: the least and the
+// largest value the constant and the linear terms take over the columns'
+// finite bounds (a column's term over those of its ends that are finite,
+// and 0 for a semi-continuous column; 0 for one without a finite bound: no
+// box bounds what such a column adds, and the answer's own value is looked
+// at after the solve), widened by sum |q| m_r m_c for the quadratic terms,
+// m_j the largest magnitude the column takes there.  One pass over the
+// costs.  Where either end reaches XRV_INFINITY, the refusal names the
+// term that reaches furthest (its text made then only).
+struct Reach {
+  double lo = 0.0, hi = 0.0, largest = -1.0;
+  enum { kConstant, kLinear, kQuadratic } kind = kConstant;
+  int i = -1, j = -1;  // the largest term's column (kLinear), or pair (kQuadratic)
+  double coef = 0.0;   // its coefficient (a pair's: the sum of its terms)
+
+  void add(double least, double most, int kind_of, int i_of, int j_of, double coef_of) {
+    lo += least;
+    hi += most;
+    const double term = std::max(std::fabs(least), std::fabs(most));
+    if (term <= largest) return;
+    largest = term;
+    kind = (decltype(kind))kind_of;
+    i = i_of, j = j_of, coef = coef_of;
+  }
+};
+
+// The least and the largest value of column j over its finite bounds (and
+// 0 where it may be 0: semi-continuous, or without a finite bound).
+void finite_range(const ModelStore &s, int j, double *least, double *most) {
+  const bool lo = s.lb[j] > -XRV_INFINITY, up = s.ub[j] < XRV_INFINITY;
+  const bool semi = s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT;
+  *least = lo ? s.lb[j] : up ? s.ub[j] : 0.0;
+  *most = up ? s.ub[j] : lo ? s.lb[j] : 0.0;
+  if (semi) *least = std::min(*least, 0.0), *most = std::max(*most, 0.0);
+}
+
+double finite_reach(const ModelStore &s, int j) {
+  double least, most;
+  finite_range(s, j, &least, &most);
+  return std::max(std::fabs(least), std::fabs(most));
+}
+
+std::string bounded_var(const ModelStore &s, int j) {
+  auto end = [](double v) { return std::fabs(v) < XRV_INFINITY ? value_text(v) : v > 0 ? "inf" : "-inf"; };
+  return var_label(s, j) + " in [" + end(s.lb[j]) + ", " + end(s.ub[j]) + "]";
+}
+
+std::string term_text(const ModelStore &s, const Reach &r) {
+  switch (r.kind) {
+    case Reach::kConstant: return "the constant " + value_text(r.coef);
+    case Reach::kLinear: return "the coefficient " + value_text(r.coef) + " of " + bounded_var(s, r.i);
+    case Reach::kQuadratic:
+      return "the quadratic coefficient " + value_text(r.coef) + " of " +
+             (r.i == r.j ? "the square of " + bounded_var(s, r.i)
+                         : bounded_var(s, r.i) + " times " + bounded_var(s, r.j));
+  }
+  return "";
+}
+
+void add_linear_reach(const ModelStore &s, const std::vector<double> &c, double constant, Reach &r) {
+  r.add(constant, constant, Reach::kConstant, -1, -1, constant);
+  const int n = std::min((int)c.size(), s.numvars());
+  for (int j = 0; j < n; ++j) {
+    if (c[j] == 0.0) continue;
+    double least, most;
+    finite_range(s, j, &least, &most);
+    const double a = c[j] * least, b = c[j] * most;
+    r.add(std::min(a, b), std::max(a, b), Reach::kLinear, j, -1, c[j]);
+  }
+}
+
+// The terms of one pair (x_i x_j and x_j x_i, given more than once) are
+// one coefficient, their sum: summed only where the terms as given reach
+// the infinity (terms that cancel reach nothing).
+void add_quadratic_reach(const ModelStore &s, const QuadTerms &q, Reach &r) {
+  auto reach = [&](size_t k, double v) { return std::fabs(v) * finite_reach(s, q.row[k]) * finite_reach(s, q.col[k]); };
+  double given = 0.0;
+  for (size_t k = 0; k < q.size(); ++k) given += reach(k, q.val[k]);
+  if (r.hi + given < XRV_INFINITY && r.lo - given > -XRV_INFINITY) {
+    r.lo -= given;
+    r.hi += given;
+    return;
+  }
+  std::unordered_map<uint64_t, std::pair<size_t, double>> pairs;  // first term, sum
+  for (size_t k = 0; k < q.size(); ++k) {
+    const uint64_t key = (uint64_t)(uint32_t)std::min(q.row[k], q.col[k]) << 32 | (uint32_t)std::max(q.row[k], q.col[k]);
+    pairs.try_emplace(key, k, 0.0).first->second.second += q.val[k];
+  }
+  for (const auto &[key, first_sum] : pairs) {
+    const auto [k, v] = first_sum;
+    r.add(-reach(k, v), reach(k, v), Reach::kQuadratic, q.row[k], q.col[k], v);
+  }
+}
+
+int refuse_reach(XRVmodel *model, const ModelStore &s, const std::string &objective, const Reach &r) {
+  if (r.hi < XRV_INFINITY && r.lo > -XRV_INFINITY) return 0;
+  return fail(model, XRV_ERROR_NUMERIC,
+              format("%s can reach %g within the bounds of the variables (the largest term: %s): objective "
+                     "values of magnitude %s and more are infinite",
+                     objective.c_str(), r.hi >= XRV_INFINITY ? r.hi : r.lo, term_text(s, r).c_str(),
+                     value_text(XRV_INFINITY).c_str()));
+}
+
+int refuse_infinite_reach(XRVmodel *model, const ModelStore &s) {
+  Reach r;
+  add_linear_reach(s, s.obj, s.objcon, r);
+  add_quadratic_reach(s, s.qobj, r);
+  if (int rc = refuse_reach(model, s, "The objective", r)) return rc;
+  if (s.objn.size() > 1)
+    for (size_t i = 0; i < s.objn.size(); ++i) {
+      Reach level;
+      add_linear_reach(s, s.objn[i].coef, s.objn[i].constant, level);
+      if (int rc = refuse_reach(model, s, format("Objective %zu", i), level)) return rc;
+    }
+  return 0;
+}
+
 }  // namespace
+
+int refuse_infinite_objective_value(XRVmodel *model, SolveResult &r) {
+  if (r.solcount == 0 || std::fabs(r.objval) < XRV_INFINITY) return 0;
+  if (r.status == XRV_UNBOUNDED || r.status == XRV_INF_OR_UNBD) return 0;  // said so by the status
+  const std::string text =
+      format("The objective value of the solution found is %s: objective values of %s and more are infinite",
+             value_text(r.objval).c_str(), value_text(XRV_INFINITY).c_str());
+  r.clear();
+  return fail(model, XRV_ERROR_NUMERIC, text);
+}
 
 // step: values refused
 int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
@@ -166,7 +296,7 @@ int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s) {
                         " of general constraint " + element_label(s.genconstrnames, g),
                     gc.constant);
   }
-  return 0;
+  return refuse_infinite_reach(model, s);
 }
 
 }  // namespace xrv

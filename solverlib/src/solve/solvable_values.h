@@ -17,6 +17,14 @@
 //    or MIN constraint.  Bounds and sides from kNoBound (1e20) on are
 //    infinite: every entry of the library stores them as XRV_INFINITY, so
 //    what reaches this check below XRV_INFINITY is finite.
+//  - an objective that can reach XRV_INFINITY (1e100) within the columns'
+//    finite bounds is refused (objective values from there on are
+//    infinite, as costs are: store/model_checks.h), each objective level of
+//    a multi-objective model on its own; the costs of columns without
+//    finite bounds reach no box, so an answer whose objective value is
+//    infinite all the same is refused after the solve
+//    (refuse_infinite_objective_value), rather than reported OPTIMAL with
+//    ObjVal infinity.
 // The error is XRV_ERROR_NUMERIC with a text that names the element and the
 // value and says what to do; a range column's bound (a range read from a
 // file, a range under update mode 1) is named as its row's range.  Values
@@ -35,6 +43,11 @@ namespace xrv {
 // 0, or the failure set on `model` for the first value of `s` the rule
 // refuses.
 int refuse_unsolvable_values(XRVmodel *model, const ModelStore &s);
+
+// 0, or (the result `r` cleared) the failure set on `model` where the
+// objective value of `r`'s solution is infinite, its status not one that
+// says the objective is unbounded.
+int refuse_infinite_objective_value(XRVmodel *model, SolveResult &r);
 
 // The rule's parts, for the checks made elsewhere (callbacks):
 //  - whether a bound or side is finite and of kRefusedValue or more;

@@ -171,6 +171,12 @@ bool SolveContext::stopping() {
   return stop.load() != 0;
 }
 
+bool SolveContext::bound_is_models() {
+  if (boxed) return false;
+  std::lock_guard<std::mutex> lock(lazy_mu);
+  return !lazy_rows_unfit;
+}
+
 void SolveContext::emit_line(const std::string &line) {
   env_log(model->env, line);
   if (cb) {
@@ -236,8 +242,8 @@ void SolveContext::call_polling() {
 bool SolveContext::on_progress(int where, const CbInfo &info, void *engine, CbFill fill, void *fill_arg) {
   stopping();
   if (time_left() <= info.stop_cost) request_stop(StopReason::TimeLimit);
-  if (where == XRV_CB_MIP && has_bestbd && !boxed && std::fabs(info.objbnd) < XRV_INFINITY &&
-      (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop))
+  if (where == XRV_CB_MIP && has_bestbd && std::fabs(info.objbnd) < XRV_INFINITY &&
+      (sense > 0 ? info.objbnd >= bestbd_stop : info.objbnd <= bestbd_stop) && bound_is_models())
     request_stop(StopReason::BestBound);
   // IterationLimit counts the LP iterations of a whole search: the engines
   // limit each LP of it only.
@@ -506,10 +512,11 @@ int XRVcbget(void *cbdata, int where, int what, void *resultP) {
     case XRV_CB_MIP_OBJBST: case XRV_CB_MIPNODE_OBJBST: rc = dbl(best()); break;
     case XRV_CB_MIP_OBJBND: case XRV_CB_MIPSOL_OBJBND: case XRV_CB_MIPNODE_OBJBND:
       // Where the engine knows no bound of the model (before its search,
-      // or over a box, whose bound is not the model's): -infinity
-      // minimizing, +infinity maximizing.
-      rc = dbl(ctx->boxed || std::isnan(in.objbnd) ? (ctx->sense > 0 ? -XRV_INFINITY : XRV_INFINITY)
-                                                   : in.objbnd);
+      // over a box, or in a run that took a lazy constraint other than as
+      // given: bound_is_models): -infinity minimizing, +infinity
+      // maximizing.
+      rc = dbl(std::isnan(in.objbnd) || !ctx->bound_is_models() ? (ctx->sense > 0 ? -XRV_INFINITY : XRV_INFINITY)
+                                                                : in.objbnd);
       break;
     case XRV_CB_MIP_NODCNT: case XRV_CB_MIPSOL_NODCNT: case XRV_CB_MIPNODE_NODCNT:
       rc = dbl(in.nodcnt);

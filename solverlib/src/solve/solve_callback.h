@@ -150,7 +150,7 @@ struct SolveContext {
   int lazy_reruns = 0;
   // True while the engine runs over a box of the model (columns without a
   // finite bound bounded): its bounds are no bounds of the model, and the
-  // callback is shown none.
+  // callback is shown none (bound_is_models).
   bool boxed = false;
   // The engine's resolution against the gap asked, watched while a search
   // runs (resolution_watch.h): set by EngineSolve around the run it
@@ -176,6 +176,11 @@ struct SolveContext {
   int stop_status() const;
   // True once a stop was asked for; looks at terminate and Ctrl-C first.
   bool stopping();
+  // Whether the running engine's bound is a bound of the model: not while
+  // it runs over a box, nor once a lazy constraint it could not take whole
+  // was added (the run solves another model from there, and is made again:
+  // a bound of 4.986 went to the callback for an optimum of 4.7).
+  bool bound_is_models();
   // Writes solve log text (own lines) to the log and to MESSAGE callbacks.
   void log(const std::string &text);
   // Engine log text, cut into lines; `error` marks an error message of the

@@ -395,9 +395,10 @@ int solve_multiobjective(const SolveJob &job) {
 int solve_objectives(const SolveJob &job) {
   const ModelStore &s = *job.store;
   if (int rc = refuse_unsolvable_values(job.model, s)) return rc;
-  if (s.objn.size() > 1) return solve_multiobjective(job);
-  if (!s.pwlobj.empty()) return solve_pwl(job);
-  return solve_with_engine(job);
+  const int rc = s.objn.size() > 1    ? solve_multiobjective(job)
+                 : !s.pwlobj.empty() ? solve_pwl(job)
+                                     : solve_with_engine(job);
+  return rc ? rc : refuse_infinite_objective_value(job.model, *job.result);
 }
 
 }  // namespace xrv

@@ -15,10 +15,12 @@
 //  values refused [solve/solvable_values.cpp]
 //    when:   every solve of the user's model (scenarios included), from
 //            solve_objectives.
-//    proves: nothing; coefficients of magnitude 1e15 or more and finite
-//            bounds and sides from 1e15 up to 1e20 end the solve with an
-//            error (from 1e20 on, bounds and sides are infinite where they
-//            enter: store/value_rule.h).
+//    proves: nothing; coefficients of magnitude 1e15 or more, finite
+//            bounds and sides from 1e15 up to 1e20, and an objective that
+//            can reach 1e100 within the columns' finite bounds end the
+//            solve with an error (from 1e20 on, bounds and sides are
+//            infinite where they enter: store/value_rule.h); so does an
+//            answer whose objective value is 1e100 or more, once solved.
 //  several objectives [solve/solve_objectives.cpp]
 //    when:   several objectives: one solve of this file per priority level.
 //    proves: a later level called infeasible is not (the level before's

@@ -183,26 +183,39 @@ int check_cost(XRVmodel *model, double v, const char *what) {
 
 namespace {
 
-// The sums of the values of repeated keys, where they can reach the
-// infinity: the first key (in the order given) whose sum does, or -1.
-template <class Key>
-long long first_infinite_sum(int n, const double *val, Key key, double *sum) {
+// The sums of the values of repeated keys, each times weight(k), where
+// they can reach `limit`: the first key (in the order given) whose sum
+// does, or -1.  Summed only where all terms together reach it: no map for
+// ordinary values.
+template <class Key, class Weight>
+long long first_sum_reaching(int n, const double *val, Key key, Weight weight, double limit, double *sum) {
   double total = 0.0;
-  for (int k = 0; k < n; ++k) total += std::fabs(val[k]);
-  if (!infinite_objective_value(total)) return -1;  // no sum reaches it
+  for (int k = 0; k < n; ++k) total += std::fabs(val[k]) * weight(k);
+  if (total < limit) return -1;  // no sum reaches it
   std::unordered_map<long long, double> sums;
   for (int k = 0; k < n; ++k) sums[key(k)] += val[k];
   for (int k = 0; k < n; ++k)
-    if (infinite_objective_value(sums[key(k)])) {
+    if (!(std::fabs(sums[key(k)]) * weight(k) < limit)) {
       *sum = sums[key(k)];
       return k;
     }
   return -1;
 }
 
+template <class Key>
+long long first_infinite_sum(int n, const double *val, Key key, double *sum) {
+  return first_sum_reaching(n, val, key, [](int) { return 1.0; }, XRV_INFINITY, sum);
+}
+
 long long pair_key(int i, int j) { return (long long)std::min(i, j) << 32 | (unsigned)std::max(i, j); }
 
 }  // namespace
+
+long long first_large_quad_sum(const QuadTerms &q, double limit, double diagonal, double *sum) {
+  return first_sum_reaching(
+      (int)q.size(), q.val.data(), [&](int t) { return pair_key(q.row[t], q.col[t]); },
+      [&](int t) { return q.row[t] == q.col[t] ? diagonal : 1.0; }, limit, sum);
+}
 
 int check_objective_terms(XRVmodel *model, int n, const int *ind, const double *val) {
   if (int rc = check_term_arrays(model, n, ind, nullptr, val,

@@ -64,6 +64,10 @@ int check_objective_terms(XRVmodel *model, int n, const int *ind, const double *
 // and x_j x_i are one term).
 int check_objective_quad_terms(XRVmodel *model, int n, const int *row, const int *col,
                                const double *val);
+// The first of the terms `q` whose pair's summed coefficient (x_i x_j and
+// x_j x_i are one pair), times `diagonal` where i == j, is of magnitude
+// `limit` or more, or -1; that sum goes to *sum.  Linear in the terms.
+long long first_large_quad_sum(const QuadTerms &q, double limit, double diagonal, double *sum);
 // An objective's constant.
 int check_objective_constant(XRVmodel *model, double v);
 // The same for a constant `v` read from a file: the text of the fault, or

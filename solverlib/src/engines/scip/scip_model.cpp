@@ -12,6 +12,8 @@
 #include "solve/model_scale.h"
 #include "solve/engine_form.h"
 #include "solve/resolution_watch.h"
+#include "solve/solvable_values.h"
+#include "store/model_checks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -321,9 +323,9 @@ int Run::build() {
     if (elb > eub && vt != SCIP_VARTYPE_CONTINUOUS) vt = SCIP_VARTYPE_INTEGER;
     SCIP_VAR *v = nullptr;
     if (std::fabs(s.obj[j]) >= inf_ && error.empty())
-      error = format("The model holds the objective coefficient %s, which SCIP would take as "
+      error = format("The model holds the objective coefficient %s of variable %s, which SCIP would take as "
                      "infinite (it takes values below %g)",
-                     value_text(s.obj[j]).c_str(), inf_);
+                     value_text(s.obj[j]).c_str(), element_label(s.varnames, j).c_str(), inf_);
     if (!error.empty()) break;
     // The linear part may go into the epigraph row (below).
     const double cost = whole_epigraph ? 0.0 : s.obj[j] * obj_scale;
@@ -418,6 +420,21 @@ int Run::build() {
   // objective in the row both solve at once).  Over bounded columns the
   // split form keeps the linear costs in SCIP's LP objective, where its
   // search uses them (a 14-integer MIQP: 125 nodes against 481).
+  if (s.qobj.size() > 0 && error.empty()) {
+    // SCIP takes a coefficient from its infinity on for infinite, and
+    // refuses the row (repeated pairs summed, as it sums them).
+    double q = 0.0;
+    const long long k = first_large_quad_sum(s.qobj, inf_ / obj_scale, 1.0, &q);
+    if (k >= 0) {
+      const int i = s.qobj.row[(size_t)k], j = s.qobj.col[(size_t)k];
+      const std::string of = i == j ? "the square of variable " + element_label(s.varnames, i)
+                                    : "variables " + element_label(s.varnames, i) + " and " +
+                                          element_label(s.varnames, j);
+      error = format("The model holds the quadratic objective coefficient %s of %s, which SCIP would take as "
+                     "infinite (it takes values below %g)",
+                     value_text(q).c_str(), of.c_str(), inf_);
+    }
+  }
   if (s.qobj.size() > 0 && error.empty()) {
     std::vector<SCIP_VAR *> q1, q2, lv;
     std::vector<double> qc, lc;
