@@ -52,7 +52,8 @@
 //            beyond zero, or whose rows the engine's search loses or
 //            multiplies past 1e10 (its entries of 1e-9 and less of a row's
 //            largest on a continuous column; its other entries where those
-//            are far smaller: HiGHS's own model): handed to SCIP.
+//            are far smaller, in the rows its presolve leaves where it
+//            presolves: HiGHS's own model): handed to SCIP.
 //  status flags [engines/highs/highs_solve.cpp]
 //    when:   every HiGHS solve: its status read with its solution flags.
 //    proves: OPTIMAL needs a primal feasible solution (else NUMERIC), and
