@@ -22,12 +22,12 @@
 // as every later run of the solve (solve/lazy_rows.h).  Where they have no
 // room (every column held both ways by the rows: scip_solve.cpp), and
 // under DualReductions 0, no run makes them: a first run would only be
-// lost, and a travelling salesman's search took 1.2-3x as long after it,
-// from the rows it left.  The handler locks
-// no variable: the settings say what locks on every variable said, and
-// SCIP's rounding heuristics, whose points the handler checks anyway, keep
-// the locks of the rows (bell5 took 451 nodes under such locks, 261 under
-// the settings).
+// lost (travelling salesmen of 60 to 100 cities with subtour rows took 1.1
+// to 3.8 times as long after one, starting from the rows it left).  The
+// handler locks no variable: the settings say what locks on every variable
+// said, and SCIP's rounding heuristics, whose points the handler checks
+// anyway, keep the locks of the rows (bell5 took 408 nodes under such
+// locks, 211 under the settings).
 // Lazy rows are kept in the solve context (every later engine run of the
 // solve starts with them); those added where SCIP cannot take constraints
 // (inside a feasibility check) wait there and are checked until the next
