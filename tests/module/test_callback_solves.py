@@ -158,6 +158,9 @@ def test_a_stop_after_a_lazy_row_that_cuts_off_every_solution(env, scip):
     m.addConstr(tx.quicksum(wi * x[i] for i, wi in enumerate(w)) <= cap)
     m.setObjective(tx.quicksum(vi * x[i] for i, vi in enumerate(v)), XRV.MAXIMIZE)
     m.Params.LazyConstraints = 1
+    # Without presolve: with its dual reductions (made before the first lazy
+    # row) it solves the knapsack without a node.
+    m.Params.Presolve = 0
     seen = []
 
     def cb(model, where):
@@ -269,12 +272,84 @@ def test_a_lazy_row_with_small_entries_is_taken_whole(env, case, a, right):
     assert lhs == pytest.approx(1, abs=1e-6) if case == "E" else lhs >= 1 - 1e-6
 
 
+@pytest.mark.parametrize("adds, dual_reductions", [(False, 1), (True, 1), (False, 0), (True, 0)])
+def test_dual_reductions_only_before_the_first_lazy_row(env, tmp_path, adds, dual_reductions):
+    # min -x/2 - y + z/10 over x, y in [0, 3] and a binary z with y + z <= 3:
+    # SCIP's presolve fixes the columns by their costs (dual reductions).  A
+    # callback that adds nothing leaves it that: one run, as SCIP alone, and
+    # the optimum -4.5 at (3, 3, 0).  The lazy row x + y <= 1.5, added
+    # where a candidate breaks it, ends such a run (which answered OPTIMAL
+    # -0.75 at (1.5, 0, 0), a point of its heuristics before presolve:
+    # every point its presolve left broke the row); the next makes none:
+    # -1.5 at (0, 1.5, 0), by hand.  DualReductions 0 makes none at all.
+    m = tx.Model(env=env)
+    x, y, z = m.addVar(ub=3), m.addVar(ub=3), m.addVar(vtype=XRV.BINARY)
+    m.addConstr(y + z <= 3)
+    m.setObjective(-0.5 * x - y + 0.1 * z)
+    m.Params.LazyConstraints = 1
+    m.Params.DualReductions = dual_reductions
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    deleted = []
+
+    def cb(model, where):
+        if where == C.PRESOLVE:
+            deleted.append(model.cbGet(C.PRE_COLDEL))
+        elif where == C.MIPSOL and adds:
+            xv, yv = model.cbGetSolution([x, y])
+            if xv + yv > 1.5 + 1e-6:
+                model.cbLazy(x + y <= 1.5)
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-1.5 if adds else -4.5, abs=1e-9)
+    assert (x.X, y.X, z.X) == pytest.approx((0.0, 1.5, 0.0) if adds else (3.0, 3.0, 0.0), abs=1e-9)
+    rerun = "added a lazy constraint in a run that made dual reductions: solving again without them" in log.read_text()
+    assert rerun == (adds and dual_reductions == 1)
+    if not adds:
+        assert (max(deleted, default=0) > 0) == (dual_reductions == 1)
+
+
+def test_no_dual_reductions_where_every_column_is_held_both_ways(env, tmp_path):
+    # An assignment of 3 x 3 binaries (every column in two equations): dual
+    # reductions have no room, and the run with the callback's lazy rows is
+    # the first.  The callback cuts off each of the first three assignments
+    # it is shown; the optimum is the best of the others (enumeration).
+    cost = [[4, 1, 3], [2, 0, 5], [3, 2, 2]]
+    m = tx.Model(env=env)
+    x = m.addVars(3, 3, vtype=XRV.BINARY)
+    m.addConstrs(x.sum(i, "*") == 1 for i in range(3))
+    m.addConstrs(x.sum("*", j) == 1 for j in range(3))
+    m.setObjective(tx.quicksum(cost[i][j] * x[i, j] for i in range(3) for j in range(3)))
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    cut = []
+
+    def cb(model, where):
+        if where == C.MIPSOL and len(cut) < 3:
+            v = model.cbGetSolution(x)
+            perm = tuple(next(j for j in range(3) if v[i, j] > 0.5) for i in range(3))
+            if perm not in cut:
+                cut.append(perm)
+                model.cbLazy(tx.quicksum(x[i, perm[i]] for i in range(3)) <= 2)
+
+    m.optimize(cb)
+    assert cut
+    rest = [p for p in itertools.permutations(range(3)) if p not in cut]
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == min(sum(cost[i][p[i]] for i in range(3)) for p in rest)
+    assert "dual reductions" not in log.read_text()
+
+
 def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
     # Case E at a = 4e-10: the row's entry lies below the epsilon of the run
     # it is added in; that run's answer is void, and the next starts with
-    # the row, lifted, under an epsilon below it.
+    # the row, lifted, under an epsilon below it.  (Without dual reductions
+    # from the start: a run that makes them ends at the first lazy row.)
     m, x, y, row = lazy_row_model(env, "E", 4e-10)
     m.Params.LazyConstraints = 1
+    m.Params.DualReductions = 0
     log = tmp_path / "solve.log"
     m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
     done = []
@@ -286,7 +361,9 @@ def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
 
     m.optimize(cb)
     assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(0.0, abs=1e-6)
-    assert "does not take as it would in the model: solving again with it in the model" in log.read_text()
+    text = log.read_text()
+    assert "does not take as it would in the model: solving again with it in the model" in text
+    assert "dual reductions" not in text
 
 
 @pytest.mark.parametrize("stop_at_gap", [False, True], ids=["adds", "stops"])

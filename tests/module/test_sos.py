@@ -609,6 +609,8 @@ def test_terminate_reaches_scips_root_lp(env):
     m, x, best = one_large_set(env, n, 1, 0.0)
     m.Params.Heuristics = 0
     m.Params.TimeLimit = 300
+    # Dual reductions settle the set in presolve, before any LP.
+    m.Params.DualReductions = 0
 
     def stop_later(model, line):
         if line.startswith("Presolving Time"):

@@ -421,6 +421,44 @@ def test_integer_coefficients_beside_entries_of_1e_11_on_continuous_columns(m, t
     assert "solving with SCIP" in text
 
 
+def integer_row_model(m, kept):
+    """A row of integer coefficients up to 1e6 beside a continuous z in
+    [0, 10] at 5e-5: HiGHS's search multiplies such a row by 2^14 (z's
+    entry near 1), its integer entries to 1.5e10.  Without `kept`: max x0 +
+    x1 + x2 + 2 x3 with 9e5 x0 + 1e5 x1 - 1e6 x2 + 5e-5 z = 0 and x0 + x3
+    <= 1 over binaries (z must be 0: optimum 3 at (1, 1, 1, 0)), where
+    HiGHS's presolve removes z.  With `kept`: z costs 1.88 and two more rows
+    hold it, over integers in [0, 5] (the optimum -2.5284 at x = (2, 0, 0,
+    2), z = 0.07, by enumeration of the integers, z at its least), and the
+    presolved rows keep it.  Returns the columns and the optimum."""
+    if not kept:
+        x = [m.addVar(vtype=XRV.BINARY) for _ in range(4)] + [m.addVar(ub=10)]
+        m.addConstr(900000 * x[0] + 100000 * x[1] - 1000000 * x[2] + 5e-5 * x[4] == 0)
+        m.addConstr(x[0] + x[3] <= 1)
+        m.setObjective(x[0] + x[1] + x[2] + 2 * x[3], XRV.MAXIMIZE)
+        return x, 3.0
+    x = [m.addVar(ub=5, vtype=XRV.INTEGER) for _ in range(4)] + [m.addVar(ub=10)]
+    rows = [([785215, -136074, 443694, -362140, 5e-5], "<", 952399), ([0.98, -0.56, -0.32, -1.45, 1], ">", -0.87),
+            ([-0.32, 1.31, -0.95, -1.3, -1], ">", -4.18)]
+    for coefs, sense, side in rows:
+        m.addLConstr(tavrixpy.LinExpr(coefs, x), sense, side)
+    m.setObjective(tavrixpy.LinExpr([0.43, -0.43, 0.47, -1.76, 1.88], x))
+    return x, -2.5284
+
+
+@pytest.mark.parametrize("kept, presolve, scip", [(False, -1, False), (False, 0, True), (True, -1, True)])
+def test_a_row_multiplied_to_1e10_goes_to_scip_as_the_search_would_see_it(m, tmp_path, kept, presolve, scip):
+    # The multiplication acts on the rows HiGHS's presolve leaves: where it
+    # removes z, HiGHS keeps the MIP (enigma with such a column went to SCIP
+    # at 2.2 times HiGHS's time); without presolve, or where the presolved
+    # rows keep z, SCIP takes it.
+    x, best = integer_row_model(m, kept)
+    text = solve_logged(m, tmp_path, Presolve=presolve)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(best, abs=1e-6)
+    assert ("until their entries reach 1e10" in text) == scip
+    assert ("solved by HiGHS" in text.splitlines()[0]) and ("solving with SCIP" in text) == scip
+
+
 @pytest.mark.parametrize("feasible", [True, False])
 def test_a_milp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_path, feasible):
     # x0 integer <= 20, x1 integer >= -20, x2 >= 0, x3 in [-1e6, 20]:

@@ -128,6 +128,7 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);
     ctx.lazy_rows_unfit = false;
+    ctx.lazy_rows_after_dual_reductions = false;
   }
   EngineOutcome out;
   {

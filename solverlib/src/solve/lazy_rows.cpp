@@ -60,16 +60,43 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
 }
 
 bool lazy_rows_not_taken(SolveContext &ctx, SolveResult &r) {
+  bool unfit = false, after_reductions = false;
   {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);
-    if (!ctx.lazy_rows_unfit) return false;
-    ctx.lazy_rows_unfit = false;
+    unfit = ctx.lazy_rows_unfit;
+    after_reductions = ctx.lazy_rows_after_dual_reductions;
+    ctx.lazy_rows_unfit = ctx.lazy_rows_after_dual_reductions = false;
   }
-  if (ctx.lazy_reruns < kMaxReruns && !ctx.stopping() && ctx.time_left() > 0.0) {
-    ++ctx.lazy_reruns;
-    ctx.log("A lazy constraint added during the solve holds entries the engine, set up as it started, does not take "
-            "as it would in the model: solving again with it in the model\n");
+  if (!unfit && !after_reductions) return false;
+  // A run stopped at the callback's first lazy constraint is made again
+  // whatever the count: every later run starts with the constraint and
+  // makes no dual reductions, so that happens once a solve.
+  if (!ctx.stopping() && ctx.time_left() > 0.0 && (after_reductions || ctx.lazy_reruns < kMaxReruns)) {
+    if (unfit) {
+      ++ctx.lazy_reruns;
+      ctx.log("A lazy constraint added during the solve holds entries the engine, set up as it started, does not "
+              "take as it would in the model: solving again with it in the model\n");
+    }
+    if (after_reductions)
+      ctx.log("The callback added a lazy constraint in a run that made dual reductions: solving again without "
+              "them, with the constraint in the model\n");
     return true;
+  }
+  if (after_reductions) {
+    // Stopped meanwhile: the run ends as a stopped one, with its points
+    // that meet the lazy constraints (lazy_rows_void_answer dropped the
+    // others) and no bound (the run went on past the constraint for a
+    // moment, over what its dual reductions had left).
+    ctx.log("The callback added a lazy constraint in a run that made dual reductions: its answer is not certain\n");
+    const int stopped = ctx.stopping() ? ctx.stop_status() : XRV_TIME_LIMIT;
+    if (r.solcount == 0) {
+      r.set_no_answer(stopped, ctx.sense);
+      return false;
+    }
+    r.status = stopped;
+    r.objbound = r.objboundc = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
+    r.mipgap = XRV_INFINITY;
+    return false;
   }
   ctx.log("A lazy constraint added during the solve holds entries the engine, set up as it started, did not take "
           "as it would in the model: its answer is not certain\n");

@@ -10,10 +10,13 @@
 // leave the pool, and a run whose answer broke one is made again: every
 // run starts with all the lazy constraints of the solve as rows
 // (SolveContext::lazy_rows), so the engine cannot take that point again,
-// and a row that leaves no point makes its answer INFEASIBLE.  A run that
-// could not take a lazy constraint whole (its threshold for zeros is set as
-// it starts, for the rows it knows: solve/engine_form.h) is made again the
-// same way.
+// and a row that leaves no point makes its answer INFEASIBLE.  A SCIP run
+// before the callback's first lazy constraint makes dual reductions (the
+// callback that adds none pays nothing for it); the first one stops it,
+// and the run is made again without them (engines/scip/scip_plugins.cpp).
+// A run that could not take a lazy constraint whole (its threshold for
+// zeros is set as it starts, for the rows it knows: solve/engine_form.h) is
+// made again the same way.
 #pragma once
 #include "solve/point_check.h"
 #include "solve/solve_callback.h"
@@ -39,7 +42,11 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
 // gives it).  Where it cannot be (stopping, or the solve's reruns used up)
 // the answer is made what is known: OPTIMAL becomes SUBOPTIMAL at its point
 // (NUMERIC without one), an INFEASIBLE or INF_OR_UNBD the stop's status or
-// NUMERIC, and a stop's bound goes.  Clears the mark.
+// NUMERIC, and a stop's bound goes.  So is the answer of a run that made
+// dual reductions and saw the callback's first lazy constraint
+// (SolveContext::lazy_rows_after_dual_reductions): it is made again once,
+// or where it cannot be, ends with the stop's status, its points and no
+// bound.  Clears the marks.
 bool lazy_rows_not_taken(SolveContext &ctx, SolveResult &r);
 
 }  // namespace xrv

@@ -144,6 +144,12 @@ struct SolveContext {
   // (solve/engine_form.h): the run's answer is void (lazy_rows.h).
   // Guarded by lazy_mu.
   bool lazy_rows_unfit = false;
+  // A lazy constraint arrived during a run that allowed the engine's dual
+  // reductions (SCIP runs before the callback's first lazy constraint:
+  // engines/scip/scip_plugins.cpp): they may have cut off points the
+  // constraint keeps, and the run's answer is void (lazy_rows.h).
+  // Guarded by lazy_mu.
+  bool lazy_rows_after_dual_reductions = false;
   // Runs made again because a lazy constraint added during them cut off
   // their answer, or was not taken whole (lazy_rows.h), at most a few dozen
   // per solve.

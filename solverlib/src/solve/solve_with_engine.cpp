@@ -54,7 +54,8 @@
 //            beyond zero, or whose rows the engine's search loses or
 //            multiplies past 1e10 (its entries of 1e-9 and less of a row's
 //            largest on a continuous column; its other entries where those
-//            are far smaller: HiGHS's own model): handed to SCIP.
+//            are far smaller, in the rows its presolve leaves where it
+//            presolves: HiGHS's own model): handed to SCIP.
 //  status flags [engines/highs/highs_solve.cpp]
 //    when:   every HiGHS solve: its status read with its solution flags.
 //    proves: OPTIMAL needs a primal feasible solution (else NUMERIC), and
@@ -126,10 +127,12 @@
 //            (SCIP keeps incumbents it took before the constraint) is void,
 //            and so is any answer of a run whose threshold for zeros, set
 //            as it started, did not take a lazy constraint's entries that
-//            matter (solve/engine_form.h); the run is made again with every
-//            lazy constraint as a row (at most 50 times a solve; past that,
-//            or stopped, the answer is what is known); a row no point meets
-//            makes it INFEASIBLE.
+//            matter (solve/engine_form.h), or that made dual reductions
+//            before the callback's first (engines/scip/scip_plugins.cpp:
+//            that run ends at it); the run is made again with every lazy
+//            constraint as a row (at most 50 times a solve, and the run that
+//            made dual reductions once; past that, or stopped, the answer is
+//            what is known); a row no point meets makes it INFEASIBLE.
 //  point check [solve/engine_solve.cpp]
 //    when:   a solution.
 //    proves: the point in the user's model (solve/point_check.h); missing,

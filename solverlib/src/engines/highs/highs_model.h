@@ -114,6 +114,10 @@ void run_engine(Highs &highs, SolveContext &ctx, bool resolve = false);
 // callback, but the solve's clock and stops (terminate, Ctrl-C, the
 // deadline); the engine's status (kInterrupt when stopped before it ran).
 HighsModelStatus run_check(Highs &highs, SolveContext &ctx, bool resolve = false);
+// The engine's presolve of the model `highs` holds, under the same clock
+// and stops (highs_run.cpp); its status (kTimeout when stopped before it
+// ran, kNotPresolved where the engine refused to presolve the model alone).
+HighsPresolveStatus presolve_check(Highs &highs, SolveContext &ctx);
 
 // An INFEASIBLE or INF_OR_UNBD `status` of the MIP solved by `engine`,
 // settled with its LP relaxation and a feasibility solve

@@ -4,9 +4,10 @@
 // passed on the library's clock (solve_callback.cpp).  Every run of the
 // engine inside a solve goes through here: the solve's own runs (with the
 // callbacks highs_solve attaches), and the runs of its checks (a direction
-// LP, a feasibility solve), which get the same clock and the same stops
-// (terminate, Ctrl-C, the callback's stop of a pass, the deadline) without
-// the log or the callback.
+// LP, a feasibility solve, the presolve that shows how the search will see
+// a MIP), which get the same clock and the same stops (terminate, Ctrl-C,
+// the callback's stop of a pass, the deadline) without the log or the
+// callback.
 #include "engines/highs/highs_model.h"
 #include "solve/solve_callback.h"
 
@@ -20,9 +21,10 @@ void run_engine(Highs &h, SolveContext &ctx, bool resolve) {
   else h.run();
 }
 
-HighsModelStatus run_check(Highs &h, SolveContext &ctx, bool resolve) {
-  h.setOptionValue("output_flag", false);
-  if (ctx.stopping()) return HighsModelStatus::kInterrupt;
+namespace {
+
+// The solve's stops, through the engine's interrupt callbacks.
+void attach_stops(Highs &h, SolveContext &ctx) {
   SolveContext *c = &ctx;
   h.setCallback(
       [c](int type, const std::string &, const HighsCallbackOutput *, HighsCallbackInput *in, void *) {
@@ -36,8 +38,27 @@ HighsModelStatus run_check(Highs &h, SolveContext &ctx, bool resolve) {
   h.startCallback(kCallbackSimplexInterrupt);
   h.startCallback(kCallbackIpmInterrupt);
   h.startCallback(kCallbackMipInterrupt);
+}
+
+}  // namespace
+
+HighsModelStatus run_check(Highs &h, SolveContext &ctx, bool resolve) {
+  h.setOptionValue("output_flag", false);
+  if (ctx.stopping()) return HighsModelStatus::kInterrupt;
+  attach_stops(h, ctx);
   run_engine(h, ctx, resolve);
   return h.getModelStatus();
+}
+
+HighsPresolveStatus presolve_check(Highs &h, SolveContext &ctx) {
+  h.setOptionValue("output_flag", false);
+  if (ctx.stopping()) return HighsPresolveStatus::kTimeout;
+  attach_stops(h, ctx);
+  EngineInUse in_use;
+  const double left = ctx.time_left();
+  if (left < XRV_INFINITY) h.setOptionValue("time_limit", left);
+  if (h.presolve() == HighsStatus::kError) return HighsPresolveStatus::kNotPresolved;
+  return h.getModelPresolveStatus();
 }
 
 }  // namespace xrv

@@ -120,22 +120,10 @@ void lift_rows(HighsLp &lp, const std::vector<double> &scale) {
 // multiplied), or the LPs of its search do (at or below kEngineZeroEntry
 // once its column is too).  Not where it lies at or below kLeastEngineEntry
 // as given, which both engines drop (zero_entries.h).
-//
-// Nor does its search keep a row whose continuous columns' entries lie far
-// below its others: multiplied so that those come near 1, the others reach
-// kTolerancesEnd and more, where its absolute tolerances no longer hold (as
-// for the data of a MIP routed to SCIP, routing.cpp): integer coefficients
-// of 4 beside 1e-11 on a column in [0, 9e9] became 6e11, and the search
-// answered OPTIMAL -12.501 for -13.896, at a point that uses no such
-// column; 1e9 x1 = 1.36e-10 x0 over an integer x1, OPTIMAL 0 for 4e12.
 bool mip_loses_entries(const HighsLp &lp, double threshold, double tol) {
   const MipScaling f = mip_scaling(lp);
   if (f.row.empty()) return false;
   const HighsSparseMatrix &a = lp.a_matrix_;
-  for (HighsInt j = 0; j < lp.num_col_; ++j)
-    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p)
-      if (std::fabs(a.value_[(size_t)p]) * f.row[(size_t)a.index_[(size_t)p]] * f.col[(size_t)j] >= kTolerancesEnd)
-        return true;
   for (HighsInt j = 0; j < lp.num_col_; ++j) {
     double lo = lp.col_lower_[(size_t)j], up = lp.col_upper_[(size_t)j];
     const HighsVarType t = lp.integrality_[(size_t)j];
@@ -147,6 +135,54 @@ bool mip_loses_entries(const HighsLp &lp, double threshold, double tol) {
       if (in_row <= threshold || in_row * f.col[(size_t)j] <= kEngineZeroEntry) return true;
     }
   }
+  return false;
+}
+
+// The largest entry of `lp` once the MIP search has multiplied its rows and
+// columns (mip_scaling).  Its search does not keep a row whose continuous
+// columns' entries lie far below its others: multiplied so that those come
+// near 1, the others reach kTolerancesEnd and more, where its absolute
+// tolerances no longer hold (as for the data of a MIP routed to SCIP,
+// routing.cpp): integer coefficients of 4 beside 1e-11 on a column in [0,
+// 9e9] became 6e11, and the search answered OPTIMAL -12.501 for -13.896, at
+// a point that uses no such column; 1e9 x1 = 1.36e-10 x0 over an integer
+// x1, OPTIMAL 0 for 4e12.
+double mip_scaled_reach(const HighsLp &lp) {
+  const MipScaling f = mip_scaling(lp);
+  if (f.row.empty()) return 0.0;
+  const HighsSparseMatrix &a = lp.a_matrix_;
+  double reach = 0.0;
+  for (HighsInt j = 0; j < lp.num_col_; ++j)
+    for (HighsInt p = a.start_[j]; p < a.start_[j + 1]; ++p)
+      reach = std::max(reach, std::fabs(a.value_[(size_t)p]) * f.row[(size_t)a.index_[(size_t)p]] * f.col[(size_t)j]);
+  return reach;
+}
+
+// That multiplication acts on the model its presolve leaves (HPresolve::
+// scaleMIP, as presolve ends), where the continuous columns that set a
+// row's factor may be gone or found integral (a row of integer columns
+// alone keeps its factor 1): enigma with a column of cost 0 in [0, 1] at
+// 5e-5 in a row of entries up to 9e5 reaches 1.5e10 as given, and nothing
+// once presolved (the column goes).  Where the model as given reaches
+// kTolerancesEnd and the run presolves, the engine's own presolve of `hm`
+// under the options of `h` decides: whether the rows it leaves reach it
+// (the matrix it reports is the one the search gets, multiplied; a presolve
+// without reductions leaves the model as given to be multiplied, and one
+// that stopped or failed decides nothing).
+bool presolved_mip_reaches(const Highs &h, const HighsModel &hm, SolveContext &ctx) {
+  Highs pre;
+  pre.passOptions(h.getOptions());
+  if (pre.passModel(hm) == HighsStatus::kError) return true;
+  switch (presolve_check(pre, ctx)) {
+    case HighsPresolveStatus::kReduced: break;
+    case HighsPresolveStatus::kReducedToEmpty:
+    case HighsPresolveStatus::kInfeasible:
+    case HighsPresolveStatus::kUnboundedOrInfeasible:
+      return false;  // no search over multiplied rows
+    default: return true;
+  }
+  for (double v : pre.getPresolvedLp().a_matrix_.value_)
+    if (std::fabs(v) >= kTolerancesEnd) return true;
   return false;
 }
 
@@ -256,12 +292,16 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   // multiplied by (mip_scaling): without presolve it called 3 x0 + 1.39e-12
   // x1 = -2 over x1 >= -1.74e9 infeasible and put a far x1 at the wrong
   // bound, with presolve too where the row stays.  Where such an entry
-  // matters, SCIP takes the model.
+  // matters, SCIP takes the model; so does one whose search multiplies a
+  // row to kTolerancesEnd (mip_scaled_reach; with presolve, as the engine's
+  // presolve leaves the model, below).
   const double zero_entry = engine_zero_entry(hm, form.zero_entry);
-  if (kind.mip && !v.fix && !kEngineAlone && mip_loses_entries(hm.lp_, zero_entry, env->getd(P.FeasibilityTol)))
+  const bool watch_scaling = kind.mip && !v.fix && !kEngineAlone;
+  if (watch_scaling && mip_loses_entries(hm.lp_, zero_entry, env->getd(P.FeasibilityTol)))
     return EngineOutcome::needs_other_engine(
         "takes a row's entries of 1e-9 and less of its largest coefficient on a continuous column for zeros in "
         "a MIP's search");
+  const bool scaled_reach = watch_scaling && mip_scaled_reach(hm.lp_) >= kTolerancesEnd;
   // Costs that decide the answer below kSmallObjective are handed over
   // scaled up (small_objective_scale, through the engine's form), or the
   // objective at the scale the run asks for (the driver says why); the
@@ -338,6 +378,10 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     return EngineOutcome::done();
   }
   h.setOptionValue("small_matrix_value", zero_entry);
+  if (scaled_reach && (*mip_unpresolved || presolved_mip_reaches(h, hm, ctx)) && !ctx.stopping())
+    return EngineOutcome::needs_other_engine(
+        "multiplies a MIP's rows, in its search, until their entries reach 1e10, where its tolerances no "
+        "longer hold");
   if (h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(

@@ -9,9 +9,25 @@
 //  - with lazy constraints: a constraint handler without constraints of its
 //    own, below integrality in enforcement, that checks every candidate
 //    solution against the lazy rows and calls the callback at MIPSOL with
-//    candidates that pass, so that it can cut them off.  It locks every
-//    variable, so that dual reductions cannot fix what a lazy row may
-//    restrict later.
+//    candidates that pass, so that it can cut them off.
+// Dual reductions (fixings, domination and the like, in presolve and in the
+// search) may cut off the points a later lazy row keeps: min x over x in
+// [0, 1], with no row, fixes x at 0 before the callback adds x >= 1.
+// A run whose callback has added no lazy row yet makes them, as SCIP alone
+// does: a callback that adds none pays nothing (a cover of 150 rows and 600
+// binaries took 3.3 times as long without them).  The first lazy row stops
+// that run (Run::lazy), and the solve makes it again with the row in the
+// model and SCIP's dual reductions off (misc/allowstrongdualreds and
+// misc/allowweakdualreds, which its presolvers and propagators look at),
+// as every later run of the solve (solve/lazy_rows.h).  Where they have no
+// room (every column held both ways by the rows: scip_solve.cpp), and
+// under DualReductions 0, no run makes them: a first run would only be
+// lost (travelling salesmen of 60 to 100 cities with subtour rows took 1.1
+// to 3.8 times as long after one, starting from the rows it left).  The
+// handler locks no variable: the settings say what locks on every variable
+// said, and SCIP's rounding heuristics, whose points the handler checks
+// anyway, keep the locks of the rows (bell5 took 408 nodes under such
+// locks, 211 under the settings).
 // Lazy rows are kept in the solve context (every later engine run of the
 // solve starts with them); those added where SCIP cannot take constraints
 // (inside a feasibility check) wait there and are checked until the next
@@ -91,6 +107,9 @@ Run *run_of_conshdlr(SCIP_CONSHDLR *h) {
 // Checks `sol` (NULL: the LP or pseudo solution); adds lazy rows as
 // constraints when `enforce`.  Returns the SCIP result.
 SCIP_RESULT lazy_check(Run *r, SCIP_SOL *sol, bool enforce) {
+  // A run ended by the callback's first lazy row (see the opening note)
+  // takes no more points, and shows the callback none: its answer is void.
+  if (r->voided) return enforce ? SCIP_CUTOFF : SCIP_INFEASIBLE;
   std::vector<double> x;
   r->values(sol, x);
   if (enforce) {
@@ -143,21 +162,9 @@ SCIP_RETCODE lazy_check_cb(SCIP *, SCIP_CONSHDLR *h, SCIP_CONS **, int, SCIP_SOL
   return SCIP_OKAY;
 }
 
-SCIP_RETCODE lazy_lock(SCIP *scip, SCIP_CONSHDLR *h, SCIP_CONS *, SCIP_LOCKTYPE locktype,
-                       int nlockspos, int nlocksneg) {
-  const Api *a = api_once();
-  Run *r = run_of_conshdlr(h);
-  const int k = nlockspos + nlocksneg;
-  if (r->tvars.empty() && k > 0) {
-    // The problem has just been transformed: keep the transformed variables
-    // for the callbacks and for the unlock in SCIPfree.
-    r->tvars.assign((size_t)r->n, nullptr);
-    for (int j = 0; j < r->n; ++j) a->SCIPgetTransformedVar(scip, r->vars[j], &r->tvars[j]);
-  }
-  for (SCIP_VAR *v : r->tvars)
-    if (v) a->SCIPaddVarLocksType(scip, v, locktype, k, k);
-  return SCIP_OKAY;
-}
+// SCIP asks every handler for its locks; this one holds none (see the
+// opening note).
+SCIP_RETCODE lazy_lock(SCIP *, SCIP_CONSHDLR *, SCIP_CONS *, SCIP_LOCKTYPE, int, int) { return SCIP_OKAY; }
 
 // ---- the separator: MIPNODE, cuts ----------------------------------------------
 
@@ -165,6 +172,7 @@ SCIP_RETCODE sepa_execlp(SCIP *scip, SCIP_SEPA *sepa, SCIP_RESULT *result, SCIP_
   const Api *a = api_once();
   Run *r = reinterpret_cast<Run *>(a->SCIPsepaGetData(sepa));
   *result = SCIP_DIDNOTRUN;
+  if (r->voided) return SCIP_OKAY;
   int added = 0;
   r->flush_lazy(nullptr, &added);
   if (!a->SCIPhasCurrentNodeLP(scip) || a->SCIPgetLPSolstat(scip) != SCIP_LPSOLSTAT_OPTIMAL) {
@@ -460,8 +468,17 @@ int Run::lazy(CbData &d, int cnt, const int *ind, const double *val, char sense,
   row.ind.assign(ind, ind + cnt);
   row.val.assign(val, val + cnt);
   row_sides(sense, rhs, row.lo, row.up);
-  std::lock_guard<std::mutex> lock(ctx.lazy_mu);
-  ctx.lazy_rows.push_back(std::move(row));
+  {
+    std::lock_guard<std::mutex> lock(ctx.lazy_mu);
+    ctx.lazy_rows.push_back(std::move(row));
+    // A run that makes dual reductions ends at the first row (see the
+    // opening note).
+    if (dual_reductions) ctx.lazy_rows_after_dual_reductions = true;
+  }
+  if (dual_reductions && !voided) {
+    voided = true;
+    a->SCIPinterruptSolve(scip);
+  }
   if (site->where == XRV_CB_MIPNODE) ++site->conss;
   return 0;
 }

@@ -130,6 +130,10 @@ class Run final : public GlobalTarget, public CbActions {
   // yet in this run's SCIP.
   size_t lazy_added = 0;
   std::vector<SideRow> lazy_start;  // the lazy rows it started with
+  // Whether SCIP makes dual reductions in a run with lazy constraints: only
+  // before the callback's first (set_params; scip_plugins.cpp).
+  bool dual_reductions = true;
+  bool voided = false;  // such a run got its first lazy row: it ends, void
   // The dual tolerance the run's form chose (0: the user's OptimalityTol).
   double dual_tol_ = 0.0;
   std::mutex mu;                     // guards accepted and injected

@@ -119,6 +119,43 @@ bool integer_products(const ModelStore &s) {
   return false;
 }
 
+// Whether SCIP's dual reductions have room in `s`: a column (not fixed)
+// that its linear rows hold on one side only, or on none, so that its cost
+// alone may push it that way.  Where every column is held both ways (an
+// equation, rows on either side of it, a constraint of another kind), they
+// find next to nothing: the degree equations of a travelling salesman.
+bool dual_reductions_have_room(const ModelStore &s) {
+  const int n = s.numvars();
+  std::vector<unsigned char> held((size_t)n, 0);  // 1: held from above, 2: from below
+  auto both = [&](int j) {
+    if (j >= 0 && j < n) held[(size_t)j] = 3;
+  };
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    const bool ranged = !s.range_lo.empty() && s.range_lo.count(i) > 0;
+    const bool two_sided = s.sense[i] == XRV_EQUAL || ranged;
+    if (!two_sided && std::fabs(s.rhs[i]) >= XRV_INFINITY) continue;  // a free row holds nothing
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+      const double a = s.rval[(size_t)k];
+      if (a == 0.0) continue;
+      unsigned char &h = held[(size_t)s.rind[(size_t)k]];
+      h |= two_sided ? 3 : (s.sense[i] == XRV_LESS_EQUAL) == (a > 0.0) ? 1 : 2;
+    }
+  }
+  for (const QConstrData &q : s.qconstrs) {
+    for (int j : q.lind) both(j);
+    for (size_t k = 0; k < q.q.size(); ++k) both(q.q.row[k]), both(q.q.col[k]);
+  }
+  for (const SOSData &c : s.sos)
+    for (int j : c.ind) both(j);
+  for (const GenConstrData &g : s.genconstrs) {
+    both(g.resvar), both(g.xvar);
+    for (int j : g.vars) both(j);
+  }
+  for (int j = 0; j < n; ++j)
+    if (held[(size_t)j] != 3 && s.lb[(size_t)j] < s.ub[(size_t)j]) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string tolerance_ceiling_note(const XRVenv *env) {
@@ -222,6 +259,18 @@ int Run::set_params() {
   // own: the setting above must not turn it off.
   if (ctx.cb && heur != 0.05)
     call(a->SCIPsetIntParam(scip, "heuristics/xrv_solutions/freq", 1), "heuristics/xrv_solutions/freq");
+  // DualReductions 0 turns SCIP's dual reductions off.  With lazy
+  // constraints they are made only before the callback's first
+  // (scip_plugins.cpp): a run that starts with lazy rows makes none, nor
+  // does one where they have no room, which would only be made again at
+  // the first lazy row (a travelling salesman of 70 cities with subtour
+  // rows: 0.25 s in one run, 0.95 s in two).
+  if (env->geti(P.DualReductions) == 0 ||
+      (plan.lazy && ctx.cb && (!lazy_start.empty() || !dual_reductions_have_room(*job.store)))) {
+    dual_reductions = false;
+    call(a->SCIPsetBoolParam(scip, "misc/allowstrongdualreds", 0u), "misc/allowstrongdualreds");
+    call(a->SCIPsetBoolParam(scip, "misc/allowweakdualreds", 0u), "misc/allowweakdualreds");
+  }
   // SCIP's symmetry detection has ended the process (an integer division
   // by zero in its graph code) on a small model: it is not used.
   call(a->SCIPsetIntParam(scip, "misc/usesymmetry", 0), "misc/usesymmetry");
