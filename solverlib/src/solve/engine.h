@@ -49,6 +49,11 @@ struct Variant {
   // small_objective_scale picks, solve/model_scale.h): the bound check's
   // second run, at a scale where the engine resolves the answer's gap.
   double obj_scale = std::numeric_limits<double>::quiet_NaN();
+  // SCIP's feasibility tolerance for this run where tighter than the one the
+  // parameters give (NaN: none): the point check's second run, where SCIP's
+  // test, relative to the magnitudes, passed a miss beyond FeasibilityTol.
+  // HiGHS ignores it (its tolerances are absolute).
+  double feastol = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct EngineOutcome {
