@@ -76,12 +76,66 @@ double model_scale(const ModelStore &s) {
   return sc.v;
 }
 
+size_t TwoColumnEquations::KeyHash::operator()(const Key &k) const {
+  const size_t h = std::hash<double>()(k.ratio);
+  return h ^ ((size_t)(unsigned)k.p * 0x9E3779B97F4A7C15ull) ^ ((size_t)(unsigned)k.q * 0xC2B2AE3D27D4EB4Full);
+}
+
+bool TwoColumnEquations::add(const int *ind, const double *val, size_t cnt, double lo, double up, Equation *eq) {
+  int p = -1, q = -1;
+  double a = 0.0, b = 0.0;
+  for (size_t k = 0; k < cnt; ++k) {
+    const int j = ind[k];
+    const double v = val[k];
+    if (v == 0.0) continue;
+    if (p < 0 || j == p) {
+      p = j;
+      a += v;
+    } else if (q < 0 || j == q) {
+      q = j;
+      b += v;
+    } else {
+      return false;
+    }
+  }
+  if (p < 0 || q < 0 || a == 0.0 || b == 0.0 || !std::isfinite(a) || !std::isfinite(b)) return false;
+  if (q < p) std::swap(p, q), std::swap(a, b);
+  // In units of a: x_p + (b / a) x_q within [lo / a, up / a].
+  const bool has_lo = lo > -XRV_INFINITY, has_up = up < XRV_INFINITY;
+  double l = a > 0 ? (has_lo ? lo / a : -HUGE_VAL) : (has_up ? up / a : -HUGE_VAL);
+  double u = a > 0 ? (has_up ? up / a : HUGE_VAL) : (has_lo ? lo / a : HUGE_VAL);
+  const Key key{p, q, b / a};
+  // Sides that meet within the engines' epsilon (1e-9 relative), as their
+  // presolve takes them.
+  auto meet = [](double l, double u) {
+    return std::isfinite(l) && std::isfinite(u) && u - l <= 1e-9 * std::max({1.0, std::fabs(l), std::fabs(u)});
+  };
+  if (!meet(l, u)) {
+    if (!has_lo && !has_up) return false;
+    auto it = sides_.find(key);
+    if (it == sides_.end()) {
+      sides_.emplace(key, std::make_pair(l, u));
+      return false;
+    }
+    l = it->second.first = std::max(it->second.first, l);
+    u = it->second.second = std::min(it->second.second, u);
+    if (!meet(l, u)) return false;
+  }
+  eq->p = p;
+  eq->q = q;
+  eq->a = a;
+  eq->b = b;
+  eq->side = a * (std::isfinite(l) ? l : u);
+  return true;
+}
+
 namespace {
 
 // The directions that equations of two columns, a x_p + b x_q = h, leave
-// their columns: each set of columns such rows join moves along one
-// direction d (d_q = -a / b d_p), unless the rows disagree on it (a cycle
-// of other ratios), which leaves them none.  Kept as a forest: each column's
+// their columns (TwoColumnEquations: pairs of rows whose sides meet
+// included): each set of columns such rows join moves along one direction
+// d (d_q = -a / b d_p), unless the rows disagree on it (a cycle of other
+// ratios), which leaves them none.  Kept as a forest: each column's
 // component of d relative to its parent's.
 struct EquationChains {
   std::vector<int> parent;
@@ -94,27 +148,15 @@ struct EquationChains {
     for (int j = 0; j < n; ++j) parent[(size_t)j] = j;
     rel.assign((size_t)n, 1.0);
     blocked.assign((size_t)n, 0);
+    TwoColumnEquations equations;
+    TwoColumnEquations::Equation eq;
     for (int i = 0; i < s.numconstrs(); ++i) {
-      if (s.sense[(size_t)i] != XRV_EQUAL) continue;
-      int p = -1, q = -1;
-      double a = 0.0, b = 0.0;
-      bool two = true;
-      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && two; ++k) {
-        const int j = s.rind[(size_t)k];
-        const double v = s.rval[(size_t)k];
-        if (v == 0.0) continue;
-        if (p < 0 || j == p) {
-          p = j;
-          a += v;
-        } else if (q < 0 || j == q) {
-          q = j;
-          b += v;
-        } else {
-          two = false;
-        }
-      }
-      if (!two || p < 0 || q < 0 || a == 0.0 || b == 0.0) continue;
-      join(p, q, -a / b);
+      const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+      if (e - b < 2) continue;
+      double lo, up;
+      row_sides(s, i, &lo, &up);
+      if (equations.add(s.rind.data() + b, s.rval.data() + b, (size_t)(e - b), lo, up, &eq))
+        join(eq.p, eq.q, -eq.a / eq.b);
     }
   }
 

@@ -9,6 +9,8 @@
 #include "core/magnitudes.h"
 #include "store/model_store.h"
 
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace xrv {
@@ -58,6 +60,39 @@ constexpr double kFarMove = 1e-4;
 // `least_far`, where given, gets the least of those that move it by more
 // than kFarMove, or over a room without end (`below` where none does).
 double least_small_cost(const ModelStore &s, double below, double scale = 1.0, double *least_far = nullptr);
+
+// Equations of two columns, as the chain walks below read them: a row
+// whose sides meet, or rows of the same two columns whose entries are in
+// one ratio and whose sides, together, meet (an equation written as
+// x1 - 2 x2 >= -1 beside x1 - 2 x2 <= -1, which an engine's presolve
+// joins).  Rows are fed one by one; each is hashed in the units of its
+// first column's coefficient, so finding every such equation takes time
+// linear in the rows.
+class TwoColumnEquations {
+ public:
+  // An equation a x_p + b x_q = side (p < q; a and b as the row that made
+  // it an equation gave them).
+  struct Equation {
+    int p = -1, q = -1;
+    double a = 0.0, b = 0.0, side = 0.0;
+  };
+  // The row lo <= val'x[ind] <= up (repeated columns summed).  True where
+  // it is a row of two columns that, alone or with the rows of its two
+  // columns and ratio fed before, is an equation; that equation in *eq.
+  bool add(const int *ind, const double *val, size_t cnt, double lo, double up, Equation *eq);
+
+ private:
+  struct Key {
+    int p, q;
+    double ratio;
+    bool operator==(const Key &o) const { return p == o.p && q == o.q && ratio == o.ratio; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key &k) const;
+  };
+  // Per key, the sides the rows so far give in its units.
+  std::unordered_map<Key, std::pair<double, double>, KeyHash> sides_;
+};
 
 // Columns that equations of two columns tie together, with no integer
 // among them, whose costs cancel along them to a rest that is not zero but
