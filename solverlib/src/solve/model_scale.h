@@ -9,6 +9,7 @@
 #include "core/magnitudes.h"
 #include "store/model_store.h"
 
+#include <climits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -80,6 +81,9 @@ class TwoColumnEquations {
   // it is a row of two columns that, alone or with the rows of its two
   // columns and ratio fed before, is an equation; that equation in *eq.
   bool add(const int *ind, const double *val, size_t cnt, double lo, double up, Equation *eq);
+  // Whether the row is of two columns (repeated columns summed); its
+  // columns and entries in *row (side 0).
+  static bool two_columns(const int *ind, const double *val, size_t cnt, Equation *row);
 
  private:
   struct Key {
@@ -94,15 +98,20 @@ class TwoColumnEquations {
   std::unordered_map<Key, std::pair<double, double>, KeyHash> sides_;
 };
 
-// Columns that equations of two columns tie together, with no integer
-// among them, whose costs cancel along them to a rest that is not zero but
-// within the rounding of the costs themselves (kCancelledCost of their sum
-// of magnitudes): an engine's presolve, which adds them up, may take that
-// rest for zero.  The most such a rest moves the objective: over the room
+// Columns that equations of two columns tie together (or rows of two
+// columns with one side, along the direction that keeps them where they
+// are), with no integer among them, whose costs cancel along them to a
+// rest that is not zero but within the rounding of the costs themselves
+// (a thousand units in the last place of their sum of magnitudes): an
+// engine's presolve, which adds them up, may take that rest for zero; and
+// where a row with a side apart joins them, within 1e-9 of that sum, where
+// an engine compares the costs rather than summing them.  The most such a rest moves the objective: over the room
 // the rows and bounds leave the chain on the side it improves, from the
 // point `x` (without one, only where there is no end on that side: a
 // chain without end moves it without end), 0 where none does.
-double cancelled_chain_move(const ModelStore &s, int sense, const double *x = nullptr);
+// Rows from `loose_from` on (lazy rows added during a run) count as rows
+// with a side apart, whatever their sides.
+double cancelled_chain_move(const ModelStore &s, int sense, const double *x = nullptr, int loose_from = INT_MAX);
 
 // Costs that decide the answer below this magnitude, all of them (linear
 // and quadratic), are handed to the engines scaled up: their tolerances are
