@@ -181,6 +181,15 @@ Classes (the columns without a finite bound in each):
   r  equalities over free integers whose coefficients' gcd does not divide
      the side (infeasible, known exactly), beside ones it divides (scipy);
      routes in turn: plain, with a callback, with a quadratic row
+  T  the models of H with every equation written as two inequalities, in
+     either order, one of them now and then negated (gen_split_cancel);
+     H's oracle over the equations as drawn
+  W  integer columns bounded at 1e6..1e8 under rows of coefficients 1..3
+     whose sides lie 1 to 5 units inside what the bounds allow, beside
+     binaries and a continuous column (gen_int_rows_large): a test of a
+     side relative to its size passes a whole unit there; oracle: branch
+     and bound over the rationals; every row of an OPTIMAL point held to
+     1e-6 absolutely, the objective within the default MIPGap
 
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
@@ -1637,17 +1646,40 @@ class PublicMIPs(Class):
         return abs(a - b) <= 2 * cx.instance_tol(model) + 4e-16 * max(abs(a), abs(b))
 
 
+class SplitCancel(Kinds):
+    def __init__(self):
+        super().__init__(cx.gen_split_cancel, cx.split_cancel_oracle)
+
+
+class IntRowsLarge(Linear):
+    """Judged with every row held to 1e-6 absolutely and the objective
+    within the default MIPGap (crosscheck_matrix.judge_int_rows_large)."""
+
+    def __init__(self):
+        super().__init__(cx.gen_int_rows_large, cm.dropped_entries_oracle)
+
+    def judge(self, model, truth, res, env):
+        return cx.judge_int_rows_large(model, truth, res)
+
+    def agree(self, model, truth, a, b):
+        return abs(a - b) <= 2 * cx.int_rows_gap(max(abs(a), abs(b))) + 1e-6
+
+
 CLASSES.update({
     "L": LiftedRows(),
     "K": MixedScale(),
     "J": OpenMIQP(),
     "I": PublicMIPs(),
+    "T": SplitCancel(),
+    "W": IntRowsLarge(),
 })
 TITLES.update({
     "L": "LP/MILP, rows lifted by entries 1e-13..1e-9",
     "K": "MIP, costs times 1e-10..1e-6 beside a cost 1",
     "J": "convex MIQP, open integer y, cost 1e-10..1",
     "I": "public MIPs, costs times s, z at cost 1",
+    "T": "H with its equations as two inequalities",
+    "W": "MILP, integer rows at 1e6..1e8",
 })
 
 

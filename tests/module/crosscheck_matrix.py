@@ -21,6 +21,15 @@ crosscheck_models.py does not hold: their generators, oracles and judges.
 - public MIP instances with every cost times s beside a column z in [0, 1]
   at cost 1 (instance_* helpers; the instances and their published optima
   come from a folder outside the repository).
+- gen_split_cancel: crosscheck_models.gen_large_cancel's free chains with
+  every equation written as two inequalities (in either order, now and
+  then one of them negated); its oracle (large_dual_oracle) over the
+  equations as drawn.
+- gen_int_rows_large: integer columns bounded at 10^6..10^8 under rows of
+  small integer coefficients whose sides sit a few units inside what the
+  bounds allow, beside binaries and a continuous column; oracle: branch and
+  bound over the rationals, judged with every row held to 1e-6 absolutely
+  (judge_int_rows_large).
 """
 import dataclasses
 import math
@@ -754,3 +763,131 @@ def judge_instance(spec, arr, truth, res):
     if st == cm.INF_OR_UNBD and truth.kind in ("optimal", "feasible"):
         return cm.INFUNBD, f"{what}: INF_OR_UNBD for a feasible bounded model"
     return None
+
+
+# ---------------------------------------------------------------------------
+# Equations written as two inequalities: the free chains of
+# gen_large_cancel (costs of 1e3..3e7 that cancel to 2e-9..5e-8 a unit
+# along them), each equation x_i - a x_(i+1) = 0 stated as a >= row and a
+# <= row, in either order, one of them now and then negated (-x_i + a
+# x_(i+1) <= 0 for x_i - a x_(i+1) >= 0).  An engine's presolve joins such
+# rows into the equation, and sums the costs along it.
+
+def gen_split_cancel(seed):
+    prob = cm.gen_large_cancel(seed)
+    rng = random.Random(seed * 31 + 7)
+    rows = []
+    for coefs, s, b in prob.rows:
+        if s != "=":
+            rows.append((coefs, s, b))
+            continue
+        pair = [(dict(coefs), ">", b), (dict(coefs), "<", b)]
+        if rng.random() < 0.3:
+            k = rng.randrange(2)
+            c, t, v = pair[k]
+            pair[k] = ({j: -a for j, a in c.items()}, "<" if t == ">" else ">", -v)
+        if rng.random() < 0.5:
+            pair.reverse()
+        rows += pair
+    prob.data["joined"] = prob.rows
+    prob.rows = rows
+    prob.data["kind"] = prob.data["kind"] + " split"
+    return prob
+
+
+def split_cancel_oracle(prob):
+    """large_dual_oracle over the model with its equations as one row each
+    (the same set of points: its certificates take an equation's dual of
+    either sign)."""
+    joined = dataclasses.replace(prob, rows=prob.data["joined"])
+    joined.data = prob.data
+    return cm.large_dual_oracle(joined)
+
+
+# ---------------------------------------------------------------------------
+# Integer rows at 10^6..10^8: max (or min) over integer columns n_j in
+# [0, U_j], U_j from 10^6 to 10^8, with rows of coefficients 1..3 whose
+# sides lie 1..5 units inside what the bounds allow, so that the optimum
+# sits a few units from the bounds:
+#   cap     n_j <= U_j - o
+#   pair    n_j + n_k <= U_j + U_k - o
+#   scaled  a n_j + n_k <= a U_j + U_k - o (the side not a multiple of a)
+#   switch  n_j + m b <= U_j - o + m - 1 (b binary: b = 1 costs units of n_j)
+#   mixed   n_j + z <= U_j - o + f, z continuous in [0, 10]
+#   floor   n_j - n_k >= o - U_k (n_j held up by n_k)
+# A test of a side relative to its magnitude (SCIP's, 1e-6 of it) passes a
+# miss of a whole unit there.  Oracle: exact branch and bound over the
+# rationals; the judge holds every row to 1e-6 absolutely.
+
+INT_ROW_KINDS = ("cap", "pair", "scaled", "switch", "mixed", "floor")
+
+
+def gen_int_rows_large(seed):
+    rng = random.Random(seed)
+    k = rng.randint(1, 3)
+    cols, rows, obj = [], [], {}
+    U = [float(int(10 ** rng.uniform(6, 8))) for _ in range(k)]
+    for u in U:
+        cols.append([0.0, u, "I"])
+        obj[len(cols) - 1] = float(rng.choice([1, 1, 2, 3]))
+    bins = []
+    for _ in range(rng.randint(1, 2)):
+        cols.append([0.0, 1.0, "B"])
+        bins.append(len(cols) - 1)
+        obj[bins[-1]] = float(rng.choice([1, 2, 3]))
+    z = None
+    if rng.random() < 0.5:
+        cols.append([0.0, 10.0, "C"])
+        z = len(cols) - 1
+        obj[z] = 0.5
+    kinds = [INT_ROW_KINDS[seed % len(INT_ROW_KINDS)]] + rng.sample(INT_ROW_KINDS, rng.randint(0, 2))
+    for kind in kinds:
+        j = rng.randrange(k)
+        o = float(rng.randint(1, 5))
+        other = rng.choice([i for i in range(k) if i != j]) if k > 1 else None
+        if kind == "pair" and other is not None:
+            rows.append(({j: 1.0, other: 1.0}, "<", U[j] + U[other] - o))
+        elif kind == "scaled" and other is not None:
+            a = float(rng.choice([2, 3]))
+            rows.append(({j: a, other: 1.0}, "<", a * U[j] + U[other] - o - 0.5 * (a - 1)))
+        elif kind == "switch":
+            m = float(rng.randint(2, 4))
+            rows.append(({j: 1.0, rng.choice(bins): m}, "<", U[j] - o + m - 1))
+        elif kind == "mixed" and z is not None:
+            rows.append(({j: 1.0, z: 1.0}, "<", U[j] - o + rng.choice([0.25, 0.5, 2.5])))
+        elif kind == "floor" and other is not None:
+            rows.append(({j: 1.0, other: -1.0}, ">", o - U[other]))
+            rows.append(({other: 1.0}, "<", U[other] - o))
+        else:
+            kind = "cap"
+            rows.append(({j: 1.0}, "<", U[j] - o))
+    kind = "+".join(dict.fromkeys(kinds))
+    sense = MAX
+    if rng.random() < 0.3:
+        sense, obj = MIN, {j: -c for j, c in obj.items()}
+    prob = Problem(cols, rows, obj, sense)
+    prob.data = dict(kind=kind)
+    return prob
+
+
+def int_rows_gap(value):
+    """The default MIPGap at an optimum of `value` (0 without one)."""
+    return 1e-4 * abs(value) if value is not None else 0.0
+
+
+def judge_int_rows_large(prob, truth, res):
+    """Every row of an OPTIMAL answer's point held to 1e-6 absolutely (and
+    the rounding of its sum): a unit off is wrong at any size; then
+    judge_exact within the default MIPGap (1e-4 of the optimum), which an
+    OPTIMAL may use."""
+    if res["status"] == cm.OPTIMAL and "x" in res:
+        p = res["x"]
+        for coefs, s, b in prob.rows:
+            terms = [a * p[j] for j, a in coefs.items()]
+            act = math.fsum(terms)
+            slack = 1e-6 + 1e-14 * max([abs(b)] + [abs(t) for t in terms])
+            if s == "<" and act > b + slack or s == ">" and act < b - slack or s == "=" and abs(act - b) > slack:
+                return cm.BADPOINT, f"{prob.data['kind']}: OPTIMAL {res['objval']!r} at a point that breaks " \
+                                    f"{coefs} {s} {b!r} by {abs(act - b):.3g}"
+    v = judge_exact(prob, truth, res, int_rows_gap(truth.value))
+    return v if v is None else (v[0], f"{prob.data['kind']}: {v[1]}")

@@ -259,3 +259,43 @@ def test_instance_judge_on_a_written_instance(tmp_path, env):
         assert cx.judge_instance(spec, arr, truth, broken)[0] == cm.BADPOINT
         assert cx.judge_instance(spec, arr, truth, {"status": cm.INFEASIBLE})[0] == cm.VERDICT
         assert math.isclose(cx.instance_objective(arr, point), -14 * s, rel_tol=1e-15)
+
+
+def test_split_equations_keep_the_models_points_and_its_oracle():
+    """Each equation of gen_large_cancel's model is two rows whose sides
+    meet (the same points), and the oracle over the equations as drawn
+    agrees with H's on the same seed; the seeds reach both verdicts."""
+    kinds = set()
+    for seed in range(30):
+        split, joined = cx.gen_split_cancel(seed), cm.gen_large_cancel(seed)
+        assert not any(s == "=" for _, s, _ in split.rows)
+        equations = [r for r in joined.rows if r[1] == "="]
+        assert len(split.rows) == len(joined.rows) + len(equations)
+        for coefs, _, b in equations:
+            sides = [(s, v) if c == coefs else ({">": "<", "<": ">"}[s], -v)
+                     for c, s, v in split.rows if c in (coefs, {j: -a for j, a in coefs.items()})]
+            assert sorted(sides) == [("<", b), (">", b)]
+        t, h = cx.split_cancel_oracle(split), cm.large_dual_oracle(joined)
+        assert (t.kind, t.value) == (h.kind, h.value)
+        kinds.add(t.kind)
+    assert kinds == {"optimal", "unbounded"}
+
+
+def test_int_rows_large_oracle_and_judge_by_hand():
+    """max n + b, n integer in [0, U], b binary, n <= U - 1: U at n = U - 1.
+    A point that breaks the row by a unit is wrong at any size, an OPTIMAL
+    within the default MIPGap is not, and one beyond it is."""
+    U = 1e7
+    prob = Problem([[0.0, U, "I"], [0.0, 1.0, "B"]], [({0: 1.0}, "<", U - 1)], {0: 1.0, 1: 1.0}, MAX)
+    prob.data = dict(kind="cap")
+    t = cm.dropped_entries_oracle(prob)
+    assert (t.kind, t.value) == ("optimal", U)
+    judge = lambda x: cx.judge_int_rows_large(prob, t, {"status": cm.OPTIMAL, "objval": x[0] + x[1], "x": x})
+    assert judge([U, 1.0])[0] == cm.BADPOINT
+    assert judge([U - 1, 1.0]) is None
+    assert judge([U - 2, 1.0]) is None                   # 1e-7 of the optimum
+    assert judge([0.999 * U, 1.0])[0] == cm.BEATEN      # 1e-3 of it
+    for seed in range(12):
+        p = cx.gen_int_rows_large(seed)
+        assert all(1e6 <= ub <= 1e8 for _, ub, t in p.cols if t == "I")
+        assert cm.dropped_entries_oracle(p).kind == "optimal"

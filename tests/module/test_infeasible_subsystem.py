@@ -649,3 +649,20 @@ def test_random_models_over_tiny_entries_get_exact_subsystems(env):
         seen["MILP" if any(t == "I" for _, _, t in cols) else "LP"] += 1
         seen["feasible" if text.startswith("feasible") else "infeasible"] += 1
     assert min(seen.values()) >= 2, seen
+
+
+def test_iis_of_wide_rows_is_infeasible_in_exact_arithmetic(env):
+    # Entries of 1.4e-5..8.5e3 beside a continuous x5 in [0, 794].  The
+    # filter left x5 <= 794 out, on a try HiGHS's search with presolve
+    # called infeasible after rejecting the points it found; without that
+    # bound x5 = 2.9e8 meets every member (IISMinimal 1 for a feasible
+    # subsystem).  Checked over the rationals: the IIS is infeasible, and
+    # where it is marked minimal each member is needed.
+    import iis_tiny_models as im
+    cols = [[0, 4, "I"], [0, 20, "I"], [0, 14, "I"], [0, 6, "I"], [0, 458, "C"], [0, 794, "C"]]
+    rows = [({2: 1, 3: -5}, "<", -3.5), ({0: -5, 1: 1, 2: 3, 3: 4}, ">", 36),
+            ({1: -5320, 3: 3570, 5: 1.63e-05}, "<", -10569.998), ({0: 8530, 4: 1.01e-05}, ">", 17057.001),
+            ({1: 6180, 3: -4820, 5: -1.4e-05}, "<", 10259.998)]
+    verdict, text, _ = im.judge_iis(tx, env, cols, rows)
+    assert verdict in ("right", "honest"), text
+    assert "('ub', 5)" in text, text

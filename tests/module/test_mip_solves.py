@@ -92,6 +92,24 @@ def test_feasible_mip_that_presolve_called_infeasible(env):
     check_point(m)
 
 
+def test_feasible_mip_that_presolve_called_infeasible_beside_a_rejected_point(env):
+    # Free integer columns x0, x1, x3 <= 6, x2 >= 0, a continuous x5 >= 0
+    # and the rows below: feasible at (1, 7, 9, 6, 0, 2.914e8) (x5 must
+    # reach 1.4e8 and more).  HiGHS's search with presolve rejected the
+    # points it found (each missing a row by 2.6e-6 once mapped back) and
+    # called the MIP infeasible; without presolve it found a point at once.
+    m = tx.Model(env=env)
+    x = [m.addVar(lb=-INF, vtype="I"), m.addVar(lb=-INF, vtype="I"), m.addVar(vtype="I"),
+         m.addVar(lb=-INF, ub=6, vtype="I"), m.addVar(lb=-INF), m.addVar()]
+    m.addConstr(x[2] - 5 * x[3] <= -3.5)
+    m.addConstr(-5 * x[0] + x[1] + 3 * x[2] + 4 * x[3] >= 36)
+    m.addConstr(-5320 * x[1] + 3570 * x[3] + 1.63e-05 * x[5] <= -10569.998)
+    m.addConstr(6180 * x[1] - 4820 * x[3] - 1.4e-05 * x[5] <= 10259.998)
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    check_point(m)
+
+
 @pytest.mark.parametrize("presolve", [-1, 0, 1])
 def test_infeasible_mip_stays_infeasible(env, presolve):
     m = tx.Model(env=env)

@@ -632,3 +632,35 @@ def test_tolerances_above_scips_range(m, tmp_path, params, note):
     assert [disc.IISQConstr, far.IISConstr, x.IISLB, x.IISUB] == [1, 1, 0, 0]
     lines = [l for l in (tmp_path / "iis.log").read_text().splitlines() if l.startswith("SCIP takes")]
     assert len(lines) == (1 if note else 0)
+
+
+@pytest.mark.parametrize("big", [1e6, 1e7])
+@pytest.mark.parametrize("route", ["quadratic row", "lazy no-op", "cbLazy row"])
+def test_a_row_missed_by_a_unit_within_scips_relative_test(env, big, route):
+    """max n + b, n integer in [0, U], b binary, n <= U - 1: the optimum is
+    U at n = U - 1 (by hand).  SCIP's test of a side is relative to its
+    size (1e-6 of U is a whole unit), and it answered U + 1 at n = U on
+    each of its routes; FeasibilityTol holds absolutely, and such an answer
+    is made again with a tolerance that sees the miss."""
+    m = tx.Model(env=env)
+    n = m.addVar(ub=big, vtype=XRV.INTEGER)
+    b = m.addVar(vtype=XRV.BINARY)
+    m.setObjective(n + b, XRV.MAXIMIZE)
+    if route != "cbLazy row":
+        m.addConstr(n <= big - 1)
+    if route == "quadratic row":
+        m.addQConstr(n * n <= 1e14)
+        m.optimize()
+    else:
+        m.Params.LazyConstraints = 1
+        added = []
+
+        def cb(model, where):
+            if route == "cbLazy row" and where == XRV.Callback.MIPSOL and not added:
+                model.cbLazy(n <= big - 1)
+                added.append(1)
+
+        m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL
+    assert (m.ObjVal, n.X, b.X) == (big, big - 1, 1.0)
+    m.dispose()

@@ -151,6 +151,57 @@ def test_solve_from_a_callback_with_another_thread_count(env):
     assert outer.Status == XRV.OPTIMAL
 
 
+@pytest.mark.parametrize("second", ["computeIIS", "optimize"])
+def test_a_second_solve_of_a_model_being_solved_with_a_callback(env, second):
+    # While one thread solves a model with a callback, another asks for
+    # computeIIS or optimize on it: refused with 10017, and the model
+    # solves as before afterwards.  The callback of a solve lives on its
+    # Model; a second call that reached the solve drivers (here through an
+    # update that does not refuse, the window a second thread hit in
+    # 8 of 60 tries) set it to its own, the first call's callbacks raised
+    # AttributeError, and its trampoline stayed on the library's model:
+    # every later optimize() raised AttributeError.
+    class Model(tx.Model):
+        def update(self):
+            pass
+
+    m = Model(env=env)
+    x = m.addVars(8, vtype=XRV.BINARY)
+    m.addConstr(tx.quicksum((j + 1) * x[j] for j in range(8)) <= 11)
+    m.setObjective(tx.quicksum((j % 3 + 1) * x[j] for j in range(8)), XRV.MAXIMIZE)
+    tx.Model.update(m)
+    inside, go = threading.Event(), threading.Event()
+
+    def cb(model, where):
+        if not inside.is_set():
+            inside.set()
+            go.wait(30)
+
+    failures = []
+
+    def solve():
+        try:
+            m.optimize(cb)
+        except Exception as e:
+            failures.append(e)
+
+    t = threading.Thread(target=solve)
+    t.start()
+    try:
+        assert inside.wait(30)
+        with pytest.raises(tx.TavrixError) as err:
+            getattr(m, second)()
+        assert err.value.errno == XRV.ERROR_OPTIMIZATION_IN_PROGRESS
+    finally:
+        go.set()
+        t.join()
+    assert failures == []
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 8.0)
+    m.optimize()
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 8.0)
+    m.dispose()
+
+
 def test_terminate_from_other_thread(env, engine):
     # A model no engine finishes for hours: only the terminate ends it (a
     # terminate that does nothing ends at the time limit, status 9).

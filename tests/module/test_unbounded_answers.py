@@ -766,6 +766,62 @@ def test_costs_that_cancel_below_their_rounding_along_free_columns(engine, env, 
     assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
 
 
+@pytest.mark.parametrize("form, route", [
+    (form, route) for form in ("equation", "two sides", "two sides, one negated", "one side")
+    for route in ("default", "quadratic row", "lazy")] + [("sides by cbLazy", "lazy"), ("one side by cbLazy", "lazy")])
+def test_an_equation_written_as_two_inequalities(env, form, route):
+    # min -3 x0 - 15200.5 x1 + 30401.0000000786 x2 over x0 in [0, 4], free
+    # x1 and x2, with x1 - 2 x2 = -1: along x1 = 2 x2 - 1 the costs leave
+    # 7.86e-8 a unit (the double 30401.0000000786 exactly), so the model
+    # has no bound as x2 falls (an exact rational simplex: UNBOUNDED).  As
+    # one row every route answered honestly; written as x1 - 2 x2 >= -1
+    # beside x1 - 2 x2 <= -1 (or those two rows given by cbLazy) SCIP's
+    # routes, whose presolve joins them and sums the costs, answered
+    # OPTIMAL 15188.5.  The same answer as the equation: never OPTIMAL.
+    # With x1 - 2 x2 <= -1 alone (the cost of x1 holds it there) the ray
+    # is the same; SCIP, comparing the costs rather than summing them,
+    # called that optimal too, and so with the other side a lazy row added
+    # at the first candidate that breaks it.
+    m = tp.Model(env=env)
+    x0, x1, x2 = m.addVar(ub=4), m.addVar(lb=-INF), m.addVar(lb=-INF)
+    if form == "equation":
+        m.addConstr(x1 - 2 * x2 == -1)
+    elif form == "two sides":
+        m.addConstr(x1 - 2 * x2 >= -1)
+        m.addConstr(x1 - 2 * x2 <= -1)
+    elif form == "two sides, one negated":
+        m.addConstr(-x1 + 2 * x2 <= 1)
+        m.addConstr(x1 - 2 * x2 <= -1)
+    elif form.startswith("one side"):
+        m.addConstr(x1 - 2 * x2 <= -1)
+    m.addConstr(3 * x0 >= -1)
+    if route == "quadratic row":
+        w = m.addVar(ub=1)
+        m.addQConstr(w * w <= 1)
+    m.setObjective(-3 * x0 - 15200.5 * x1 + 30401.0000000786 * x2)
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        added = []
+
+        def cb(model, where):
+            if form.endswith("by cbLazy") and where == XRV.Callback.MIPSOL and not added:
+                a1, a2 = model.cbGetSolution([x1, x2])
+                if form == "sides by cbLazy":
+                    added.append(1)
+                    model.cbLazy(x1 - 2 * x2 >= -1)
+                    model.cbLazy(x1 - 2 * x2 <= -1)
+                elif a1 - 2 * a2 < -1 - 1e-6:
+                    added.append(1)
+                    model.cbLazy(x1 - 2 * x2 >= -1)
+
+        m.optimize(cb)
+    else:
+        m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
+    if m.SolCount:
+        assert abs(x1.X - 2 * x2.X + 1) <= 1e-6
+
+
 def test_costs_that_cancel_below_their_rounding_along_a_capped_chain(engine, env):
     # min -45400000.00000001 x0 + 22700000 x1 + 68100000 x2 + 685000 x3
     # + 390000 x4 with x0 = -x1 = x2, x2 <= 1e9, x0 >= -6.22e8, x3 in [3, 8],

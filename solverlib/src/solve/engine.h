@@ -53,6 +53,11 @@ struct Variant {
   // (solve/relaxation_gap.h; NaN: none known): SCIP takes its objective at
   // the least scale, from the one it would take, that resolves it there.
   double row_gap = std::numeric_limits<double>::quiet_NaN();
+  // SCIP's feasibility tolerance for this run where tighter than the one the
+  // parameters give (NaN: none): the point check's second run, where SCIP's
+  // test, relative to the magnitudes, passed a miss beyond FeasibilityTol.
+  // HiGHS ignores it (its tolerances are absolute).
+  double feastol = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct EngineOutcome {

@@ -108,7 +108,8 @@ ModelStore with_rows(const ModelStore &s, const std::vector<SideRow> &rows) {
 }
 
 double cancelled_chain_move(const ModelStore &s, const std::vector<SideRow> &lazy, int sense, const double *x) {
-  return lazy.empty() ? cancelled_chain_move(s, sense, x) : cancelled_chain_move(with_rows(s, lazy), sense, x);
+  return lazy.empty() ? cancelled_chain_move(s, sense, x)
+                      : cancelled_chain_move(with_rows(s, lazy), sense, x, s.numconstrs());
 }
 
 EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, double feastol,

@@ -63,7 +63,9 @@ double zero_entry_threshold(double least);
 // `s` with `rows` as rows of it (a row with two finite sides as two).
 ModelStore with_rows(const ModelStore &s, const std::vector<SideRow> &rows);
 
-// cancelled_chain_move (model_scale.h) of `s` with the lazy rows `lazy`.
+// cancelled_chain_move (model_scale.h) of `s` with the lazy rows `lazy`,
+// each taken as a row with a side apart (one added during a run is not
+// joined by SCIP's presolve, whatever its sides).
 double cancelled_chain_move(const ModelStore &s, const std::vector<SideRow> &lazy, int sense,
                             const double *x = nullptr);
 

@@ -241,8 +241,37 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
   // step: point check
   const PointMiss pm = check_point(store, r, v);
-  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix && !kEngineAlone &&
-      env->geti(P.Presolve) != 0 && !ctx.stopping()) {
+  // SCIP's test of a side is relative to the magnitudes (|a - b| /
+  // max(|a|, |b|, 1) <= feastol): max n + b with n <= 999999 over n in
+  // [0, 10^6] was OPTIMAL at n = 10^6, a whole unit off.  Where its point
+  // misses the model within that test, the run is made again with a
+  // tolerance that sees the miss, as far as SCIP takes one.
+  bool tightened = false;
+  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) && !v.fix &&
+      !kEngineAlone && !ctx.stopping()) {
+    const std::vector<SideRow> lazy = ctx.lazy_constraints();
+    const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
+    const double used = std::min(tol.feas, tol.integrality);
+    if (sees < used && used > kScipLeastFeastol) {
+      tightened = true;
+      Variant tight = v;
+      tight.feastol = std::max(sees, kScipLeastFeastol);
+      ctx.log(format("SCIP's optimum misses %s %d by %.2e, within its test relative to the magnitudes: solving "
+                     "again with numerics/feastol %.1e\n",
+                     pm.what, pm.index, pm.amount, tight.feastol));
+      SolveResult again;
+      again.is_mip = r.is_mip;
+      const EngineOutcome o = solve(store, again, tight, voice);
+      if (o.answered() && again.solcount > 0 && (int)again.x.size() >= store.numvars() && !miss(again.x.data())) {
+        again.itercount += r.itercount;
+        again.nodecount += r.nodecount;
+        r = std::move(again);
+        return o;
+      }
+    }
+  }
+  if (pm && !tightened && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix &&
+      !kEngineAlone && env->geti(P.Presolve) != 0 && !ctx.stopping()) {
     // SCIP's presolve has cut off optima of models it then solved right
     // without it (pure-integer QCPs), its point then missing the model
     // ("best solution is not feasible in original problem").

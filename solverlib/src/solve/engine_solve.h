@@ -24,11 +24,14 @@
 //     constraints of the solve included): one that misses is polished, by a
 //     solve of the same store with the integer columns fixed at their
 //     rounded values and the tolerances a hundred times tighter; failing
-//     that, a SCIP optimum is solved again without presolve (its presolve
-//     cut off optima of pure-integer QCPs, its point then missing the
-//     model), and the answer without presolve is taken when its point is
-//     one of the model; otherwise the point stays and OPTIMAL becomes
-//     SUBOPTIMAL.  Other pool solutions that miss leave the pool;
+//     that, a SCIP optimum whose miss SCIP's test of a side, relative to
+//     its size, let pass (n <= 999999 met at n = 10^6) is solved again
+//     with the feasibility tolerance that sees it (relative_tolerance_
+//     seeing, point_check.h; 1e-10 at the least), any other SCIP optimum
+//     without presolve (its presolve cut off optima of pure-integer QCPs,
+//     its point then missing the model), and that answer is taken when its
+//     point is one of the model; otherwise the point stays and OPTIMAL
+//     becomes SUBOPTIMAL.  Other pool solutions that miss leave the pool;
 //  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
 //     within the gap asked (MIPGap of the objective, MIPGapAbs, the rounding
 //     of its terms); otherwise the engine contradicts itself and the answer

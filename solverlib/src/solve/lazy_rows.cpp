@@ -32,8 +32,9 @@ bool lazy_rows_void_answer(SolveContext &ctx, const ModelStore &store, SolveResu
       CompensatedSum act;
       for (size_t k = 0; k < row.ind.size(); ++k) act.add_product(row.val[k], x[(size_t)row.ind[k]]);
       const double a = act.value(), e = act.error();
-      if (row.lo > -XRV_INFINITY && a + e < row.lo - tol.feas * (1.0 + std::fabs(row.lo))) return true;
-      if (row.up < XRV_INFINITY && a - e > row.up + tol.feas * (1.0 + std::fabs(row.up))) return true;
+      // (FeasibilityTol is absolute, as in the point check.)
+      if (row.lo > -XRV_INFINITY && a + e < row.lo - tol.feas) return true;
+      if (row.up < XRV_INFINITY && a - e > row.up + tol.feas) return true;
     }
     return false;
   };

@@ -6,6 +6,7 @@
 #include "store/activities.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -76,46 +77,112 @@ double model_scale(const ModelStore &s) {
   return sc.v;
 }
 
+size_t TwoColumnEquations::KeyHash::operator()(const Key &k) const {
+  const size_t h = std::hash<double>()(k.ratio);
+  return h ^ ((size_t)(unsigned)k.p * 0x9E3779B97F4A7C15ull) ^ ((size_t)(unsigned)k.q * 0xC2B2AE3D27D4EB4Full);
+}
+
+bool TwoColumnEquations::two_columns(const int *ind, const double *val, size_t cnt, Equation *row) {
+  int p = -1, q = -1;
+  double a = 0.0, b = 0.0;
+  for (size_t k = 0; k < cnt; ++k) {
+    const int j = ind[k];
+    const double v = val[k];
+    if (v == 0.0) continue;
+    if (p < 0 || j == p) {
+      p = j;
+      a += v;
+    } else if (q < 0 || j == q) {
+      q = j;
+      b += v;
+    } else {
+      return false;
+    }
+  }
+  if (p < 0 || q < 0 || a == 0.0 || b == 0.0 || !std::isfinite(a) || !std::isfinite(b)) return false;
+  if (q < p) std::swap(p, q), std::swap(a, b);
+  row->p = p;
+  row->q = q;
+  row->a = a;
+  row->b = b;
+  return true;
+}
+
+bool TwoColumnEquations::add(const int *ind, const double *val, size_t cnt, double lo, double up, Equation *eq) {
+  Equation row;
+  if (!two_columns(ind, val, cnt, &row)) return false;
+  const int p = row.p, q = row.q;
+  const double a = row.a, b = row.b;
+  // In units of a: x_p + (b / a) x_q within [lo / a, up / a].
+  const bool has_lo = lo > -XRV_INFINITY, has_up = up < XRV_INFINITY;
+  double l = a > 0 ? (has_lo ? lo / a : -HUGE_VAL) : (has_up ? up / a : -HUGE_VAL);
+  double u = a > 0 ? (has_up ? up / a : HUGE_VAL) : (has_lo ? lo / a : HUGE_VAL);
+  const Key key{p, q, b / a};
+  // Sides that meet within the engines' epsilon (1e-9 relative), as their
+  // presolve takes them.
+  auto meet = [](double l, double u) {
+    return std::isfinite(l) && std::isfinite(u) && u - l <= 1e-9 * std::max({1.0, std::fabs(l), std::fabs(u)});
+  };
+  if (!meet(l, u)) {
+    if (!has_lo && !has_up) return false;
+    auto it = sides_.find(key);
+    if (it == sides_.end()) {
+      sides_.emplace(key, std::make_pair(l, u));
+      return false;
+    }
+    l = it->second.first = std::max(it->second.first, l);
+    u = it->second.second = std::min(it->second.second, u);
+    if (!meet(l, u)) return false;
+  }
+  eq->p = p;
+  eq->q = q;
+  eq->a = a;
+  eq->b = b;
+  eq->side = a * (std::isfinite(l) ? l : u);
+  return true;
+}
+
 namespace {
 
 // The directions that equations of two columns, a x_p + b x_q = h, leave
-// their columns: each set of columns such rows join moves along one
-// direction d (d_q = -a / b d_p), unless the rows disagree on it (a cycle
-// of other ratios), which leaves them none.  Kept as a forest: each column's
-// component of d relative to its parent's.
+// their columns (TwoColumnEquations: pairs of rows whose sides meet
+// included): each set of columns such rows join moves along one direction
+// d (d_q = -a / b d_p), unless the rows disagree on it (a cycle of other
+// ratios), which leaves them none.  Kept as a forest: each column's
+// component of d relative to its parent's.  With `inequalities`, a row of
+// two columns with one side or two joins them too, after the equations
+// (`loose` at the root of a chain it joined): along d its activity stays
+// where it is, so d is a direction of the rows from any of their points,
+// though not the only one.
 struct EquationChains {
   std::vector<int> parent;
   std::vector<double> rel;    // d_j / d_parent
   std::vector<char> blocked;  // at roots: the rows leave no direction
+  std::vector<char> loose;    // at roots: a row with a side apart joins the chain
 
-  explicit EquationChains(const ModelStore &s) {
+  // Rows from `loose_from` on (the lazy rows a run got during its search,
+  // which its presolve did not see) join only as rows with a side apart.
+  explicit EquationChains(const ModelStore &s, bool inequalities = false, int loose_from = INT_MAX) {
     const int n = s.numvars();
     parent.resize((size_t)n);
     for (int j = 0; j < n; ++j) parent[(size_t)j] = j;
     rel.assign((size_t)n, 1.0);
     blocked.assign((size_t)n, 0);
-    for (int i = 0; i < s.numconstrs(); ++i) {
-      if (s.sense[(size_t)i] != XRV_EQUAL) continue;
-      int p = -1, q = -1;
-      double a = 0.0, b = 0.0;
-      bool two = true;
-      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1] && two; ++k) {
-        const int j = s.rind[(size_t)k];
-        const double v = s.rval[(size_t)k];
-        if (v == 0.0) continue;
-        if (p < 0 || j == p) {
-          p = j;
-          a += v;
-        } else if (q < 0 || j == q) {
-          q = j;
-          b += v;
-        } else {
-          two = false;
-        }
+    loose.assign((size_t)n, 0);
+    TwoColumnEquations equations;
+    TwoColumnEquations::Equation eq;
+    for (int pass = 0; pass < (inequalities ? 2 : 1); ++pass)
+      for (int i = 0; i < s.numconstrs(); ++i) {
+        const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+        if (e - b < 2) continue;
+        const int *ind = s.rind.data() + b;
+        const double *val = s.rval.data() + b;
+        double lo, up;
+        row_sides(s, i, &lo, &up);
+        if (pass == 0 ? i < loose_from && equations.add(ind, val, (size_t)(e - b), lo, up, &eq)
+                      : TwoColumnEquations::two_columns(ind, val, (size_t)(e - b), &eq))
+          join(eq.p, eq.q, -eq.a / eq.b, pass == 1);
       }
-      if (!two || p < 0 || q < 0 || a == 0.0 || b == 0.0) continue;
-      join(p, q, -a / b);
-    }
   }
 
   // The root of j and d_j / d_root; the path is compressed on the way (a
@@ -150,8 +217,8 @@ struct EquationChains {
     }
   }
 
-  // d_q = ratio * d_p.
-  void join(int p, int q, double ratio) {
+  // d_q = ratio * d_p (`by_side`: a row with a side apart says so).
+  void join(int p, int q, double ratio, bool by_side = false) {
     double fp, fq;
     const int rp = find(p, &fp), rq = find(q, &fq);
     if (rp == rq) {
@@ -162,6 +229,7 @@ struct EquationChains {
     parent[(size_t)rq] = rp;
     rel[(size_t)rq] = ratio * fp / fq;
     blocked[(size_t)rp] = blocked[(size_t)rp] || blocked[(size_t)rq];
+    loose[(size_t)rp] = loose[(size_t)rp] || loose[(size_t)rq] || by_side;
   }
 };
 
@@ -317,12 +385,20 @@ namespace {
 // and be within their own rounding as an engine sums them: a thousand
 // units in the last place.
 constexpr double kCancelledCost = 1000 * kUnitRoundoff;
+// Where a row with a side apart ties the chain, an engine does not sum the
+// costs but compares them, relative to their size, to its epsilon (SCIP's
+// 1e-9 at most): x0 <= x1 = x2 over free columns at costs -5519.9999999966,
+// -2760 and 8280, a fall of 3.4e-9 a unit, 2e-13 of the costs, was OPTIMAL
+// 7619.99966 (its bound from their comparison) on SCIP's routes, and so
+// was x0 = x1, x1 <= x2 with x1 >= x2 a lazy row added during the search
+// (SCIP's presolve did not join it to the other side).
+constexpr double kComparedCost = 1e-9;
 
 }  // namespace
 
-double cancelled_chain_move(const ModelStore &s, int sense, const double *x) {
+double cancelled_chain_move(const ModelStore &s, int sense, const double *x, int loose_from) {
   const int n = s.numvars();
-  EquationChains chains(s);
+  EquationChains chains(s, true, loose_from);
   std::vector<int> root, members;
   std::vector<double> along;
   chains.walk(n, root, along, members);
@@ -345,7 +421,8 @@ double cancelled_chain_move(const ModelStore &s, int sense, const double *x) {
   for (int r = 0; r < n; ++r) {
     if (members[(size_t)r] < 2 || chains.blocked[(size_t)r] || integral[(size_t)r]) continue;
     const double v = g[(size_t)r].value();
-    if (v == 0.0 || std::fabs(v) <= g[(size_t)r].error() || std::fabs(v) > kCancelledCost * mag[(size_t)r]) continue;
+    const double within = chains.loose[(size_t)r] ? kComparedCost : kCancelledCost;
+    if (v == 0.0 || std::fabs(v) <= g[(size_t)r].error() || std::fabs(v) > within * mag[(size_t)r]) continue;
     // A minimization improves against the rest, a maximization with it.
     way[(size_t)r] = (v > 0) == (sense > 0) ? -1 : 1;
     rest[(size_t)r] = std::fabs(v);

@@ -9,6 +9,9 @@
 #include "core/magnitudes.h"
 #include "store/model_store.h"
 
+#include <climits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace xrv {
@@ -71,15 +74,56 @@ double least_small_cost(const ModelStore &s, double below, double scale = 1.0, d
 // (verdict.h, resolution_meets_gap).
 bool small_costs_decide(const ModelStore &s, double scale);
 
-// Columns that equations of two columns tie together, with no integer
-// among them, whose costs cancel along them to a rest that is not zero but
-// within the rounding of the costs themselves (kCancelledCost of their sum
-// of magnitudes): an engine's presolve, which adds them up, may take that
-// rest for zero.  The most such a rest moves the objective: over the room
+// Equations of two columns, as the chain walks below read them: a row
+// whose sides meet, or rows of the same two columns whose entries are in
+// one ratio and whose sides, together, meet (an equation written as
+// x1 - 2 x2 >= -1 beside x1 - 2 x2 <= -1, which an engine's presolve
+// joins).  Rows are fed one by one; each is hashed in the units of its
+// first column's coefficient, so finding every such equation takes time
+// linear in the rows.
+class TwoColumnEquations {
+ public:
+  // An equation a x_p + b x_q = side (p < q; a and b as the row that made
+  // it an equation gave them).
+  struct Equation {
+    int p = -1, q = -1;
+    double a = 0.0, b = 0.0, side = 0.0;
+  };
+  // The row lo <= val'x[ind] <= up (repeated columns summed).  True where
+  // it is a row of two columns that, alone or with the rows of its two
+  // columns and ratio fed before, is an equation; that equation in *eq.
+  bool add(const int *ind, const double *val, size_t cnt, double lo, double up, Equation *eq);
+  // Whether the row is of two columns (repeated columns summed); its
+  // columns and entries in *row (side 0).
+  static bool two_columns(const int *ind, const double *val, size_t cnt, Equation *row);
+
+ private:
+  struct Key {
+    int p, q;
+    double ratio;
+    bool operator==(const Key &o) const { return p == o.p && q == o.q && ratio == o.ratio; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key &k) const;
+  };
+  // Per key, the sides the rows so far give in its units.
+  std::unordered_map<Key, std::pair<double, double>, KeyHash> sides_;
+};
+
+// Columns that equations of two columns tie together (or rows of two
+// columns with one side, along the direction that keeps them where they
+// are), with no integer among them, whose costs cancel along them to a
+// rest that is not zero but within the rounding of the costs themselves
+// (a thousand units in the last place of their sum of magnitudes): an
+// engine's presolve, which adds them up, may take that rest for zero; and
+// where a row with a side apart joins them, within 1e-9 of that sum, where
+// an engine compares the costs rather than summing them.  The most such a rest moves the objective: over the room
 // the rows and bounds leave the chain on the side it improves, from the
 // point `x` (without one, only where there is no end on that side: a
 // chain without end moves it without end), 0 where none does.
-double cancelled_chain_move(const ModelStore &s, int sense, const double *x = nullptr);
+// Rows from `loose_from` on (lazy rows added during a run) count as rows
+// with a side apart, whatever their sides.
+double cancelled_chain_move(const ModelStore &s, int sense, const double *x = nullptr, int loose_from = INT_MAX);
 
 // Costs that decide the answer below this magnitude, all of them (linear
 // and quadratic), are handed to the engines scaled up: their tolerances are

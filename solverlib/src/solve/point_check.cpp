@@ -16,6 +16,10 @@ namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
+// The rounding of a row's sum, relative to its largest term or side: about
+// ninety units in the last place.
+constexpr double kSumRounding = 1e-14;
+
 // The largest violation of a general constraint beyond its tolerance (0
 // when every one holds); *which: that constraint.
 double genconstr_miss(const ModelStore &s, const double *x, double feastol, double inttol,
@@ -124,12 +128,13 @@ double genconstr_miss(const ModelStore &s, const double *x, double feastol, doub
   return worst;
 }
 
-// Violation of lo <= act <= up beyond feas * (1 + |side|) and the rounding
+// Violation of lo <= act <= up beyond feas (absolute: a tolerance relative
+// to the side, SCIP's test, passed n <= 999999 at n = 10^6) and the rounding
 // of a sum whose largest term is `maxterm`.
 double side_miss(double act, double maxterm, double lo, double up, double feas) {
   double v = 0.0;
-  if (lo > -XRV_INFINITY) v = std::max(v, lo - act - feas * (1.0 + std::fabs(lo)) - 1e-14 * std::max(maxterm, std::fabs(lo)));
-  if (up < XRV_INFINITY) v = std::max(v, act - up - feas * (1.0 + std::fabs(up)) - 1e-14 * std::max(maxterm, std::fabs(up)));
+  if (lo > -XRV_INFINITY) v = std::max(v, lo - act - feas - kSumRounding * std::max(maxterm, std::fabs(lo)));
+  if (up < XRV_INFINITY) v = std::max(v, act - up - feas - kSumRounding * std::max(maxterm, std::fabs(up)));
   return v;
 }
 
@@ -238,7 +243,69 @@ const char *rounded(const char *what) {
   return what;
 }
 
+// The point with its integer columns rounded (empty where they are whole).
+std::vector<double> rounded_point(const ModelStore &s, const double *x) {
+  std::vector<double> r;
+  for (int j = 0; j < s.numvars(); ++j) {
+    if (!is_integral(s.vtype[j]) || x[j] == std::round(x[j])) continue;
+    if (r.empty()) r.assign(x, x + s.numvars());
+    r[(size_t)j] = std::round(x[j]);
+  }
+  return r;
+}
+
+// relative_tolerance_seeing at one point.
+double relative_tolerance_at(const ModelStore &s, const double *x, double feas, const std::vector<SideRow> *extra) {
+  double least = XRV_INFINITY;
+  // A miss of lo <= act <= up: the relative test sees it at
+  // feas / max(1, |act|, |side|).
+  auto see = [&](double act, double maxterm, double lo, double up) {
+    if (!(side_miss(act, maxterm, lo, up, feas) > 0.0)) return;
+    const double side = act < lo ? lo : up;
+    least = std::min(least, feas / std::max({1.0, std::fabs(act), std::fabs(side)}));
+  };
+  for (int j = 0; j < s.numvars(); ++j) {
+    if (!std::isfinite(x[j]) || (is_semi(s.vtype[j]) && std::fabs(x[j]) <= feas)) continue;
+    double lb, ub;
+    s.column_bounds(j, &lb, &ub);
+    see(x[j], 0.0, lb, ub);
+  }
+  for (int i = 0; i < s.numconstrs(); ++i) {
+    double lo, up, mag;
+    row_sides(s, i, &lo, &up);
+    const double act = row_activity(s, i, x, &mag);
+    see(act, mag, lo, up);
+  }
+  for (const QConstrData &q : s.qconstrs) {
+    double mag = 0.0;
+    for (size_t k = 0; k < q.lind.size(); ++k) mag = std::max(mag, std::fabs(q.lval[k] * x[q.lind[k]]));
+    for (size_t k = 0; k < q.q.size(); ++k)
+      mag = std::max(mag, std::fabs(q.q.val[k] * x[q.q.row[k]] * x[q.q.col[k]]));
+    see(qrow_activity(q, x), mag, q.sense == XRV_LESS_EQUAL ? -XRV_INFINITY : q.rhs,
+        q.sense == XRV_GREATER_EQUAL ? XRV_INFINITY : q.rhs);
+  }
+  if (extra)
+    for (const SideRow &r : *extra) {
+      double act = 0.0, mag = 0.0;
+      for (size_t k = 0; k < r.ind.size(); ++k) {
+        const double t = r.val[k] * x[r.ind[k]];
+        act += t;
+        mag = std::max(mag, std::fabs(t));
+      }
+      see(act, mag, r.lo, r.up);
+    }
+  return least;
+}
+
 }  // namespace
+
+double relative_tolerance_seeing(const ModelStore &s, const double *x, const PointTolerances &tol,
+                                 const std::vector<SideRow> *extra) {
+  double least = relative_tolerance_at(s, x, tol.feas, extra);
+  const std::vector<double> r = rounded_point(s, x);
+  if (!r.empty()) least = std::min(least, relative_tolerance_at(s, r.data(), tol.feas, extra));
+  return least;
+}
 
 PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances &tol,
                      const std::vector<SideRow> *extra) {
@@ -248,12 +315,7 @@ PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances
   // the point they stand for must meet the model too (a quadratic row with
   // terms of 1e12 met at x1 = 1000088.999999 missed its side by 1.0 at
   // x1 = 1000089, where no integer point existed).
-  std::vector<double> r;
-  for (int j = 0; j < s.numvars(); ++j) {
-    if (!is_integral(s.vtype[j]) || x[j] == std::round(x[j])) continue;
-    if (r.empty()) r.assign(x, x + s.numvars());
-    r[(size_t)j] = std::round(x[j]);
-  }
+  const std::vector<double> r = rounded_point(s, x);
   if (r.empty()) return m;
   PointMiss mr = miss_as_given(s, r.data(), tol, extra);
   if (mr) mr.what = rounded(mr.what);

@@ -6,8 +6,10 @@
 //  - bounds: lb - feas <= x <= ub + feas (a binary's are [0, 1]);
 //    integrality within int; a semi-continuous column may instead be 0
 //    (within feas);
-//  - linear rows and quadratic rows: each side met to feas * (1 + |side|),
-//    beyond the rounding of the activity's sum (1e-14 of its largest term);
+//  - linear rows and quadratic rows: each side met to feas, absolutely,
+//    beyond the rounding of the activity's sum (1e-14 of its largest term
+//    or side): a tolerance relative to the side (SCIP's |a - b| /
+//    max(|a|, |b|, 1) <= feastol) passes a whole unit from 10^6 on;
 //  - SOS: at most one (type 1) or two adjacent (type 2) members beyond feas
 //    from 0, in the order of their weights;
 //  - general constraints as the user stated them (not the forms an engine
@@ -51,6 +53,14 @@ struct PointMiss {
 
 PointMiss point_miss(const ModelStore &s, const double *x, const PointTolerances &tol,
                      const std::vector<SideRow> *extra = nullptr);
+
+// The least tolerance at which a test relative to the magnitudes, as SCIP's
+// (|a - b| <= tol * max(|a|, |b|, 1)), sees every miss beyond `tol.feas` of
+// x (as given, and with its integer columns rounded) among the column
+// bounds, rows, quadratic rows and `extra` rows; +XRV_INFINITY where x
+// misses none of them.
+double relative_tolerance_seeing(const ModelStore &s, const double *x, const PointTolerances &tol,
+                                 const std::vector<SideRow> *extra = nullptr);
 
 // Whether row `r` holds at x to `feas` (the rule above).
 bool side_row_holds(const SideRow &r, const double *x, double feas);

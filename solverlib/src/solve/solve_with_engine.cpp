@@ -76,10 +76,14 @@
 //            INFEASIBLE of a run without presolve (Presolve 0, or the rule
 //            for small costs) stands only where a run with presolve
 //            confirms it (highs_solve.cpp); that run's answer is the
-//            answer.  SCIP's verdicts are confirmed without presolve
-//            instead (its models need not have an LP relaxation).
+//            answer.  So does an INFEASIBLE of a run with presolve beside
+//            a point the engine found and rejected (its presolve's point,
+//            mapped back, missed the model), with a run without it.
+//            SCIP's verdicts are confirmed without presolve instead (its
+//            models need not have an LP relaxation).
 //    costs:  one LP; a MIP without objective where a direction exists;
-//            one more run for an INFEASIBLE without presolve.
+//            one more run for an INFEASIBLE without presolve, or with a
+//            rejected point.
 //  QP ray proof, else hand-over [engines/highs/highs_qp_ray.cpp]
 //    when:   a continuous QP HiGHS does not settle (optimum with primal
 //            and dual objectives apart, UNBOUNDED, iteration cap, failure).
@@ -135,10 +139,14 @@
 //            what is known); a row no point meets makes it INFEASIBLE.
 //  point check [solve/engine_solve.cpp]
 //    when:   a solution.
-//    proves: the point in the user's model (solve/point_check.h); missing,
-//            polished with the integers fixed, else (a SCIP optimum) solved
-//            again without presolve, else SUBOPTIMAL; pool solutions that
-//            miss leave the pool.
+//    proves: the point in the user's model (solve/point_check.h: sides
+//            to FeasibilityTol absolutely); missing, polished with the
+//            integers fixed, else (a SCIP optimum) solved again with the
+//            feasibility tolerance its relative test needs to see the miss
+//            (where that test passed it), or without presolve, else
+//            SUBOPTIMAL; pool solutions that miss leave the pool.
+//    costs:  nothing where the point holds; one run more for a SCIP
+//            optimum that misses.
 //  bound check [solve/engine_solve.cpp]
 //    when:   an answer with a point (a bound beyond the point's objective
 //            by more than the tolerances is no bound); an OPTIMAL one.

@@ -30,6 +30,36 @@ void defer_model_free(XRVmodel *mp) { deferred_frees().insert(mp); }
 
 namespace {
 
+// The Model objects whose optimize or computeIIS runs (used with the
+// interpreter lock held).  The callback of a solve lives on its Model
+// (`_callback`, read at every callback point), so a second call on the
+// same model, from another thread or from inside the callback, must not
+// start: it would set `_callback` to its own under the running solve, and
+// the first call, finding it changed, would leave its trampoline on the
+// library's model, which then called every later solve's missing
+// dispatcher.  It is refused as the library refuses it.
+std::unordered_set<PyObject *> &running_drivers() {
+  static auto *s = new std::unordered_set<PyObject *>();
+  return *s;
+}
+
+struct DriverClaim {
+  PyObject *model;
+  explicit DriverClaim(PyObject *m) : model(m) {
+    if (!running_drivers().insert(m).second)
+      raise_tavrix(XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+  }
+  ~DriverClaim() {
+    // A thread ended by an interpreter at exit unwinds through here
+    // without the interpreter's lock: nothing is touched then.
+    if (!must_not_enter_interpreter()) running_drivers().erase(model);
+  }
+};
+
+}  // namespace
+
+namespace {
+
 // Keeps the pending Python exception for the model's optimize and clears it.
 void keep_exception(PyObject *model) {
   PyObject *type, *value, *tb;
@@ -102,6 +132,7 @@ void md::arm_interrupt(XRVmodel *mp) {
 }
 
 void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
+  DriverClaim claim(self.ptr());
   self.attr("update")();
   if (callback.is_none()) {
     inst_set(self, "_callback", nb::none());
@@ -145,7 +176,7 @@ void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
     raise_exit();
     return;
   }
-  if (!inst_get(self, "_callback").is_none()) {
+  if (with_cb) {
     XRVmodel *p = model_ptr_or_null(self);
     nb::object text = nb::str("");
     if (status) text = model_errormsg(p);

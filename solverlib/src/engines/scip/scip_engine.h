@@ -15,6 +15,11 @@ namespace xrv {
 bool scip_available(std::string *why);
 std::string scip_version();
 
+// The least feasibility tolerance SCIP is given (Variant::feastol): its LP
+// solver, SoPlex, takes none below it without exact arithmetic, and says so
+// on stderr.
+constexpr double kScipLeastFeastol = 1e-10;
+
 // Solves job.store with SCIP in variant `v` and fills *job.result; or fails
 // (an error of SCIP's in its solve: no answer).
 EngineOutcome scip_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v);

@@ -36,6 +36,7 @@
 #include "solve/callback_solutions.h"
 #include "solve/model_scale.h"
 #include "params/param_table.h"
+#include "store/activities.h"
 
 #include <cmath>
 
@@ -383,6 +384,36 @@ bool Run::add_linear(const SideRow &given, double scale, bool transformed) {
   return true;
 }
 
+bool Run::joins_equation(const SideRow &row, SideRow *eq) {
+  // Only a row of two columns can (TwoColumnEquations).
+  int p = -1, q = -1;
+  for (size_t k = 0; k < row.ind.size(); ++k) {
+    const int j = row.ind[k];
+    if (row.val[k] == 0.0 || j == p || j == q) continue;
+    if (p < 0) p = j;
+    else if (q < 0) q = j;
+    else return false;
+  }
+  if (q < 0) return false;
+  if (!pairs_seeded_) {
+    pairs_seeded_ = true;
+    const ModelStore &s = form.model();
+    TwoColumnEquations::Equation unused;
+    for (int i = 0; i < s.numconstrs(); ++i) {
+      const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+      double lo, up;
+      row_sides(s, i, &lo, &up);
+      if (e - b >= 2) pairs_.add(s.rind.data() + b, s.rval.data() + b, (size_t)(e - b), lo, up, &unused);
+    }
+  }
+  TwoColumnEquations::Equation e;
+  if (!pairs_.add(row.ind.data(), row.val.data(), row.ind.size(), row.lo, row.up, &e)) return false;
+  eq->ind = {e.p, e.q};
+  eq->val = {e.a, e.b};
+  eq->lo = eq->up = e.side;
+  return true;
+}
+
 bool Run::flush_lazy(const std::vector<double> *x, int *added) {
   std::vector<SideRow> rows;
   {
@@ -415,6 +446,8 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
     if ((er.spread || row.lo == row.up) && !started_with(row)) {
       unfit = unfit || er.spread;
       if (row.lo == row.up) equations.push_back(row);
+    } else if (SideRow eq; row.lo != row.up && joins_equation(row, &eq) && !started_with(row)) {
+      equations.push_back(std::move(eq));
     }
     if (!add_linear(row, er.scale, true)) continue;
     ++*added;

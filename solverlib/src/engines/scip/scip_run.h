@@ -18,6 +18,7 @@
 #include "solve/engine.h"
 #include "solve/engine_form.h"
 #include "solve/kind_units.h"
+#include "solve/model_scale.h"
 #include "solve/routing.h"
 #include "solve/solve_callback.h"
 #include "solve/solve_job.h"
@@ -136,6 +137,11 @@ class Run final : public GlobalTarget, public CbActions {
   bool voided = false;  // such a run got its first lazy row: it ends, void
   // The dual tolerance the run's form chose (0: the user's OptimalityTol).
   double dual_tol_ = 0.0;
+  // The rows of two columns of the run's form and the lazy rows added
+  // since, once a lazy row of two columns comes (an equation may arrive as
+  // its two sides, flush_lazy).
+  TwoColumnEquations pairs_;
+  bool pairs_seeded_ = false;
   std::mutex mu;                     // guards accepted and injected
   std::vector<std::vector<double>> accepted;   // candidates the callback let through
   std::vector<std::vector<double>> injected;   // solutions from the callback, to try
@@ -194,6 +200,10 @@ class Run final : public GlobalTarget, public CbActions {
   // not take whole (EngineForm::engine_row) is marked on the solve
   // (SolveContext::lazy_rows_unfit): the run's answer is void.
   bool flush_lazy(const std::vector<double> *x, int *added);
+  // Whether lazy `row`, not an equation itself, makes one with a row of two
+  // columns of the run's form or added since (TwoColumnEquations); that
+  // equation in *eq.
+  bool joins_equation(const SideRow &row, SideRow *eq);
   // Whether `x` violates a lazy row not yet in SCIP.
   bool violates_pending(const std::vector<double> &x);
   bool was_accepted(const std::vector<double> &x) const;

@@ -221,8 +221,9 @@ int Run::set_params() {
   // meet the tolerance asked for), said once per solve in the log.
   const std::string note = tolerance_ceiling_note(env);
   if (!note.empty() && !ctx.scip_ceiling_logged.exchange(true)) ctx.log(note);
-  call(a->SCIPsetRealParam(scip, "numerics/feastol", std::min(asked_feastol(env), kScipToleranceCeiling)),
-       "numerics/feastol");
+  double feastol = std::min(asked_feastol(env), kScipToleranceCeiling);
+  if (variant.feastol < feastol) feastol = std::max(variant.feastol, kScipLeastFeastol);
+  call(a->SCIPsetRealParam(scip, "numerics/feastol", feastol), "numerics/feastol");
   // SCIP's dual tolerance is tighter than the library's default, and its
   // search is tuned to it: only a value the user set reaches it (at most
   // the ceiling), or, where the data put a cost below it on a continuous
