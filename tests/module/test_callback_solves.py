@@ -382,6 +382,9 @@ def test_a_run_made_again_shows_the_callback_no_bound_of_the_run_it_voids(env, t
     m.addConstr(2 * x[0] + x[1] + x[2] + x[3] <= 8)
     m.setObjective(tx.quicksum(c[j] * x[j] for j in range(4)) + 2.86e-10 * y)
     m.Params.LazyConstraints = 1
+    # Without dual reductions the first run goes on past the first lazy row
+    # (with them, that row ends it at once, before any bound).
+    m.Params.DualReductions = 0
     log = tmp_path / "solve.log"
     m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
     bounds = []
