@@ -6,6 +6,7 @@
 // Names are not handed over (SCIP's name tables are switched off): every
 // element is addressed by position, which keeps the hand-over O(size).
 #include "engines/scip/scip_run.h"
+#include "engines/scip/scip_pool.h"
 
 #include "core/magnitudes.h"
 #include "params/param_table.h"
@@ -89,7 +90,10 @@ Run::~Run() {
       if (v) a->SCIPreleaseVar(scip, &v);
     for (SCIP_VAR *&v : hidden_vars_)
       if (v) a->SCIPreleaseVar(scip, &v);
-    a->SCIPfree(&scip);
+    // An instance with nothing of this run's but its problem is kept for
+    // the next run (scip_pool.h).
+    if (plain_instance_ && error.empty()) keep_instance(a, scip);
+    else a->SCIPfree(&scip);
   }
   if (!stream_line.empty()) to_run(stream_line + "\n");
   t_run = outer_;
@@ -178,8 +182,8 @@ void Run::set_epigraph(SCIP_SOL *sol, const double *x) {
   if (!t) return;
   const ModelStore &s = *job.store;
   double v = ctx.objective_of(x) - s.objcon;
-  if (!whole_epigraph_)
-    for (int j = 0; j < n; ++j) v -= s.obj[j] * x[j];
+  for (int j = 0; j < n; ++j)
+    if (!cost_in_row_[(size_t)j]) v -= s.obj[j] * x[j];
   a->SCIPsetSolVal(scip, sol, t, v * obj_scale);
 }
 
@@ -195,9 +199,12 @@ int Run::build() {
   const auto start = std::chrono::steady_clock::now();
   const ModelStore &s = *job.store;
   XRVenv *env = job.env;
-  if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
-  if (!scip || !call(a->SCIPincludeDefaultPlugins(scip), "SCIPincludeDefaultPlugins"))
-    return fail(job.model, XRV_ERROR_INTERNAL, error);
+  scip = take_kept_instance(a);
+  if (!scip) {
+    if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
+    if (!scip || !call(a->SCIPincludeDefaultPlugins(scip), "SCIPincludeDefaultPlugins"))
+      return fail(job.model, XRV_ERROR_INTERNAL, error);
+  }
   // The library has its own Ctrl-C handling; names are not handed over.
   call(a->SCIPsetBoolParam(scip, "misc/catchctrlc", 0u), "misc/catchctrlc");
   call(a->SCIPsetBoolParam(scip, "misc/usevartable", 0u), "misc/usevartable");
@@ -219,13 +226,26 @@ int Run::build() {
   // them) goes whole into its epigraph row (below).
   n = s.numvars();
   bool &whole_epigraph = whole_epigraph_;
+  // Otherwise a separable objective (squares only) goes with the linear
+  // cost of each squared column in the row beside its square, the other
+  // costs in SCIP's LP objective: over x^2 - 2 p x SCIP closes lattice
+  // MIQPs whose optimum 0 lies inside their rows in 0.69 the time it takes
+  // with -2 p x in the LP objective; with products of columns the split
+  // form is the faster (1.27-1.29 on dense convex MIQPs and MIQCPs).
+  std::vector<char> &cost_in_row = cost_in_row_;
+  cost_in_row.assign((size_t)n, 0);
   if (s.qobj.size() > 0) {
     std::vector<char> in_obj((size_t)n, 0);
-    for (size_t k = 0; k < s.qobj.size(); ++k) in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
+    bool separable = true;
+    for (size_t k = 0; k < s.qobj.size(); ++k) {
+      in_obj[s.qobj.row[k]] = in_obj[s.qobj.col[k]] = 1;
+      separable = separable && (s.qobj.row[k] == s.qobj.col[k] || s.qobj.val[k] == 0.0);
+    }
     for (int j = 0; j < n && !whole_epigraph; ++j) {
       if (!in_obj[j] && s.obj[j] == 0.0) continue;
       whole_epigraph = s.lb[j] <= -XRV_INFINITY || s.ub[j] >= XRV_INFINITY;
     }
+    for (int j = 0; j < n; ++j) cost_in_row[(size_t)j] = whole_epigraph || (separable && in_obj[(size_t)j]);
   }
   // What SCIP gets of the store and of the solve's lazy rows (the one step
   // of solve/engine_form.h): rows whose smallest entries matter lifted, its
@@ -240,7 +260,8 @@ int Run::build() {
   opt.obj_scale = variant.obj_scale;
   opt.costs_are_entries = true;
   opt.objective_row = s.qobj.size() > 0;
-  opt.objective_row_linear = whole_epigraph;
+  for (int j = 0; j < n && !opt.objective_row_linear; ++j)
+    opt.objective_row_linear = cost_in_row[(size_t)j] && s.obj[j] != 0.0;
   form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
   // A quadratic objective's epigraph row resolves the objective to SCIP's
   // feasibility tolerance only: where the relaxation showed the gap it
@@ -328,7 +349,7 @@ int Run::build() {
                      value_text(s.obj[j]).c_str(), element_label(s.varnames, j).c_str(), inf_);
     if (!error.empty()) break;
     // The linear part may go into the epigraph row (below).
-    const double cost = whole_epigraph ? 0.0 : s.obj[j] * obj_scale;
+    const double cost = cost_in_row[(size_t)j] ? 0.0 : s.obj[j] * obj_scale;
     if (!call(a->SCIPcreateVarBasic(scip, &v, name_of('c', j), elb, eub, cost, vt), "SCIPcreateVarBasic"))
       break;
     call(a->SCIPaddVar(scip, v), "SCIPaddVar");
@@ -446,8 +467,8 @@ int Run::build() {
     }
     lv.push_back(nullptr);  // the epigraph variable, once made
     lc.push_back(-1.0);
-    for (int j = 0; j < n && whole_epigraph; ++j)
-      if (s.obj[j] != 0.0) {
+    for (int j = 0; j < n; ++j)
+      if (cost_in_row[(size_t)j] && s.obj[j] != 0.0) {
         lv.push_back(vars[j]);
         lc.push_back(s.obj[j] * obj_scale);
       }
