@@ -289,6 +289,53 @@ def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
     assert "does not take as it would in the model: solving again with it in the model" in log.read_text()
 
 
+@pytest.mark.parametrize("where", [C.MIPSOL, C.MIPNODE])
+@pytest.mark.parametrize("case, right, again", [
+    # 0.1 x + 5e-10 y >= 0.2 over y in [0, 4e8] reaches SCIP times 8, every
+    # entry above the run's epsilon (1e-9): x = 0 at y = 4e8, in one run.
+    ("lifted", 26.0, False),
+    # 0.1 x + 2e-10 y <= 6e8 + 0.5 over x in [6e9, 7e9], y in [0, 5e9]: its
+    # side holds the lift back, and y's entry, at the run's epsilon, went:
+    # OPTIMAL 76 at y = 5e9, which breaks the row by 0.5.  y <= 2.5e9.
+    ("held back", 51.0, True),
+])
+def test_a_lazy_row_is_judged_as_the_engine_gets_it(env, tmp_path, where, case, right, again):
+    # Beside max of a knapsack (26, by enumeration: items 1, 2 and 4, or 3
+    # and 5); the row is added at the first candidate or node.  A run made
+    # again for a row it took whole is time lost; one that kept a row
+    # without an entry that matters answered another model.
+    m = tx.Model(env=env)
+    w, v = [3, 5, 7, 11, 13], [4, 7, 9, 15, 17]
+    z = [m.addVar(vtype=XRV.BINARY) for _ in w]
+    m.addConstr(tx.quicksum(a * b for a, b in zip(w, z)) <= 20)
+    knapsack = tx.quicksum(a * b for a, b in zip(v, z))
+    if case == "lifted":
+        x, y = m.addVar(ub=10), m.addVar(ub=4e8)
+        m.setObjective(knapsack - x, XRV.MAXIMIZE)
+        a, lo, up = (0.1, 5e-10), 0.2, XRV.INFINITY
+    else:
+        x, y = m.addVar(lb=6e9, ub=7e9), m.addVar(ub=5e9)
+        m.setObjective(knapsack + 1e-8 * y, XRV.MAXIMIZE)
+        a, lo, up = (0.1, 2e-10), -XRV.INFINITY, 6e8 + 0.5
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    added = []
+
+    def cb(model, w_):
+        if w_ == where and not added:
+            row = a[0] * x + a[1] * y
+            model.cbLazy(row >= lo if case == "lifted" else row <= up)
+            added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(right, abs=1e-6)
+    act = math.fsum([a[0] * x.X, a[1] * y.X])
+    assert lo - 1e-6 <= act <= up + 1e-6
+    assert ("solving again with it in the model" in log.read_text()) == again
+
 @pytest.mark.parametrize("presolve", [-1, 0])
 def test_a_lazy_row_whose_small_entry_decides_the_optimum(env, presolve):
     # max 3 x4 - x1 with x4 - 3 x3 <= -4 (x4 = 4 at best), and the lazy row
