@@ -933,6 +933,41 @@ def test_costs_that_cancel_along_a_lazy_equation(env):
         assert m.ObjVal <= 49180 + 1e-6
 
 
+@pytest.mark.parametrize("rest", [8e-11, 1e-9])
+def test_costs_that_leave_a_small_rest_along_a_lazy_equation(env, rest):
+    # min 346.1 x0 - (346.1 + rest) x1 + 3 y0 + 5 y1 - 4 y2 over x0, x1 in
+    # [0, 1e9] and y integer in [0, 6] x [0, 5] x [0, 2], with
+    # 2 y0 + 8 y1 + 5 y2 <= 9, x0 + y0 + y1 + y2 >= 0.387 and the lazy
+    # equation x0 = x1: along it the costs leave -rest a unit, so x0 = x1 =
+    # 1e9, and y2 = 1 (5 y2 <= 9): -4 + 1e9 (346.1 - (346.1 + rest)), by
+    # hand (the difference of the two doubles is exact).  The run the
+    # equation was added in had set the objective's scale and SCIP's dual
+    # tolerance without it: SCIP stated objectives 1e-5 and 4e-5 off its
+    # points' and the answers were SUBOPTIMAL; the run made again with the
+    # equation in its model (the scale that rest asks for) proves them.
+    c1 = 346.1 + rest
+    m = tx.Model(env=env)
+    x0, x1 = m.addVar(ub=1e9), m.addVar(ub=1e9)
+    y = [m.addVar(ub=u, vtype=XRV.INTEGER) for u in (6, 5, 2)]
+    m.addConstr(2 * y[0] + 8 * y[1] + 5 * y[2] <= 9)
+    m.addConstr(x0 + y[0] + y[1] + y[2] >= 0.387)
+    m.setObjective(346.1 * x0 - c1 * x1 + 3 * y[0] + 5 * y[1] - 4 * y[2])
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            a, b = model.cbGetSolution([x0, x1])
+            if abs(a - b) > 1e-6 * (1 + abs(a)):
+                model.cbLazy(x0 == x1)
+                added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-4 + 1e9 * (346.1 - c1), abs=1e-6)
+    assert abs(x0.X - x1.X) <= 1e-6 * (1 + abs(x0.X))
+
 def test_a_lazy_row_of_one_objective_level_holds_in_the_next(env):
     # max x (priority 2), then max y (priority 1), x and y integer in
     # [0, 5], with the lazy row x + y <= 4 added once, at the first
