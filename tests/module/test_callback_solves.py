@@ -336,6 +336,34 @@ def test_a_lazy_row_is_judged_as_the_engine_gets_it(env, tmp_path, where, case, 
     assert lo - 1e-6 <= act <= up + 1e-6
     assert ("solving again with it in the model" in log.read_text()) == again
 
+@pytest.mark.parametrize("where", [C.MIPSOL, C.MIPNODE])
+def test_a_lazy_row_below_every_threshold_starts_the_next_run_lifted(env, where):
+    # min x - (the knapsack above, 26) over x in [0, 1], y in [0, 5e9],
+    # with the lazy row x + 1e-13 y >= 1: y = 5e9 gives it 5e-4, so x =
+    # 0.9995 and the optimum is -25.0005, by hand.  Its run is made again
+    # with the row in its model (1e-13 of its largest entry matters), where
+    # no engine threshold reaches 1e-13: it starts lifted (times 2^15).  As
+    # given, the next run lost y's entry: SUBOPTIMAL -25 at x = 1.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=1), m.addVar(ub=5e9)
+    w, v = [3, 5, 7, 11, 13], [4, 7, 9, 15, 17]
+    z = [m.addVar(vtype=XRV.BINARY) for _ in w]
+    m.addConstr(tx.quicksum(a * b for a, b in zip(w, z)) <= 20)
+    m.setObjective(x - tx.quicksum(a * b for a, b in zip(v, z)), XRV.MINIMIZE)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, w_):
+        if w_ == where and not added:
+            model.cbLazy(x + 1e-13 * y >= 1)
+            added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-25.0005, abs=1e-6)
+    assert math.fsum([x.X, 1e-13 * y.X]) >= 1 - 1e-6
+
 @pytest.mark.parametrize("presolve", [-1, 0])
 def test_a_lazy_row_whose_small_entry_decides_the_optimum(env, presolve):
     # max 3 x4 - x1 with x4 - 3 x3 <= -4 (x4 = 4 at best), and the lazy row
