@@ -428,6 +428,46 @@ def test_a_far_bounded_milp_on_the_lazy_route(env):
         assert [round(v.X) for v in x[:5]] == [0, 8, 0, 3, 10]
 
 
+@pytest.mark.parametrize("route", ["default", "lazy", "scip"])
+def test_cuts_and_fixings_left_out_over_columns_bounded_at_1e10(env, monkeypatch, route):
+    # The same shape: max c'x over five integer columns in [0, 10], x5 in
+    # [0, 1e10] and x6 in [0, 1e9] with entries of 1e-10 to 3e-13 and costs
+    # of about -2e-11.  The optimum 45.808854035967855 at (10, 4, 8, 8, 6,
+    # 0, 0), the rows there 45.865 <= 46.375, -33.404 <= -32.790,
+    # -9.999 >= -10.307, -58.879 >= -60.140 (every integer point
+    # enumerated, x5 and x6 by an exact LP in fractions).  With SCIP's
+    # Gomory and aggregation cuts and its reduced-cost fixing at such
+    # bounds, every route answered OPTIMAL 44.357 (it went to SCIP on each:
+    # its data reach 1e10); 10 of 3,000 such models were wrong without that
+    # rule.
+    A = [[-4.041626915231959, 1.0512385774118806, 4.146223207791904, 3.6469595543448126, 3.288422184314298, 1e-12,
+          1e-11],
+         [0.0, 0.48216296797246283, -0.8780179177543186, -0.856813543577136, -3.575646952610525, -1e-10, 1e-10],
+         [1.60880825947305, 2.2526415067422683, 0.0, -1.1271668307912739, -4.346711839575239, 3e-13, 3e-13],
+         [-1.2792003237350924, -4.062330706529577, -2.5079204219897733, -3.495174579432784, 3.031133195798107,
+          -1e-11, -1e-10]]
+    b = [46.37490270716809, -32.79028783096955, -10.307254899892456, -60.13955407795251]
+    sense = ["<", "<", ">", ">"]
+    c = [1.311174144593501, -3.08408645708081, 0.3310450304843835, 4.302889318111525, 1.3269972715981364,
+         -1.803578409798856e-11, -2.309531931181825e-11]
+    ub = [10.0] * 5 + [1e10, 1e9]
+    if route == "scip":
+        monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
+    m = tx.Model(env=env)
+    x = [m.addVar(ub=ub[j], obj=c[j], vtype=XRV.INTEGER if j < 5 else XRV.CONTINUOUS) for j in range(7)]
+    for i in range(4):
+        m.addLConstr(tx.LinExpr([v for v in A[i] if v], [x[j] for j in range(7) if A[i][j]]), sense[i], b[i])
+    m.ModelSense = XRV.MAXIMIZE
+    m.Params.MIPGap = 0
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(45.808854035967855, abs=1e-6)
+    assert [round(v.X) for v in x[:5]] == [10, 4, 8, 8, 6]
+
 def far_equation_model(env, row):
     # max -6.26e-7 x0 - 2 x1 - 4 x2 - 4 x3 over x0, x1 free, x2, x3 in
     # [0, 4]: x1 <= 3, 1000 x1 >= -489, x1 >= 0, 3 x2 + x3 >= 4, with
