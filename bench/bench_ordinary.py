@@ -24,7 +24,7 @@ Models:
                   (FITTING_SCALE: egout 2^14, issue-2446 2^4, 3015 2^3)
   portfolio-20    a convex MIQP: 20 assets, at most 5 held, a free return
                   column ret = mu x >= the 10th largest mu, min x' S x,
-                  MIPGap 1e-4 (seed 11)
+                  MIPGap 1e-4 (seed 2)
   lattice-30      30 convex MIQPs min sum w (x - p)^2 over 3 integer and
                   3 continuous columns in [-5, 5], optimum 0 at p inside
                   three rows (seeds 9500..9529): figures summed, `optimal`
@@ -152,8 +152,9 @@ def tavrixpy_model(tp, log):
 
 def figures(m, call, log):
     text = open(log).read()
-    return {"call_s": call, "status": m.Status, "objval": m.ObjVal if m.SolCount else None, "nodes": m.NodeCount,
-            "runs": 1 + text.count("solving again")}
+    # (NodeCount is a MIP's attribute.)
+    return {"call_s": call, "status": m.Status, "objval": m.ObjVal if m.SolCount else None,
+            "nodes": m.NodeCount if m.IsMIP else 0, "runs": 1 + text.count("solving again")}
 
 
 def timed_optimize(m, cb=None):
@@ -175,7 +176,7 @@ def run_tavrixpy(model):
                 m.ObjCon = m.ObjCon - OPTIMUM[name] + TARGET
             return figures(m, timed_optimize(m), log)
         if model == "portfolio-20":
-            S, mu = portfolio(20, 11)
+            S, mu = portfolio(20, 2)
             m = tavrixpy_model(tp, log)
             x, z, ret = m.addMVar(20, ub=1.0), m.addMVar(20, vtype=XRV.BINARY), m.addVar(lb=-XRV.INFINITY)
             m.addConstr(x.sum() == 1)
@@ -239,7 +240,11 @@ def run_highspy(model):
     h.setOptionValue("output_flag", False)
     name, _, at = model.partition("@")
     if name in FILES:
-        h.readModel(FILES[name])
+        if h.readModel(FILES[name]) == highspy.HighsStatus.kError:
+            # 4node.cor's RHS section names its vector on the header line:
+            # fixed-format MPS.
+            h.setOptionValue("mps_parser_type_free", False)
+            h.readModel(FILES[name])
         if at:
             h.changeObjectiveOffset(h.getLp().offset_ - OPTIMUM[name] + TARGET)
             set_options(h, library_options(mip_abs_gap=1e-10 * FITTING_SCALE[name],
@@ -293,7 +298,7 @@ def run_pyscipopt(model):
     m.hideOutput()
     m.setParam("limits/gap", 1e-4)
     if model == "portfolio-20":
-        S, mu = portfolio(20, 11)
+        S, mu = portfolio(20, 2)
         n = len(mu)
         x = [m.addVar(lb=0, ub=1) for _ in range(n)]
         z = [m.addVar(vtype="B") for _ in range(n)]
