@@ -190,6 +190,14 @@ Classes (the columns without a finite bound in each):
      side relative to its size passes a whole unit there; oracle: branch
      and bound over the rationals; every row of an OPTIMAL point held to
      1e-6 absolutely, the objective within the default MIPGap
+  U  ordinary models (entries, costs and bounds within 1e-3..1e6): LPs with
+     one or ten long rows, transport MIPs with integer flows, set covers,
+     convex MIQPs (portfolios with a free return column, and min sum
+     w (x - p)^2 with its optimum 0 inside the rows), at default
+     parameters; oracle: the engine the model goes to, called directly
+     (highspy, pyscipopt), whose status and time the table shows beside
+     the library's (the line "engine alone"); judged: the engine's status,
+     OPTIMAL within MIPGap 1e-4 of its optimum, and no honest status
 
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
@@ -244,6 +252,9 @@ semicon1, stein27_inf (published infeasible); 96 models.
 The matrix for the note (400 models a class, the 96 of I: 51 minutes with
 --procs 2; I's routes through SCIP take 6-11 minutes each):
   .venv/bin/python tools/crosscheck_classes.py --routes default,presolve0,lazynoop,lazyrow,scip --classes yZLKJIFxBf --models 400 --procs 4 --timelimit 10 --out build/matrix
+Class U (ordinary models; the engine alone needs highspy and pyscipopt)
+there too: its honest column is a fault as well, and the line "engine
+alone" gives the engines' own time for the default route's.
 """
 import argparse
 import collections
@@ -1684,6 +1695,226 @@ TITLES.update({
 
 
 # ---------------------------------------------------------------------------
+# (U) Ordinary models beside the engine alone: entries, costs and bounds
+# within 1e-3..1e6, no far bounds and no tiny entries.  Five shapes in turn
+# (seed % 5): an LP with one long row (sum x = 1, or >= 1, over 2,000 to
+# 20,000 columns in [0, 1], costs integer in [1, 99]); an LP with ten long
+# rows (a x >= n, a integer in [1, 9], over 1,000 to 5,000 such columns);
+# a transport MIP with integer flows (S sources and sinks, S from 5 to 12,
+# supplies and demands in [50, 150], demand at 95 % of supply, costs in [1,
+# 100]); a set cover of 20 to 60 rows over 60 to 200 binaries (costs
+# integer in [1, 19]); a convex MIQP, a portfolio (8 to 14 assets, at most
+# 3 to 5 held, a free return column above a target) on odd seeds of that
+# shape, else min sum w (x - p)^2 over 3 integer and 3 continuous columns
+# in [-5, 5] with p inside three rows (optimum 0).  The oracle is the engine
+# the model goes to, called directly on one thread at the library's default
+# gaps: highspy 1.16 for the LPs and MILPs, pyscipopt 6.3 for the MIQPs
+# (through an epigraph column); its status and time go into the record.
+# Judged: the library's status must be the engine's (an honest status
+# counts in the honest column, which must stay 0 here), its OPTIMAL within
+# the default MIPGap 1e-4 of the engine's optimum at a point that meets the
+# model to 1e-6.
+
+ORDINARY_SHAPES = ("row", "rows10", "transport", "cover", "miqp")
+
+
+def tagged(prob, data):
+    prob.data = data
+    return prob
+
+
+def gen_ordinary(seed):
+    rng = np.random.default_rng(seed)
+    shape = ORDINARY_SHAPES[seed % 5]
+    data = {"shape": shape}
+    if shape in ("row", "rows10"):
+        n = int(rng.integers(2000, 20001)) if shape == "row" else int(rng.integers(1000, 5001))
+        cols = [[0.0, 1.0, "C"] for _ in range(n)]
+        c = rng.integers(1, 100, n).astype(float)
+        if shape == "row":
+            rows = [({j: 1.0 for j in range(n)}, "=" if seed % 2 else ">", 1.0)]
+        else:
+            a = rng.integers(1, 10, (10, n)).astype(float)
+            rows = [({j: float(a[i, j]) for j in range(n)}, ">", float(n)) for i in range(10)]
+        return tagged(Problem(cols, rows, {j: float(c[j]) for j in range(n)}, MIN), data)
+    if shape == "transport":
+        S = int(rng.integers(5, 13))
+        sup, dem = rng.uniform(50, 150, S), rng.uniform(50, 150, S)
+        dem *= 0.95 * sup.sum() / dem.sum()
+        cost = rng.uniform(1, 100, S * S)
+        cols = [[0.0, INF, "I"] for _ in range(S * S)]
+        rows = [({i * S + k: 1.0 for k in range(S)}, "<", float(sup[i])) for i in range(S)]
+        rows += [({i * S + k: 1.0 for i in range(S)}, ">", float(dem[k])) for k in range(S)]
+        return tagged(Problem(cols, rows, {j: float(cost[j]) for j in range(S * S)}, MIN), data)
+    if shape == "cover":
+        m, n = int(rng.integers(20, 61)), int(rng.integers(60, 201))
+        A = rng.random((m, n)) < 0.05
+        for i in range(m):
+            A[i, rng.integers(n)] = True
+        c = rng.integers(1, 20, n).astype(float)
+        rows = [({int(j): 1.0 for j in np.flatnonzero(A[i])}, ">", 1.0) for i in range(m)]
+        return tagged(Problem([[0.0, 1.0, "B"] for _ in range(n)], rows, {j: float(c[j]) for j in range(n)}, MIN),
+                      data)
+    if (seed // 5) % 2:
+        n, K = int(rng.integers(8, 15)), int(rng.integers(3, 6))
+        B = rng.normal(0, 0.3, (n, 5))
+        Sig = B @ B.T + np.diag(0.02 + 0.05 * rng.random(n))
+        mu = 0.02 + 0.1 * rng.random(n)
+        X, Z, R = list(range(n)), list(range(n, 2 * n)), 2 * n
+        cols = [[0.0, 1.0, "C"] for _ in X] + [[0.0, 1.0, "B"] for _ in Z] + [[-INF, INF, "C"]]
+        rows = [({i: 1.0 for i in X}, "=", 1.0), ({R: 1.0, **{i: -float(mu[i]) for i in X}}, "=", 0.0),
+                ({R: 1.0}, ">", float(np.sort(mu)[-K - 1])), ({z: 1.0 for z in Z}, "<", float(K))]
+        rows += [({i: 1.0, Z[i]: -1.0}, "<", 0.0) for i in X]
+        q = {(i, j): float(Sig[i, j] if i == j else 2 * Sig[i, j]) for i in X for j in X[i:]}
+        data["kind"] = "portfolio"
+        return tagged(Problem(cols, rows, {}, MIN, qobj=q), data)
+    a = rng.integers(-3, 4, 3).astype(float)
+    p = np.r_[a, np.round(rng.uniform(-2, 2, 3), 3)]
+    A = rng.integers(-2, 3, (3, 6)).astype(float)
+    rhs = A @ p + np.round(rng.uniform(0, 1.5, 3), 2)
+    w = np.round(rng.uniform(0.5, 3, 6), 2)
+    cols = [[-5.0, 5.0, "I" if j < 3 else "C"] for j in range(6)]
+    rows = [({j: float(A[i, j]) for j in range(6) if A[i, j]}, "<", float(rhs[i])) for i in range(3)]
+    # sum w (x - p)^2 = sum w x^2 - 2 w p x + w p^2
+    prob = Problem(cols, rows, {j: float(-2 * w[j] * p[j]) for j in range(6)}, MIN,
+                   qobj={(j, j): float(w[j]) for j in range(6)}, objcon=float(np.sum(w * p * p)))
+    data["kind"] = "lattice"
+    return tagged(prob, data)
+
+
+
+
+def ordinary_engine_alone(prob):
+    """The engine the model goes to, called directly (one thread, the
+    library's default gaps and tolerances): Truth with its status's kind,
+    its objective, and its status and time in .engine."""
+    if prob.qobj:
+        import pyscipopt as ps
+        m = ps.Model()
+        m.hideOutput()
+        m.setParam("limits/gap", 1e-4)
+        m.setParam("limits/time", 60)
+        x = [m.addVar(lb=None if lb <= -INF else lb, ub=None if ub >= INF else ub,
+                      vtype="B" if t == "B" else "I" if t == "I" else "C") for lb, ub, t in prob.cols]
+        for coefs, s, b in prob.rows:
+            e = ps.quicksum(a * x[j] for j, a in coefs.items())
+            m.addCons(e <= b if s == "<" else e >= b if s == ">" else e == b)
+        t = m.addVar(lb=None, ub=None)
+        m.addCons(ps.quicksum(v * x[i] * x[j] for (i, j), v in prob.qobj.items())
+                  + ps.quicksum(c * x[j] for j, c in prob.obj.items()) + prob.objcon <= t)
+        m.setObjective(t)
+        t0 = time.perf_counter()
+        m.optimize()
+        took = time.perf_counter() - t0
+        st = m.getStatus()
+        value = m.getObjVal() if m.getNSols() else None
+        engine = {"name": "pyscipopt", "status": st, "time": took}
+    else:
+        import highspy
+        h = highspy.Highs()
+        h.setOptionValue("output_flag", False)
+        for k, v in {"threads": 1, "primal_feasibility_tolerance": 1e-6, "dual_feasibility_tolerance": 1e-7,
+                     "mip_feasibility_tolerance": 1e-6, "mip_rel_gap": 1e-4, "mip_abs_gap": 1e-10,
+                     "mip_heuristic_effort": 0.05, "random_seed": 0, "time_limit": 60.0}.items():
+            h.setOptionValue(k, v)
+        inf = highspy.kHighsInf
+        n = len(prob.cols)
+        h.addVars(n, np.array([lb for lb, _, _ in prob.cols]),
+                  np.array([inf if ub >= INF else ub for _, ub, _ in prob.cols]))
+        h.changeColsCost(n, np.arange(n, dtype=np.int32), np.array([prob.obj.get(j, 0.0) for j in range(n)]))
+        integ = [j for j, (_, _, t) in enumerate(prob.cols) if t in "IB"]
+        if integ:
+            h.changeColsIntegrality(len(integ), np.array(integ, dtype=np.int32),
+                                    np.array([highspy.HighsVarType.kInteger] * len(integ)))
+        for coefs, s, b in prob.rows:
+            idx = np.array(list(coefs), dtype=np.int32)
+            h.addRow(-inf if s == "<" else b, inf if s == ">" else b, len(idx), idx,
+                     np.array([coefs[j] for j in coefs]))
+        t0 = time.perf_counter()
+        h.run()
+        took = time.perf_counter() - t0
+        ms = h.getModelStatus()
+        st = {highspy.HighsModelStatus.kOptimal: "optimal", highspy.HighsModelStatus.kInfeasible: "infeasible",
+              highspy.HighsModelStatus.kUnbounded: "unbounded"}.get(ms, h.modelStatusToString(ms))
+        value = h.getInfo().objective_function_value if st == "optimal" else None
+        engine = {"name": "highspy", "status": st, "time": took}
+    kind = st if st in ("optimal", "infeasible", "unbounded") else "unknown"
+    truth = Truth(kind, value=value, exact=False, note=f"{engine['name']} {st} in {engine['time']:.3f} s")
+    truth.engine = engine
+    return truth
+
+
+class Ordinary(Class):
+    """gen_ordinary at default parameters (Threads 1), against the engine
+    alone (ordinary_engine_alone)."""
+    objtol = 1e-4
+
+    def make(self, seed):
+        return gen_ordinary(seed), None
+
+    def truth(self, model, env):
+        return ordinary_engine_alone(model)
+
+    def solve(self, tx, env, prob, timelimit):
+        from tavrixpy import XRV
+        vt = {"C": XRV.CONTINUOUS, "I": XRV.INTEGER, "B": XRV.BINARY}
+        m = tx.Model(env=env)
+        x = [m.addVar(lb=lb, ub=ub, vtype=vt[t]) for lb, ub, t in prob.cols]
+        for coefs, s, b in prob.rows:
+            m.addLConstr(tx.LinExpr(list(coefs.values()), [x[j] for j in coefs]), s, b)
+        e = tx.QuadExpr()
+        if prob.qobj:
+            e.addTerms(list(prob.qobj.values()), [x[i] for i, _ in prob.qobj], [x[j] for _, j in prob.qobj])
+        if prob.obj:
+            e.addTerms(list(prob.obj.values()), [x[j] for j in prob.obj])
+        e.addConstant(prob.objcon)
+        m.setObjective(e, XRV.MINIMIZE)
+        m.Params.TimeLimit = timelimit
+        m.Params.Threads = 1
+        t0 = time.perf_counter()
+        try:
+            m.optimize()
+        except tx.TavrixError as err:
+            return {"status": "error", "time": time.perf_counter() - t0, "error": str(err)}
+        out = {"status": int(m.Status), "time": time.perf_counter() - t0}
+        if m.SolCount > 0:
+            out.update(objval=m.ObjVal, x=[v.X for v in x])
+        m.dispose()
+        return out
+
+    def judge(self, model, truth, res, env):
+        st, k = res["status"], truth.kind
+        if st == cm.OPTIMAL:
+            if "x" not in res:
+                return cm.BADPOINT, "OPTIMAL without a solution"
+            bad = cm.violations(model, res["x"], 1e-6)
+            if bad:
+                return cm.BADPOINT, f"OPTIMAL {res['objval']!r} at a point that breaks {bad[:3]}"
+            at = cm.objective(model, res["x"])
+            if abs(at - res["objval"]) > 1e-6 * (1 + abs(at)):
+                return cm.BADPOINT, f"ObjVal {res['objval']!r} but the point's objective is {at!r}"
+            if k in ("infeasible", "unbounded"):
+                return cm.ORACLE, f"OPTIMAL {res['objval']!r} at a checked point; {truth.note}"
+            if k == "optimal" and not self.agree(model, truth, res["objval"], truth.value):
+                kind = cm.BEATEN if res["objval"] > truth.value else cm.ORACLE
+                return kind, f"OPTIMAL {res['objval']!r}; {truth.note}: {truth.value!r}"
+        elif st == cm.INFEASIBLE and k != "infeasible":
+            return cm.VERDICT, f"INFEASIBLE; {truth.note}"
+        elif st == cm.UNBOUNDED and k != "unbounded":
+            return cm.VERDICT, f"UNBOUNDED; {truth.note}"
+        elif st == cm.INF_OR_UNBD and k == "optimal":
+            return cm.INFUNBD, f"INF_OR_UNBD; {truth.note}"
+        return None
+
+    def agree(self, model, truth, a, b):
+        # Both within MIPGap 1e-4 of the optimum (an LP's to its tolerances).
+        return abs(a - b) <= self.objtol * max(1.0, abs(a), abs(b))
+
+
+CLASSES["U"] = Ordinary()
+TITLES["U"] = "ordinary LP/MILP/MIQP vs the engine alone"
+
+# ---------------------------------------------------------------------------
 # Routes (--routes): each model of a class solved on each route by the
 # normal build.  "default" is the class's own route; the others change
 # every optimize() of the class's solve:
@@ -1818,7 +2049,10 @@ def cross_faults(c, model, truth, answers):
 
 def encode(obj):
     if isinstance(obj, Truth):
-        return {"kind": obj.kind, "value": obj.value, "exact": obj.exact, "note": obj.note}
+        out = {"kind": obj.kind, "value": obj.value, "exact": obj.exact, "note": obj.note}
+        if getattr(obj, "engine", None):
+            out["engine"] = obj.engine  # the engine alone (class U): its status and time
+        return out
     return obj
 
 
@@ -2114,6 +2348,11 @@ def report_routes(recs_by_class, routes, seeds_shown=4):
         lines.append(f"{'':<46} cross-route: {len(cross)} of {len(recs)} models with different certain verdicts"
                      + (f", seeds {[s for s, _ in cross[:16]]}" if cross else ""))
         lines.append(f"{'':<46} oracle: " + ", ".join(f"{k} {v}" for k, v in sorted(truth.items())))
+        alone = [r["truth"]["engine"] for r in recs if r["truth"].get("engine")]
+        if alone:
+            st = collections.Counter(e["status"] for e in alone)
+            lines.append(f"{'':<46} engine alone: {sum(e['time'] for e in alone):.1f} s, "
+                         + ", ".join(f"{k} {v}" for k, v in sorted(st.items())))
         if cross:
             crosses.append(f"  {cls} ({len(cross)}): seeds {[s for s, _ in cross[:24]]}")
             for s, pairs in cross[:seeds_shown]:

@@ -410,6 +410,81 @@ def test_a_run_made_again_shows_the_callback_no_bound_of_the_run_it_voids(env, t
     assert [v.X for v in x] == pytest.approx([2, 0, 0, 0], abs=1e-6) and y.X == pytest.approx(0, abs=1e-3)
 
 
+@pytest.mark.parametrize("where", [C.MIPSOL, C.MIPNODE])
+@pytest.mark.parametrize("case, right, again", [
+    # 0.1 x + 5e-10 y >= 0.2 over y in [0, 4e8] reaches SCIP times 8, every
+    # entry above the run's epsilon (1e-9): x = 0 at y = 4e8, in one run.
+    ("lifted", 26.0, False),
+    # 0.1 x + 2e-10 y <= 6e8 + 0.5 over x in [6e9, 7e9], y in [0, 5e9]: its
+    # side holds the lift back, and y's entry, at the run's epsilon, went:
+    # OPTIMAL 76 at y = 5e9, which breaks the row by 0.5.  y <= 2.5e9.
+    ("held back", 51.0, True),
+])
+def test_a_lazy_row_is_judged_as_the_engine_gets_it(env, tmp_path, where, case, right, again):
+    # Beside max of a knapsack (26, by enumeration: items 1, 2 and 4, or 3
+    # and 5); the row is added at the first candidate or node.  A run made
+    # again for a row it took whole is time lost; one that kept a row
+    # without an entry that matters answered another model.
+    m = tx.Model(env=env)
+    w, v = [3, 5, 7, 11, 13], [4, 7, 9, 15, 17]
+    z = [m.addVar(vtype=XRV.BINARY) for _ in w]
+    m.addConstr(tx.quicksum(a * b for a, b in zip(w, z)) <= 20)
+    knapsack = tx.quicksum(a * b for a, b in zip(v, z))
+    if case == "lifted":
+        x, y = m.addVar(ub=10), m.addVar(ub=4e8)
+        m.setObjective(knapsack - x, XRV.MAXIMIZE)
+        a, lo, up = (0.1, 5e-10), 0.2, XRV.INFINITY
+    else:
+        x, y = m.addVar(lb=6e9, ub=7e9), m.addVar(ub=5e9)
+        m.setObjective(knapsack + 1e-8 * y, XRV.MAXIMIZE)
+        a, lo, up = (0.1, 2e-10), -XRV.INFINITY, 6e8 + 0.5
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    added = []
+
+    def cb(model, w_):
+        if w_ == where and not added:
+            row = a[0] * x + a[1] * y
+            model.cbLazy(row >= lo if case == "lifted" else row <= up)
+            added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(right, abs=1e-6)
+    act = math.fsum([a[0] * x.X, a[1] * y.X])
+    assert lo - 1e-6 <= act <= up + 1e-6
+    assert ("solving again with it in the model" in log.read_text()) == again
+
+@pytest.mark.parametrize("where", [C.MIPSOL, C.MIPNODE])
+def test_a_lazy_row_below_every_threshold_starts_the_next_run_lifted(env, where):
+    # min x - (the knapsack above, 26) over x in [0, 1], y in [0, 5e9],
+    # with the lazy row x + 1e-13 y >= 1: y = 5e9 gives it 5e-4, so x =
+    # 0.9995 and the optimum is -25.0005, by hand.  Its run is made again
+    # with the row in its model (1e-13 of its largest entry matters), where
+    # no engine threshold reaches 1e-13: it starts lifted (times 2^15).  As
+    # given, the next run lost y's entry: SUBOPTIMAL -25 at x = 1.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=1), m.addVar(ub=5e9)
+    w, v = [3, 5, 7, 11, 13], [4, 7, 9, 15, 17]
+    z = [m.addVar(vtype=XRV.BINARY) for _ in w]
+    m.addConstr(tx.quicksum(a * b for a, b in zip(w, z)) <= 20)
+    m.setObjective(x - tx.quicksum(a * b for a, b in zip(v, z)), XRV.MINIMIZE)
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, w_):
+        if w_ == where and not added:
+            model.cbLazy(x + 1e-13 * y >= 1)
+            added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-25.0005, abs=1e-6)
+    assert math.fsum([x.X, 1e-13 * y.X]) >= 1 - 1e-6
+
 @pytest.mark.parametrize("presolve", [-1, 0])
 def test_a_lazy_row_whose_small_entry_decides_the_optimum(env, presolve):
     # max 3 x4 - x1 with x4 - 3 x3 <= -4 (x4 = 4 at best), and the lazy row
@@ -473,6 +548,46 @@ def test_a_far_bounded_milp_on_the_lazy_route(env):
         assert m.ObjVal == pytest.approx(13.8293327423, abs=1e-8)
         assert [round(v.X) for v in x[:5]] == [0, 8, 0, 3, 10]
 
+
+@pytest.mark.parametrize("route", ["default", "lazy", "scip"])
+def test_cuts_and_fixings_left_out_over_columns_bounded_at_1e10(env, monkeypatch, route):
+    # The same shape: max c'x over five integer columns in [0, 10], x5 in
+    # [0, 1e10] and x6 in [0, 1e9] with entries of 1e-10 to 3e-13 and costs
+    # of about -2e-11.  The optimum 45.808854035967855 at (10, 4, 8, 8, 6,
+    # 0, 0), the rows there 45.865 <= 46.375, -33.404 <= -32.790,
+    # -9.999 >= -10.307, -58.879 >= -60.140 (every integer point
+    # enumerated, x5 and x6 by an exact LP in fractions).  With SCIP's
+    # Gomory and aggregation cuts and its reduced-cost fixing at such
+    # bounds, every route answered OPTIMAL 44.357 (it went to SCIP on each:
+    # its data reach 1e10); 10 of 3,000 such models were wrong without that
+    # rule.
+    A = [[-4.041626915231959, 1.0512385774118806, 4.146223207791904, 3.6469595543448126, 3.288422184314298, 1e-12,
+          1e-11],
+         [0.0, 0.48216296797246283, -0.8780179177543186, -0.856813543577136, -3.575646952610525, -1e-10, 1e-10],
+         [1.60880825947305, 2.2526415067422683, 0.0, -1.1271668307912739, -4.346711839575239, 3e-13, 3e-13],
+         [-1.2792003237350924, -4.062330706529577, -2.5079204219897733, -3.495174579432784, 3.031133195798107,
+          -1e-11, -1e-10]]
+    b = [46.37490270716809, -32.79028783096955, -10.307254899892456, -60.13955407795251]
+    sense = ["<", "<", ">", ">"]
+    c = [1.311174144593501, -3.08408645708081, 0.3310450304843835, 4.302889318111525, 1.3269972715981364,
+         -1.803578409798856e-11, -2.309531931181825e-11]
+    ub = [10.0] * 5 + [1e10, 1e9]
+    if route == "scip":
+        monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
+    m = tx.Model(env=env)
+    x = [m.addVar(ub=ub[j], obj=c[j], vtype=XRV.INTEGER if j < 5 else XRV.CONTINUOUS) for j in range(7)]
+    for i in range(4):
+        m.addLConstr(tx.LinExpr([v for v in A[i] if v], [x[j] for j in range(7) if A[i][j]]), sense[i], b[i])
+    m.ModelSense = XRV.MAXIMIZE
+    m.Params.MIPGap = 0
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(45.808854035967855, abs=1e-6)
+    assert [round(v.X) for v in x[:5]] == [10, 4, 8, 8, 6]
 
 def far_equation_model(env, row):
     # max -6.26e-7 x0 - 2 x1 - 4 x2 - 4 x3 over x0, x1 free, x2, x3 in
@@ -1006,6 +1121,41 @@ def test_costs_that_cancel_along_a_lazy_equation(env):
         assert abs(x0.X - x1.X) <= 1e-6
         assert m.ObjVal <= 49180 + 1e-6
 
+
+@pytest.mark.parametrize("rest", [8e-11, 1e-9])
+def test_costs_that_leave_a_small_rest_along_a_lazy_equation(env, rest):
+    # min 346.1 x0 - (346.1 + rest) x1 + 3 y0 + 5 y1 - 4 y2 over x0, x1 in
+    # [0, 1e9] and y integer in [0, 6] x [0, 5] x [0, 2], with
+    # 2 y0 + 8 y1 + 5 y2 <= 9, x0 + y0 + y1 + y2 >= 0.387 and the lazy
+    # equation x0 = x1: along it the costs leave -rest a unit, so x0 = x1 =
+    # 1e9, and y2 = 1 (5 y2 <= 9): -4 + 1e9 (346.1 - (346.1 + rest)), by
+    # hand (the difference of the two doubles is exact).  The run the
+    # equation was added in had set the objective's scale and SCIP's dual
+    # tolerance without it: SCIP stated objectives 1e-5 and 4e-5 off its
+    # points' and the answers were SUBOPTIMAL; the run made again with the
+    # equation in its model (the scale that rest asks for) proves them.
+    c1 = 346.1 + rest
+    m = tx.Model(env=env)
+    x0, x1 = m.addVar(ub=1e9), m.addVar(ub=1e9)
+    y = [m.addVar(ub=u, vtype=XRV.INTEGER) for u in (6, 5, 2)]
+    m.addConstr(2 * y[0] + 8 * y[1] + 5 * y[2] <= 9)
+    m.addConstr(x0 + y[0] + y[1] + y[2] >= 0.387)
+    m.setObjective(346.1 * x0 - c1 * x1 + 3 * y[0] + 5 * y[1] - 4 * y[2])
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            a, b = model.cbGetSolution([x0, x1])
+            if abs(a - b) > 1e-6 * (1 + abs(a)):
+                model.cbLazy(x0 == x1)
+                added.append(1)
+
+    m.optimize(cb)
+    assert added
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-4 + 1e9 * (346.1 - c1), abs=1e-6)
+    assert abs(x0.X - x1.X) <= 1e-6 * (1 + abs(x0.X))
 
 def test_a_lazy_row_of_one_objective_level_holds_in_the_next(env):
     # max x (priority 2), then max y (priority 1), x and y integer in

@@ -399,6 +399,20 @@ def test_iis_of_semicontinuous_columns_by_the_filter(m):
     assert not any(line.startswith("SCIP's IIS finder") for line in lines), lines
 
 
+
+@pytest.mark.parametrize("vtype", [XRV.SEMICONT, XRV.SEMIINT])
+def test_iis_of_a_semicontinuous_column_that_can_only_be_zero(m, vtype):
+    # x in {0} u [5, 3] is 0 alone, so x + y >= 2 with y <= 1 fails; it
+    # needs both of x's bounds: without its lower bound x = 3 meets the
+    # rest, without its upper bound x = 5.  (Read as [0, 0] in the
+    # relaxation, x's lower bound was left out.)
+    x = m.addVar(lb=5, ub=3, vtype=vtype, name="x")
+    y = m.addVar(ub=1, name="y")
+    m.addConstr(x + y >= 2, name="r")
+    m.computeIIS()
+    assert members(m) == {"r", "x.lb", "x.ub", "y.ub"}
+    assert m.IISMinimal == 1
+
 def test_equation_without_integer_points_over_free_columns_returns(m):
     # 4x + 6y = -3 has no integer point (the left side is even), which no
     # search over free integers ends on; the row alone proves it (the gcd of

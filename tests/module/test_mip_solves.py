@@ -183,6 +183,30 @@ def test_fractional_bounds_of_integer_columns(env, vtype, lb, ub, sense, best):
     check_point(m)
 
 
+
+@pytest.mark.parametrize("vtype", [XRV.SEMICONT, XRV.SEMIINT])
+@pytest.mark.parametrize("lb, ub", [(5.0, 3.0), (-3.0, -5.0)])
+def test_semi_column_whose_nonzero_range_is_empty(env, engine, vtype, lb, ub):
+    # x in {0} u [lb, ub] with lb > ub is 0 alone: max x and min x are 0.
+    # SCIP's column arrives over [min(lb, 0), max(ub, 0)], as every reader
+    # of a semi column's range takes it, and the unit's row keeps it at 0
+    # (without it: 3 and -3).  The relaxation keeps those ends, each from the
+    # bound on its side; the IIS reads them so (test_infeasible_subsystem).
+    for sense in (XRV.MAXIMIZE, XRV.MINIMIZE):
+        m = tx.Model(env=env)
+        x = m.addVar(lb=lb, ub=ub, vtype=vtype)
+        y = m.addVar(ub=10, vtype="I")
+        m.addConstr(x + y <= 20)
+        m.setObjective(x + 0.1 * y, sense)
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+        assert x.X == pytest.approx(0.0, abs=1e-9)
+        assert m.ObjVal == pytest.approx(1.0 if sense == XRV.MAXIMIZE else 0.0, abs=1e-9)
+        r = m.relax()
+        assert (r.getVars()[0].LB, r.getVars()[0].UB) == (min(lb, 0.0), max(ub, 0.0))
+        m.dispose()
+
+
 def _unbounded_mip(m):
     """Six columns, one binary held at 0 by an equality; x4 can fall and x5
     rise without end (x4 - 1, x5 + 0.877 keeps every row and raises the

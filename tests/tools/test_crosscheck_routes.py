@@ -73,6 +73,28 @@ def test_lazyrow_prefers_the_rows_with_small_entries(cc):
     m.dispose()
 
 
+def test_ordinary_models_against_the_engine_alone(cc):
+    # One model of each shape (seeds 0..4): the engine alone is optimal, the
+    # library's answer agrees; a covering point of every column is beaten,
+    # an ObjVal that is not its point's is a bad point, and an honest
+    # status is no verdict (the table counts it as honest).
+    c = cc.CLASSES["U"]
+    env = tx.Env(params={"OutputFlag": 0})
+    for seed in range(5):
+        model, _ = c.make(seed)
+        truth = c.truth(model, env)
+        assert truth.kind == "optimal" and truth.engine["time"] > 0, (seed, truth)
+        res = c.solve(tx, env, model, 60)
+        assert c.judge(model, truth, res, env) is None, (seed, res["status"], truth.note)
+        if model.data["shape"] == "cover":
+            every = [1.0] * len(model.cols)
+            assert c.judge(model, truth, {"status": 2, "x": every, "objval": sum(model.obj.values())}, env)[0] == \
+                cc.cm.BEATEN
+            assert c.judge(model, truth, {"status": 2, "x": res["x"], "objval": res["objval"] - 1}, env)[0] == \
+                cc.cm.BADPOINT
+            assert c.judge(model, truth, {"status": XRV.SUBOPTIMAL, "x": res["x"], "objval": res["objval"]}, env) \
+                is None
+
 def test_lazyrow_without_rows_is_not_applicable(cc, routed):
     routed("lazyrow")
     m, _ = knapsack(rows=False)

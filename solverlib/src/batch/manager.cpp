@@ -74,17 +74,6 @@ std::string Manager::display() const {
   return format("redis://%s:%d/%d", h.c_str(), port, db);
 }
 
-std::string Manager::url_without_password() const {
-  if (kind == Dir || user.empty()) return display();
-  std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  std::string u;
-  for (unsigned char c : user) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') u += (char)c;
-    else u += format("%%%02X", c);
-  }
-  return format("redis://%s@%s:%d/%d", u.c_str(), h.c_str(), port, db);
-}
-
 std::string default_queue_dir() {
   const char *xdg = std::getenv("XDG_CACHE_HOME");
   std::string base;

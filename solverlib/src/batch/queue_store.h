@@ -67,8 +67,6 @@ struct Manager {
   std::string user, password;     // Redis; password is a secret
   // The URL without credentials, for messages and for starting workers.
   std::string display() const;
-  // The URL with the user but never the password.
-  std::string url_without_password() const;
 };
 
 // Parses `url` (ZRManager).  Empty: the default directory.  `access_id` and

@@ -30,11 +30,4 @@ int open_input_file(const char *path, std::string *why) {
   return fd;
 }
 
-bool check_input_file(const char *path, std::string *why) {
-  const int fd = open_input_file(path, why);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace xrv

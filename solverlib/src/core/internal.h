@@ -67,8 +67,6 @@ bool valid_utf8(const std::string &text);
 // the library reads goes through here first: a FIFO or a device could block
 // the reader for ever or never end.
 int open_input_file(const char *path, std::string *why);
-// The same check alone, for readers that open the file by name.
-bool check_input_file(const char *path, std::string *why);
 
 // ---- log output -------------------------------------------------------------
 // The log file of an environment, shared with the models built on it, so

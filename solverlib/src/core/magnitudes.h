@@ -118,7 +118,7 @@ constexpr double kPointAtInfinity = 1e20;
 // (HiGHS's small_matrix_value, SCIP's numerics/epsilon): a x <= -0.001 over
 // a free x with a = 1e-9 was called infeasible by both.  A model that holds
 // such entries gets a lower threshold, just below its least entry
-// (solve/zero_entries.h).
+// (zero_entry_threshold, solve/engine_form.h).
 constexpr double kEngineZeroEntry = 1e-9;
 
 // The lowest such threshold: the least small_matrix_value HiGHS takes, and
@@ -128,7 +128,7 @@ constexpr double kLeastEngineEntry = 1e-12;
 
 // A row whose entries of kEngineZeroEntry and less matter goes to the
 // engines multiplied by a power of two that lifts them above it
-// (solve/zero_entries.h), as far as its largest entry and its sides stay
+// (EngineForm::row_scale, solve/engine_form.h), as far as its largest entry and its sides stay
 // below this: terms of that size over values near 1 still sum to well
 // within the feasibility tolerance.
 constexpr double kRowLiftLimit = 1e9;

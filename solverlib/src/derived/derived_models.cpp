@@ -81,9 +81,8 @@ void relax_store(ModelStore &s) {
     if (t == XRV_BINARY) {
       s.lb[j] = std::max(s.lb[j], 0.0);
       s.ub[j] = std::min(s.ub[j], 1.0);
-    } else if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      s.lb[j] = std::min(s.lb[j], 0.0);
-      s.ub[j] = std::max(s.ub[j], 0.0);
+    } else {
+      semi_value_range(t == XRV_SEMICONT || t == XRV_SEMIINT, &s.lb[j], &s.ub[j]);
     }
     t = XRV_CONTINUOUS;
   }

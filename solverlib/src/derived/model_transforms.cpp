@@ -47,20 +47,18 @@ struct Linearizer {
   std::map<int, std::vector<int>> digits;        // integer column -> its binary digits
   std::vector<std::tuple<std::vector<int>, std::vector<double>, char, double, std::string>> rows;
 
-  // The bounds the engines enforce, which every big-M comes from: a binary
-  // lies in [0, 1] whatever its stored bounds say, a semicontinuous column
-  // in [min(0, lb), max(0, ub)].
+  // The bounds the engines enforce, which every big-M comes from
+  // (ModelStore::value_range): a binary lies in [0, 1] whatever its stored
+  // bounds say, a semicontinuous column over semi_value_range.
   double lo(int j) const {
-    const char t = s.vtype[j];
-    if (t == XRV_BINARY) return std::max(s.lb[j], 0.0);
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return std::min(s.lb[j], 0.0);
-    return s.lb[j];
+    double l, u;
+    s.value_range(j, &l, &u);
+    return l;
   }
   double hi(int j) const {
-    const char t = s.vtype[j];
-    if (t == XRV_BINARY) return std::min(s.ub[j], 1.0);
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return std::max(s.ub[j], 0.0);
-    return s.ub[j];
+    double l, u;
+    s.value_range(j, &l, &u);
+    return u;
   }
   bool binary(int j) const {
     const char t = s.vtype[j];

@@ -125,12 +125,6 @@ bool Scanner::at_end() {
   return in_->peek() < 0;
 }
 
-bool Scanner::at_line_end() {
-  int c;
-  while ((c = in_->peek()) == ' ' || c == '\t' || c == '\r') in_->skip(1);
-  return c < 0 || c == '\n';
-}
-
 std::string_view Scanner::rest_of_line() {
   std::string_view r;
   if (!in_->next_line(&r)) return std::string_view();

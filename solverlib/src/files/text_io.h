@@ -72,8 +72,6 @@ class Scanner {
   bool next(std::string_view *tok);
   // The rest of the current line (without the line end), advancing past it.
   std::string_view rest_of_line();
-  // True when only blanks remain on the current line.
-  bool at_line_end();
   bool at_end();
   int line() const { return in_->line(); }
 

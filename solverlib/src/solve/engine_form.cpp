@@ -201,12 +201,15 @@ EngineForm::AddedRow EngineForm::engine_row(const SideRow &row) const {
   out.scale = row_lift(*store, row.ind.data(), row.val.data(), cnt, side_of(row.lo, row.up), feastol);
   out.row = lifted_row(row, out.scale);
   // The threshold this step would give a run holding the row, against the
-  // run's: where it is lower and the row's entries at or below the run's
-  // matter, the run does not take the row as the step would.
+  // run's: where it is lower and entries of the row as the engine gets it
+  // (lifted) lie at or below the run's and matter, the run does not take
+  // the row as the step would.  (Judged as given, 0.1 x + 5e-10 y >= 0.2,
+  // which reaches the engine times 8 with every entry above 1e-9, made a
+  // run again for nothing.)
   double least = HUGE_VAL, hi = 0.0;
   for (double v : row.val) see(least, v), hi = std::max(hi, std::fabs(v));
   out.fits = zero_entry_threshold(least) >= zero_entry ||
-             !(small_entries_reach(*store, row.ind.data(), row.val.data(), cnt, zero_entry) > feastol);
+             !(small_entries_reach(*store, row.ind.data(), row.val.data(), cnt, zero_entry, out.scale) > feastol);
   out.spread = small_entries_reach(*store, row.ind.data(), row.val.data(), cnt, kEngineZeroEntry * hi) > feastol;
   return out;
 }

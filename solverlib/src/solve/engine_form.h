@@ -117,8 +117,9 @@ struct EngineForm {
     SideRow row;        // as the engine is to take it (entries and sides multiplied)
     double scale = 1.0;  // the power of two it was multiplied by
     // The run's threshold takes it as this step would: no entry of it as
-    // given at or below the threshold moves it by more than the
-    // feasibility tolerance.
+    // the engine gets it (multiplied by `scale`) lies at or below the
+    // threshold and moves it by more than the feasibility tolerance.  Only
+    // a row whose lift its largest entry or a side holds back can fail it.
     bool fits = true;
     // Entries of it at kEngineZeroEntry and less of its largest move it by
     // more than the feasibility tolerance over their columns' reach.

@@ -231,7 +231,7 @@
 //            below its threshold for zeros, and the threshold goes no
 //            lower; rows whose entries matter go lifted by a power of two
 //            where their other entries and sides allow:
-//            solve/zero_entries.h), with an INFEASIBLE or INF_OR_UNBD
+//            solve/engine_form.h), with an INFEASIBLE or INF_OR_UNBD
 //            without a checked Farkas certificate, or a bound (OPTIMAL, a
 //            stop's) where a dropped entry moves its row by more than the
 //            feasibility tolerance over its column's range.

@@ -33,8 +33,17 @@ inline double bound_value(double v) {
 }
 
 // The range of values of a column within [lo, up] that may also be 0 (a
-// semi-continuous or semi-integer one): the one rule wherever a range is
-// read, in the store's terms (ModelStore::value_range) or an engine's.
+// semi-continuous or semi-integer one): [min(lo, 0), max(up, 0)].  The one
+// rule wherever such a range is read or handed over: in the store's terms
+// (ModelStore::value_range), an engine's (HiGHS's relaxations, SCIP's
+// columns), the big-M of a linearisation and the relaxed model.
+// Each end comes from the bound on its side, also where [lo, up] is empty
+// and 0 is the column's one value (lb 5, ub 3: [0, 3]): a relaxation then
+// loses an end with the bound it comes from, as an IIS reads it (as {0},
+// the IIS of x + y >= 2 over such an x and y <= 1 left out its lower bound,
+// without which x = 3 meets the rest).  What keeps such a column at 0 is
+// the engine's: HiGHS's semi-continuous columns, the unit's row on SCIP
+// (solve/units/semicont_unit.cpp).
 inline void semi_value_range(bool semi, double *lo, double *up) {
   if (!semi) return;
   if (*lo > 0.0) *lo = 0.0;

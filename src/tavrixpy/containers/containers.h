@@ -39,13 +39,4 @@ void tupledict_setord(nb::handle td, nb::handle ord);
 // recently marked tupledicts are remembered (a few).
 void tupledict_mark_grid(nb::handle td, const std::vector<Py_ssize_t> &dims, nb::handle values);
 
-// A new `tuplelist` (wildcard "*") holding the members of `members` (a list
-// or tuple, or any iterable), checked as the constructor checks them:
-// ValueError when scalars and tuples are mixed or tuple lengths differ.
-nb::object tuplelist_from(nb::handle members);
-
-// Instance tests against the module's container classes.
-bool is_tupledict(nb::handle obj);
-bool is_tuplelist(nb::handle obj);
-
 }  // namespace tvx

@@ -755,10 +755,6 @@ void tupledict_setord(nb::handle td, nb::handle ord) {
   cont::setord(td, ord);
 }
 
-bool is_tupledict(nb::handle obj) {
-  return cont::tupledict_type() && PyObject_TypeCheck(obj.ptr(), cont::tupledict_type());
-}
-
 void init_tupledict(nb::module_ &m) {
   using namespace cont;
   init_names();

@@ -923,16 +923,6 @@ nb::object tl_select(nb::handle self, nb::handle args) {
 
 namespace tvx {
 
-nb::object tuplelist_from(nb::handle members) {
-  nb::object tl = cont::tl_new(cont::names().star);
-  cont::tl_extend_list(tl, members);
-  return tl;
-}
-
-bool is_tuplelist(nb::handle obj) {
-  return cont::tuplelist_type() && PyObject_TypeCheck(obj.ptr(), cont::tuplelist_type());
-}
-
 void init_tuplelist(nb::module_ &m) {
   using namespace cont;
   init_names();

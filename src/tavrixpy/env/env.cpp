@@ -363,8 +363,6 @@ void env_discardtuneenvs(nb::handle self) {
 
 XRVenv *env_ptr(nb::handle cenv) { return static_cast<XRVenv *>(ptr_of(cenv)); }
 
-nb::object env_getparaminfo(nb::handle env, nb::handle name) { return paraminfo(env, name); }
-
 nb::list env_paramlist(nb::handle self, nb::handle name) {
   nb::list out;
   if (!PyUnicode_Check(name.ptr())) return out;

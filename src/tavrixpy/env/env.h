@@ -3,8 +3,6 @@
 #include "core.h"
 
 namespace tvx {
-// The ParamInfo 7-tuple of `name` in environment `env` (an Env), or None.
-nb::object env_getparaminfo(nb::handle env, nb::handle name);
 // Env._paramlist(name).
 nb::list env_paramlist(nb::handle env, nb::handle name);
 // The parameter change list text of an environment.

@@ -685,12 +685,6 @@ void linexpr_add_term(nb::handle expr, double coef, nb::handle var) {
   d.push(coef, var.ptr());
 }
 
-void linexpr_add(nb::handle expr, nb::handle arg, double mult) {
-  lx::add(lx::checked(expr), arg, mult);
-}
-
-void linexpr_normalize(nb::handle expr) { lx::normalize(lx::checked(expr)); }
-
 bool linexpr_isscalar(nb::handle value, double *out) {
   double d;
   bool r = try_float(value, &d);

@@ -25,7 +25,7 @@ struct LinTerms {
   double constant;
 };
 // Folds the chain of `expr` (a LinExpr; TypeError otherwise) and returns its
-// terms.  Duplicates and zero coefficients stay (see linexpr_normalize).  The
+// terms.  Duplicates and zero coefficients stay (LinExpr._normalize merges them).  The
 // pointers stay valid until `expr` is changed or released: copy what you need
 // before running Python code that could touch the expression.
 LinTerms linexpr_terms(nb::handle expr);
@@ -38,13 +38,6 @@ nb::object linexpr_from(nb::handle arg);
 // Appends the term coef * var to the head of `expr` (no NaN test, no merge).
 // TypeError when `expr` is not a LinExpr or `var` not a Var.
 void linexpr_add_term(nb::handle expr, double coef, nb::handle var);
-// expr.add(arg, mult): adds a Var, a LinExpr or a number times `mult`.
-void linexpr_add(nb::handle expr, nb::handle arg, double mult = 1.0);
-// expr._normalize(): folds the chain, merges duplicate variables into their
-// first occurrence and drops zero terms.  Variables are matched by their index
-// code; two variables whose code is negative (awaiting the update, removed)
-// are matched by identity only.
-void linexpr_normalize(nb::handle expr);
 
 // ---- numbers and coercion -------------------------------------------------------
 // `_isscalar`: true exactly when float(value) succeeds; stores the value.

@@ -615,16 +615,8 @@ nb::object quadexpr_linexpr(nb::handle expr) {
   return nb::borrow(q.lin);
 }
 
-nb::object quadexpr_new() { return qx::wrap(qx::empty()); }
-nb::object quadexpr_from(nb::handle arg) { return qx::wrap(qx::construct(arg)); }
 bool quadexpr_is_sum_of_squares(nb::handle expr) { return qx::square_claim_holds(qx::checked(expr)); }
 nb::object quadexpr_copy(nb::handle expr) { return qx::wrap(qx::copy_of(qx::checked(expr))); }
 void quadexpr_normalize(nb::handle expr) { qx::normalize(qx::checked(expr)); }
-
-void quadexpr_add_term(nb::handle expr, double coef, nb::handle v1, nb::handle v2) {
-  qx::QuadExprObj &q = qx::checked(expr);
-  if (!is_var(v1) || !is_var(v2)) raise_py(PyExc_TypeError, "expected a Var");
-  q.push(coef, v1.ptr(), v2.ptr());
-}
 
 }  // namespace tvx

@@ -31,11 +31,6 @@ QuadTerms quadexpr_terms(nb::handle expr);
 // Folds the chain and returns the held linear part (the object itself).
 nb::object quadexpr_linexpr(nb::handle expr);
 
-// A new empty QuadExpr.
-nb::object quadexpr_new();
-// QuadExpr(arg): the constructor (a QuadExpr is copied; anything else goes
-// through the one-argument LinExpr constructor).
-nb::object quadexpr_from(nb::handle arg);
 // Whether the terms are a sum of squares with nonnegative weights as the
 // expression was formed (no quadratic terms, or a claim that still holds).
 bool quadexpr_is_sum_of_squares(nb::handle expr);
@@ -44,7 +39,5 @@ nb::object quadexpr_copy(nb::handle expr);
 // expr._normalize(): folds the chain, merges duplicate pairs (in either
 // order) into their first occurrence and drops zero terms, in both parts.
 void quadexpr_normalize(nb::handle expr);
-// Appends coef * v1 * v2 to the head of `expr` (no NaN test, no merge).
-void quadexpr_add_term(nb::handle expr, double coef, nb::handle v1, nb::handle v2);
 
 }  // namespace tvx

@@ -124,11 +124,8 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
       lo = 1;
       up = 0;
     }
-    if (relax && (t == XRV_SEMICONT || t == XRV_SEMIINT)) {
-      // The relaxation of x in {0} u [l, u] is the hull [min(0, l), max(0, u)].
-      lo = std::min(lo, 0.0);
-      up = std::max(up, 0.0);
-    }
+    // A relaxation takes x in {0} u [l, u] over semi_value_range.
+    if (relax) semi_value_range(t == XRV_SEMICONT || t == XRV_SEMIINT, &lo, &up);
     clo[j] = lo;
     cup[j] = up;
     if (integral) {

@@ -102,7 +102,8 @@ bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
 }
 
 // Multiplies the engine's rows 0 .. scale.size() - 1 (the store's) by
-// their factors (zero_entries.h: powers of two, exact), entries and sides.
+// their factors (EngineForm::row_scale, engine_form.h: powers of two,
+// exact), entries and sides.
 void lift_rows(HighsLp &lp, const std::vector<double> &scale) {
   const HighsInt m = std::min<HighsInt>(lp.num_row_, (HighsInt)scale.size());
   HighsSparseMatrix &a = lp.a_matrix_;

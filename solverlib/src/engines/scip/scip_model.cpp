@@ -319,13 +319,9 @@ int Run::build() {
     double lb = s.lb[j], ub = s.ub[j];
     char t = s.vtype[j];
     if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      // The unit of semicontinuous variables adds what makes them semi.
-      if (lb <= ub) {
-        lb = std::min(lb, 0.0);
-        ub = std::max(ub, 0.0);
-      } else {
-        lb = ub = 0.0;  // empty nonzero range: only zero is left
-      }
+      // Their range; the unit of semicontinuous variables adds what makes
+      // them semi.
+      semi_value_range(true, &lb, &ub);
       t = t == XRV_SEMIINT ? XRV_INTEGER : XRV_CONTINUOUS;
     }
     SCIP_VARTYPE vt = SCIP_VARTYPE_CONTINUOUS;

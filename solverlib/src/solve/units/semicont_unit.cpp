@@ -6,9 +6,11 @@
 // ordinary column, and the mirrored cases (ub < 0) reformulate likewise.  A
 // semi-variable whose nonzero range is unbounded away from zero has no
 // exact linear form: SCIP takes it.
-// Global engine: the column arrives over [min(0, lb), max(0, ub)]; a binary
-// z selects the nonzero range, through linear rows where the bound is
-// finite and through an indicator (z = 0 => x = 0) where it is not.
+// Global engine: the column arrives over [min(0, lb), max(0, ub)]
+// (semi_value_range); a binary z selects the nonzero range, through linear
+// rows where the bound is finite and through an indicator (z = 0 => x = 0)
+// where it is not, and a row x = 0 keeps one whose nonzero range is empty
+// (lb > ub) at its one value.
 #include "solve/kind_units.h"
 
 namespace xrv {
@@ -16,6 +18,12 @@ namespace {
 
 bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 char base_type(char t) { return t == XRV_SEMIINT ? XRV_INTEGER : XRV_CONTINUOUS; }
+
+// The range of a column in [lb, ub] that may also be 0 (semi_value_range).
+std::pair<double, double> with_zero(double lb, double ub) {
+  semi_value_range(true, &lb, &ub);
+  return {lb, ub};
+}
 
 bool present(const ModelStore &s) {
   for (char t : s.vtype)
@@ -40,15 +48,16 @@ void linearize(const ModelStore &s, const XRVenv *, LinearExtension &ext) {
     const char t = s.vtype[j];
     if (!is_semi(t)) continue;
     const double lb = s.lb[j], ub = s.ub[j];
-    if (lb > ub) continue;                       // empty: the engine fixes it at 0 natively
-    if (lb <= 0 && ub >= 0) {
+    if (lb > ub) continue;  // empty: the engine fixes it at 0 natively
+    const std::pair<double, double> range = with_zero(lb, ub);
+    if (range == std::make_pair(lb, ub)) {  // 0 lies within its bounds
       ext.retype.push_back({j, base_type(t)});
       continue;
     }
     if (lb > 0 && ub <= kSemicontNative) continue;  // native
     // lb > 0 with a large finite ub, or ub < 0 with a finite lb.
     ext.retype.push_back({j, base_type(t)});
-    ext.rebound.push_back({j, {std::min(lb, 0.0), std::max(ub, 0.0)}});
+    ext.rebound.push_back({j, range});
     const int z = ext.add_col(0, 1, XRV_BINARY);
     ext.add_row({j, z}, {1.0, -ub}, -XRV_INFINITY, 0.0);  // x <= ub z
     ext.add_row({j, z}, {1.0, -lb}, 0.0, XRV_INFINITY);   // x >= lb z
@@ -59,10 +68,14 @@ void hand_over(const ModelStore &s, const XRVenv *, GlobalTarget &t) {
   for (int j = 0; j < s.numvars(); ++j) {
     if (!is_semi(s.vtype[j])) continue;
     const double lb = s.lb[j], ub = s.ub[j];
-    if (lb > ub || (lb <= 0 && ub >= 0)) continue;
+    const double one = 1.0;
+    if (lb > ub) {
+      t.linear(1, &j, &one, 0.0, 0.0);  // x = 0
+      continue;
+    }
+    if (with_zero(lb, ub) == std::make_pair(lb, ub)) continue;  // 0 lies within its bounds
     const int z = t.add_col(0, 1, XRV_BINARY);
     const int ind[2] = {j, z};
-    const double one = 1.0;
     if (lb > 0) {
       const double low[2] = {1.0, -lb};
       t.linear(2, ind, low, 0.0, XRV_INFINITY);             // x >= lb z
