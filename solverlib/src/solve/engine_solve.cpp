@@ -1024,12 +1024,10 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   const bool floor_proves = std::fabs(floor) < XRV_INFINITY && sense * (r.objval - floor) <= asked * (1 + 1e-9);
   const bool met = resolution_meets_gap(job.env, *job.store, r);
   const bool blurred = !met && !floor_proves && rs.short_of(asked, allowed) && !(objective_step(store) > 2 * rs.all());
-  if (diff <= allowed * (1 + 1e-9) && !blurred) return true;
-  // Within the engine's resolution of a positive absolute gap: OPTIMAL,
-  // from the objective's tangent where it proves a better point, else as
-  // the engine gave it.
-  if (tangent_proves(store, r)) return true;
+  // (Within the engine's resolution of a positive absolute gap it is met:
+  // answer_gap_allowed.)
   if (diff <= answer_gap_allowed(job.env, *job.store, r) * (1 + 1e-9) && !blurred) return true;
+  if (tangent_proves(store, r)) return true;
   if (blurred && diff <= std::max(rs.all(), allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
       ctx.time_left() > 0.0) {
     // The scale that fits the resolution the engine may have there (SCIP's

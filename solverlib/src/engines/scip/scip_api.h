@@ -154,8 +154,6 @@ using HeurExecFn = SCIP_RETCODE (*)(SCIP *, SCIP_HEUR *, unsigned int, SCIP_Bool
   X(int, SCIPtechVersion, (void))                                                                 \
   X(SCIP_RETCODE, SCIPcreate, (SCIP **))                                                          \
   X(SCIP_RETCODE, SCIPfree, (SCIP **))                                                            \
-  X(SCIP_RETCODE, SCIPfreeProb, (SCIP *))                                                         \
-  X(SCIP_RETCODE, SCIPresetParams, (SCIP *))                                                      \
   X(SCIP_RETCODE, SCIPincludeDefaultPlugins, (SCIP *))                                            \
   X(SCIP_RETCODE, SCIPcreateProbBasic, (SCIP *, const char *))                                    \
   X(SCIP_RETCODE, SCIPsetObjsense, (SCIP *, SCIP_OBJSENSE))                                       \

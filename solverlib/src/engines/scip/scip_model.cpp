@@ -6,7 +6,6 @@
 // Names are not handed over (SCIP's name tables are switched off): every
 // element is addressed by position, which keeps the hand-over O(size).
 #include "engines/scip/scip_run.h"
-#include "engines/scip/scip_pool.h"
 
 #include "core/magnitudes.h"
 #include "params/param_table.h"
@@ -90,10 +89,7 @@ Run::~Run() {
       if (v) a->SCIPreleaseVar(scip, &v);
     for (SCIP_VAR *&v : hidden_vars_)
       if (v) a->SCIPreleaseVar(scip, &v);
-    // An instance with nothing of this run's but its problem is kept for
-    // the next run (scip_pool.h).
-    if (plain_instance_ && error.empty()) keep_instance(a, scip);
-    else a->SCIPfree(&scip);
+    a->SCIPfree(&scip);
   }
   if (!stream_line.empty()) to_run(stream_line + "\n");
   t_run = outer_;
@@ -199,12 +195,9 @@ int Run::build() {
   const auto start = std::chrono::steady_clock::now();
   const ModelStore &s = *job.store;
   XRVenv *env = job.env;
-  scip = take_kept_instance(a);
-  if (!scip) {
-    if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
-    if (!scip || !call(a->SCIPincludeDefaultPlugins(scip), "SCIPincludeDefaultPlugins"))
-      return fail(job.model, XRV_ERROR_INTERNAL, error);
-  }
+  if (!call(a->SCIPcreate(&scip), "SCIPcreate")) scip = nullptr;
+  if (!scip || !call(a->SCIPincludeDefaultPlugins(scip), "SCIPincludeDefaultPlugins"))
+    return fail(job.model, XRV_ERROR_INTERNAL, error);
   // The library has its own Ctrl-C handling; names are not handed over.
   call(a->SCIPsetBoolParam(scip, "misc/catchctrlc", 0u), "misc/catchctrlc");
   call(a->SCIPsetBoolParam(scip, "misc/usevartable", 0u), "misc/usevartable");

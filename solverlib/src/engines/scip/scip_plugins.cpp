@@ -300,7 +300,6 @@ int Run::include_plugins() {
                                      reinterpret_cast<SCIP_CONSHDLRDATA *>(this)),
          "SCIPincludeConshdlrBasic");
   }
-  plain_instance_ = !ctx.cb && !(job.env->getd(param_ids().IterationLimit) < XRV_INFINITY);
   if (!error.empty()) return fail(job.model, XRV_ERROR_INTERNAL, error);
   return 0;
 }

@@ -232,7 +232,6 @@ class Run final : public GlobalTarget, public CbActions {
   std::vector<SCIP_VAR *> hidden_vars_;             // SCIP's own, without a column index
   std::string name_;                                // name_of's last answer
   bool whole_epigraph_ = false;                     // the linear objective is in its row
-  bool plain_instance_ = false;                      // none of the library's plug-ins: kept after the run
   std::vector<char> cost_in_row_;                    // per column: its linear cost is in that row
   int sos_cuts_ = -1;                                // sos_bound_cuts(), once asked
   bool set_cuts_ = false;                            // presolve_for_set_cuts() before the search
