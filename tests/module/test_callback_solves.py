@@ -439,6 +439,9 @@ def test_a_lazy_row_is_judged_as_the_engine_gets_it(env, tmp_path, where, case, 
         m.setObjective(knapsack + 1e-8 * y, XRV.MAXIMIZE)
         a, lo, up = (0.1, 2e-10), -XRV.INFINITY, 6e8 + 0.5
     m.Params.LazyConstraints = 1
+    # Without dual reductions the run goes on past its first lazy row (with
+    # them, that row ends it at once, whatever its entries).
+    m.Params.DualReductions = 0
     log = tmp_path / "solve.log"
     m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
     added = []
