@@ -4,9 +4,10 @@
 //   - RedisStore (redis_store.cpp): a Redis or Valkey server named by the
 //     parameter ZRManager (redis://[user:password@]host:port[/db]); workers on
 //     any machine that reaches it.
-//   - DirStore (dir_store.cpp): a local directory (ZRManager empty or
-//     file:///path); file locks make every change atomic; a worker process is
-//     started on the first submit when none is alive.
+//   - DirStore (dir_store.h, its parts in the dir_*.cpp files): a local
+//     directory (ZRManager empty or file:///path); file locks make every
+//     change atomic; a worker process is started on the first submit when
+//     none is alive.
 //
 // The state machine (status values are XRV_BATCH_*):
 //
