@@ -21,6 +21,7 @@
 // the conversion adds follow the existing ones, and no SOS or general
 // constraint is left.
 #include "derived/derived.h"
+#include "store/value_rule.h"
 
 #include "params/param_table.h"
 #include "store/model_checks.h"
@@ -73,7 +74,6 @@ void apply_scenario(ModelStore &s, int k) {
 
 namespace {
 
-bool is_integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 
 void relax_store(ModelStore &s) {
   for (int j = 0; j < s.numvars(); ++j) {
@@ -308,7 +308,7 @@ int fix_store(ModelStore &s, const std::vector<double> &x) {
   for (int j = 0; j < n; ++j) {
     const char t = s.vtype[j];
     if (t == XRV_CONTINUOUS) continue;
-    if (is_integral(t) && t != XRV_SEMIINT) {
+    if (takes_whole_values(t) && t != XRV_SEMIINT) {
       fix_var(s, j, std::nearbyint(x[(size_t)j]));
     } else if (std::fabs(x[(size_t)j]) <= kZeroTol) {
       fix_var(s, j, 0.0);  // semi-continuous or semi-integer at zero

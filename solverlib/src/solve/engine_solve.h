@@ -78,6 +78,33 @@
 // The steps that settle a verdict with further solves (boxes, confirmation
 // without presolve) are the driver's (solve_with_engine.cpp) and use
 // solve() for each of their solves.
+//
+// The runs made again, each for the evidence its step names, all through
+// EngineSolve::again (an ordinary model takes none of them):
+//   FittingScale    the resolution watch stopped a HiGHS search whose gap
+//                   may be finer than it resolves: at the scale that
+//                   resolves it (the engine alone);
+//   DualTol         HiGHS without a verdict at its own dual tolerance: at
+//                   OptimalityTol (the engine alone);
+//   NoPresolve      the engine failed in its solve: without presolve (the
+//                   engine alone);
+//   NoStart         the engine's objective at its point is not the
+//                   model's: without the start;
+//   LazyRows        lazy rows added during the run void its answer: with
+//                   them as rows (lazy_rows.h);
+//   Feastol         SCIP's optimum misses a row within its relative test:
+//                   with a feasibility tolerance that sees the miss;
+//   NoPresolvePoint SCIP's optimum misses the model after polishing:
+//                   without presolve;
+//   ResolvingScale  the bound check: the search does not resolve the gap
+//                   asked: afresh at the scale that does, with a budget of
+//                   nodes (bound_check.cpp);
+//   FromPoint       the single-column check: a column moves to a better
+//                   point: from that point (column_check.cpp);
+//   TighterDualTol  the dual bound check: at a tighter dual tolerance
+//                   (dual_bound_check.cpp).
+// Each of the last four and Feastol, NoPresolvePoint go into a result of
+// their own, taken as their step says; the others replace the answer.
 #pragma once
 #include "solve/engine.h"
 #include "solve/point_check.h"
@@ -86,6 +113,9 @@
 #include "solve/solve_job.h"
 
 namespace xrv {
+
+enum class Again { FittingScale, DualTol, NoPresolve, NoStart, LazyRows, Feastol, NoPresolvePoint, ResolvingScale,
+                   FromPoint, TighterDualTol };
 
 // What a solve says while it runs: its engine's log and the callback
 // (Full), the callback only (NoLog: a boxed solve), or neither (Silent: a
@@ -109,6 +139,18 @@ class EngineSolve {
   // A stop was asked for, or the time is up: the checks of an answer end
   // there (what they found so far stands).
   bool out_of_time();
+
+  // The work a result counts (a run made again adds its predecessors').
+  struct Work {
+    double iters, bariters, nodes;
+  };
+  static Work work_of(const SolveResult &r) { return Work{r.itercount, r.baritercount, r.nodecount}; }
+  // The run made again for `why` (the list above) in variant `w`, into
+  // `into`: by the engine alone (FittingScale, DualTol, NoPresolve, in
+  // `env`) or with every check (in the voice given); `before` is added to
+  // its work.
+  EngineOutcome again(Again why, ModelStore &store, SolveResult &into, const Variant &w, Voice voice, XRVenv *env,
+                      const Work &before = Work{0.0, 0.0, 0.0});
 
   const SolveJob &job;
   SolveContext &ctx;

@@ -4,6 +4,7 @@
 #include "solve/followers.h"
 #include "solve/units/genconstr_sink.h"
 #include "store/activities.h"
+#include "store/value_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +151,6 @@ double terms_miss(const std::vector<int> &ind, const std::vector<double> &val, c
 }
 
 bool is_semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
-bool is_integral(char t) { return t == XRV_INTEGER || t == XRV_BINARY || t == XRV_SEMIINT; }
 
 }  // namespace
 
@@ -178,7 +178,7 @@ PointMiss miss_as_given(const ModelStore &s, const double *x, const PointToleran
       see("bound", j, XRV_INFINITY);
       continue;
     }
-    if (is_integral(t)) see("integrality", j, std::fabs(v - std::round(v)) - inttol);
+    if (takes_whole_values(t)) see("integrality", j, std::fabs(v - std::round(v)) - inttol);
     if (is_semi(t) && std::fabs(v) <= feas) continue;
     double lb, ub;
     s.column_bounds(j, &lb, &ub);
@@ -247,7 +247,7 @@ const char *rounded(const char *what) {
 std::vector<double> rounded_point(const ModelStore &s, const double *x) {
   std::vector<double> r;
   for (int j = 0; j < s.numvars(); ++j) {
-    if (!is_integral(s.vtype[j]) || x[j] == std::round(x[j])) continue;
+    if (!takes_whole_values(s.vtype[j]) || x[j] == std::round(x[j])) continue;
     if (r.empty()) r.assign(x, x + s.numvars());
     r[(size_t)j] = std::round(x[j]);
   }

@@ -8,6 +8,7 @@
 #include "solve/model_kind.h"
 #include "solve/verdict.h"
 #include "store/activities.h"
+#include "store/value_rule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace xrv {
 namespace {
 
 bool infinite(double v) { return std::fabs(v) >= XRV_INFINITY; }
-bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 bool semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 
 // Nodes of the search for an integral direction.
@@ -63,7 +63,7 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
     s.column_bounds(j, &lo, &up);
     const double clo = still[(size_t)j] || !infinite(lo) ? 0.0 : -XRV_INFINITY;
     const double cup = still[(size_t)j] || !infinite(up) ? 0.0 : XRV_INFINITY;
-    c.store.append_var(clo, cup, 0.0, !relax && integral(t) ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
+    c.store.append_var(clo, cup, 0.0, !relax && takes_whole_values(t) ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
   }
   std::vector<int> ind;
   std::vector<double> val;
@@ -149,7 +149,7 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
   double dmax = 0, imax = 0;
   for (int j = 0; j < s.numvars(); ++j) {
     dmax = std::max(dmax, std::fabs(d[(size_t)j]));
-    if (integral(s.vtype[j])) imax = std::max(imax, std::fabs(d[(size_t)j]));
+    if (takes_whole_values(s.vtype[j])) imax = std::max(imax, std::fabs(d[(size_t)j]));
   }
   if (!(dmax > 0) || !std::isfinite(dmax)) return false;
   if (imax == 0) return true;  // no integer column moves
@@ -160,7 +160,7 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
   for (double &v : d) v /= imax;
   double scale = 1;
   for (int j = 0; j < s.numvars(); ++j) {
-    if (!integral(s.vtype[j]) || d[(size_t)j] == 0.0) continue;
+    if (!takes_whole_values(s.vtype[j]) || d[(size_t)j] == 0.0) continue;
     const double v = d[(size_t)j] * scale;
     const int64_t q = denominator(v, 1e-9 * std::max(1.0, std::fabs(v)));
     if (q == 0) return false;
@@ -169,7 +169,7 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
   }
   for (int j = 0; j < s.numvars(); ++j) {
     d[(size_t)j] *= scale;
-    if (integral(s.vtype[j])) d[(size_t)j] = std::round(d[(size_t)j]);
+    if (takes_whole_values(s.vtype[j])) d[(size_t)j] = std::round(d[(size_t)j]);
   }
   return true;
 }
@@ -266,7 +266,7 @@ void settle_unbounded(EngineSolve &es) {
   // The ray.
   const std::vector<SideRow> lazy = ctx.lazy_constraints();
   bool has_int = false;
-  for (int j = 0; j < n; ++j) has_int = has_int || integral(s.vtype[j]);
+  for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(s.vtype[j]);
   std::vector<double> d = r.unbdray;
   bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
   if (!ray && !ctx.stopping()) {

@@ -50,6 +50,10 @@ inline void semi_value_range(bool semi, double *lo, double *up) {
   if (*up < 0.0) *up = 0.0;
 }
 
+// Whether a column of type `t` takes whole values only (binary, integer,
+// semi-integer).
+inline bool takes_whole_values(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
+
 // A lower bound no value reaches, and an upper bound no value stays below.
 inline bool lower_out_of_reach(double v) { return v >= kNoBound; }
 inline bool upper_out_of_reach(double v) { return v <= -kNoBound; }

@@ -13,6 +13,7 @@
 // epigraph variable of a quadratic objective may lie above the value at a
 // solution that is not optimal).
 #include "core/magnitudes.h"
+#include "store/value_rule.h"
 #include "engines/scip/scip_engine.h"
 #include "engines/scip/scip_run.h"
 
@@ -85,7 +86,6 @@ int map_status(SCIP_STATUS st, const SolveContext &ctx, bool has_sol) {
   }
 }
 
-bool integral(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 
 // SCIP refuses a larger tolerance (numerics/feastol, numerics/dualfeastol).
 constexpr double kScipToleranceCeiling = 1e-3;
@@ -101,7 +101,7 @@ bool opttol_set(const XRVenv *env) {
 
 bool has_integer_columns(const ModelStore &s) {
   for (char t : s.vtype)
-    if (integral(t)) return true;
+    if (takes_whole_values(t)) return true;
   return false;
 }
 
@@ -110,7 +110,7 @@ bool has_integer_columns(const ModelStore &s) {
 bool integer_products(const ModelStore &s) {
   auto over = [&](const QuadTerms &q) {
     for (size_t k = 0; k < q.size(); ++k)
-      if (integral(s.vtype[(size_t)q.row[k]]) && integral(s.vtype[(size_t)q.col[k]])) return true;
+      if (takes_whole_values(s.vtype[(size_t)q.row[k]]) && takes_whole_values(s.vtype[(size_t)q.col[k]])) return true;
     return false;
   };
   if (over(s.qobj)) return true;

@@ -8,6 +8,7 @@
 // tolerance, so such an implication goes to the global engine's indicator
 // constraint instead.
 #include "solve/units/genconstr_sink.h"
+#include "store/value_rule.h"
 #include "core/magnitudes.h"
 
 #include "params/param_table.h"
@@ -31,7 +32,6 @@ struct WriterStopped {};
 double lower_of(double v) { return v <= -kNoBound ? -kInf : v; }
 double upper_of(double v) { return v >= kNoBound ? kInf : v; }
 
-bool integral_type(char t) { return t == XRV_BINARY || t == XRV_INTEGER || t == XRV_SEMIINT; }
 
 // The largest |x| over [lo, up], and the distance of [lo, up] from 0.
 double max_abs(double lo, double up) { return std::max(std::fabs(lo), std::fabs(up)); }
@@ -42,7 +42,7 @@ double min_abs(double lo, double up) {
 }
 
 bool tighten(GenBounds &b, const ModelStore &s, int j, double lo, double up) {
-  if (integral_type(s.vtype[j])) {
+  if (takes_whole_values(s.vtype[j])) {
     if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
     if (std::isfinite(up)) up = std::floor(up + 1e-9);
   }
@@ -187,7 +187,7 @@ void own_bounds(const ModelStore &s, int j, double *lo_out, double *up_out) {
     lo = std::max(lo, 0.0);
     up = std::min(up, 1.0);
   }
-  if (integral_type(t)) {
+  if (takes_whole_values(t)) {
     if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
     if (std::isfinite(up)) up = std::floor(up + 1e-9);
   }
@@ -233,7 +233,7 @@ double GenSink::ub(int j) const {
   return j < store.numvars() ? bounds.ub[(size_t)j] : xub_[local(j)];
 }
 bool GenSink::is_integer(int j) const {
-  return j < store.numvars() ? integral_type(store.vtype[(size_t)j]) : xint_[local(j)] != 0;
+  return j < store.numvars() ? takes_whole_values(store.vtype[(size_t)j]) : xint_[local(j)] != 0;
 }
 
 WriterStops::WriterStops(bool (*stopped)(void *), void *arg)
@@ -261,7 +261,7 @@ int GenSink::add_col(double lo, double up, char vtype) {
   }
   xlb_.push_back(lower_of(lo));
   xub_.push_back(upper_of(up));
-  xint_.push_back(integral_type(vtype) ? 1 : 0);
+  xint_.push_back(takes_whole_values(vtype) ? 1 : 0);
   return j;
 }
 
