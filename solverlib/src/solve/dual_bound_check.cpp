@@ -88,12 +88,23 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
     // integer columns stands for them.  Only columns that can move far
     // enough for the tolerance to matter make it worth its solve.
     if (!plan.units.empty()) return;
-    bool far = false;
+    // A column without a finite bound moves as far as the rows leave it
+    // (row_ranges: egout's flows, capped by its binaries, paid a solve per
+    // answer that could change nothing).
+    bool far = false, open = false;
     for (int j = 0; j < store.numvars() && !far; ++j) {
       if (takes_whole_values(store.vtype[(size_t)j])) continue;
       double lo, up;
       store.column_bounds(j, &lo, &up);
-      far = !(up - lo < XRV_INFINITY) || tol / r.obj_scale * (up - lo) > allowed;
+      open = open || !(up - lo < XRV_INFINITY);
+      far = up - lo < XRV_INFINITY && tol / r.obj_scale * (up - lo) > allowed;
+    }
+    if (!far && open) {
+      std::vector<double> lo, up;
+      row_ranges(store, lo, up);
+      for (int j = 0; j < store.numvars() && !far; ++j)
+        far = !takes_whole_values(store.vtype[(size_t)j]) &&
+              !(tol / r.obj_scale * (up[(size_t)j] - lo[(size_t)j]) <= allowed);
     }
     if (!far) return;
     std::vector<double> ray;

@@ -235,14 +235,6 @@ struct EquationChains {
 
 }  // namespace
 
-namespace {
-
-// The ranges the rows leave the columns: each column's range (semi-
-// continuous ones with 0), narrowed by what each linear row implies from
-// the ranges of its other columns, over a few passes, and widened by a
-// millionth for the rounding of the rows' sums.  A measure of the room a
-// cost acts over (a production column that x <= 479 y caps), never a
-// bound handed to an engine.
 void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double> &up) {
   const int n = s.numvars(), m = s.numconstrs();
   const double inf = std::numeric_limits<double>::infinity();
@@ -302,8 +294,6 @@ void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double
     if (!changed) break;
   }
 }
-
-}  // namespace
 
 double least_small_cost(const ModelStore &s, double below, double scale, double *least_far, bool beside_squares) {
   const int n = s.numvars();

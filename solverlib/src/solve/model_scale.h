@@ -110,6 +110,14 @@ class TwoColumnEquations {
   std::unordered_map<Key, std::pair<double, double>, KeyHash> sides_;
 };
 
+// The ranges the rows leave the columns: each column's range (semi-
+// continuous ones with 0), narrowed by what each linear row implies from
+// the ranges of its other columns, over a few passes (each linear in the
+// matrix), and widened by a millionth for the rounding of the rows' sums.
+// A measure of the room a cost acts over (a production column that
+// x <= 479 y caps), never a bound handed to an engine.
+void row_ranges(const ModelStore &s, std::vector<double> &lo, std::vector<double> &up);
+
 // Columns that equations of two columns tie together (or rows of two
 // columns with one side, along the direction that keeps them where they
 // are), with no integer among them, whose costs cancel along them to a
