@@ -741,3 +741,40 @@ def test_a_tight_mipgap_on_a_small_miqp_is_optimal_within_it(env, tmp_path):
             best = min(best, sum(Q[i][j] * v[i] * v[j] for i in range(3) for j in range(3)) + sum(map(lambda k: c[k] * v[k], range(3))))
     assert m.ObjVal == pytest.approx(best, abs=1e-6)
     assert m.ObjBound <= m.ObjVal + 1e-9
+
+
+def test_scip_states_its_epigraph_objective_within_the_rows_tolerance(env):
+    # A convex MIQP at default parameters: SCIP holds the objective through
+    # its epigraph row, which it keeps to its feasibility tolerance, and it
+    # stated -0.7647112532 for a point whose objective is -0.7647126145:
+    # 1.4e-6 apart, beyond 1e-6 of the objective, and the answer was
+    # SUBOPTIMAL.  The optimum by each integer pattern's convex QP (HiGHS).
+    Q = [[2.5162, -0.3337, 0.8355, -0.3136], [-0.3337, 1.1999, 0.2748, -0.0651],
+         [0.8355, 0.2748, 2.0963, -0.1301], [-0.3136, -0.0651, -0.1301, 1.439]]
+    c = [-1.047, -0.809, -0.039, -2.132]
+    bounds = [(-1, 0), (-5, 1), (-4, 2), (0, 2)]
+    rows = [({1: -3, 0: 1, 2: 3}, 3.16), ({2: -2, 0: 1}, 3.14), ({2: 2, 3: 3, 0: 2}, 2.57)]
+
+    def build(fixed=None):
+        m = tp.Model(env=env)
+        x = []
+        for j, (lo, up) in enumerate(bounds):
+            if fixed is not None and j in (0, 3):
+                lo = up = fixed[j]
+            x.append(m.addVar(lb=lo, ub=up, vtype=XRV.INTEGER if j in (0, 3) and fixed is None else XRV.CONTINUOUS))
+        for a, b in rows:
+            m.addConstr(tp.quicksum(v * x[j] for j, v in a.items()) <= b)
+        m.setObjective(tp.quicksum(Q[i][j] * x[i] * x[j] for i in range(4) for j in range(4)) + tp.LinExpr(c, x))
+        return m
+
+    best = math.inf
+    for a in (-1, 0):
+        for d in (0, 1, 2):
+            q = build({0: a, 3: d})
+            q.optimize()
+            if q.Status == XRV.OPTIMAL:
+                best = min(best, q.ObjVal)
+    m = build()
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, abs=1e-4 * abs(best))

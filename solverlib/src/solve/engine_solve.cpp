@@ -207,9 +207,12 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   const bool point = r.solcount > 0 && (int)r.x.size() >= store.numvars();
 
   // step: objective check
-  // 3. The objective the engine states at its point.
+  // 3. The objective the engine states at its point (an objective SCIP
+  // holds through its epigraph row lies within that row's tolerance of
+  // the point's: 1.4e-6 apart at -0.7647 made a convex MIQP SUBOPTIMAL).
+  const double row_part = r.obj_scale > 0 ? r.obj_row_resolution / r.obj_scale : 0.0;
   if (point && std::isfinite(r.engine_obj) &&
-      std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval))) {
+      std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval)) + row_part) {
     if (!v.no_start && has_start(store) && !ctx.stopping()) {
       ctx.log(format("%s states the objective %.10g for a point whose objective is %.10g: solving "
                      "again without the start\n",
