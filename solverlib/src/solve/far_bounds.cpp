@@ -94,10 +94,17 @@ bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
     r.filter_pool([&](size_t k) { return k == 0 || model_point(r.pool[k]); });
     return true;
   }
-  if (rr.status == XRV_INFEASIBLE) {
-    ctx.log("The relaxation is infeasible: so is the model\n");
+  // Its INFEASIBLE is the model's only with a checked certificate (the
+  // header says why).
+  if (rr.status == XRV_INFEASIBLE && rr.infeasible_certified) {
+    ctx.log("A checked Farkas certificate proves the relaxation infeasible: so is the model\n");
     r = std::move(rr);
     return true;
+  }
+  if (rr.status == XRV_INFEASIBLE) {
+    ctx.log("The relaxation is called infeasible without a checked certificate: solving the model with its "
+            "bounds\n");
+    return false;
   }
   for (size_t k = 0; k < rr.pool.size(); ++k)
     if (model_point(rr.pool[k])) points.emplace_back(rr.poolobj[k], rr.pool[k]);

@@ -639,6 +639,20 @@ int confirm_verdict(EngineSolve &es) {
   r.nodecount += first.nodecount;
   r.itercount += first.itercount;
   r.baritercount += first.baritercount;
+  // An LP's "infeasible or unbounded" that HiGHS's primal simplex calls
+  // infeasible: a new verdict of one run, not a confirmation, which stands
+  // only with its checked certificate (that run asks for the ray).  Its
+  // phase 1 lost feasibility at 1e17 along the ray of an unbounded LP with
+  // entries of 9e-13 and called it infeasible.
+  if (first.status == XRV_INF_OR_UNBD && r.status == XRV_INFEASIBLE && es.plan.engine == Engine::HiGHS &&
+      !r.is_mip && !r.infeasible_certified) {
+    es.ctx.log(format("%s the model is called infeasible without a checked certificate: infeasible or unbounded\n",
+                      second));
+    const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
+    r = first;
+    r.nodecount = nodes, r.itercount = iters, r.baritercount = bariters;
+    return 0;
+  }
   if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || stopped(r.status)) return 0;
   if (r.solcount > 0 && !es.miss(r.x.data())) {
     es.ctx.log(format("%s a solution was found: the model is feasible\n", second));

@@ -245,6 +245,10 @@ struct SolveResult {
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;
+  // INFEASIBLE by a Farkas certificate checked in the model's own
+  // coefficients, whether or not it is reported (FarkasDual only where
+  // InfUnbdInfo asks): a verdict that needs no second solve to stand.
+  bool infeasible_certified = false;
   void clear() { *this = SolveResult(); }
   // No answer to report, status `st`: the work counts stay, no solution, no
   // objective (+infinity minimizing, sense 1; -infinity maximizing), no
