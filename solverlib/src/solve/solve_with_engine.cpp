@@ -599,7 +599,7 @@ bool certified_infeasible(EngineSolve &es) {
 // its certificate is not solved again.
 int confirm_verdict(EngineSolve &es) {
   SolveResult &r = *es.job.result;
-  const bool presolved = es.job.env->geti(param_ids().Presolve) != 0;
+  const bool presolved = es.job.env->geti(param_ids().Presolve) != 0 && !r.presolve_left_out;
   if (certified_infeasible(es)) {
     if (confirms_verdict(es, r.status, presolved))
       es.ctx.log("A checked Farkas certificate proves the model infeasible: no confirmation needed\n");

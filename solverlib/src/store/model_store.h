@@ -249,6 +249,10 @@ struct SolveResult {
   // coefficients, whether or not it is reported (FarkasDual only where
   // InfUnbdInfo asks): a verdict that needs no second solve to stand.
   bool infeasible_certified = false;
+  // The engine ran without presolve whatever Presolve said (SCIP over a row
+  // that pins a column: solve/engine_form.h), as a run that confirms its
+  // verdicts does.
+  bool presolve_left_out = false;
   void clear() { *this = SolveResult(); }
   // No answer to report, status `st`: the work counts stay, no solution, no
   // objective (+infinity minimizing, sense 1; -infinity maximizing), no

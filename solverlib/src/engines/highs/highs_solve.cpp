@@ -265,7 +265,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   // x1 = -2 over x1 >= -1.74e9 infeasible and put a far x1 at the wrong
   // bound, with presolve too where the row stays.  Where such an entry
   // matters, SCIP takes the model.
-  const double zero_entry = engine_zero_entry(hm, form.zero_entry);
+  const double zero_entry = engine_zero_entry(hm, form.zero_entry, m, env->getd(P.FeasibilityTol));
   if (kind.mip && !v.fix && !kEngineAlone && mip_loses_entries(hm.lp_, zero_entry, env->getd(P.FeasibilityTol)))
     return EngineOutcome::needs_other_engine(
         "takes a row's entries of 1e-9 and less of its largest coefficient on a continuous column for zeros in "

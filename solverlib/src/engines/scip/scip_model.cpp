@@ -238,6 +238,7 @@ int Run::build() {
   opt.costs_are_entries = true;
   opt.objective_row = s.qobj.size() > 0;
   opt.objective_row_linear = whole_epigraph;
+  opt.pinned_columns = true;
   form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
   if (form.zero_entry < kEngineZeroEntry) {
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", form.zero_entry), "numerics/epsilon");
