@@ -697,3 +697,22 @@ def test_entries_that_move_no_row_keep_highs_default_threshold(m, tmp_path):
     assert m.ObjVal == pytest.approx(3 - 3 * x2_best, rel=1e-7)
     assert x1.X == -3
     assert "solved by HiGHS" in log
+
+
+def test_an_entry_that_moves_its_row_by_nearly_the_tolerance_is_kept(m):
+    # min -3 x0 + 3 x2, x0 = -1.17e-11 x1 with x1 integer in [-84400, 0],
+    # x0 in [0, 1], 2 x2 - 2 x0 >= -2, -3 x2 - 2 x0 >= -2, x2 in [0, 4]:
+    # x1 = -84400 gives x0 = 9.87e-7, x2 = 0, the optimum -2.96e-6 (MIPGap
+    # 0).  The entry moves its row by 9.87e-7, just below the tolerance;
+    # taken for zero it left OPTIMAL 0.
+    x0 = m.addVar(0, 1)
+    x1 = m.addVar(-84400, 0, vtype=XRV.INTEGER)
+    x2 = m.addVar(0, 4)
+    m.addConstr(-x0 - 1.17e-11 * x1 == 0)
+    m.addConstr(2 * x2 - 2 * x0 >= -2)
+    m.addConstr(-3 * x2 - 2 * x0 >= -2)
+    m.setObjective(-3 * x0 + 3 * x2)
+    m.Params.MIPGap = 0
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-3 * 1.17e-11 * 84400, rel=1e-6)

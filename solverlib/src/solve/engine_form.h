@@ -32,10 +32,11 @@
 //    objective as a row), at least kLeastEngineEntry, lifted rows or not
 //    (SCIP at its default epsilon beside entries lifted to 3e-9 missed a
 //    MILP's optimum by 4.5, where the epsilon below the entries as given
-//    answered it).  Entries that together move no row by more than the
-//    feasibility tolerance do not lower it: HiGHS's presolve at a threshold
-//    of 2e-12, kept for 3.9e-12 on a column of width 5 beside 4.5e10 in its
-//    row, called a feasible MIP infeasible that it solved at its default.
+//    answered it).  Entries that together move no row by more than a
+//    thousandth of the feasibility tolerance (kUnseenReach) do not lower
+//    it: HiGHS's presolve at a threshold of 2e-12, kept for 3.9e-12 on a
+//    column of width 5 beside 4.5e10 in its row, called a feasible MIP
+//    infeasible that it solved at its default.
 //  - For SCIP (FormOptions::pinned_columns): whether a row leaves one of
 //    its continuous columns a room narrower than SCIP's epsilon while its
 //    other columns can move (EngineForm::pinned): SCIP's presolve takes
@@ -89,13 +90,14 @@ double small_entries_reach(const int *ind, const double *val, size_t cnt, double
 
 // The least entry of a row that an engine must keep: its entries at or
 // below kEngineZeroEntry taken from the least up, the first at which
-// together they move the row by more than `feastol` over their columns'
-// ranges; infinity where all of them together do not (an engine's
-// threshold may drop them), or where there are none.  With `feastol` 0,
-// the least entry.
+// together they move the row by more than kUnseenReach times `feastol`
+// over their columns' ranges; infinity where all of them together do not
+// (an engine's threshold may drop them), or where there are none.  With
+// `feastol` 0, the least entry.
 template <class Width>
 double least_kept_entry(const int *ind, const double *val, size_t cnt, double feastol, const Width &width) {
-  if (!(small_entries_reach(ind, val, cnt, kEngineZeroEntry, width) > feastol)) return HUGE_VAL;
+  const double unseen = kUnseenReach * feastol;
+  if (!(small_entries_reach(ind, val, cnt, kEngineZeroEntry, width) > unseen)) return HUGE_VAL;
   std::vector<std::pair<double, double>> small;  // (entry, its reach)
   for (size_t p = 0; p < cnt; ++p) {
     const double a = std::fabs(val[p]);
@@ -105,7 +107,7 @@ double least_kept_entry(const int *ind, const double *val, size_t cnt, double fe
   double reach = 0.0;
   for (const auto &e : small) {
     reach += e.second;
-    if (reach > feastol) return e.first;
+    if (reach > unseen) return e.first;
   }
   return HUGE_VAL;
 }
