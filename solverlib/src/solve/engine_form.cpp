@@ -45,10 +45,11 @@ void see(double &least, double v) {
 
 // Whether a row (entries `val` over columns `ind` times `k`, sides lo, up
 // times `k`, entries at or below `eps` dropped as SCIP drops them) leaves a
-// continuous column of `s` a room of eps or less (relative to the column's
-// size, at least 1) that is narrower than its own range, while the row's
-// other columns can move: SCIP's presolve takes such bounds for equal and
-// fixes the column, and the row's other columns with it.
+// continuous column of `s` a room above 0 and at most eps (relative to the
+// column's size, at least 1) that is narrower than its own range, while
+// the row's other columns can move: SCIP's presolve takes such bounds for
+// equal and fixes the column at a point of that room, and the row's other
+// columns with it.
 bool row_pins_column(const ModelStore &s, const int *ind, const double *val, size_t cnt, double lo, double up,
                      double k, double eps) {
   if (cnt < 2) return false;
@@ -98,7 +99,10 @@ bool row_pins_column(const ModelStore &s, const int *ind, const double *val, siz
     if (!(iup < cup) && !(ilo > clo)) continue;
     const double nlo = std::max(ilo, clo), nup = std::min(iup, cup);
     if (!std::isfinite(nlo) || !std::isfinite(nup)) continue;
-    if (nup - nlo <= eps * std::max({1.0, std::fabs(nlo), std::fabs(nup)})) return true;
+    // A room of 0 (or none) is the one value the row allows: fixed there,
+    // the column loses nothing.
+    const double room = nup - nlo;
+    if (room > 0.0 && room <= eps * std::max({1.0, std::fabs(nlo), std::fabs(nup)})) return true;
   }
   return false;
 }
