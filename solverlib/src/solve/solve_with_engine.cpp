@@ -41,9 +41,12 @@
 //    when:   finite bounds of magnitude 1e10 or more (not of binaries).
 //    proves: the relaxation without them, solved first (its own route and
 //            steps): its proven optimum at a point within them is the
-//            model's, its proven infeasibility the model's; anything else
-//            says nothing, and the model is solved with its bounds.
-//    costs:  one solve where they are not active; two where they are.
+//            model's, its infeasibility proven by a checked Farkas
+//            certificate the model's; anything else (an INFEASIBLE without
+//            one among it) says nothing, and the model is solved with its
+//            bounds.
+//    costs:  one solve where they are not active; two where they are, or
+//            where the relaxation is infeasible without a certificate.
 //  free row [engines/highs/highs_solve.cpp]
 //    when:   a continuous QP without rows (HiGHS's own model).
 //    proves: nothing; its QP solver answers such QPs right only with a row.
@@ -237,7 +240,9 @@
 //            a solve without presolve (Presolve 0), HiGHS's on continuous
 //            models, confirmed with it (its MIPs' in its own solve: MIP
 //            verdict settling).  Not for an INFEASIBLE proven by its Farkas
-//            certificate.
+//            certificate, nor for a SCIP run that went without presolve
+//            for a row that pins a column (engine_form.h): that run is the
+//            one that confirms SCIP's verdicts.
 //    proves: the verdict of the second solve where it has its proof: a
 //            point of the model, a Farkas certificate, or agreement; an
 //            UNBOUNDED needs the unbounded proof, and a disagreement
@@ -246,7 +251,10 @@
 //            solve reaches no verdict, at most max(10^4, 10x the first
 //            solve's) nodes, and an LP's by HiGHS's primal simplex
 //            (Variant::settle_inf_or_unbd: an unbounded LP's point and ray
-//            come from that solve).
+//            come from that solve; its INFEASIBLE, a new verdict rather
+//            than a confirmation, stands only with a checked Farkas
+//            certificate, for which it solves once more where it ended
+//            without a dual ray).
 //  large nonlinear scale [solve/solve_with_engine.cpp]
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
