@@ -313,6 +313,7 @@
 #include "params/param_table.h"
 #include "solve/engine_alone.h"
 #include "solve/engine_solve.h"
+#include "solve/engine_form.h"
 #include "solve/far_bounds.h"
 #include "solve/integer_rows.h"
 #include "solve/open_columns.h"
@@ -631,6 +632,20 @@ int confirm_verdict(EngineSolve &es) {
     v.node_limit = std::max(10000.0, 10 * first.nodecount);
     v.settle_inf_or_unbd = true;
   }
+  // An LP's "infeasible or unbounded" that the second run calls infeasible
+  // is a new verdict of one run, not a confirmation.  Over rows whose
+  // entries of 1e-9 and less of their largest matter (spread_reach,
+  // engine_form.h) it stands only with its checked certificate, which the
+  // run asks for: HiGHS's primal simplex lost feasibility at 1e17 along the
+  // ray of an unbounded LP with an entry of 9e-13 beside 2.3e6 and called
+  // it infeasible.  Elsewhere its checked certificate is not asked (the
+  // ray of an ordinary infeasible LP, solved for again, need not pass the
+  // check where a column has no bound).
+  const bool needs_certificate =
+      first.status == XRV_INF_OR_UNBD && es.plan.engine == Engine::HiGHS && !r.is_mip &&
+      engine_form(*es.job.store, es.ctx.lazy_constraints(), es.job.env->getd(param_ids().FeasibilityTol))
+          .spread_reach;
+  v.ask_farkas = needs_certificate;
   const EngineOutcome out = es.solve(*es.job.store, r, v);
   if (out.rc) return out.rc;
   (void)certified_infeasible(es);
@@ -647,13 +662,7 @@ int confirm_verdict(EngineSolve &es) {
   r.nodecount += first.nodecount;
   r.itercount += first.itercount;
   r.baritercount += first.baritercount;
-  // An LP's "infeasible or unbounded" that HiGHS's primal simplex calls
-  // infeasible: a new verdict of one run, not a confirmation, which stands
-  // only with its checked certificate (that run asks for the ray).  Its
-  // phase 1 lost feasibility at 1e17 along the ray of an unbounded LP with
-  // entries of 9e-13 and called it infeasible.
-  if (first.status == XRV_INF_OR_UNBD && r.status == XRV_INFEASIBLE && es.plan.engine == Engine::HiGHS &&
-      !r.is_mip && !r.infeasible_certified) {
+  if (needs_certificate && r.status == XRV_INFEASIBLE && !r.infeasible_certified) {
     es.ctx.log(format("%s the model is called infeasible without a checked certificate: infeasible or unbounded\n",
                       second));
     const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;

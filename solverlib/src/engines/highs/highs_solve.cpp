@@ -502,10 +502,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   if (!kind.mip && !kind.qp) {
     std::vector<double> ray;
     if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
-      // A run that settles an "infeasible or unbounded" asks for it too: its
-      // INFEASIBLE stands only with a checked certificate
-      // (solve_with_engine.cpp, confirm_verdict).
-      const bool solve_ray = env->geti(P.InfUnbdInfo) != 0 || v.settle_inf_or_unbd;
+      const bool solve_ray = env->geti(P.InfUnbdInfo) != 0 || v.ask_farkas;
       if (engine_ray(h, false, solve_ray, ray) && (int)ray.size() >= m) {
         ray.resize((size_t)m);
         if (!lift.empty())
