@@ -661,10 +661,26 @@ def pinned_small(big, c):
     return build
 
 
+def pinned_free_equation(m):
+    # min 4.08e-8 x0 - x1 - 3 x2, x0 integer in [-1, 4], x1 integer in
+    # [-4, -3], x2 free: 3.94e-12 x0 - 1.37e-7 x1 - 4.54e10 x2 = -518 sets
+    # x2 near 1.1418e-8 for every x0, x1, and -6.29e9 x0 + x2 <= 1.398e9
+    # holds for x0 >= 0: x1 = -3, the optimum 3 - 3 x2 (x0 = 0; x0 = 4 costs
+    # 1.6e-7, within the gap).  x2's room, 3e-18, lies within SCIP's
+    # epsilon: pyscipopt alone calls the model infeasible.
+    x0 = m.addVar(-1, 4, vtype=XRV.INTEGER)
+    x1 = m.addVar(-4, -3, vtype=XRV.INTEGER)
+    x2 = m.addVar(-I, I)
+    m.addConstr(3.941660510078979e-12 * x0 - 1.367023103622467e-07 * x1 - 45365754129.83046 * x2 == -518)
+    m.addConstr(-6287660356.251494 * x0 + x2 <= 1397962993.1631691)
+    m.setObjective(4.076527518979375e-08 * x0 - x1 - 3 * x2, XRV.MINIMIZE)
+    return 3 - 3 * (518 - 1.367023103622467e-07 * 3) / 45365754129.83046
+
+
 @pytest.mark.parametrize("route", ["default", "lazy"])
 @pytest.mark.parametrize("build", [pinned_far, pinned_small(1e4, 5e-6), pinned_small(1e3, 5e-7),
-                                   pinned_small(1e9, 0.5), pinned_small(1e10, 5.0)],
-                         ids=["1e8-range", "1e4", "1e3", "1e9", "1e10"])
+                                   pinned_small(1e9, 0.5), pinned_small(1e10, 5.0), pinned_free_equation],
+                         ids=["1e8-range", "1e4", "1e3", "1e9", "1e10", "free-equation"])
 def test_a_row_that_pins_a_column_within_scips_epsilon(engine, m, build, route):
     best = build(m)
     if route == "lazy":
