@@ -751,6 +751,29 @@ def test_an_unbounded_lp_the_primal_simplex_calls_infeasible_is_not_infeasible(e
     assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
 
 
+def test_a_point_of_an_unbounded_relaxation_is_a_point_of_the_model(env):
+    # max -3 x0 + x1 - 2 x2 + 2 x3 over [-1e12, 1e12] (x1, x2 integer),
+    # 2 x0 - 3 x3 >= 6, 2 x0 - 2 x2 + x3 = -2, SOS1 {x3, x2, x0} and
+    # {x0, x3}: x1 at 1e12 and x3 = -2 alone, the optimum 1e12 - 4.  The
+    # relaxation without the far bounds is unbounded (its boxes found
+    # points at 1e4 and 1e5), and SCIP over the model, its optimum out at
+    # 1e12, called it infeasible with and without presolve.
+    m = tx.Model(env=env)
+    x0, x1, x2, x3 = (m.addVar(-1e12, 1e12, vtype=t) for t in "CIIC")
+    m.addConstr(2 * x0 - 3 * x3 >= 6)
+    m.addConstr(2 * x0 - 2 * x2 + x3 == -2)
+    m.addSOS(XRV.SOS_TYPE1, [x3, x2, x0], [1, 7, 4])
+    m.addSOS(XRV.SOS_TYPE1, [x0, x3], [3, 8])
+    m.setObjective(-3 * x0 + x1 - 2 * x2 + 2 * x3, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL) and m.SolCount > 0
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(1e12 - 4, rel=1e-9)
+    x = [v.X for v in (x0, x1, x2, x3)]
+    assert 2 * x[0] - 3 * x[3] >= 6 - 1e-6 and abs(2 * x[0] - 2 * x[2] + x[3] + 2) <= 1e-6
+    assert sum(v != 0 for v in (x[3], x[2], x[0])) <= 1 and (x[0] == 0 or x[3] == 0)
+
+
 @pytest.mark.parametrize("limit", [1, 2])
 @pytest.mark.parametrize("x0_lb", [0.0, -XRV.INFINITY])
 def test_a_solution_limit_met_beyond_a_far_bound_is_not_the_models(env, x0_lb, limit):

@@ -108,6 +108,13 @@ bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
   }
   for (size_t k = 0; k < rr.pool.size(); ++k)
     if (model_point(rr.pool[k])) points.emplace_back(rr.poolobj[k], rr.pool[k]);
+  // An unbounded relaxation's checked point lies within the far bounds as
+  // often as not: a point of the model, which the model's own solve (its
+  // optimum out at those bounds, where the tolerances do not hold) may miss
+  // (SCIP called an SOS model boxed at 1e12 infeasible, twice, whose
+  // relaxation's boxes had found points at 1e4 and 1e5).
+  if (rr.status == XRV_UNBOUNDED && model_point(rr.unbdpoint))
+    points.emplace_back(ctx.objective_of(rr.unbdpoint.data()), rr.unbdpoint);
   if (own_stop || (rr.status == XRV_TIME_LIMIT && ctx.time_left() > 0.0)) {
     ctx.log("The relaxation did not settle the model in half the time: solving it with its bounds\n");
     return false;

@@ -32,7 +32,10 @@
 //    says nothing of the model, which is then solved with its bounds.  The points of the model a relaxation that does not
 //    settle it found count beside the model's own answer (a convex MIQP
 //    under bounds of 6.31e14 was called optimal at 1 with the bound 1,
-//    where its relaxation had found -0.943 within them).
+//    where its relaxation had found -0.943 within them), the checked point
+//    an unbounded relaxation's proof rests on among them (SCIP called an
+//    SOS model boxed at 1e12 infeasible, with and without presolve, whose
+//    relaxation had found points at 1e4 and 1e5).
 // Binaries, and columns in no constraint and not in the objective, are
 // left as they are.
 #pragma once

@@ -253,6 +253,10 @@ struct SolveResult {
   // that pins a column: solve/engine_form.h), as a run that confirms its
   // verdicts does.
   bool presolve_left_out = false;
+  // The checked point a proven UNBOUNDED rests on (not reported): a point
+  // of any model this one relaxes where it lies within that model's bounds
+  // (solve/far_bounds.h).
+  std::vector<double> unbdpoint;
   void clear() { *this = SolveResult(); }
   // No answer to report, status `st`: the work counts stay, no solution, no
   // objective (+infinity minimizing, sense 1; -infinity maximizing), no
