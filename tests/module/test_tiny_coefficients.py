@@ -732,3 +732,30 @@ def test_an_entry_that_moves_its_row_by_nearly_the_tolerance_is_kept(m):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(-3 * 1.17e-11 * 84400, rel=1e-6)
+
+
+@pytest.mark.parametrize("presolve", [0, -1])
+def test_an_lp_called_infeasible_after_infeasible_or_unbounded_over_tiny_entries(m, presolve):
+    # 8.71e-10 x0 <= -0.00419 puts x0 at -4.81e6 or below, x0 + 5 x1 >=
+    # -1.98e6 with x1 in [0, 5] at -1980025 or above: infeasible, beside a
+    # free pair 1e9 x3 + 5.76e-10 x2 = 0 with costs on x2.  HiGHS without
+    # presolve found it infeasible or unbounded and with presolve
+    # infeasible; the certificate its ray gives misses the check over x0's
+    # open end, and the model without its objective confirms the verdict.
+    x0 = m.addVar(lb=-8.2e6)
+    x1 = m.addVar(ub=5)
+    x2 = m.addVar(lb=-I)
+    x3 = m.addVar(lb=-I)
+    x4 = m.addVar(ub=10)
+    x5 = m.addVar(lb=-5, ub=5)
+    m.addConstr(8.71e-10 * x0 <= -0.00419)
+    m.addConstr(x0 + 5 * x1 >= -1980000)
+    m.addConstr(1e9 * x3 + 5.76e-10 * x2 == 0)
+    m.addConstr(1e5 * x3 >= -77200)
+    m.addConstr(x3 >= 0)
+    m.addConstr(-x4 + 3 * x5 == -9)
+    m.addConstr(x5 - 3 * x1 >= -7)
+    m.setObjective(-1.68e-9 * x0 - 4.19e-7 * x2 - x4 - x5, XRV.MAXIMIZE)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE if presolve == 0 else m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)

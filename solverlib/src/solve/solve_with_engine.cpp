@@ -636,11 +636,13 @@ int confirm_verdict(EngineSolve &es) {
   // is a new verdict of one run, not a confirmation.  Over rows whose
   // entries of 1e-9 and less of their largest matter (spread_reach,
   // engine_form.h) it stands only with its checked certificate, which the
-  // run asks for: HiGHS's primal simplex lost feasibility at 1e17 along the
-  // ray of an unbounded LP with an entry of 9e-13 beside 2.3e6 and called
-  // it infeasible.  Elsewhere its checked certificate is not asked (the
-  // ray of an ordinary infeasible LP, solved for again, need not pass the
-  // check where a column has no bound).
+  // run asks for, or where the model without its objective is infeasible
+  // too: HiGHS's primal simplex lost feasibility at 1e17 along the ray of
+  // an unbounded LP with an entry of 9e-13 beside 2.3e6 and called it
+  // infeasible.  Elsewhere nothing more is asked (the ray of an ordinary
+  // infeasible LP, solved for again, need not pass the check where a
+  // column has no bound, nor does one over entries of 1e-9: class y's
+  // seeds 128 and 333 with Presolve 0).
   const bool needs_certificate =
       first.status == XRV_INF_OR_UNBD && es.plan.engine == Engine::HiGHS && !r.is_mip &&
       engine_form(*es.job.store, es.ctx.lazy_constraints(), es.job.env->getd(param_ids().FeasibilityTol))
@@ -663,11 +665,44 @@ int confirm_verdict(EngineSolve &es) {
   r.itercount += first.itercount;
   r.baritercount += first.baritercount;
   if (needs_certificate && r.status == XRV_INFEASIBLE && !r.infeasible_certified) {
-    es.ctx.log(format("%s the model is called infeasible without a checked certificate: infeasible or unbounded\n",
+    // Without one, the model without its objective decides: no ray leads
+    // that solve astray, so its INFEASIBLE is a verdict of another kind,
+    // and its point, beside the "infeasible or unbounded", goes to the
+    // unbounded proof.
+    es.ctx.log(format("%s the model is called infeasible without a checked certificate: solving it without its "
+                      "objective\n",
                       second));
     const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
+    ModelStore f = *es.job.store;
+    std::fill(f.obj.begin(), f.obj.end(), 0.0);
+    f.objcon = 0.0;
+    Plan fp;
+    SolveResult fr;
+    if (!es.ctx.stopping() && decide_route(es.job.model, f, es.job.env, fp, true) == 0 &&
+        fp.engine == Engine::HiGHS) {
+      EngineSolve fs(es.job, es.ctx, fp);
+      (void)fs.solve(f, fr, Variant(), Voice::Silent);
+    }
+    if (fr.status == XRV_INFEASIBLE) {
+      es.ctx.log("Without its objective the model is infeasible too\n");
+      r.itercount += fr.itercount;
+      return 0;
+    }
     r = first;
-    r.nodecount = nodes, r.itercount = iters, r.baritercount = bariters;
+    r.nodecount = nodes, r.itercount = iters + fr.itercount, r.baritercount = bariters;
+    if (fr.solcount > 0 && (int)fr.x.size() >= es.job.store->numvars() && !es.miss(fr.x.data())) {
+      es.ctx.log("Without its objective a point of the model was found: the verdict needs its proof\n");
+      r.status = XRV_UNBOUNDED;
+      r.unbounded_unchecked = true;
+      r.pool.assign(1, fr.x);
+      r.poolobj.assign(1, es.ctx.objective_of(fr.x.data()));
+      r.solcount = 1;
+      r.x = fr.x;
+      r.objval = r.poolobj[0];
+      settle_unbounded(es);
+    } else {
+      es.ctx.log("Without its objective no verdict was reached: infeasible or unbounded\n");
+    }
     return 0;
   }
   if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || stopped(r.status)) return 0;
