@@ -252,9 +252,11 @@
 //            solve's) nodes, and an LP's by HiGHS's primal simplex
 //            (Variant::settle_inf_or_unbd: an unbounded LP's point and ray
 //            come from that solve; its INFEASIBLE, a new verdict rather
-//            than a confirmation, stands only with a checked Farkas
+//            than a confirmation, stands over rows whose entries of 1e-9
+//            and less of their largest matter only with a checked Farkas
 //            certificate, for which it solves once more where it ended
-//            without a dual ray).
+//            without a dual ray, or where the model without its objective
+//            is infeasible too: one more solve).
 //  large nonlinear scale [solve/solve_with_engine.cpp]
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
