@@ -120,6 +120,43 @@ def test_presolved_model_keeps_the_optimum(env):
     assert pb.Status == XRV.INFEASIBLE
 
 
+@pytest.mark.parametrize("vtype", ["C", "I"])
+def test_presolved_model_keeps_an_entry_that_matters(env, vtype):
+    # max x, x - 1e-10 y <= 0, x in [0, 1], y in [0, 2e9]: x = 1e-10 * 2e9
+    # = 0.2.  Given the engine's own threshold the entry was dropped and the
+    # presolved model was empty, its optimum 0.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(ub=1)
+    y = m.addVar(ub=2e9, vtype=vtype)
+    m.addConstr(x - 1e-10 * y <= 0)
+    m.setObjective(x + 0, XRV.MAXIMIZE)
+    p = m.presolve()
+    p.optimize()
+    assert p.Status == XRV.OPTIMAL and p.ObjVal == pytest.approx(0.2, rel=1e-9)
+
+
+@pytest.mark.parametrize("big", [0.0, 1e9], ids=["mip scaling", "beyond lifting"])
+def test_presolve_refuses_a_model_whose_entries_the_engine_drops(env, big):
+    # max x + z, x - 1e-13 y + big w <= 0 with x in [0, 3] continuous, y in
+    # [0, 2e9], w fixed at 0, z integer in [0, 1.5], x + z <= 3.7: x = 2e-4,
+    # z = 1.  The MIP presolve multiplies the row by 1 / the coefficient of
+    # its continuous column x, where the lifted entry falls back below its
+    # threshold; with an entry of 1e9 beside it no power of two lifts the
+    # row at all.  Either way its reduced model would have the optimum 1.
+    m = tavrixpy.Model(env=env)
+    x = m.addVar(ub=3)
+    y = m.addVar(ub=2e9)
+    w = m.addVar(ub=0)
+    z = m.addVar(ub=1.5, vtype="I")
+    m.addConstr(x - 1e-13 * y + big * w <= 0)
+    m.addConstr(x + z <= 3.7)
+    m.setObjective(x + z, XRV.MAXIMIZE)
+    with pytest.raises(TavrixError) as e:
+        m.presolve()
+    assert e.value.errno == XRV.ERROR_NOT_SUPPORTED
+    assert "cannot be built" in str(e.value)
+
+
 @pytest.mark.parametrize("sense, expected", [(XRV.MAXIMIZE, 4.0), (XRV.MINIMIZE, 3.0)])
 def test_presolved_model_keeps_the_objective_sense(env, sense, expected):
     # a in [2, 4], a <= 3, objective a + 1: presolve leaves nothing, and the

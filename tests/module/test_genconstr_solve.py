@@ -188,6 +188,30 @@ def test_indicator_flips_the_optimum(new, infinite):
     assert b.X == pytest.approx(0)
 
 
+@pytest.mark.parametrize("route", ["default", "lazy", "quadratic row"])
+@pytest.mark.parametrize("a, U", [(1e-10, 2e9), (1e-11, 2e9), (1e-11, 2e10), (5e-13, 1e9), (1e-13, 1e9)])
+def test_an_indicator_row_keeps_its_small_entry(new, a, U, route):
+    # max y, b = 1 => y - a x <= 0, b fixed at 1, y in [0, 1], x in [0, U]:
+    # y = a U.  The indicator's row got none of the safeguards of a linear
+    # row: SCIP took a for zero (OPTIMAL 0 on its routes, and with U = 2e10,
+    # which sends the model there), and HiGHS's form dropped a <= 5e-13.
+    m = new()
+    y = m.addVar(ub=1)
+    x = m.addVar(ub=U)
+    b = m.addVar(lb=1, vtype=XRV.BINARY)
+    m.addGenConstrIndicator(b, True, y - a * x <= 0)
+    m.setObjective(y + 0, XRV.MAXIMIZE)
+    if route == "quadratic row":
+        m.addQConstr(y * y <= 1)
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(a * U, rel=1e-6)
+
+
 @PATHS
 @pytest.mark.parametrize("binval, sense, rhs, want", [
     # max x + 3b with b = binval => x (sense) rhs, x in [0, 8]

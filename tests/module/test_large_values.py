@@ -684,6 +684,96 @@ def test_infeasible_models_with_large_finite_bounds_on_highs(env, case, big):
         assert top == pytest.approx(yb - m.FarkasProof, rel=1e-9, abs=1e-9)
 
 
+def far_mip(m):
+    """max x0 - x1 - 2 x2 - x3, x0..x2 integer, x3 in [0, 3.6e12], x4 in
+    [-1.3e12, 7.6e10]: r0 -x1 + 284543.08 x2 + 8.1e-9 x3 = 424.46 and the
+    rows below.  x2 = 0 (else r0 needs x3 < 0 or x1 beyond 5), so x3 =
+    (424.46 + x1) / 8.1e-9 and the objective is x0 - x1 - x3: least x1
+    with r1 (x0 + 1479.37 x1 + 1.16e-10 x4 >= 130.58, x4 at its lower bound
+    -150 there) and r3 (x0 >= 0): x1 = 1 with x0 = 1."""
+    x0 = m.addVar(-4, 1, vtype="I")
+    x1 = m.addVar(-4, 5, vtype="I")
+    x2 = m.addVar(-3, 3, vtype="I")
+    x3 = m.addVar(0, 3610263499890.7397)
+    x4 = m.addVar(-1296065188969.588, 76402314089.44072)
+    m.addConstr(-x1 + 284543.07914465875 * x2 + 8.100793462040951e-09 * x3 == 424.46222005942985)
+    m.addConstr(x0 + 1479.3656590836 * x1 + 1.1564815178707582e-10 * x4 >= 130.58150852387652)
+    m.addConstr(x1 + 3 * x2 <= 3)
+    m.addConstr(-2 * x0 - x2 <= 0)
+    m.setObjective(x0 - x1 - 2 * x2 - x3, XRV.MAXIMIZE)
+    return 1 - 1 - (424.46222005942985 + 1) / 8.100793462040951e-09
+
+
+def far_lp(m, x3_ub=860533736224.2422, x4_ub=42535713679.5358):
+    """min 2 x0 + x1 - 2 x2 - x3, all continuous: x3 at its upper bound and
+    x1 = -4, x2 = 1 (r2: x1 + 3 x2 <= -1), x0 the least r0 allows (8.35e6
+    x0 + 4.58e-11 x3 >= 42.54; r3 -2 x0 - x2 <= 0 holds).  Without the
+    upper bounds of x3 and x4 it is unbounded (x3 grows along r0)."""
+    x0 = m.addVar(-2, 2)
+    x1 = m.addVar(-4, 0)
+    x2 = m.addVar(-1, 5)
+    x3 = m.addVar(0, x3_ub)
+    x4 = m.addVar(-3090901685.914066, x4_ub)
+    m.addConstr(8346806.269304819 * x0 + 4.578642194896446e-11 * x3 >= 42.53651363713728)
+    m.addConstr(-2331439.3886626 * x0 + 2 * x2 + 9.14888250989703e-13 * x4 <= 1627504.3700765288)
+    m.addConstr(x1 + 3 * x2 <= -1)
+    m.addConstr(-2 * x0 - x2 <= 0)
+    m.setObjective(2 * x0 + x1 - 2 * x2 - x3, XRV.MINIMIZE)
+    x0_best = (42.53651363713728 - 4.578642194896446e-11 * x3_ub) / 8346806.269304819
+    return 2 * x0_best - 4 - 2 - x3_ub
+
+
+@pytest.mark.parametrize("build, presolve", [(far_mip, 0), (far_lp, -1), (far_lp, 1)])
+def test_a_relaxation_called_infeasible_without_a_certificate_settles_nothing(env, build, presolve):
+    # The relaxation without the far bounds was called infeasible (the
+    # MIP's by SCIP without presolve after its LP failed; the LP's, which is
+    # unbounded, by HiGHS's primal simplex at values of 1e17), and that was
+    # taken as the model's verdict.  The model solved with its bounds is
+    # feasible.
+    m = tx.Model(env=env)
+    best = build(m)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-9)
+
+
+@pytest.mark.parametrize("infunbd", [0, 1])
+def test_an_unbounded_lp_the_primal_simplex_calls_infeasible_is_not_infeasible(env, infunbd):
+    # far_lp without the upper bounds of x3 and x4: unbounded.  HiGHS's
+    # presolve found it infeasible or unbounded, and its primal simplex,
+    # which settles that, lost feasibility at 1e17 along the ray and called
+    # it infeasible, without a certificate.
+    m = tx.Model(env=env)
+    far_lp(m, XRV.INFINITY, XRV.INFINITY)
+    m.Params.InfUnbdInfo = infunbd
+    m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.INF_OR_UNBD)
+
+
+def test_a_point_of_an_unbounded_relaxation_is_a_point_of_the_model(env):
+    # max -3 x0 + x1 - 2 x2 + 2 x3 over [-1e12, 1e12] (x1, x2 integer),
+    # 2 x0 - 3 x3 >= 6, 2 x0 - 2 x2 + x3 = -2, SOS1 {x3, x2, x0} and
+    # {x0, x3}: x1 at 1e12 and x3 = -2 alone, the optimum 1e12 - 4.  The
+    # relaxation without the far bounds is unbounded (its boxes found
+    # points at 1e4 and 1e5), and SCIP over the model, its optimum out at
+    # 1e12, called it infeasible with and without presolve.
+    m = tx.Model(env=env)
+    x0, x1, x2, x3 = (m.addVar(-1e12, 1e12, vtype=t) for t in "CIIC")
+    m.addConstr(2 * x0 - 3 * x3 >= 6)
+    m.addConstr(2 * x0 - 2 * x2 + x3 == -2)
+    m.addSOS(XRV.SOS_TYPE1, [x3, x2, x0], [1, 7, 4])
+    m.addSOS(XRV.SOS_TYPE1, [x0, x3], [3, 8])
+    m.setObjective(-3 * x0 + x1 - 2 * x2 + 2 * x3, XRV.MAXIMIZE)
+    m.optimize()
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL) and m.SolCount > 0
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(1e12 - 4, rel=1e-9)
+    x = [v.X for v in (x0, x1, x2, x3)]
+    assert 2 * x[0] - 3 * x[3] >= 6 - 1e-6 and abs(2 * x[0] - 2 * x[2] + x[3] + 2) <= 1e-6
+    assert sum(v != 0 for v in (x[3], x[2], x[0])) <= 1 and (x[0] == 0 or x[3] == 0)
+
+
 @pytest.mark.parametrize("limit", [1, 2])
 @pytest.mark.parametrize("x0_lb", [0.0, -XRV.INFINITY])
 def test_a_solution_limit_met_beyond_a_far_bound_is_not_the_models(env, x0_lb, limit):

@@ -657,3 +657,143 @@ def test_an_equation_that_sets_a_free_column_by_2e10_a_unit(engine, m, route):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best, rel=1e-9)
     assert x1.X == pytest.approx(3)
+
+
+# ---------------------------------------------------------------------------
+# A row that leaves a continuous column a room within SCIP's epsilon: SCIP's
+# presolve took the column's bounds for equal and fixed it there, and with
+# it the row's other columns.
+
+def pinned_far(m):
+    # max 3 x0 + 2 x1 - 2 x2 - 2 x3, x0 in [0, 1.0165e8], x1 free, x2
+    # binary, x3 integer in [-62, -61]: 3.76e-11 x0 - 7.5e8 x1 = 1 leaves x1
+    # within [-1.334e-9, -1.329e-9] for every x0, and -3 x0 + 5 x1 - 2 x2 +
+    # 3 x3 <= 0 holds for every x0 >= 0; so x0 at its upper bound, x2 = 0,
+    # x3 = -62.  SCIP at an epsilon of 1.9e-11 held x0 at the middle of its
+    # range: OPTIMAL 152472025 with that bound.
+    ub, a, b = 101647934.8141972, 3.7598941660620217e-11, 749765391.1807129
+    x0 = m.addVar(0, ub)
+    x1 = m.addVar(-I, I)
+    x2 = m.addVar(vtype=XRV.BINARY)
+    x3 = m.addVar(-62, -61, vtype=XRV.INTEGER)
+    m.addConstr(a * x0 - b * x1 == 1)
+    m.addConstr(-3 * x0 + 5 * x1 - 2 * x2 + 3 * x3 <= 0)
+    m.setObjective(3 * x0 + 2 * x1 - 2 * x2 - 2 * x3, XRV.MAXIMIZE)
+    return 3 * ub + 2 * (a * ub - 1) / b + 124
+
+
+def pinned_small(big, c):
+    def build(m):
+        # max x0 + y, big x1 + c x0 = 1 over x0 in [0, 1] and a free x1,
+        # x0 + y <= 3.5 with y integer in [0, 3]: x1 takes up any x0, so
+        # y = 3 and x0 = 0.5.  x1's room c / big lies within SCIP's
+        # epsilon: at 1e4 and 5e-6 SCIP held x0 at 0 (3.0), at 1e9 and 0.5
+        # it called the model infeasible.
+        x0 = m.addVar(0, 1)
+        x1 = m.addVar(-I, I)
+        y = m.addVar(0, 3, vtype=XRV.INTEGER)
+        m.addConstr(big * x1 + c * x0 == 1)
+        m.addConstr(x0 + y <= 3.5)
+        m.setObjective(x0 + y, XRV.MAXIMIZE)
+        return 3.5
+    return build
+
+
+def pinned_free_equation(m):
+    # min 4.08e-8 x0 - x1 - 3 x2, x0 integer in [-1, 4], x1 integer in
+    # [-4, -3], x2 free: 3.94e-12 x0 - 1.37e-7 x1 - 4.54e10 x2 = -518 sets
+    # x2 near 1.1418e-8 for every x0, x1, and -6.29e9 x0 + x2 <= 1.398e9
+    # holds for x0 >= 0: x1 = -3, the optimum 3 - 3 x2 (x0 = 0; x0 = 4 costs
+    # 1.6e-7, within the gap).  x2's room, 3e-18, lies within SCIP's
+    # epsilon: pyscipopt alone calls the model infeasible.
+    x0 = m.addVar(-1, 4, vtype=XRV.INTEGER)
+    x1 = m.addVar(-4, -3, vtype=XRV.INTEGER)
+    x2 = m.addVar(-I, I)
+    m.addConstr(3.941660510078979e-12 * x0 - 1.367023103622467e-07 * x1 - 45365754129.83046 * x2 == -518)
+    m.addConstr(-6287660356.251494 * x0 + x2 <= 1397962993.1631691)
+    m.setObjective(4.076527518979375e-08 * x0 - x1 - 3 * x2, XRV.MINIMIZE)
+    return 3 - 3 * (518 - 1.367023103622467e-07 * 3) / 45365754129.83046
+
+
+@pytest.mark.parametrize("route", ["default", "lazy"])
+@pytest.mark.parametrize("build", [pinned_far, pinned_small(1e4, 5e-6), pinned_small(1e3, 5e-7),
+                                   pinned_small(1e9, 0.5), pinned_small(1e10, 5.0), pinned_free_equation],
+                         ids=["1e8-range", "1e4", "1e3", "1e9", "1e10", "free-equation"])
+def test_a_row_that_pins_a_column_within_scips_epsilon(engine, m, build, route):
+    best = build(m)
+    if route == "lazy":
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-4)   # within MIPGap
+
+
+def test_entries_that_move_no_row_keep_highs_default_threshold(m, tmp_path):
+    # min 4.08e-8 x0 - x1 - 3 x2, x0 integer in [-1, 4], x1 integer in
+    # [-4, -3], x2 free: 3.94e-12 x0 - 1.37e-7 x1 - 4.54e10 x2 = -518 sets
+    # x2 near 1.1418e-8 for every x0, x1 (its first two entries move the
+    # row by 2e-11 and 1.4e-7 over their ranges), and -6.29e9 x0 + x2 <=
+    # 1.398e9 holds for x0 >= 0: x1 = -3, x0 = 0 (a cost of 4.08e-8 a unit,
+    # within the gap), the optimum 3 - 3 x2.  HiGHS given a threshold of
+    # 2e-12, to keep the entry of 3.94e-12, called it infeasible in its
+    # presolve; at its default it solves it.
+    x0 = m.addVar(-1, 4, vtype=XRV.INTEGER)
+    x1 = m.addVar(-4, -3, vtype=XRV.INTEGER)
+    x2 = m.addVar(-I, I)
+    m.addConstr(3.941660510078979e-12 * x0 - 1.367023103622467e-07 * x1 - 45365754129.83046 * x2 == -518)
+    m.addConstr(-6287660356.251494 * x0 + x2 <= 1397962993.1631691)
+    m.setObjective(4.076527518979375e-08 * x0 - x1 - 3 * x2, XRV.MINIMIZE)
+    log = solve_logged(m, tmp_path)
+    x2_best = (518 - 1.367023103622467e-07 * 3) / 45365754129.83046
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(3 - 3 * x2_best, rel=1e-7)
+    assert x1.X == -3
+    assert "solved by HiGHS" in log
+
+
+def test_an_entry_that_moves_its_row_by_nearly_the_tolerance_is_kept(m):
+    # min -3 x0 + 3 x2, x0 = -1.17e-11 x1 with x1 integer in [-84400, 0],
+    # x0 in [0, 1], 2 x2 - 2 x0 >= -2, -3 x2 - 2 x0 >= -2, x2 in [0, 4]:
+    # x1 = -84400 gives x0 = 9.87e-7, x2 = 0, the optimum -2.96e-6 (MIPGap
+    # 0).  The entry moves its row by 9.87e-7, just below the tolerance;
+    # taken for zero it left OPTIMAL 0.
+    x0 = m.addVar(0, 1)
+    x1 = m.addVar(-84400, 0, vtype=XRV.INTEGER)
+    x2 = m.addVar(0, 4)
+    m.addConstr(-x0 - 1.17e-11 * x1 == 0)
+    m.addConstr(2 * x2 - 2 * x0 >= -2)
+    m.addConstr(-3 * x2 - 2 * x0 >= -2)
+    m.setObjective(-3 * x0 + 3 * x2)
+    m.Params.MIPGap = 0
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(-3 * 1.17e-11 * 84400, rel=1e-6)
+
+
+@pytest.mark.parametrize("presolve", [0, -1])
+def test_an_lp_called_infeasible_after_infeasible_or_unbounded_over_tiny_entries(m, presolve):
+    # 8.71e-10 x0 <= -0.00419 puts x0 at -4.81e6 or below, x0 + 5 x1 >=
+    # -1.98e6 with x1 in [0, 5] at -1980025 or above: infeasible, beside a
+    # free pair 1e9 x3 + 5.76e-10 x2 = 0 with costs on x2.  HiGHS without
+    # presolve found it infeasible or unbounded and with presolve
+    # infeasible; the certificate its ray gives misses the check over x0's
+    # open end, and the model without its objective confirms the verdict.
+    x0 = m.addVar(lb=-8.2e6)
+    x1 = m.addVar(ub=5)
+    x2 = m.addVar(lb=-I)
+    x3 = m.addVar(lb=-I)
+    x4 = m.addVar(ub=10)
+    x5 = m.addVar(lb=-5, ub=5)
+    m.addConstr(8.71e-10 * x0 <= -0.00419)
+    m.addConstr(x0 + 5 * x1 >= -1980000)
+    m.addConstr(1e9 * x3 + 5.76e-10 * x2 == 0)
+    m.addConstr(1e5 * x3 >= -77200)
+    m.addConstr(x3 >= 0)
+    m.addConstr(-x4 + 3 * x5 == -9)
+    m.addConstr(x5 - 3 * x1 >= -7)
+    m.setObjective(-1.68e-9 * x0 - 4.19e-7 * x2 - x4 - x5, XRV.MAXIMIZE)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.INFEASIBLE if presolve == 0 else m.Status in (XRV.INFEASIBLE, XRV.INF_OR_UNBD)

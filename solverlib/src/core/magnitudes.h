@@ -126,6 +126,14 @@ constexpr double kEngineZeroEntry = 1e-9;
 // still drop, and their verdicts over a model holding them are no proof.
 constexpr double kLeastEngineEntry = 1e-12;
 
+// Entries that together move their row by at most this share of the
+// feasibility tolerance over their columns' ranges lie below what an
+// engine resolves of the row: its threshold may drop them (engine_form.h,
+// least_kept_entry).  Entries that move it by nearly the tolerance are
+// kept: dropped, 1.17e-11 on an integer column in [-84400, 0] let a MILP
+// end OPTIMAL 0 for -2.96e-6.
+constexpr double kUnseenReach = 1e-3;
+
 // A row whose entries of kEngineZeroEntry and less matter goes to the
 // engines multiplied by a power of two that lifts them above it
 // (EngineForm::row_scale, solve/engine_form.h), as far as its largest entry and its sides stay

@@ -21,13 +21,23 @@
 // equals the primal one in both senses.
 //
 // Presolve hands LPs and MILPs to the engine's presolve and takes its
-// reduced model back, names mapped to the original columns and rows.  A
-// presolve that proves the model infeasible gives a model with the single
-// row 0 >= 1; one that cannot reduce (or cannot decide) gives the model
+// reduced model back, names mapped to the original columns and rows.  The
+// engine gets the model as every solve gives it to the engine (the one
+// step of solve/engine_form.h: rows whose small entries matter lifted by a
+// power of two, its threshold for zeros, the objective's scale), so the
+// reduced model keeps what a solve keeps; its rows stay as lifted (the
+// same constraints), its costs go back to the model's scale.  Where the
+// engine would still drop entries that matter, the model is refused:
+// given HiGHS's own threshold, x - 1e-10 y <= 0 with y <= 2e9 was reduced
+// to an empty model, whose optimum 0 is not the model's 0.2.  A presolve
+// that proves the model infeasible gives a model with the single row
+// 0 >= 1; one that cannot reduce (or cannot decide) gives the model
 // unchanged.
 #include "derived/derived.h"
 
 #include "engines/highs/highs_model.h"
+#include "params/param_table.h"
+#include "solve/engine_form.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,20 +338,32 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
     return XRV_ERROR_NOT_SUPPORTED;
   }
   const int n = s.numvars(), m = s.numconstrs();
+  bool mip = false;
+  for (char t : s.vtype) mip = mip || t != XRV_CONTINUOUS;
+  FormOptions opt;
+  opt.search = mip;
+  const EngineForm form = engine_form(s, {}, env->getd(param_ids().FeasibilityTol), opt);
+  if (form.drops_reach) {
+    *err = format("The presolved model cannot be built: the engine takes matrix entries of %.0e and less for zeros, "
+                  "and the model's move their rows by more than the feasibility tolerance",
+                  kLeastEngineEntry);
+    return XRV_ERROR_NOT_SUPPORTED;
+  }
+  const double scale = form.obj_scale;
   HighsLp lp;
   lp.num_col_ = n;
   lp.num_row_ = m;
   lp.sense_ = s.modelsense == XRV_MAXIMIZE ? ObjSense::kMaximize : ObjSense::kMinimize;
-  lp.offset_ = s.objcon;
+  lp.offset_ = s.objcon * scale;
   lp.col_cost_ = s.obj;
+  for (double &c : lp.col_cost_) c *= scale;
   lp.col_lower_.resize((size_t)n);
   lp.col_upper_.resize((size_t)n);
-  bool mip = false;
   lp.integrality_.assign((size_t)n, HighsVarType::kContinuous);
   for (int j = 0; j < n; ++j) {
     double lo = engine_bound(s.lb[j]), up = engine_bound(s.ub[j]);
     if (s.vtype[j] == XRV_BINARY) lo = std::max(lo, 0.0), up = std::min(up, 1.0);
-    if (s.vtype[j] != XRV_CONTINUOUS) lp.integrality_[(size_t)j] = HighsVarType::kInteger, mip = true;
+    if (s.vtype[j] != XRV_CONTINUOUS) lp.integrality_[(size_t)j] = HighsVarType::kInteger;
     lp.col_lower_[(size_t)j] = lo;
     lp.col_upper_[(size_t)j] = up;
   }
@@ -355,11 +377,39 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
   lp.a_matrix_.start_.assign(s.rbeg.begin(), s.rbeg.begin() + m + 1);
   lp.a_matrix_.index_.assign(s.rind.begin(), s.rind.begin() + s.rbeg[(size_t)m]);
   lp.a_matrix_.value_.assign(s.rval.begin(), s.rval.begin() + s.rbeg[(size_t)m]);
+  if (!form.row_scale.empty())
+    for (int i = 0; i < m; ++i) {
+      const double k = form.row_factor(i);
+      if (k == 1.0) continue;
+      for (int64_t p = s.rbeg[(size_t)i]; p < s.rbeg[(size_t)i + 1]; ++p) lp.a_matrix_.value_[(size_t)p] *= k;
+      if (std::fabs(lp.row_lower_[(size_t)i]) < kHighsInf) lp.row_lower_[(size_t)i] *= k;
+      if (std::fabs(lp.row_upper_[(size_t)i]) < kHighsInf) lp.row_upper_[(size_t)i] *= k;
+    }
   lp.a_matrix_.ensureColwise();
+  // The MIP presolve multiplies each row holding a continuous column by the
+  // inverse of its largest coefficient there and drops what then lies at
+  // or below its threshold (mip_scaling): where that is an entry that
+  // matters, its reduced model is another model.
+  if (mip) {
+    const MipScaling f = mip_scaling(lp);
+    const HighsSparseMatrix &a = lp.a_matrix_;
+    const double tol = env->getd(param_ids().FeasibilityTol);
+    for (HighsInt j = 0; j < lp.num_col_ && !f.row.empty(); ++j)
+      for (HighsInt p = a.start_[(size_t)j]; p < a.start_[(size_t)j + 1]; ++p) {
+        const double v = std::fabs(a.value_[(size_t)p]);
+        if (v * f.row[(size_t)a.index_[(size_t)p]] <= form.zero_entry && v * s.value_width(j) > tol) {
+          *err = "The presolved model cannot be built: the engine's MIP presolve takes a row's entries of 1e-9 "
+                 "and less of its largest coefficient on a continuous column for zeros, and the model's move "
+                 "their rows by more than the feasibility tolerance";
+          return XRV_ERROR_NOT_SUPPORTED;
+        }
+      }
+  }
 
   Highs h;
   h.setOptionValue("output_flag", false);
   set_engine_infinity(h);
+  h.setOptionValue("small_matrix_value", form.zero_entry);
   if (h.passModel(std::move(lp)) == HighsStatus::kError) {
     *err = "The engine refused the model data";
     return XRV_ERROR_INVALID_ARGUMENT;
@@ -401,7 +451,7 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
     char t = pint && p.integrality_[(size_t)j] == HighsVarType::kInteger ? XRV_INTEGER : XRV_CONTINUOUS;
     const double lo = lib(p.col_lower_[(size_t)j]), up = lib(p.col_upper_[(size_t)j]);
     if (t == XRV_INTEGER && o >= 0 && s.vtype[(size_t)o] == XRV_BINARY && lo >= 0 && up <= 1) t = XRV_BINARY;
-    out.append_var(lo, up, osign * p.col_cost_[(size_t)j], t,
+    out.append_var(lo, up, osign * p.col_cost_[(size_t)j] / scale, t,
                    o >= 0 && o < n ? s.varnames.names[(size_t)o].c_str() : nullptr);
   }
   HighsSparseMatrix a = p.a_matrix_;
@@ -429,7 +479,7 @@ int presolve_store(const ModelStore &s, const XRVenv *env, ModelStore &out, std:
       out.range_lo[out.numconstrs() - 1] = lo;
     }
   }
-  out.objcon = osign * p.offset_;
+  out.objcon = osign * p.offset_ / scale;
   return 0;
 }
 

@@ -41,6 +41,10 @@ struct Variant {
   // where the dual simplex, looking for a dual feasible basis that does
   // not exist, took 50 to 500 times as long.  SCIP ignores it.
   bool settle_inf_or_unbd = false;
+  // An LP's run that ends infeasible asks the engine for its dual ray even
+  // where that takes it another solve (as InfUnbdInfo does): its INFEASIBLE
+  // is to stand only with a checked certificate.  SCIP ignores it.
+  bool ask_farkas = false;
   // The engine's dual feasibility tolerance for this run (NaN: the one the
   // parameters give): the dual bound check's second run (engine_solve.h).
   // SCIP ignores it.

@@ -21,12 +21,28 @@
 //    max x with x - 1e-12 y <= 0 over y in [0, 2e9] came back OPTIMAL 0 for
 //    0.002 from SCIP (HiGHS's LP: SUBOPTIMAL).  Engine duals of such rows
 //    are multiplied back.
+//  - The linear rows of indicator constraints are rows here too: their
+//    entries set the threshold, they are lifted by the same rule (the
+//    units state them multiplied: solve/units/genconstr_sink.h), and what
+//    the engines drop of them counts.  Left out, an indicator's y - 1e-10 x
+//    <= 0 over x in [0, 2e9] was OPTIMAL 0 for 0.2 on SCIP's routes.
 //  - The threshold each engine gets: just below the least entry as given
-//    (rows, lazy rows, quadratic terms; SCIP's objective row where it holds
-//    the objective as a row), at least kLeastEngineEntry, lifted rows or
-//    not (SCIP at its default epsilon beside entries lifted to 3e-9 missed
-//    a MILP's optimum by 4.5, where the epsilon below the entries as given
-//    answered it).
+//    that it must keep (rows, lazy rows and indicator rows: least_kept_entry;
+//    every quadratic term; SCIP's objective row where it holds the
+//    objective as a row), at least kLeastEngineEntry, lifted rows or not
+//    (SCIP at its default epsilon beside entries lifted to 3e-9 missed a
+//    MILP's optimum by 4.5, where the epsilon below the entries as given
+//    answered it).  Entries that together move no row by more than a
+//    thousandth of the feasibility tolerance (kUnseenReach) do not lower
+//    it: HiGHS's presolve at a threshold of 2e-12, kept for 3.9e-12 on a
+//    column of width 5 beside 4.5e10 in its row, called a feasible MIP
+//    infeasible that it solved at its default.
+//  - For SCIP (FormOptions::pinned_columns): whether a row leaves one of
+//    its continuous columns a room narrower than SCIP's epsilon while its
+//    other columns can move (EngineForm::pinned): SCIP's presolve takes
+//    such a column's bounds for equal and fixes it, and the row's other
+//    columns with it (3.76e-11 x0 - 7.5e8 x1 = 1 over x0 in [0, 1.02e8]:
+//    OPTIMAL at half the optimum, x0 held at the middle of its range).
 //  - What the engines still drop (entries at or below kLeastEngineEntry as
 //    they get them) and whether that matters (moves a row by more than the
 //    feasibility tolerance over its columns' ranges).
@@ -40,12 +56,15 @@
 //    again with the row in its model, else the answer is not certain); a
 //    cut such entries would leave is not added (a cut only strengthens).
 #pragma once
+#include "core/magnitudes.h"
 #include "solve/point_check.h"
 #include "store/model_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace xrv {
@@ -54,6 +73,66 @@ namespace xrv {
 // quadratic rows (linear and quadratic parts) and the quadratic objective
 // of `s`; infinity where there is none.
 double least_entry(const ModelStore &s);
+
+// How far the entries of a row (`val` over columns `ind`; `width(j)` the
+// width of column j's range) that are nonzero and, times `k`, at or below
+// `limit` can move it over their columns' ranges (in the row's own units).
+template <class Width>
+double small_entries_reach(const int *ind, const double *val, size_t cnt, double limit, const Width &width,
+                           double k = 1.0) {
+  double reach = 0.0;
+  for (size_t p = 0; p < cnt; ++p) {
+    const double a = std::fabs(val[p]);
+    if (a > 0.0 && a * k <= limit) reach += a * width(ind[p]);
+  }
+  return reach;
+}
+
+// The least entry of a row that an engine must keep: its entries at or
+// below kEngineZeroEntry taken from the least up, the first at which
+// together they move the row by more than kUnseenReach times `feastol`
+// over their columns' ranges; infinity where all of them together do not
+// (an engine's threshold may drop them), or where there are none.  With
+// `feastol` 0, the least entry.
+template <class Width>
+double least_kept_entry(const int *ind, const double *val, size_t cnt, double feastol, const Width &width) {
+  const double unseen = kUnseenReach * feastol;
+  if (!(small_entries_reach(ind, val, cnt, kEngineZeroEntry, width) > unseen)) return HUGE_VAL;
+  std::vector<std::pair<double, double>> small;  // (entry, its reach)
+  for (size_t p = 0; p < cnt; ++p) {
+    const double a = std::fabs(val[p]);
+    if (a > 0.0 && a <= kEngineZeroEntry) small.emplace_back(a, a * width(ind[p]));
+  }
+  std::sort(small.begin(), small.end());
+  double reach = 0.0;
+  for (const auto &e : small) {
+    reach += e.second;
+    if (reach > unseen) return e.first;
+  }
+  return HUGE_VAL;
+}
+
+// The power of two a row of `cnt` entries (`val` over columns `ind`) with
+// sides of magnitude `side` goes multiplied by: 1, or where its entries at
+// or below kEngineZeroEntry move it by more than `feastol` over their
+// columns' ranges the least that puts its least entry at 2e-9 or more,
+// lowered while its largest entry or a side would pass kRowLiftLimit.
+template <class Width>
+double row_lift(const int *ind, const double *val, size_t cnt, double side, double feastol, const Width &width) {
+  double lo = HUGE_VAL, hi = 0.0;
+  for (size_t k = 0; k < cnt; ++k) {
+    const double a = std::fabs(val[k]);
+    if (a == 0.0) continue;
+    lo = std::min(lo, a);
+    hi = std::max(hi, a);
+  }
+  if (lo > kEngineZeroEntry || !(small_entries_reach(ind, val, cnt, kEngineZeroEntry, width) > feastol)) return 1.0;
+  int e2 = 0;
+  std::frexp(2 * kEngineZeroEntry / lo, &e2);
+  double k = std::ldexp(1.0, e2);
+  while (k > 1.0 && std::max(hi, side) * k >= kRowLiftLimit) k /= 2;
+  return k;
+}
 
 // The threshold at or below which an engine is to take entries for zeros
 // in a model whose least entry is `least`: its default where `least` lies
@@ -109,6 +188,10 @@ struct EngineForm {
   // range: cuts an engine derives from such rows lose it (HiGHS's MIP
   // search, mip_scaling; SCIP's Gomory cuts, scip_solve.cpp).
   bool spread_reach = false;
+  // A row leaves one of its continuous columns a room within the engine's
+  // threshold while its other columns can move (FormOptions::pinned_columns;
+  // SCIP's presolve would fix the column there).
+  bool pinned = false;
 
   double row_factor(int i) const { return row_scale.empty() ? 1.0 : row_scale[(size_t)i]; }
 
@@ -148,6 +231,9 @@ struct FormOptions {
   // entries of it.
   bool objective_row = false;
   bool objective_row_linear = false;
+  // Look for rows that pin a continuous column (EngineForm::pinned) at the
+  // form's threshold: SCIP takes bounds within its epsilon for equal.
+  bool pinned_columns = false;
 };
 
 // The form of `s` with the solve's lazy rows `lazy` (each run of the solve

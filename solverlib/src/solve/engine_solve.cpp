@@ -320,6 +320,7 @@ void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
     return;
   }
   r.has_farkas = true;
+  r.infeasible_certified = true;
   if (r.status == XRV_INF_OR_UNBD) {
     ctx.log("A Farkas certificate proves the model infeasible\n");
     r.status = XRV_INFEASIBLE;

@@ -94,13 +94,27 @@ bool settle_by_relaxation(const SolveJob &job, SolveContext &ctx,
     r.filter_pool([&](size_t k) { return k == 0 || model_point(r.pool[k]); });
     return true;
   }
-  if (rr.status == XRV_INFEASIBLE) {
-    ctx.log("The relaxation is infeasible: so is the model\n");
+  // Its INFEASIBLE is the model's only with a checked certificate (the
+  // header says why).
+  if (rr.status == XRV_INFEASIBLE && rr.infeasible_certified) {
+    ctx.log("A checked Farkas certificate proves the relaxation infeasible: so is the model\n");
     r = std::move(rr);
     return true;
   }
+  if (rr.status == XRV_INFEASIBLE) {
+    ctx.log("The relaxation is called infeasible without a checked certificate: solving the model with its "
+            "bounds\n");
+    return false;
+  }
   for (size_t k = 0; k < rr.pool.size(); ++k)
     if (model_point(rr.pool[k])) points.emplace_back(rr.poolobj[k], rr.pool[k]);
+  // An unbounded relaxation's checked point lies within the far bounds as
+  // often as not: a point of the model, which the model's own solve (its
+  // optimum out at those bounds, where the tolerances do not hold) may miss
+  // (SCIP called an SOS model boxed at 1e12 infeasible, twice, whose
+  // relaxation's boxes had found points at 1e4 and 1e5).
+  if (rr.status == XRV_UNBOUNDED && model_point(rr.unbdpoint))
+    points.emplace_back(ctx.objective_of(rr.unbdpoint.data()), rr.unbdpoint);
   if (own_stop || (rr.status == XRV_TIME_LIMIT && ctx.time_left() > 0.0)) {
     ctx.log("The relaxation did not settle the model in half the time: solving it with its bounds\n");
     return false;

@@ -10,7 +10,13 @@
 //  - Its proven optimum at a point of the model (within the far bounds) is
 //    the model's optimum: no point of the model beats the relaxation's
 //    bound, and the point is one of the model.
-//  - Its proven infeasibility is the model's.
+//  - Its infeasibility proven by a Farkas certificate checked in its own
+//    coefficients is the model's.  An INFEASIBLE without one is not taken:
+//    the engines' numbers run further without the far bounds (HiGHS's
+//    primal simplex went to 1e17 along the ray of an unbounded relaxation
+//    and called it infeasible; SCIP without presolve called a feasible one
+//    infeasible after its LP failed), and the model with its bounds is the
+//    independent solve that settles it.
 //  - Anything else (the relaxation unbounded, its optimum beyond a far
 //    bound, no answer) says nothing of the model, which is then solved with
 //    its bounds; its answer sits where the tolerances do not hold (the
@@ -26,7 +32,10 @@
 //    says nothing of the model, which is then solved with its bounds.  The points of the model a relaxation that does not
 //    settle it found count beside the model's own answer (a convex MIQP
 //    under bounds of 6.31e14 was called optimal at 1 with the bound 1,
-//    where its relaxation had found -0.943 within them).
+//    where its relaxation had found -0.943 within them), the checked point
+//    an unbounded relaxation's proof rests on among them (SCIP called an
+//    SOS model boxed at 1e12 infeasible, with and without presolve, whose
+//    relaxation had found points at 1e4 and 1e5).
 // Binaries, and columns in no constraint and not in the objective, are
 // left as they are.
 #pragma once

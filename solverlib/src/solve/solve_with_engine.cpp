@@ -43,9 +43,12 @@
 //    when:   finite bounds of magnitude 1e10 or more (not of binaries).
 //    proves: the relaxation without them, solved first (its own route and
 //            steps): its proven optimum at a point within them is the
-//            model's, its proven infeasibility the model's; anything else
-//            says nothing, and the model is solved with its bounds.
-//    costs:  one solve where they are not active; two where they are.
+//            model's, its infeasibility proven by a checked Farkas
+//            certificate the model's; anything else (an INFEASIBLE without
+//            one among it) says nothing, and the model is solved with its
+//            bounds.
+//    costs:  one solve where they are not active; two where they are, or
+//            where the relaxation is infeasible without a certificate.
 //  free row [engines/highs/highs_solve.cpp]
 //    when:   a continuous QP without rows (HiGHS's own model).
 //    proves: nothing; its QP solver answers such QPs right only with a row.
@@ -250,7 +253,9 @@
 //            a solve without presolve (Presolve 0), HiGHS's on continuous
 //            models, confirmed with it (its MIPs' in its own solve: MIP
 //            verdict settling).  Not for an INFEASIBLE proven by its Farkas
-//            certificate.
+//            certificate, nor for a SCIP run that went without presolve
+//            for a row that pins a column (engine_form.h): that run is the
+//            one that confirms SCIP's verdicts.
 //    proves: the verdict of the second solve where it has its proof: a
 //            point of the model, a Farkas certificate, or agreement; an
 //            UNBOUNDED needs the unbounded proof, and a disagreement
@@ -259,7 +264,12 @@
 //            solve reaches no verdict, at most max(10^4, 10x the first
 //            solve's) nodes, and an LP's by HiGHS's primal simplex
 //            (Variant::settle_inf_or_unbd: an unbounded LP's point and ray
-//            come from that solve).
+//            come from that solve; its INFEASIBLE, a new verdict rather
+//            than a confirmation, stands over rows whose entries of 1e-9
+//            and less of their largest matter only with a checked Farkas
+//            certificate, for which it solves once more where it ended
+//            without a dual ray, or where the model without its objective
+//            is infeasible too: one more solve).
 //  large nonlinear scale [solve/solve_with_engine.cpp]
 //    when:   SCIP's INFEASIBLE for a model whose nonlinear terms over
 //            columns without a finite bound may need values whose squares
@@ -318,6 +328,7 @@
 #include "params/param_table.h"
 #include "solve/engine_alone.h"
 #include "solve/engine_solve.h"
+#include "solve/engine_form.h"
 #include "solve/far_bounds.h"
 #include "solve/integer_rows.h"
 #include "solve/open_columns.h"
@@ -612,7 +623,7 @@ bool certified_infeasible(EngineSolve &es) {
 // its certificate is not solved again.
 int confirm_verdict(EngineSolve &es) {
   SolveResult &r = *es.job.result;
-  const bool presolved = es.job.env->geti(param_ids().Presolve) != 0;
+  const bool presolved = es.job.env->geti(param_ids().Presolve) != 0 && !r.presolve_left_out;
   if (certified_infeasible(es)) {
     if (confirms_verdict(es, r.status, presolved))
       es.ctx.log("A checked Farkas certificate proves the model infeasible: no confirmation needed\n");
@@ -636,6 +647,22 @@ int confirm_verdict(EngineSolve &es) {
     v.node_limit = std::max(10000.0, 10 * first.nodecount);
     v.settle_inf_or_unbd = true;
   }
+  // An LP's "infeasible or unbounded" that the second run calls infeasible
+  // is a new verdict of one run, not a confirmation.  Over rows whose
+  // entries of 1e-9 and less of their largest matter (spread_reach,
+  // engine_form.h) it stands only with its checked certificate, which the
+  // run asks for, or where the model without its objective is infeasible
+  // too: HiGHS's primal simplex lost feasibility at 1e17 along the ray of
+  // an unbounded LP with an entry of 9e-13 beside 2.3e6 and called it
+  // infeasible.  Elsewhere nothing more is asked (the ray of an ordinary
+  // infeasible LP, solved for again, need not pass the check where a
+  // column has no bound, nor does one over entries of 1e-9: class y's
+  // seeds 128 and 333 with Presolve 0).
+  const bool needs_certificate =
+      first.status == XRV_INF_OR_UNBD && es.plan.engine == Engine::HiGHS && !r.is_mip &&
+      engine_form(*es.job.store, es.ctx.lazy_constraints(), es.job.env->getd(param_ids().FeasibilityTol))
+          .spread_reach;
+  v.ask_farkas = needs_certificate;
   const EngineOutcome out = es.solve(*es.job.store, r, v);
   if (out.rc) return out.rc;
   (void)certified_infeasible(es);
@@ -652,6 +679,47 @@ int confirm_verdict(EngineSolve &es) {
   r.nodecount += first.nodecount;
   r.itercount += first.itercount;
   r.baritercount += first.baritercount;
+  if (needs_certificate && r.status == XRV_INFEASIBLE && !r.infeasible_certified) {
+    // Without one, the model without its objective decides: no ray leads
+    // that solve astray, so its INFEASIBLE is a verdict of another kind,
+    // and its point, beside the "infeasible or unbounded", goes to the
+    // unbounded proof.
+    es.ctx.log(format("%s the model is called infeasible without a checked certificate: solving it without its "
+                      "objective\n",
+                      second));
+    const double nodes = r.nodecount, iters = r.itercount, bariters = r.baritercount;
+    ModelStore f = *es.job.store;
+    std::fill(f.obj.begin(), f.obj.end(), 0.0);
+    f.objcon = 0.0;
+    Plan fp;
+    SolveResult fr;
+    if (!es.ctx.stopping() && decide_route(es.job.model, f, es.job.env, fp, true) == 0 &&
+        fp.engine == Engine::HiGHS) {
+      EngineSolve fs(es.job, es.ctx, fp);
+      (void)fs.solve(f, fr, Variant(), Voice::Silent);
+    }
+    if (fr.status == XRV_INFEASIBLE) {
+      es.ctx.log("Without its objective the model is infeasible too\n");
+      r.itercount += fr.itercount;
+      return 0;
+    }
+    r = first;
+    r.nodecount = nodes, r.itercount = iters + fr.itercount, r.baritercount = bariters;
+    if (fr.solcount > 0 && (int)fr.x.size() >= es.job.store->numvars() && !es.miss(fr.x.data())) {
+      es.ctx.log("Without its objective a point of the model was found: the verdict needs its proof\n");
+      r.status = XRV_UNBOUNDED;
+      r.unbounded_unchecked = true;
+      r.pool.assign(1, fr.x);
+      r.poolobj.assign(1, es.ctx.objective_of(fr.x.data()));
+      r.solcount = 1;
+      r.x = fr.x;
+      r.objval = r.poolobj[0];
+      settle_unbounded(es);
+    } else {
+      es.ctx.log("Without its objective no verdict was reached: infeasible or unbounded\n");
+    }
+    return 0;
+  }
   if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD || stopped(r.status)) return 0;
   if (r.solcount > 0 && !es.miss(r.x.data())) {
     es.ctx.log(format("%s a solution was found: the model is feasible\n", second));

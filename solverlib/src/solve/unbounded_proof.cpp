@@ -313,6 +313,7 @@ void settle_unbounded(EngineSolve &es) {
     ctx.log("A point of the model and an improving ray of it, both checked: the model is unbounded\n");
     const bool lp = !r.is_mip && s.qobj.size() == 0 && s.numqconstrs() == 0;
     r.unbounded_unchecked = false;
+    r.unbdpoint = x;
     r.has_ray = lp && job.env->geti(P.InfUnbdInfo) != 0;
     clean_direction(s, d);
     if (r.has_ray) r.unbdray = d;

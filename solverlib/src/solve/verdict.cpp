@@ -141,6 +141,7 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {
     r.set_no_answer(XRV_UNBOUNDED, sense);
     r.unbounded_unchecked = false;
     r.unbdray = ev.ray;
+    r.unbdpoint = ev.points[0].second;
     return;
   }
   if (ev.infeasible && !point) {

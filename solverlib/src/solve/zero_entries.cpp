@@ -130,6 +130,7 @@ bool settle_over_dropped_entries(EngineSolve &es) {
     ctx.log("A Farkas certificate of its linear rows and bounds, checked in their own coefficients, proves the "
             "model infeasible\n");
     r.set_no_answer(XRV_INFEASIBLE, ctx.sense);
+    r.infeasible_certified = true;
     // The model's own certificate where those rows and bounds are the model.
     if (es.job.env->geti(P.InfUnbdInfo) != 0 && !r.is_mip && s.numqconstrs() == 0 && s.numsos() == 0 &&
         s.numgenconstrs() == 0 && lazy.empty()) {

@@ -251,6 +251,18 @@ struct SolveResult {
   // UNBOUNDED on an engine's word alone, without a checked point and ray
   // (the driver proves it or reports what is known: solve_with_engine.cpp).
   bool unbounded_unchecked = false;
+  // INFEASIBLE by a Farkas certificate checked in the model's own
+  // coefficients, whether or not it is reported (FarkasDual only where
+  // InfUnbdInfo asks): a verdict that needs no second solve to stand.
+  bool infeasible_certified = false;
+  // The engine ran without presolve whatever Presolve said (SCIP over a row
+  // that pins a column: solve/engine_form.h), as a run that confirms its
+  // verdicts does.
+  bool presolve_left_out = false;
+  // The checked point a proven UNBOUNDED rests on (not reported): a point
+  // of any model this one relaxes where it lies within that model's bounds
+  // (solve/far_bounds.h).
+  std::vector<double> unbdpoint;
   void clear() { *this = SolveResult(); }
   // No answer to report, status `st`: the work counts stay, no solution, no
   // objective (+infinity minimizing, sense 1; -infinity maximizing), no

@@ -96,7 +96,7 @@ int improving_direction(const HighsLp &lp, double zero_entry, const XRVenv *env,
   set_engine_threads(env, h);
   set_engine_infinity(h);
   h.setOptionValue("primal_feasibility_tolerance", kDirTol);
-  h.setOptionValue("small_matrix_value", engine_zero_entry(cm, zero_entry));
+  h.setOptionValue("small_matrix_value", engine_zero_entry(cm, zero_entry, m));
   if (h.passModel(std::move(cm)) == HighsStatus::kError) return -1;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms == HighsModelStatus::kInfeasible) return 0;
@@ -153,7 +153,7 @@ HighsModelStatus feasibility_verdict(const Highs &engine, const HighsModel &mode
   HighsInt nodes = kHighsIInf;
   h.getOptionValue("mip_max_nodes", nodes);
   h.setOptionValue("mip_max_nodes", std::min(nodes, kFeasibilityNodes));
-  h.setOptionValue("small_matrix_value", engine_zero_entry(f, engine_zero_entry(engine)));
+  h.setOptionValue("small_matrix_value", engine_zero_entry(engine));
   if (h.passModel(std::move(f)) == HighsStatus::kError) return HighsModelStatus::kNotset;
   const HighsModelStatus ms = run_check(h, ctx);
   if (ms != HighsModelStatus::kOptimal) return ms;

@@ -533,12 +533,52 @@ MipScaling mip_scaling(const HighsLp &lp) {
   return out;
 }
 
-double engine_zero_entry(const HighsModel &hm, double form) {
+double engine_zero_entry(const HighsModel &hm, double form, HighsInt first_row, double feastol) {
+  const HighsLp &lp = hm.lp_;
+  const HighsSparseMatrix &a = lp.a_matrix_;
   double least = HUGE_VAL;
-  for (double v : hm.lp_.a_matrix_.value_)
-    if (v != 0.0) least = std::min(least, std::fabs(v));
   for (double v : hm.hessian_.value_)
     if (v != 0.0) least = std::min(least, std::fabs(v));
+  if (first_row < lp.num_row_) {
+    // The rows from first_row on, row by row.
+    const HighsInt rows = lp.num_row_ - first_row;
+    std::vector<HighsInt> start((size_t)rows + 1, 0);
+    std::vector<int> ind;
+    std::vector<double> val;
+    const bool colwise = a.isColwise();
+    const HighsInt outer = colwise ? lp.num_col_ : lp.num_row_;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<HighsInt> at(start.begin(), start.end() - 1);
+      for (HighsInt o = 0; o < outer; ++o)
+        for (HighsInt p = a.start_[(size_t)o]; p < a.start_[(size_t)o + 1]; ++p) {
+          const HighsInt i = colwise ? a.index_[(size_t)p] : o, j = colwise ? o : a.index_[(size_t)p];
+          if (i < first_row || a.value_[(size_t)p] == 0.0) continue;
+          if (pass == 0) {
+            ++start[(size_t)(i - first_row) + 1];
+          } else {
+            const HighsInt q = at[(size_t)(i - first_row)]++;
+            ind[(size_t)q] = (int)j;
+            val[(size_t)q] = a.value_[(size_t)p];
+          }
+        }
+      if (pass == 0) {
+        for (HighsInt r = 0; r < rows; ++r) start[(size_t)r + 1] += start[(size_t)r];
+        ind.resize((size_t)start.back());
+        val.resize((size_t)start.back());
+      }
+    }
+    const auto width = [&lp](int j) {
+      double lo = lp.col_lower_[(size_t)j], up = lp.col_upper_[(size_t)j];
+      if (!lp.integrality_.empty()) {
+        const HighsVarType t = lp.integrality_[(size_t)j];
+        semi_value_range(t == HighsVarType::kSemiContinuous || t == HighsVarType::kSemiInteger, &lo, &up);
+      }
+      return up - lo;
+    };
+    for (HighsInt r = 0; r < rows; ++r)
+      least = std::min(least, least_kept_entry(ind.data() + start[(size_t)r], val.data() + start[(size_t)r],
+                                               (size_t)(start[(size_t)r + 1] - start[(size_t)r]), feastol, width));
+  }
   return std::min(form, zero_entry_threshold(least));
 }
 

@@ -78,9 +78,11 @@ void apply_engine_options(const XRVenv *env, const ModelKind &kind, Highs &highs
 // matrix and the Hessian of `hm` for zeros (its small_matrix_value: it
 // drops them as it takes the model): `form`'s (solve/engine_form.h: the one
 // the store and the run set), lowered to just below the least entry of
-// `hm` where its own rows (the units' linear forms, a verdict's cost row)
-// hold a smaller one.
-double engine_zero_entry(const HighsModel &hm, double form);
+// `hm`'s Hessian and of its own rows from `first_row` on (the units' linear
+// forms, a verdict's cost row) that it must keep where that is smaller
+// (least_kept_entry over the engine's columns' ranges; every entry with a
+// `feastol` of 0).
+double engine_zero_entry(const HighsModel &hm, double form, HighsInt first_row = 0, double feastol = 0.0);
 
 // The threshold `engine` runs with (its small_matrix_value), for a model
 // made from its own (a check of its verdict).

@@ -89,7 +89,9 @@ HighsInt qp_iteration_cap(int n, int m) {
 // The engine's primal (else dual) ray of its LP into `ray`, one value per
 // engine column (row): where it has one at hand, the simplex having ended
 // on it (at most a solve with its factored basis), and with `solve` also
-// where finding one takes the engine another solve.
+// where finding one takes the engine another solve (a dual ray: by its dual
+// simplex, whatever the run's simplex was; its primal simplex ends a
+// feasibility LP without one).
 bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
   bool has = false;
   if ((primal ? h.getPrimalRay(has, nullptr) : h.getDualRay(has, nullptr)) == HighsStatus::kError) return false;
@@ -97,7 +99,13 @@ bool engine_ray(Highs &h, bool primal, bool solve, std::vector<double> &ray) {
   const HighsLp &lp = h.getLp();
   ray.assign((size_t)(primal ? lp.num_col_ : lp.num_row_), 0.0);
   if (ray.empty()) return false;
+  HighsInt strategy = kSimplexStrategyDual;
+  if (!primal) {
+    h.getOptionValue("simplex_strategy", strategy);
+    h.setOptionValue("simplex_strategy", (HighsInt)kSimplexStrategyDual);
+  }
   const HighsStatus st = primal ? h.getPrimalRay(has, ray.data()) : h.getDualRay(has, ray.data());
+  if (!primal) h.setOptionValue("simplex_strategy", strategy);
   return st != HighsStatus::kError && has;
 }
 
@@ -298,7 +306,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   // matters, SCIP takes the model; so does one whose search multiplies a
   // row to kTolerancesEnd (mip_scaled_reach; with presolve, as the engine's
   // presolve leaves the model, below).
-  const double zero_entry = engine_zero_entry(hm, form.zero_entry);
+  const double zero_entry = engine_zero_entry(hm, form.zero_entry, m, env->getd(P.FeasibilityTol));
   const bool watch_scaling = kind.mip && !v.fix && !kEngineAlone;
   if (watch_scaling && mip_loses_entries(hm.lp_, zero_entry, env->getd(P.FeasibilityTol)))
     return EngineOutcome::needs_other_engine(
@@ -553,7 +561,8 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   if (!kind.mip && !kind.qp) {
     std::vector<double> ray;
     if (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) {
-      if (engine_ray(h, false, env->geti(P.InfUnbdInfo) != 0, ray) && (int)ray.size() >= m) {
+      const bool solve_ray = env->geti(P.InfUnbdInfo) != 0 || v.ask_farkas;
+      if (engine_ray(h, false, solve_ray, ray) && (int)ray.size() >= m) {
         ray.resize((size_t)m);
         if (!lift.empty())
           for (int i = 0; i < m; ++i) ray[(size_t)i] *= lift[(size_t)i];

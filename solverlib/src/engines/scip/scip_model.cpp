@@ -255,6 +255,7 @@ int Run::build() {
   opt.objective_row = s.qobj.size() > 0;
   for (int j = 0; j < n && !opt.objective_row_linear; ++j)
     opt.objective_row_linear = cost_in_row[(size_t)j] && s.obj[j] != 0.0;
+  opt.pinned_columns = true;
   form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
   // A quadratic objective's epigraph row resolves the objective to SCIP's
   // feasibility tolerance only: where the relaxation showed the gap it

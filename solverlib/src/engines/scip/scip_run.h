@@ -186,6 +186,8 @@ class Run final : public GlobalTarget, public CbActions {
   // SCIP's epsilon, within which it takes two values for the same (a node
   // whose bound is within it of the incumbent's objective is closed).
   double epsilon = kEngineZeroEntry;
+  // Presolve left out for a row that pins a column (set_params).
+  bool presolve_left_out = false;
   // Values of the store's columns in `sol` (NULL: the current LP or pseudo solution).
   void values(SCIP_SOL *sol, std::vector<double> &x);
   // What SCIP gets of the store and the lazy rows (solve/engine_form.h),

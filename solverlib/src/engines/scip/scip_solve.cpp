@@ -448,7 +448,22 @@ int Run::set_params() {
   if (integer_products(*job.store))
     call(a->SCIPsetBoolParam(scip, "constraints/nonlinear/reformbinprods", 0u),
          "constraints/nonlinear/reformbinprods");
-  const int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
+  int presolve = variant.presolve_off ? 0 : env->geti(P.Presolve);
+  // A row that leaves a continuous column a room within SCIP's epsilon,
+  // while its other columns can move (EngineForm::pinned): SCIP's presolve
+  // takes the column's bounds for equal and fixes it, and the row's other
+  // columns with it.  3.76e-11 x0 - 7.5e8 x1 = 1 over x0 in [0, 1.02e8] and
+  // a free x1 was OPTIMAL with x0 held at the middle of its range, half the
+  // optimum; 1e4 x1 + 5e-6 x0 = 1 over x0 in [0, 1] held x0 at 0 (pyscipopt
+  // alone too, at its default epsilon); 1e9 x1 + 0.5 x0 = 1 was called
+  // infeasible.  Without presolve SCIP answered each right.  Such a run is
+  // the one that confirms SCIP's verdicts (solve_with_engine.cpp).
+  if (presolve != 0 && form.pinned) {
+    ctx.log("A row leaves a continuous column a room within SCIP's epsilon, which its presolve would fix it "
+            "at: solving without presolve\n");
+    presolve = 0;
+    presolve_left_out = true;
+  }
   if (presolve == 0)
     call(a->SCIPsetPresolving(scip, SCIP_PARAMSETTING_OFF, 1u), "presolving off");
   else if (presolve == 1)
@@ -507,6 +522,7 @@ int Run::solve() {
   const double no_best = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
   r.set_no_answer(XRV_LOADED, ctx.sense);
   r.obj_scale = obj_scale;
+  r.presolve_left_out = presolve_left_out;
   // SCIP prunes a node whose bound lies within its epsilon of the cutoff,
   // an absolute margin at any size of the objective (a scale refines it:
   // an assignment MIP at MIPGap 0 with costs of 1.6e-10 beside a cost of 1

@@ -10,6 +10,7 @@
 #include "solve/units/genconstr_sink.h"
 #include "store/value_rule.h"
 #include "core/magnitudes.h"
+#include "solve/engine_form.h"
 
 #include "params/param_table.h"
 
@@ -343,8 +344,16 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   }
   const double blo = lb(binvar), bup = ub(binvar);
   if ((binval == 1 && bup < 0.5) || (binval == 0 && blo > 0.5)) return;
+  // The row goes to the engine multiplied as a row of the model would be
+  // where its entries of 1e-9 and less matter (solve/engine_form.h): the
+  // big-M, decided in the row's own units, with it.
+  const double k = row_lift(ind.data(), val.data(), ind.size(), std::fabs(rhs), feastol(),
+                            [this](int j) { return ub(j) - lb(j); });
+  std::vector<double> kval(val);
+  if (k != 1.0)
+    for (double &v : kval) v *= k;
   if ((binval == 1 && blo > 0.5) || (binval == 0 && bup < 0.5)) {
-    row(ind, val, sense == XRV_LESS_EQUAL ? -kInf : rhs, sense == XRV_GREATER_EQUAL ? kInf : rhs);
+    row(ind, kval, sense == XRV_LESS_EQUAL ? -kInf : k * rhs, sense == XRV_GREATER_EQUAL ? kInf : k * rhs);
     return;
   }
   double amin, amax;
@@ -356,7 +365,7 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   const bool up_ok = !need_up || (std::isfinite(mup) && mup <= bigm);
   const bool lo_ok = !need_lo || (std::isfinite(mlo) && mlo <= bigm);
   if (need_up && need_lo && !up_ok && !lo_ok) {
-    native_indicator(binvar, binval, ind, val, XRV_EQUAL, rhs);
+    native_indicator(binvar, binval, ind, kval, XRV_EQUAL, k * rhs);
     return;
   }
   std::vector<int> ri(ind);
@@ -364,24 +373,26 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   if (need_up) {
     if (up_ok) {
       // binval 1: a'x + M b <= r + M;  binval 0: a'x - M b <= r
-      std::vector<double> rv(val);
-      rv.push_back(binval == 1 ? mup : -mup);
-      row(ri, rv, -kInf, binval == 1 ? rhs + mup : rhs);
+      std::vector<double> rv(kval);
+      rv.push_back(k * (binval == 1 ? mup : -mup));
+      row(ri, rv, -kInf, k * (binval == 1 ? rhs + mup : rhs));
     } else {
-      native_indicator(binvar, binval, ind, val, XRV_LESS_EQUAL, rhs);
+      native_indicator(binvar, binval, ind, kval, XRV_LESS_EQUAL, k * rhs);
     }
   }
   if (need_lo) {
     if (lo_ok) {
       // binval 1: a'x - M b >= r - M;  binval 0: a'x + M b >= r
-      std::vector<double> rv(val);
-      rv.push_back(binval == 1 ? -mlo : mlo);
-      row(ri, rv, binval == 1 ? rhs - mlo : rhs, kInf);
+      std::vector<double> rv(kval);
+      rv.push_back(k * (binval == 1 ? -mlo : mlo));
+      row(ri, rv, k * (binval == 1 ? rhs - mlo : rhs), kInf);
     } else {
-      native_indicator(binvar, binval, ind, val, XRV_GREATER_EQUAL, rhs);
+      native_indicator(binvar, binval, ind, kval, XRV_GREATER_EQUAL, k * rhs);
     }
   }
 }
+
+double GenSink::feastol() const { return env ? env->getd(param_ids().FeasibilityTol) : 1e-6; }
 
 double GenSink::max_big_m(double) const { return kBigMLimit; }
 

@@ -110,7 +110,9 @@ class GenSink {
 
   int add_col(double lo, double up, char vtype);
   void row(const std::vector<int> &ind, const std::vector<double> &val, double lo, double up);
-  // binvar == binval  =>  sum val x (sense) rhs
+  // binvar == binval  =>  sum val x (sense) rhs; the row stated multiplied
+  // by the power of two row_lift gives it (solve/engine_form.h), over the
+  // bounds here.
   void implies(int binvar, int binval, const std::vector<int> &ind, const std::vector<double> &val,
                char sense, double rhs);
   // A column that is binary: j itself when it is, else a new binary column
@@ -128,6 +130,8 @@ class GenSink {
   void activity(const std::vector<int> &ind, const std::vector<double> &val, double *lo,
                 double *up) const;
 
+  // FeasibilityTol of the environment.
+  double feastol() const;
   // True for the sink of linear_ok, which builds nothing.
   virtual bool checking() const { return false; }
   // True for the global engine's sink, which takes nonlinear expressions:
