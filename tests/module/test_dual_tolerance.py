@@ -100,6 +100,37 @@ def test_a_milp_whose_fixed_lp_shows_the_answer_unproven(m, tmp_path):
     assert [v.X for v in x] == pytest.approx([0.5, 2.35e7, 1, 2.35e7], rel=1e-9)
 
 
+def test_a_milp_whose_fixed_lp_beats_the_answer_within_the_gap(m):
+    # min 1170000.000000042 x0 + 1170000 x1 + 0.491 y + 1372000 u - 686000 w
+    # + 31600 v with x0 + x1 = 0 as two inequalities, -x0 - 8.37e6 y <=
+    # 2.41e7, u = w / 2, w in [-4.4e7, 3], v in [2, 7]: x0 falls at 4.2e-8 a
+    # unit to -2.41e7 (y = 0; y = 1 adds 0.491 for a fall of 0.35), u, w
+    # cost nothing along u = w / 2, v = 2: 63200 - 1.012 = 63198.98998.
+    # Without presolve HiGHS stopped its root LP 6e6 units short, OPTIMAL
+    # 0.26 above (within the gap) with its bound there: the LP at y = 0
+    # finds the end of the chain, and the bound goes no further than it.
+    x0, x1 = m.addVar(lb=-I), m.addVar(lb=-I)
+    y = m.addVar(ub=1, vtype=XRV.INTEGER)
+    u, w, v = m.addVar(lb=-I), m.addVar(lb=-4.4e7, ub=3), m.addVar(lb=-I)
+    m.addConstr(x0 + x1 >= 0)
+    m.addConstr(-x0 - x1 >= 0)
+    m.addConstr(-x0 - 8.37e6 * y <= 2.41e7)
+    m.addConstr(u - 0.5 * w >= 0)
+    m.addConstr(u - 0.5 * w <= 0)
+    m.addConstr(v >= 2)
+    m.addConstr(v <= 7)
+    m.setObjective(1170000.000000042 * x0 + 1170000 * x1 + 0.491 * y + 1371999.9999999881 * u - 686000 * w
+                   + 31600 * v)
+    for presolve in (-1, 0):
+        m.Params.Presolve = presolve
+        m.reset()
+        m.optimize()
+        assert m.Status == XRV.OPTIMAL
+        assert m.ObjVal == pytest.approx(63198.98998065, abs=1e-6)
+        assert m.ObjBound <= m.ObjVal + 1e-6
+        assert [x0.X, y.X, v.X] == pytest.approx([-2.41e7, 0, 2], rel=1e-9)
+
+
 def test_an_lp_whose_duals_do_not_prove_its_optimum(m, tmp_path):
     # w >= 2.35e7 + x, z = w <= 8.22e7, min w - (1 - 5e-8) z - x over x in
     # [-1, 1]: the objective is 5e-8 w - x, least at x = 1, w = 23500001:

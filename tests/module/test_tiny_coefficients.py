@@ -532,6 +532,14 @@ def test_an_lp_called_infeasible_without_presolve_is_confirmed_with_it(m, tmp_pa
     assert "infeasible without presolve: confirming with presolve" in text
     if m.Status == XRV.OPTIMAL:
         assert m.ObjVal == pytest.approx(-6340.09, abs=0.01)
+    # That point, every column fixed there: the entry of 2.43e-12 holds 2
+    # of its row's side at x3 = -8.23e11 (HiGHS's threshold took it, and
+    # the point was called infeasible).
+    for v, val in zip((x0, x1, x2, x3, x4), (0, 0, 0, -2 / 2.43e-12, 0)):
+        v.LB = v.UB = val
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1e-8 * (-2 / 2.43e-12), rel=1e-9)
 
 
 def test_a_cost_that_matters_reaches_scip_beside_small_entries(engine, m):

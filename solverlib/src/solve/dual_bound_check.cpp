@@ -137,7 +137,29 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   const double rest = passed * r.obj_scale;
   const bool unsure = tighter && rest > kTightestDualTolerance;
   const bool unconfirmed = meets && unsure;
-  if (meets && !unconfirmed) return;
+  // The point of the LP at the answer's integer columns, where it beats
+  // the answer: the answer moves there, and the engine's bound no further
+  // than it (a chain of free columns whose costs cancel to 4.2e-8 a unit
+  // beside costs of 1.2e6: HiGHS without presolve stopped its root LP 6e6
+  // units short of the end of the chain, OPTIMAL 0.26 above the optimum
+  // with its bound there; the bound held to the gap asked, not beyond the
+  // point the check found).
+  auto take_point = [&]() {
+    const double at_point = point.empty() ? r.objval : ctx.objective_of(point.data());
+    if (!(ctx.sense * (at_point - r.objval) < 0) || miss(point.data())) return false;
+    r.x = point;
+    r.objval = at_point;
+    r.pool.insert(r.pool.begin(), point);
+    r.poolobj.insert(r.poolobj.begin(), r.objval);
+    return true;
+  };
+  if (meets && !unconfirmed) {
+    if (take_point() && ctx.sense * (r.objbound - r.objval) > 0) {
+      r.objbound = r.objboundc = r.objval;
+      r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
+    }
+    return;
+  }
   if (tighter && !ctx.stopping() && ctx.time_left() > 0.0) {
     const double tight = std::max(kTightestDualTolerance, unconfirmed ? std::min(tol / 100, rest / 10) : tol / 100);
     if (bound_apart)
@@ -193,13 +215,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   // Not proven: the best point known, with the bound that holds (none
   // where it stood by an allowance that no run confirmed).
   if (unsure) bound = ctx.sense > 0 ? -XRV_INFINITY : XRV_INFINITY;
-  const double at_point = point.empty() ? r.objval : ctx.objective_of(point.data());
-  if (ctx.sense * (at_point - r.objval) < 0 && !miss(point.data())) {
-    r.x = point;
-    r.objval = at_point;
-    r.pool.insert(r.pool.begin(), point);
-    r.poolobj.insert(r.poolobj.begin(), r.objval);
-  }
+  take_point();
   if (unconfirmed)
     ctx.log(format("The optimum is not proven: %s bound it there only with a reduced cost of %.2e over a column "
                    "without room taken for rounding; reported as suboptimal\n",

@@ -20,10 +20,14 @@ double side_of(double lo, double up) {
   return side;
 }
 
-// The width of a store column's range.
+// How far a store column's entry moves its row per unit of the entry: the
+// largest magnitude of the column's values.  An engine that drops the
+// entry drops its term, not the term's change over the range (an entry of
+// 2.43e-12 on a column fixed at -8.23e11 holds 2 of its row's side, which
+// HiGHS's threshold took and called the point infeasible).
 struct StoreWidth {
   const ModelStore &s;
-  double operator()(int j) const { return s.value_width(j); }
+  double operator()(int j) const { return s.value_reach(j); }
 };
 
 // A row as the engines get it (multiplied by `k`): its least entry, and

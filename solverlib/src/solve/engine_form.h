@@ -74,9 +74,10 @@ namespace xrv {
 // of `s`; infinity where there is none.
 double least_entry(const ModelStore &s);
 
-// How far the entries of a row (`val` over columns `ind`; `width(j)` the
-// width of column j's range) that are nonzero and, times `k`, at or below
-// `limit` can move it over their columns' ranges (in the row's own units).
+// How much of a row the entries (`val` over columns `ind`; `width(j)` the
+// largest magnitude of column j's values) that are nonzero and, times `k`,
+// at or below `limit` can hold over their columns' ranges (in the row's
+// own units): what an engine that drops them loses.
 template <class Width>
 double small_entries_reach(const int *ind, const double *val, size_t cnt, double limit, const Width &width,
                            double k = 1.0) {

@@ -12,6 +12,8 @@
 #include "attrs/attr_table.h"
 #include "store/value_rule.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -409,6 +411,12 @@ struct ModelStore {
     double lo, up;
     value_range(j, &lo, &up);
     return up - lo;
+  }
+  // The largest magnitude of its values (of value_range).
+  double value_reach(int j) const {
+    double lo, up;
+    value_range(j, &lo, &up);
+    return std::max(std::fabs(lo), std::fabs(up));
   }
   int numgenconstrs() const { return (int)genconstrs.size(); }
   int64_t numnzs() const { return rbeg.back(); }

@@ -573,7 +573,7 @@ double engine_zero_entry(const HighsModel &hm, double form, HighsInt first_row, 
         const HighsVarType t = lp.integrality_[(size_t)j];
         semi_value_range(t == HighsVarType::kSemiContinuous || t == HighsVarType::kSemiInteger, &lo, &up);
       }
-      return up - lo;
+      return std::max(std::fabs(lo), std::fabs(up));
     };
     for (HighsInt r = 0; r < rows; ++r)
       least = std::min(least, least_kept_entry(ind.data() + start[(size_t)r], val.data() + start[(size_t)r],

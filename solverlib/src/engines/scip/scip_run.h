@@ -180,6 +180,9 @@ class Run final : public GlobalTarget, public CbActions {
   // to SCIP).
   double obj_to_engine(double v) const { return (v - objcon_out) * obj_scale; }
   double obj_scale = 1.0;
+  // The share of MIPGap SCIP's search is given where the objective's row
+  // takes the rest (build, from the relaxation's gap): 1 elsewhere.
+  double search_gap_share = 1.0;
   // The objective's constant where SCIP does not hold it (build): one of
   // kRefusedValue and more in the engine's units.
   double objcon_out = 0.0;

@@ -199,7 +199,7 @@ int Run::set_params() {
   }
   const double left = ctx.time_left();
   if (left < XRV_INFINITY) call(a->SCIPsetRealParam(scip, "limits/time", left), "limits/time");
-  call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap)), "limits/gap");
+  call(a->SCIPsetRealParam(scip, "limits/gap", env->getd(P.MIPGap) * search_gap_share), "limits/gap");
   // SCIP stops where its upper bound less its lower bound is below the
   // absolute gap, a lower bound of minus its infinity (1e98) included: a
   // gap asked for in the units of costs of 1e-300 (3e289 in the engine's)

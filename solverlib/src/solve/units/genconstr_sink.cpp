@@ -348,7 +348,7 @@ void GenSink::implies(int binvar, int binval, const std::vector<int> &ind,
   // where its entries of 1e-9 and less matter (solve/engine_form.h): the
   // big-M, decided in the row's own units, with it.
   const double k = row_lift(ind.data(), val.data(), ind.size(), std::fabs(rhs), feastol(),
-                            [this](int j) { return ub(j) - lb(j); });
+                            [this](int j) { return std::max(std::fabs(lb(j)), std::fabs(ub(j))); });
   std::vector<double> kval(val);
   if (k != 1.0)
     for (double &v : kval) v *= k;
