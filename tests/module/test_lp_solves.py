@@ -35,21 +35,20 @@ def test_lp_by_hand(m):
     assert m.NumVars == 2 and m.NumConstrs == 2
 
 
-def test_slack_of_a_point_that_misses_a_row(m):
+def test_slack_of_a_row_held_by_a_term_engines_drop(m):
     """Slack is the answer's point's own.  max x over x + 5e-13 z <= 1, x
-    in [0, 5], z fixed at 2e12: HiGHS drops the term of 5e-13 (entries up
-    to 1e-12 it never takes) and answers x = 1, which misses the row by 1.0
-    (so SUBOPTIMAL); its own row value said the row was met, and Slack read
-    0.0 while ConstrVio read 1.0.  (A solve that comes to keep that term
-    needs another way to such a point.)"""
+    in [0, 5], z fixed at 2e12: the term of 5e-13 holds the whole side, so
+    x = 0.  HiGHS drops entries up to 1e-12 whatever its threshold, and
+    without the term it answered x = 1, which misses the row by 1.0, with a
+    row value that said the row was met (Slack 0.0 beside ConstrVio 1.0)."""
     x, z = m.addVar(ub=5), m.addVar(lb=2e12, ub=2e12)
     c = m.addConstr(x + 5e-13 * z <= 1)
     m.setObjective(x, XRV.MAXIMIZE)
     m.optimize()
-    assert m.Status == XRV.SUBOPTIMAL
-    assert (x.X, z.X) == (1.0, 2e12)
-    assert c.Slack == 1 - (x.X + 5e-13 * z.X) == -1.0
-    assert m.ConstrVio == m.MaxVio == 1.0
+    assert m.Status == XRV.OPTIMAL
+    assert x.X == pytest.approx(0.0, abs=1e-9) and z.X == 2e12
+    assert c.Slack == pytest.approx(1 - (x.X + 5e-13 * z.X), abs=1e-12)
+    assert m.ConstrVio == m.MaxVio == pytest.approx(0.0, abs=1e-9)
 
 
 def test_the_engine_fixture_routes_the_model_as_it_is(env, engine, tmp_path):

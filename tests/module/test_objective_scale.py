@@ -778,3 +778,62 @@ def test_scip_states_its_epigraph_objective_within_the_rows_tolerance(env):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best, abs=1e-4 * abs(best))
+
+
+# A portfolio: 8 assets, at most 5 held, a free return column above a
+# target, the variance as the objective (about 0.0199).
+PORTFOLIO_MU = [0.07803745695914521, 0.021740244830532402, 0.11259441223974401, 0.10107120611636297,
+                0.08143886851493512, 0.10073609637640055, 0.0811834112025133, 0.07043584865973106]
+PORTFOLIO_Q = {(0, 0): 0.3010174035730343, (0, 1): 0.49657957200237096, (0, 2): 0.30040087453602293,
+               (0, 3): 0.22176147684280983, (0, 4): -0.022492561658864287, (0, 5): -0.09264306365994616,
+               (0, 6): 0.04002666541884357, (0, 7): 0.38259572525291585, (1, 1): 0.4677537097903113,
+               (1, 2): 0.34536175545894904, (1, 3): 0.67066250263149, (1, 4): 0.3944859185453036,
+               (1, 5): -0.42665352055444894, (1, 6): -0.059802466162833925, (1, 7): 0.24112933106200057,
+               (2, 2): 0.17553625111715937, (2, 3): 0.14114499286935747, (2, 4): 0.025068827499130846,
+               (2, 5): -0.06077485835267861, (2, 6): 0.09954095716416514, (2, 7): 0.18440225867809523,
+               (3, 3): 0.3812105808668349, (3, 4): 0.4841098175551106, (3, 5): -0.51736273368613,
+               (3, 6): -0.15568383732706442, (3, 7): 0.003460973252801006, (4, 4): 0.9776730804179214,
+               (4, 5): -0.13521129471416668, (4, 6): -0.36897245013962693, (4, 7): 0.264705481162081,
+               (5, 5): 0.34206548568944894, (5, 6): 0.028694682546687944, (5, 7): -0.11745376787807874,
+               (6, 6): 0.1268007979190313, (6, 7): 0.02138357922798634, (7, 7): 0.5303850645076056}
+
+
+def portfolio(env, held=None):
+    """The model; with `held` (a set of assets) the convex QP of that
+    pattern (the others at 0, no binaries)."""
+    m = tp.Model(env=env)
+    x = [m.addVar(ub=1 if held is None or i in held else 0) for i in range(8)]
+    b = [m.addVar(vtype=XRV.BINARY) for _ in range(8)] if held is None else []
+    ret = m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(tp.quicksum(x) == 1)
+    m.addConstr(ret - tp.LinExpr(PORTFOLIO_MU, x) == 0)
+    m.addConstr(ret >= PORTFOLIO_MU[0])
+    if held is None:
+        m.addConstr(tp.quicksum(b) <= 5)
+        for i in range(8):
+            m.addConstr(x[i] - b[i] <= 0)
+    m.setObjective(tp.quicksum(v * x[i] * x[j] for (i, j), v in PORTFOLIO_Q.items()))
+    return m
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve):
+    # SCIP stops at its gap over the objective its epigraph row states, which
+    # the row holds to its feasibility tolerance: the objective at its point
+    # was 1.33e-4 from its bound at MIPGap 1e-4 (SCIP's own figures 8.7e-5),
+    # SUBOPTIMAL.  The optimum by each pattern of at most five assets.
+    import itertools
+    best = math.inf
+    for k in range(1, 6):
+        for held in itertools.combinations(range(8), k):
+            q = portfolio(env, set(held))
+            q.optimize()
+            if q.Status == XRV.OPTIMAL:
+                best = min(best, q.ObjVal)
+    m = portfolio(env)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal - m.ObjBound <= 1e-4 * abs(m.ObjVal)
+    assert m.ObjBound <= best + 1e-9
+    assert m.ObjVal == pytest.approx(best, rel=1e-4)
