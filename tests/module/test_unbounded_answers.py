@@ -843,3 +843,27 @@ def test_costs_that_cancel_below_their_rounding_along_a_capped_chain(engine, env
         assert m.ObjVal == pytest.approx(2834992.549419403, abs=1e-6)
     else:
         assert m.ObjVal >= 2834992.549419403 - 1e-6
+
+
+@pytest.mark.parametrize("lazy", [False, True])
+def test_boxes_whose_optimum_keeps_moving_until_one_fails(env, lazy):
+    # min f(x0) + g(x1) over x0 >= -774000, x1 >= 0, x0 - x1 >= -497464:
+    # past its last breakpoints f rises 3.36e-5 a unit and g falls 3.94e-5,
+    # so x0 = x1 - 497464 falls without end.  With a callback, the boxes'
+    # optima fell tenfold a box (-47.9, -609, -6222), SCIP failed at the
+    # widest, and its solve of the model was OPTIMAL -6845.8: the answer is
+    # unbounded, or the best point without a bound.
+    m = tp.Model(env=env)
+    x0, x1 = m.addVar(lb=-XRV.INFINITY), m.addVar()
+    m.addConstr(x0 >= -774000)
+    m.addConstr(x0 - x1 >= -497464)
+    m.setPWLObj(x0, [0.0, 10.0, 387010.0], [2.0, -7.0, 6.0])
+    m.setPWLObj(x1, [0.0, 678000.0, 797221.0, 918143.0, 1070356.0], [1.0, 3.0, 3.0, 2.0, -4.0])
+    if lazy:
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    else:
+        m.optimize()
+    assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL)
+    if m.Status == XRV.SUBOPTIMAL:
+        assert x0.X - x1.X >= -497464 - 1e-6 and x0.X >= -774000 - 1e-6

@@ -292,6 +292,7 @@ class Boxes {
   Ended search(double B, SolveResult *first = nullptr, double narrower = 0) {
     SolveResult best;  // the last boxed optimum
     bool have = false;
+    bool moving = false;  // a wider box beat the narrower one's optimum
     if (first) {
       best = std::move(*first);
       have = true;
@@ -331,9 +332,14 @@ class Boxes {
         if (interior_optimum(best, B)) return Ended::Proof;
         continue;
       }
-      // The wider box was asked only for points that beat the optimum.
+      // The wider box was asked only for points that beat the optimum.  One
+      // that gives no answer after wider boxes kept beating the narrower
+      // ones leaves the optimum moving as far as the boxes reached (SCIP
+      // failed at a box of 1.07e10 beside optima of -47.9, -609 and -6222
+      // at 1.07e7 to 1.07e9, and its solve of the model was then taken as
+      // an optimum of an unbounded model).
       if (b.status == XRV_INFEASIBLE) return Ended::Settled;
-      if (!optimum_at_point(b)) return Ended::NoAnswer;
+      if (!optimum_at_point(b)) return moving ? Ended::Exhausted : Ended::NoAnswer;
       if (gain(best.objval, b.objval) <= tol(best.objval)) return Ended::Settled;
       std::vector<double> d(b.x.size());
       for (size_t j = 0; j < d.size(); ++j) d[j] = b.x[j] - best.x[j];
@@ -349,6 +355,7 @@ class Boxes {
         return Ended::Proof;
       }
       best = std::move(b);
+      moving = true;
       if (interior_optimum(best, B)) return Ended::Proof;
     }
   }
