@@ -29,9 +29,10 @@ namespace xrv::scip {
 
 namespace {
 
-// How much of the gap an answer above the relaxation's optimum is allowed
-// the objective's row may take (the search takes the rest): at most half.
-constexpr double kRowGapMargin = 2.0;
+// The least share of MIPGap SCIP's search keeps where the objective's row
+// takes the rest (the answer's QP at its integer columns settles what the
+// row leaves beyond it).
+constexpr double kLeastSearchGapShare = 0.5;
 
 // The run on this thread: what SCIP prints past its message handler (its
 // error lines) and what its LP solver prints to the standard streams
@@ -269,11 +270,13 @@ int Run::build() {
   // SCIP's gap is that of the objective it states, held by the row to
   // its tolerance; the objective at the point may lie that much further
   // from the bound (a portfolio MIQP at 0.0199 ended 1.14e-4 apart at
-  // MIPGap 1e-4, SCIP's own figures 8.7e-5 apart): the row takes at most
-  // half the gap, and the search what it leaves.
+  // MIPGap 1e-4, SCIP's own figures 8.7e-5 apart): the search gets the gap
+  // the row leaves, at least kLeastSearchGapShare of it (a larger scale
+  // instead, to leave the search the whole gap, slowed a portfolio of 20
+  // assets by a third).
   if (s.qobj.size() > 0 && std::isnan(variant.obj_scale) && variant.row_gap > 0.0) {
     const double fit = fitting_objective_scale(form.obj_scale, row_feastol() / form.obj_scale, variant.row_gap,
-                                               largest_objective_scale(s), kRowGapMargin);
+                                               largest_objective_scale(s));
     if (fit > form.obj_scale) {
       ctx.log(format("The objective's row resolves it to %.1e, more than the gap an answer above its relaxation's "
                      "optimum is allowed (%.1e): the engine solves the objective times %g\n",
@@ -298,7 +301,7 @@ int Run::build() {
   // that come back are divided again (obj_to_user).
   obj_scale = form.obj_scale;
   if (s.qobj.size() > 0 && std::isnan(variant.obj_scale) && variant.row_gap > 0.0)
-    search_gap_share = std::clamp(1.0 - row_feastol() / obj_scale / variant.row_gap, 1.0 / kRowGapMargin, 1.0);
+    search_gap_share = std::clamp(1.0 - row_feastol() / obj_scale / variant.row_gap, kLeastSearchGapShare, 1.0);
   if (obj_scale != 1.0 && std::isnan(variant.obj_scale) && !row_scaled)
     ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "
                    "objective values below are in those units\n",
