@@ -106,14 +106,8 @@ double EngineSolve::tangent_bound(const ModelStore &store, const std::vector<dou
     d.ub[(size_t)j] = up;
     d.vtype[(size_t)j] = XRV_CONTINUOUS;
   }
-  const ParamIds &P = param_ids();
-  XRVenv quiet(job.env->params);
-  quiet.params.num[P.OutputFlag] = 0;
-  Plan lp;
-  lp.kind = model_kind(d);
   SolveResult dr;
-  if (highs_solve_derived(job, d, quiet, lp, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL ||
-      !dr.has_dual)
+  if (highs_solve_quietly(job, d, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL || !dr.has_dual)
     return none;
   const double lin = safe_dual_bound(d, sense, dr.pi);
   if (!(std::fabs(lin) < XRV_INFINITY)) return none;
@@ -180,23 +174,14 @@ bool EngineSolve::polish_proves(const ModelStore &store, SolveResult &r) {
   d.start.clear();
   d.vbasis.clear();
   d.cbasis.clear();
-  const ParamIds &P = param_ids();
-  XRVenv quiet(job.env->params);
-  quiet.params.num[P.OutputFlag] = 0;
-  Plan qp;
-  qp.kind = model_kind(d);
   SolveResult dr;
-  if (highs_solve_derived(job, d, quiet, qp, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL ||
+  if (highs_solve_quietly(job, d, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL ||
       (int)dr.x.size() < n)
     return false;
   dr.x.resize((size_t)n);
   const double obj = ctx.objective_of(dr.x.data());
   if (!(sense * (obj - r.objval) < 0) || miss(dr.x.data())) return false;
-  r.x = dr.x;
-  r.objval = obj;
-  r.pool.insert(r.pool.begin(), r.x);
-  r.poolobj.insert(r.poolobj.begin(), obj);
-  r.solcount = (int)r.pool.size();
+  r.lead_with(dr.x, obj);
   if (sense * (r.objbound - obj) > 0) r.objbound = r.objboundc = obj;
   r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   if (sense * (obj - r.objbound) > gap_allowed(obj, r.objbound, r.x.data()) * (1 + 1e-9)) return false;
@@ -320,11 +305,7 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
             if (r2.status == XRV_OPTIMAL) r2.status = XRV_SUBOPTIMAL;
             r2.objbound = r2.objboundc = -sense * XRV_INFINITY;
           }
-          r2.x = r.x;
-          r2.objval = r.objval;
-          r2.pool.insert(r2.pool.begin(), r.x);
-          r2.poolobj.insert(r2.poolobj.begin(), r.objval);
-          r2.solcount = (int)r2.pool.size();
+          r2.lead_with(r.x, r.objval);
           r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
         }
         r2.itercount += r.itercount;

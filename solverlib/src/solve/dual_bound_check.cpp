@@ -31,21 +31,15 @@ namespace xrv {
 
 double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<double> &x, double tol,
                                    std::vector<double> &point, std::vector<double> &ray, double *passed) {
-  const ParamIds &P = param_ids();
   ModelStore d = store;
   for (int j = 0; j < d.numvars(); ++j)
     if (takes_whole_values(d.vtype[(size_t)j])) {
       d.lb[(size_t)j] = d.ub[(size_t)j] = std::round(x[(size_t)j]);
       d.vtype[(size_t)j] = XRV_CONTINUOUS;
     }
-  XRVenv quiet(job.env->params);
-  quiet.params.num[P.OutputFlag] = 0;
-  quiet.params.num[P.OptimalityTol] = tol;
-  Plan lp;
-  lp.kind = model_kind(d);
   SolveResult dr;
   const double none = -ctx.sense * XRV_INFINITY;
-  if (highs_solve_derived(job, d, quiet, lp, ctx.sense, dr, &ctx) != 0 || ctx.stopping())
+  if (highs_solve_quietly(job, d, ctx.sense, dr, &ctx, tol) != 0 || ctx.stopping())
     return std::numeric_limits<double>::quiet_NaN();
   if (dr.status == XRV_UNBOUNDED && (int)dr.unbdray.size() >= store.numvars()) {
     // Unbounded with the answer's integer columns: a ray of the model from
@@ -147,10 +141,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   auto take_point = [&]() {
     const double at_point = point.empty() ? r.objval : ctx.objective_of(point.data());
     if (!(ctx.sense * (at_point - r.objval) < 0) || miss(point.data())) return false;
-    r.x = point;
-    r.objval = at_point;
-    r.pool.insert(r.pool.begin(), point);
-    r.poolobj.insert(r.poolobj.begin(), r.objval);
+    r.lead_with(point, at_point);
     return true;
   };
   if (meets && !unconfirmed) {

@@ -37,12 +37,8 @@ double relaxation_gap(const SolveJob &job, SolveContext &ctx, const ModelStore &
   d.start.clear();
   d.vbasis.clear();
   d.cbasis.clear();
-  XRVenv quiet(job.env->params);
-  quiet.params.num[P.OutputFlag] = 0;
-  Plan qp;
-  qp.kind = model_kind(d);
   SolveResult dr;
-  if (highs_solve_derived(job, d, quiet, qp, ctx.sense, dr, &ctx) != 0 || ctx.stopping() ||
+  if (highs_solve_quietly(job, d, ctx.sense, dr, &ctx) != 0 || ctx.stopping() ||
       dr.status != XRV_OPTIMAL || !(std::fabs(dr.objval) < XRV_INFINITY))
     return none;
   // Minimizing, every answer lies above the relaxation's optimum, so the

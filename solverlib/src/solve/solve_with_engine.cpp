@@ -535,12 +535,8 @@ void qcp_duals(const SolveJob &job, const Plan &plan, const SolveContext &ctx) {
       }
     d.append_row((int)ind.size(), ind.data(), val.data(), q.sense, q.rhs + xqx, nullptr);
   }
-  XRVenv quiet(job.env->params);
-  quiet.params.num[P.OutputFlag] = 0;
   SolveResult dr;
-  Plan dp;
-  dp.kind = model_kind(d);
-  if (highs_solve_derived(job, d, quiet, dp, sense, dr, &ctx) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
+  if (highs_solve_quietly(job, d, sense, dr, &ctx) != 0 || dr.status != XRV_OPTIMAL || !dr.has_dual)
     return;
   const int m = s.numconstrs();
   r.has_dual = true;

@@ -5,6 +5,7 @@
 #include "solve/solve_callback.h"
 #include "solve/solve_job.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
 // ends NUMERIC, without a solution (no other engine is tried).
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
                         SolveResult &r, const SolveContext *parent = nullptr);
+
+// highs_solve_derived under the job's parameters without output (and with
+// `opttol` as OptimalityTol where given), the plan's kind taken from `d`.
+int highs_solve_quietly(const SolveJob &job, ModelStore &d, int sense, SolveResult &r, const SolveContext *parent,
+                        double opttol = std::numeric_limits<double>::quiet_NaN());
 
 std::string highs_version();
 

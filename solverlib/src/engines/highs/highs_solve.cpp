@@ -31,6 +31,7 @@
 #include "solve/model_scale.h"
 #include "solve/units/genconstr_sink.h"
 #include "solve/engine_form.h"
+#include "solve/model_kind.h"
 
 #include <algorithm>
 #include <cmath>
@@ -694,6 +695,17 @@ int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const P
   // answer.
   if (out.rc == 0 && !out.answered()) r.set_no_answer(XRV_NUMERIC, sense);
   return out.rc;
+}
+
+int highs_solve_quietly(const SolveJob &job, ModelStore &d, int sense, SolveResult &r, const SolveContext *parent,
+                        double opttol) {
+  const ParamIds &P = param_ids();
+  XRVenv quiet(job.env->params);
+  quiet.params.num[P.OutputFlag] = 0;
+  if (!std::isnan(opttol)) quiet.params.num[P.OptimalityTol] = opttol;
+  Plan plan;
+  plan.kind = model_kind(d);
+  return highs_solve_derived(job, d, quiet, plan, sense, r, parent);
 }
 
 }  // namespace xrv
