@@ -25,7 +25,7 @@ double side_of(double lo, double up) {
 // entry drops its term, not the term's change over the range (an entry of
 // 2.43e-12 on a column fixed at -8.23e11 holds 2 of its row's side, which
 // HiGHS's threshold took and called the point infeasible).
-struct StoreWidth {
+struct StoreReach {
   const ModelStore &s;
   double operator()(int j) const { return s.value_reach(j); }
 };
@@ -39,7 +39,7 @@ void see_row(EngineForm &f, const int *ind, const double *val, size_t cnt, doubl
     if (a > 0.0) f.least = std::min(f.least, a);
   }
   f.drops_reach =
-      f.drops_reach || small_entries_reach(ind, val, cnt, kLeastEngineEntry, StoreWidth{*f.store}, k) > f.feastol;
+      f.drops_reach || small_entries_reach(ind, val, cnt, kLeastEngineEntry, StoreReach{*f.store}, k) > f.feastol;
 }
 
 void see(double &least, double v) {
@@ -188,7 +188,7 @@ EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, do
   f.scale_chosen = std::isnan(opt.obj_scale);
   f.search = opt.search;
   f.obj_scale = f.scale_chosen ? small_objective_scale(f.model(), opt.search) : opt.obj_scale;
-  const StoreWidth width{s};
+  const StoreReach width{s};
   // The indicator constraints' linear rows (the other kinds state rows of
   // their own, with coefficients of their own making).
   std::vector<const GenConstrData *> indicators;
@@ -291,7 +291,7 @@ SideRow lifted_row(const SideRow &row, double k) {
 EngineForm::AddedRow EngineForm::engine_row(const SideRow &row) const {
   AddedRow out;
   const size_t cnt = row.val.size();
-  const StoreWidth width{*store};
+  const StoreReach width{*store};
   out.scale = row_lift(row.ind.data(), row.val.data(), cnt, side_of(row.lo, row.up), feastol, width);
   out.row = lifted_row(row, out.scale);
   // The threshold this step would give a run holding the row, against the
