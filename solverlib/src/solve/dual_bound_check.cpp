@@ -141,7 +141,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   auto take_point = [&]() {
     const double at_point = point.empty() ? r.objval : ctx.objective_of(point.data());
     if (!(ctx.sense * (at_point - r.objval) < 0) || miss(point.data())) return false;
-    r.lead_with(point, at_point);
+    lead_with(r, point, at_point, ctx.env, ctx.sense);
     return true;
   };
   if (meets && !unconfirmed) {

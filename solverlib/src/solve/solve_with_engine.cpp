@@ -813,6 +813,14 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
       cap);
 }
 
+void lead_with(SolveResult &r, const std::vector<double> &p, double obj, const XRVenv *env, int sense) {
+  r.x = p;
+  r.objval = obj;
+  r.pool.insert(r.pool.begin(), p);
+  r.poolobj.insert(r.poolobj.begin(), obj);
+  trim_pool(r, env, sense);
+}
+
 int solve_with_engine(const SolveJob &job) {
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
