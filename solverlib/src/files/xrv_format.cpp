@@ -579,7 +579,11 @@ struct Reader {
       on.coef.assign((size_t)n, 0.0);
       long long nz;
       if (!count(&nz)) return false;
-      for (long long k = 0; k < nz; ++k) {
+      // Objective 0 is the one of VARS and OBJCON: its record adds nothing.
+      if (k == 0 && (nz != 0 || on.constant != 0.0))
+        return bad("objective 0 takes its costs from VARS and its constant from OBJCON: its OBJN record has "
+                   "constant 0 and no terms");
+      for (long long t = 0; t < nz; ++t) {
         int j;
         double v;
         if (!index(&j, n, "variable") || !coef(&v)) return false;
