@@ -220,7 +220,10 @@ def test_scenario_values_follow_the_rule(env):
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
-    assert "The upper bound of variable 0 ('x') is 1e+18" in str(info.value)
+    # The text names the scenario whose value it names, and the base model,
+    # solved before the scenario was refused, leaves no answer behind.
+    assert str(info.value).startswith("Scenario 0: The upper bound of variable 0 ('x') is 1e+18")
+    assert (m.Status, m.SolCount) == (XRV.LOADED, 0)
     x.ScenNUB = 1e30
     m.Params.ScenarioNumber = 1
     x.ScenNUB = 4
@@ -231,6 +234,13 @@ def test_scenario_values_follow_the_rule(env):
     assert m.ScenNObjVal == 4
     with pytest.raises(AttributeError, match="a lower bound of 1e[+]20 or more is [+]infinity"):
         x.ScenNLB = 1e20
+    m.ScenNName = "big cost"
+    x.ScenNObj = 9e99
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert str(info.value).startswith("Scenario 1 (big cost): The objective can reach 3.6e+100")
+    assert "the coefficient 9e+99 of variable 0 ('x')" in str(info.value)
+    assert (m.Status, m.SolCount) == (XRV.LOADED, 0)
 
 
 def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
