@@ -257,6 +257,24 @@ def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
     assert (x.X, y.X) == (1e14, 3)
 
 
+@pytest.mark.parametrize("vtype", [XRV.CONTINUOUS, XRV.INTEGER])
+@pytest.mark.parametrize("c", [1e15, 1e20])
+def test_costs_from_1e15_at_several_levels_solve(env, c, vtype):
+    # The row that keeps the first level's objective held its costs as
+    # given, coefficients the engine refused ("The engine refused the model
+    # data", naming nothing).  max c x, then c y, over [0, 1]: x = y = 1.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=1, vtype=vtype), m.addVar(ub=1, vtype=vtype)
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(c * x, 0, priority=2)
+    m.setObjectiveN(c * y, 1, priority=1)
+    m.optimize()
+    assert (m.Status, x.X, y.X) == (XRV.OPTIMAL, 1, 1)
+    for k in range(2):
+        m.Params.ObjNumber = k
+        assert m.ObjNVal == c
+
+
 # Each builds a model whose optimum exists only while `v` is taken as a
 # finite number: with it meaning no bound, the model is unbounded.  The
 # element's attribute, read back, is infinite.
