@@ -1438,7 +1438,7 @@ def test_a_damaged_status_or_count_of_attempts_never_waits_for_ever(queue):
         assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED, count
 
 
-@pytest.mark.parametrize("status", ["99", "x", ""])
+@pytest.mark.parametrize("status", ["99", "x", "", "02"])
 def test_a_damaged_status_reads_as_failed_and_can_be_discarded_or_retried(queue, status):
     """A request whose stored status is one the queue never writes could
     not be opened, so it could be neither discarded, retried nor aborted
