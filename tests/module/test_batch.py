@@ -9,6 +9,7 @@ import itertools
 import json
 import os
 import random
+import shutil
 import signal
 import struct
 import time
@@ -1022,6 +1023,16 @@ def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):
     assert wait_status(second, {XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED
     assert q.log().count(" started on ") == 2
     assert oct(q.root.stat().st_mode & 0o777) == "0o700"
+
+
+def test_a_worker_whose_queue_directory_is_removed_leaves_when_idle(directory_queue):
+    # The idle timeout runs on while the queue does not answer: such a
+    # worker never left.
+    q = directory_queue
+    w = q.worker("--idle-timeout", "0.3")
+    shutil.rmtree(q.root)
+    assert w.proc.wait(timeout=20) == 0
+    assert w.text().rstrip().endswith("idle, the queue not answering; exiting")
 
 
 def test_directory_queue_refuses_a_foreign_or_open_directory(tmp_path):
