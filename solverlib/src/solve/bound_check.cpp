@@ -192,6 +192,7 @@ bool EngineSolve::polish_proves(const ModelStore &store, SolveResult &r) {
   return true;
 }
 
+// step: bound check
 bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   const int sense = ctx.sense;
   if (!(std::fabs(r.objval) < XRV_INFINITY)) return true;

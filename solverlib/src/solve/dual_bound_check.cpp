@@ -54,6 +54,7 @@ double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<do
   return safe_dual_bound(d, ctx.sense, dr.pi, passed);
 }
 
+// step: dual bound check
 void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice,
                                    bool bound_apart) {
   if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
