@@ -1030,7 +1030,8 @@ def test_a_worker_whose_queue_directory_is_removed_leaves_when_idle(directory_qu
     # worker never left.
     q = directory_queue
     w = q.worker("--idle-timeout", "0.3")
-    shutil.rmtree(q.root)
+    # (The worker may write in it as it goes: removed again until it is gone.)
+    wait_for(lambda: shutil.rmtree(q.root, ignore_errors=True) or not q.root.exists(), what="the queue's removal")
     assert w.proc.wait(timeout=20) == 0
     assert w.text().rstrip().endswith("idle, the queue not answering; exiting")
 
