@@ -104,7 +104,7 @@ def test_general_constraints_objectives_and_pwl_survive(clib, xenv, tmp_path):
         'GENCONSTRS 2\n'
         ' 0 1 -1 1 < 2.5 0 0 -1 -1 -1 -1 1 0 0 0 "" "mx"\n'
         ' 6 2 -1 0 > 3 0 0 -1 -1 -1 -1 1 0 1 1.5 0 "" "ind"\n'
-        'OBJN 2\n 1 1 0 1e-06 0 "first" 1 0 1\n 0 2 0.1 1e-06 5 "second" 1 1 -1\n'
+        'OBJN 2\n 1 1 0 1e-06 0 "first" 0\n 0 2 0.1 1e-06 5 "second" 1 1 -1\n'
         'PWLOBJ 1\n 1 3 0 0 1 2 3 3\n'
         'PARAMS 1\nOutputFlag 0\n'
         'END\n')

@@ -9,6 +9,7 @@ import itertools
 import json
 import os
 import random
+import shutil
 import signal
 import struct
 import time
@@ -1024,6 +1025,17 @@ def test_idle_worker_leaves_and_a_new_submit_starts_another(directory_queue):
     assert oct(q.root.stat().st_mode & 0o777) == "0o700"
 
 
+def test_a_worker_whose_queue_directory_is_removed_leaves_when_idle(directory_queue):
+    # The idle timeout runs on while the queue does not answer: such a
+    # worker never left.
+    q = directory_queue
+    w = q.worker("--idle-timeout", "0.3")
+    # (The worker may write in it as it goes: removed again until it is gone.)
+    wait_for(lambda: shutil.rmtree(q.root, ignore_errors=True) or not q.root.exists(), what="the queue's removal")
+    assert w.proc.wait(timeout=20) == 0
+    assert w.text().rstrip().endswith("idle, the queue not answering; exiting")
+
+
 def test_directory_queue_refuses_a_foreign_or_open_directory(tmp_path):
     root = tmp_path / "shared"
     root.mkdir()
@@ -1438,7 +1450,7 @@ def test_a_damaged_status_or_count_of_attempts_never_waits_for_ever(queue):
         assert wait_status(b, {XRV.BATCH_FAILED, XRV.BATCH_COMPLETED}) == XRV.BATCH_COMPLETED, count
 
 
-@pytest.mark.parametrize("status", ["99", "x", ""])
+@pytest.mark.parametrize("status", ["99", "x", "", "02"])
 def test_a_damaged_status_reads_as_failed_and_can_be_discarded_or_retried(queue, status):
     """A request whose stored status is one the queue never writes could
     not be opened, so it could be neither discarded, retried nor aborted

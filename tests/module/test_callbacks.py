@@ -539,3 +539,21 @@ def test_stop_one_objective_needs_several(env):
     assert kind == "err" and e.errno == XRV.ERROR_INVALID_ARGUMENT and "multi-objective" in str(e)
     kind, e = run_at(m, C.MIPSOL, lambda model: model.cbStopOneMultiObj(1.5))
     assert kind == "err" and isinstance(e, TypeError)
+
+
+@pytest.mark.parametrize("scip", [False, True], ids=["HiGHS", "SCIP"])
+def test_mipsol_node_count_from_the_first_solution(env, scip):
+    # SCIP's first solution comes from its presolving, before any node is
+    # explored: MIPSOL_NODCNT raised "Callback error" there.
+    m, x, w, v = knapsack(env, scip=scip)
+    counts = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            counts.append(model.cbGet(C.MIPSOL_NODCNT))
+
+    m.optimize(cb)
+    best = max(sum(v[i] for i in range(12) if s >> i & 1) for s in range(1 << 12)
+               if sum(w[i] for i in range(12) if s >> i & 1) <= sum(w) // 3)
+    assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, best)
+    assert counts and counts[0] == 0 and counts == sorted(counts)

@@ -129,6 +129,19 @@ def test_a_milp_whose_fixed_lp_beats_the_answer_within_the_gap(m):
         assert m.ObjVal == pytest.approx(63198.98998065, abs=1e-6)
         assert m.ObjBound <= m.ObjVal + 1e-6
         assert [x0.X, y.X, v.X] == pytest.approx([-2.41e7, 0, 2], rel=1e-9)
+    # The fixed LP's point leads the pool, which still holds at most
+    # PoolSolutions, within PoolGap of the best (it held one more).
+    m.Params.Presolve = 0
+    for pool, gap, count in [(1, XRV.INFINITY, 1), (2, XRV.INFINITY, 2), (10, 1e-6, 1)]:
+        m.Params.PoolSolutions, m.Params.PoolGap = pool, gap
+        m.reset()
+        m.optimize()
+        assert (m.Status, m.SolCount) == (XRV.OPTIMAL, count)
+        objs = []
+        for k in range(count):
+            m.Params.SolutionNumber = k
+            objs.append(m.PoolObjVal)
+        assert objs == sorted(objs) and objs[0] == m.ObjVal
 
 
 def test_an_lp_whose_duals_do_not_prove_its_optimum(m, tmp_path):

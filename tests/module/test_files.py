@@ -571,3 +571,35 @@ def test_a_piecewise_objective_without_points_in_a_file_is_no_term(env, tmp_path
     assert m.NumPWLObjVars == 0
     m.optimize()
     assert (m.Status, m.ObjVal) == (XRV.OPTIMAL, 0.0)
+
+
+OBJN_XRV = ('XRVMODEL 1\nSENSE 1\nOBJCON 0\nVARS 2\n 0 10 1 C "x"\n 0 5 2 C "y"\nCONSTRS 1\n > 3 2 0 1 1 1 "c"\n'
+            'OBJN 2\n 1 1 0 1e-06 {} "first" {}\n 0 1 0 1e-06 0 "second" 2 0 1 1 3\nEND\n')
+
+
+@pytest.mark.parametrize("constant, terms", [("7", "0"), ("0", "1 0 5"), ("7", "1 0 5"), ("0", "1 0 1")])
+def test_objective_0_of_a_file_comes_from_vars_and_objcon_only(env, tmp_path, constant, terms):
+    # Objective 0's record once carried a constant and terms the reader
+    # neither used nor refused, and the writer wrote them back.
+    path = tmp_path / "objn.xrv"
+    path.write_text(OBJN_XRV.format(constant, terms))
+    with pytest.raises(TavrixError) as e:
+        tavrixpy.read(str(path), env=env)
+    assert "line 10: the OBJN record of objective 0 disagrees with VARS and OBJCON" in str(e.value)
+
+
+@pytest.mark.parametrize("constant, terms", [("0", "0"), ("7", "2 1 2 0 1")], ids=["writer's", "repeated"])
+def test_objective_0_of_several_goes_through_a_file_whole(env, tmp_path, constant, terms):
+    # min x + 2 y + 7 (priority 1) then x + 3 y over x + y >= 3: (3, 0), 10.
+    # A record 0 that repeats VARS and OBJCON is written back as the
+    # writer writes it.
+    path = tmp_path / "objn.xrv"
+    path.write_text(OBJN_XRV.format(constant, terms).replace("OBJCON 0", "OBJCON 7"))
+    m = tavrixpy.read(str(path), env=env)
+    m.write(str(tmp_path / "again.xrv"))
+    assert '"first" 0\n' in (tmp_path / "again.xrv").read_text()
+    for model in (m, tavrixpy.read(str(tmp_path / "again.xrv"), env=env)):
+        model.optimize()
+        model.Params.ObjNumber = 0
+        assert (model.Status, model.ObjVal, model.ObjNCon) == (XRV.OPTIMAL, 10.0, 7.0)
+        assert [v.X for v in model.getVars()] == [3.0, 0.0]

@@ -220,7 +220,10 @@ def test_scenario_values_follow_the_rule(env):
     with pytest.raises(tx.TavrixError) as info:
         m.optimize()
     assert info.value.errno == XRV.ERROR_NUMERIC
-    assert "The upper bound of variable 0 ('x') is 1e+18" in str(info.value)
+    # The text names the scenario whose value it names, and the base model,
+    # solved before the scenario was refused, leaves no answer behind.
+    assert str(info.value).startswith("Scenario 0: The upper bound of variable 0 ('x') is 1e+18")
+    assert (m.Status, m.SolCount) == (XRV.LOADED, 0)
     x.ScenNUB = 1e30
     m.Params.ScenarioNumber = 1
     x.ScenNUB = 4
@@ -231,6 +234,13 @@ def test_scenario_values_follow_the_rule(env):
     assert m.ScenNObjVal == 4
     with pytest.raises(AttributeError, match="a lower bound of 1e[+]20 or more is [+]infinity"):
         x.ScenNLB = 1e20
+    m.ScenNName = "big cost"
+    x.ScenNObj = 9e99
+    with pytest.raises(tx.TavrixError) as info:
+        m.optimize()
+    assert str(info.value).startswith("Scenario 1 (big cost): The objective can reach 3.6e+100")
+    assert "the coefficient 9e+99 of variable 0 ('x')" in str(info.value)
+    assert (m.Status, m.SolCount) == (XRV.LOADED, 0)
 
 
 def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
@@ -245,6 +255,24 @@ def test_objectives_beyond_1e15_of_several_levels_still_solve(env):
     m.optimize()
     assert m.Status == XRV.OPTIMAL
     assert (x.X, y.X) == (1e14, 3)
+
+
+@pytest.mark.parametrize("vtype", [XRV.CONTINUOUS, XRV.INTEGER])
+@pytest.mark.parametrize("c", [1e15, 1e20])
+def test_costs_from_1e15_at_several_levels_solve(env, c, vtype):
+    # The row that keeps the first level's objective held its costs as
+    # given, coefficients the engine refused ("The engine refused the model
+    # data", naming nothing).  max c x, then c y, over [0, 1]: x = y = 1.
+    m = tx.Model(env=env)
+    x, y = m.addVar(ub=1, vtype=vtype), m.addVar(ub=1, vtype=vtype)
+    m.ModelSense = XRV.MAXIMIZE
+    m.setObjectiveN(c * x, 0, priority=2)
+    m.setObjectiveN(c * y, 1, priority=1)
+    m.optimize()
+    assert (m.Status, x.X, y.X) == (XRV.OPTIMAL, 1, 1)
+    for k in range(2):
+        m.Params.ObjNumber = k
+        assert m.ObjNVal == c
 
 
 # Each builds a model whose optimum exists only while `v` is taken as a

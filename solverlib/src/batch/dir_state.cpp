@@ -71,7 +71,9 @@ bool parse_state(const std::string &text, State *st) {
     size_t sp = line.find(' ');
     std::string key = line.substr(0, sp), val = sp == std::string::npos ? "" : line.substr(sp + 1);
     if (key == "status") {
-      have_status = parse_count(val, &v) && v >= XRV_BATCH_CREATED && v <= XRV_BATCH_COMPLETED;
+      // One digit, as the queue writes it (the Redis store's rule too: a
+      // status "02" is damage, never SUBMITTED).
+      have_status = val.size() == 1 && parse_count(val, &v) && v >= XRV_BATCH_CREATED && v <= XRV_BATCH_COMPLETED;
       st->status = have_status ? (int)v : 0;
     } else if (key == "epoch") {
       sound = sound && parse_count(val, &st->epoch);

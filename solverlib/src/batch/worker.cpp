@@ -10,7 +10,8 @@
 //                and given in the environment variable TAVRIX_ZRAPISECRET
 //                (user: TAVRIX_ZRAPIACCESSID), so it shows in no process list.
 // --threads      most threads one solve may use (0: as the request says)
-// --idle-timeout seconds without work after which the worker exits (0: never)
+// --idle-timeout seconds without work after which the worker exits (0: never);
+//                a queue that does not answer for that long gives none
 // --log          log file, appended to (default: standard error)
 //
 // One request at a time.  A watch thread keeps the worker's heartbeat for
@@ -434,9 +435,13 @@ int worker_main(int argc, char **argv) {
   });
   using clock = std::chrono::steady_clock;
   auto idle_since = clock::now();
+  auto answered = idle_since;  // the queue's last answer to a take
   auto last_reap = clock::time_point();
-  bool left = false;
+  bool left = false, unanswered = false;
   std::string last_error;
+  const auto idle_for = [&](clock::time_point since) {
+    return opt.idle_timeout > 0 && clock::now() - since >= std::chrono::duration<double>(opt.idle_timeout);
+  };
   while (!g_stop.load()) {
     if (clock::now() - last_reap >= std::chrono::milliseconds(500)) {
       last_reap = clock::now();
@@ -456,9 +461,14 @@ int worker_main(int argc, char **argv) {
     }
     if (taken) {
       if (err != last_error) log.line(wid, last_error = err);
+      // A queue that has not answered for the whole idle timeout (its
+      // directory removed, its server gone) gives no work either: the
+      // worker, which holds no request, leaves.
+      if ((unanswered = idle_for(answered))) break;
       for (int i = 0; i < 10 && !g_stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
+    answered = clock::now();
     last_error.clear();
     if (got) {
       // The library's internals may throw (out of memory): the request
@@ -480,17 +490,16 @@ int worker_main(int argc, char **argv) {
         store->finish(wid, job, XRV_BATCH_FAILED, code, what, "", &kept, &e2);
         log.line(wid, format("failed %s: error %d: %s", job.id.c_str(), code, what.c_str()));
       }
-      idle_since = clock::now();
+      idle_since = answered = clock::now();
       continue;
     }
-    if (opt.idle_timeout > 0 &&
-        clock::now() - idle_since >= std::chrono::duration<double>(opt.idle_timeout)) {
+    if (idle_for(idle_since)) {
       if (store->leave_if_idle(wid, &left, &err) == 0 && left) break;
     }
   }
   worker.stop_watch();
   if (!left) store->unregister_worker(wid);
-  log.line(wid, left ? "idle; exiting" : "stopped");
+  log.line(wid, left ? "idle; exiting" : unanswered ? "idle, the queue not answering; exiting" : "stopped");
   finished.store(true);
   stop_watch.join();
   return 0;

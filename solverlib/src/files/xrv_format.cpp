@@ -284,6 +284,7 @@ struct Reader {
   std::string *err;
   int n = 0, m = 0;
   SummedEntries terms;  // of the linear part or SOS being read
+  int objn0_line = 0;   // the line of objective 0's OBJN record, where it has data
 
   Reader(XRVmodel *mdl, TextInput &in, std::string *e) : model(mdl), s(mdl->store), sc(in), err(e) {}
 
@@ -579,12 +580,13 @@ struct Reader {
       on.coef.assign((size_t)n, 0.0);
       long long nz;
       if (!count(&nz)) return false;
-      for (long long k = 0; k < nz; ++k) {
+      for (long long t = 0; t < nz; ++t) {
         int j;
         double v;
         if (!index(&j, n, "variable") || !coef(&v)) return false;
         on.coef[j] = v;
       }
+      if (k == 0 && (nz != 0 || on.constant != 0.0)) objn0_line = sc.line();
     }
     return true;
   }
@@ -794,6 +796,20 @@ struct Reader {
       if (!why.empty()) return done(bad(format("general constraint %d: %s", g, why.c_str())));
     }
     for (auto &on : s.objn) on.coef.resize((size_t)n, 0.0);
+    // Objective 0 is the one of VARS and OBJCON: its record (written with
+    // constant 0 and no terms) may repeat them, never say otherwise, and
+    // keeps nothing of its own.
+    if (objn0_line > 0) {
+      ObjectiveN &on = s.objn[0];
+      if (on.coef != s.obj || on.constant != s.objcon) {
+        *err = format("line %d: the OBJN record of objective 0 disagrees with VARS and OBJCON, which hold objective "
+                      "0 (its record has constant 0 and no terms)",
+                      objn0_line);
+        return XRV_ERROR_FILE_READ;
+      }
+      on.coef.assign((size_t)n, 0.0);
+      on.constant = 0.0;
+    }
     return 0;
   }
 

@@ -181,7 +181,7 @@ bool EngineSolve::polish_proves(const ModelStore &store, SolveResult &r) {
   dr.x.resize((size_t)n);
   const double obj = ctx.objective_of(dr.x.data());
   if (!(sense * (obj - r.objval) < 0) || miss(dr.x.data())) return false;
-  r.lead_with(dr.x, obj);
+  lead_with(r, dr.x, obj, ctx.env, sense);
   if (sense * (r.objbound - obj) > 0) r.objbound = r.objboundc = obj;
   r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
   if (sense * (obj - r.objbound) > gap_allowed(obj, r.objbound, r.x.data()) * (1 + 1e-9)) return false;
@@ -192,6 +192,7 @@ bool EngineSolve::polish_proves(const ModelStore &store, SolveResult &r) {
   return true;
 }
 
+// step: bound check
 bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   const int sense = ctx.sense;
   if (!(std::fabs(r.objval) < XRV_INFINITY)) return true;
@@ -305,7 +306,7 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
             if (r2.status == XRV_OPTIMAL) r2.status = XRV_SUBOPTIMAL;
             r2.objbound = r2.objboundc = -sense * XRV_INFINITY;
           }
-          r2.lead_with(r.x, r.objval);
+          lead_with(r2, r.x, r.objval, ctx.env, sense);
           r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
         }
         r2.itercount += r.itercount;

@@ -246,6 +246,7 @@ bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vecto
   return false;
 }
 
+// step: single-column check
 void EngineSolve::check_columns(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   std::vector<double> x;
   double obj = 0;

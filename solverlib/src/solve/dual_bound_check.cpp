@@ -54,6 +54,7 @@ double EngineSolve::fixed_lp_bound(const ModelStore &store, const std::vector<do
   return safe_dual_bound(d, ctx.sense, dr.pi, passed);
 }
 
+// step: dual bound check
 void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice,
                                    bool bound_apart) {
   if (store.qobj.size() > 0 || store.numqconstrs() > 0 || !(std::fabs(r.objval) < XRV_INFINITY)) return;
@@ -141,7 +142,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   auto take_point = [&]() {
     const double at_point = point.empty() ? r.objval : ctx.objective_of(point.data());
     if (!(ctx.sense * (at_point - r.objval) < 0) || miss(point.data())) return false;
-    r.lead_with(point, at_point);
+    lead_with(r, point, at_point, ctx.env, ctx.sense);
     return true;
   };
   if (meets && !unconfirmed) {

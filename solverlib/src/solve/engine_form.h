@@ -1,12 +1,16 @@
-// What an engine gets of a store: the one step that every engine model is
-// built through.  HiGHS's run (engines/highs/highs_solve.cpp) and SCIP's
-// build (engines/scip/scip_model.cpp) make every model they hand over (the
-// main solve, the relaxation without far bounds, boxes, confirmations,
-// second solves, the checks' own solves, computeIIS's tries) from the store
-// and the solve's lazy rows through engine_form, and take every safeguard
-// below from it; the rows a callback adds during a run go through
-// EngineForm::engine_row.  The steps that judge an engine's answer over
-// dropped entries (zero_entries.h) read the same form.
+// What an engine gets of a store: the step that every engine model of a
+// solve is built through.  HiGHS's run (engines/highs/highs_solve.cpp) and
+// SCIP's build (engines/scip/scip_model.cpp) make every model they hand
+// over (the main solve, the relaxation without far bounds, boxes,
+// confirmations, second solves, the checks' own solves, computeIIS's tries)
+// from the store and the solve's lazy rows through engine_form, and take
+// every safeguard below from it; the rows a callback adds during a run go
+// through EngineForm::engine_row.  The steps that judge an engine's answer
+// over dropped entries (zero_entries.h) read the same form.  Two HiGHS
+// models are built without it, their answers hints that are checked in the
+// store's own numbers: HiGHS's IIS search over the LP (engines/highs/
+// highs_iis.cpp: the rows as given, at the threshold the form would give
+// them) and the LPs of the QP ray proof (engines/highs/highs_qp_ray.cpp).
 //
 // What it decides:
 //  - Rows whose entries the engines barely see.  Both engines drop entries

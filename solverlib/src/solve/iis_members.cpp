@@ -254,14 +254,7 @@ void imply_bounds(ModelStore &d, std::vector<int> &from_lo, std::vector<int> &fr
   from_lo.assign((size_t)n, -1);
   from_up.assign((size_t)n, -1);
   std::vector<double> lo((size_t)n), up((size_t)n);
-  for (int j = 0; j < n; ++j) {
-    d.column_bounds(j, &lo[(size_t)j], &up[(size_t)j]);
-    const char t = d.vtype[(size_t)j];
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      lo[(size_t)j] = std::min(lo[(size_t)j], 0.0);
-      up[(size_t)j] = std::max(up[(size_t)j], 0.0);
-    }
-  }
+  for (int j = 0; j < n; ++j) d.value_range(j, &lo[(size_t)j], &up[(size_t)j]);
   std::vector<double> nlo = lo, nup = up;
   for (int i = 0; i < m; ++i) {
     double rlo, rup;
@@ -337,12 +330,10 @@ void folded_relaxation(const ModelStore &s, double zero, ModelStore &d) {
   std::vector<double> lo((size_t)n), up((size_t)n), own_lo((size_t)n), own_up((size_t)n);
   for (int j = 0; j < n; ++j) {
     held.column_bounds(j, &lo[(size_t)j], &up[(size_t)j]);
-    s.column_bounds(j, &own_lo[(size_t)j], &own_up[(size_t)j]);
+    s.value_range(j, &own_lo[(size_t)j], &own_up[(size_t)j]);
+    // A semi-continuous column keeps its own range, 0 included.
     const char t = s.vtype[(size_t)j];
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-      lo[(size_t)j] = own_lo[(size_t)j] = std::min(own_lo[(size_t)j], 0.0);
-      up[(size_t)j] = own_up[(size_t)j] = std::max(own_up[(size_t)j], 0.0);
-    }
+    if (t == XRV_SEMICONT || t == XRV_SEMIINT) lo[(size_t)j] = own_lo[(size_t)j], up[(size_t)j] = own_up[(size_t)j];
     d.lb[(size_t)j] = own_lo[(size_t)j];
     d.ub[(size_t)j] = own_up[(size_t)j];
     d.vtype[(size_t)j] = XRV_CONTINUOUS;

@@ -43,6 +43,9 @@ int XRVoptimize(XRVmodel *model) {
     SignalGuard sigint(model->sigint_armed.exchange(false));
     job.sigint = sigint.active();
     rc = dispatch_solve(job);
+    // A solve that fails leaves no answer, whatever its drivers had
+    // solved before the failure (the base model of a scenario's refusal).
+    if (rc) model->result.clear();
     // The request has been served (or came too late): it does not carry over.
     model->terminate_requested.store(false);
   }

@@ -9,7 +9,9 @@
 // scenario without a solution has the objective value +infinity
 // (minimisation) or -infinity (maximisation) and no ScenNX.  Every solve
 // uses the model's parameters; a stop (terminate, Ctrl-C, a callback) ends
-// the run, and the scenarios not solved by then have no values.
+// the run, and the scenarios not solved by then have no values.  A
+// scenario's solve that fails (its values refused) fails the optimize,
+// with a text that names the scenario, and leaves no result (optimize.cpp).
 #include "solve/subsolve.h"
 
 #include "derived/derived.h"
@@ -62,15 +64,17 @@ int solve_scenarios(const SolveJob &job) {
     kj.store = &sk;
     kj.result = &r;
     kj.log_frame = false;
-    if (int rc = solve_objectives(kj)) return rc;
+    const std::string &name = s.scenarios[(size_t)k].name;
+    const std::string label =
+        format("Scenario %d", k) + (name.empty() ? std::string() : " (" + name + ")");
+    // A refusal names the scenario (the values it names are the scenario's).
+    if (int rc = solve_objectives(kj)) return fail(model, rc, label + ": " + model->errmsg);
     if (r.solcount > 0) {
       objval[(size_t)k] = r.objval;
       xs[(size_t)k] = std::move(r.x);
     }
     objbound[(size_t)k] = r.objbound;
-    const std::string &name = s.scenarios[(size_t)k].name;
-    env_logf(job.env, "Scenario %d%s%s%s: %s", k, name.empty() ? "" : " (", name.c_str(), name.empty() ? "" : ")",
-             short_status(r.status));
+    env_logf(job.env, "%s: %s", label.c_str(), short_status(r.status));
     if (r.solcount > 0) env_logf(job.env, ", objective %.10e\n", r.objval);
     else env_log(job.env, "\n");
     if (r.status == XRV_INTERRUPTED) stopped = true;

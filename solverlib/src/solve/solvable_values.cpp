@@ -163,10 +163,9 @@ struct Reach {
 // 0 where it may be 0: semi-continuous, or without a finite bound).
 void finite_range(const ModelStore &s, int j, double *least, double *most) {
   const bool lo = s.lb[j] > -XRV_INFINITY, up = s.ub[j] < XRV_INFINITY;
-  const bool semi = s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT;
   *least = lo ? s.lb[j] : up ? s.ub[j] : 0.0;
   *most = up ? s.ub[j] : lo ? s.lb[j] : 0.0;
-  if (semi) *least = std::min(*least, 0.0), *most = std::max(*most, 0.0);
+  semi_value_range(s.vtype[j] == XRV_SEMICONT || s.vtype[j] == XRV_SEMIINT, least, most);
 }
 
 double finite_reach(const ModelStore &s, int j) {

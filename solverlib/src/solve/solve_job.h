@@ -63,4 +63,8 @@ int solve_with_engine(const SolveJob &job);
 // at most PoolSolutions of them (the pool is sorted best first).
 void trim_pool(SolveResult &r, const XRVenv *env, int sense);
 
+// Point `p` with objective `obj` becomes the answer of `r`, ahead of its
+// pool, which then follows trim_pool.
+void lead_with(SolveResult &r, const std::vector<double> &p, double obj, const XRVenv *env, int sense);
+
 }  // namespace xrv

@@ -20,9 +20,10 @@
 //    max(ObjNAbsTol, ObjNRelTol * |value|) of the value it had at that
 //    level's solution, both in the model's units (a row; a quadratic row
 //    for objective 0 with quadratic terms; where its costs are all below 1,
-//    divided by the power of two that brings the largest to [0.5, 1), side
-//    and tolerance alike, so that the engine's feasibility tolerance does
-//    not swallow a level of small costs).  Objective 0 is the primary
+//    or the largest is one no row may hold, divided by the power of two
+//    that brings the largest to [0.5, 1), side and tolerance alike, so
+//    that the engine's feasibility tolerance does not swallow a level of
+//    small costs, nor the engine refuse large ones).  Objective 0 is the primary
 //    objective (linear, quadratic and piecewise-linear parts).
 //  - Each level is one engine solve (solve_with_engine), warm-started from the
 //    previous level's solution: its values as a MIP start, its basis
@@ -139,14 +140,16 @@ double dot(const std::vector<double> &c, const std::vector<double> &x) {
 
 // The units of the row that keeps an objective at its level: where the
 // largest magnitude of its costs (linear, and quadratic where given) is
-// below 1, the power of two that puts it in [0.5, 1), else 1 (the row in
-// the model's units, where the engine's tolerance is finer).
+// below 1, or a coefficient no row may hold (kRefusedValue and more, as
+// the rows of the model: solvable_values.h; costs may be larger), the
+// power of two that puts it in [0.5, 1), else 1 (the row in the model's
+// units, where the engine's tolerance is finer).
 double kept_row_scale(const std::vector<double> &c, const QuadTerms *q) {
   double big = 0.0;
   for (double v : c) big = std::max(big, std::fabs(v));
   if (q)
     for (double v : q->val) big = std::max(big, std::fabs(v));
-  if (!(big > 0.0) || !(big < 1.0)) return 1.0;
+  if (!(big > 0.0) || (big >= 1.0 && big < kRefusedValue)) return 1.0;
   int e = 0;
   std::frexp(big, &e);
   return std::ldexp(1.0, e);

@@ -150,8 +150,8 @@
 //            SUBOPTIMAL; pool solutions that miss leave the pool.
 //    costs:  nothing where the point holds; one run more for a SCIP
 //            optimum that misses.
-//  bound check [solve/engine_solve.cpp]
-//    when:   an answer with a point (a bound beyond the point's objective
+//  bound check [solve/bound_check.cpp]
+//    when:   (from engine_solve.cpp) an answer with a point (a bound beyond the point's objective
 //            by more than the tolerances is no bound); an OPTIMAL one.
 //    proves: its bound within the gap asked (MIPGap of the objective,
 //            MIPGapAbs, the rounding of its terms), or within FeasibilityTol
@@ -172,8 +172,8 @@
 //    costs:  a pass over the costs; an LP for a convex quadratic
 //            objective, and one more solve, where the resolution falls
 //            short.
-//  single-column check [solve/engine_solve.cpp]
-//    when:   an OPTIMAL answer.
+//  single-column check [solve/column_check.cpp]
+//    when:   (from engine_solve.cpp) an OPTIMAL answer.
 //    proves: no single column of the linear part, nor an operand of general
 //            constraints with the results that follow it (to a bound),
 //            moves to a better point (the lazy rows so far kept); one that
@@ -183,8 +183,8 @@
 //            improving ray from a point of the model: UNBOUNDED.
 //    costs:  one pass over the matrix, a check per operand's bound, at
 //            most 20 ray checks; one more solve when it fails.
-//  dual bound check [solve/engine_solve.cpp]
-//    when:   an OPTIMAL answer of HiGHS over linear rows and a linear
+//  dual bound check [solve/dual_bound_check.cpp]
+//    when:   (from engine_solve.cpp) an OPTIMAL answer of HiGHS over linear rows and a linear
 //            objective: an LP (its duals), or a MILP without units' forms
 //            with continuous columns that can move beyond the gap allowed
 //            over the dual tolerance (the LP with its integer columns
@@ -811,6 +811,14 @@ void trim_pool(SolveResult &r, const XRVenv *env, int sense) {
                            (gap < XRV_INFINITY && worse > gap * std::fabs(best)));
       },
       cap);
+}
+
+void lead_with(SolveResult &r, const std::vector<double> &p, double obj, const XRVenv *env, int sense) {
+  r.x = p;
+  r.objval = obj;
+  r.pool.insert(r.pool.begin(), p);
+  r.poolobj.insert(r.poolobj.begin(), obj);
+  trim_pool(r, env, sense);
 }
 
 int solve_with_engine(const SolveJob &job) {

@@ -278,14 +278,6 @@ struct SolveResult {
   }
   // The relative gap of objective `obj` and bound `bound`: 0 when they
   // meet, infinite when either is infinite or the objective is 0.
-  // Point `p` with objective `obj` becomes the answer, ahead of the pool.
-  void lead_with(const std::vector<double> &p, double obj) {
-    x = p;
-    objval = obj;
-    pool.insert(pool.begin(), p);
-    poolobj.insert(poolobj.begin(), obj);
-    solcount = (int)pool.size();
-  }
   static double gap_of(double obj, double bound) {
     const double diff = obj > bound ? obj - bound : bound - obj;
     if (diff == 0.0) return 0.0;

@@ -305,8 +305,11 @@ int Run::include_plugins() {
 }
 
 void Run::fill_info(CbInfo &in) {
-  // SCIP answers these during the search only.
-  if (a->SCIPgetStage(scip) != SCIP_STAGE_SOLVING) return;
+  // SCIP answers these during the search only; before it (a solution its
+  // presolving found) no node has been explored.
+  const SCIP_STAGE stage = a->SCIPgetStage(scip);
+  if (stage < SCIP_STAGE_SOLVING) in.nodcnt = 0.0;
+  if (stage != SCIP_STAGE_SOLVING) return;
   in.objbnd = obj_to_user(a->SCIPgetDualbound(scip));
   in.nodcnt = (double)a->SCIPgetNNodes(scip);
   in.nodlft = (double)a->SCIPgetNNodesLeft(scip);

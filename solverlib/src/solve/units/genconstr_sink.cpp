@@ -178,17 +178,11 @@ bool genconstr_result_range(const GenConstrData &gc, const std::vector<double> &
 }
 
 void own_bounds(const ModelStore &s, int j, double *lo_out, double *up_out) {
-  double lo = lower_of(s.lb[j]), up = upper_of(s.ub[j]);
-  const char t = s.vtype[j];
-  if (t == XRV_SEMICONT || t == XRV_SEMIINT) {
-    lo = std::min(lo, 0.0);
-    up = std::max(up, 0.0);
-  }
-  if (t == XRV_BINARY) {
-    lo = std::max(lo, 0.0);
-    up = std::min(up, 1.0);
-  }
-  if (takes_whole_values(t)) {
+  double lo, up;
+  s.value_range(j, &lo, &up);
+  lo = lower_of(lo);
+  up = upper_of(up);
+  if (takes_whole_values(s.vtype[j])) {
     if (std::isfinite(lo)) lo = std::ceil(lo - 1e-9);
     if (std::isfinite(up)) up = std::floor(up + 1e-9);
   }
