@@ -19,6 +19,7 @@
 #include "store/model_store.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace xrv {
@@ -36,6 +37,17 @@ constexpr double kResolutionMargin = 4.0;
 // times over; at most `limit` (largest_objective_scale).
 double fitting_objective_scale(double scale, double resolution, double gap, double limit, double margin = 1.0);
 
+// The scale an engine of resolution `resolution` (in the model's units at
+// `scale`) gets before its search where the gap asked does not wait on
+// where the answer lies: at MIPGap 0 every answer is asked MIPGapAbs, or
+// the rounding of its terms, the constant's among them, where that is
+// coarser (least_gap_asked), and the least of those fixes the scale.  The
+// watch would stop nearly every such run at its root, and a search that
+// ends there (a transport MIP whose root LP is integral) was made twice.
+// `scale` where the objective moves in steps beyond the resolution, or
+// where nothing is asked of every answer (MIPGapAbs 0, no constant).
+double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution);
+
 class ResolutionWatch {
  public:
   // `r`: the result of the run watched, whose obj_scale and obj_resolution
@@ -49,10 +61,13 @@ class ResolutionWatch {
   // stop, and be made at scale_to().  Decided at the first report with a
   // bound from an LP of the search (iterations done, or past the root node)
   // and an incumbent (or a bound past the root node); reports after that
-  // say nothing.  A bound before the root LP is no evidence: HiGHS reports
-  // 0 there beside its first heuristic's incumbent wherever the costs over
-  // the columns' ranges allow it (transport MIPs with their optimum at
-  // 43658 were solved twice, the first run stopped at 0.04 s).
+  // say nothing.  A bound the search's LPs have not moved is no evidence:
+  // HiGHS reports what it knows before them (the columns' ranges, its
+  // propagation) beside its first heuristic's incumbent, and still after
+  // them until they raise it (transport MIPs with their optimum at 43658
+  // were solved twice, the first run stopped at 0.04 s; semicon1's root LP
+  // left its bound at 0 beside its optimum 1.1, asked 1.1e-4 at MIPGap 1e-4,
+  // and it was solved twice, 16 ms against 7 ms for the engine alone).
   bool look(double bound, double incumbent, double nodes, double lp_iterations);
 
   bool fired() const { return fired_.load(); }
@@ -67,6 +82,7 @@ class ResolutionWatch {
   const ModelStore &s_;
   const SolveResult &r_;
   double step_;  // objective_step: an objective of steps needs no watch
+  double before_lps_ = std::numeric_limits<double>::quiet_NaN();  // the bound before the LPs
   std::mutex mu_;
   bool decided_ = false;
   std::atomic<bool> fired_{false};
