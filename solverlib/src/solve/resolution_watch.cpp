@@ -40,24 +40,16 @@ bool ResolutionWatch::look(double bound, double incumbent, double nodes, double 
   const double scale = r_.obj_scale;
   if (!(scale > 0.0)) return false;
   const double b = bound / scale, z = incumbent / scale;
-  const bool minimize = s_.modelsense != XRV_MAXIMIZE;
   if (lp_iterations <= 0 && nodes < 1) before_lps_ = bound;
-  const bool has_bound = std::fabs(bound) < inf && (nodes >= 1 || (lp_iterations > 0 && bound != before_lps_));
-  const bool has_incumbent = std::fabs(incumbent) < inf;
-  if (!has_bound || (!has_incumbent && nodes < 1)) return false;
+  const bool has_bound = std::fabs(bound) < inf && (nodes >= 1 || bound != before_lps_);
+  if (!has_bound || !(std::fabs(incumbent) < inf)) return false;
   decided_ = true;
   const double res = r_.obj_resolution / scale;
   // An objective that moves in steps beyond the resolution misses nothing
   // (engine_solve.cpp, check_bound).
   if (!(res > 0.0) || step_ > 2 * res) return false;
-  // Where the answer may lie: between the bound and the incumbent, or
-  // beyond the bound on the incumbent's side while there is none.
-  double lo, hi;
-  if (has_incumbent) {
-    lo = std::min(b, z), hi = std::max(b, z);
-  } else {
-    lo = minimize ? b : -inf, hi = minimize ? inf : b;
-  }
+  // The answer lies between the bound and the incumbent.
+  const double lo = std::min(b, z), hi = std::max(b, z);
   const double gap = least_gap_asked(env_, s_, lo, hi);
   if (res <= gap) return false;
   const double to = fitting_objective_scale(scale, res, gap, largest_objective_scale(s_));

@@ -31,10 +31,6 @@ namespace {
 // in another order, over its presolved model, in its units).
 constexpr double kObjectiveRounding = 1000 * kUnitRoundoff;
 
-}  // namespace
-
-namespace {
-
 // The sum of the magnitudes of the objective's terms at x.
 double terms_at(const ModelStore &s, const double *x) {
   double terms = std::fabs(s.objcon);
