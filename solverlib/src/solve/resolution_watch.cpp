@@ -23,7 +23,8 @@ double fitting_objective_scale(double scale, double resolution, double gap, doub
 }
 
 double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution) {
-  if (env->getd(param_ids().MIPGap) > 0.0 || !(resolution > 0.0) || objective_step(s) > 2 * resolution)
+  if (env->getd(param_ids().MIPGap) > 0.0 || !(resolution > 0.0) || !(deciding_cost(s) > 0.0) ||
+      objective_step(s) > 2 * resolution)
     return scale;
   const double gap = least_gap_asked(env, s, -XRV_INFINITY, XRV_INFINITY);
   return gap > 0.0 ? fitting_objective_scale(scale, resolution, gap, largest_objective_scale(s)) : scale;

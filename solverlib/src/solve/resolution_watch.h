@@ -44,8 +44,9 @@ double fitting_objective_scale(double scale, double resolution, double gap, doub
 // coarser (least_gap_asked), and the least of those fixes the scale.  The
 // watch would stop nearly every such run at its root, and a search that
 // ends there (a transport MIP whose root LP is integral) was made twice.
-// `scale` where the objective moves in steps beyond the resolution, or
-// where nothing is asked of every answer (MIPGapAbs 0, no constant).
+// `scale` where no cost decides the answer, the objective moves in steps
+// beyond the resolution, or nothing is asked of every answer (MIPGapAbs 0,
+// no constant).
 double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution);
 
 class ResolutionWatch {
