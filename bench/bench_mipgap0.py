@@ -38,7 +38,7 @@ import time
 
 import numpy as np
 
-from bench_ordinary import transport
+from bench_ordinary import highspy_arrays, tavrixpy_arrays, transport
 from highs_peer import call_ratios, library_options, set_options, timed_run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -66,47 +66,35 @@ def assignment(agents, jobs, seed):
 
 
 def linear_data(model):
-    """(A as a dense or sparse matrix, row lower sides, row upper sides,
-    costs) of a generated model, every column binary or integer in
-    [0, inf)."""
+    """(A, row lower sides, row upper sides, costs, integer, column upper
+    bound) of a generated model (bench_ordinary.tavrixpy_arrays)."""
     import scipy.sparse as sp
     kind, size = model.split("-")
     if kind == "transport":
         A, lo, up, c = transport(int(size), 5)
-        return A, lo, up, c, np.inf
+        return A, lo, up, c, True, np.inf
     if kind == "cover":
         A, c = cover(int(size), 600, 8)
-        return sp.csr_matrix(A), np.ones(A.shape[0]), np.full(A.shape[0], np.inf), c, 1.0
+        return sp.csr_matrix(A), np.ones(A.shape[0]), np.full(A.shape[0], np.inf), c, True, 1.0
     agents, jobs = 6, int(size)
     w, cost, cap = assignment(agents, jobs, 3)
-    n = agents * jobs
     rows = [np.kron(np.ones(agents), np.eye(jobs)[j]) for j in range(jobs)]
     rows += [np.r_[np.zeros(a * jobs), w[a], np.zeros((agents - a - 1) * jobs)] for a in range(agents)]
     lo = np.r_[np.ones(jobs), np.full(agents, -np.inf)]
     up = np.r_[np.ones(jobs), cap]
-    return sp.csr_matrix(np.array(rows)), lo, up, cost.reshape(n), 1.0
+    return sp.csr_matrix(np.array(rows)), lo, up, cost.reshape(agents * jobs), True, 1.0
 
 
 def run_tavrixpy(model):
     import tavrixpy as tp
-    from tavrixpy import XRV
     log = tempfile.mktemp(suffix=".log")
     try:
         env = tp.Env(params={"OutputFlag": 1, "LogToConsole": 0, "LogFile": log})
         if model in FILES:
             m = tp.read(os.path.join(HERE, "data", FILES[model]), env=env)
         else:
-            A, lo, up, c, ub = linear_data(model)
             m = tp.Model(env=env)
-            x = m.addMVar(A.shape[1], ub=ub, obj=c, vtype=XRV.INTEGER)
-            eq = np.isfinite(lo) & np.isfinite(up) & (lo == up)
-            if eq.any():
-                m.addConstr(A[eq] @ x == lo[eq])
-            ge, le = np.isfinite(lo) & ~eq, np.isfinite(up) & ~eq
-            if ge.any():
-                m.addConstr(A[ge] @ x >= lo[ge])
-            if le.any():
-                m.addConstr(A[le] @ x <= up[le])
+            tavrixpy_arrays(m, *linear_data(model))
         m.Params.MIPGap = 0
         m.update()
         t0 = time.perf_counter()
@@ -127,22 +115,13 @@ def run_highspy(model):
         import highspy
     except ImportError:
         return {"skipped": "highspy not installed"}
-    import scipy.sparse as sp
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
     set_options(h, library_options(mip_rel_gap=0.0))
     if model in FILES:
         h.readModel(os.path.join(HERE, "data", FILES[model]))
-        return timed_run(h)
-    A, lo, up, c, ub = linear_data(model)
-    inf = highspy.kHighsInf
-    n = A.shape[1]
-    h.addVars(n, np.zeros(n), np.full(n, ub if np.isfinite(ub) else inf))
-    h.changeColsCost(n, np.arange(n, dtype=np.int32), c)
-    h.changeColsIntegrality(n, np.arange(n, dtype=np.int32), np.array([highspy.HighsVarType.kInteger] * n))
-    A = sp.csr_matrix(A)
-    h.addRows(A.shape[0], np.where(np.isfinite(lo), lo, -inf), np.where(np.isfinite(up), up, inf), A.nnz,
-              A.indptr[:-1].astype(np.int32), A.indices.astype(np.int32), A.data)
+    else:
+        highspy_arrays(h, *linear_data(model))
     return timed_run(h)
 
 

@@ -38,15 +38,12 @@ constexpr double kResolutionMargin = 4.0;
 double fitting_objective_scale(double scale, double resolution, double gap, double limit, double margin = 1.0);
 
 // The scale an engine of resolution `resolution` (in the model's units at
-// `scale`) gets before its search where the gap asked does not wait on
-// where the answer lies: at MIPGap 0 every answer is asked MIPGapAbs, or
-// the rounding of its terms, the constant's among them, where that is
-// coarser (least_gap_asked), and the least of those fixes the scale.  The
-// watch would stop nearly every such run at its root, and a search that
-// ends there (a transport MIP whose root LP is integral) was made twice.
-// `scale` where no cost decides the answer, the objective moves in steps
-// beyond the resolution, or nothing is asked of every answer (MIPGapAbs 0,
-// no constant).
+// `scale`) gets before its search at MIPGap 0, where every answer is asked
+// MIPGapAbs or the rounding of its terms and constant (least_gap_asked):
+// the watch would stop nearly every such run at its root, and a search
+// that ends there (a transport MIP) was made twice.  `scale` where no cost
+// decides the answer, the objective moves in steps beyond the resolution,
+// or nothing is asked of every answer (MIPGapAbs 0, no constant).
 double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution);
 
 class ResolutionWatch {

@@ -98,17 +98,14 @@ double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bo
 
 // Whether the gap asked there (gap_asked) is a positive MIPGapAbs beside a
 // positive MIPGap, MIPGap of the objective and the rounding of its terms
-// being no larger: the objective is near 0.  The engine's resolution at
-// the scale it was given meets such a gap: at the default MIPGapAbs of
-// 1e-10 an optimum of 0 is asked no gap any engine resolves at the scale
-// of its costs (SCIP's bound lies 1e-9 to 5e-9 from a convex MIQP's
-// optimum of 0 at every scale, and its search at a scale of 65536 ran out
-// of nodes), and the engine alone is right there within its tolerances.
-// A relative gap, a MIPGapAbs of 0, and MIPGapAbs at MIPGap 0 (asked of
-// every answer: HiGHS, trusted to its 1e-6 there, called a MILP optimal
-// 5.4e-8 above its optimum, its presolve having dropped costs of 4e-9
-// beside a cost of 1) are held to the engine's resolution
-// (engine_solve.h).
+// being no larger (the objective near 0).  The engine's resolution meets
+// such a gap: at the default MIPGapAbs an optimum of 0 is asked no gap any
+// engine resolves at any scale (SCIP's bound lies 1e-9 to 5e-9 from a
+// convex MIQP's optimum of 0), and the engine alone is right there within
+// its tolerances.  A relative gap, a MIPGapAbs of 0, and MIPGapAbs at
+// MIPGap 0 (taken as met, HiGHS's presolve dropped costs of 4e-9 beside a
+// cost of 1 and an answer 5.4e-8 above the optimum was OPTIMAL) are held
+// to the engine's resolution (engine_solve.h).
 bool absolute_gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
 
 // Whether the resolution of the engine's search that gave r
