@@ -42,8 +42,7 @@ bool ResolutionWatch::look(double bound, double incumbent, double nodes, double 
   if (!(scale > 0.0)) return false;
   const double b = bound / scale, z = incumbent / scale;
   if (lp_iterations <= 0 && nodes < 1) before_lps_ = bound;
-  const bool has_bound = std::fabs(bound) < inf && (nodes >= 1 || bound != before_lps_);
-  if (!has_bound || !(std::fabs(incumbent) < inf)) return false;
+  if (!(std::fabs(bound) < inf) || bound == before_lps_ || !(std::fabs(incumbent) < inf)) return false;
   decided_ = true;
   const double res = r_.obj_resolution / scale;
   // An objective that moves in steps beyond the resolution misses nothing

@@ -57,15 +57,14 @@ class ResolutionWatch {
   // simplex iterations of its LPs.  True once, where they show that the
   // answer may be asked a gap finer than the engine resolves: the run is to
   // stop, and be made at scale_to().  Decided at the first report with an
-  // incumbent and a bound from the search's LPs (past the root node, or
-  // moved by them from what HiGHS reported before them: the columns'
-  // ranges and its propagation, reported beside its first heuristic's
-  // incumbent, and still after the root LP where that did not raise it);
-  // reports after that say nothing.  Transport MIPs with their optimum at
-  // 43658 were solved twice for a bound of 0 before their root LP (the
-  // first run stopped at 0.04 s), and semicon1 for the 0 its root LP left
-  // beside its optimum 1.1, asked 1.1e-4 at MIPGap 1e-4 (16 ms against
-  // 7 ms for the engine alone).
+  // incumbent and a bound the search's LPs have moved from what HiGHS
+  // reported before them (the columns' ranges and its propagation, which it
+  // reports beside its first heuristic's incumbent, and still after its
+  // LPs until they raise it); reports after that say nothing.  Transport
+  // MIPs with their optimum at 43658 were solved twice for a bound of 0
+  // before their root LP (the first run stopped at 0.04 s), and semicon1
+  // for the 0 its root LP left beside its optimum 1.1, asked 1.1e-4 at
+  // MIPGap 1e-4 (16 ms against 7 ms for the engine alone).
   bool look(double bound, double incumbent, double nodes, double lp_iterations);
 
   bool fired() const { return fired_.load(); }
