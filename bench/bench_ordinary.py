@@ -211,21 +211,27 @@ def run_tavrixpy(model):
             x = m.addMVar(A.shape[1], vtype=XRV.BINARY, obj=c)
             m.addConstr(A @ x >= np.ones(A.shape[0]))
             return figures(m, timed_optimize(m, lambda model_, where: None), log)
-        A, lo, up, c, integer, ub = linear_data(model)
         m = tavrixpy_model(tp, log)
-        x = m.addMVar(A.shape[1], ub=ub, obj=c, vtype=XRV.INTEGER if integer else XRV.CONTINUOUS)
-        fin_lo, fin_up = np.isfinite(lo), np.isfinite(up)
-        eq = fin_lo & fin_up & (lo == up)
-        if eq.any():
-            m.addConstr(A[eq] @ x == lo[eq])
-        if (fin_lo & ~eq).any():
-            m.addConstr(A[fin_lo & ~eq] @ x >= lo[fin_lo & ~eq])
-        if (fin_up & ~eq).any():
-            m.addConstr(A[fin_up & ~eq] @ x <= up[fin_up & ~eq])
+        tavrixpy_arrays(m, *linear_data(model))
         return figures(m, timed_optimize(m), log)
     finally:
         if os.path.exists(log):
             os.unlink(log)
+
+
+def tavrixpy_arrays(m, A, lo, up, c, integer, ub):
+    """min c x over lo <= A x <= up, x in [0, ub] (integer where asked), on
+    the model m."""
+    from tavrixpy import XRV
+    x = m.addMVar(A.shape[1], ub=ub, obj=c, vtype=XRV.INTEGER if integer else XRV.CONTINUOUS)
+    fin_lo, fin_up = np.isfinite(lo), np.isfinite(up)
+    eq = fin_lo & fin_up & (lo == up)
+    if eq.any():
+        m.addConstr(A[eq] @ x == lo[eq])
+    if (fin_lo & ~eq).any():
+        m.addConstr(A[fin_lo & ~eq] @ x >= lo[fin_lo & ~eq])
+    if (fin_up & ~eq).any():
+        m.addConstr(A[fin_up & ~eq] @ x <= up[fin_up & ~eq])
 
 
 # ---- the engines alone ----------------------------------------------------------------------
@@ -235,7 +241,6 @@ def run_highspy(model):
         import highspy
     except ImportError:
         return {"skipped": "highspy not installed"}
-    import scipy.sparse as sp
     h = highspy.Highs()
     h.setOptionValue("output_flag", False)
     name, _, at = model.partition("@")
@@ -253,7 +258,14 @@ def run_highspy(model):
             set_options(h, library_options())
         return timed_run(h)
     set_options(h, library_options())
-    A, lo, up, c, integer, ub = linear_data(model)
+    highspy_arrays(h, *linear_data(model))
+    return timed_run(h)
+
+
+def highspy_arrays(h, A, lo, up, c, integer, ub):
+    """The model of tavrixpy_arrays passed to the Highs object h."""
+    import highspy
+    import scipy.sparse as sp
     inf = highspy.kHighsInf
     n = A.shape[1]
     h.addVars(n, np.zeros(n), np.full(n, ub if np.isfinite(ub) else inf))
@@ -263,7 +275,6 @@ def run_highspy(model):
     A = sp.csr_matrix(A)
     h.addRows(A.shape[0], np.where(np.isfinite(lo), lo, -inf), np.where(np.isfinite(up), up, inf), A.nnz,
               A.indptr[:-1].astype(np.int32), A.indices.astype(np.int32), A.data)
-    return timed_run(h)
 
 
 def scip_figures(m, call):

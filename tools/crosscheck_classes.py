@@ -198,6 +198,11 @@ Classes (the columns without a finite bound in each):
      (highspy, pyscipopt), whose status and time the table shows beside
      the library's (the line "engine alone"); judged: the engine's status,
      OPTIMAL within MIPGap 1e-4 of its optimum, and no honest status
+  V  ordinary MIPs at MIPGap 0: transport MIPs, set covers with costs
+     unrounded or whole, generalised assignments (gen_ordinary_gap0);
+     oracle: highspy at mip_rel_gap 0, whose status and time the table
+     shows beside the library's ("engine alone"); judged: its status, and
+     OPTIMAL within its node tolerance (1e-6) of its answer
 
 d, e, g: every pattern of semi-continuous columns and SOS supports is an
 LP/MILP solved by scipy, with a checked ray for unboundedness.
@@ -254,7 +259,8 @@ The matrix for the note (400 models a class, the 96 of I: 51 minutes with
   .venv/bin/python tools/crosscheck_classes.py --routes default,presolve0,lazynoop,lazyrow,scip --classes yZLKJIFxBf --models 400 --procs 4 --timelimit 10 --out build/matrix
 Class U (ordinary models; the engine alone needs highspy and pyscipopt)
 there too: its honest column is a fault as well, and the line "engine
-alone" gives the engines' own time for the default route's.
+alone" gives the engines' own time for the default route's; so for class
+V (MIPGap 0), beside highspy at mip_rel_gap 0.
 """
 import argparse
 import collections
@@ -1784,15 +1790,15 @@ def gen_ordinary(seed):
 
 
 
-def ordinary_engine_alone(prob):
+def ordinary_engine_alone(prob, gap=1e-4):
     """The engine the model goes to, called directly (one thread, the
-    library's default gaps and tolerances): Truth with its status's kind,
-    its objective, and its status and time in .engine."""
+    library's default tolerances, MIPGap `gap`): Truth with its status's
+    kind, its objective, and its status and time in .engine."""
     if prob.qobj:
         import pyscipopt as ps
         m = ps.Model()
         m.hideOutput()
-        m.setParam("limits/gap", 1e-4)
+        m.setParam("limits/gap", gap)
         m.setParam("limits/time", 60)
         x = [m.addVar(lb=None if lb <= -INF else lb, ub=None if ub >= INF else ub,
                       vtype="B" if t == "B" else "I" if t == "I" else "C") for lb, ub, t in prob.cols]
@@ -1814,7 +1820,7 @@ def ordinary_engine_alone(prob):
         h = highspy.Highs()
         h.setOptionValue("output_flag", False)
         for k, v in {"threads": 1, "primal_feasibility_tolerance": 1e-6, "dual_feasibility_tolerance": 1e-7,
-                     "mip_feasibility_tolerance": 1e-6, "mip_rel_gap": 1e-4, "mip_abs_gap": 1e-10,
+                     "mip_feasibility_tolerance": 1e-6, "mip_rel_gap": gap, "mip_abs_gap": 1e-10,
                      "mip_heuristic_effort": 0.05, "random_seed": 0, "time_limit": 60.0}.items():
             h.setOptionValue(k, v)
         inf = highspy.kHighsInf
@@ -1848,6 +1854,7 @@ class Ordinary(Class):
     """gen_ordinary at default parameters (Threads 1), against the engine
     alone (ordinary_engine_alone)."""
     objtol = 1e-4
+    mipgap = None   # the default MIPGap
 
     def make(self, seed):
         return gen_ordinary(seed), None
@@ -1871,6 +1878,8 @@ class Ordinary(Class):
         m.setObjective(e, XRV.MINIMIZE)
         m.Params.TimeLimit = timelimit
         m.Params.Threads = 1
+        if self.mipgap is not None:
+            m.Params.MIPGap = self.mipgap
         t0 = time.perf_counter()
         try:
             m.optimize()
@@ -1913,6 +1922,72 @@ class Ordinary(Class):
 
 CLASSES["U"] = Ordinary()
 TITLES["U"] = "ordinary LP/MILP/MIQP vs the engine alone"
+
+
+# ---------------------------------------------------------------------------
+# (V) Ordinary MIPs at MIPGap 0 beside the engine alone at mip_rel_gap 0.
+# Shapes (seed % 4): a transport MIP with integer flows (as U's, costs in
+# [1, 100] unrounded); a set cover of 20 to 60 rows over 60 to 200 binaries
+# with costs in [1, 20) unrounded, or integer in [1, 19] (an objective of
+# whole steps); a generalised assignment of 12 to 24 jobs to 3 to 6 agents
+# (each job once, weights integer in [5, 25], each agent's capacity 0.9
+# to 1.2 times its share of the weights it could take, costs in [1, 50)
+# unrounded), which takes a search.  The oracle is highspy 1.16 on one thread with the
+# library's default tolerances at mip_rel_gap 0 (ordinary_engine_alone; its
+# node tolerance of 1e-6 bounds how far its answer may lie above the
+# optimum); its status and time go into the record.  Judged: the engine's
+# status, an OPTIMAL at a point that meets the model to 1e-6, within 1e-6
+# (and 1e-9 of the objective) of the engine's answer, and no honest status.
+
+ORDINARY_GAP0_SHAPES = ("transport", "cover", "cover-steps", "assignment")
+
+
+def gen_ordinary_gap0(seed):
+    rng = np.random.default_rng(seed)
+    shape = ORDINARY_GAP0_SHAPES[seed % 4]
+    data = {"shape": shape}
+    if shape == "transport":
+        prob = gen_ordinary(5 * (seed // 4) + 2)
+        prob.data = data
+        return prob
+    if shape.startswith("cover"):
+        m, n = int(rng.integers(20, 61)), int(rng.integers(60, 201))
+        A = rng.random((m, n)) < 0.05
+        for i in range(m):
+            A[i, rng.integers(n)] = True
+        c = rng.integers(1, 20, n).astype(float) if shape == "cover-steps" else rng.uniform(1, 20, n)
+        rows = [({int(j): 1.0 for j in np.flatnonzero(A[i])}, ">", 1.0) for i in range(m)]
+        return tagged(Problem([[0.0, 1.0, "B"] for _ in range(n)], rows, {j: float(c[j]) for j in range(n)}, MIN),
+                      data)
+    agents, jobs = int(rng.integers(3, 7)), int(rng.integers(12, 25))
+    w = rng.integers(5, 26, (agents, jobs)).astype(float)
+    cost = rng.uniform(1, 50, (agents, jobs))
+    col = lambda a, j: a * jobs + j  # noqa: E731
+    rows = [({col(a, j): 1.0 for a in range(agents)}, "=", 1.0) for j in range(jobs)]
+    rows += [({col(a, j): float(w[a, j]) for j in range(jobs)}, "<",
+              float(np.floor(rng.uniform(0.45, 0.6) * w[a].sum() * 2 / agents))) for a in range(agents)]
+    return tagged(Problem([[0.0, 1.0, "B"] for _ in range(agents * jobs)], rows,
+                          {col(a, j): float(cost[a, j]) for a in range(agents) for j in range(jobs)}, MIN), data)
+
+
+class OrdinaryGap0(Ordinary):
+    """gen_ordinary_gap0 at MIPGap 0 (Threads 1), against the engine alone
+    at mip_rel_gap 0."""
+    mipgap = 0.0
+
+    def make(self, seed):
+        return gen_ordinary_gap0(seed), None
+
+    def truth(self, model, env):
+        return ordinary_engine_alone(model, gap=0.0)
+
+    def agree(self, model, truth, a, b):
+        # The engine alone closes nodes within 1e-6 of its incumbent.
+        return abs(a - b) <= 1e-6 + 1e-9 * max(abs(a), abs(b))
+
+
+CLASSES["V"] = OrdinaryGap0()
+TITLES["V"] = "ordinary MIPs at MIPGap 0 vs the engine alone"
 
 # ---------------------------------------------------------------------------
 # Routes (--routes): each model of a class solved on each route by the

@@ -622,31 +622,147 @@ def test_costs_of_1e_10_beside_a_cost_of_1_at_gaps_0(env, engine):
 # Ordinary models take one run: a safeguard of the resolution acts only on
 # evidence that it can change the answer.
 
-def test_a_bound_before_the_root_lp_makes_no_second_run(env, tmp_path):
-    # A transport MIP with integer flows: HiGHS reports its feasibility
-    # jump's incumbent beside a dual bound of 0 before its root LP, where
-    # the gap asked of an answer near 0 is MIPGapAbs.  The watch took that
-    # for evidence and solved the model again with the objective times
-    # 16384; its optimum is 16349, where MIPGap asks a gap of 1.6.
+def transport_mip(m, S, seed):
+    """A transport MIP with integer flows on `m`: S sources and S sinks,
+    supplies and demands in [50, 150], demand at 95 % of supply, costs in
+    [1, 100] unrounded.  (x, A, supplies, demands, its optimum): that of the
+    LP with the sides rounded inwards to whole numbers, whose matrix, the
+    incidence matrix of a bipartite graph, makes its optimal vertex whole."""
+    import scipy.optimize
     import scipy.sparse as sp
-    S = 20
-    rng = np.random.default_rng(5)
+    rng = np.random.default_rng(seed)
     sup, dem = rng.uniform(50, 150, S), rng.uniform(50, 150, S)
     dem *= 0.95 * sup.sum() / dem.sum()
     cost = rng.uniform(1, 100, S * S)
     j = np.arange(S * S)
     A = sp.csr_matrix((np.ones(2 * S * S), (np.r_[j // S, S + j % S], np.r_[j, j])), shape=(2 * S, S * S))
-    m = tp.Model(env=env)
     x = m.addMVar(S * S, vtype=XRV.INTEGER)
     m.addConstr(A[:S] @ x <= sup)
     m.addConstr(A[S:] @ x >= dem)
     m.setObjective(cost @ x)
+    lp = scipy.optimize.linprog(cost, A_ub=sp.vstack([A[:S], -A[S:]]), b_ub=np.r_[np.floor(sup), -np.ceil(dem)],
+                                method="highs")
+    flows = np.round(lp.x)
+    assert (A[:S] @ flows <= sup).all() and (A[S:] @ flows >= dem).all()
+    return x, A, sup, dem, math.fsum(cost * flows)
+
+
+def test_a_bound_before_the_root_lp_makes_no_second_run(env, tmp_path):
+    # HiGHS reports its feasibility jump's incumbent beside a dual bound of
+    # 0 before its root LP, where the gap asked of an answer near 0 is
+    # MIPGapAbs.  The watch took that for evidence and solved the model
+    # again with the objective times 16384; its optimum is 16349, where
+    # MIPGap asks a gap of 1.6.
+    m = tp.Model(env=env)
+    S = 20
+    x, A, sup, dem, optimum = transport_mip(m, S, 5)
     text = solve_logged(m, tmp_path)
     assert "solving again" not in text
     assert m.Status == XRV.OPTIMAL
     assert abs(m.ObjVal - m.ObjBound) <= 1e-4 * abs(m.ObjVal)
+    assert abs(m.ObjVal - optimum) <= 1e-4 * optimum
     X = x.X
     assert (A[:S] @ X <= sup + 1e-6).all() and (A[S:] @ X >= dem - 1e-6).all()
+
+
+def assignment(m, seed, agents=3, jobs=8):
+    """A generalised assignment on `m`: each job to one agent, weights in
+    [5, 25], each agent's capacity 0.9 to 1.2 times its share of the weights
+    it could take, costs in [1, 50) unrounded.  (x, its optimum by every
+    assignment)."""
+    import itertools
+    rng = np.random.default_rng(seed)
+    w = rng.integers(5, 26, (agents, jobs)).astype(float)
+    cost = rng.uniform(1, 50, (agents, jobs))
+    cap = np.floor(rng.uniform(0.9, 1.2, agents) * w.sum(axis=1) / agents)
+    x = m.addMVar((agents, jobs), vtype=XRV.BINARY)
+    m.addConstr(x.sum(axis=0) == 1)
+    m.addConstr((w * x).sum(axis=1) <= cap)
+    m.setObjective((cost * x).sum())
+    picks = np.array(list(itertools.product(range(agents), repeat=jobs)))
+    load = np.stack([np.where(picks == a, w[a], 0.0).sum(axis=1) for a in range(agents)], axis=1)
+    fits = picks[(load <= cap).all(axis=1)]
+    best = fits[np.argmin(cost[fits, np.arange(jobs)].sum(axis=1))]
+    return x, math.fsum(cost[best[k], k] for k in range(jobs))
+
+
+@pytest.mark.parametrize("shape", ["transport", "assignment"])
+def test_gap_0_takes_one_run_at_the_scale_that_resolves_it(env, tmp_path, shape):
+    # At MIPGap 0 every answer is asked MIPGapAbs (1e-10), or the rounding
+    # of its terms where coarser (2e-9 at 2e4), finer than the 1e-6 within
+    # which HiGHS closes a node: the engine gets the scale that resolves it
+    # from the start.  The watch never fired at MIPGap 0, and the bound
+    # check solved each model again in full at a larger scale (twice the
+    # engine's time alone); the transport MIP's search ends at its root,
+    # where no watch can stop it.
+    m = tp.Model(env=env)
+    if shape == "transport":
+        x, _, _, _, optimum = transport_mip(m, 12, 11)
+    else:
+        x, optimum = assignment(m, 4)
+    m.Params.MIPGap = 0
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert "Every answer is asked a gap finer than the engine resolves" in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(optimum, rel=1e-12)
+    assert m.ObjBound <= m.ObjVal and m.MIPGap <= 1e-12
+
+
+# Integer columns in [-3, 3] under two rows, costs of 1e-9 beside a cost of
+# 1: HiGHS's presolve takes the small costs for nothing ("excessively small
+# costs"), reduces the model to empty and calls a point 5.4e-8 (first) and
+# 8e-9 (second) above the optimum optimal with that bound.  At MIPGap 0
+# that was taken as meeting MIPGapAbs within the engine's 1e-6.
+TINY_BESIDE_ONE = [
+    ([4e-09, -8e-09, -9e-09, 1.0], [([-3, -4, 0, -1], 0), ([-2, -3, 4, -3], 6)]),
+    ([-7e-09, 0.0, 8e-09, 1.0], [([-4, 3, -1, -2], 4), ([3, -1, -2, -2], 4)]),
+]
+
+
+@pytest.mark.parametrize("c, rows", TINY_BESIDE_ONE)
+def test_gap_0_asks_mipgapabs_beside_costs_the_presolve_drops(env, engine, c, rows):
+    import itertools
+    from fractions import Fraction
+    points = [p for p in itertools.product(range(-3, 4), repeat=4)
+              if all(sum(a[j] * p[j] for j in range(4)) <= b for a, b in rows)]
+    optimum = float(min(sum(Fraction(c[j]) * p[j] for j in range(4)) for p in points))
+    m = tp.Model(env=env)
+    x = [m.addVar(lb=-3, ub=3, vtype=XRV.INTEGER) for _ in range(4)]
+    for a, b in rows:
+        m.addConstr(tp.quicksum(a[j] * x[j] for j in range(4)) <= b)
+    m.setObjective(tp.quicksum(c[j] * x[j] for j in range(4)))
+    m.Params.MIPGap = 0
+    m.optimize()
+    assert m.Status in (XRV.OPTIMAL, XRV.SUBOPTIMAL)
+    if engine.name == "HiGHS":
+        assert m.Status == XRV.OPTIMAL
+    if m.Status == XRV.OPTIMAL:
+        assert m.ObjVal == pytest.approx(optimum, abs=1e-10)
+        assert m.ObjBound <= optimum + 1e-10
+
+
+def test_a_root_lp_that_leaves_the_bound_where_it_was_is_no_evidence(env, tmp_path):
+    # semicon1 (SCIP's check/instances/MIP) as published: min x1 = x3 + x4
+    # with x4 + x5 >= 8.9, x5 - x3 <= 8.9 and x5 = 10 - s, s semi-continuous
+    # in [2.8, 10]: x1 >= |x5 - 8.9|, least at s = 0 (1.1; s >= 2.8 leaves
+    # 1.7 at least).  HiGHS's root LP left the bound at the 0 its
+    # propagation gave beside the incumbent 1.1, where MIPGap asks 1.1e-4:
+    # the watch took that for room for answers near 0 and made the run twice.
+    m = tp.Model(env=env)
+    x1 = m.addVar(lb=-XRV.INFINITY)
+    s = m.addVar(lb=2.8, ub=10, vtype=XRV.SEMICONT)
+    x3, x4, x5 = m.addVar(), m.addVar(), m.addVar()
+    m.addConstr(x1 - x3 - x4 == 0)
+    m.addConstr(-x3 + x5 <= 8.9)
+    m.addConstr(x4 + x5 >= 8.9)
+    m.addConstr(s + x5 == 10)
+    m.setObjective(x1)
+    text = solve_logged(m, tmp_path, Threads=1)
+    assert "solving again" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(1.1, abs=1e-9)
+    assert s.X == pytest.approx(0.0, abs=1e-9)
 
 
 def lattice_model(m, seed):

@@ -95,6 +95,28 @@ def test_ordinary_models_against_the_engine_alone(cc):
             assert c.judge(model, truth, {"status": XRV.SUBOPTIMAL, "x": res["x"], "objval": res["objval"]}, env) \
                 is None
 
+def test_ordinary_mips_at_gap_0_against_the_engine_alone(cc):
+    # One model of each shape (seeds 0..3), solved at MIPGap 0: the engine
+    # alone at mip_rel_gap 0 is optimal and the library's answer agrees
+    # with it within its node tolerance; a covering point of every column
+    # is beaten.  The shape of whole steps has whole costs, the others not.
+    c = cc.CLASSES["V"]
+    env = tx.Env(params={"OutputFlag": 0})
+    for seed in range(4):
+        model, _ = c.make(seed)
+        whole = all(float(v).is_integer() for v in model.obj.values())
+        assert whole == (model.data["shape"] == "cover-steps"), seed
+        truth = c.truth(model, env)
+        assert truth.kind == "optimal" and truth.engine["time"] > 0, (seed, truth)
+        res = c.solve(tx, env, model, 60)
+        assert res["status"] == XRV.OPTIMAL and abs(res["objval"] - truth.value) <= 1e-6, (seed, res, truth.note)
+        assert c.judge(model, truth, res, env) is None, (seed, res["status"], truth.note)
+        if model.data["shape"] == "cover":
+            every = [1.0] * len(model.cols)
+            assert c.judge(model, truth, {"status": 2, "x": every, "objval": sum(model.obj.values())}, env)[0] == \
+                cc.cm.BEATEN
+
+
 def test_lazyrow_without_rows_is_not_applicable(cc, routed):
     routed("lazyrow")
     m, _ = knapsack(rows=False)

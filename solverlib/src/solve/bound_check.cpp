@@ -351,26 +351,9 @@ void EngineSolve::hold_bound(SolveResult &r, double floor) const {
 }
 
 void EngineSolve::settle_budget_end(const ModelStore &store, SolveResult &r) {
-  // A search that ran out of its budget of nodes with its bound within the
-  // gap, at a scale where it resolves that gap, has proven its answer (a
-  // point at -3.680999117988895 with its bound 1.8e-10 of it apart, at
-  // MIPGap 1e-9, was SUBOPTIMAL); otherwise it is SUBOPTIMAL with the
+  // A search that ran out of its budget of nodes is SUBOPTIMAL with the
   // bound that holds (hold_bound), and the gap says why (its own bound,
   // equal to its objective, said nothing).
-  const int sense = ctx.sense;
-  const double *at = (int)r.x.size() >= store.numvars() ? r.x.data() : nullptr;
-  if (r.solcount > 0 && at && std::fabs(r.objbound) < XRV_INFINITY) {
-    const double asked = gap_asked(r.objval, r.objbound, at), allowed = gap_allowed(r.objval, r.objbound, at);
-    const Resolution rs = resolution_of(r);
-    if ((resolution_meets_gap(job.env, *job.store, r) || !rs.short_of(asked, allowed)) &&
-        sense * (r.objval - r.objbound) <= answer_gap_allowed(job.env, *job.store, r) * (1 + 1e-9)) {
-      ctx.log("The search at that scale ran out of its budget of nodes with its bound within the gap: the answer "
-              "is proven\n");
-      r.status = XRV_OPTIMAL;
-      r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
-      return;
-    }
-  }
   ctx.log("The search at that scale ran out of its budget of nodes: reported as suboptimal\n");
   hold_bound(r, objective_floor(store));
   r.status = XRV_SUBOPTIMAL;

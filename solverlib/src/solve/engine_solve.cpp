@@ -147,6 +147,8 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
                    engine_name(plan.engine), watch->resolution(), watch->gap(), watch->scale_to()));
     Variant w = v;
     w.obj_scale = watch->scale_to();
+    // The nodes searched so far count against NodeLimit.
+    w.node_limit = std::min(v.node_limit, std::max(0.0, env->getd(P.NodeLimit) - r.nodecount));
     out = again(Again::FittingScale, store, r, w, voice, env, work_of(r));
   } else if (watch && watch->fired() && r.status == XRV_INTERRUPTED && !ctx.stopping()) {
     r.status = XRV_TIME_LIMIT;  // stopped for the scale, with no time left to solve at it

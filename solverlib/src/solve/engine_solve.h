@@ -186,8 +186,7 @@ class EngineSolve {
   // resolve the gap asked: `floor` (objective_floor) where finite, else
   // none (the gap then says why r is not OPTIMAL).
   void hold_bound(SolveResult &r, double floor) const;
-  // A search at a larger scale that ran out of its budget of nodes: OPTIMAL
-  // where its bound is within the gap at a scale that resolves it, else
+  // A search at a larger scale that ran out of its budget of nodes:
   // SUBOPTIMAL with the bound that holds.
   void settle_budget_end(const ModelStore &store, SolveResult &r);
   // A bound on the objective of a model with a convex quadratic objective

@@ -2,6 +2,7 @@
 // (resolution_watch.h).
 #include "solve/resolution_watch.h"
 
+#include "params/param_table.h"
 #include "solve/model_scale.h"
 #include "solve/verdict.h"
 
@@ -21,6 +22,14 @@ double fitting_objective_scale(double scale, double resolution, double gap, doub
   return std::min(limit, std::max(scale, std::ldexp(scale, e)));
 }
 
+double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution) {
+  if (env->getd(param_ids().MIPGap) > 0.0 || !(resolution > 0.0) || !(deciding_cost(s) > 0.0) ||
+      objective_step(s) > 2 * resolution)
+    return scale;
+  const double gap = least_gap_asked(env, s, -XRV_INFINITY, XRV_INFINITY);
+  return gap > 0.0 ? fitting_objective_scale(scale, resolution, gap, largest_objective_scale(s)) : scale;
+}
+
 ResolutionWatch::ResolutionWatch(const XRVenv *env, const ModelStore &s, const SolveResult &r)
     : env_(env), s_(s), r_(r), step_(objective_step(s)) {}
 
@@ -29,26 +38,18 @@ bool ResolutionWatch::look(double bound, double incumbent, double nodes, double 
   std::lock_guard<std::mutex> lock(mu_);
   if (decided_) return false;
   const double inf = XRV_INFINITY;
-  const bool has_bound = std::fabs(bound) < inf && (lp_iterations > 0 || nodes >= 1);
-  const bool has_incumbent = std::fabs(incumbent) < inf;
-  if (!has_bound || (!has_incumbent && nodes < 1)) return false;
-  decided_ = true;
   const double scale = r_.obj_scale;
   if (!(scale > 0.0)) return false;
+  const double b = bound / scale, z = incumbent / scale;
+  if (lp_iterations <= 0 && nodes < 1) before_lps_ = bound;
+  if (!(std::fabs(bound) < inf) || bound == before_lps_ || !(std::fabs(incumbent) < inf)) return false;
+  decided_ = true;
   const double res = r_.obj_resolution / scale;
   // An objective that moves in steps beyond the resolution misses nothing
   // (engine_solve.cpp, check_bound).
   if (!(res > 0.0) || step_ > 2 * res) return false;
-  // Where the answer may lie: between the bound and the incumbent, or
-  // beyond the bound on the incumbent's side while there is none.
-  const double b = bound / scale, z = incumbent / scale;
-  const bool minimize = s_.modelsense != XRV_MAXIMIZE;
-  double lo, hi;
-  if (has_incumbent) {
-    lo = std::min(b, z), hi = std::max(b, z);
-  } else {
-    lo = minimize ? b : -inf, hi = minimize ? inf : b;
-  }
+  // The answer lies between the bound and the incumbent.
+  const double lo = std::min(b, z), hi = std::max(b, z);
   const double gap = least_gap_asked(env_, s_, lo, hi);
   if (res <= gap) return false;
   const double to = fitting_objective_scale(scale, res, gap, largest_objective_scale(s_));

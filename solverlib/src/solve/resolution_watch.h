@@ -19,6 +19,7 @@
 #include "store/model_store.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace xrv {
@@ -36,6 +37,15 @@ constexpr double kResolutionMargin = 4.0;
 // times over; at most `limit` (largest_objective_scale).
 double fitting_objective_scale(double scale, double resolution, double gap, double limit, double margin = 1.0);
 
+// The scale an engine of resolution `resolution` (in the model's units at
+// `scale`) gets before its search at MIPGap 0, where every answer is asked
+// MIPGapAbs or the rounding of its terms and constant (least_gap_asked):
+// the watch would stop nearly every such run at its root, and a search
+// that ends there (a transport MIP) was made twice.  `scale` where no cost
+// decides the answer, the objective moves in steps beyond the resolution,
+// or nothing is asked of every answer (MIPGapAbs 0, no constant).
+double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution);
+
 class ResolutionWatch {
  public:
   // `r`: the result of the run watched, whose obj_scale and obj_resolution
@@ -46,13 +56,15 @@ class ResolutionWatch {
   // engine's units (infinite: none yet), the nodes it has done and the
   // simplex iterations of its LPs.  True once, where they show that the
   // answer may be asked a gap finer than the engine resolves: the run is to
-  // stop, and be made at scale_to().  Decided at the first report with a
-  // bound from an LP of the search (iterations done, or past the root node)
-  // and an incumbent (or a bound past the root node); reports after that
-  // say nothing.  A bound before the root LP is no evidence: HiGHS reports
-  // 0 there beside its first heuristic's incumbent wherever the costs over
-  // the columns' ranges allow it (transport MIPs with their optimum at
-  // 43658 were solved twice, the first run stopped at 0.04 s).
+  // stop, and be made at scale_to().  Decided at the first report with an
+  // incumbent and a bound the search's LPs have moved from what HiGHS
+  // reported before them (the columns' ranges and its propagation, which it
+  // reports beside its first heuristic's incumbent, and still after its
+  // LPs until they raise it); reports after that say nothing.  Transport
+  // MIPs with their optimum at 43658 were solved twice for a bound of 0
+  // before their root LP (the first run stopped at 0.04 s), and semicon1
+  // for the 0 its root LP left beside its optimum 1.1, asked 1.1e-4 at
+  // MIPGap 1e-4 (16 ms against 7 ms for the engine alone).
   bool look(double bound, double incumbent, double nodes, double lp_iterations);
 
   bool fired() const { return fired_.load(); }
@@ -67,6 +79,7 @@ class ResolutionWatch {
   const ModelStore &s_;
   const SolveResult &r_;
   double step_;  // objective_step: an objective of steps needs no watch
+  double before_lps_ = std::numeric_limits<double>::quiet_NaN();  // the bound before the LPs
   std::mutex mu_;
   bool decided_ = false;
   std::atomic<bool> fired_{false};

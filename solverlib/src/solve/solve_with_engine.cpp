@@ -95,17 +95,20 @@
 //            the one above are the solve's (its clock and its stops:
 //            highs_run.cpp).
 //  resolution watch [solve/resolution_watch.cpp]
-//    when:   a HiGHS search at the scale the costs give (at its MIP
-//            interrupt checks, from engine_solve.cpp).
-//    proves: nothing; where the search's first bound and incumbent leave
-//            room for an answer whose gap asked (MIPGap of the objective,
+//    when:   a HiGHS search at the scale the costs give (before it at
+//            MIPGap 0, from highs_solve.cpp; else at its MIP interrupt
+//            checks, from engine_solve.cpp).
+//    proves: nothing; where the gap asked (MIPGap of the objective,
 //            MIPGapAbs, the rounding of its terms, the constant's among
-//            them) is finer than the search resolves (it closes nodes
+//            them) may be finer than the search resolves (it closes nodes
 //            within its MIP feasibility tolerance of the incumbent, in the
-//            units of the scaled objective), the run stops there and is
-//            made again at the least scale that resolves the least such
-//            gap, before its search goes deep.
-//    costs:  the first run's presolve and root, once.
+//            units of the scaled objective), the search runs at the least
+//            scale that resolves the least such gap: from its start at
+//            MIPGap 0, where every answer is asked that much; else once its
+//            first bound that its LPs have moved and its incumbent leave
+//            room for such an answer, the run made again from there.
+//    costs:  nothing at MIPGap 0; else the first run's presolve and root,
+//            once.
 //  engine failure [solve/engine_solve.cpp]
 //    when:   the engine failed in its solve (every step below includes
 //            EngineSolve::solve's checks, for every run of either engine).

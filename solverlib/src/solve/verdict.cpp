@@ -31,10 +31,6 @@ namespace {
 // in another order, over its presolved model, in its units).
 constexpr double kObjectiveRounding = 1000 * kUnitRoundoff;
 
-}  // namespace
-
-namespace {
-
 // The sum of the magnitudes of the objective's terms at x.
 double terms_at(const ModelStore &s, const double *x) {
   double terms = std::fabs(s.objcon);
@@ -57,8 +53,9 @@ double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bo
 }
 
 bool absolute_gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
-  const double abs_gap = env->getd(param_ids().MIPGapAbs);
-  return abs_gap > 0.0 && gap_asked(env, s, obj, bound, x) <= abs_gap;
+  const ParamIds &P = param_ids();
+  const double abs_gap = env->getd(P.MIPGapAbs);
+  return abs_gap > 0.0 && env->getd(P.MIPGap) > 0.0 && gap_asked(env, s, obj, bound, x) <= abs_gap;
 }
 
 bool resolution_meets_gap(const XRVenv *env, const ModelStore &s, const SolveResult &r) {
@@ -79,12 +76,12 @@ double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double
   const double abs_gap = env->getd(P.MIPGapAbs), rel_gap = env->getd(P.MIPGap);
   // The objective nearest 0 in [lo, hi], and the constant, one of its terms.
   double near = lo > 0.0 ? lo : hi < 0.0 ? -hi : 0.0;
-  // Where a positive MIPGapAbs is asked (up to an objective of MIPGapAbs
-  // over MIPGap, the constant's rounding no larger), the resolution meets
-  // it: only what lies beyond counts.
-  if (abs_gap > 0.0 && kObjectiveRounding * std::fabs(s.objcon) <= abs_gap) {
-    if (!(rel_gap > 0.0)) return XRV_INFINITY;
-    const double governed = abs_gap / rel_gap;
+  // Where a positive MIPGapAbs is asked beside a positive MIPGap (up to
+  // the objective where MIPGap of it and its rounding reach MIPGapAbs, the
+  // constant's rounding no larger), the resolution meets it: only what
+  // lies beyond counts.
+  if (abs_gap > 0.0 && rel_gap > 0.0 && kObjectiveRounding * std::fabs(s.objcon) <= abs_gap) {
+    const double governed = abs_gap / std::max(rel_gap, kObjectiveRounding);
     if (near <= governed) {
       if (!(std::max(std::fabs(lo), std::fabs(hi)) > governed)) return XRV_INFINITY;
       near = governed;

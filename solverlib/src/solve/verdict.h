@@ -96,15 +96,16 @@ double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double boun
 // asked.
 double gap_allowed(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
 
-// Whether the gap asked there (gap_asked) is a positive MIPGapAbs, MIPGap
-// of the objective and the rounding of its terms being no larger.  The
-// engine's resolution at the scale it was given meets such a gap: at the
-// default MIPGapAbs of 1e-10 an optimum of 0 is asked no gap any engine
-// resolves at the scale of its costs (SCIP's bound lies 1e-9 to 5e-9 from
-// a convex MIQP's optimum of 0 at every scale, and its search at a scale of
-// 65536 ran out of nodes), and the engine alone is right there within its
-// tolerances.  A relative gap, or a MIPGapAbs of 0, is held to the
-// engine's resolution (engine_solve.h).
+// Whether the gap asked there (gap_asked) is a positive MIPGapAbs beside a
+// positive MIPGap, MIPGap of the objective and the rounding of its terms
+// being no larger (the objective near 0).  The engine's resolution meets
+// such a gap: at the default MIPGapAbs an optimum of 0 is asked no gap any
+// engine resolves at any scale (SCIP's bound lies 1e-9 to 5e-9 from a
+// convex MIQP's optimum of 0), and the engine alone is right there within
+// its tolerances.  A relative gap, a MIPGapAbs of 0, and MIPGapAbs at
+// MIPGap 0 (taken as met, HiGHS's presolve dropped costs of 4e-9 beside a
+// cost of 1 and an answer 5.4e-8 above the optimum was OPTIMAL) are held
+// to the engine's resolution (engine_solve.h).
 bool absolute_gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x = nullptr);
 
 // Whether the resolution of the engine's search that gave r
@@ -129,9 +130,9 @@ double answer_gap_allowed(const XRVenv *env, const ModelStore &s, const SolveRes
 // The least gap asked of an answer whose objective and bound lie in
 // [lo, hi] that the engine must resolve: MIPGapAbs, MIPGap of the objective
 // nearest 0 there, and the rounding of the constant (a term of every
-// objective) or of that value; the part of [lo, hi] where a positive
-// MIPGapAbs is what is asked (absolute_gap_asked) left out (infinite where
-// nothing is left).
+// objective) or of that value; the part of [lo, hi] near 0 where a
+// positive MIPGapAbs is what is asked beside a positive MIPGap
+// (absolute_gap_asked) left out (infinite where nothing is left).
 double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double hi);
 
 // How far two objective values of points of the model `s` may lie apart

@@ -32,6 +32,7 @@
 #include "solve/units/genconstr_sink.h"
 #include "solve/engine_form.h"
 #include "solve/model_kind.h"
+#include "solve/resolution_watch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,7 +289,21 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   FormOptions opt;
   opt.obj_scale = v.obj_scale;
   opt.search = kind.mip;
-  const EngineForm form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
+  EngineForm form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
+  // A search where every answer is asked a gap finer than the engine
+  // resolves at the scale the costs give (MIPGap 0) gets the scale that
+  // resolves it from its start (resolution_watch.h).
+  const double fit = kind.mip && std::isnan(v.obj_scale) && !v.fix && !kEngineAlone
+                        ? scale_before_search(env, s, form.obj_scale, engine_mip_tol(env) / form.obj_scale)
+                        : form.obj_scale;
+  const bool fitted = fit > form.obj_scale;
+  if (fitted) {
+    opt.obj_scale = fit;
+    ctx.log(format("Every answer is asked a gap finer than the engine resolves at the scale of its costs: it "
+                   "solves the objective times %g, and its objective values below are in those units\n",
+                   opt.obj_scale));
+    form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
+  }
   const std::vector<double> &lift = form.row_scale;
   if (!lift.empty()) lift_rows(hm.lp_, lift);
   if (v.fix)
@@ -321,7 +336,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   const double scale = form.obj_scale;
   if (scale != 1.0) {
     scale_engine_objective(hm, scale);
-    if (std::isnan(v.obj_scale))
+    if (std::isnan(v.obj_scale) && !fitted)
       ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "
                      "objective values below are in those units\n",
                      kSmallObjective, scale));
