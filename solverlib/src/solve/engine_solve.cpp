@@ -85,8 +85,18 @@ EngineOutcome EngineSolve::run(ModelStore &store, XRVenv *env, SolveResult &r, c
 
 EngineOutcome EngineSolve::again(Again why, ModelStore &store, SolveResult &into, const Variant &w, Voice voice,
                                  XRVenv *env, const Work &before) {
-  const bool engine_alone = why == Again::FittingScale || why == Again::DualTol || why == Again::NoPresolve;
-  const EngineOutcome out = engine_alone ? run(store, env, into, w) : solve(store, into, w, voice);
+  const bool engine_alone = why == Again::FittingScale || why == Again::WithPresolve ||
+                            why == Again::WithoutPresolve || why == Again::DualTol || why == Again::NoPresolve ||
+                            why == Again::Polish;
+  EngineOutcome out;
+  if (engine_alone) {
+    const XRVcallback cb = ctx.cb;
+    if (voice == Voice::Silent) ctx.cb = nullptr;
+    out = run(store, env, into, w);
+    ctx.cb = cb;
+  } else {
+    out = solve(store, into, w, voice);
+  }
   into.itercount += before.iters;
   into.baritercount += before.bariters;
   into.nodecount += before.nodes;
@@ -150,6 +160,36 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     out = again(Again::FittingScale, store, r, w, voice, env, work_of(r));
   } else if (watch && watch->fired() && r.status == XRV_INTERRUPTED && !ctx.stopping()) {
     r.status = XRV_TIME_LIMIT;  // stopped for the scale, with no time left to solve at it
+  }
+  // HiGHS's MIP INFEASIBLE stands only where a run with the other presolve
+  // setting confirms it, and that run's answer is the answer: from a run
+  // without presolve (Presolve 0, or the rule for small costs: 1e7 x0 in
+  // [1.2e8, 1.2e8 + 10], 100 x0 + x2 >= 1238.8, 1e7 x2 + 1e7 x3 <= 3.07e8
+  // over an integer x0 was called infeasible, and SCIP found x0 = 12), or
+  // beside a point it found and rejected, its search's point mapped back
+  // through presolve missing the model (by 2.6e-6, free integer columns
+  // beside entries of 1.4e-5 on a column whose points lie at 3e8; without
+  // presolve it found one at once).  An infeasible MIP whose search found
+  // no point at all pays nothing.
+  if (plan.engine == Engine::HiGHS && out.answered() && r.status == XRV_INFEASIBLE && !kEngineAlone &&
+      !ctx.stopping() && (out.mip_unpresolved || out.rejected > 0.0)) {
+    const bool with = out.mip_unpresolved;
+    ctx.flush_log();
+    ctx.log(with ? std::string("HiGHS calls the MIP infeasible without presolve: confirming with presolve\n")
+                 : format("HiGHS calls the MIP infeasible after rejecting a point that misses its model by %.1e once "
+                          "mapped back through presolve: confirming without presolve\n",
+                          out.rejected));
+    Variant w = v;
+    w.presolve_on = with;
+    w.presolve_off = !with;
+    out = again(with ? Again::WithPresolve : Again::WithoutPresolve, store, r, w, voice, env, work_of(r));
+    // Otherwise its own answer: a limit, a stop, INF_OR_UNBD, UNBOUNDED or
+    // NUMERIC.
+    if (out.answered())
+      ctx.log(format(r.status == XRV_INFEASIBLE ? "%s the MIP is infeasible too\n"
+                     : r.solcount > 0           ? "%s a solution was found: the MIP is feasible\n"
+                                                : "%s the verdict is not confirmed\n",
+                     with ? "With presolve" : "Without presolve"));
   }
   // step: engine failure
   // 0. HiGHS without a verdict at its own dual tolerance, tighter than
@@ -352,10 +392,7 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
     Variant fixed = v;
     fixed.fix = &fix;
     fixed.no_start = true;
-    const XRVcallback cb = ctx.cb;
-    ctx.cb = nullptr;
-    EngineOutcome po = run(store, &tight, pr, fixed);
-    ctx.cb = cb;
+    EngineOutcome po = again(Again::Polish, store, pr, fixed, Voice::Silent, &tight);
     if (po.answered() && pr.status == XRV_OPTIMAL && pr.solcount > 0 && !miss(pr.x.data())) {
       ctx.log(format("Polished the solution: it missed %s %d by %.2e, more than the tolerances allow; "
                      "objective %.10e after polishing\n",

@@ -84,6 +84,11 @@
 //   FittingScale    the resolution watch stopped a HiGHS search whose gap
 //                   may be finer than it resolves: at the scale that
 //                   resolves it (the engine alone);
+//   WithPresolve    HiGHS's MIP INFEASIBLE from a run without presolve
+//                   (Presolve 0, or the rule for small costs): with
+//                   presolve (the engine alone);
+//   WithoutPresolve HiGHS's MIP INFEASIBLE beside a point its presolve's
+//                   mapping rejected: without presolve (the engine alone);
 //   DualTol         HiGHS without a verdict at its own dual tolerance: at
 //                   OptimalityTol (the engine alone);
 //   NoPresolve      the engine failed in its solve: without presolve (the
@@ -92,6 +97,9 @@
 //                   model's: without the start;
 //   LazyRows        lazy rows added during the run void its answer: with
 //                   them as rows (lazy_rows.h);
+//   Polish          the point misses the model: the integer columns fixed
+//                   at its rounded values, the tolerances a hundred times
+//                   tighter (the engine alone, silent);
 //   Feastol         SCIP's optimum misses a row within its relative test:
 //                   with a feasibility tolerance that sees the miss;
 //   NoPresolvePoint SCIP's optimum misses the model after polishing:
@@ -103,8 +111,9 @@
 //                   point: from that point (column_check.cpp);
 //   TighterDualTol  the dual bound check: at a tighter dual tolerance
 //                   (dual_bound_check.cpp).
-// Each of the last four and Feastol, NoPresolvePoint go into a result of
-// their own, taken as their step says; the others replace the answer.
+// Each of the last four and Polish, Feastol, NoPresolvePoint go into a
+// result of their own, taken as their step says; the others replace the
+// answer (the two confirmations of HiGHS's: theirs is the answer).
 #pragma once
 #include "solve/engine.h"
 #include "solve/point_check.h"
@@ -114,8 +123,8 @@
 
 namespace xrv {
 
-enum class Again { FittingScale, DualTol, NoPresolve, NoStart, LazyRows, Feastol, NoPresolvePoint, ResolvingScale,
-                   FromPoint, TighterDualTol };
+enum class Again { FittingScale, WithPresolve, WithoutPresolve, DualTol, NoPresolve, NoStart, LazyRows, Polish,
+                   Feastol, NoPresolvePoint, ResolvingScale, FromPoint, TighterDualTol };
 
 // What a solve says while it runs: its engine's log and the callback
 // (Full), the callback only (NoLog: a boxed solve), or neither (Silent: a
@@ -146,9 +155,10 @@ class EngineSolve {
   };
   static Work work_of(const SolveResult &r) { return Work{r.itercount, r.baritercount, r.nodecount}; }
   // The run made again for `why` (the list above) in variant `w`, into
-  // `into`: by the engine alone (FittingScale, DualTol, NoPresolve, in
-  // `env`) or with every check (in the voice given); `before` is added to
-  // its work.
+  // `into`: by the engine alone (FittingScale, WithPresolve,
+  // WithoutPresolve, DualTol, NoPresolve, Polish, in `env`, without the
+  // callback where Silent) or with every check (in the voice given);
+  // `before` is added to its work.
   EngineOutcome again(Again why, ModelStore &store, SolveResult &into, const Variant &w, Voice voice, XRVenv *env,
                       const Work &before = Work{0.0, 0.0, 0.0});
 

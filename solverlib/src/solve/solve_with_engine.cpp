@@ -78,7 +78,7 @@
 //            the unbounded proof), INFEASIBLE by a feasibility MIP.  An
 //            INFEASIBLE of a run without presolve (Presolve 0, or the rule
 //            for small costs) stands only where a run with presolve
-//            confirms it (highs_solve.cpp); that run's answer is the
+//            confirms it (EngineSolve::again); that run's answer is the
 //            answer.  So does an INFEASIBLE of a run with presolve beside
 //            a point the engine found and rejected (its presolve's point,
 //            mapped back, missed the model), with a run without it.
