@@ -278,55 +278,73 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
   // step: point check
   const PointMiss pm = check_point(store, r, v);
-  // SCIP's test of a side is relative to the magnitudes (|a - b| /
-  // max(|a|, |b|, 1) <= feastol): max n + b with n <= 999999 over n in
-  // [0, 10^6] was OPTIMAL at n = 10^6, a whole unit off.  Where its point
-  // misses the model within that test, the run is made again with a
-  // tolerance that sees the miss, as far as SCIP takes one.
-  bool tightened = false;
-  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) && !v.fix &&
-      !kEngineAlone && !ctx.stopping()) {
+  // A SCIP optimum that misses is made again: SCIP's test of a side is
+  // relative to the magnitudes (|a - b| / max(|a|, |b|, 1) <= feastol): max
+  // n + b with n <= 999999 over n in [0, 10^6] was OPTIMAL at n = 10^6, a
+  // whole unit off.  Where its point misses the model within that test, the
+  // run is made again with a tolerance that sees the miss, as far as SCIP
+  // takes one; otherwise without presolve (SCIP's presolve has cut off
+  // optima of models it then solved right without it, pure-integer QCPs,
+  // its point then missing the model: "best solution is not feasible in
+  // original problem").  That run's answer is taken where it has a point
+  // (its own checks passed it) or, without one, a verdict.
+  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.fix && !kEngineAlone && !ctx.stopping()) {
     const std::vector<SideRow> lazy = ctx.lazy_constraints();
     const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
     const double used = std::min(tol.feas, tol.integrality);
-    if (sees < used && used > kScipLeastFeastol) {
-      tightened = true;
-      Variant tight = v;
-      tight.feastol = std::max(sees, kScipLeastFeastol);
+    Variant w = v;
+    const bool tighten = std::isnan(v.feastol) && sees < used && used > kScipLeastFeastol;
+    const bool unpresolve = !tighten && !v.presolve_off && env->geti(P.Presolve) != 0;
+    if (tighten) {
+      w.feastol = std::max(sees, kScipLeastFeastol);
       ctx.log(format("SCIP's optimum misses %s %d by %.2e, within its test relative to the magnitudes: solving "
                      "again with numerics/feastol %.1e\n",
-                     pm.what, pm.index, pm.amount, tight.feastol));
+                     pm.what, pm.index, pm.amount, w.feastol));
+    } else if (unpresolve) {
+      w.presolve_off = true;
+      ctx.log(format("SCIP's optimum misses %s %d by %.2e and could not be polished: solving again without "
+                     "presolve\n",
+                     pm.what, pm.index, pm.amount));
+    }
+    if (tighten || unpresolve) {
       SolveResult r2;
       r2.is_mip = r.is_mip;
-      const EngineOutcome o = again(Again::Feastol, store, r2, tight, voice, env, work_of(r));
-      if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars() && !miss(r2.x.data())) {
+      const EngineOutcome o =
+          again(tighten ? Again::Feastol : Again::NoPresolvePoint, store, r2, w, voice, env, work_of(r));
+      const bool verdict =
+          r2.status == XRV_INFEASIBLE || r2.status == XRV_INF_OR_UNBD || r2.status == XRV_UNBOUNDED;
+      if (o.answered() && (r2.solcount > 0 || verdict)) {
+        if (r2.solcount == 0)
+          ctx.log(format("So solved, SCIP finds no point and calls the model %s\n",
+                         r2.status == XRV_INFEASIBLE    ? "infeasible"
+                         : r2.status == XRV_INF_OR_UNBD ? "infeasible or unbounded"
+                                                        : "unbounded"));
         r = std::move(r2);
         return o;
       }
     }
   }
-  if (pm && !tightened && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix &&
-      !kEngineAlone && env->geti(P.Presolve) != 0 && !ctx.stopping()) {
-    // SCIP's presolve has cut off optima of models it then solved right
-    // without it (pure-integer QCPs), its point then missing the model
-    // ("best solution is not feasible in original problem").
-    ctx.log(format("SCIP's optimum misses %s %d by %.2e and could not be polished: solving again without "
-                   "presolve\n",
-                   pm.what, pm.index, pm.amount));
-    SolveResult r2;
-    r2.is_mip = r.is_mip;
-    Variant off = v;
-    off.presolve_off = true;
-    const EngineOutcome o = again(Again::NoPresolvePoint, store, r2, off, voice, env, work_of(r));
-    if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars() && !miss(r2.x.data())) {
-      r = std::move(r2);
-      return o;
-    }
-  }
   if (pm) {
-    ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
-                   "and could not be polished; reported as suboptimal\n",
+    // No point of the model, whatever the engine's status: it leaves the
+    // answer (pool solutions that miss have left already).  An OPTIMAL or
+    // SUBOPTIMAL left without a point is NUMERIC; any other status (a
+    // limit's, a verdict for the driver's steps) stands without it.
+    ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) and could "
+                   "not be polished: it is not a solution\n",
                    pm.what, pm.index, pm.amount, tol.feas, tol.integrality));
+    r.filter_pool([](size_t k) { return k > 0; });
+    if (r.solcount == 0) {
+      if (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL) {
+        r.set_no_answer(XRV_NUMERIC, ctx.sense);
+      } else {
+        r.x.clear();
+        r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+        r.mipgap = XRV_INFINITY;
+      }
+      return out;
+    }
+    r.x = r.pool[0];
+    r.objval = r.poolobj[0];
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).

@@ -29,9 +29,15 @@
 //     with the feasibility tolerance that sees it (relative_tolerance_
 //     seeing, point_check.h; 1e-10 at the least), any other SCIP optimum
 //     without presolve (its presolve cut off optima of pure-integer QCPs,
-//     its point then missing the model), and that answer is taken when its
-//     point is one of the model; otherwise the point stays and OPTIMAL
-//     becomes SUBOPTIMAL.  Other pool solutions that miss leave the pool;
+//     its point then missing the model), and that answer is taken when it
+//     has a point of the model or, without a point, a verdict (at 1e-10
+//     SCIP called x0 + x1 >= S + 1, x0 + x1 <= S infeasible, whose
+//     optimum it had found at S = 3.8e7 a unit off).  A point that still
+//     misses is no point of the model, whatever the engine's status: it
+//     leaves the answer, as pool solutions that miss do, and the best one
+//     left leads (OPTIMAL becoming SUBOPTIMAL); an optimum left without a
+//     point is NUMERIC, and any other status (a limit's, a verdict) stands
+//     without it;
 //  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
 //     within the gap asked (MIPGap of the objective, MIPGapAbs, the rounding
 //     of its terms); otherwise the engine contradicts itself and the answer

@@ -146,8 +146,11 @@
 //            to FeasibilityTol absolutely); missing, polished with the
 //            integers fixed, else (a SCIP optimum) solved again with the
 //            feasibility tolerance its relative test needs to see the miss
-//            (where that test passed it), or without presolve, else
-//            SUBOPTIMAL; pool solutions that miss leave the pool.
+//            (where that test passed it), or without presolve, whose point
+//            or, without one, verdict is the answer; else the point is no
+//            solution: it leaves the answer as pool solutions that miss
+//            do (SUBOPTIMAL at the best one left; an optimum left without
+//            a point is NUMERIC, any other status stands without it).
 //    costs:  nothing where the point holds; one run more for a SCIP
 //            optimum that misses.
 //  bound check [solve/engine_solve.cpp]
