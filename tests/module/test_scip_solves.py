@@ -720,3 +720,30 @@ def test_integer_rows_one_unit_apart_are_infeasible_on_scips_routes(env, case, r
     assert (m.Status, m.SolCount) == (XRV.INFEASIBLE, 0)
     m.dispose()
 
+
+@pytest.mark.parametrize("open_nonlinear", [False, True])
+def test_a_certificate_of_the_linear_rows_proves_scips_infeasible(m, tmp_path, open_nonlinear):
+    """x0 + x1 >= S + 1 and x0 + x1 <= S over integers in [0, S], S = 5e7:
+    the two rows alone have no point (y = (1, -1): 0 >= 1).  That
+    certificate, checked, proves SCIP's INFEASIBLE without a second SCIP
+    run, and whatever the scale of its nonlinear terms: with w^2 <= z over
+    free w and z (and w + x0 >= 3, max x0 + x1 - z), whose values SCIP's
+    tolerances may not hold at 5e7, its verdict alone was not reported
+    (NUMERIC)."""
+    S = 5e7
+    x0, x1 = m.addVar(ub=S, vtype=XRV.INTEGER), m.addVar(ub=S, vtype=XRV.INTEGER)
+    m.addConstr(x0 + x1 >= S + 1)
+    m.addConstr(x0 + x1 <= S)
+    if open_nonlinear:
+        w, z = m.addVar(lb=-XRV.INFINITY), m.addVar(lb=-XRV.INFINITY)
+        m.addQConstr(w * w <= z)
+        m.addConstr(w + x0 >= 3)
+        m.setObjective(x0 + x1 - z, XRV.MAXIMIZE)
+    else:
+        w = m.addVar(ub=1.0)
+        m.addQConstr(w * w <= 1)
+        m.setObjective(x0 + x1, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path)
+    assert (m.Status, m.SolCount) == (XRV.INFEASIBLE, 0)
+    assert "A Farkas certificate of its linear rows and bounds, checked in their own coefficients, proves" in text
+    assert "confirming without presolve" not in text
