@@ -190,6 +190,15 @@ Classes (the columns without a finite bound in each):
      side relative to its size passes a whole unit there; oracle: branch
      and bound over the rationals; every row of an OPTIMAL point held to
      1e-6 absolutely, the objective within the default MIPGap
+  R  integer columns whose sum lies at 1e3..1e9 under two rows on it (each
+     a multiple 1..9 of the sum) one unit apart, with sides that leave no
+     integer between them, or with a point (a control), beside rows that
+     hold each column within a unit or two of a point near them, a binary
+     and a continuous column in no row (gen_unit_apart); oracle: the rows
+     divided by their coefficient, sides rounded in, an interval matrix
+     whose LP over the rationals is exact; every row of any answer's point
+     (whatever its status) held to 1e-6 absolutely, an OPTIMAL within the
+     default MIPGap
   U  ordinary models (entries, costs and bounds within 1e-3..1e6): LPs with
      one or ten long rows, transport MIPs with integer flows, set covers,
      convex MIQPs (portfolios with a free return column, and min sum
@@ -1676,6 +1685,18 @@ class IntRowsLarge(Linear):
         return abs(a - b) <= 2 * cx.int_rows_gap(max(abs(a), abs(b))) + 1e-6
 
 
+class UnitApart(IntRowsLarge):
+    """IntRowsLarge's, with every row of any answer's point held to 1e-6
+    absolutely (a point that breaks a row is no solution, whatever the
+    status: crosscheck_matrix.judge_unit_apart)."""
+
+    def __init__(self):
+        Linear.__init__(self, cx.gen_unit_apart, cx.unit_apart_oracle)
+
+    def judge(self, model, truth, res, env):
+        return cx.judge_unit_apart(model, truth, res)
+
+
 CLASSES.update({
     "L": LiftedRows(),
     "K": MixedScale(),
@@ -1683,6 +1704,7 @@ CLASSES.update({
     "I": PublicMIPs(),
     "T": SplitCancel(),
     "W": IntRowsLarge(),
+    "R": UnitApart(),
 })
 TITLES.update({
     "L": "LP/MILP, rows lifted by entries 1e-13..1e-9",
@@ -1691,6 +1713,7 @@ TITLES.update({
     "I": "public MIPs, costs times s, z at cost 1",
     "T": "H with its equations as two inequalities",
     "W": "MILP, integer rows at 1e6..1e8",
+    "R": "MILP, integer rows one unit apart, 1e3..1e9",
 })
 
 
