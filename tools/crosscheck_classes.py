@@ -190,6 +190,15 @@ Classes (the columns without a finite bound in each):
      side relative to its size passes a whole unit there; oracle: branch
      and bound over the rationals; every row of an OPTIMAL point held to
      1e-6 absolutely, the objective within the default MIPGap
+  3  integer columns whose sum lies at 1e3..1e9 under two rows on it (each
+     a multiple 1..9 of the sum) one unit apart, with sides that leave no
+     integer between them, or with a point (a control), beside rows that
+     hold each column within a unit or two of a point near them, a binary
+     and a continuous column in no row (gen_unit_apart); oracle: the rows
+     divided by their coefficient, sides rounded in, an interval matrix
+     whose LP over the rationals is exact; every row of any answer's point
+     (whatever its status) held to 1e-6 absolutely, an OPTIMAL within the
+     default MIPGap
   U  ordinary models (entries, costs and bounds within 1e-3..1e6): LPs with
      one or ten long rows, transport MIPs with integer flows, set covers,
      convex MIQPs (portfolios with a free return column, and min sum
@@ -198,7 +207,7 @@ Classes (the columns without a finite bound in each):
      (highspy, pyscipopt), whose status and time the table shows beside
      the library's (the line "engine alone"); judged: the engine's status,
      OPTIMAL within MIPGap 1e-4 of its optimum, and no honest status
-  V  ordinary MIPs at MIPGap 0: transport MIPs, set covers with costs
+  5  ordinary MIPs at MIPGap 0: transport MIPs, set covers with costs
      unrounded or whole, generalised assignments (gen_ordinary_gap0);
      oracle: highspy at mip_rel_gap 0, whose status and time the table
      shows beside the library's ("engine alone"); judged: its status, and
@@ -1682,6 +1691,18 @@ class IntRowsLarge(Linear):
         return abs(a - b) <= 2 * cx.int_rows_gap(max(abs(a), abs(b))) + 1e-6
 
 
+class UnitApart(IntRowsLarge):
+    """IntRowsLarge's, with every row of any answer's point held to 1e-6
+    absolutely (a point that breaks a row is no solution, whatever the
+    status: crosscheck_matrix.judge_unit_apart)."""
+
+    def __init__(self):
+        Linear.__init__(self, cx.gen_unit_apart, cx.unit_apart_oracle)
+
+    def judge(self, model, truth, res, env):
+        return cx.judge_unit_apart(model, truth, res)
+
+
 CLASSES.update({
     "L": LiftedRows(),
     "K": MixedScale(),
@@ -1689,6 +1710,7 @@ CLASSES.update({
     "I": PublicMIPs(),
     "T": SplitCancel(),
     "W": IntRowsLarge(),
+    "3": UnitApart(),
 })
 TITLES.update({
     "L": "LP/MILP, rows lifted by entries 1e-13..1e-9",
@@ -1697,6 +1719,7 @@ TITLES.update({
     "I": "public MIPs, costs times s, z at cost 1",
     "T": "H with its equations as two inequalities",
     "W": "MILP, integer rows at 1e6..1e8",
+    "3": "MILP, integer rows one unit apart, 1e3..1e9",
 })
 
 
@@ -1925,7 +1948,7 @@ TITLES["U"] = "ordinary LP/MILP/MIQP vs the engine alone"
 
 
 # ---------------------------------------------------------------------------
-# (V) Ordinary MIPs at MIPGap 0 beside the engine alone at mip_rel_gap 0.
+# (5) Ordinary MIPs at MIPGap 0 beside the engine alone at mip_rel_gap 0.
 # Shapes (seed % 4): a transport MIP with integer flows (as U's, costs in
 # [1, 100] unrounded); a set cover of 20 to 60 rows over 60 to 200 binaries
 # with costs in [1, 20) unrounded, or integer in [1, 19] (an objective of
@@ -1986,8 +2009,8 @@ class OrdinaryGap0(Ordinary):
         return abs(a - b) <= 1e-6 + 1e-9 * max(abs(a), abs(b))
 
 
-CLASSES["V"] = OrdinaryGap0()
-TITLES["V"] = "ordinary MIPs at MIPGap 0 vs the engine alone"
+CLASSES["5"] = OrdinaryGap0()
+TITLES["5"] = "ordinary MIPs at MIPGap 0 vs the engine alone"
 
 # ---------------------------------------------------------------------------
 # Routes (--routes): each model of a class solved on each route by the

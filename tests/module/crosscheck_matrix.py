@@ -30,6 +30,13 @@ crosscheck_models.py does not hold: their generators, oracles and judges.
   bounds allow, beside binaries and a continuous column; oracle: branch and
   bound over the rationals, judged with every row held to 1e-6 absolutely
   (judge_int_rows_large).
+- gen_unit_apart: integer columns whose sum S lies at 10^3..10^9 under two
+  rows on that sum one unit apart (no point), sides that leave no integer
+  between them, or a point (a control), beside rows that hold each column
+  within a unit or two of a point near them; oracle: the rows divided by
+  their coefficient with their sides rounded in, a totally unimodular
+  system whose LP over the rationals is exact (unit_apart_oracle); every
+  row of any answer's point held to 1e-6 absolutely (judge_unit_apart).
 """
 import dataclasses
 import math
@@ -875,19 +882,130 @@ def int_rows_gap(value):
     return 1e-4 * abs(value) if value is not None else 0.0
 
 
+def row_broken(prob, p):
+    """The first row that the point p breaks by more than 1e-6 absolutely
+    (and the rounding of its sum), as text; None where every row holds."""
+    for coefs, s, b in prob.rows:
+        terms = [a * p[j] for j, a in coefs.items()]
+        act = math.fsum(terms)
+        slack = 1e-6 + 1e-14 * max([abs(b)] + [abs(t) for t in terms])
+        if s == "<" and act > b + slack or s == ">" and act < b - slack or s == "=" and abs(act - b) > slack:
+            return f"{coefs} {s} {b!r} by {abs(act - b):.3g}"
+    return None
+
+
 def judge_int_rows_large(prob, truth, res):
     """Every row of an OPTIMAL answer's point held to 1e-6 absolutely (and
     the rounding of its sum): a unit off is wrong at any size; then
     judge_exact within the default MIPGap (1e-4 of the optimum), which an
     OPTIMAL may use."""
-    if res["status"] == cm.OPTIMAL and "x" in res:
-        p = res["x"]
-        for coefs, s, b in prob.rows:
-            terms = [a * p[j] for j, a in coefs.items()]
-            act = math.fsum(terms)
-            slack = 1e-6 + 1e-14 * max([abs(b)] + [abs(t) for t in terms])
-            if s == "<" and act > b + slack or s == ">" and act < b - slack or s == "=" and abs(act - b) > slack:
-                return cm.BADPOINT, f"{prob.data['kind']}: OPTIMAL {res['objval']!r} at a point that breaks " \
-                                    f"{coefs} {s} {b!r} by {abs(act - b):.3g}"
+    broken = row_broken(prob, res["x"]) if res["status"] == cm.OPTIMAL and "x" in res else None
+    if broken:
+        return cm.BADPOINT, f"{prob.data['kind']}: OPTIMAL {res['objval']!r} at a point that breaks {broken}"
+    v = judge_exact(prob, truth, res, int_rows_gap(truth.value))
+    return v if v is None else (v[0], f"{prob.data['kind']}: {v[1]}")
+
+
+# ---------------------------------------------------------------------------
+# Integer rows one unit apart: k = 2 or 3 integer columns x_j around a point
+# p (each p_j of 10^3 / k .. 10^9 / k, now and then all negative, within bounds
+# [0, U_j] or [-U_j, U_j] that cover it), and the sum s = x_0 + .. + x_{k-1}
+# near S = sum(p) + o (o in -2..2) under two rows, each a multiple c of 1..9
+# of the sum (or of a range of consecutive columns' sum, for the anchors):
+#   apart     c1 s >= c1 (S + 1) and c2 s <= c2 S: no point, even in the
+#             relaxation (the sides cross)
+#   between   c1 s >= c1 S + 1 and c2 s <= c2 (S + 1) - 1, c1, c2 >= 2: the
+#             relaxation has points, the integers none (s lies strictly
+#             between S and S + 1)
+#   control   c1 s >= c1 S and c2 s <= c2 (S + r), r in 0..2: a point
+#             where the bounds and anchors allow one
+# beside anchors: a row c x_j within [c L, c (L + w)] (w in 0..2) around
+# p_j, now and then one-sided, and now and then one over x_0 + x_1.  A
+# binary and a continuous column in [0, 10] in no row, costs of -9..9 on
+# all, minimized or maximized.  The matrix over the integer columns is an
+# interval matrix (each row a range of consecutive columns): divided by its
+# c, each row's sides rounded in, it is totally unimodular with integer
+# sides and bounds, and its LP over the rationals has an integral optimum
+# (or none): the oracle.  A test of a side relative to its size (SCIP's)
+# passes a miss of a whole unit from 10^6 on.
+
+UNIT_APART_KINDS = ("apart", "between", "control")
+
+
+def gen_unit_apart(seed):
+    rng = random.Random(seed)
+    kind = UNIT_APART_KINDS[seed % 3]
+    k = rng.randint(2, 3)
+    size = 10 ** rng.uniform(3, 9)
+    sign = -1 if rng.random() < 0.2 else 1
+    p, cols = [], []
+    for _ in range(k):
+        v = sign * int(size / k * rng.uniform(0.5, 1.5))
+        U = float(int(abs(v) * rng.uniform(1.0, 1.5)) + rng.randint(0, 3))
+        p.append(v)
+        cols.append([-U if v < 0 or rng.random() < 0.2 else 0.0, U, "I"])
+    S = sum(p) + rng.randint(-2, 2)
+    rows = []
+    c1, c2 = float(rng.randint(1, 9)), float(rng.randint(1, 9))
+    times = lambda c: {j: c for j in range(k)}  # noqa: E731
+    if kind == "apart":
+        pair = [(times(c1), ">", c1 * (S + 1)), (times(c2), "<", c2 * S)]
+    elif kind == "between":
+        c1, c2 = float(rng.randint(2, 9)), float(rng.randint(2, 9))
+        pair = [(times(c1), ">", c1 * S + 1), (times(c2), "<", c2 * (S + 1) - 1)]
+    else:
+        pair = [(times(c1), ">", c1 * S), (times(c2), "<", c2 * (S + rng.randint(0, 2)))]
+    rng.shuffle(pair)
+    rows += pair
+    for j in range(k):
+        if rng.random() < 0.6:
+            c, w = float(rng.randint(1, 9)), rng.randint(0, 2)
+            L = p[j] + rng.randint(-2, 1)
+            if rng.random() < 0.7:
+                rows.append(({j: c}, ">", c * L))
+            if rng.random() < 0.7:
+                rows.append(({j: c}, "<", c * (L + w)))
+    if rng.random() < 0.3:
+        c = float(rng.randint(1, 9))
+        rows.append(({0: c, 1: c}, "<" if rng.random() < 0.5 else ">", c * (p[0] + p[1] + rng.randint(-1, 1))))
+    cols += [[0.0, 1.0, "B"], [0.0, 10.0, "C"]]
+    obj = {j: float(rng.choice([-9, -7, -5, -3, -1, 1, 2, 3, 5, 9])) for j in range(k + 2)}
+    prob = Problem(cols, rows, obj, MIN if rng.random() < 0.5 else MAX)
+    prob.data = dict(kind=kind, S=S, k=k)
+    return prob
+
+
+def unit_apart_rounded(prob):
+    """The model with each row over integer columns divided by its (common)
+    coefficient and its sides rounded in: the same integer points, and an
+    interval matrix of 0s and 1s."""
+    rows = []
+    for coefs, s, b in prob.rows:
+        c = Fraction(next(iter(coefs.values())))
+        assert all(Fraction(a) == c for a in coefs.values()) and all(prob.cols[j][2] in cm.INTEGRAL for j in coefs)
+        side = Fraction(b) / c
+        if c < 0:
+            s = {"<": ">", ">": "<"}.get(s, s)
+        side = math.ceil(side) if s == ">" else math.floor(side) if s == "<" else side
+        rows.append(({j: 1.0 for j in coefs}, s, float(side)))
+    return dataclasses.replace(prob, rows=rows)
+
+
+def unit_apart_oracle(prob):
+    """Exact: the LP over the rationals of the rounded rows (totally
+    unimodular, integer sides and bounds) has an integral optimum where the
+    model has one (crosscheck_models.dropped_entries_oracle, whose root LP
+    then settles it)."""
+    return cm.dropped_entries_oracle(unit_apart_rounded(prob))
+
+
+def judge_unit_apart(prob, truth, res):
+    """Every row of any answer's point (whatever its status) held to 1e-6
+    absolutely, and the rounding of its sum: a point that breaks a row is
+    no solution; then judge_exact at the default MIPGap."""
+    broken = row_broken(prob, res["x"]) if "x" in res else None
+    if broken:
+        return cm.BADPOINT, f"{prob.data['kind']}: status {res['status']} ObjVal {res.get('objval')!r} at a point " \
+                            f"that breaks {broken}"
     v = judge_exact(prob, truth, res, int_rows_gap(truth.value))
     return v if v is None else (v[0], f"{prob.data['kind']}: {v[1]}")

@@ -1,6 +1,7 @@
 """The oracles of the route matrix's classes (crosscheck_matrix.py) against
 answers checked by hand or by a plain enumeration: a wrong oracle would
 call right answers wrong, or let wrong ones pass."""
+import collections
 import itertools
 import math
 from fractions import Fraction
@@ -299,3 +300,75 @@ def test_int_rows_large_oracle_and_judge_by_hand():
         p = cx.gen_int_rows_large(seed)
         assert all(1e6 <= ub <= 1e8 for _, ub, t in p.cols if t == "I")
         assert cm.dropped_entries_oracle(p).kind == "optimal"
+
+
+def unit_apart_brute_force(prob):
+    """The optimum over every integer point of the box (None: no point)."""
+    ints = [j for j, c in enumerate(prob.cols) if c[2] in cm.INTEGRAL]
+    best = None
+    for vals in itertools.product(*(range(int(prob.cols[j][0]), int(prob.cols[j][1]) + 1) for j in ints)):
+        p = [0.0] * len(prob.cols)
+        for j, v in zip(ints, vals):
+            p[j] = float(v)
+        if any(cm.row_violation(c, s, b, p) > 0 for c, s, b in prob.rows):
+            continue
+        # the continuous column at its better bound
+        for j, (lb, ub, t) in enumerate(prob.cols):
+            if t == "C":
+                p[j] = ub if prob.sense * prob.obj.get(j, 0.0) < 0 else lb
+        val = cm.objective(prob, p)
+        best = val if best is None or prob.sense * val < prob.sense * best else best
+    return best
+
+
+@pytest.mark.parametrize("rows, kind", [
+    # x0 + x1 >= 11 and <= 10: the sides cross
+    ([({0: 1.0, 1: 1.0}, ">", 11.0), ({0: 1.0, 1: 1.0}, "<", 10.0)], "infeasible"),
+    # 3 s >= 31 and 2 s <= 21: s in [10.33, 10.5], no integer
+    ([({0: 3.0, 1: 3.0}, ">", 31.0), ({0: 2.0, 1: 2.0}, "<", 21.0)], "infeasible"),
+    # 7 s >= 70 and s <= 11, x1 held at 6..7 by 5 x1 in [30, 35]
+    ([({0: 7.0, 1: 7.0}, ">", 70.0), ({0: 1.0, 1: 1.0}, "<", 11.0), ({1: 5.0}, ">", 30.0), ({1: 5.0}, "<", 35.0)],
+     "optimal"),
+    # s <= 10 and s >= 10 with x0 <= 3 (4 x0 <= 13): x1 >= 7
+    ([({0: 1.0, 1: 1.0}, "<", 10.0), ({0: 1.0, 1: 1.0}, ">", 10.0), ({0: 4.0}, "<", 13.0)], "optimal"),
+])
+@pytest.mark.parametrize("sense", [MIN, MAX])
+def test_unit_apart_oracle_against_every_point(rows, kind, sense):
+    """Small models of gen_unit_apart's shape (x0 in [-3, 12], x1 in [0, 12],
+    a binary and a continuous column in no row): the oracle's verdict and
+    optimum are those of every integer point."""
+    prob = Problem([[-3.0, 12.0, "I"], [0.0, 12.0, "I"], [0.0, 1.0, "B"], [0.0, 10.0, "C"]], rows,
+                   {0: -5.0, 1: 3.0, 2: 1.0, 3: -2.0}, sense)
+    t = cx.unit_apart_oracle(prob)
+    best = unit_apart_brute_force(prob)
+    assert t.kind == kind and (best is None) == (kind == "infeasible")
+    if best is not None:
+        assert t.value == best
+        assert not cm.violations(prob, t.point, tol=1e-12)
+
+
+def test_unit_apart_models_and_judge():
+    """The generated sums lie at 1e3..1e9; "apart" and "between" models have
+    no point (the rounded sides cross), most controls one; the judge calls
+    a point a unit off a row wrong whatever the status, and an honest
+    status or INFEASIBLE right on a model without points."""
+    kinds = collections.Counter()
+    for seed in range(24):
+        p = cx.gen_unit_apart(seed)
+        assert 1e3 / 2 <= abs(p.data["S"]) <= 2e9
+        t = cx.unit_apart_oracle(p)
+        kinds[p.data["kind"], t.kind] += 1
+        if p.data["kind"] != "control":
+            assert t.kind == "infeasible", seed
+            assert cx.judge_unit_apart(p, t, {"status": cm.INFEASIBLE}) is None
+            assert cx.judge_unit_apart(p, t, {"status": 12}) is None   # NUMERIC: honest
+        elif t.kind == "optimal":
+            assert cx.judge_unit_apart(p, t, {"status": cm.OPTIMAL, "objval": t.value, "x": t.point}) is None
+    assert kinds["control", "optimal"] >= 4
+    prob = Problem([[0.0, 3e7, "I"], [0.0, 3e7, "I"]], [({0: 1.0, 1: 1.0}, ">", 38241274.0),
+                                                         ({0: 1.0, 1: 1.0}, "<", 38241273.0)], {0: 1.0, 1: 1.0}, MAX)
+    prob.data = dict(kind="apart")
+    t = cx.unit_apart_oracle(prob)
+    for status in (cm.OPTIMAL, 13):    # OPTIMAL, SUBOPTIMAL
+        res = {"status": status, "objval": 38241274.0, "x": [8241274.0, 3e7]}
+        assert cx.judge_unit_apart(prob, t, res)[0] == cm.BADPOINT

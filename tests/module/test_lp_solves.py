@@ -226,14 +226,16 @@ def test_no_verdict_at_the_engines_tolerance_is_solved_again_at_optimality_tol(m
 def test_an_infeasible_lp_with_its_farkas_certificate(m, tmp_path, fixed, info):
     # Where the first solve's dual simplex ends on a dual ray, its Farkas
     # certificate, checked, is the proof: no second solve.  Where presolve
-    # found the verdict, the solve without presolve confirms it.  The
+    # found the verdict, the certificate of the rows and bounds (an LP that
+    # asks for one) is: no confirmation without presolve either.  The
     # certificate is reported only with InfUnbdInfo 1.
     rows = short_transport(m, fixed=fixed)
     text = solve_logged(m, tmp_path, InfUnbdInfo=info)
     assert m.Status == XRV.INFEASIBLE
     # (InfUnbdInfo 1 has the engine solve for a dual ray where it has none:
     # that solve's certificate is the proof.)
-    assert ("confirming without presolve" in text) == (fixed and info == 0)
+    assert "confirming without presolve" not in text
+    assert ("A Farkas certificate of its linear rows and bounds" in text) == (fixed and info == 0)
     if not fixed:
         assert "A checked Farkas certificate proves the model infeasible: no confirmation needed" in text
         assert m.IterCount == int(re.findall(r"Simplex +iterations: (\d+)", text)[0])

@@ -636,20 +636,28 @@ def test_tolerances_above_scips_range(m, tmp_path, params, note):
 
 @pytest.mark.parametrize("big", [1e6, 1e7])
 @pytest.mark.parametrize("route", ["quadratic row", "lazy no-op", "cbLazy row"])
-def test_a_row_missed_by_a_unit_within_scips_relative_test(env, big, route):
+@pytest.mark.parametrize("side", ["<=", ">="])
+def test_a_row_missed_by_a_unit_within_scips_relative_test(env, big, route, side):
     """max n + b, n integer in [0, U], b binary, n <= U - 1: the optimum is
-    U at n = U - 1 (by hand).  SCIP's test of a side is relative to its
-    size (1e-6 of U is a whole unit), and it answered U + 1 at n = U on
-    each of its routes; FeasibilityTol holds absolutely, and such an answer
-    is made again with a tolerance that sees the miss."""
+    U at n = U - 1 (by hand); and min n - b, n in [0, 2U], n >= U + 1: U at
+    n = U + 1.  SCIP's test of a side is relative to its size (1e-6 of U is
+    a whole unit), and it answered U + 1 at n = U (and U - 1 at n = U, a
+    unit below the >= side, on the route with a quadratic row);
+    FeasibilityTol holds absolutely on either side, and such an answer is
+    made again with a tolerance that sees the miss."""
     m = tx.Model(env=env)
-    n = m.addVar(ub=big, vtype=XRV.INTEGER)
+    n = m.addVar(ub=big if side == "<=" else 2 * big, vtype=XRV.INTEGER)
     b = m.addVar(vtype=XRV.BINARY)
-    m.setObjective(n + b, XRV.MAXIMIZE)
+    if side == "<=":
+        m.setObjective(n + b, XRV.MAXIMIZE)
+        row = n <= big - 1
+    else:
+        m.setObjective(n - b, XRV.MINIMIZE)
+        row = n >= big + 1
     if route != "cbLazy row":
-        m.addConstr(n <= big - 1)
+        m.addConstr(row)
     if route == "quadratic row":
-        m.addQConstr(n * n <= 1e14)
+        m.addQConstr(n * n <= 4 * big * big)
         m.optimize()
     else:
         m.Params.LazyConstraints = 1
@@ -657,10 +665,85 @@ def test_a_row_missed_by_a_unit_within_scips_relative_test(env, big, route):
 
         def cb(model, where):
             if route == "cbLazy row" and where == XRV.Callback.MIPSOL and not added:
-                model.cbLazy(n <= big - 1)
+                model.cbLazy(n <= big - 1 if side == "<=" else n >= big + 1)
                 added.append(1)
 
         m.optimize(cb)
     assert m.Status == XRV.OPTIMAL
-    assert (m.ObjVal, n.X, b.X) == (big, big - 1, 1.0)
+    if side == "<=":
+        assert (m.ObjVal, n.X, b.X) == (big, big - 1, 1.0)
+    else:
+        # (b = 0 lies within the default MIPGap of the optimum)
+        assert n.X == big + 1 and m.ObjVal == n.X - b.X
     m.dispose()
+
+
+# max (or min) over integer columns whose sum is held by two rows one unit
+# apart: x0 + x1 >= S + 1 and x0 + x1 <= S leave no point, not even of the
+# linear rows alone (their sum, 0 >= 1).  SCIP's test of a side relative to
+# S passes a point a unit off: with presolve it found such models
+# infeasible, without it (confirming) an optimum a unit off, and the
+# answers were NUMERIC, or SUBOPTIMAL at that point with ObjVal = ObjBound.
+UNIT_APART = {
+    "pair": dict(lb=[0.0, 0.0], ub=[3e7, 3e7], c=[1.0, 1.0], sense=XRV.MAXIMIZE,
+                 rows=[({0: 1.0, 1: 1.0}, ">", 38241274.0), ({0: 1.0, 1: 1.0}, "<", 38241273.0)]),
+    "small pair": dict(lb=[0.0, 0.0], ub=[1234567.0, 1234567.0], c=[1.0, 1.0], sense=XRV.MAXIMIZE,
+                       rows=[({0: 1.0, 1: 1.0}, ">", 1234568.0), ({0: 1.0, 1: 1.0}, "<", 1234567.0)]),
+    "far pair": dict(lb=[0.0, 0.0], ub=[9e8, 9e8], c=[1.0, 1.0], sense=XRV.MINIMIZE,
+                     rows=[({0: 1.0, 1: 1.0}, ">", 987654322.0), ({0: 1.0, 1: 1.0}, "<", 987654321.0)]),
+    # the columns held near a point of sum 38241275..38241277 by rows of 7s
+    "anchored": dict(lb=[0.0, -16463218.0], ub=[49298655.0, 16463218.0], c=[-5.0, 9.0], sense=XRV.MINIMIZE,
+                     rows=[({0: 7.0, 1: 7.0}, ">", 267688918.0), ({1: 7.0}, ">", 85678418.0),
+                           ({1: 7.0}, "<", 85678425.0), ({0: 7.0}, ">", 182010507.0), ({0: 7.0}, "<", 182010514.0),
+                           ({0: 1.0, 1: 1.0}, ">", 38241274.0), ({0: 1.0, 1: 1.0}, "<", 38241273.0)]),
+}
+
+
+@pytest.mark.parametrize("case", list(UNIT_APART))
+@pytest.mark.parametrize("route", ["quadratic row", "lazy no-op"])
+def test_integer_rows_one_unit_apart_are_infeasible_on_scips_routes(env, case, route):
+    d = UNIT_APART[case]
+    m = tx.Model(env=env)
+    x = [m.addVar(lb=lo, ub=up, vtype=XRV.INTEGER) for lo, up in zip(d["lb"], d["ub"])]
+    b = m.addVar(vtype=XRV.BINARY)
+    for coefs, s, side in d["rows"]:
+        e = tx.quicksum(a * x[j] for j, a in coefs.items())
+        m.addConstr(e >= side if s == ">" else e <= side)
+    m.setObjective(tx.quicksum(c * v for c, v in zip(d["c"], x)) - b, d["sense"])
+    if route == "quadratic row":
+        w = m.addVar(ub=1.0)
+        m.addQConstr(w * w <= 1)
+        m.optimize()
+    else:
+        m.Params.LazyConstraints = 1
+        m.optimize(lambda model, where: None)
+    assert (m.Status, m.SolCount) == (XRV.INFEASIBLE, 0)
+    m.dispose()
+
+
+@pytest.mark.parametrize("open_nonlinear", [False, True])
+def test_a_certificate_of_the_linear_rows_proves_scips_infeasible(m, tmp_path, open_nonlinear):
+    """x0 + x1 >= S + 1 and x0 + x1 <= S over integers in [0, S], S = 5e7:
+    the two rows alone have no point (y = (1, -1): 0 >= 1).  That
+    certificate, checked, proves SCIP's INFEASIBLE without a second SCIP
+    run, and whatever the scale of its nonlinear terms: with w^2 <= z over
+    free w and z (and w + x0 >= 3, max x0 + x1 - z), whose values SCIP's
+    tolerances may not hold at 5e7, its verdict alone was not reported
+    (NUMERIC)."""
+    S = 5e7
+    x0, x1 = m.addVar(ub=S, vtype=XRV.INTEGER), m.addVar(ub=S, vtype=XRV.INTEGER)
+    m.addConstr(x0 + x1 >= S + 1)
+    m.addConstr(x0 + x1 <= S)
+    if open_nonlinear:
+        w, z = m.addVar(lb=-XRV.INFINITY), m.addVar(lb=-XRV.INFINITY)
+        m.addQConstr(w * w <= z)
+        m.addConstr(w + x0 >= 3)
+        m.setObjective(x0 + x1 - z, XRV.MAXIMIZE)
+    else:
+        w = m.addVar(ub=1.0)
+        m.addQConstr(w * w <= 1)
+        m.setObjective(x0 + x1, XRV.MAXIMIZE)
+    text = solve_logged(m, tmp_path)
+    assert (m.Status, m.SolCount) == (XRV.INFEASIBLE, 0)
+    assert "A Farkas certificate of its linear rows and bounds, checked in their own coefficients, proves" in text
+    assert "confirming without presolve" not in text

@@ -72,6 +72,7 @@ ACTS = {
     "dual bound check": r"check_dual_bound\(",
     "hand-over to SCIP": r"hand_over_to_scip\(",
     "boxes": r"solve_with_scip\(|solve_open_columns\(",
+    "linear rows' certificate": r"certify_by_linear_rows\(",
     "dropped entries": r"settle_over_dropped_entries\(",
     "confirmation with the other presolve setting": r"confirm_verdict\(",
     "large nonlinear scale": r"open_nonlinear_at_large_scale\(",

@@ -100,7 +100,7 @@ def test_ordinary_mips_at_gap_0_against_the_engine_alone(cc):
     # alone at mip_rel_gap 0 is optimal and the library's answer agrees
     # with it within its node tolerance; a covering point of every column
     # is beaten.  The shape of whole steps has whole costs, the others not.
-    c = cc.CLASSES["V"]
+    c = cc.CLASSES["5"]
     env = tx.Env(params={"OutputFlag": 0})
     for seed in range(4):
         model, _ = c.make(seed)

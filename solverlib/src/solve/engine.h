@@ -77,6 +77,14 @@ struct EngineOutcome {
   // model and an improving ray: HiGHS's QP ray and MIP verdict); any other
   // UNBOUNDED is the engine's word, which the driver proves or replaces.
   bool proven = false;
+  // HiGHS's MIP runs: whether the run went without presolve (Presolve 0, or
+  // the rule for small costs), and how far the point it found and then
+  // rejected missed its model once mapped back through presolve, where it
+  // ended INFEASIBLE beside one (0 otherwise).  Such an INFEASIBLE stands
+  // only where a run with the other presolve setting confirms it
+  // (EngineSolve::again, engine_solve.h).
+  bool mip_unpresolved = false;
+  double rejected = 0.0;
 
   static EngineOutcome done(int rc = 0) {
     EngineOutcome o;

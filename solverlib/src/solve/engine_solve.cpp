@@ -85,8 +85,18 @@ EngineOutcome EngineSolve::run(ModelStore &store, XRVenv *env, SolveResult &r, c
 
 EngineOutcome EngineSolve::again(Again why, ModelStore &store, SolveResult &into, const Variant &w, Voice voice,
                                  XRVenv *env, const Work &before) {
-  const bool engine_alone = why == Again::FittingScale || why == Again::DualTol || why == Again::NoPresolve;
-  const EngineOutcome out = engine_alone ? run(store, env, into, w) : solve(store, into, w, voice);
+  const bool engine_alone = why == Again::FittingScale || why == Again::WithPresolve ||
+                            why == Again::WithoutPresolve || why == Again::DualTol || why == Again::NoPresolve ||
+                            why == Again::Polish;
+  EngineOutcome out;
+  if (engine_alone) {
+    const XRVcallback cb = ctx.cb;
+    if (voice == Voice::Silent) ctx.cb = nullptr;
+    out = run(store, env, into, w);
+    ctx.cb = cb;
+  } else {
+    out = solve(store, into, w, voice);
+  }
   into.itercount += before.iters;
   into.baritercount += before.bariters;
   into.nodecount += before.nodes;
@@ -152,6 +162,36 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
     out = again(Again::FittingScale, store, r, w, voice, env, work_of(r));
   } else if (watch && watch->fired() && r.status == XRV_INTERRUPTED && !ctx.stopping()) {
     r.status = XRV_TIME_LIMIT;  // stopped for the scale, with no time left to solve at it
+  }
+  // HiGHS's MIP INFEASIBLE stands only where a run with the other presolve
+  // setting confirms it, and that run's answer is the answer: from a run
+  // without presolve (Presolve 0, or the rule for small costs: 1e7 x0 in
+  // [1.2e8, 1.2e8 + 10], 100 x0 + x2 >= 1238.8, 1e7 x2 + 1e7 x3 <= 3.07e8
+  // over an integer x0 was called infeasible, and SCIP found x0 = 12), or
+  // beside a point it found and rejected, its search's point mapped back
+  // through presolve missing the model (by 2.6e-6, free integer columns
+  // beside entries of 1.4e-5 on a column whose points lie at 3e8; without
+  // presolve it found one at once).  An infeasible MIP whose search found
+  // no point at all pays nothing.
+  if (plan.engine == Engine::HiGHS && out.answered() && r.status == XRV_INFEASIBLE && !kEngineAlone &&
+      !ctx.stopping() && (out.mip_unpresolved || out.rejected > 0.0)) {
+    const bool with = out.mip_unpresolved;
+    ctx.flush_log();
+    ctx.log(with ? std::string("HiGHS calls the MIP infeasible without presolve: confirming with presolve\n")
+                 : format("HiGHS calls the MIP infeasible after rejecting a point that misses its model by %.1e once "
+                          "mapped back through presolve: confirming without presolve\n",
+                          out.rejected));
+    Variant w = v;
+    w.presolve_on = with;
+    w.presolve_off = !with;
+    out = again(with ? Again::WithPresolve : Again::WithoutPresolve, store, r, w, voice, env, work_of(r));
+    // Otherwise its own answer: a limit, a stop, INF_OR_UNBD, UNBOUNDED or
+    // NUMERIC.
+    if (out.answered())
+      ctx.log(format(r.status == XRV_INFEASIBLE ? "%s the MIP is infeasible too\n"
+                     : r.solcount > 0           ? "%s a solution was found: the MIP is feasible\n"
+                                                : "%s the verdict is not confirmed\n",
+                     with ? "With presolve" : "Without presolve"));
   }
   // step: engine failure
   // 0. HiGHS without a verdict at its own dual tolerance, tighter than
@@ -240,55 +280,73 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
   // step: point check
   const PointMiss pm = check_point(store, r, v);
-  // SCIP's test of a side is relative to the magnitudes (|a - b| /
-  // max(|a|, |b|, 1) <= feastol): max n + b with n <= 999999 over n in
-  // [0, 10^6] was OPTIMAL at n = 10^6, a whole unit off.  Where its point
-  // misses the model within that test, the run is made again with a
-  // tolerance that sees the miss, as far as SCIP takes one.
-  bool tightened = false;
-  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) && !v.fix &&
-      !kEngineAlone && !ctx.stopping()) {
+  // A SCIP optimum that misses is made again: SCIP's test of a side is
+  // relative to the magnitudes (|a - b| / max(|a|, |b|, 1) <= feastol): max
+  // n + b with n <= 999999 over n in [0, 10^6] was OPTIMAL at n = 10^6, a
+  // whole unit off.  Where its point misses the model within that test, the
+  // run is made again with a tolerance that sees the miss, as far as SCIP
+  // takes one; otherwise without presolve (SCIP's presolve has cut off
+  // optima of models it then solved right without it, pure-integer QCPs,
+  // its point then missing the model: "best solution is not feasible in
+  // original problem").  That run's answer is taken where it has a point
+  // (its own checks passed it) or, without one, a verdict.
+  if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.fix && !kEngineAlone && !ctx.stopping()) {
     const std::vector<SideRow> lazy = ctx.lazy_constraints();
     const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
     const double used = std::min(tol.feas, tol.integrality);
-    if (sees < used && used > kScipLeastFeastol) {
-      tightened = true;
-      Variant tight = v;
-      tight.feastol = std::max(sees, kScipLeastFeastol);
+    Variant w = v;
+    const bool tighten = std::isnan(v.feastol) && sees < used && used > kScipLeastFeastol;
+    const bool unpresolve = !tighten && !v.presolve_off && env->geti(P.Presolve) != 0;
+    if (tighten) {
+      w.feastol = std::max(sees, kScipLeastFeastol);
       ctx.log(format("SCIP's optimum misses %s %d by %.2e, within its test relative to the magnitudes: solving "
                      "again with numerics/feastol %.1e\n",
-                     pm.what, pm.index, pm.amount, tight.feastol));
+                     pm.what, pm.index, pm.amount, w.feastol));
+    } else if (unpresolve) {
+      w.presolve_off = true;
+      ctx.log(format("SCIP's optimum misses %s %d by %.2e and could not be polished: solving again without "
+                     "presolve\n",
+                     pm.what, pm.index, pm.amount));
+    }
+    if (tighten || unpresolve) {
       SolveResult r2;
       r2.is_mip = r.is_mip;
-      const EngineOutcome o = again(Again::Feastol, store, r2, tight, voice, env, work_of(r));
-      if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars() && !miss(r2.x.data())) {
+      const EngineOutcome o =
+          again(tighten ? Again::Feastol : Again::NoPresolvePoint, store, r2, w, voice, env, work_of(r));
+      const bool verdict =
+          r2.status == XRV_INFEASIBLE || r2.status == XRV_INF_OR_UNBD || r2.status == XRV_UNBOUNDED;
+      if (o.answered() && (r2.solcount > 0 || verdict)) {
+        if (r2.solcount == 0)
+          ctx.log(format("So solved, SCIP finds no point and calls the model %s\n",
+                         r2.status == XRV_INFEASIBLE    ? "infeasible"
+                         : r2.status == XRV_INF_OR_UNBD ? "infeasible or unbounded"
+                                                        : "unbounded"));
         r = std::move(r2);
         return o;
       }
     }
   }
-  if (pm && !tightened && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.presolve_off && !v.fix &&
-      !kEngineAlone && env->geti(P.Presolve) != 0 && !ctx.stopping()) {
-    // SCIP's presolve has cut off optima of models it then solved right
-    // without it (pure-integer QCPs), its point then missing the model
-    // ("best solution is not feasible in original problem").
-    ctx.log(format("SCIP's optimum misses %s %d by %.2e and could not be polished: solving again without "
-                   "presolve\n",
-                   pm.what, pm.index, pm.amount));
-    SolveResult r2;
-    r2.is_mip = r.is_mip;
-    Variant off = v;
-    off.presolve_off = true;
-    const EngineOutcome o = again(Again::NoPresolvePoint, store, r2, off, voice, env, work_of(r));
-    if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars() && !miss(r2.x.data())) {
-      r = std::move(r2);
-      return o;
-    }
-  }
   if (pm) {
-    ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
-                   "and could not be polished; reported as suboptimal\n",
+    // No point of the model, whatever the engine's status: it leaves the
+    // answer (pool solutions that miss have left already).  An OPTIMAL or
+    // SUBOPTIMAL left without a point is NUMERIC; any other status (a
+    // limit's, a verdict for the driver's steps) stands without it.
+    ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) and could "
+                   "not be polished: it is not a solution\n",
                    pm.what, pm.index, pm.amount, tol.feas, tol.integrality));
+    r.filter_pool([](size_t k) { return k > 0; });
+    if (r.solcount == 0) {
+      if (r.status == XRV_OPTIMAL || r.status == XRV_SUBOPTIMAL) {
+        r.set_no_answer(XRV_NUMERIC, ctx.sense);
+      } else {
+        r.x.clear();
+        r.objval = ctx.sense > 0 ? XRV_INFINITY : -XRV_INFINITY;
+        r.mipgap = XRV_INFINITY;
+      }
+      return out;
+    }
+    r.x = r.pool[0];
+    r.objval = r.poolobj[0];
     if (r.status == XRV_OPTIMAL) r.status = XRV_SUBOPTIMAL;
   }
   // 5. The bound (under a cutoff the engine's bound is the cutoff's).
@@ -354,10 +412,7 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
     Variant fixed = v;
     fixed.fix = &fix;
     fixed.no_start = true;
-    const XRVcallback cb = ctx.cb;
-    ctx.cb = nullptr;
-    EngineOutcome po = run(store, &tight, pr, fixed);
-    ctx.cb = cb;
+    EngineOutcome po = again(Again::Polish, store, pr, fixed, Voice::Silent, &tight);
     if (po.answered() && pr.status == XRV_OPTIMAL && pr.solcount > 0 && !miss(pr.x.data())) {
       ctx.log(format("Polished the solution: it missed %s %d by %.2e, more than the tolerances allow; "
                      "objective %.10e after polishing\n",

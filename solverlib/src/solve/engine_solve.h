@@ -29,9 +29,15 @@
 //     with the feasibility tolerance that sees it (relative_tolerance_
 //     seeing, point_check.h; 1e-10 at the least), any other SCIP optimum
 //     without presolve (its presolve cut off optima of pure-integer QCPs,
-//     its point then missing the model), and that answer is taken when its
-//     point is one of the model; otherwise the point stays and OPTIMAL
-//     becomes SUBOPTIMAL.  Other pool solutions that miss leave the pool;
+//     its point then missing the model), and that answer is taken when it
+//     has a point of the model or, without a point, a verdict (at 1e-10
+//     SCIP called x0 + x1 >= S + 1, x0 + x1 <= S infeasible, whose
+//     optimum it had found at S = 3.8e7 a unit off).  A point that still
+//     misses is no point of the model, whatever the engine's status: it
+//     leaves the answer, as pool solutions that miss do, and the best one
+//     left leads (OPTIMAL becoming SUBOPTIMAL); an optimum left without a
+//     point is NUMERIC, and any other status (a limit's, a verdict) stands
+//     without it;
 //  5. an OPTIMAL MIP answer's bound: the objective and the bound must be
 //     within the gap asked (MIPGap of the objective, MIPGapAbs, the rounding
 //     of its terms); otherwise the engine contradicts itself and the answer
@@ -84,6 +90,11 @@
 //   FittingScale    the resolution watch stopped a HiGHS search whose gap
 //                   may be finer than it resolves: at the scale that
 //                   resolves it (the engine alone);
+//   WithPresolve    HiGHS's MIP INFEASIBLE from a run without presolve
+//                   (Presolve 0, or the rule for small costs): with
+//                   presolve (the engine alone);
+//   WithoutPresolve HiGHS's MIP INFEASIBLE beside a point its presolve's
+//                   mapping rejected: without presolve (the engine alone);
 //   DualTol         HiGHS without a verdict at its own dual tolerance: at
 //                   OptimalityTol (the engine alone);
 //   NoPresolve      the engine failed in its solve: without presolve (the
@@ -92,6 +103,9 @@
 //                   model's: without the start;
 //   LazyRows        lazy rows added during the run void its answer: with
 //                   them as rows (lazy_rows.h);
+//   Polish          the point misses the model: the integer columns fixed
+//                   at its rounded values, the tolerances a hundred times
+//                   tighter (the engine alone, silent);
 //   Feastol         SCIP's optimum misses a row within its relative test:
 //                   with a feasibility tolerance that sees the miss;
 //   NoPresolvePoint SCIP's optimum misses the model after polishing:
@@ -103,8 +117,9 @@
 //                   point: from that point (column_check.cpp);
 //   TighterDualTol  the dual bound check: at a tighter dual tolerance
 //                   (dual_bound_check.cpp).
-// Each of the last four and Feastol, NoPresolvePoint go into a result of
-// their own, taken as their step says; the others replace the answer.
+// Each of the last four and Polish, Feastol, NoPresolvePoint go into a
+// result of their own, taken as their step says; the others replace the
+// answer (the two confirmations of HiGHS's: theirs is the answer).
 #pragma once
 #include "solve/engine.h"
 #include "solve/point_check.h"
@@ -114,8 +129,8 @@
 
 namespace xrv {
 
-enum class Again { FittingScale, DualTol, NoPresolve, NoStart, LazyRows, Feastol, NoPresolvePoint, ResolvingScale,
-                   FromPoint, TighterDualTol };
+enum class Again { FittingScale, WithPresolve, WithoutPresolve, DualTol, NoPresolve, NoStart, LazyRows, Polish,
+                   Feastol, NoPresolvePoint, ResolvingScale, FromPoint, TighterDualTol };
 
 // What a solve says while it runs: its engine's log and the callback
 // (Full), the callback only (NoLog: a boxed solve), or neither (Silent: a
@@ -146,9 +161,10 @@ class EngineSolve {
   };
   static Work work_of(const SolveResult &r) { return Work{r.itercount, r.baritercount, r.nodecount}; }
   // The run made again for `why` (the list above) in variant `w`, into
-  // `into`: by the engine alone (FittingScale, DualTol, NoPresolve, in
-  // `env`) or with every check (in the voice given); `before` is added to
-  // its work.
+  // `into`: by the engine alone (FittingScale, WithPresolve,
+  // WithoutPresolve, DualTol, NoPresolve, Polish, in `env`, without the
+  // callback where Silent) or with every check (in the voice given);
+  // `before` is added to its work.
   EngineOutcome again(Again why, ModelStore &store, SolveResult &into, const Variant &w, Voice voice, XRVenv *env,
                       const Work &before = Work{0.0, 0.0, 0.0});
 

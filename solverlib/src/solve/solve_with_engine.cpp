@@ -78,7 +78,7 @@
 //            the unbounded proof), INFEASIBLE by a feasibility MIP.  An
 //            INFEASIBLE of a run without presolve (Presolve 0, or the rule
 //            for small costs) stands only where a run with presolve
-//            confirms it (highs_solve.cpp); that run's answer is the
+//            confirms it (EngineSolve::again); that run's answer is the
 //            answer.  So does an INFEASIBLE of a run with presolve beside
 //            a point the engine found and rejected (its presolve's point,
 //            mapped back, missed the model), with a run without it.
@@ -149,8 +149,11 @@
 //            to FeasibilityTol absolutely); missing, polished with the
 //            integers fixed, else (a SCIP optimum) solved again with the
 //            feasibility tolerance its relative test needs to see the miss
-//            (where that test passed it), or without presolve, else
-//            SUBOPTIMAL; pool solutions that miss leave the pool.
+//            (where that test passed it), or without presolve, whose point
+//            or, without one, verdict is the answer; else the point is no
+//            solution: it leaves the answer as pool solutions that miss
+//            do (SUBOPTIMAL at the best one left; an optimum left without
+//            a point is NUMERIC, any other status stands without it).
 //    costs:  nothing where the point holds; one run more for a SCIP
 //            optimum that misses.
 //  bound check [solve/bound_check.cpp]
@@ -231,6 +234,18 @@
 //    costs:  a box first and SCIP over the model; a wider box to test an
 //            optimum; boxed solves per tenfold growth where points or a
 //            ray are wanted.
+//  linear rows' certificate [solve/zero_entries.cpp]
+//    when:   an INFEASIBLE or INF_OR_UNBD without a checked certificate that
+//            the confirmation below would solve again, or over entries the
+//            engines drop (the next step).
+//    proves: INFEASIBLE by a Farkas certificate of the linear rows, the
+//            lazy rows and the bounds alone (rows holding dropped entries
+//            without their sides), checked in their own coefficients: that
+//            relaxation has no point, so neither has the model (SCIP with
+//            presolve found x0 + x1 >= S + 1, x0 + x1 <= S infeasible, and
+//            its run without presolve answered a point a unit off, within
+//            its test relative to S).
+//    costs:  one LP, where a second solve would follow.
 //  dropped entries [solve/zero_entries.cpp]
 //    when:   a model holding matrix entries that both engines drop: of
 //            1e-12 or less as they get them (each engine takes entries
@@ -241,24 +256,25 @@
 //            without a checked Farkas certificate, or a bound (OPTIMAL, a
 //            stop's) where a dropped entry moves its row by more than the
 //            feasibility tolerance over its column's range.
-//    proves: INFEASIBLE by a Farkas certificate of the linear rows and
-//            bounds checked in their own coefficients; else NUMERIC (a
-//            second solve of the engine drops the same entries).  A bound
+//    proves: INFEASIBLE by the linear rows' certificate (the step above);
+//            else NUMERIC (a second solve of the engine drops the same
+//            entries).  A bound
 //            of the model without those entries is none of the model's:
 //            it goes, and OPTIMAL becomes SUBOPTIMAL (not an LP of
 //            HiGHS's, whose bound the dual bound check took from the
 //            model's own coefficients).
-//    costs:  one LP for a verdict; one pass over the matrix.
+//    costs:  one pass over the matrix.
 //  confirmation with the other presolve setting [solve/solve_with_engine.cpp]
 //    when:   INFEASIBLE or INF_OR_UNBD where the engine has been measured
 //            wrong (confirms_verdict): from a solve with presolve, SCIP's
 //            and HiGHS's on continuous models, confirmed without it; from
 //            a solve without presolve (Presolve 0), HiGHS's on continuous
 //            models, confirmed with it (its MIPs' in its own solve: MIP
-//            verdict settling).  Not for an INFEASIBLE proven by its Farkas
-//            certificate, nor for a SCIP run that went without presolve
-//            for a row that pins a column (engine_form.h): that run is the
-//            one that confirms SCIP's verdicts.
+//            verdict settling).  Not for an INFEASIBLE proven by a Farkas
+//            certificate (the engine's or the linear rows'), nor for a SCIP
+//            run that went without presolve for a row that pins a column
+//            (engine_form.h): that run is the one that confirms SCIP's
+//            verdicts.
 //    proves: the verdict of the second solve where it has its proof: a
 //            point of the model, a Farkas certificate, or agreement; an
 //            UNBOUNDED needs the unbounded proof, and a disagreement
@@ -602,12 +618,18 @@ bool confirms_verdict(const EngineSolve &es, int status, bool presolved) {
   return es.plan.engine == Engine::HiGHS && !es.job.result->is_mip;
 }
 
+// Whether the run that gave r presolved the model.
+bool presolved_run(const XRVenv *env, const SolveResult &r) {
+  return env->geti(param_ids().Presolve) != 0 && !r.presolve_left_out;
+}
+
 // Whether the answer is INFEASIBLE by a checked Farkas certificate (an LP's
-// dual ray, EngineSolve::check_farkas), which needs no confirmation; the
-// certificate is reported only where it was asked for (InfUnbdInfo).
+// dual ray, EngineSolve::check_farkas, or the linear rows'), which needs no
+// confirmation; the engine's is reported only where it was asked for
+// (InfUnbdInfo).
 bool certified_infeasible(EngineSolve &es) {
   SolveResult &r = *es.job.result;
-  const bool proven = r.status == XRV_INFEASIBLE && r.has_farkas;
+  const bool proven = r.status == XRV_INFEASIBLE && r.infeasible_certified;
   if (!es.job.env->geti(param_ids().InfUnbdInfo)) {
     r.has_farkas = false;
     r.farkasdual.clear();
@@ -622,7 +644,7 @@ bool certified_infeasible(EngineSolve &es) {
 // its certificate is not solved again.
 int confirm_verdict(EngineSolve &es) {
   SolveResult &r = *es.job.result;
-  const bool presolved = es.job.env->geti(param_ids().Presolve) != 0 && !r.presolve_left_out;
+  const bool presolved = presolved_run(es.job.env, r);
   if (certified_infeasible(es)) {
     if (confirms_verdict(es, r.status, presolved))
       es.ctx.log("A checked Farkas certificate proves the model infeasible: no confirmation needed\n");
@@ -772,13 +794,16 @@ int run_engines(const SolveJob &job, SolveContext &ctx, Plan &plan) {
     // step: boxes
     rc = solve_with_scip(es);
   }
+  // step: linear rows' certificate
+  const bool certified =
+      !rc && certify_by_linear_rows(es, confirms_verdict(es, r.status, presolved_run(es.job.env, r)));
   // step: dropped entries
-  const bool settled = !rc && settle_over_dropped_entries(es);
+  const bool settled = certified || (!rc && settle_over_dropped_entries(es));
   // step: confirmation with the other presolve setting
   if (!rc && !settled) rc = confirm_verdict(es);
   if (rc) return rc;
   // step: large nonlinear scale
-  if (r.status == XRV_INFEASIBLE && plan.engine == Engine::SCIP && !kEngineAlone &&
+  if (r.status == XRV_INFEASIBLE && !r.infeasible_certified && plan.engine == Engine::SCIP && !kEngineAlone &&
       open_nonlinear_at_large_scale(*job.store)) {
     ctx.log("Warning: SCIP calls the model infeasible, but its nonlinear terms over columns without a "
             "finite bound may need values beyond what its tolerances hold: the verdict is not reported\n");

@@ -76,6 +76,55 @@ ModelStore linear_relaxation(const ModelStore &s, const std::vector<SideRow> &la
 
 bool engines_drop_entries(const ModelStore &s) { return least_entry(s) <= kLeastEngineEntry; }
 
+// step: linear rows' certificate
+bool certify_by_linear_rows(EngineSolve &es, bool asked) {
+  SolveResult &r = *es.job.result;
+  SolveContext &ctx = es.ctx;
+  const ModelStore &s = *es.job.store;
+  const ParamIds &P = param_ids();
+  if (kEngineAlone || ctx.stopping() || r.infeasible_certified ||
+      (r.status != XRV_INFEASIBLE && r.status != XRV_INF_OR_UNBD))
+    return false;
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  FormOptions opt;
+  opt.obj_scale = r.obj_scale;
+  const EngineForm form = engine_form(s, lazy, es.job.env->getd(P.FeasibilityTol), opt);
+  if (!asked && !form.drops) return false;
+  ctx.flush_log();
+  if (form.drops)
+    ctx.log(format("%s calls the model %s, but takes its matrix entries of %.0e and less for zeros: "
+                   "looking for a certificate in the model's own coefficients\n",
+                   engine_name(es.plan.engine),
+                   r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded", kLeastEngineEntry));
+  ModelStore lp = linear_relaxation(s, lazy, form);
+  XRVenv quiet(es.job.env->params);
+  quiet.params.num[P.OutputFlag] = 0;
+  quiet.params.num[P.LazyConstraints] = 0;
+  quiet.params.num[P.PreCrush] = 0;
+  quiet.params.num[P.InfUnbdInfo] = 1;
+  Plan plan;
+  SolveResult lr;
+  std::vector<double> y;
+  double proof = 0.0;
+  const bool certified = decide_route(es.job.model, lp, &quiet, plan, true) == 0 && plan.engine == Engine::HiGHS &&
+                         highs_solve_derived(es.job, lp, quiet, plan, 1, lr, &ctx) == 0 &&
+                         lr.status == XRV_INFEASIBLE && farkas_certificate(lp, lr.farkasdual, y, proof);
+  r.itercount += lr.itercount;
+  if (!certified) return false;
+  ctx.log("A Farkas certificate of its linear rows and bounds, checked in their own coefficients, proves the "
+          "model infeasible\n");
+  r.set_no_answer(XRV_INFEASIBLE, ctx.sense);
+  r.infeasible_certified = true;
+  // The model's own certificate where those rows and bounds are the model.
+  if (es.job.env->geti(P.InfUnbdInfo) != 0 && !r.is_mip && s.numqconstrs() == 0 && s.numsos() == 0 &&
+      s.numgenconstrs() == 0 && lazy.empty()) {
+    r.has_farkas = true;
+    r.farkasdual = std::move(y);
+    r.farkasproof = proof;
+  }
+  return true;
+}
+
 // step: dropped entries
 bool settle_over_dropped_entries(EngineSolve &es) {
   SolveResult &r = *es.job.result;
@@ -83,7 +132,7 @@ bool settle_over_dropped_entries(EngineSolve &es) {
   const ModelStore &s = *es.job.store;
   const ParamIds &P = param_ids();
   if (kEngineAlone || ctx.stopping()) return false;
-  const bool verdict = (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) && !r.has_farkas;
+  const bool verdict = (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) && !r.infeasible_certified;
   const bool bound = r.status == XRV_OPTIMAL || (stopped(r.status) && std::fabs(r.objbound) < XRV_INFINITY);
   if (!verdict && !bound) return false;
   const std::vector<SideRow> lazy = ctx.lazy_constraints();
@@ -107,45 +156,14 @@ bool settle_over_dropped_entries(EngineSolve &es) {
     if (r.status == XRV_OPTIMAL) r.status = r.solcount > 0 ? XRV_SUBOPTIMAL : XRV_NUMERIC;
     return true;
   }
-  ctx.flush_log();
-  ctx.log(format("%s calls the model %s, but takes its matrix entries of %.0e and less for zeros: "
-                 "looking for a certificate in the model's own coefficients\n",
-                 engine_name(es.plan.engine), r.status == XRV_INFEASIBLE ? "infeasible" : "infeasible or unbounded",
-                 kLeastEngineEntry));
-  ModelStore lp = linear_relaxation(s, lazy, form);
-  XRVenv quiet(es.job.env->params);
-  quiet.params.num[P.OutputFlag] = 0;
-  quiet.params.num[P.LazyConstraints] = 0;
-  quiet.params.num[P.PreCrush] = 0;
-  quiet.params.num[P.InfUnbdInfo] = 1;
-  Plan plan;
-  SolveResult lr;
-  std::vector<double> y;
-  double proof = 0.0;
-  const bool certified = decide_route(es.job.model, lp, &quiet, plan, true) == 0 && plan.engine == Engine::HiGHS &&
-                         highs_solve_derived(es.job, lp, quiet, plan, 1, lr, &ctx) == 0 &&
-                         lr.status == XRV_INFEASIBLE && farkas_certificate(lp, lr.farkasdual, y, proof);
-  const double iters = r.itercount + lr.itercount, nodes = r.nodecount;
-  if (certified) {
-    ctx.log("A Farkas certificate of its linear rows and bounds, checked in their own coefficients, proves the "
-            "model infeasible\n");
-    r.set_no_answer(XRV_INFEASIBLE, ctx.sense);
-    r.infeasible_certified = true;
-    // The model's own certificate where those rows and bounds are the model.
-    if (es.job.env->geti(P.InfUnbdInfo) != 0 && !r.is_mip && s.numqconstrs() == 0 && s.numsos() == 0 &&
-        s.numgenconstrs() == 0 && lazy.empty()) {
-      r.has_farkas = true;
-      r.farkasdual = std::move(y);
-      r.farkasproof = proof;
-    }
-  } else if (ctx.stopping()) {
+  // The certificate of the linear rows, where there is one, settled the
+  // verdict before this.
+  if (ctx.stopping()) {
     r.set_no_answer(ctx.stop_status(), ctx.sense);
   } else {
     ctx.log("No certificate in the model's own coefficients: the verdict is not reported\n");
     r.set_no_answer(XRV_NUMERIC, ctx.sense);
   }
-  r.itercount = iters;
-  r.nodecount = nodes;
   return true;
 }
 

@@ -238,15 +238,10 @@ static bool mip_value_beyond_engine(const HighsLp &lp) {
   return false;
 }
 
-namespace {
-
-// One run of the engine (highs_solve): with `force_presolve` with presolve
-// whatever Presolve and the rule for small costs say.  `mip_unpresolved`:
-// whether it was a MIP's run without presolve.  `rejected`, where given:
-// how far the point the engine holds misses its model, where the run ended
-// a MIP INFEASIBLE beside a point it found and rejected (0 otherwise).
-EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v,
-                       bool force_presolve, bool *mip_unpresolved, double *rejected = nullptr) {
+// One run of the engine: with presolve whatever Presolve and the rule for
+// small costs say where the variant asks for it (Variant::presolve_on).
+EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
+  const bool force_presolve = v.presolve_on;
   XRVmodel *model = job.model;
   ModelStore &s = *job.store;
   XRVenv *env = job.env;
@@ -382,10 +377,11 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     h.setOptionValue("presolve", "off");
   }
   if (force_presolve) h.setOptionValue("presolve", "on");
+  bool mip_unpresolved;
   {
     std::string presolve;
     h.getOptionValue("presolve", presolve);
-    *mip_unpresolved = kind.mip && presolve == "off";
+    mip_unpresolved = kind.mip && presolve == "off";
   }
   // A large SOS set's clique, which probing finds, made the engine's setup
   // quadratic in its members (sos_large_set): one SOS2 of 200,000 members
@@ -405,7 +401,7 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     return EngineOutcome::done();
   }
   h.setOptionValue("small_matrix_value", zero_entry);
-  if (scaled_reach && (*mip_unpresolved || presolved_mip_reaches(h, hm, ctx)) && !ctx.stopping())
+  if (scaled_reach && (mip_unpresolved || presolved_mip_reaches(h, hm, ctx)) && !ctx.stopping())
     return EngineOutcome::needs_other_engine(
         "multiplies a MIP's rows, in its search, until their entries reach 1e10, where its tolerances no "
         "longer hold");
@@ -465,20 +461,19 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
   // polish onto those ranges where it misses them (engine_solve.h).
   const bool semi_only = kind.mip && info.num_primal_infeasibilities == 0 && info.num_semi_infeasibilities > 0;
   const bool primal_ok = sol.value_valid && (info.primal_solution_status == kSolutionStatusFeasible || semi_only);
-  // The engine keeps a point it found and then rejected, its search's point
-  // mapped back through presolve missing the model by more than its
-  // tolerance, where it has no other.
-  if (rejected)
-    *rejected = kind.mip && h.getModelStatus() == HighsModelStatus::kInfeasible && sol.value_valid &&
-                        info.primal_solution_status == kSolutionStatusInfeasible
-                    ? std::max(info.max_primal_infeasibility, 0.0)
-                    : 0.0;
   const bool dual_ok = sol.dual_valid && info.dual_solution_status == kSolutionStatusFeasible;
   // step: status flags
   r.status = map_status(h.getModelStatus(), ctx, h, primal_ok, dual_ok, kind.mip);
   // An UNBOUNDED of the MIP verdict's carries its proof (a checked point and
   // direction); the engine's own does not (the driver proves it).
   EngineOutcome outcome = EngineOutcome::done();
+  outcome.mip_unpresolved = mip_unpresolved;
+  // The engine keeps a point it found and then rejected, its search's point
+  // mapped back through presolve missing the model by more than its
+  // tolerance, where it has no other.
+  if (kind.mip && h.getModelStatus() == HighsModelStatus::kInfeasible && sol.value_valid &&
+      info.primal_solution_status == kSolutionStatusInfeasible)
+    outcome.rejected = std::max(info.max_primal_infeasibility, 0.0);
   if (kind.mip && !kind.qp) {
     // step: MIP verdict settling
     bool proven = false;
@@ -612,74 +607,6 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     trim_pool(r, env, ctx.sense);
   }
   return outcome;
-}
-
-}  // namespace
-
-EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &plan, const Variant &v) {
-  bool unpresolved = false;
-  double rejected = 0.0;
-  EngineOutcome out = run_once(job, ctx, plan, v, v.presolve_on, &unpresolved, &rejected);
-  SolveResult &r = *job.result;
-  // The engine's MIP search with presolve has called a feasible MILP
-  // infeasible after rejecting the points it found, each missing a row by
-  // 2.6e-6 once mapped back (free integer columns beside entries of 1.4e-5
-  // on a column whose points lie at 3e8; without presolve it found one at
-  // once): such a verdict, beside such a point, stands only when a run
-  // without presolve confirms it.  An infeasible MIP whose search found no
-  // point at all pays nothing.
-  if (!kEngineAlone && !unpresolved && rejected > 0.0 && out.answered() && r.status == XRV_INFEASIBLE &&
-      !ctx.stopping()) {
-    ctx.flush_log();
-    ctx.log(format("HiGHS calls the MIP infeasible after rejecting a point that misses its model by %.1e once "
-                   "mapped back through presolve: confirming without presolve\n",
-                   rejected));
-    const SolveResult first = r;
-    r.clear();
-    r.is_mip = first.is_mip;
-    Variant off = v;
-    off.presolve_off = true;
-    off.presolve_on = false;
-    out = run_once(job, ctx, plan, off, false, &unpresolved);
-    r.itercount += first.itercount;
-    r.baritercount += first.baritercount;
-    r.nodecount += first.nodecount;
-    if (!out.answered()) return out;
-    if (r.status == XRV_INFEASIBLE) {
-      ctx.log("Without presolve the MIP is infeasible too\n");
-    } else if (r.solcount > 0) {
-      ctx.log("Without presolve a solution was found: the MIP is feasible\n");
-    } else {
-      ctx.log("Without presolve the verdict is not confirmed\n");
-    }
-    return out;
-  }
-  // The engine's MIP search without presolve (Presolve 0, or the rule for
-  // small costs) has called feasible MILPs infeasible that SCIP solved
-  // (x0 integer: 1e7 x0 in [1.2e8, 1.2e8 + 10], 100 x0 + x2 >= 1238.8,
-  // 1e7 x2 + 1e7 x3 <= 3.07e8, with x0 = 12 at the optimum): such a
-  // verdict stands only when a run with presolve confirms it, and that
-  // run's answer (its failure: SCIP's) is the answer.
-  if (kEngineAlone || !unpresolved || !out.answered() || r.status != XRV_INFEASIBLE || ctx.stopping()) return out;
-  ctx.flush_log();
-  ctx.log("HiGHS calls the MIP infeasible without presolve: confirming with presolve\n");
-  const SolveResult first = r;
-  r.clear();
-  r.is_mip = first.is_mip;
-  out = run_once(job, ctx, plan, v, true, &unpresolved);
-  r.itercount += first.itercount;
-  r.baritercount += first.baritercount;
-  r.nodecount += first.nodecount;
-  if (!out.answered()) return out;
-  if (r.status == XRV_INFEASIBLE) {
-    ctx.log("With presolve the MIP is infeasible too\n");
-  } else if (r.solcount > 0) {
-    ctx.log("With presolve a solution was found: the MIP is feasible\n");
-  } else {
-    // Its own answer: a limit, a stop, INF_OR_UNBD, UNBOUNDED or NUMERIC.
-    ctx.log("With presolve the verdict is not confirmed\n");
-  }
-  return out;
 }
 
 int highs_solve_derived(const SolveJob &job, ModelStore &d, XRVenv &env, const Plan &plan, int sense,
