@@ -582,6 +582,10 @@ double deciding_cost(const ModelStore &s, double cap) {
       if (xs[k + 1] > xs[k]) cmax = std::max(cmax, std::fabs((ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k])));
   }
   if (cmax >= cap || unsettled_cost_reaches(s, cap)) return cap;
+  // Which columns are settled matters only for costs beyond the rest.
+  bool beyond = false;
+  for (double c : s.obj) beyond = beyond || std::fabs(c) > cmax;
+  if (!beyond) return cmax;
   const std::vector<char> settled = settled_columns(s);
   for (size_t j = 0; j < s.obj.size(); ++j)
     if (!settled[j]) cmax = std::max(cmax, std::fabs(s.obj[j]));
