@@ -37,6 +37,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <cmath>
 
 namespace xrv {
@@ -344,8 +345,8 @@ EngineOutcome run_once(const SolveJob &job, SolveContext &ctx, const Plan &plan,
     // longer hold where the model's last solve ended.
     if (!warm) model->last_basis.engine.reset();
   }
-  Highs fresh;
-  Highs &h = kept ? kept->highs : fresh;
+  std::optional<Highs> fresh;
+  Highs &h = kept ? kept->highs : fresh.emplace();
   if (kept) h.resetOptions();
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
