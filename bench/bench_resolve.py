@@ -134,10 +134,5 @@ def run_case(case):
 
 
 def ratios(results):
-    out = []
-    for model in MODELS:
-        peer = results.get(f"{model} highspy", {}).get("call_s")
-        mine = results.get(f"{model} tavrixpy", {}).get("call_s")
-        if isinstance(peer, float) and isinstance(mine, float):
-            out.append((f"{model} tavrixpy / highspy (call)", mine / peer))
-    return out
+    from highs_peer import call_ratios
+    return call_ratios(results, MODELS)
