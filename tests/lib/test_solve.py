@@ -226,11 +226,13 @@ def test_quadratic_objective_convexity(newmodel, quad, sense, optimum):
     assert m.dblattr("ObjVal") == pytest.approx(optimum, abs=1e-5)
 
 
+@pytest.mark.parametrize("threads", [0, 1])
 @pytest.mark.parametrize("kind", ["definite", "semidefinite", "indefinite"])
-def test_convexity_of_large_dense_blocks(newmodel, kind):
+def test_convexity_of_large_dense_blocks(newmodel, kind, threads):
     """Dense blocks of a few hundred variables (past the factorization's
-    panels and its threaded updates): positive definite and rank-deficient
-    semidefinite Hessians are convex, one negative eigenvalue is not."""
+    panels and its threaded updates, or on one thread as Threads 1 asks):
+    positive definite and rank-deficient semidefinite Hessians are convex,
+    one negative eigenvalue is not."""
     import numpy as np
     n = 300
     rng = np.random.default_rng(7)
@@ -240,7 +242,7 @@ def test_convexity_of_large_dense_blocks(newmodel, kind):
         w, V = np.linalg.eigh(Q)
         Q = Q - (w[0] + 1.0) * np.outer(V[:, 0], V[:, 0])  # lowest eigenvalue -1
         assert np.linalg.eigvalsh(Q)[0] == pytest.approx(-1.0)
-    m = newmodel(NonConvex=0, TimeLimit=0.0)
+    m = newmodel(NonConvex=0, TimeLimit=0.0, Threads=threads)
     m.addvars(n, lb=[-1.0] * n, ub=[1.0] * n)
     iu = np.triu_indices(n)
     vals = np.where(iu[0] == iu[1], 0.5, 1.0) * Q[iu]

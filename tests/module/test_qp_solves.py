@@ -305,3 +305,25 @@ def _value_at(expr, x, point):
     for k in range(expr.size()):
         total += expr.getCoeff(k) * where[expr.getVar1(k).index] * where[expr.getVar2(k).index]
     return total
+
+
+@pytest.mark.parametrize("sense", [XRV.MINIMIZE, XRV.MAXIMIZE])
+def test_dense_convex_qp_is_solved_at_its_optimum(env, sense):
+    """A dense Hessian of 150 columns (its convexity test in the packed
+    triangle, by panels): min x'Qx + c'x, or max of its negation, over a box
+    that holds the unconstrained optimum -Q^-1 c / 2, of value
+    -c'Q^-1 c / 4."""
+    n = 150
+    rng = np.random.default_rng(3)
+    F = rng.normal(0, 0.3, (n, 8))
+    Q = np.round(F @ F.T / 8, 3) + 0.5 * np.eye(n)
+    c = rng.uniform(-1, 1, n)
+    m = tx.Model(env=env)
+    x = m.addMVar(n, lb=-100, ub=100)
+    s = 1 if sense == XRV.MINIMIZE else -1
+    m.setObjective(s * (x @ Q @ x + c @ x), sense)
+    m.optimize()
+    best = -c @ np.linalg.solve(Q, c) / 4
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(s * best, rel=1e-6)
+    assert np.allclose(x.X, -np.linalg.solve(Q, c) / 2, atol=1e-4)

@@ -66,7 +66,7 @@ void EngineSolve::check_dual_bound(ModelStore &store, SolveResult &r, const Vari
   // rounding floor (an objective without costs); a MILP's within the
   // tolerance of its objective values.
   const double allowed = r.is_mip ? xrv::objective_tolerance(job.env, *job.store, r.objval, r.x.data())
-                                  : 1e-6 * std::max(std::fabs(r.objval), std::min(1.0, deciding_cost(store))) + 1e-290;
+                                  : 1e-6 * std::max(std::fabs(r.objval), deciding_cost(store, 1.0)) + 1e-290;
   double bound = r.objbound;
   // The largest reduced cost over a side without room that the bound took
   // for the engine's rounding (safe_dual_bound).

@@ -367,6 +367,8 @@ void folded_relaxation(const ModelStore &s, double zero, ModelStore &d) {
     d.range_lo.erase(i);
     if (finite(rlo)) d.range_lo[i] = rlo;
   }
+  // The column copy taken with the store holds the folded entries.
+  d.colcache.valid = false;
 }
 
 bool tiny_entries(const ModelStore &s) {

@@ -96,82 +96,74 @@ inline v4 load4(const double *p) {
   __builtin_memcpy(&v, p, sizeof v);
   return v;
 }
-inline double hsum(v4 v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-// The update of trailing rows [lo, hi) by one panel: row(i)[j] -= <L(i), W(j)>
-// over the panel's nb columns for k1 <= j <= i.  L(i) is row i's panel part
-// (packed storage), W(j) row j - k0 of the panel buffer.  Columns go by
-// tiles small enough to stay in cache while every row of the range uses
-// them, and two rows times four columns at a time, so that each load feeds
-// several products.
+// The update of trailing rows [lo, hi) by one panel: row(i)[j] -= sum over
+// the panel's nb columns t of L(i, k0 + t) W(j, t), for k1 <= j <= i.  L(i)
+// is row i's panel part (packed storage), W(j) row j - k0 of the panel
+// buffer `w`; `blocks` holds W again by blocks of kBlock columns from k1 on
+// (block b's row t at (b nb + t) kBlock), so that four rows by kBlock
+// columns stay in registers over the whole panel, each broadcast of L(i, t)
+// feeding kBlock / 4 products.  Columns go by tiles that stay in cache
+// while every row of the range uses them; those short of a block, and
+// each row's last ones up to its diagonal, one at a time.
+constexpr int kBlock = 12;
 __attribute__((target_clones("arch=x86-64-v3", "default")))
-void trailing_update(double *a, const double *w, int k0, int k1, int nb, int lo, int hi) {
-  auto L = [&](int i) { return a + tri((size_t)i) + k0; };
+void trailing_update(double *a, const double *w, const double *blocks, int k0, int k1, int nb, int lo, int hi) {
   auto W = [&](int j) { return w + (size_t)(j - k0) * nb; };
-  const int nb4 = nb & ~3;
-  constexpr int kTile = 96;
+  constexpr int kTile = 20 * kBlock;
+  auto sub = [](double *p, v4 c) {
+    v4 x = load4(p);
+    x -= c;
+    __builtin_memcpy(p, &x, sizeof x);
+  };
   for (int jt = k1; jt < hi; jt += kTile) {
     const int je = jt + kTile;  // columns [jt, je), each row up to its diagonal
     int i = std::max(lo, jt);
-    for (; i + 1 < hi; i += 2) {
-      const double *l0 = L(i), *l1 = L(i + 1);
-      double *r0 = a + tri((size_t)i), *r1 = a + tri((size_t)i + 1);
-      const int jend = std::min(i + 1, je);  // row i: j < jend; row i + 1 one more
+    for (; i + 3 < hi; i += 4) {
+      double *r0 = a + tri((size_t)i), *r1 = a + tri((size_t)i + 1), *r2 = a + tri((size_t)i + 2),
+             *r3 = a + tri((size_t)i + 3);
+      const double *l0 = r0 + k0, *l1 = r1 + k0, *l2 = r2 + k0, *l3 = r3 + k0;
+      const int jend = std::min(i + 1, je);  // every row of the four: j < jend
       int j = jt;
-      for (; j + 4 <= jend; j += 4) {
-        const double *w0 = W(j), *w1 = W(j + 1), *w2 = W(j + 2), *w3 = W(j + 3);
-        v4 c00 = {0, 0, 0, 0}, c01 = c00, c02 = c00, c03 = c00, c10 = c00, c11 = c00, c12 = c00, c13 = c00;
-        for (int p = 0; p < nb4; p += 4) {
-          const v4 x0 = load4(l0 + p), x1 = load4(l1 + p);
-          const v4 y0 = load4(w0 + p), y1 = load4(w1 + p), y2 = load4(w2 + p), y3 = load4(w3 + p);
-          c00 += x0 * y0;
-          c01 += x0 * y1;
-          c02 += x0 * y2;
-          c03 += x0 * y3;
-          c10 += x1 * y0;
-          c11 += x1 * y1;
-          c12 += x1 * y2;
-          c13 += x1 * y3;
+      for (; j + kBlock <= jend; j += kBlock) {
+        v4 c00 = {0, 0, 0, 0}, c01 = c00, c02 = c00, c10 = c00, c11 = c00, c12 = c00;
+        v4 c20 = c00, c21 = c00, c22 = c00, c30 = c00, c31 = c00, c32 = c00;
+        const double *b = blocks + (size_t)((j - k1) / kBlock) * nb * kBlock;
+        for (int t = 0; t < nb; ++t, b += kBlock) {
+          const v4 w0 = load4(b), w1 = load4(b + 4), w2 = load4(b + 8);
+          v4 x = {l0[t], l0[t], l0[t], l0[t]};
+          c00 += x * w0, c01 += x * w1, c02 += x * w2;
+          x = (v4){l1[t], l1[t], l1[t], l1[t]};
+          c10 += x * w0, c11 += x * w1, c12 += x * w2;
+          x = (v4){l2[t], l2[t], l2[t], l2[t]};
+          c20 += x * w0, c21 += x * w1, c22 += x * w2;
+          x = (v4){l3[t], l3[t], l3[t], l3[t]};
+          c30 += x * w0, c31 += x * w1, c32 += x * w2;
         }
-        double s00 = hsum(c00), s01 = hsum(c01), s02 = hsum(c02), s03 = hsum(c03);
-        double s10 = hsum(c10), s11 = hsum(c11), s12 = hsum(c12), s13 = hsum(c13);
-        for (int p = nb4; p < nb; ++p) {
-          s00 += l0[p] * w0[p];
-          s01 += l0[p] * w1[p];
-          s02 += l0[p] * w2[p];
-          s03 += l0[p] * w3[p];
-          s10 += l1[p] * w0[p];
-          s11 += l1[p] * w1[p];
-          s12 += l1[p] * w2[p];
-          s13 += l1[p] * w3[p];
-        }
-        r0[j] -= s00;
-        r0[j + 1] -= s01;
-        r0[j + 2] -= s02;
-        r0[j + 3] -= s03;
-        r1[j] -= s10;
-        r1[j + 1] -= s11;
-        r1[j + 2] -= s12;
-        r1[j + 3] -= s13;
+        sub(r0 + j, c00), sub(r0 + j + 4, c01), sub(r0 + j + 8, c02);
+        sub(r1 + j, c10), sub(r1 + j + 4, c11), sub(r1 + j + 8, c12);
+        sub(r2 + j, c20), sub(r2 + j + 4, c21), sub(r2 + j + 8, c22);
+        sub(r3 + j, c30), sub(r3 + j + 4, c31), sub(r3 + j + 8, c32);
       }
-      for (int jj = j; jj < jend; ++jj) r0[jj] -= dot(l0, W(jj), nb);
-      for (int jj = j; jj < std::min(i + 2, je); ++jj) r1[jj] -= dot(l1, W(jj), nb);
+      double *r[4] = {r0, r1, r2, r3};
+      for (int q = 0; q < 4; ++q)
+        for (int jj = j; jj < std::min(i + q + 1, je); ++jj) r[q][jj] -= dot(r[q] + k0, W(jj), nb);
     }
     for (; i < hi; ++i) {
-      const double *l0 = L(i);
-      double *r0 = a + tri((size_t)i);
-      for (int j = jt; j < std::min(i + 1, je); ++j) r0[j] -= dot(l0, W(j), nb);
+      double *ri = a + tri((size_t)i);
+      for (int jj = jt; jj < std::min(i + 1, je); ++jj) ri[jj] -= dot(ri + k0, W(jj), nb);
     }
   }
 }
 
 // Runs body(lo, hi) over [begin, end) split into parts of about equal work
-// when row i costs (i - begin + 1): on several threads for large ranges.
+// when row i costs (i - begin + 1): on up to `threads` threads (0: the
+// usable cores, at most 8) for large ranges.
 template <class F>
-void parallel_rows(int begin, int end, double work, F &&body) {
+void parallel_rows(int begin, int end, double work, int threads, F &&body) {
   static const int kThreads = std::min(8, usable_cpu_cores());
   const int rows = end - begin;
-  int t = work < 2e6 ? 1 : std::min(kThreads, rows);
+  int t = work < 2e6 ? 1 : std::min(threads > 0 ? std::min(threads, kThreads) : kThreads, rows);
   if (t <= 1) {
     body(begin, end);
     return;
@@ -201,15 +193,16 @@ void parallel_rows(int begin, int end, double work, F &&body) {
 // panels of kPanel columns: the panel's diagonal block is factored column by
 // column, the rows below it each on their own, and the trailing rows are
 // updated by the whole panel at once; the last two steps, which carry
-// nearly all the work, run on several threads.  Every entry receives the
-// same updates as in the column-by-column elimination.
-bool dense_psd(std::vector<double> &a, int n, double tol) {
+// nearly all the work, run on up to `threads` threads (parallel_rows).
+// Every entry receives the same updates as in the column-by-column
+// elimination.
+bool dense_psd(std::vector<double> &a, int n, double tol, int threads) {
   double scale = 1.0;
   for (int i = 0; i < n; ++i) scale = std::max(scale, std::fabs(a[tri(i) + i]));
   const double eps = tol * scale, zero_col = std::sqrt(eps * scale);
   // W(j, p) = L(j, p) D(p) for the columns p of the current panel; D(p) 0
   // for a zero pivot, whose column takes part in no update.
-  std::vector<double> w, d;
+  std::vector<double> w, d, blocks;
   for (int k0 = 0; k0 < n; k0 += kPanel) {
     const int k1 = std::min(n, k0 + kPanel), nb = k1 - k0;
     w.assign((size_t)(n - k0) * nb, 0.0);
@@ -246,13 +239,22 @@ bool dense_psd(std::vector<double> &a, int n, double tol) {
     // The rows below it (the zero-pivot columns are checked there too).
     if (k1 < n) {
       std::atomic<bool> ok{true};
-      parallel_rows(k1, n, (double)(n - k1) * nb * nb, [&](int lo, int hi) {
+      parallel_rows(k1, n, (double)(n - k1) * nb * nb, threads, [&](int lo, int hi) {
         for (int i = lo; i < hi && ok.load(std::memory_order_relaxed); ++i)
           if (!finish_row(i, k1)) ok = false;
       });
       if (!ok) return false;
       const double work = (double)(n - k1) * (n - k1) / 2 * nb;
-      parallel_rows(k1, n, work, [&](int lo, int hi) { trailing_update(a.data(), w.data(), k0, k1, nb, lo, hi); });
+      const int nblocks = (n - k1) / kBlock;
+      blocks.resize((size_t)nblocks * nb * kBlock);
+      for (int b = 0; b < nblocks; ++b)
+        for (int c = 0; c < kBlock; ++c) {
+          const double *wj = W(k1 + kBlock * b + c);
+          for (int t = 0; t < nb; ++t) blocks[((size_t)b * nb + t) * kBlock + c] = wj[t];
+        }
+      parallel_rows(k1, n, work, threads, [&](int lo, int hi) {
+        trailing_update(a.data(), w.data(), blocks.data(), k0, k1, nb, lo, hi);
+      });
     }
   }
   return true;
@@ -341,9 +343,74 @@ bool profile_psd(std::vector<double> &a, const std::vector<int> &first, const st
   return true;
 }
 
+enum class DenseTest { Convex, NotConvex, NotDense };
+
+bool negative_diagonal(const std::vector<double> &diag, double tol) {
+  for (double d : diag)
+    if (d < -tol * std::max(1.0, std::fabs(d))) return true;
+  return false;
+}
+
+// The test of quad_convexity where its terms, over the n variables `local`
+// numbers (their diagonal `diag`, `offdiag` terms off it), make one
+// connected block whose distinct terms fill more than a quarter of its
+// triangle and that is not diagonally dominant: the triangle is filled from
+// the terms in one pass (repeated pairs summed in their order) and
+// factored by dense_psd, which is what quad_convexity's own steps come to
+// for such a block.  NotDense where the terms are not such a block (or the
+// triangle has no room): quad_convexity's steps decide.
+DenseTest dense_convexity(const QuadTerms &q, double sign, double tol, int threads, const std::vector<int> &local,
+                          const std::vector<double> &diag, size_t offdiag, const char *sense_word,
+                          std::string *why) {
+  const int n = (int)diag.size();
+  const double dense_size = (double)n * (n + 1) / 2;
+  if (n < 2 || n > kDenseLimit || (double)(n + offdiag) <= 0.25 * dense_size) return DenseTest::NotDense;
+  std::vector<double> a;
+  try {
+    a.assign(tri((size_t)n), 0.0);
+  } catch (const std::bad_alloc &) {
+    return DenseTest::NotDense;
+  }
+  for (size_t k = 0; k < q.size(); ++k) {
+    const double v = sign * q.val[k];
+    if (v == 0.0) continue;
+    const int r = local[q.row[k]], c = local[q.col[k]];
+    if (r != c) a[tri(std::max(r, c)) + std::min(r, c)] += v;
+  }
+  // One block over every variable, with its rows' sums off the diagonal.
+  UnionFind uf(n);
+  std::vector<double> rowsum((size_t)n, 0.0);
+  size_t terms = (size_t)n;
+  for (int i = 0; i < n; ++i) {
+    const double *ai = &a[tri(i)];
+    for (int j = 0; j < i; ++j)
+      if (ai[j] != 0.0) {
+        ++terms;
+        uf.join(i, j);
+        rowsum[i] += std::fabs(ai[j]);
+        rowsum[j] += std::fabs(ai[j]);
+      }
+  }
+  if ((double)terms <= 0.25 * dense_size) return DenseTest::NotDense;
+  const int root = uf.find(0);
+  for (int i = 1; i < n; ++i)
+    if (uf.find(i) != root) return DenseTest::NotDense;
+  if (negative_diagonal(diag, tol)) {
+    *why = format("a negative diagonal entry for %s", sense_word);
+    return DenseTest::NotConvex;
+  }
+  bool dominant = true;
+  for (int i = 0; i < n && dominant; ++i) dominant = diag[i] + tol >= rowsum[i];
+  if (dominant) return DenseTest::Convex;
+  for (int i = 0; i < n; ++i) a[tri(i) + i] = diag[i];
+  if (dense_psd(a, n, tol, threads)) return DenseTest::Convex;
+  *why = format("the quadratic terms are not convex for %s", sense_word);
+  return DenseTest::NotConvex;
+}
+
 }  // namespace
 
-int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why) {
+int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why, int threads) {
   const char *sense_word = sign > 0 ? "minimization" : "maximization";
   // The Hessian of sum v x_r x_c over the variables that occur in it, with
   // local numbers in order of first occurrence.
@@ -373,6 +440,14 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
   diag.resize((size_t)n, 0.0);
   start.resize((size_t)n + 1, 0);
   for (int i = 0; i < n; ++i) start[i + 1] += start[i];
+  // Terms that fill a quarter of the triangle and more go straight into
+  // it, for the dense test below (the rest of this function reaches it for
+  // them too, through lists it has no use for).
+  switch (dense_convexity(q, sign, tol, threads, local, diag, start[n], sense_word, why)) {
+    case DenseTest::Convex: return 0;
+    case DenseTest::NotConvex: return 1;
+    case DenseTest::NotDense: break;
+  }
   // Row-wise lists of the off-diagonal entries (i < j), filled in a second
   // pass in the terms' order.
   std::vector<int> oj(start[n]);
@@ -427,11 +502,10 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
       rowsum[i] += std::fabs(ov[p]);
       rowsum[oj[p]] += std::fabs(ov[p]);
     }
-  for (int i = 0; i < n; ++i)
-    if (diag[i] < -tol * std::max(1.0, std::fabs(diag[i]))) {
-      *why = format("a negative diagonal entry for %s", sense_word);
-      return 1;
-    }
+  if (negative_diagonal(diag, tol)) {
+    *why = format("a negative diagonal entry for %s", sense_word);
+    return 1;
+  }
   // Components: a diagonally dominant one is PSD; others are factored.
   std::vector<std::vector<int>> comps;
   {
@@ -540,7 +614,7 @@ int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why
         a[tri(std::max(u, v)) + std::min(u, v)] += ov[p];
       }
     }
-    if (!dense_psd(a, k, tol)) {
+    if (!dense_psd(a, k, tol, threads)) {
       *why = format("the quadratic terms are not convex for %s", sense_word);
       return 1;
     }
@@ -554,7 +628,7 @@ bool squares_claim_holds(const ModelStore &s) {
   return s.qobj_cert.sign * sign > 0 && quad_key(s.qobj) == s.qobj_cert.key;
 }
 
-int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim) {
+int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim, int threads) {
   // Terms formed as a sum of squares (or its negation) are convex (concave)
   // by construction: proven when the sense asks for that curvature and the
   // terms are still those the claim was made for.
@@ -562,7 +636,7 @@ int objective_convexity(const ModelStore &s, double tol, std::string *why, bool 
     if (by_claim) *by_claim = true;
     return 0;
   }
-  return quad_convexity(s.qobj, s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0, tol, why);
+  return quad_convexity(s.qobj, s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0, tol, why, threads);
 }
 
 int qconstr_convexity(const ModelStore &s, int i, double tol, std::string *why) {

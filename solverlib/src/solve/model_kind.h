@@ -23,13 +23,15 @@ bool find_large_coefficient(const ModelStore &s, double limit, int *row, int *co
 
 // Convexity of sign * (sum v x_r x_c) as a function to be minimized (sign 1)
 // or of its negation: 0 convex, 1 not convex (text in *why), 2 not verified
-// (too large to check densely).
-int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why);
+// (too large to check densely).  A large dense test runs on up to `threads`
+// threads (0: the usable cores, at most 8).
+int quad_convexity(const QuadTerms &q, double sign, double tol, std::string *why, int threads = 0);
 
 // Convexity of the quadratic objective for its sense (see quad_convexity):
 // proven without a test when squares_claim_holds, and then *by_claim (when
 // given) is set.
-int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim = nullptr);
+int objective_convexity(const ModelStore &s, double tol, std::string *why, bool *by_claim = nullptr,
+                        int threads = 0);
 
 // Whether the objective's terms still carry their sum-of-squares claim
 // (XRVsetobjectivesq) and the sense asks for the curvature it states.

@@ -524,22 +524,77 @@ double small_objective_scale(double cmax) {
   return std::ldexp(1.0, std::min(-e, kLargestScaleExponent));
 }
 
-double deciding_cost(const ModelStore &s) {
-  const std::vector<char> settled = settled_columns(s);
+namespace {
+
+// Whether a column whose cost is `cap` or more in magnitude is not settled
+// (settled_columns): its bound on the side its cost pushes it to is
+// infinite, or a row holds it back from that side.  It stops at the first
+// such column (ordinary models have one among their first): column by
+// column where the store's column copy is at hand, else in one pass over
+// the rows.  False says nothing.
+bool unsettled_cost_reaches(const ModelStore &s, double cap) {
+  const int n = s.numvars(), m = s.numconstrs();
+  const double sense = s.modelsense == XRV_MAXIMIZE ? -1.0 : 1.0;
+  enum : char { kDown = 1, kUp = 2 };
+  // How row i holds a column of entry a: kDown and kUp bits.
+  auto holds = [&](int i, double a) -> char {
+    double rlo, rup;
+    row_sides(s, i, &rlo, &rup);
+    const char up = std::fabs(rup) < XRV_INFINITY ? kUp : 0, down = std::fabs(rlo) < XRV_INFINITY ? kDown : 0;
+    return a > 0 ? (char)(up | down) : a < 0 ? (char)((up ? kDown : 0) | (down ? kUp : 0)) : (char)0;
+  };
+  const auto &cc = s.colcache;
+  const bool by_column = cc.valid && cc.beg.size() == (size_t)n + 1 && s.xval.empty();
+  std::vector<char> push(by_column ? 0 : (size_t)n, 0);
+  bool any = false;
+  for (int j = 0; j < n; ++j) {
+    const double c = sense * s.obj[(size_t)j];
+    if (!(std::fabs(c) >= cap)) continue;
+    double lo, up;
+    s.value_range(j, &lo, &up);
+    if (lo == up) continue;
+    if (!(std::fabs(c > 0 ? lo : up) < XRV_INFINITY)) return true;
+    const char way = c > 0 ? kDown : kUp;
+    if (!by_column) {
+      push[(size_t)j] = way;
+      any = true;
+      continue;
+    }
+    for (int64_t p = cc.beg[(size_t)j]; p < cc.beg[(size_t)j + 1]; ++p)
+      if (holds(cc.row[(size_t)p], cc.val[(size_t)p]) & way) return true;
+  }
+  for (int i = 0; any && i < m; ++i)
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+      const char way = push[(size_t)s.rind[(size_t)k]];
+      if (way && (holds(i, s.rval[(size_t)k]) & way)) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+double deciding_cost(const ModelStore &s, double cap) {
   double cmax = 0.0;
-  for (size_t j = 0; j < s.obj.size(); ++j)
-    if (!settled[j]) cmax = std::max(cmax, std::fabs(s.obj[j]));
   for (double q : s.qobj.val) cmax = std::max(cmax, std::fabs(q));
   for (const auto &t : s.pwlobj) {
     const std::vector<double> &xs = t.second.x, &ys = t.second.y;
     for (size_t k = 0; k + 1 < std::min(xs.size(), ys.size()); ++k)
       if (xs[k + 1] > xs[k]) cmax = std::max(cmax, std::fabs((ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k])));
   }
-  return cmax;
+  if (cmax >= cap || unsettled_cost_reaches(s, cap)) return cap;
+  // Which columns are settled matters only for costs beyond the rest.
+  bool beyond = false;
+  for (double c : s.obj) beyond = beyond || std::fabs(c) > cmax;
+  if (!beyond) return cmax;
+  const std::vector<char> settled = settled_columns(s);
+  for (size_t j = 0; j < s.obj.size(); ++j)
+    if (!settled[j]) cmax = std::max(cmax, std::fabs(s.obj[j]));
+  return std::min(cmax, cap);
 }
 
 double small_objective_scale(const ModelStore &s, bool search) {
-  const double cmax = deciding_cost(s);
+  // Outside a search a cost of kSmallObjective that decides settles it.
+  const double cmax = deciding_cost(s, search ? HUGE_VAL : kSmallObjective);
   double scale = small_objective_scale(cmax);
   // In a search, a larger cost that decides too (a penalty a row holds, a
   // quadratic term) does not leave the small ones below what the engine

@@ -169,8 +169,9 @@ std::vector<char> settled_columns(const ModelStore &s);
 
 // The largest magnitude of the costs that decide the answer: the linear
 // costs of columns that settled_columns leaves out, the quadratic ones,
-// and the slopes of piecewise-linear objective terms.
-double deciding_cost(const ModelStore &s);
+// and the slopes of piecewise-linear objective terms; at most `cap` (the
+// callers that need no more pay one short pass where one reaches it).
+double deciding_cost(const ModelStore &s, double cap = HUGE_VAL);
 
 // The power of two by which an engine's objective is scaled when the
 // largest magnitude of the costs that decide its answer is `cmax`: 1 unless

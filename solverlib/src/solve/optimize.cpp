@@ -42,10 +42,18 @@ int XRVoptimize(XRVmodel *model) {
                          std::chrono::duration<double>(std::max(0.0, limit)));
     SignalGuard sigint(model->sigint_armed.exchange(false));
     job.sigint = sigint.active();
+    model->last_basis.offered = true;
     rc = dispatch_solve(job);
+    model->last_basis.offered = false;
     // A solve that fails leaves no answer, whatever its drivers had
     // solved before the failure (the base model of a scenario's refusal).
     if (rc) model->result.clear();
+    // A warm-start basis the user gave is the start of the next LP solve
+    // only: one that ended with a basis leaves its own for the solve after.
+    if (model->result.has_basis) {
+      model->store.vbasis.clear();
+      model->store.cbasis.clear();
+    }
     // The request has been served (or came too late): it does not carry over.
     model->terminate_requested.store(false);
   }
@@ -59,6 +67,8 @@ int XRVreset(XRVmodel *model, int clearall) {
   if (model->solving.load())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot reset a model while it is being solved");
   model->result.clear();
+  // The next solve starts afresh.
+  model->last_basis.clear();
   if (clearall) {
     // Starts, hints, branching priorities, lazy flags and partitions.
     ModelStore &s = model->store;

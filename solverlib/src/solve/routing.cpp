@@ -45,7 +45,8 @@ int decide_route(XRVmodel *model, const ModelStore &s, XRVenv *env, Plan &plan, 
   const double psdtol = env->getd(P.PSDTol);
   if (kind.qp) {
     std::string why;
-    const int conv = objective_convexity(s, psdtol, &why, &plan.squares);
+    // (Its test takes no more threads than the solve may.)
+    const int conv = objective_convexity(s, psdtol, &why, &plan.squares, env->geti(P.Threads));
     if (conv == 1) {
       if (refuse_nonconvex)
         return fail(model, XRV_ERROR_Q_NOT_PSD,

@@ -92,7 +92,7 @@ double least_gap_asked(const XRVenv *env, const ModelStore &s, double lo, double
 
 double objective_tolerance(const XRVenv *env, const ModelStore &s, double obj, const double *x) {
   const ParamIds &P = param_ids();
-  return std::max(gap_allowed(env, s, obj, obj, x), env->getd(P.FeasibilityTol) * std::min(1.0, deciding_cost(s)));
+  return std::max(gap_allowed(env, s, obj, obj, x), env->getd(P.FeasibilityTol) * deciding_cost(s, 1.0));
 }
 
 void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r) {

@@ -19,27 +19,6 @@ double quad_value(const QuadTerms &q, const double *x, double start) {
   return v;
 }
 
-void CompensatedSum::add(double a) {
-  const double t = sum + a;
-  const double z = t - sum;
-  const double e = (sum - (t - z)) + (a - z);
-  err += e;
-  errmag += std::fabs(e);
-  sum = t;
-  ++steps;
-}
-
-void CompensatedSum::add_product(double a, double b) {
-  const double p = a * b;
-  add(p);
-  if (std::isfinite(p)) {
-    const double pe = std::fma(a, b, -p);
-    err += pe;
-    errmag += std::fabs(pe);
-    ++steps;
-  }
-}
-
 double CompensatedSum::error() const {
   // The errors are exact; only their sum `err` is rounded, by at most
   // gamma_n times the sum of their magnitudes, and value() by half a unit.

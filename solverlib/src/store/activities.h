@@ -29,10 +29,29 @@ constexpr double kUnitRoundoff = 1.1102230246251565e-16;
 struct CompensatedSum {
   double sum = 0.0, err = 0.0, errmag = 0.0;
   int steps = 0;
-  // Adds a exactly.
-  void add(double a);
+  // Adds a exactly.  (Inline, for the sums over every entry of a matrix;
+  // no caller is compiled to fuse its steps into multiply-adds, which would
+  // lose the errors they keep.)
+  void add(double a) {
+    const double t = sum + a;
+    const double z = t - sum;
+    const double e = (sum - (t - z)) + (a - z);
+    err += e;
+    errmag += std::fabs(e);
+    sum = t;
+    ++steps;
+  }
   // Adds a * b with the product's rounding error.
-  void add_product(double a, double b);
+  void add_product(double a, double b) {
+    const double p = a * b;
+    add(p);
+    if (std::isfinite(p)) {
+      const double pe = std::fma(a, b, -p);
+      err += pe;
+      errmag += std::fabs(pe);
+      ++steps;
+    }
+  }
   double value() const { return std::isfinite(sum) ? sum + err : sum; }
   // A bound on |exact sum - value()|.
   double error() const;

@@ -375,12 +375,18 @@ int model_update(XRVmodel *model) {
   // Deletions name elements by their index before this update.
   if (!model->pending.del_vars.empty()) {
     auto del = marks(model->pending.del_vars, (size_t)s.numvars());
-    if (any_marked(del)) delete_columns(s, del);
+    if (any_marked(del)) {
+      delete_columns(s, del);
+      erase_marked_vec(model->last_basis.cols, del);
+    }
     model->pending.del_vars.clear();
   }
   if (!model->pending.del_constrs.empty()) {
     auto del = marks(model->pending.del_constrs, (size_t)s.numconstrs());
-    if (any_marked(del)) delete_rows(s, del);
+    if (any_marked(del)) {
+      delete_rows(s, del);
+      erase_marked_vec(model->last_basis.rows, del);
+    }
     model->pending.del_constrs.clear();
   }
   if (!model->pending.del_qconstrs.empty()) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace xrv {
@@ -439,6 +440,20 @@ struct ModelStore {
 
 struct MultiObjRun;
 
+// Where the next LP solve of a model starts (engines/highs/highs_warmstart.cpp):
+// the basis of its last LP solve, one engine status per column and row as
+// they were then (model_update drops those of deleted elements; elements
+// added since have none), and the engine instance that solved it, which
+// takes the next solve's changes in place.  Empty after XRVreset.
+struct LastBasis {
+  std::vector<signed char> cols, rows;
+  std::shared_ptr<void> engine;
+  // Set as an optimize starts: its first run of the model's own store may
+  // start there (the runs it makes again start afresh).
+  bool offered = false;
+  void clear() { *this = LastBasis(); }
+};
+
 }  // namespace xrv
 
 struct _XRVmodel {
@@ -457,6 +472,7 @@ struct _XRVmodel {
   xrv::PendingChanges pending;
 
   xrv::SolveResult result;
+  xrv::LastBasis last_basis;
   // Environments of the concurrent runs and of the multi-objective passes,
   // owned by the model (solve/subsolve_envs.cpp).
   std::vector<XRVenv *> concurrent_envs, multiobj_envs;

@@ -4,10 +4,13 @@
 #include "solve/engine.h"
 #include "solve/kind_units.h"
 #include "solve/model_kind.h"
+#include "solve/solve_job.h"
 #include "store/model_store.h"
 
 #include "Highs.h"
 
+#include <limits>
+#include <memory>
 #include <string>
 
 namespace xrv {
@@ -142,6 +145,45 @@ bool has_feasible_point(XRVmodel *model, ModelStore &s, const XRVenv *env, Solve
 // engine; a basis only when the units added no columns or rows.
 void apply_warm_start(const ModelStore &s, XRVenv *env, const ModelKind &kind, const LinearExtension &ext,
                       Highs &highs);
+
+// Whether `s` holds a warm-start basis the user gave (VBasis and CBasis of
+// every column and row), which the next LP solve starts from.
+bool has_user_basis(const ModelStore &s);
+
+// An LP solved again starts where the last solve of the model ended
+// (highs_warmstart.cpp).  A run does so where it is the first of an
+// optimize to solve the model's own store (not a derived copy: a box, a
+// relaxation, a level of several objectives, a concurrent run; nor a run
+// the solve makes again, which starts afresh), as an LP without the units'
+// forms, with LPWarmStart on, and may start warm (not a run without the
+// start, nor one that must presolve: the engine skips its presolve given
+// a basis).
+bool warm_run(const SolveJob &job, const ModelKind &kind, const LinearExtension &ext, const Variant &v,
+              bool must_presolve);
+// The engine instance that solved the model last, kept with it for the
+// next such run (made on the first).  Its options, callbacks and model are
+// the run's to set: it keeps only its model, basis and factorization.
+struct KeptEngine {
+  Highs highs;
+  // The threshold for zero entries it took its matrix with (NaN: none yet).
+  double zero_entry = std::numeric_limits<double>::quiet_NaN();
+};
+std::shared_ptr<KeptEngine> kept_engine(XRVmodel *model);
+// Where `hm` is the model `highs` holds but for costs, bounds, row sides,
+// the objective's sense and constant, and rows added after its own (the
+// rows of the matrix it holds unchanged): hands the engine those changes,
+// which keeps its basis (added rows basic) and factorization, and returns
+// true.  Otherwise changes nothing.
+bool engine_takes_changes(Highs &highs, const HighsModel &hm);
+// The model's last basis mapped onto `lp` (its rows and columns now): the
+// statuses of elements deleted since are gone, elements added since are
+// nonbasic at a finite bound (columns) or basic (rows), and a nonbasic
+// status on a side that is no longer finite moves to the other side (or
+// zero).  False where there is none, or it does not fit.
+bool last_basis_start(const LastBasis &last, const HighsLp &lp, HighsBasis &out);
+// Records the basis `b` of a run of the model's own store (its first `n`
+// columns and `m` rows) as the start of its next LP solve.
+void keep_last_basis(XRVmodel *model, const HighsBasis &b, int n, int m);
 
 // The library's value of an engine value (bounds, objective values).
 inline double user_value(double v) {

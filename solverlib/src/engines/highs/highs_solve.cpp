@@ -35,6 +35,10 @@
 #include "solve/resolution_watch.h"
 
 #include <algorithm>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <cmath>
 
 namespace xrv {
@@ -341,12 +345,36 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // incumbent (an objective that only takes multiples of a step is the
   // driver's to recognize: engine_solve.cpp, check_bound).
   if (kind.mip) r.obj_resolution = r.obj_resolution_top = engine_mip_tol(env);
-  Highs h;
+  // An LP of the model solved again goes on in the instance that solved it
+  // last (highs_warmstart.cpp); any other run gets its own.
+  const bool warm = warm_run(job, kind, ext, v, force_presolve);
+  const std::shared_ptr<KeptEngine> kept = warm ? kept_engine(model) : nullptr;
+  if (model && job.store == &model->store) {
+    model->last_basis.offered = false;
+    // Another run of the model's own store: the kept instance would no
+    // longer hold where the model's last solve ended.
+    if (!warm) model->last_basis.engine.reset();
+  }
+  std::optional<Highs> fresh;
+  Highs &h = kept ? kept->highs : fresh.emplace();
+  if (kept) h.resetOptions();
   h.setOptionValue("output_flag", false);
   // What the callback may ask of this solve; gone when the solve returns.
   HighsActions actions(ctx, h, kind.mip);
   ActionsScope scope(ctx, ctx.cb ? &actions : nullptr);
   attach_callbacks(ctx, h, ctx.cb ? &actions : nullptr, kind.mip, scale);
+  // The kept instance holds no callback of this run past it, and one that a
+  // failure left half-way is not kept.
+  struct Release {
+    XRVmodel *model;
+    Highs *kept;
+    int exceptions = std::uncaught_exceptions();
+    ~Release() {
+      if (!kept) return;
+      kept->setCallback(HighsCallbackFunctionType(), nullptr);
+      if (std::uncaught_exceptions() > exceptions) model->last_basis.engine.reset();
+    }
+  } release{model, kept ? &h : nullptr};
   // No time at all: the engine does not start (see below).
   const bool no_time = env->getd(P.TimeLimit) <= 0.0;
   apply_engine_options(env, kind, h, !no_time);
@@ -405,13 +433,23 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     return EngineOutcome::needs_other_engine(
         "multiplies a MIP's rows, in its search, until their entries reach 1e10, where its tolerances no "
         "longer hold");
-  if (h.passModel(std::move(hm)) == HighsStatus::kError) {
+  // The kept instance takes the changes since its last run in place where
+  // it can; else the model anew, starting from the last basis mapped onto
+  // it unless the user gave one.
+  const bool in_place = kept && kept->zero_entry == zero_entry && engine_takes_changes(h, hm);
+  HighsBasis last;
+  const bool from_last = warm && !in_place && !has_user_basis(s) && last_basis_start(model->last_basis, hm.lp_, last);
+  if (kept && !in_place) kept->zero_entry = std::numeric_limits<double>::quiet_NaN();
+  if (!in_place && h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
         fail(model, XRV_ERROR_INVALID_ARGUMENT,
              ctx.last_error.empty() ? std::string("The engine refused the model data")
                                     : "The engine refused the model data: " + ctx.last_error));
   }
+  if (kept) kept->zero_entry = zero_entry;
+  if (from_last && h.setBasis(last, "last solve") == HighsStatus::kError)
+    ctx.log("Warning: the basis of the last solve was not accepted by the engine\n");
   if (ctx.stopping()) {
     // Asked to stop before the engine started.
     r.set_no_answer(ctx.stop_status(), ctx.sense);
@@ -561,6 +599,8 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     for (int j = 0; j < n; ++j) r.vbasis[j] = col_basis(basis.col_status[j]);
     for (int i = 0; i < m; ++i)
       r.cbasis[i] = basis.row_status[i] == HighsBasisStatus::kBasic ? XRV_BASIC : XRV_NONBASIC_LOWER;
+    // The start of the model's next LP solve.
+    if (model && job.store == &model->store && ext.empty()) keep_last_basis(model, basis, n, m);
   }
   // The engine's rays, for the driver to check (EngineSolve): the dual ray
   // of an infeasible LP (a Farkas certificate once checked, which settles
