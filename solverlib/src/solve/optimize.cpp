@@ -19,36 +19,45 @@
 
 using namespace xrv;
 
+namespace xrv {
+
+int optimize_claimed(XRVmodel *model) {
+  if (int urc = model_update(model)) return urc;
+  model->result.clear();
+  SolveJob job;
+  job.model = model;
+  job.store = &model->store;
+  job.env = model->env;
+  job.result = &model->result;
+  const double limit = model->env->getd(param_ids().TimeLimit);
+  if (limit < 1e9)  // beyond that, no deadline (and no overflow of the clock)
+    job.deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(std::max(0.0, limit)));
+  int rc;
+  {
+    SignalGuard sigint(model->sigint_armed.exchange(false));
+    job.sigint = sigint.active();
+    rc = dispatch_solve(job);
+  }
+  // The request has been served (or came too late): it does not carry over.
+  model->terminate_requested.store(false);
+  // The result file, written once the solve is over (ResultFile), while the
+  // model is still claimed: a free waits for it.
+  if (rc == 0) write_result_file(model);
+  return rc;
+}
+
+}  // namespace xrv
+
 extern "C" {
 
 int XRVoptimize(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  int rc;
-  {
-    SolveClaim claim(model);
-    if (!claim.claimed())
-      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-    if (int urc = model_update(model)) return urc;
-    model->result.clear();
-    SolveJob job;
-    job.model = model;
-    job.store = &model->store;
-    job.env = model->env;
-    job.result = &model->result;
-    const double limit = model->env->getd(param_ids().TimeLimit);
-    if (limit < 1e9)  // beyond that, no deadline (and no overflow of the clock)
-      job.deadline = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(std::max(0.0, limit)));
-    SignalGuard sigint(model->sigint_armed.exchange(false));
-    job.sigint = sigint.active();
-    rc = dispatch_solve(job);
-    // The request has been served (or came too late): it does not carry over.
-    model->terminate_requested.store(false);
-  }
-  // The result file, written once the solve is over (ResultFile).
-  if (rc == 0) write_result_file(model);
-  return rc;
+  SolveClaim claim(model);
+  if (!claim.claimed())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+  return optimize_claimed(model);
 }
 
 int XRVreset(XRVmodel *model, int clearall) {
