@@ -15,6 +15,10 @@ found, clique extraction, dominated columns, the hashes of rows and columns
 sparsification.  A test here fails when a phase's check goes: the solve
 then never names that phase, and runs on to its end.
 
+A stop at a restart ends the solve: the set-up of a restart's presolve took
+the stop and left presolve's data structures unbuilt, through which the
+presolve then moved the LP's cuts to the cut pool (a segmentation fault).
+
 The hash table's fix (a shrink that grew straight back, tried again at every
 erase) is checked through the moves of its entries.
 
