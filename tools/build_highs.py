@@ -122,6 +122,10 @@ BUILD_REVISION = 2
 #    into the row and column lists: 2 s and more at 3 million) looks at the
 #    stops before it starts, between its steps and every 65,536 nonzeros,
 #    rows and columns; a stop there ends presolve with the model as it was.
+#    Not the set-up of a restart's presolve: that presolve ends, stopped or
+#    not, by moving the LP's cuts to the cut pool through the structures
+#    the set-up builds, and a stop there left them unbuilt (a segmentation
+#    fault in moveCutsToPool: Ctrl-C, and a time limit, reached there).
 #    Rows of 65,536 entries and more look before their presolve, before
 #    their scaling (an update of the matrix per entry: 0.7 s at a million)
 #    and along the pass over their implied bounds.
@@ -1315,10 +1319,15 @@ bool HPresolve::okFromCSC(const std::vector<double>& Aval,
         """  }
   // A MIP's presolve sets up its data structures with a pass over every
   // nonzero (2 s at 3 million): the stops are looked at before and during
-  // it.  A stop leaves the model as it was.
-  if (mipsolver != nullptr)
-    HPRESOLVE_CHECKED_CALL(checkTimeLimit("Presolve set-up"));
-  setupLooksAtStops = mipsolver != nullptr;
+  // it.  A stop leaves the model as it was.  Not at a restart: its presolve
+  // ends, stopped or not, by moving the cuts of the LP from the model to
+  // the cut pool through those structures, which a stop here leaves unset
+  // (a segmentation fault).  The restart's set-up looks at no stop, and a
+  // stop asked meanwhile is seen by the checks after it.
+  const bool setupStops =
+      mipsolver != nullptr && mipsolver->mipdata_->numRestarts == 0;
+  if (setupStops) HPRESOLVE_CHECKED_CALL(checkTimeLimit("Presolve set-up"));
+  setupLooksAtStops = setupStops;
   const bool setupDone = okSetupPresolveDataStructures();
   setupLooksAtStops = false;
   if (!setupDone && setupStopped) {

@@ -5,12 +5,17 @@
 //
 //   highs_patches MODEL PHASE K [OPTION=VALUE ...]
 //                                  the solve, interrupted as said, with
-//                                  the engine's options given
+//                                  the engine's options given (PHASE *:
+//                                  at the K-th check of any phase;
+//                                  restart:R: at the K-th check of any
+//                                  phase after the engine logs its R-th
+//                                  restart)
 //   highs_patches MODEL - 0 ...    the solve to its end
 //   highs_patches --hash           the hash table's shrink on erase
 //
 // Output, one fact a line: "status <model status>", "checks <phase> <n>"
-// for each phase seen before the interrupt, "after <phase>" for each check
+// for each phase seen before the interrupt, "stopped <phase>" for the
+// check interrupted, "after <phase>" for each check
 // after it, "warning <text>" for each warning or error the engine logs,
 // "dual_bound <v>", "objective <v>", "nodes <n>".
 #include <cstdio>
@@ -109,6 +114,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::map<std::string, int> seen;
+  int total = 0;
+  // PHASE restart:R: the restart after which checks are counted.
+  const int restart = phase.rfind("restart:", 0) == 0 ? std::atoi(phase.c_str() + 8) : 0;
+  int restarts = 0;
+  std::string stopped;
   std::vector<std::string> after, warnings;
   bool interrupted = false;
   h.setCallback(
@@ -119,14 +129,18 @@ int main(int argc, char** argv) {
           warnings.push_back(message.substr(0, message.find('\n')));
           return;
         }
+        if (type == kCallbackLogging && message.find("restarting") != std::string::npos) ++restarts;
         if (type != kCallbackMipInterrupt || in == nullptr) return;
         if (interrupted) {
           after.push_back(message);
           in->user_interrupt = true;
           return;
         }
-        if (++seen[message] == k && message == phase) {
+        const int n = ++seen[message];
+        if (phase == "*" || (restart > 0 && restarts >= restart)) ++total;
+        if (phase == "*" || restart > 0 ? total == k : n == k && message == phase) {
           interrupted = true;
+          stopped = message;
           in->user_interrupt = true;
         }
       },
@@ -137,6 +151,7 @@ int main(int argc, char** argv) {
   const HighsInfo& info = h.getInfo();
   std::printf("status %s\n", h.modelStatusToString(h.getModelStatus()).c_str());
   for (const auto& s : seen) std::printf("checks %s %d\n", s.first.c_str(), s.second);
+  if (interrupted) std::printf("stopped %s\n", stopped.c_str());
   for (const auto& a : after) std::printf("after %s\n", a.c_str());
   for (const auto& w : warnings) std::printf("warning %s\n", w.c_str());
   std::printf("dual_bound %.17g\nobjective %.17g\nnodes %lld\n", info.mip_dual_bound,

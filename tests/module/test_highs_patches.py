@@ -15,6 +15,10 @@ found, clique extraction, dominated columns, the hashes of rows and columns
 sparsification.  A test here fails when a phase's check goes: the solve
 then never names that phase, and runs on to its end.
 
+A stop at a restart ends the solve: the set-up of a restart's presolve took
+the stop and left presolve's data structures unbuilt, through which the
+presolve then moved the LP's cuts to the cut pool (a segmentation fault).
+
 The hash table's fix (a shrink that grew straight back, tried again at every
 erase) is checked through the moves of its entries.
 
@@ -127,6 +131,20 @@ def knapsacks(m, n=60):
     m.setObjective(rng.integers(1, 40, n) @ x, -1)
 
 
+def knapsack_restarts(m, seed=0, n=70):
+    # A 0/1 knapsack (weights 5..40, values 1..50, capacity 8n) on which the
+    # engine restarts twice at its root, the second time with cuts in its
+    # LP (optimum 1076, by dynamic programming).
+    import random
+    r = random.Random(seed)
+    w = [r.randint(5, 40) for _ in range(n)]
+    v = [r.randint(1, 50) for _ in range(n)]
+    x = m.addMVar(n, vtype="B")
+    m.update()
+    m.addConstr(np.array(w) @ x <= 8 * n)
+    m.setObjective(np.array(v) @ x, -1)
+
+
 @pytest.fixture(scope="module")
 def model_file(tmp_path_factory):
     folder = tmp_path_factory.mktemp("models")
@@ -171,6 +189,23 @@ def test_each_presolve_phase_stops_at_the_interrupt(highs_run, model_file, phase
     # The solve ended in presolve: no phase of the search was reached.
     assert not SEARCH_PHASES & (set(facts["checks"]) | set(facts["after"])), facts
     assert facts["nodes"] == "0"
+
+
+@pytest.mark.parametrize("restart", [1, 2])
+def test_a_stop_at_a_restart_ends_the_solve(highs_run, model_file, restart):
+    # Interrupted at each of the first checks after the engine logs a
+    # restart: the solve ends interrupted.  The set-up of the restart's
+    # presolve took the stop and left its data structures unbuilt, and the
+    # presolve, finished as if it had run to its end, moved the LP's cuts
+    # to the cut pool through them (a segmentation fault at the second
+    # restart, the one with cuts; Ctrl-C hit it in 1 of 1,000 solves).
+    path = model_file(knapsack_restarts)
+    whole = highs_run(path, "-", 0)
+    assert whole["status"] == "Optimal" and float(whole["objective"]) == 1076, whole
+    for k in range(1, 7):
+        facts = highs_run(path, f"restart:{restart}", k)
+        assert facts["status"] == "Interrupted by user", (k, facts)
+        assert float(facts["dual_bound"]) >= 1076 - 1e-6, (k, facts)
 
 
 def test_a_stopped_search_sets_its_dive_aside_with_a_valid_bound(highs_run, model_file):

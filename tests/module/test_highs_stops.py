@@ -116,3 +116,41 @@ def test_terminate_acts_inside_one_ratio_test(env):
     assert len(first_iteration) >= 2
     assert m.Status == XRV.INTERRUPTED and m.IterCount <= 1
     m.dispose()
+
+
+def transport(m, k=40):
+    """A k x k transport LP (costs 1..99, supplies 10..50, demands a
+    permutation of them)."""
+    rng = np.random.default_rng(1)
+    x = m.addMVar((k, k))
+    supply = rng.integers(10, 51, k)
+    m.addConstr(x.sum(axis=1) == supply)
+    m.addConstr(x.sum(axis=0) == rng.permutation(supply))
+    m.setObjective((rng.integers(1, 100, (k, k)) * x).sum())
+
+
+def test_a_stopped_interior_point_solve_is_interrupted(env):
+    # Interrupted, the engine's interior point solver reports its time
+    # limit reached (HiGHS alone: at 157 of its first 199 interrupt checks),
+    # or no status (in crossover); the model has no time limit, and the stop
+    # was the library's: INTERRUPTED, as for every other stop.  Stopped at
+    # each line of its log, the barrier solve of this LP ended TIME_LIMIT
+    # once and NUMERIC six times (1.5 % of random stops before).
+    m = Model(env=env)
+    transport(m)
+    m.Params.Method = 2
+    lines = log_solve(m)
+    assert m.Status == XRV.OPTIMAL
+    optimum = m.ObjVal
+    first = next(k for k, line in enumerate(lines) if line.startswith("Interior point solve"))
+    for k in range(first, len(lines)):
+        def stop(model, line, seen=[]):
+            seen.append(line)
+            if len(seen) == k + 1:
+                model.terminate()
+
+        m.reset()
+        log_solve(m, stop)
+        assert m.Status in (XRV.INTERRUPTED, XRV.OPTIMAL), (k, lines[k], m.Status)
+        if m.Status == XRV.OPTIMAL:
+            assert m.ObjVal == pytest.approx(optimum)

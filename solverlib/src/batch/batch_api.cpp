@@ -114,7 +114,11 @@ extern "C" {
 int XRVoptimizebatch(XRVmodel *model, char *batchid) {
   if (int rc = check_model(model)) return rc;
   if (!batchid) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No buffer given for the batch ID");
-  if (model->solving.load())
+  // The model is claimed while it is written into the request: a change or
+  // a free meanwhile is refused (they would make a request of neither
+  // model, or read freed memory).
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot submit a model while it is being solved");
   XRVenv *env = model->env;
   if (env->geti(param_find("ZRBatchMode")) != 1)

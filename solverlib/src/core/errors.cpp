@@ -43,6 +43,20 @@ bool registry_alive(const void *p, Kind k) {
   return it != registry().end() && it->second == k;
 }
 
+bool registry_claim(const void *p, Kind k, std::atomic<bool> &flag) {
+  if (!p) return false;
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  auto it = registry().find(p);
+  return it != registry().end() && it->second == k && !flag.exchange(true);
+}
+
+bool registry_remove_unclaimed(const void *p, const std::atomic<bool> &flag) {
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  if (flag.load()) return false;
+  registry().erase(p);
+  return true;
+}
+
 std::string vformat(const char *fmt, va_list ap) {
   va_list ap2;
   va_copy(ap2, ap);

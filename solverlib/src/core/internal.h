@@ -20,6 +20,14 @@ enum class Kind : unsigned char { Env = 1, Model = 2, Batch = 3 };
 void registry_add(const void *p, Kind k);
 void registry_remove(const void *p);
 bool registry_alive(const void *p, Kind k);
+// A model's claim (solve/solve_callback.h: SolveClaim) is taken, and a
+// model freed, under the registry's lock: a claim is only ever taken on a
+// live handle, and a claimed handle is never freed.  registry_claim sets
+// `flag` when `p` is a live handle of kind `k` and the flag is clear;
+// registry_remove_unclaimed takes `p` out of the registry unless `flag` is
+// set (its caller frees the object when it did).
+bool registry_claim(const void *p, Kind k, std::atomic<bool> &flag);
+bool registry_remove_unclaimed(const void *p, const std::atomic<bool> &flag);
 
 // The objects behind handles are allocated where an address comes round
 // again only after some ten billion models (handle_memory.cpp), so a handle

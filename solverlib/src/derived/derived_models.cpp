@@ -112,7 +112,8 @@ int derive(XRVmodel *model, XRVmodel **resultP, const char *what, F &&make) {
   if (resultP) *resultP = nullptr;
   if (int rc = check_model(model)) return rc;
   if (!resultP) return refuse(model, XRV_ERROR_NULL_ARGUMENT, "No address given for the new model");
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return refuse(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS,
                   format("Cannot build the %s while the model is being solved", what));
   ModelPtr c;
@@ -400,7 +401,8 @@ int XRVpresolvemodel(XRVmodel *model, XRVmodel **resultP) {
 
 int XRVconverttofixed(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return refuse(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot convert a model while it is being solved");
   if (int rc = model_update(model)) return refuse(model, rc, std::string(model->errmsg));
   std::string err;

@@ -103,8 +103,6 @@ const std::string &tag_of(const std::vector<std::string> &tags, int i) {
 int json_solution_text(XRVmodel *model, std::string &out) {
   const ModelStore &s = model->store;
   const SolveResult &r = model->result;
-  if (model->solving.load())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved");
   if (r.status == XRV_LOADED)
     return fail(model, XRV_ERROR_DATA_NOT_AVAILABLE, "No solution information available (the model was not solved)");
   const int detail = model->env->geti(param_ids().JSONSolDetail);
@@ -243,6 +241,8 @@ int XRVgetjsonsolution(XRVmodel *model, char **jsonP) {
   if (jsonP) *jsonP = nullptr;
   if (int rc = check_model(model)) return rc;
   if (!jsonP) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No address given for the JSON text");
+  if (model->solving.load())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved");
   std::string text;
   try {
     if (int rc = json_solution_text(model, text)) return rc;

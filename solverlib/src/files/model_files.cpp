@@ -135,7 +135,8 @@ int XRVreadmodel(XRVenv *env, const char *filename, XRVmodel **modelP) {
 int XRVwrite(XRVmodel *model, const char *filename) {
   if (int rc = check_model(model)) return rc;
   if (!filename) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No file name given");
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot write a file while the model is being solved");
   return write_file(model, filename);
 }
@@ -211,7 +212,8 @@ extern "C" {
 int XRVread(XRVmodel *model, const char *filename) {
   if (int rc = check_model(model)) return rc;
   if (!filename) return fail(model, XRV_ERROR_NULL_ARGUMENT, "No file name given");
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot read a file while the model is being solved");
   const FileKind kind = kind_of(filename);
   if (is_model_kind(kind))

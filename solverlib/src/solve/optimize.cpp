@@ -19,46 +19,58 @@
 
 using namespace xrv;
 
+namespace xrv {
+
+int optimize_claimed(XRVmodel *model) {
+  if (int urc = model_update(model)) return urc;
+  model->result.clear();
+  SolveJob job;
+  job.model = model;
+  job.store = &model->store;
+  job.env = model->env;
+  job.result = &model->result;
+  const double limit = model->env->getd(param_ids().TimeLimit);
+  if (limit < 1e9)  // beyond that, no deadline (and no overflow of the clock)
+    job.deadline = std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(std::max(0.0, limit)));
+  int rc;
+  {
+    SignalGuard sigint(model->sigint_armed.exchange(false));
+    job.sigint = sigint.active();
+    rc = dispatch_solve(job);
+  }
+  // A solve that fails leaves no answer, whatever its drivers had solved
+  // before the failure (the base model of a scenario's refusal).
+  if (rc) model->result.clear();
+  // The request has been served (or came too late): it does not carry over.
+  model->terminate_requested.store(false);
+  // The result file, written once the solve is over (ResultFile), while the
+  // model is still claimed: a free waits for it.
+  if (rc == 0) write_result_file(model);
+  return rc;
+}
+
+}  // namespace xrv
+
 extern "C" {
 
 int XRVoptimize(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  int rc;
-  {
-    SolveClaim claim(model);
-    if (!claim.claimed())
-      return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
-    if (int urc = model_update(model)) return urc;
-    model->result.clear();
-    SolveJob job;
-    job.model = model;
-    job.store = &model->store;
-    job.env = model->env;
-    job.result = &model->result;
-    const double limit = model->env->getd(param_ids().TimeLimit);
-    if (limit < 1e9)  // beyond that, no deadline (and no overflow of the clock)
-      job.deadline = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(std::max(0.0, limit)));
-    SignalGuard sigint(model->sigint_armed.exchange(false));
-    job.sigint = sigint.active();
-    model->last_basis.offered = true;
-    rc = dispatch_solve(job);
-    model->last_basis.offered = false;
-    // A solve that fails leaves no answer, whatever its drivers had
-    // solved before the failure (the base model of a scenario's refusal).
-    if (rc) model->result.clear();
-    // A warm-start basis the user gave is the start of the next LP solve
-    // only: one that ended with a basis leaves its own for the solve after.
-    if (model->result.has_basis) {
-      model->store.vbasis.clear();
-      model->store.cbasis.clear();
-    }
-    // The request has been served (or came too late): it does not carry over.
-    model->terminate_requested.store(false);
+  SolveClaim claim(model);
+  if (!claim.claimed())
+    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is already being solved");
+  // The model's own solve may go on from its last LP basis (a tuning trial
+  // starts afresh).
+  model->last_basis.offered = true;
+  const int rc = optimize_claimed(model);
+  model->last_basis.offered = false;
+  // A warm-start basis the user gave is the start of the next LP solve
+  // only: one that ended with a basis leaves its own for the solve after.
+  if (model->result.has_basis) {
+    model->store.vbasis.clear();
+    model->store.cbasis.clear();
   }
-  // The result file, written once the solve is over (ResultFile).
-  if (rc == 0) write_result_file(model);
   return rc;
 }
 

@@ -259,21 +259,6 @@ struct CbData {
 // Calls the user's callback with `d`; a non-zero answer stops the solve.
 void call_user(SolveContext *ctx, CbData &d);
 
-// Marks the model as being solved while it lives; claimed() is false when
-// another solve (or IIS computation) holds the model already.
-class SolveClaim {
- public:
-  explicit SolveClaim(XRVmodel *m) : model_(m), claimed_(!m->solving.exchange(true)) {}
-  ~SolveClaim() {
-    if (claimed_) model_->solving.store(false);
-  }
-  bool claimed() const { return claimed_; }
-
- private:
-  XRVmodel *model_;
-  bool claimed_;
-};
-
 // The end of a run that starts now under the TimeLimit of `env`: the
 // deadline of every solve the run makes (none beyond 1e9 seconds).
 std::chrono::steady_clock::time_point deadline_of(const XRVenv *env);

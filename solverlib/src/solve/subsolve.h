@@ -6,6 +6,10 @@
 
 namespace xrv {
 
+// XRVoptimize's solve of a model its caller has claimed (SolveClaim): its
+// pending changes applied, its result replaced, the result file written.
+int optimize_claimed(XRVmodel *model);
+
 // Solves the model of `job` (its pending changes applied, its solve claim
 // held): every scenario of a multi-scenario model (scenarios.cpp), the
 // concurrent runs when they are asked for (concurrent.cpp), or one solve

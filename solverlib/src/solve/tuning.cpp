@@ -25,6 +25,7 @@
 // report: the statistics are all zero.
 #include "core/internal.h"
 #include "solve/solve_callback.h"
+#include "solve/subsolve.h"
 #include "store/model_store.h"
 #include "params/param_table.h"
 
@@ -101,8 +102,23 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vector<XRVenv *> &startenvs,
-         bool sigint_armed) {
+int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vector<XRVenv *> &startenvs) {
+  // The models are claimed for the whole run (SolveClaim), so that nothing
+  // frees or changes one between or during its trials; each trial's solve
+  // runs under that claim.
+  std::vector<std::unique_ptr<SolveClaim>> claims;
+  for (XRVmodel *m : models) {
+    claims.push_back(std::make_unique<SolveClaim>(m));
+    if (!claims.back()->claimed())
+      return fail(logenv, XRV_ERROR_OPTIMIZATION_IN_PROGRESS,
+                  models.size() > 1 ? "A model of the list is being solved" : "The model is being solved");
+  }
+  struct Consume {
+    const std::vector<XRVmodel *> &ms;
+    ~Consume() {
+      for (XRVmodel *x : ms) x->terminate_requested.store(false);
+    }
+  } consume{models};
   const ParamIds &P = param_ids();
   const int trials = std::max(1, logenv->geti(P.TuneTrials));
   const int output = logenv->geti(P.TuneOutput);
@@ -127,22 +143,10 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
     changes = builtin_candidates(mip);
     froms.assign(changes.size(), nullptr);
   }
-  // The models count as being solved for the whole run, so that a callback
-  // cannot free or change one between its trials; each trial's solve claims
-  // its model in turn.
-  struct Hold {
-    const std::vector<XRVmodel *> &ms;
-    explicit Hold(const std::vector<XRVmodel *> &m) : ms(m) {
-      for (XRVmodel *x : ms) x->solving.store(true);
-    }
-    ~Hold() {
-      for (XRVmodel *x : ms) {
-        x->solving.store(false);
-        x->terminate_requested.store(false);
-      }
-    }
-  } hold(models);
-  SignalGuard sigint(sigint_armed);
+  // Ctrl-C armed (XRVsetsignal) on any of the models stops the whole run.
+  bool armed = false;
+  for (XRVmodel *m : models) armed = m->sigint_armed.exchange(false) || armed;
+  SignalGuard sigint(armed);
   bool interrupted = false;
 
   std::vector<Saved> saved;
@@ -167,9 +171,7 @@ int tune(XRVenv *logenv, const std::vector<XRVmodel *> &models, const std::vecto
         const double t0 = now();
         // Each trial is stopped by Ctrl-C as the whole run is.
         if (sigint.active()) m->sigint_armed.store(true);
-        m->solving.store(false);
-        rc = XRVoptimize(m);
-        m->solving.store(true);
+        rc = optimize_claimed(m);
         const double dt = now() - t0;
         if (rc) break;
         if (m->result.status == XRV_INTERRUPTED || (sigint.active() && SignalGuard::tripped())) {
@@ -271,21 +273,14 @@ int XRVtunemodels(XRVenv *env, int nummodels, XRVmodel **models) {
   for (int i = 0; i < nummodels; ++i)
     for (int j = 0; j < i; ++j)
       if (list[i] == list[j]) return fail(env, XRV_ERROR_DUPLICATES, "A model appears twice in the list");
-  for (XRVmodel *m : list)
-    if (m->solving.load())
-      return fail(env, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "A model of the list is being solved");
   EnvHold hold(env);
-  bool armed = false;
-  for (XRVmodel *m : list) armed = m->sigint_armed.exchange(false) || armed;
-  return tune(env, list, env->tuneenvs, armed);
+  return tune(env, list, env->tuneenvs);
 }
 
 int XRVtunemodel(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
-    return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "The model is being solved");
   std::vector<XRVmodel *> list{model};
-  int rc = tune(model->env, list, {}, model->sigint_armed.exchange(false));
+  int rc = tune(model->env, list, {});
   if (rc) return fail(model, rc, model->env->errmsg);
   return 0;
 }

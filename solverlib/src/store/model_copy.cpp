@@ -41,7 +41,8 @@ int XRVcopymodeltoenv(XRVmodel *model, XRVenv *env, XRVmodel **copyP) {
     if (env->model) return fail(model, XRV_ERROR_INVALID_ARGUMENT, "Cannot copy a model into the environment of another model");
     if (!env->started) return fail(model, XRV_ERROR_INVALID_ARGUMENT, "Environment not started");
   }
-  if (model->solving.load())
+  SolveClaim claim(model);
+  if (!claim.claimed())
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot copy a model while it is being solved");
   try {
     *copyP = model_clone(model, env);

@@ -459,7 +459,8 @@ int XRVnewmodel(XRVenv *env, XRVmodel **modelP, const char *Pname, int numvars, 
 
 int XRVfreemodel(XRVmodel *model) {
   if (int rc = check_model(model)) return rc;
-  if (model->solving.load())
+  // Out of the registry first, where a claim is taken: no claim comes after.
+  if (!registry_remove_unclaimed(model, model->solving))
     return fail(model, XRV_ERROR_OPTIMIZATION_IN_PROGRESS, "Cannot free a model while it is being solved");
   model_free(model);
   return 0;

@@ -486,12 +486,37 @@ struct _XRVmodel {
   // A terminate request stays pending until a solve consumes it, so that one
   // made just before the solve starts is not lost.
   std::atomic<bool> terminate_requested{false};
+  // The claim of one call on the model (SolveClaim).
   std::atomic<bool> solving{false};
   // Set by XRVsetsignal: the next solve may be interrupted with Ctrl-C.
   std::atomic<bool> sigint_armed{false};
 };
 
 namespace xrv {
+// Claims the model for one call while it lives: every call that reads or
+// changes the model over a span in which other calls can come (the caller
+// has let go of its own lock, or the call runs the log, a callback or an
+// engine's threads) holds the claim for that span: optimize, computeIIS,
+// the batch submit, writing and reading files of the model, copies and
+// derived models, the feasibility relaxation and tuning.  Meanwhile the
+// calls that change or free the model are refused with
+// XRV_ERROR_OPTIMIZATION_IN_PROGRESS, as is a second claim.  claimed() is
+// false when another call holds the model already, or when it has been
+// freed since the caller's check_model (the claim is taken under the
+// handle registry's lock, where XRVfreemodel looks at it).
+class SolveClaim {
+ public:
+  explicit SolveClaim(XRVmodel *m) : model_(m), claimed_(registry_claim(m, Kind::Model, m->solving)) {}
+  ~SolveClaim() {
+    if (claimed_) model_->solving.store(false);
+  }
+  bool claimed() const { return claimed_; }
+
+ private:
+  XRVmodel *model_;
+  bool claimed_;
+};
+
 // The model of the callback data handed to a solve callback, or NULL.
 XRVmodel *cbdata_model(void *cbdata);
 // Applies every pending change of `model` (the work of XRVupdatemodel).

@@ -1,5 +1,6 @@
 // Env: solver environments and their parameters.
 #include "env/env.h"
+#include "model/model.h"
 
 #include <cmath>
 #include <unordered_map>
@@ -332,6 +333,9 @@ void env_tunemodels(nb::handle self, nb::handle models) {
   ptrs.reserve(nb::len(snapshot));
   for (nb::handle m : snapshot) ptrs.push_back(ptr_as<XRVmodel>(m.attr("_cmodel")));
   int rc = XRVtunemodels(live_env(self), (int)ptrs.size(), ptrs.data());
+  // Each model was claimed for the run: one disposed of meanwhile goes now.
+  if (rc != XRV_ERROR_OPTIMIZATION_IN_PROGRESS)
+    for (XRVmodel *mp : ptrs) end_claimed_call(mp, 0, self);
   if (rc) raise_tavrix(rc, self);
 }
 

@@ -26,9 +26,21 @@ XRVmodel *model_ptr(nb::handle self);
 // The same without the disposed test (None gives nullptr).
 XRVmodel *model_ptr_or_null(nb::handle self);
 [[noreturn]] void raise_freed();
-// A model whose dispose came while it was being solved: freed by the solve's
-// driver once the engine has returned (model_solve.cpp).
+// A model whose dispose came while a library call held it (the library
+// refuses to free a model that a call has claimed: a solve, a submit, a
+// file written or read, a copy or derived model, a feasibility relaxation,
+// tuning): freed by that call's driver once the library has returned
+// (end_claimed_call; model_solve.cpp).
 void defer_model_free(XRVmodel *mp);
+// The end of a module call around a library call that claims the model for
+// its run, with the call's status `rc`: frees the model when it was
+// disposed of meanwhile (from another thread, or from Python code the call
+// ran: a log line, a callback), and raises the call's error, if any, with
+// `owner` (the Model's text is kept when the model goes).  A call refused
+// because another held the model (XRV_ERROR_OPTIMIZATION_IN_PROGRESS)
+// leaves the free to that one.  Returns true when the model was freed: the
+// caller then leaves it alone.
+bool end_claimed_call(XRVmodel *mp, int rc, nb::handle owner);
 
 // ---- handle lists (see model_core.cpp) ----------------------------------------------
 void model_setup(nb::handle self, bool empty = false);

@@ -687,15 +687,15 @@ nb::object md::model_copy(nb::handle self, nb::object env) {
     rc = XRVcopymodeltoenv(mp, static_cast<XRVenv *>(ptr_of(cenv)), &copy);
     newenv = env;
   }
-  if (rc) raise_tavrix(rc, self);
+  end_claimed_call(mp, rc, self);
   return state().Model(nb::arg("cmodel") = wrap_ptr(copy), nb::arg("env") = newenv);
 }
 
 void md::model_write(nb::handle self, nb::object filename) {
   nb::bytes b = to_bytes(file_name_arg(filename, "Model.write()"));
   if (XRVismodelfile(b.c_str()) || XRVisattrfile(b.c_str())) self.attr("update")();
-  int rc = XRVwrite(model_ptr(self), b.c_str());
-  if (rc) raise_tavrix(rc, self);
+  XRVmodel *mp = model_ptr(self);
+  end_claimed_call(mp, XRVwrite(mp, b.c_str()), self);
 }
 
 void md::model_read(nb::handle self, nb::object filename) {
@@ -717,8 +717,8 @@ void md::model_read(nb::handle self, nb::object filename) {
     filename = matches[0];
   }
   nb::bytes b = to_bytes(filename);
-  int rc = XRVread(model_ptr(self), b.c_str());
-  if (rc) raise_tavrix(rc, self);
+  XRVmodel *mp = model_ptr(self);
+  end_claimed_call(mp, XRVread(mp, b.c_str()), self);
 }
 
 nb::object md::model_getjson(nb::handle self) {

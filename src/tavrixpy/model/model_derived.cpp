@@ -19,8 +19,7 @@ nb::object md::derive(nb::handle self, DeriveFn fn, const char *nomodel, bool up
   XRVmodel *mp = model_ptr(self);
   XRVmodel *out = nullptr;
   nb::object uenv = inst_get(self, "_uenv");
-  int rc = fn(mp, &out);
-  if (rc) raise_tavrix(rc, uenv);
+  end_claimed_call(mp, fn(mp, &out), uenv);
   if (!out) raise_tavrix(-1, nomodel);
   return state().Model(nb::arg("cmodel") = wrap_ptr(out), nb::arg("env") = uenv);
 }
@@ -34,8 +33,8 @@ bool asserts_on() { return !Py_OptimizeFlag; }
 void md::convert_to_fixed(nb::handle self) {
   self.attr("update")();
   nb::object uenv = inst_get(self, "_uenv");
-  int rc = XRVconverttofixed(model_ptr(self));
-  if (rc) raise_tavrix(rc, uenv);
+  XRVmodel *mp = model_ptr(self);
+  if (end_claimed_call(mp, XRVconverttofixed(mp), uenv)) return;
   nb::object constrs = inst_get(self, "_Model__constrs");
   nb::object cm = inst_get(self, "_cmodel");
   if (!constrs.is_none()) {
@@ -139,12 +138,13 @@ nb::object md::feasrelax_worker(nb::handle self, nb::handle relaxobjtype, nb::ha
   const int minr = PyObject_IsTrue(minrelax.ptr());
   if (minr < 0) raise_pending();
   double feasobj = 0.0;
-  arm_interrupt(model_ptr(self));  // the least penalty is found by a solve
-  int rc = XRVfeasrelax(model_ptr(self), type, minr, plb.empty() ? nullptr : plb.data(),
-                        pub.empty() ? nullptr : pub.data(), prhs.empty() ? nullptr : prhs.data(), &feasobj);
+  XRVmodel *mp = model_ptr(self);
+  arm_interrupt(mp);  // the least penalty is found by a solve
+  int rc = XRVfeasrelax(mp, type, minr, plb.empty() ? nullptr : plb.data(), pub.empty() ? nullptr : pub.data(),
+                        prhs.empty() ? nullptr : prhs.data(), &feasobj);
   for (const char *l : {"_Model__vars", "_Model__constrs", "_Model__sos", "_Model__qconstrs", "_Model__genconstrs"})
     inst_set(self, l, nb::none());
-  if (rc) raise_tavrix(rc, self);
+  if (end_claimed_call(mp, rc, self)) return nb::float_(feasobj);
   model_setup(self);
   return nb::float_(feasobj);
 }
@@ -195,8 +195,7 @@ void md::tune(nb::handle self) {
   self.attr("update")();
   XRVmodel *mp = model_ptr(self);
   arm_interrupt(mp);
-  int rc = XRVtunemodel(mp);  // the interpreter lock is kept for the whole run
-  if (rc) raise_tavrix(rc, self);
+  end_claimed_call(mp, XRVtunemodel(mp), self);  // the interpreter lock is kept for the whole run
 }
 
 // Model.getTuneResult: loads the i-th tuning result into the parameters.

@@ -28,6 +28,19 @@ std::unordered_map<PyObject *, nb::object> &pending_exits() {
 
 void defer_model_free(XRVmodel *mp) { deferred_frees().insert(mp); }
 
+bool end_claimed_call(XRVmodel *mp, int rc, nb::handle owner) {
+  if (rc == XRV_ERROR_OPTIMIZATION_IN_PROGRESS || !deferred_frees().erase(mp)) {
+    if (rc) raise_tavrix(rc, owner);
+    return false;
+  }
+  // Disposed of during the call: freed now that the library is done with it.
+  nb::object text;
+  if (rc) text = PyObject_HasAttrString(owner.ptr(), "_cmodel") ? nb::object(model_errormsg(mp)) : nb::borrow(owner);
+  XRVfreemodel(mp);
+  if (rc) raise_tavrix(rc, text);
+  return true;
+}
+
 namespace {
 
 // The Model objects whose optimize or computeIIS runs (used with the
@@ -165,7 +178,7 @@ void md::run_solve(nb::handle self, nb::object callback, SolveFn fn) {
     PyErr_Restore(type, value, PyException_GetTraceback(value));
     raise_pending();
   };
-  if (deferred_frees().erase(mp)) {
+  if (status != XRV_ERROR_OPTIMIZATION_IN_PROGRESS && deferred_frees().erase(mp)) {
     // Disposed of during its solve: freed now that the engine is done.
     XRVfreemodel(mp);
     raise_exit();
@@ -197,7 +210,7 @@ nb::object md::optimize_batch(nb::handle self) {
   arm_interrupt(mp);
   char id[XRV_MAX_STRLEN];
   const int status = call_without_gil(mp, [&] { return XRVoptimizebatch(mp, id); });
-  if (status) raise_tavrix(status, self);
+  end_claimed_call(mp, status, self);
   return from_bytes(nb::bytes(id));
 }
 

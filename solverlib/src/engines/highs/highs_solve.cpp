@@ -47,6 +47,17 @@ namespace {
 
 int map_status(HighsModelStatus ms, const SolveContext &ctx, const Highs &h, bool primal_ok,
                bool dual_ok, bool mip) {
+  // A run the library stopped (terminate, Ctrl-C, the callback, its own
+  // limits) ends with the library's reason, whatever the engine calls the
+  // state it stopped in: its interior point solver, interrupted, reports a
+  // time limit or no status at all.  An answer the engine reached stands.
+  if (ctx.stop.load() != 0) switch (ms) {
+      case HighsModelStatus::kTimeLimit: case HighsModelStatus::kIterationLimit:
+      case HighsModelStatus::kInterrupt: case HighsModelStatus::kHighsInterrupt:
+      case HighsModelStatus::kNotset: case HighsModelStatus::kUnknown:
+        return ctx.stop_status();
+      default: break;
+    }
   switch (ms) {
     case HighsModelStatus::kOptimal:
       if (!primal_ok) return XRV_NUMERIC;
