@@ -1,7 +1,7 @@
 """A call that works on a model while other Python code can run claims the
 model for its run: a dispose from another thread meanwhile frees the model
 once the call has returned, and a change (remove and update, a new
-objective) is refused with 10017, so that the call reads one model
+objective, a cost written as an attribute) is refused with 10017, so that the call reads one model
 throughout and the model is the one it was.
 
 The calls that release the interpreter lock (optimize, computeIIS,
@@ -72,7 +72,12 @@ def new_objective(m, x):
     m.update()
 
 
-DISRUPTIONS = [dispose, remove, new_objective]
+def new_costs(m, x):
+    # An attribute write alone: the call applies the queue as it starts.
+    x.Obj = 2.0
+
+
+DISRUPTIONS = [dispose, remove, new_objective, new_costs]
 
 
 def refused(action, m, x):
@@ -82,6 +87,10 @@ def refused(action, m, x):
         action(m, x)
     except tx.TavrixError as e:
         return e.errno
+    except AttributeError as e:
+        # An attribute write raises AttributeError with the library's text.
+        assert str(e) == "Cannot change a model while it is being solved"
+        return XRV.ERROR_OPTIMIZATION_IN_PROGRESS
     return None
 
 
@@ -94,14 +103,23 @@ def check_after(m, x, ptr, action, outcome, n, optimum):
         assert m._cmodel is None
         assert not library_model_alive(ptr)
         return
-    assert outcome == XRV.ERROR_OPTIMIZATION_IN_PROGRESS
+    if outcome != LATE:
+        assert outcome == XRV.ERROR_OPTIMIZATION_IN_PROGRESS
+        action(m, x)
     m.Params.OutputFlag = 0
-    action(m, x)
     m.optimize()
     if action is remove:
         assert (m.NumVars, m.ObjVal) == (n - K, pytest.approx(optimum * (n - K) / n))
     else:
         assert (m.NumVars, m.ObjVal) == (n, pytest.approx(2 * optimum))
+
+
+# The outcome of an action that went through after the call had returned:
+# the call ended between the other thread's look and its action (the
+# module's own work before the library call, 0.05 s for an objective of
+# 600,000 terms, can outlast a short call on a loaded machine).  What the
+# call read is checked as ever, and the model then holds the change.
+LATE = "after the call"
 
 
 def while_held(m, x, call, action):
@@ -116,7 +134,16 @@ def while_held(m, x, call, action):
                 m.update()
             except tx.TavrixError as e:
                 if e.errno == XRV.ERROR_OPTIMIZATION_IN_PROGRESS:
-                    got["outcome"] = refused(action, m, x)
+                    outcome = refused(action, m, x)
+                    if outcome is None and action is not dispose:
+                        # Taken: right after the call's end, or while it
+                        # held the model (a fault), which an update tells.
+                        try:
+                            m.update()
+                            outcome = LATE
+                        except tx.TavrixError:
+                            pass
+                    got["outcome"] = outcome
                     return
                 raise
             time.sleep(0)

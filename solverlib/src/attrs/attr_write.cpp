@@ -144,7 +144,10 @@ int check_str_value(XRVmodel *m, const AttrDef &d, const char *v) {
 }
 
 // Checks everything but the value for a write; *sel receives the selector.
+// A model held by a call (a solve, a write, a copy) takes no writes: the
+// call applies the queue as it starts, and reads the store it leaves.
 int prepare_write(XRVmodel *m, const AttrDef &d, int *sel) {
+  if (int rc = check_not_solving(m)) return rc;
   return check_selector(m, d, true, sel);
 }
 
