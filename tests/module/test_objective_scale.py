@@ -520,7 +520,14 @@ def test_a_convex_optimum_of_0_is_optimal(env, kind):
                    + tp.quicksum(d["c"][j] * x[j] for j in range(n)))
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(0.0, abs=1e-10)
+    if kind == "MIQCP":
+        # No relaxation before the search (a quadratic row): the run is made
+        # again with SCIP's feasibility tolerance at 8e-10, so that the
+        # objective's row resolves the gap; its point may leave a bound by
+        # that much, which the costs of 1 and 4 make worth -3.6e-9.
+        assert -1e-8 <= m.ObjVal <= 1e-10
+    else:
+        assert m.ObjVal == pytest.approx(0.0, abs=1e-10)
     if kind == "MIQP":
         assert -1e-10 <= m.ObjBound <= 1e-10
 
@@ -837,3 +844,34 @@ def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve
     assert m.ObjVal - m.ObjBound <= 1e-4 * abs(m.ObjVal)
     assert m.ObjBound <= best + 1e-9
     assert m.ObjVal == pytest.approx(best, rel=1e-4)
+
+
+def portfolio_optimum(env):
+    """The least variance over every pattern of at most five assets."""
+    import itertools
+    best = math.inf
+    for k in range(1, 6):
+        for held in itertools.combinations(range(8), k):
+            q = portfolio(env, set(held))
+            q.optimize()
+            if q.Status == XRV.OPTIMAL:
+                best = min(best, q.ObjVal)
+    return best
+
+
+@pytest.mark.parametrize("gap", [0.0, 1e-9])
+def test_a_portfolio_at_a_fine_gap_is_solved_once_at_its_optimum(env, tmp_path, gap):
+    # The objective's row must resolve FeasibilityTol of the objective
+    # (2e-8 here): by the objective's scale SCIP cut at its root past the
+    # time limit (portfolios of 8 to 11 assets ended TIME_LIMIT up to 91 %
+    # above their optimum); by its feasibility tolerance it takes its
+    # ordinary search, once.
+    best = portfolio_optimum(env)
+    m = portfolio(env)
+    m.Params.MIPGap = gap
+    m.Params.TimeLimit = 60
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-6)
+    assert m.ObjBound <= best + 1e-9

@@ -9,6 +9,7 @@
 #include "solve/engine_solve.h"
 
 #include "engines/highs/highs_engine.h"
+#include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "core/magnitudes.h"
 #include "solve/certificates.h"
@@ -261,12 +262,17 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
     // the default epsilon, and the answer at 0 stayed unresolved).
     const double limit = largest_objective_scale(store);
     const double top = std::max(rs.search, (r.obj_resolution_top - r.obj_row_resolution) / r.obj_scale);
-    const double scale = std::max(fitting_objective_scale(r.obj_scale, top, asked, limit, kResolutionMargin),
-                                  fitting_objective_scale(r.obj_scale, rs.row, allowed, limit, kResolutionMargin));
-    if (scale > r.obj_scale) {
+    const double scale = fitting_objective_scale(r.obj_scale, top, asked, limit, kResolutionMargin);
+    // An objective held by a row (SCIP's epigraph row) is resolved by the
+    // engine's feasibility tolerance, down to its least, and beyond that by
+    // the scale (Variant::row_gap).
+    const bool row_short =
+        rs.row > allowed && (r.obj_row_resolution > kScipLeastFeastol || r.obj_scale < limit);
+    if (scale > r.obj_scale || row_short) {
       ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the gap allows at the objective "
-                     "%.10e: solving again with the objective times %g\n",
-                     engine_name(plan.engine), rs.all(), r.objval, scale));
+                     "%.10e: solving again with the objective times %g%s\n",
+                     engine_name(plan.engine), rs.all(), r.objval, scale,
+                     row_short ? format(", its row resolving %.1e", allowed / kResolutionMargin).c_str() : ""));
       // A fresh solve: started from the first answer's point, HiGHS
       // restarted ten times on lotsize (four times as long as a cold run),
       // and SCIP took a point 1e-8 outside a bound that the larger scale
@@ -277,6 +283,7 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
       // one column, min 64 (z + 1000 z^2): no end in 40,000 nodes).
       Variant w = v;
       w.obj_scale = scale;
+      if (row_short) w.row_gap = std::min(allowed / kResolutionMargin, v.row_gap > 0.0 ? v.row_gap : XRV_INFINITY);
       w.node_limit = std::min(v.node_limit, std::max(1000.0, 3 * r.nodecount));
       SolveResult r2;
       r2.is_mip = r.is_mip;
