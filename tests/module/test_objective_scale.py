@@ -12,7 +12,7 @@ import numpy as np
 
 import pytest
 
-from conftest import solve_logged
+from conftest import log_solve, solve_logged
 from tavrixpy import XRV
 
 import tavrixpy as tp
@@ -875,3 +875,30 @@ def test_a_portfolio_at_a_fine_gap_is_solved_once_at_its_optimum(env, tmp_path, 
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(best, rel=1e-6)
     assert m.ObjBound <= best + 1e-9
+
+
+def test_a_second_run_stopped_keeps_the_first_runs_answer_and_bound(env):
+    # A quadratic row (which the optimum meets) leaves the
+    # relaxation without a say before the search: at MIPGap 1e-9 the first
+    # run's row resolves 1e-6, more than the gap allows, and the run is made
+    # again.  Stopped there, the answer is the first run's point with its
+    # bound less its resolution (the second run had no point, and its bound
+    # none).
+    best = portfolio_optimum(env)
+    m = portfolio(env)
+    m.update()
+    m.addQConstr(tp.quicksum(v * v for v in m.getVars()[:8]) <= 0.6)
+    m.Params.MIPGap = 1e-9
+    again = []
+
+    def stop_in_second_run(model, line):
+        if again:
+            model.terminate()
+        elif "solving again" in line:
+            again.append(line)
+
+    log_solve(m, stop_in_second_run)
+    assert again, "the first run was not made again"
+    assert m.Status == XRV.INTERRUPTED
+    assert m.ObjVal == pytest.approx(best, rel=1e-4)
+    assert best - 2e-6 <= m.ObjBound <= best + 1e-9

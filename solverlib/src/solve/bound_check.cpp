@@ -301,11 +301,18 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
         r = std::move(r2);
         return true;
       }
-      if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars()) {
-        // The first answer's point, where it beats the second's (and a
-        // bound of the second it beats beyond the tolerances is none).
-        if (sense * (r.objval - r2.objval) < -objective_tolerance(r2.objval) && !miss(r.x.data())) {
-          if (sense * (r2.objbound - r.objval) > objective_tolerance(r.objval)) {
+      // The second run keeps what the first found: its point, where it
+      // beats the second's (a bound of the second it beats beyond the
+      // tolerances is none) or the second stopped without one, and with
+      // SCIP its bound less its resolution, where the second's is looser
+      // (portfolio MIQPs at MIPGap 1e-9 whose second run ended at its time
+      // limit 60 % above its bound had the optimum and its bound from the
+      // first).
+      const bool second_point = r2.solcount > 0 && (int)r2.x.size() >= store.numvars();
+      if (o.answered() && (second_point || stopped(r2.status))) {
+        if ((!second_point || sense * (r.objval - r2.objval) < -objective_tolerance(r2.objval)) &&
+            !miss(r.x.data())) {
+          if (second_point && sense * (r2.objbound - r.objval) > objective_tolerance(r.objval)) {
             ctx.log(format("The first answer's point (objective %.10g) beats the bound %.10g of the second: no "
                            "bound is taken\n",
                            r.objval, r2.objbound));
@@ -313,8 +320,12 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
             r2.objbound = r2.objboundc = -sense * XRV_INFINITY;
           }
           r2.lead_with(r.x, r.objval);
-          r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
         }
+        const double held = r.objbound - sense * rs.all();
+        if (plan.engine == Engine::SCIP && std::fabs(held) < XRV_INFINITY && r2.solcount > 0 &&
+            sense * (held - r2.objbound) > 0 && sense * (held - r2.objval) <= objective_tolerance(r2.objval))
+          r2.objbound = r2.objboundc = sense * (held - r2.objval) > 0 ? r2.objval : held;
+        r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
         r2.itercount += r.itercount;
         r2.nodecount += r.nodecount;
         r = std::move(r2);
