@@ -155,44 +155,6 @@ bool EngineSolve::tangent_proves(const ModelStore &store, SolveResult &r) {
   return false;
 }
 
-bool EngineSolve::polish_proves(const ModelStore &store, SolveResult &r) {
-  const int sense = ctx.sense;
-  const int n = store.numvars();
-  if (plan.engine != Engine::SCIP || !(r.obj_row_resolution > 0) || store.qobj.size() == 0 ||
-      store.numqconstrs() > 0 || !store.pwlobj.empty() || !store.sos.empty() || !store.genconstrs.empty() ||
-      !plan.units.empty() || ctx.stopping() || (int)r.x.size() < n || !(std::fabs(r.objbound) < XRV_INFINITY))
-    return false;
-  std::string why;
-  if (objective_convexity(store, 0.0, &why) != 0) return false;
-  ModelStore d = store;
-  d.flush_column_entries();
-  for (int j = 0; j < n; ++j) {
-    char &t = d.vtype[(size_t)j];
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return false;
-    if (takes_whole_values(t)) d.lb[(size_t)j] = d.ub[(size_t)j] = std::round(r.x[(size_t)j]);
-    t = XRV_CONTINUOUS;
-  }
-  d.start.clear();
-  d.vbasis.clear();
-  d.cbasis.clear();
-  SolveResult dr;
-  if (highs_solve_quietly(job, d, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL ||
-      (int)dr.x.size() < n)
-    return false;
-  dr.x.resize((size_t)n);
-  const double obj = ctx.objective_of(dr.x.data());
-  if (!(sense * (obj - r.objval) < 0) || miss(dr.x.data())) return false;
-  r.lead_with(dr.x, obj);
-  if (sense * (r.objbound - obj) > 0) r.objbound = r.objboundc = obj;
-  r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
-  if (sense * (obj - r.objbound) > gap_allowed(obj, r.objbound, r.x.data()) * (1 + 1e-9)) return false;
-  ctx.log(format("The QP at the answer's integer columns gives the objective %.10g, within the gap of the bound "
-                 "%.10g: the answer is proven\n",
-                 obj, r.objbound));
-  r.status = XRV_OPTIMAL;
-  return true;
-}
-
 bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   const int sense = ctx.sense;
   if (!(std::fabs(r.objval) < XRV_INFINITY)) return true;
@@ -253,7 +215,6 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   // answer_gap_allowed.)
   if (diff <= answer_gap_allowed(job.env, *job.store, r) * (1 + 1e-9) && !blurred) return true;
   if (tangent_proves(store, r)) return true;
-  if (!blurred && polish_proves(store, r)) return true;
   if (blurred && diff <= std::max(rs.all(), allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
       ctx.time_left() > 0.0) {
     // The scale that fits the resolution the engine may have there (SCIP's
