@@ -9,6 +9,7 @@
 #include "solve/verdict.h"
 #include "store/value_rule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -45,9 +46,11 @@ double relaxation_gap(const SolveJob &job, SolveContext &ctx, const ModelStore &
   const double allowed = gap_allowed(job.env, store, dr.objval, dr.objval, x);
   // Where that is a positive MIPGapAbs alone, the engine's resolution meets
   // it within FeasibilityTol of the objective's terms (an optimum of 0
-  // inside the rows: resolution_meets_gap).
+  // inside the rows: resolution_meets_gap), where they are larger (at an
+  // optimum of 0 at 0 they are none: the row resolved 1.4e-23, at a scale
+  // of 2^31, and SCIP's LPs failed).
   if (absolute_gap_asked(job.env, store, dr.objval, dr.objval, x) && !(allowed > job.env->getd(P.MIPGapAbs)))
-    return job.env->getd(P.FeasibilityTol) * objective_terms(store, x);
+    return std::max(allowed, job.env->getd(P.FeasibilityTol) * objective_terms(store, x));
   return allowed;
 }
 
