@@ -871,29 +871,6 @@ def portfolio(env, held=None):
     return m
 
 
-@pytest.mark.parametrize("presolve", [-1, 0])
-def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve):
-    # SCIP stops at its gap over the objective its epigraph row states, which
-    # the row holds to its feasibility tolerance: the objective at its point
-    # was 1.33e-4 from its bound at MIPGap 1e-4 (SCIP's own figures 8.7e-5),
-    # SUBOPTIMAL.  The optimum by each pattern of at most five assets.
-    import itertools
-    best = math.inf
-    for k in range(1, 6):
-        for held in itertools.combinations(range(8), k):
-            q = portfolio(env, set(held))
-            q.optimize()
-            if q.Status == XRV.OPTIMAL:
-                best = min(best, q.ObjVal)
-    m = portfolio(env)
-    m.Params.Presolve = presolve
-    m.optimize()
-    assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal - m.ObjBound <= 1e-4 * abs(m.ObjVal)
-    assert m.ObjBound <= best + 1e-9
-    assert m.ObjVal == pytest.approx(best, rel=1e-4)
-
-
 def portfolio_optimum(env):
     """The least variance over every pattern of at most five assets."""
     import itertools
@@ -905,6 +882,22 @@ def portfolio_optimum(env):
             if q.Status == XRV.OPTIMAL:
                 best = min(best, q.ObjVal)
     return best
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve):
+    # SCIP stops at its gap over the objective its epigraph row states, which
+    # the row holds to its feasibility tolerance: the objective at its point
+    # was 1.33e-4 from its bound at MIPGap 1e-4 (SCIP's own figures 8.7e-5),
+    # SUBOPTIMAL.
+    best = portfolio_optimum(env)
+    m = portfolio(env)
+    m.Params.Presolve = presolve
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal - m.ObjBound <= 1e-4 * abs(m.ObjVal)
+    assert m.ObjBound <= best + 1e-9
+    assert m.ObjVal == pytest.approx(best, rel=1e-4)
 
 
 @pytest.mark.parametrize("gap", [0.0, 1e-9])
