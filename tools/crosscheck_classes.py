@@ -199,6 +199,11 @@ Classes (the columns without a finite bound in each):
      whose LP over the rationals is exact; every row of any answer's point
      (whatever its status) held to 1e-6 absolutely, an OPTIMAL within the
      default MIPGap
+  4  portfolio MIQPs at MIPGap 0 and 1e-9 (6 to 11 assets, at most 2 to 4
+     held, a buy-in of 0.02, the variance as the objective, every fourth
+     less a multiple of the return; gen_portfolio_fine); oracle: every
+     pattern's convex QP by HiGHS (a's), judged at 1e-6 of the optimum and
+     1e-9; pyscipopt alone at the same gap for the line "engine alone"
   U  ordinary models (entries, costs and bounds within 1e-3..1e6): LPs with
      one or ten long rows, transport MIPs with integer flows, set covers,
      convex MIQPs (portfolios with a free return column, and min sum
@@ -266,10 +271,12 @@ semicon1, stein27_inf (published infeasible); 96 models.
 The matrix for the note (400 models a class, the 96 of I: 51 minutes with
 --procs 2; I's routes through SCIP take 6-11 minutes each):
   .venv/bin/python tools/crosscheck_classes.py --routes default,presolve0,lazynoop,lazyrow,scip --classes yZLKJIFxBf --models 400 --procs 4 --timelimit 10 --out build/matrix
-Class U (ordinary models; the engine alone needs highspy and pyscipopt)
-there too: its honest column is a fault as well, and the line "engine
-alone" gives the engines' own time for the default route's; so for class
-V (MIPGap 0), beside highspy at mip_rel_gap 0.
+Classes U (ordinary models; the engine alone needs highspy and pyscipopt)
+and 4 (ordinary portfolios at fine gaps) there too: their honest column is
+a fault as well, and the line "engine alone" gives the engines' own time
+for the default route's (measured in the judge's process, not beside the
+solve: time them one after the other for a ratio); so for class 5 (MIPGap
+0), beside highspy at mip_rel_gap 0.
 """
 import argparse
 import collections
@@ -2011,6 +2018,83 @@ class OrdinaryGap0(Ordinary):
 
 CLASSES["5"] = OrdinaryGap0()
 TITLES["5"] = "ordinary MIPs at MIPGap 0 vs the engine alone"
+
+# (4) Portfolio MIQPs at fine gaps: 6 to 11 assets, at most K (2 to 4)
+# held, a buy-in of 0.02 (0.02 z <= x <= z), a budget of 1, a free return
+# column above a target, a covariance B B^T + diag (five factors of
+# normal(0, 0.3), the diagonal 0.02..0.07) as the objective (its optimum
+# about 1e-3..1e-2), every fourth model less 0.05 or 0.2 times the return;
+# MIPGap 0 on even seeds, 1e-9 on odd ones (gen_portfolio_fine).  Oracle:
+# every pattern of at most K assets, the convex QP of each by HiGHS
+# (portfolio_oracle); pyscipopt alone at the same gap (its quadratic
+# objective through an epigraph column, default tolerances) gives the time
+# beside the library's (the line "engine alone").  Judged: OPTIMAL within
+# FeasibilityTol of the optimum (1e-6 of it, and 1e-9: SCIP's epsilon),
+# at a point that meets the model.
+
+def gen_portfolio_fine(seed):
+    rng = np.random.default_rng(70000 + seed)
+    n, K = int(rng.integers(6, 12)), int(rng.integers(2, 5))
+    B = rng.normal(0, 0.3, (n, 5))
+    Q = B @ B.T + np.diag(0.02 + 0.05 * rng.random(n))
+    mu = 0.02 + 0.1 * rng.random(n)
+    lam = [0.0, 0.0, 0.0, float(rng.choice([0.05, 0.2]))][seed % 4]
+    rmin = float(np.sort(mu)[-K])
+    X, Z, R = list(range(n)), list(range(n, 2 * n)), 2 * n
+    cols = [[0.0, 1.0, "C"] for _ in X] + [[0.0, 1.0, "B"] for _ in Z] + [[-INF, INF, "C"]]
+    rows = [({i: 1.0 for i in X}, "=", 1.0), ({R: 1.0, **{i: -float(mu[i]) for i in X}}, "=", 0.0),
+            ({R: 1.0}, ">", rmin), ({z: 1.0 for z in Z}, "<", float(K))]
+    rows += [({i: 1.0, Z[i]: -1.0}, "<", 0.0) for i in X] + [({i: 1.0, Z[i]: -0.02}, ">", 0.0) for i in X]
+    q = {(i, j): float(Q[i, j] if i == j else 2 * Q[i, j]) for i in X for j in X[i:]}
+    prob = Problem(cols, rows, {R: -lam} if lam else {}, MIN, qobj=q)
+    gap = 0.0 if seed % 2 == 0 else 1e-9
+    prob.data = dict(n=n, Q=Q, mu=mu, u=[1.0] * n, lo=[0.02] * n, K=K, rmin=rmin, lam=lam,
+                     params={"MIPGap": gap})
+    return prob
+
+
+class FineGapPortfolio(WithParams):
+    """gen_portfolio_fine against every pattern's QP, with pyscipopt alone's
+    time beside it."""
+
+    def __init__(self):
+        super().__init__(gen_portfolio_fine, portfolio_oracle)
+
+    def truth(self, model, env):
+        t = portfolio_oracle(model)
+        import pyscipopt as ps
+        m = ps.Model()
+        m.hideOutput()
+        m.setParam("limits/gap", model.data["params"]["MIPGap"])
+        m.setParam("limits/absgap", 1e-10)
+        m.setParam("limits/time", 60)
+        x = [m.addVar(lb=None if lb <= -INF else lb, ub=None if ub >= INF else ub,
+                      vtype="B" if v == "B" else "C") for lb, ub, v in model.cols]
+        for coefs, sense, b in model.rows:
+            e = ps.quicksum(a * x[j] for j, a in coefs.items())
+            m.addCons(e <= b if sense == "<" else e >= b if sense == ">" else e == b)
+        epi = m.addVar(lb=None, ub=None)
+        m.addCons(ps.quicksum(v * x[i] * x[j] for (i, j), v in model.qobj.items())
+                  + ps.quicksum(c * x[j] for j, c in model.obj.items()) <= epi)
+        m.setObjective(epi)
+        t0 = time.perf_counter()
+        m.optimize()
+        t.engine = {"name": "pyscipopt", "status": m.getStatus(), "time": time.perf_counter() - t0}
+        return t
+
+    def judge(self, model, truth, res, env):
+        tol = 1e-6 * abs(truth.value) + 1e-9 if truth.value is not None else 1e-9
+        return cm.judge(model, truth, res, tol / (1 + abs(truth.value or 0.0)))
+
+    def agree(self, model, truth, a, b):
+        # A point within FeasibilityTol of the return row moves the variance
+        # by its dual times that (1.7e-6 of it): the judge's allowance for
+        # a point better than the oracle's.
+        return abs(a - b) <= 1e-5 * max(abs(a), abs(b)) + 1e-9
+
+
+CLASSES["4"] = FineGapPortfolio()
+TITLES["4"] = "portfolio MIQP at MIPGap 0 / 1e-9"
 
 # ---------------------------------------------------------------------------
 # Routes (--routes): each model of a class solved on each route by the

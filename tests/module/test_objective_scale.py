@@ -12,7 +12,7 @@ import numpy as np
 
 import pytest
 
-from conftest import solve_logged
+from conftest import log_solve, solve_logged
 from tavrixpy import XRV
 
 import tavrixpy as tp
@@ -520,7 +520,14 @@ def test_a_convex_optimum_of_0_is_optimal(env, kind):
                    + tp.quicksum(d["c"][j] * x[j] for j in range(n)))
     m.optimize()
     assert m.Status == XRV.OPTIMAL
-    assert m.ObjVal == pytest.approx(0.0, abs=1e-10)
+    if kind == "MIQCP":
+        # No relaxation before the search (a quadratic row): the run is made
+        # again with SCIP's feasibility tolerance at 8e-10, so that the
+        # objective's row resolves the gap; its point may leave a bound by
+        # that much, which the costs of 1 and 4 make worth -3.6e-9.
+        assert -1e-8 <= m.ObjVal <= 1e-10
+    else:
+        assert m.ObjVal == pytest.approx(0.0, abs=1e-10)
     if kind == "MIQP":
         assert -1e-10 <= m.ObjBound <= 1e-10
 
@@ -896,6 +903,54 @@ def test_scip_states_its_epigraph_objective_within_the_rows_tolerance(env):
     assert m.ObjVal == pytest.approx(best, abs=1e-4 * abs(best))
 
 
+def test_an_epigraph_row_left_slack_is_no_contradiction(env):
+    # SCIP stated -2015.94498 for a point whose objective is -2016.0615372:
+    # its epigraph variable above the objective at its point, which the row
+    # allows (its bound -2016.0627 within MIPGap of the point), and the
+    # answer was SUBOPTIMAL.  The optimum -2016.0615384 by SCIP alone at
+    # MIPGap 0 and a feasibility tolerance of 1e-8.  (The ranges as ranges:
+    # stated as two rows each, SCIP's search went another way.)
+    lb = [0, 0, 0, 0, 0, -6.43, -3, 0, 0]
+    ub = [27, 17, 18, 283, 6.4, 8.67, 18, 10.2, 590]
+    c = [-0.487, 0.0632, 62.3, 1.81, 2.32, 77.1, -73.9, -67.9, 0.0301]
+    Q = {(7, 7): 0.0150219, (1, 1): 0.2538016, (0, 0): 0.00928, (0, 1): 0.08352, (0, 2): -0.044544,
+         (1, 2): -0.200448, (2, 2): 0.0534528, (4, 4): 0.0063, (5, 5): 0.043}
+    rows = [([1, 5, 8], [-0.202, 0.692, 0.115], None, 64.03),
+            ([0, 1, 3, 6, 8], [-7.72, -54.6, -1.3, -0.628, 8.52], 3440.0, None),
+            ([0, 3, 4, 5, 6, 7, 8], [13.4, -59.7, 166.0, 1.34, 0.183, 20.5, -6.6], None, -17640.0),
+            ([1, 3], [0.313, 1.07], 270.7, None),
+            ([0, 3, 6, 7, 8], [-65.9, -0.318, 0.105, 0.716, -265.0], -148200.0, -132800.0),
+            ([3, 4, 5, 8], [-143.0, -6.69, 2.61, -0.426], -38900.0, -38900.0),
+            ([0, 1, 2, 3, 7, 8], [-33.5, -17.1, -34.8, -0.678, 1.98, -0.194], -1562.0, None),
+            ([2, 3, 6, 7, 8], [-3.02, -2.95, 0.201, -36.0, 5.69], 1916.0, None),
+            ([2, 3, 4, 5, 6], [-14.0, -183.0, -12.9, -19.6, -27.9], None, -42630.0),
+            ([0, 1, 4, 6, 7, 8], [3.19, -0.124, -5.76, 1.18, -0.178, 16.7], 8327.0, 9343.0),
+            ([0, 1, 2, 3, 4, 5, 6, 8], [80.4, 62.1, 6.08, 0.226, 253.0, -80.1, 1.65, 0.496], 1728.0, None),
+            ([1, 3, 5, 7], [-7.55, -2.06, -273.0, 0.712], -431.9, None)]
+    m = tp.Model(env=env)
+    x = [m.addVar(lb=lb[j], ub=ub[j], vtype=XRV.INTEGER if j in (0, 1, 2, 6) else XRV.CONTINUOUS) for j in range(9)]
+    for idx, a, lo, hi in rows:
+        e = tp.LinExpr(a, [x[j] for j in idx])
+        if lo is not None and hi is not None:
+            m.addRange(e, lo, hi) if lo < hi else m.addConstr(e == lo)
+        elif lo is not None:
+            m.addConstr(e >= lo)
+        else:
+            m.addConstr(e <= hi)
+    m.setObjective(tp.quicksum(v * x[i] * x[j] for (i, j), v in Q.items()) + tp.LinExpr(c, x))
+    m.Params.Threads = 1
+    m.optimize()
+    assert m.Status == XRV.OPTIMAL
+    optimum = -2016.0615384
+    assert m.ObjVal == pytest.approx(optimum, rel=1e-4)
+    assert m.ObjBound <= optimum + 1e-6
+    at = [v.X for v in x]
+    for idx, a, lo, hi in rows:
+        act = sum(ai * at[j] for ai, j in zip(a, idx))
+        assert (lo is None or act >= lo - 1e-6 * max(1, abs(lo))) and (hi is None or act <= hi + 1e-6 * max(1, abs(hi)))
+    assert all(abs(at[j] - round(at[j])) <= 1e-6 for j in (0, 1, 2, 6))
+
+
 # A portfolio: 8 assets, at most 5 held, a free return column above a
 # target, the variance as the objective (about 0.0199).
 PORTFOLIO_MU = [0.07803745695914521, 0.021740244830532402, 0.11259441223974401, 0.10107120611636297,
@@ -932,12 +987,8 @@ def portfolio(env, held=None):
     return m
 
 
-@pytest.mark.parametrize("presolve", [-1, 0])
-def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve):
-    # SCIP stops at its gap over the objective its epigraph row states, which
-    # the row holds to its feasibility tolerance: the objective at its point
-    # was 1.33e-4 from its bound at MIPGap 1e-4 (SCIP's own figures 8.7e-5),
-    # SUBOPTIMAL.  The optimum by each pattern of at most five assets.
+def portfolio_optimum(env):
+    """The least variance over every pattern of at most five assets."""
     import itertools
     best = math.inf
     for k in range(1, 6):
@@ -946,6 +997,16 @@ def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve
             q.optimize()
             if q.Status == XRV.OPTIMAL:
                 best = min(best, q.ObjVal)
+    return best
+
+
+@pytest.mark.parametrize("presolve", [-1, 0])
+def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve):
+    # SCIP stops at its gap over the objective its epigraph row states, which
+    # the row holds to its feasibility tolerance: the objective at its point
+    # was 1.33e-4 from its bound at MIPGap 1e-4 (SCIP's own figures 8.7e-5),
+    # SUBOPTIMAL.
+    best = portfolio_optimum(env)
     m = portfolio(env)
     m.Params.Presolve = presolve
     m.optimize()
@@ -953,3 +1014,48 @@ def test_a_portfolio_whose_objective_row_leaves_the_gap_is_optimal(env, presolve
     assert m.ObjVal - m.ObjBound <= 1e-4 * abs(m.ObjVal)
     assert m.ObjBound <= best + 1e-9
     assert m.ObjVal == pytest.approx(best, rel=1e-4)
+
+
+@pytest.mark.parametrize("gap", [0.0, 1e-9])
+def test_a_portfolio_at_a_fine_gap_is_solved_once_at_its_optimum(env, tmp_path, gap):
+    # The objective's row must resolve FeasibilityTol of the objective
+    # (2e-8 here): by the objective's scale SCIP cut at its root past the
+    # time limit (portfolios of 8 to 11 assets ended TIME_LIMIT up to 91 %
+    # above their optimum); by its feasibility tolerance it takes its
+    # ordinary search, once.
+    best = portfolio_optimum(env)
+    m = portfolio(env)
+    m.Params.MIPGap = gap
+    m.Params.TimeLimit = 60
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(best, rel=1e-6)
+    assert m.ObjBound <= best + 1e-9
+
+
+def test_a_second_run_stopped_keeps_the_first_runs_answer_and_bound(env):
+    # A quadratic row (which the optimum meets) leaves the
+    # relaxation without a say before the search: at MIPGap 1e-9 the first
+    # run's row resolves 1e-6, more than the gap allows, and the run is made
+    # again.  Stopped there, the answer is the first run's point with its
+    # bound less its resolution (the second run had no point, and its bound
+    # none).
+    best = portfolio_optimum(env)
+    m = portfolio(env)
+    m.update()
+    m.addQConstr(tp.quicksum(v * v for v in m.getVars()[:8]) <= 0.6)
+    m.Params.MIPGap = 1e-9
+    again = []
+
+    def stop_in_second_run(model, line):
+        if again:
+            model.terminate()
+        elif "solving again" in line:
+            again.append(line)
+
+    log_solve(m, stop_in_second_run)
+    assert again, "the first run was not made again"
+    assert m.Status == XRV.INTERRUPTED
+    assert m.ObjVal == pytest.approx(best, rel=1e-4)
+    assert best - 2e-6 <= m.ObjBound <= best + 1e-9

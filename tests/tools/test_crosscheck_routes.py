@@ -117,6 +117,23 @@ def test_ordinary_mips_at_gap_0_against_the_engine_alone(cc):
                 cc.cm.BEATEN
 
 
+def test_fine_gap_portfolios_against_every_pattern(cc):
+    # Seed 7: six assets at MIPGap 1e-9.  The oracle's optimum is a point of
+    # the model no pattern's QP beats, the library's answer is right, and
+    # that answer claimed 2e-6 of it worse is beaten (the judge's 1e-6).
+    c = cc.CLASSES["4"]
+    env = tx.Env(params={"OutputFlag": 0})
+    model, _ = c.make(7)
+    assert model.data["params"] == {"MIPGap": 1e-9}
+    truth = c.truth(model, env)
+    assert truth.kind == "optimal" and truth.engine["status"] == "optimal"
+    assert not cc.cm.violations(model, truth.point, tol=1e-9)
+    res = c.solve(tx, env, model, 60)
+    assert res["status"] == XRV.OPTIMAL and c.judge(model, truth, res, env) is None
+    worse = dict(res, objval=truth.value * (1 + 2e-6), x=truth.point)
+    assert c.judge(model, truth, worse, env)[0] == cc.cm.BEATEN
+
+
 def test_lazyrow_without_rows_is_not_applicable(cc, routed):
     routed("lazyrow")
     m, _ = knapsack(rows=False)

@@ -9,6 +9,7 @@
 #include "solve/engine_solve.h"
 
 #include "engines/highs/highs_engine.h"
+#include "engines/scip/scip_engine.h"
 #include "params/param_table.h"
 #include "core/magnitudes.h"
 #include "solve/certificates.h"
@@ -154,44 +155,6 @@ bool EngineSolve::tangent_proves(const ModelStore &store, SolveResult &r) {
   return false;
 }
 
-bool EngineSolve::polish_proves(const ModelStore &store, SolveResult &r) {
-  const int sense = ctx.sense;
-  const int n = store.numvars();
-  if (plan.engine != Engine::SCIP || !(r.obj_row_resolution > 0) || store.qobj.size() == 0 ||
-      store.numqconstrs() > 0 || !store.pwlobj.empty() || !store.sos.empty() || !store.genconstrs.empty() ||
-      !plan.units.empty() || ctx.stopping() || (int)r.x.size() < n || !(std::fabs(r.objbound) < XRV_INFINITY))
-    return false;
-  std::string why;
-  if (objective_convexity(store, 0.0, &why) != 0) return false;
-  ModelStore d = store;
-  d.flush_column_entries();
-  for (int j = 0; j < n; ++j) {
-    char &t = d.vtype[(size_t)j];
-    if (t == XRV_SEMICONT || t == XRV_SEMIINT) return false;
-    if (takes_whole_values(t)) d.lb[(size_t)j] = d.ub[(size_t)j] = std::round(r.x[(size_t)j]);
-    t = XRV_CONTINUOUS;
-  }
-  d.start.clear();
-  d.vbasis.clear();
-  d.cbasis.clear();
-  SolveResult dr;
-  if (highs_solve_quietly(job, d, sense, dr, &ctx) != 0 || ctx.stopping() || dr.status != XRV_OPTIMAL ||
-      (int)dr.x.size() < n)
-    return false;
-  dr.x.resize((size_t)n);
-  const double obj = ctx.objective_of(dr.x.data());
-  if (!(sense * (obj - r.objval) < 0) || miss(dr.x.data())) return false;
-  lead_with(r, dr.x, obj, ctx.env, sense);
-  if (sense * (r.objbound - obj) > 0) r.objbound = r.objboundc = obj;
-  r.mipgap = SolveResult::gap_of(r.objval, r.objbound);
-  if (sense * (obj - r.objbound) > gap_allowed(obj, r.objbound, r.x.data()) * (1 + 1e-9)) return false;
-  ctx.log(format("The QP at the answer's integer columns gives the objective %.10g, within the gap of the bound "
-                 "%.10g: the answer is proven\n",
-                 obj, r.objbound));
-  r.status = XRV_OPTIMAL;
-  return true;
-}
-
 // step: bound check
 bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &v, Voice voice) {
   const int sense = ctx.sense;
@@ -253,7 +216,6 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
   // answer_gap_allowed.)
   if (diff <= answer_gap_allowed(job.env, *job.store, r) * (1 + 1e-9) && !blurred) return true;
   if (tangent_proves(store, r)) return true;
-  if (!blurred && polish_proves(store, r)) return true;
   if (blurred && diff <= std::max(rs.all(), allowed) * (1 + 1e-9) && std::isnan(v.obj_scale) && !ctx.stopping() &&
       ctx.time_left() > 0.0) {
     // The scale that fits the resolution the engine may have there (SCIP's
@@ -262,12 +224,17 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
     // the default epsilon, and the answer at 0 stayed unresolved).
     const double limit = largest_objective_scale(store);
     const double top = std::max(rs.search, (r.obj_resolution_top - r.obj_row_resolution) / r.obj_scale);
-    const double scale = std::max(fitting_objective_scale(r.obj_scale, top, asked, limit, kResolutionMargin),
-                                  fitting_objective_scale(r.obj_scale, rs.row, allowed, limit, kResolutionMargin));
-    if (scale > r.obj_scale) {
+    const double scale = fitting_objective_scale(r.obj_scale, top, asked, limit, kResolutionMargin);
+    // An objective held by a row (SCIP's epigraph row) is resolved by the
+    // engine's feasibility tolerance, down to its least, and beyond that by
+    // the scale (Variant::row_gap).
+    const bool row_short =
+        rs.row > allowed && (r.obj_row_resolution > kScipLeastFeastol || r.obj_scale < limit);
+    if (scale > r.obj_scale || row_short) {
       ctx.log(format("%s closes nodes within %.1e of its incumbent, more than the gap allows at the objective "
-                     "%.10e: solving again with the objective times %g\n",
-                     engine_name(plan.engine), rs.all(), r.objval, scale));
+                     "%.10e: solving again with the objective times %g%s\n",
+                     engine_name(plan.engine), rs.all(), r.objval, scale,
+                     row_short ? format(", its row resolving %.1e", allowed / kResolutionMargin).c_str() : ""));
       // A fresh solve: started from the first answer's point, HiGHS
       // restarted ten times on lotsize (four times as long as a cold run),
       // and SCIP took a point 1e-8 outside a bound that the larger scale
@@ -278,6 +245,7 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
       // one column, min 64 (z + 1000 z^2): no end in 40,000 nodes).
       Variant w = v;
       w.obj_scale = scale;
+      if (row_short) w.row_gap = std::min(allowed / kResolutionMargin, v.row_gap > 0.0 ? v.row_gap : XRV_INFINITY);
       w.node_limit = std::min(v.node_limit, std::max(1000.0, 3 * r.nodecount));
       SolveResult r2;
       r2.is_mip = r.is_mip;
@@ -295,11 +263,18 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
         r = std::move(r2);
         return true;
       }
-      if (o.answered() && r2.solcount > 0 && (int)r2.x.size() >= store.numvars()) {
-        // The first answer's point, where it beats the second's (and a
-        // bound of the second it beats beyond the tolerances is none).
-        if (sense * (r.objval - r2.objval) < -objective_tolerance(r2.objval) && !miss(r.x.data())) {
-          if (sense * (r2.objbound - r.objval) > objective_tolerance(r.objval)) {
+      // The second run keeps what the first found: its point, where it
+      // beats the second's (a bound of the second it beats beyond the
+      // tolerances is none) or the second stopped without one, and with
+      // SCIP its bound less its resolution, where the second's is looser
+      // (portfolio MIQPs at MIPGap 1e-9 whose second run ended at its time
+      // limit 60 % above its bound had the optimum and its bound from the
+      // first).
+      const bool second_point = r2.solcount > 0 && (int)r2.x.size() >= store.numvars();
+      if (o.answered() && (second_point || stopped(r2.status))) {
+        if ((!second_point || sense * (r.objval - r2.objval) < -objective_tolerance(r2.objval)) &&
+            !miss(r.x.data())) {
+          if (second_point && sense * (r2.objbound - r.objval) > objective_tolerance(r.objval)) {
             ctx.log(format("The first answer's point (objective %.10g) beats the bound %.10g of the second: no "
                            "bound is taken\n",
                            r.objval, r2.objbound));
@@ -307,8 +282,12 @@ bool EngineSolve::check_bound(ModelStore &store, SolveResult &r, const Variant &
             r2.objbound = r2.objboundc = -sense * XRV_INFINITY;
           }
           lead_with(r2, r.x, r.objval, ctx.env, sense);
-          r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
         }
+        const double held = r.objbound - sense * rs.all();
+        if (plan.engine == Engine::SCIP && std::fabs(held) < XRV_INFINITY && r2.solcount > 0 &&
+            sense * (held - r2.objbound) > 0 && sense * (held - r2.objval) <= objective_tolerance(r2.objval))
+          r2.objbound = r2.objboundc = sense * (held - r2.objval) > 0 ? r2.objval : held;
+        r2.mipgap = SolveResult::gap_of(r2.objval, r2.objbound);
         r2.itercount += r.itercount;
         r2.nodecount += r.nodecount;
         r = std::move(r2);

@@ -53,9 +53,10 @@ struct Variant {
   // small_objective_scale picks, solve/model_scale.h): the bound check's
   // second run, at a scale where the engine resolves the answer's gap.
   double obj_scale = std::numeric_limits<double>::quiet_NaN();
-  // The gap the objective's row must resolve, known before the search
-  // (solve/relaxation_gap.h; NaN: none known): SCIP takes its objective at
-  // the least scale, from the one it would take, that resolves it there.
+  // The gap the objective's row must resolve (NaN: none known), from the
+  // relaxation before the search (solve/relaxation_gap.h) or from the
+  // answer for the bound check's second run: SCIP's feasibility tolerance
+  // resolves it, and the objective's scale only below its least one.
   double row_gap = std::numeric_limits<double>::quiet_NaN();
   // SCIP's feasibility tolerance for this run where tighter than the one the
   // parameters give (NaN: none): the point check's second run, where SCIP's

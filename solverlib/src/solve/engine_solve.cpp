@@ -251,10 +251,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // step: objective check
   // 3. The objective the engine states at its point (an objective SCIP
   // holds through its epigraph row lies within that row's tolerance of
-  // the point's: 1.4e-6 apart at -0.7647 made a convex MIQP SUBOPTIMAL).
+  // the point's: 1.4e-6 apart at -0.7647 made a convex MIQP SUBOPTIMAL;
+  // and any amount on its worse side, where the row is slack: SCIP stated
+  // -2015.94 for a point at -2016.06, its bound 1.1e-3 below the point).
   const double row_part = r.obj_scale > 0 ? r.obj_row_resolution / r.obj_scale : 0.0;
+  const double stated_apart =
+      row_part > 0.0 ? -ctx.sense * (r.engine_obj - r.objval) : std::fabs(r.engine_obj - r.objval);
   if (point && std::isfinite(r.engine_obj) &&
-      std::fabs(r.engine_obj - r.objval) > 1e-6 * std::max(1.0, std::fabs(r.objval)) + row_part) {
+      stated_apart > 1e-6 * std::max(1.0, std::fabs(r.objval)) + row_part) {
     if (!v.no_start && has_start(store) && !ctx.stopping()) {
       ctx.log(format("%s states the objective %.10g for a point whose objective is %.10g: solving "
                      "again without the start\n",

@@ -220,12 +220,6 @@ class EngineSolve {
   // rounded), meets r's objective within the gap asked: r is then OPTIMAL
   // there with that bound.
   bool tangent_proves(const ModelStore &store, SolveResult &r);
-  // SCIP holds a quadratic objective through a row, and the objective at
-  // its point lies above what it stated there by that row's tolerance: the
-  // convex QP at r's integer columns, solved by HiGHS, gives the best point
-  // for them, which r takes where it is better; OPTIMAL where that point's
-  // objective lies within the gap allowed of r's bound.
-  bool polish_proves(const ModelStore &store, SolveResult &r);
   // Step 7: the bound of an OPTIMAL answer whatever the tolerances; with
   // `bound_apart` (a MILP whose engine bound the bound check found short)
   // only the second run.

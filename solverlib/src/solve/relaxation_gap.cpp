@@ -9,6 +9,7 @@
 #include "solve/verdict.h"
 #include "store/value_rule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -20,7 +21,7 @@ double relaxation_gap(const SolveJob &job, SolveContext &ctx, const ModelStore &
   const ParamIds &P = param_ids();
   std::string why;
   if (store.qobj.size() == 0 || store.numqconstrs() > 0 || !store.pwlobj.empty() || ctx.stopping() ||
-      !(job.env->getd(P.MIPGap) > 0.0) || objective_convexity(store, 0.0, &why) != 0)
+      objective_convexity(store, 0.0, &why) != 0)
     return none;
   ModelStore d = store;
   d.flush_column_entries();
@@ -39,20 +40,18 @@ double relaxation_gap(const SolveJob &job, SolveContext &ctx, const ModelStore &
   d.cbasis.clear();
   SolveResult dr;
   if (highs_solve_quietly(job, d, ctx.sense, dr, &ctx) != 0 || ctx.stopping() ||
-      dr.status != XRV_OPTIMAL || !(std::fabs(dr.objval) < XRV_INFINITY))
+      dr.status != XRV_OPTIMAL || !(std::fabs(dr.objval) < XRV_INFINITY) || (int)dr.x.size() < store.numvars())
     return none;
-  // Minimizing, every answer lies above the relaxation's optimum, so the
-  // answers' objectives are kept from 0 only where it is positive.
-  const double near = ctx.sense * dr.objval;
-  if (!(near > 0.0)) return none;
-  // Near enough to 0 for a positive MIPGapAbs to be what is asked, the
-  // answer is judged by the engine's resolution there (verdict.h,
-  // resolution_meets_gap): nothing is known before the search.
-  const double abs_gap = job.env->getd(P.MIPGapAbs);
-  if (abs_gap > 0.0 && job.env->getd(P.MIPGap) * near <= abs_gap) return none;
-  const double lo = ctx.sense > 0 ? near : -XRV_INFINITY, hi = ctx.sense > 0 ? XRV_INFINITY : -near;
-  const double asked = least_gap_asked(job.env, store, lo, hi);
-  return std::max(asked, job.env->getd(P.FeasibilityTol) * near);
+  const double *x = dr.x.data();
+  const double allowed = gap_allowed(job.env, store, dr.objval, dr.objval, x);
+  // Where that is a positive MIPGapAbs alone, the engine's resolution meets
+  // it within FeasibilityTol of the objective's terms (an optimum of 0
+  // inside the rows: resolution_meets_gap), where they are larger (at an
+  // optimum of 0 at 0 they are none: the row resolved 1.4e-23, at a scale
+  // of 2^31, and SCIP's LPs failed).
+  if (absolute_gap_asked(job.env, store, dr.objval, dr.objval, x) && !(allowed > job.env->getd(P.MIPGapAbs)))
+    return std::max(allowed, job.env->getd(P.FeasibilityTol) * objective_terms(store, x));
+  return allowed;
 }
 
 }  // namespace xrv

@@ -41,6 +41,8 @@ double terms_at(const ModelStore &s, const double *x) {
 
 }  // namespace
 
+double objective_terms(const ModelStore &s, const double *x) { return terms_at(s, x); }
+
 double gap_asked(const XRVenv *env, const ModelStore &s, double obj, double bound, const double *x) {
   const ParamIds &P = param_ids();
   const double size = std::max(std::fabs(obj), std::fabs(bound));

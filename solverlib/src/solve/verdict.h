@@ -74,6 +74,10 @@ void decide_verdict(EngineSolve &es, Evidence &ev, SolveResult &r);
 // relaxation's): one better than the answer's decides again with them.
 void settle_verdict(EngineSolve &es, const std::vector<std::pair<double, std::vector<double>>> &more = {});
 
+// The sum of the magnitudes of the objective's terms at x (its constant
+// included).
+double objective_terms(const ModelStore &s, const double *x);
+
 // The gap asked: how far an objective (of the point `x`, where given) may
 // lie from a bound on its worse side for an optimum of the model `s`:
 // MIPGap relative to the larger of the two, MIPGapAbs, and the rounding of

@@ -30,8 +30,7 @@ namespace xrv::scip {
 namespace {
 
 // The least share of MIPGap SCIP's search keeps where the objective's row
-// takes the rest (the answer's QP at its integer columns settles what the
-// row leaves beyond it).
+// takes the rest.
 constexpr double kLeastSearchGapShare = 0.5;
 
 // The run on this thread: what SCIP prints past its message handler (its
@@ -263,27 +262,34 @@ int Run::build() {
   opt.pinned_columns = true;
   form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
   // A quadratic objective's epigraph row resolves the objective to SCIP's
-  // feasibility tolerance only: where the relaxation showed the gap it
-  // must resolve before the search (solve/relaxation_gap.h), the objective
-  // goes at the least scale from the form's up that does.
-  bool row_scaled = false;
-  // SCIP's gap is that of the objective it states, held by the row to
-  // its tolerance; the objective at the point may lie that much further
+  // feasibility tolerance only (absolute, in the engine's units), and
+  // SCIP's gap is that of the objective it states, which the row holds to
+  // that tolerance: the objective at the point may lie that much further
   // from the bound (a portfolio MIQP at 0.0199 ended 1.14e-4 apart at
-  // MIPGap 1e-4, SCIP's own figures 8.7e-5 apart): the search gets the gap
-  // the row leaves, at least kLeastSearchGapShare of it (a larger scale
-  // instead, to leave the search the whole gap, slowed a portfolio of 20
-  // assets by a third).
-  if (s.qobj.size() > 0 && std::isnan(variant.obj_scale) && variant.row_gap > 0.0) {
-    const double fit = fitting_objective_scale(form.obj_scale, row_feastol() / form.obj_scale, variant.row_gap,
+  // MIPGap 1e-4, SCIP's own figures 8.7e-5 apart).  Where the run knows
+  // the gap the row must resolve (Variant::row_gap), the row takes at most
+  // half of it and the search keeps the rest: SCIP's feasibility tolerance
+  // goes down to the row's half, and the objective's scale up only where
+  // SCIP's least tolerance does not reach it.  A larger scale is the dear
+  // way: portfolio MIQPs of 8 to 11 assets took SCIP 2 to 15 s at the
+  // scales of 32 to 1024 their row needed, and 0.2 to 0.5 s at a
+  // tolerance of 1e-8 to 1e-10 instead.
+  bool row_scaled = false;
+  if (s.qobj.size() > 0 && variant.row_gap > 0.0) {
+    const double row_part = (1.0 - kLeastSearchGapShare) * variant.row_gap;
+    if (row_part * form.obj_scale < row_feastol()) row_tol_ = row_part * form.obj_scale;
+    const double fit = fitting_objective_scale(form.obj_scale, row_feastol() / form.obj_scale, row_part,
                                                largest_objective_scale(s));
     if (fit > form.obj_scale) {
-      ctx.log(format("The objective's row resolves it to %.1e, more than the gap an answer above its relaxation's "
-                     "optimum is allowed (%.1e): the engine solves the objective times %g\n",
-                     row_feastol() / form.obj_scale, variant.row_gap, fit));
+      ctx.log(format("The objective's row resolves it to %.1e at SCIP's least feasibility tolerance, more than it "
+                     "may take of the gap (%.1e): the engine solves the objective times %g\n",
+                     row_feastol() / form.obj_scale, row_part, fit));
       opt.obj_scale = fit;
       form = engine_form(s, lazy, env->getd(param_ids().FeasibilityTol), opt);
       row_scaled = true;
+    } else if (row_tol_ == row_tol_) {
+      ctx.log(format("The objective's row may take %.1e of the gap: SCIP's feasibility tolerance is %.1e\n",
+                     row_part, row_feastol()));
     }
   }
   if (form.zero_entry < kEngineZeroEntry) {
@@ -300,7 +306,7 @@ int Run::build() {
   // the scale the run asks for (the driver says why); the objective values
   // that come back are divided again (obj_to_user).
   obj_scale = form.obj_scale;
-  if (s.qobj.size() > 0 && std::isnan(variant.obj_scale) && variant.row_gap > 0.0)
+  if (s.qobj.size() > 0 && variant.row_gap > 0.0)
     search_gap_share = std::clamp(1.0 - row_feastol() / obj_scale / variant.row_gap, kLeastSearchGapShare, 1.0);
   if (obj_scale != 1.0 && std::isnan(variant.obj_scale) && !row_scaled)
     ctx.log(format("Costs that decide the answer below %g: the engine solves the objective times %g, and its "

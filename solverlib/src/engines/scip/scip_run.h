@@ -24,6 +24,7 @@
 #include "solve/solve_job.h"
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <string>
@@ -67,7 +68,9 @@ class Run final : public GlobalTarget, public CbActions {
   // status.  With `watch_stops` it ends early at a stop or at the deadline
   // (the instance then holds part of the model, and is not to be solved).
   int build();
-  // SCIP's feasibility tolerance as the run sets it (rows and integrality).
+  // SCIP's feasibility tolerance as the run sets it (rows and integrality):
+  // the user's, or a tighter one the variant or the objective's row asks
+  // for (row_tol_), at least kScipLeastFeastol.
   double row_feastol() const;
   // Sets the engine's parameters from the solve's parameters.
   int set_params();
@@ -183,6 +186,9 @@ class Run final : public GlobalTarget, public CbActions {
   // The share of MIPGap SCIP's search is given where the objective's row
   // takes the rest (build, from the relaxation's gap): 1 elsewhere.
   double search_gap_share = 1.0;
+  // The feasibility tolerance the objective's row asks for (build, from
+  // Variant::row_gap; NaN: none).
+  double row_tol_ = std::numeric_limits<double>::quiet_NaN();
   // The objective's constant where SCIP does not hold it (build): one of
   // kRefusedValue and more in the engine's units.
   double objcon_out = 0.0;

@@ -221,9 +221,7 @@ int Run::set_params() {
   // meet the tolerance asked for), said once per solve in the log.
   const std::string note = tolerance_ceiling_note(env);
   if (!note.empty() && !ctx.scip_ceiling_logged.exchange(true)) ctx.log(note);
-  double feastol = std::min(asked_feastol(env), kScipToleranceCeiling);
-  if (variant.feastol < feastol) feastol = std::max(variant.feastol, kScipLeastFeastol);
-  call(a->SCIPsetRealParam(scip, "numerics/feastol", feastol), "numerics/feastol");
+  call(a->SCIPsetRealParam(scip, "numerics/feastol", row_feastol()), "numerics/feastol");
   // SCIP's dual tolerance is tighter than the library's default, and its
   // search is tuned to it: only a value the user set reaches it (at most
   // the ceiling), or, where the data put a cost below it on a continuous
@@ -514,7 +512,12 @@ SCIP_RETCODE Run::presolve_for_set_cuts() {
   return SCIP_OKAY;
 }
 
-double Run::row_feastol() const { return std::min(asked_feastol(job.env), kScipToleranceCeiling); }
+double Run::row_feastol() const {
+  double feastol = std::min(asked_feastol(job.env), kScipToleranceCeiling);
+  for (double tighter : {variant.feastol, row_tol_})
+    if (tighter < feastol) feastol = std::max(tighter, kScipLeastFeastol);
+  return feastol;
+}
 
 int Run::solve() {
   const XRVenv *env = job.env;
