@@ -342,6 +342,75 @@ def test_no_dual_reductions_where_every_column_is_held_both_ways(env, tmp_path):
     assert "dual reductions" not in log.read_text()
 
 
+@pytest.mark.parametrize("c, status, objval", [
+    (16201.5, XRV.UNBOUNDED, None),     # falls 1 a unit along the equation as x2 -> -inf
+    (16150.5, XRV.UNBOUNDED, None),     # falls 50 a unit as x2 -> +inf
+    (16200.5, XRV.OPTIMAL, 24290.75),   # flat along it: x0 = 5 and x1 - 2 x2 = -3, by hand
+])
+def test_a_lazy_equation_along_an_unbounded_chain(env, c, status, objval):
+    # min -2 x0 - 8100.25 x1 + c x2 over x0 in [0, 5], free x1, x2, with
+    # the equation x1 - 2 x2 = -3 given by the callback as two rows: along
+    # it the objective moves by c - 16200.5 a unit of x2.  The run made
+    # again with the equation in its model reached the LP's ray, whose end
+    # (0, -1e20, -1e98) broke the equation as SCIP's infinity has it: the
+    # callback was shown it, added the rows again, and the search never
+    # ended (235,000 calls in 11 s).  No callback sees a value at the
+    # engine's infinity.
+    m = tx.Model(env=env)
+    x0 = m.addVar(ub=5)
+    x1, x2 = m.addVar(lb=-XRV.INFINITY), m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(2 * x0 >= -1)
+    m.setObjective(-2 * x0 - 8100.25 * x1 + c * x2)
+    m.Params.LazyConstraints = 1
+    seen = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            v = model.cbGetSolution([x0, x1, x2])
+            seen.append(max(map(abs, v + [model.cbGet(C.MIPSOL_OBJ)])))
+            if len(seen) > 1000:
+                model.terminate()
+            elif abs(v[1] - 2 * v[2] + 3) > 1e-6 * (1 + abs(v[1])):
+                model.cbLazy(x1 - 2 * x2 >= -3)
+                model.cbLazy(x1 - 2 * x2 <= -3)
+
+    m.optimize(cb)
+    assert len(seen) <= 1000 and max(seen) < 1e20
+    assert m.Status == status
+    if objval is not None:
+        assert m.ObjVal == pytest.approx(objval, abs=1e-6)
+        assert x0.X == pytest.approx(5.0) and x1.X - 2 * x2.X == pytest.approx(-3.0, abs=1e-6)
+
+
+def test_a_lazy_row_the_model_holds_changes_nothing(env, tmp_path):
+    # The callback adds the model's own row at every candidate: the run
+    # that makes dual reductions goes on (a row the model holds cuts off
+    # nothing they could have), and the row is not added again and again.
+    # min -x/2 - y + z/10 over x, y in [0, 3], a binary z, y + z <= 3,
+    # x + y <= 4: -3.5 at x = 1, y = 3 or any point with x + y = 4,
+    # y = 3 (by hand: y is worth more).
+    m = tx.Model(env=env)
+    x, y, z = m.addVar(ub=3), m.addVar(ub=3), m.addVar(vtype=XRV.BINARY)
+    m.addConstr(y + z <= 3)
+    m.addConstr(x + y <= 4)
+    m.setObjective(-0.5 * x - y + 0.1 * z)
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    calls = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            calls.append(1)
+            model.cbLazy(x + y <= 4)
+
+    m.optimize(cb)
+    assert calls
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-3.5, abs=1e-9)
+    assert (x.X, y.X, z.X) == pytest.approx((1.0, 3.0, 0.0), abs=1e-9)
+    assert "dual reductions" not in log.read_text()
+
+
 def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
     # Case E at a = 4e-10: the row's entry lies below the epsilon of the run
     # it is added in; that run's answer is void, and the next starts with
