@@ -184,6 +184,15 @@ Classes (the columns without a finite bound in each):
   T  the models of H with every equation written as two inequalities, in
      either order, one of them now and then negated (gen_split_cancel);
      H's oracle over the equations as drawn
+  R  the models of H with every equation written as two rows in another
+     form: one side times k (1e-3..1e3, of either sign), the sides 1e-7
+     apart, a slack in [0, 1e-3] on one side, or the second row last in
+     the model (gen_split_forms); A's oracle over the model as drawn (an
+     optimum over rows 1e-7 apart or with a slack only where its duals
+     certify it)
+  V  the models of H with their equations given by the callback, each as
+     one == row or as two rows, added once at the first candidate that
+     breaks it (gen_lazy_chains); A's oracle with them as rows
   W  integer columns bounded at 1e6..1e8 under rows of coefficients 1..3
      whose sides lie 1 to 5 units inside what the bounds allow, beside
      binaries and a continuous column (gen_int_rows_large): a test of a
@@ -1662,6 +1671,16 @@ class SplitCancel(Kinds):
         super().__init__(cx.gen_split_cancel, cx.split_cancel_oracle)
 
 
+class SplitForms(Kinds):
+    def __init__(self):
+        super().__init__(cx.gen_split_forms, cx.split_forms_oracle)
+
+
+class LazyChains(Kinds):
+    def __init__(self):
+        super().__init__(cx.gen_lazy_chains, cx.lazy_chains_oracle)
+
+
 class IntRowsLarge(Linear):
     """Judged with every row held to 1e-6 absolutely and the objective
     within the default MIPGap (crosscheck_matrix.judge_int_rows_large)."""
@@ -1682,6 +1701,8 @@ CLASSES.update({
     "J": OpenMIQP(),
     "I": PublicMIPs(),
     "T": SplitCancel(),
+    "R": SplitForms(),
+    "V": LazyChains(),
     "W": IntRowsLarge(),
 })
 TITLES.update({
@@ -1690,6 +1711,8 @@ TITLES.update({
     "J": "convex MIQP, open integer y, cost 1e-10..1",
     "I": "public MIPs, costs times s, z at cost 1",
     "T": "H with its equations as two inequalities",
+    "R": "H's equations scaled, 1e-7 apart, slack, last",
+    "V": "H's equations given by cbLazy",
     "W": "MILP, integer rows at 1e6..1e8",
 })
 

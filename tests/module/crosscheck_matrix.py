@@ -25,6 +25,10 @@ crosscheck_models.py does not hold: their generators, oracles and judges.
   every equation written as two inequalities (in either order, now and
   then one of them negated); its oracle (large_dual_oracle) over the
   equations as drawn.
+- gen_split_forms, gen_lazy_chains: the same chains with each equation as
+  two rows in the other forms (one side times k, sides 1e-7 apart, a
+  bounded slack on one side, the second row last), or given by the
+  callback (lazy_chains_oracle: the oracle with them as rows).
 - gen_int_rows_large: integer columns bounded at 10^6..10^8 under rows of
   small integer coefficients whose sides sit a few units inside what the
   bounds allow, beside binaries and a continuous column; oracle: branch and
@@ -800,6 +804,96 @@ def split_cancel_oracle(prob):
     (the same set of points: its certificates take an equation's dual of
     either sign)."""
     joined = dataclasses.replace(prob, rows=prob.data["joined"])
+    joined.data = prob.data
+    return cm.large_dual_oracle(joined)
+
+
+# ---------------------------------------------------------------------------
+# The chains' equations in the other forms two rows take, which an engine's
+# presolve may join into the equation or leave apart (gen_split_forms):
+#   scaled  one of the two rows multiplied by k (1e-3, -1, 1e3, 2.5, -0.5;
+#           times the chain's dyadic ratios, exact)
+#   near    the sides 1e-7 apart: 0 <= x_i - a x_(i+1) <= 1e-7
+#   slack   a slack s in [0, 1e-3] on the >= side: x_i - a x_(i+1) + s >= 0
+#           beside x_i - a x_(i+1) <= 0
+#   last    the <= row last in the model, after every other row
+# each in either order; one form a model (seed), a third of its equations
+# in another.  The chains' directions keep every form's rows where they
+# are, so large_dual_oracle over the model as drawn proves its rays; an
+# optimum over near and slack rows (which leave the chain room off its
+# line) it certifies by duals where it can, else it is unknown; over the
+# other forms it is the equations' (split_forms_oracle).
+# gen_lazy_chains: the equations given by the callback instead (each as
+# one == row or as two rows, each added once at the first candidate that
+# breaks it by more than 1e-6); the oracle over the model with them as rows.
+
+SPLIT_FORMS = ("scaled", "near", "slack", "last")
+
+
+def gen_split_forms(seed):
+    prob = cm.gen_large_cancel(seed)
+    rng = random.Random(seed * 37 + 11)
+    main = SPLIT_FORMS[seed % len(SPLIT_FORMS)]
+    cols = [list(c) for c in prob.cols]
+    rows, last, forms = [], [], set()
+    for coefs, s, b in prob.rows:
+        if s != "=":
+            rows.append((coefs, s, b))
+            continue
+        form = main if rng.random() < 2 / 3 else rng.choice(SPLIT_FORMS)
+        forms.add(form)
+        ge, le = (dict(coefs), ">", b), (dict(coefs), "<", b)
+        if form == "scaled":
+            k = rng.choice([1e-3, -1.0, 1e3, 2.5, -0.5])
+            pair = [({j: k * a for j, a in coefs.items()}, ">" if k > 0 else "<", k * b), le]
+        elif form == "near":
+            pair = [ge, (dict(coefs), "<", b + 1e-7)]
+        elif form == "slack":
+            cols.append([0.0, 1e-3, "C"])
+            pair = [({**coefs, len(cols) - 1: 1.0}, ">", b), le]
+        else:
+            pair = [ge]
+            last.append(le)
+        if rng.random() < 0.5:
+            pair.reverse()
+        rows += pair
+    prob.data["joined"] = prob.rows
+    prob.cols, prob.rows = cols, rows + last
+    prob.data["kind"] += " " + "+".join(sorted(forms))
+    return prob
+
+
+def split_forms_oracle(prob):
+    """large_dual_oracle over the equations as drawn where every form keeps
+    the equation's points (scaled, last: its certificates take an
+    equation's dual of either sign), else over the model as drawn."""
+    if any(f in prob.data["kind"] for f in ("near", "slack")):
+        return cm.large_dual_oracle(prob)
+    joined = dataclasses.replace(prob, rows=prob.data["joined"])
+    joined.data = prob.data
+    return cm.large_dual_oracle(joined)
+
+
+def gen_lazy_chains(seed):
+    prob = cm.gen_large_cancel(seed)
+    rng = random.Random(seed * 43 + 5)
+    rows, lazy = [], []
+    for coefs, s, b in prob.rows:
+        if s != "=":
+            rows.append((coefs, s, b))
+        elif rng.random() < 0.5:
+            lazy.append((dict(coefs), "=", b))
+        else:
+            lazy += [(dict(coefs), ">", b), (dict(coefs), "<", b)]
+    prob.data["joined"] = prob.rows
+    prob.rows, prob.lazy = rows, lazy
+    prob.data["kind"] += " lazy"
+    return prob
+
+
+def lazy_chains_oracle(prob):
+    """large_dual_oracle over the model with its lazy equations as rows."""
+    joined = dataclasses.replace(prob, rows=prob.data["joined"], lazy=[])
     joined.data = prob.data
     return cm.large_dual_oracle(joined)
 

@@ -281,6 +281,30 @@ def test_split_equations_keep_the_models_points_and_its_oracle():
     assert kinds == {"optimal", "unbounded"}
 
 
+def test_split_forms_and_lazy_chains_keep_the_chains_and_their_oracle():
+    """The other forms of two rows keep H's verdicts: its optimum where they
+    keep the equation's points (scaled, last), its unbounded verdicts over
+    every form (rows 1e-7 apart or with a slack leave the chains' rays
+    alone); the lazy equations give H's answers.  Every form is drawn, and
+    both verdicts."""
+    forms, kinds = set(), set()
+    for seed in range(30):
+        split, lazy, h = cx.gen_split_forms(seed), cx.gen_lazy_chains(seed), cm.large_dual_oracle(cm.gen_large_cancel(seed))
+        assert not any(s == "=" for _, s, _ in split.rows)
+        assert not any(s == "=" for _, s, _ in lazy.rows) and lazy.lazy
+        drawn = split.data["kind"].split()[-1].split("+")
+        forms.update(drawn)
+        t = cx.split_forms_oracle(split)
+        if h.kind == "unbounded" or not {"near", "slack"} & set(drawn):
+            assert (t.kind, t.value) == (h.kind, h.value)
+        else:
+            assert t.kind in (h.kind, "unknown")
+        u = cx.lazy_chains_oracle(lazy)
+        assert (u.kind, u.value) == (h.kind, h.value)
+        kinds.add(h.kind)
+    assert forms == set(cx.SPLIT_FORMS) and kinds == {"optimal", "unbounded"}
+
+
 def test_int_rows_large_oracle_and_judge_by_hand():
     """max n + b, n integer in [0, U], b binary, n <= U - 1: U at n = U - 1.
     A point that breaks the row by a unit is wrong at any size, an OPTIMAL

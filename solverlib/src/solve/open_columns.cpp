@@ -7,6 +7,7 @@
 #include "solve/certificates.h"
 #include "solve/engine_form.h"
 #include "solve/model_scale.h"
+#include "solve/unbounded_proof.h"
 #include "solve/verdict.h"
 #include "solve/units/genconstr_sink.h"
 #include "store/activities.h"
@@ -383,7 +384,24 @@ class Boxes {
   double nodes() const { return nodes_; }
 
   // The verdict from what the boxes and the solves over the model found.
+  // A bound is no bound of a model that falls without end along a ray of
+  // its linear part from the best point (the recession cone's LP,
+  // unbounded_proof.h): SCIP's presolve and its dual tolerance take costs
+  // that cancel along free columns to a rest of 1e-8 a unit for zero
+  // (equations written as two rows, rows whose sides lie 1e-7 apart, a
+  // bounded slack beside them), and its boxes and its solve of the model
+  // ended at an optimum of an unbounded model.  A checked ray makes it
+  // UNBOUNDED.
   void decide() {
+    if (ev_.has_bound() && ev_.ray.empty() && !ev_.points.empty() && ev_.stop == 0 && ray_checkable(s_) &&
+        !ctx_.stopping()) {
+      std::vector<double> d;
+      if (cone_ray(es_, ev_.points[0].second, d) > 0) {
+        ctx_.log("An improving ray of the model from the best point, checked: the model is unbounded\n");
+        clean_direction(s_, d);
+        ev_.ray = d;
+      }
+    }
     decide_verdict(es_, ev_, r_);
     r_.itercount = iters_;
     r_.baritercount = bariters_;

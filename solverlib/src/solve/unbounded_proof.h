@@ -12,7 +12,8 @@
 //    most max(10^4, 10x the answer's) nodes);
 //  - the ray: the engine's own (HiGHS's primal ray of an LP), else a
 //    direction d of the recession cone of the linear rows, the lazy rows
-//    and the bounds with c'd <= -1 (the sense's sign applied), Qd = 0 for a
+//    and the bounds, within a box, along which c'd (the sense's sign
+//    applied, the costs scaled up) falls the most, Qd = 0 for a
 //    quadratic objective, and no move of the columns of quadratic rows'
 //    quadratic parts or of semi-continuous columns that are off at the
 //    point; an LP by HiGHS, its values on integer columns made integral by
@@ -37,6 +38,12 @@
 #include "solve/engine_solve.h"
 
 namespace xrv {
+
+// The ray of the proof above from the point `x` of the model: 1 with a
+// checked improving ray in `d`; -1 where the cone has no direction and the
+// objective is linear or convex (no ray of the model exists); 0 where none
+// was found.  One LP, a MIP where its direction is not integral.
+int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> &d);
 
 // Proves the job result's UNBOUNDED or replaces it with what is known (as
 // above); the result left as it is unless it is an unchecked UNBOUNDED.
