@@ -237,7 +237,8 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // Stopped, the lazy rows may have left no solution to check.
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
   // step: point check
-  const PointMiss pm = check_point(store, r, v);
+  std::vector<double> held;  // a polished point not taken (check_point)
+  const PointMiss pm = check_point(store, r, v, &held);
   // SCIP's test of a side is relative to the magnitudes (|a - b| /
   // max(|a|, |b|, 1) <= feastol): max n + b with n <= 999999 over n in
   // [0, 10^6] was OPTIMAL at n = 10^6, a whole unit off.  Where its point
@@ -283,7 +284,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
       return o;
     }
   }
-  if (pm) {
+  if (pm && !held.empty()) {
+    // The runs that could have met the gap did not: the polished point,
+    // beyond the gap asked from the engine's bound.
+    ctx.log("The polished solution lies beyond the gap asked from SCIP's bound: reported as suboptimal\n");
+    r.x = r.pool[0] = held;
+    r.objval = r.poolobj[0] = ctx.objective_of(held.data());
+    r.status = XRV_SUBOPTIMAL;
+  } else if (pm) {
     ctx.log(format("Warning: the solution misses %s %d by %.2e (FeasibilityTol %.0e, IntFeasTol %.0e) "
                    "and could not be polished; reported as suboptimal\n",
                    pm.what, pm.index, pm.amount, tol.feas, tol.integrality));
@@ -327,7 +335,7 @@ void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
   }
 }
 
-PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
+PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v, std::vector<double> *held) {
   const PointMiss m = miss(r.x.data());
   // Other pool solutions that miss leave the pool (the first one is
   // polished below, or stays).
@@ -357,6 +365,17 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
     EngineOutcome po = run(store, &tight, pr, fixed);
     ctx.cb = cb;
     if (po.answered() && pr.status == XRV_OPTIMAL && pr.solcount > 0 && !miss(pr.x.data())) {
+      // A SCIP optimum that held a row only to SCIP's test, relative to
+      // the side's size, and that the polish moves beyond the gap asked
+      // from its bound (a lazy row of 1.4e8 missed by 2: OPTIMAL 2 below
+      // the optimum at MIPGap 1e-9): its search saw the rows that loosely,
+      // and the run is made again with a tolerance that sees the miss.
+      if (plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) &&
+          std::fabs(r.objbound) < XRV_INFINITY && ctx.sense * (pr.objval - r.objbound) >
+              gap_asked(pr.objval, r.objbound, pr.x.data())) {
+        *held = pr.x;
+        return m;
+      }
       ctx.log(format("Polished the solution: it missed %s %d by %.2e, more than the tolerances allow; "
                      "objective %.10e after polishing\n",
                      m.what, m.index, m.amount, pr.objval));

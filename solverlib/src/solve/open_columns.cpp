@@ -86,6 +86,34 @@ void implied_into(const ModelStore &s, ModelStore &b, const std::vector<double> 
   }
 }
 
+// A bound the verdict would take from `ev` is tested by the recession
+// cone of the linear part from the best point (the unbounded proof's LP,
+// cone_ray): SCIP's presolve and its dual tolerance take costs that cancel
+// along free columns to a rest of 1e-8 a unit for zero (equations written
+// as two rows, rows whose sides lie 1e-7 apart, a bounded slack beside
+// them), and its solves ended at an optimum of an unbounded model.  A
+// checked ray makes it UNBOUNDED; where a callback adds lazy rows and the
+// fall is one SCIP's solves do not see, the callback has seen no point far
+// along it, and the bound is only not taken.
+void test_bound(EngineSolve &es, Evidence &ev) {
+  SolveContext &ctx = es.ctx;
+  const ModelStore &s = *es.job.store;
+  if (!ev.has_bound() || !ev.ray.empty() || ev.points.empty() || ev.stop != 0 || !ray_checkable(s) ||
+      ctx.stopping())
+    return;
+  std::vector<double> d;
+  const int found = cone_ray(es, ev.points[0].second, d);
+  if (found == 1) {
+    ctx.log("An improving ray of the model from the best point, checked: the model is unbounded\n");
+    clean_direction(s, d);
+    ev.ray = d;
+  } else if (found == 2) {
+    ctx.log("The objective falls along a ray of the rows known so far, by less than SCIP's solves see: its "
+            "bound is not taken\n");
+    ev.bound = std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
 class Boxes {
  public:
   Boxes(EngineSolve &es, bool convex_continuous)
@@ -383,25 +411,10 @@ class Boxes {
 
   double nodes() const { return nodes_; }
 
-  // The verdict from what the boxes and the solves over the model found.
-  // A bound is no bound of a model that falls without end along a ray of
-  // its linear part from the best point (the recession cone's LP,
-  // unbounded_proof.h): SCIP's presolve and its dual tolerance take costs
-  // that cancel along free columns to a rest of 1e-8 a unit for zero
-  // (equations written as two rows, rows whose sides lie 1e-7 apart, a
-  // bounded slack beside them), and its boxes and its solve of the model
-  // ended at an optimum of an unbounded model.  A checked ray makes it
-  // UNBOUNDED.
+  // The verdict from what the boxes and the solves over the model found,
+  // its bound tested by the recession cone (test_bound).
   void decide() {
-    if (ev_.has_bound() && ev_.ray.empty() && !ev_.points.empty() && ev_.stop == 0 && ray_checkable(s_) &&
-        !ctx_.stopping()) {
-      std::vector<double> d;
-      if (cone_ray(es_, ev_.points[0].second, d) > 0) {
-        ctx_.log("An improving ray of the model from the best point, checked: the model is unbounded\n");
-        clean_direction(s_, d);
-        ev_.ray = d;
-      }
-    }
+    test_bound(es_, ev_);
     decide_verdict(es_, ev_, r_);
     r_.itercount = iters_;
     r_.baritercount = bariters_;
@@ -706,7 +719,22 @@ int solve_open_columns(EngineSolve &es) {
   // Linear rows that bound every open column leave nothing for the boxes
   // to do: the model is a bounded one, solved as it is (a pooling QCP with
   // flows bounded by capacities and demands was solved twice).
-  if (implied_bounds(s, false, lo, up, kImpliedLimit, false) || !needs_boxes(s, plan)) return es.solve(s, r).rc;
+  if (implied_bounds(s, false, lo, up, kImpliedLimit, false)) return es.solve(s, r).rc;
+  if (!needs_boxes(s, plan)) {
+    // Solved as it is, its optimum's bound tested by the recession cone.
+    const int rc = es.solve(s, r).rc;
+    if (rc != 0 || r.status != XRV_OPTIMAL || r.solcount == 0 || (int)r.x.size() < s.numvars()) return rc;
+    Evidence ev;
+    ev.add_bound(r.objbound, ctx.sense);
+    for (size_t k = 0; k < r.pool.size(); ++k) ev.add_point(r.poolobj[k], r.pool[k], ctx.sense, ctx.pool_cap);
+    test_bound(es, ev);
+    if (!ev.ray.empty() || !ev.has_bound()) {
+      const double iters = r.itercount, bar = r.baritercount, nodes = r.nodecount;
+      decide_verdict(es, ev, r);
+      r.itercount = iters, r.baritercount = bar, r.nodecount = nodes;
+    }
+    return 0;
+  }
   if (implied_bounds(s, true, lo, up, kImpliedLimit, true)) {
     // With the general constraints they do: the model is solved within
     // those bounds, which every point of the model meets, so that its

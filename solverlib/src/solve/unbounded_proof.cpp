@@ -221,6 +221,7 @@ int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> 
   for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(s.vtype[j]);
   std::string why;
   const bool convex = s.qobj.size() == 0 || objective_convexity(s, job.env->getd(P.PSDTol), &why) == 0;
+  const bool seen = !(es.plan.lazy && ctx.cb);
   for (int pass = 0; pass < 2 && !ctx.stopping(); ++pass) {
     // An LP first; an integral cone where its direction is not integral.
     const bool relax = pass == 0;
@@ -236,22 +237,35 @@ int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> 
     if (decide_route(job.model, c.store, &quiet, cp, true) != 0 || cp.engine != Engine::HiGHS) break;
     SolveResult dr;
     if (highs_solve_derived(job, c.store, quiet, cp, 1, dr, &ctx) != 0) break;
-    // The box holds d = 0: an optimum of 0 leaves no falling direction.
-    if (dr.status == XRV_OPTIMAL && !(dr.objval < 0.0)) return c.exact ? -1 : 0;
     if (dr.solcount == 0 || (int)dr.x.size() < n) continue;
     d.assign(dr.x.begin(), dr.x.begin() + n);
+    // The box holds d = 0: no direction moves.
+    if (std::all_of(d.begin(), d.end(), [](double v) { return v == 0.0; })) return c.exact ? -1 : 0;
     if (has_int && !make_integral(s, d)) continue;
     // A basic direction's values are ratios of the rows' entries: made
     // whole numbers where they are of small denominators (1/3 came back as
     // 0.33333333333333331), the rows' moves along it are exact, and so is
     // a fall of the objective of a few units in the last place of its
-    // terms (improving_ray).
+    // terms (improving_ray).  A fall that small lies below the engine's
+    // resolution, which may end at either end of a line of the cone (it
+    // chose (0.5, 0.5, -0.5, -1), along which costs of 2.5e7 rise by
+    // 2e-9, for the ray the other way): the checks see both.
     std::vector<double> whole = d;
-    if (make_integral(s, whole, true) && improving_ray(s, ctx.sense, x.data(), whole, true, has_int, lazy)) {
-      d = std::move(whole);
-      return 1;
+    if (!make_integral(s, whole, true)) whole.clear();
+    std::vector<double> back = d, whole_back = whole;
+    for (double &v : back) v = -v;
+    for (double &v : whole_back) v = -v;
+    for (std::vector<double> *e : {&whole, &d, &whole_back, &back}) {
+      if (e->empty()) continue;
+      int found = 0;
+      if (improving_ray(s, ctx.sense, x.data(), *e, true, has_int, lazy, seen)) found = 1;
+      else if (!seen && improving_ray(s, ctx.sense, x.data(), *e, true, has_int, lazy)) found = 2;
+      if (found) {
+        if (e != &d) d = std::move(*e);
+        return found;
+      }
     }
-    if (improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy)) return 1;
+    if (dr.status == XRV_OPTIMAL && !(dr.objval < 0.0)) return c.exact ? -1 : 0;
   }
   return 0;
 }
@@ -322,7 +336,7 @@ void settle_unbounded(EngineSolve &es) {
   bool has_int = false;
   for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(s.vtype[j]);
   std::vector<double> d = r.unbdray;
-  bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
+  bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy, !(es.plan.lazy && ctx.cb));
   if (!ray && !ctx.stopping()) {
     // Along a single column without a bound on that side, with the results
     // that follow it (the single-column check's rays): an engine's ray over
@@ -339,7 +353,7 @@ void settle_unbounded(EngineSolve &es) {
   bool none = false;  // no direction of the cone
   if (!ray) {
     const int found = cone_ray(es, x, d);
-    ray = found > 0;
+    ray = found == 1;
     none = found < 0;
   }
   if (ray) {

@@ -40,9 +40,12 @@
 namespace xrv {
 
 // The ray of the proof above from the point `x` of the model: 1 with a
-// checked improving ray in `d`; -1 where the cone has no direction and the
-// objective is linear or convex (no ray of the model exists); 0 where none
-// was found.  One LP, a MIP where its direction is not integral.
+// checked improving ray in `d`; 2 with one whose fall lies below 1e-9 of
+// the objective's terms where a callback adds lazy rows (improving_ray's
+// small_falls: no proof, but the rows known so far bound nothing along
+// it); -1 where the cone has no direction and the objective is linear or
+// convex (no ray of the model exists); 0 where none was found.  One LP, a
+// MIP where its direction is not integral.
 int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> &d);
 
 // Proves the job result's UNBOUNDED or replaces it with what is known (as
