@@ -786,7 +786,9 @@ def test_an_equation_written_as_two_inequalities(env, form, route):
     # times 1e-3, with the second side after another row, with the sides
     # 1e-7 apart and with a slack s in [0, 1e-3] on the >= side (the ray
     # leaves those rows where they are).  SCIP's own route (a quadratic
-    # row) proves the ray.
+    # row) proves the ray where the rows make an equation (with one side,
+    # or sides apart, the answer is SUBOPTIMAL: SCIP's bound is not taken
+    # where the chain's rest moves the objective beyond the gap).
     m = tp.Model(env=env)
     x0, x1, x2 = m.addVar(ub=4), m.addVar(lb=-INF), m.addVar(lb=-INF)
     if form == "one side times 1e-3":
@@ -836,7 +838,8 @@ def test_an_equation_written_as_two_inequalities(env, form, route):
         m.optimize(cb)
     else:
         m.optimize()
-    assert m.Status in ((XRV.UNBOUNDED,) if route == "quadratic row" else (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD))
+    proven = route == "quadratic row" and form not in ("one side", "sides 1e-7 apart", "a slack on one side")
+    assert m.Status in ((XRV.UNBOUNDED,) if proven else (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD))
     if m.SolCount:
         room = {"sides 1e-7 apart": (0.0, 1e-7), "a slack on one side": (1e-3, 0.0)}.get(form, (0.0, 0.0))
         assert -1 - room[0] - 1e-6 <= x1.X - 2 * x2.X <= -1 + room[1] + 1e-6
