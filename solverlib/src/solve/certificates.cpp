@@ -670,7 +670,7 @@ bool clean_direction(const ModelStore &s, std::vector<double> &d) {
 }
 
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &given,
-                   bool improving, bool integral_steps, const std::vector<SideRow> &extra, bool small_falls) {
+                   bool improving, bool integral_steps, const std::vector<SideRow> &extra) {
   const int n = s.numvars();
   // Every test below sees the same direction: one whose columns either
   // move or stay exactly where they are.  A bounded column that moves at
@@ -730,7 +730,7 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
   // own rounding is the objective's.  Costs of 754.492 and -754.4919999806
   // along x2 = x3 + 2 fall 1.94e-8 a unit, 1.3e-11 of their terms: the
   // model is unbounded, and SCIP answered OPTIMAL.
-  if (!small_falls || s.qobj.size() > 0 || !(breach < 1e-12)) return false;
+  if (s.qobj.size() > 0 || !(breach < 1e-12)) return false;
   CompensatedSum lin;
   for (size_t k = 0; k < ind.size(); ++k) lin.add_product(sense * val[k], d[(size_t)ind[k]]);
   return lin.value() < -(1e3 * breach * f.g1size + lin.error());

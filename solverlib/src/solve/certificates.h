@@ -86,12 +86,9 @@ constexpr double kRayNoise = 1e-9;
 bool clean_direction(const ModelStore &s, std::vector<double> &d);
 
 // A fall of the objective below 1e-9 of its terms counts only along a
-// direction that keeps the rows exactly, and with `small_falls` (off where
-// a callback adds lazy rows: the engine's solves do not move along such a
-// fall, and the callback has seen no point far along it).
+// direction that keeps the rows exactly.
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
-                   bool improving, bool integral_steps, const std::vector<SideRow> &extra = {},
-                   bool small_falls = true);
+                   bool improving, bool integral_steps, const std::vector<SideRow> &extra = {});
 
 // Models whose every element improving_ray checks exactly: linear and
 // quadratic rows, bounds, types (semi-continuous included), a quadratic

@@ -247,10 +247,8 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   bool tightened = false;
   if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) && !v.fix &&
       !kEngineAlone && !ctx.stopping()) {
-    const std::vector<SideRow> lazy = ctx.lazy_constraints();
-    const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
-    const double used = std::min(tol.feas, tol.integrality);
-    if (sees < used && used > kScipLeastFeastol) {
+    const double sees = feastol_seeing(store, r);
+    if (!std::isnan(sees)) {
       tightened = true;
       Variant tight = v;
       tight.feastol = std::max(sees, kScipLeastFeastol);
@@ -335,6 +333,13 @@ void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
   }
 }
 
+double EngineSolve::feastol_seeing(const ModelStore &store, const SolveResult &r) {
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
+  const double used = std::min(tol.feas, tol.integrality);
+  return sees < used && used > kScipLeastFeastol ? sees : std::numeric_limits<double>::quiet_NaN();
+}
+
 PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v, std::vector<double> *held) {
   const PointMiss m = miss(r.x.data());
   // Other pool solutions that miss leave the pool (the first one is
@@ -366,13 +371,15 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
     ctx.cb = cb;
     if (po.answered() && pr.status == XRV_OPTIMAL && pr.solcount > 0 && !miss(pr.x.data())) {
       // A SCIP optimum that held a row only to SCIP's test, relative to
-      // the side's size, and that the polish moves beyond the gap asked
-      // from its bound (a lazy row of 1.4e8 missed by 2: OPTIMAL 2 below
-      // the optimum at MIPGap 1e-9): its search saw the rows that loosely,
-      // and the run is made again with a tolerance that sees the miss.
+      // the side's size (feastol_seeing), and that the polish moves beyond
+      // the gap asked from its bound (a lazy row of 1.4e8 missed by 2:
+      // OPTIMAL 2 below the optimum at MIPGap 1e-9): its search saw the
+      // rows that loosely, and the run is made again with a tolerance that
+      // sees the miss.
       if (plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) &&
-          std::fabs(r.objbound) < XRV_INFINITY && ctx.sense * (pr.objval - r.objbound) >
-              gap_asked(pr.objval, r.objbound, pr.x.data())) {
+          std::fabs(r.objbound) < XRV_INFINITY &&
+          ctx.sense * (pr.objval - r.objbound) > gap_asked(pr.objval, r.objbound, pr.x.data()) &&
+          !std::isnan(feastol_seeing(store, r))) {
         *held = pr.x;
         return m;
       }

@@ -92,9 +92,8 @@ void implied_into(const ModelStore &s, ModelStore &b, const std::vector<double> 
 // along free columns to a rest of 1e-8 a unit for zero (equations written
 // as two rows, rows whose sides lie 1e-7 apart, a bounded slack beside
 // them), and its solves ended at an optimum of an unbounded model.  A
-// checked ray makes it UNBOUNDED; where a callback adds lazy rows and the
-// fall is one SCIP's solves do not see, the callback has seen no point far
-// along it, and the bound is only not taken.
+// checked ray makes it UNBOUNDED; where a callback adds lazy rows, which
+// has seen no point far along it, the bound is only not taken.
 void test_bound(EngineSolve &es, Evidence &ev) {
   SolveContext &ctx = es.ctx;
   const ModelStore &s = *es.job.store;
@@ -108,8 +107,8 @@ void test_bound(EngineSolve &es, Evidence &ev) {
     clean_direction(s, d);
     ev.ray = d;
   } else if (found == 2) {
-    ctx.log("The objective falls along a ray of the rows known so far, by less than SCIP's solves see: its "
-            "bound is not taken\n");
+    ctx.log("The objective falls along a ray of the rows known so far, where the callback has been shown no "
+            "point: its bound is not taken\n");
     ev.bound = std::numeric_limits<double>::quiet_NaN();
   }
 }

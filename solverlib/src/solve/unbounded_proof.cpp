@@ -221,6 +221,10 @@ int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> 
   for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(s.vtype[j]);
   std::string why;
   const bool convex = s.qobj.size() == 0 || objective_convexity(s, job.env->getd(P.PSDTol), &why) == 0;
+  // Where a callback adds lazy rows, the rows known so far are those of
+  // the points it was shown: a row it adds further out may hold the ray (a
+  // cap at 1e9 on a chain whose costs fall 1e-8 a unit, which no box moved
+  // along; boxes prove rays from their own optima, open_columns.h).
   const bool seen = !(es.plan.lazy && ctx.cb);
   for (int pass = 0; pass < 2 && !ctx.stopping(); ++pass) {
     // An LP first; an integral cone where its direction is not integral.
@@ -257,9 +261,7 @@ int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> 
     for (double &v : whole_back) v = -v;
     for (std::vector<double> *e : {&whole, &d, &whole_back, &back}) {
       if (e->empty()) continue;
-      int found = 0;
-      if (improving_ray(s, ctx.sense, x.data(), *e, true, has_int, lazy, seen)) found = 1;
-      else if (!seen && improving_ray(s, ctx.sense, x.data(), *e, true, has_int, lazy)) found = 2;
+      const int found = improving_ray(s, ctx.sense, x.data(), *e, true, has_int, lazy) ? (seen ? 1 : 2) : 0;
       if (found) {
         if (e != &d) d = std::move(*e);
         return found;
@@ -336,7 +338,7 @@ void settle_unbounded(EngineSolve &es) {
   bool has_int = false;
   for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(s.vtype[j]);
   std::vector<double> d = r.unbdray;
-  bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy, !(es.plan.lazy && ctx.cb));
+  bool ray = (int)d.size() >= n && improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
   if (!ray && !ctx.stopping()) {
     // Along a single column without a bound on that side, with the results
     // that follow it (the single-column check's rays): an engine's ray over

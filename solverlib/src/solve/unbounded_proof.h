@@ -19,7 +19,9 @@
 //    point; an LP by HiGHS, its values on integer columns made integral by
 //    scaling (else the same cone with those columns integer, at most 1000
 //    nodes); checked with improving_ray (certificates.h), integral steps
-//    on integer columns, from the point;
+//    on integer columns, from the point, both ways (a fall within the
+//    engine's tolerance may end the LP at the other end of a line); none
+//    where a callback adds lazy rows (cone_ray);
 //  - both: UNBOUNDED (UnbdRay, the checked ray, for an LP with
 //    InfUnbdInfo);
 //  - no point: INF_OR_UNBD;
@@ -40,9 +42,9 @@
 namespace xrv {
 
 // The ray of the proof above from the point `x` of the model: 1 with a
-// checked improving ray in `d`; 2 with one whose fall lies below 1e-9 of
-// the objective's terms where a callback adds lazy rows (improving_ray's
-// small_falls: no proof, but the rows known so far bound nothing along
+// checked improving ray in `d`; 2 with one where a callback adds lazy rows
+// (no proof: the callback has seen no point far along it, and a row it
+// adds there may hold it; but the rows known so far bound nothing along
 // it); -1 where the cone has no direction and the objective is linear or
 // convex (no ray of the model exists); 0 where none was found.  One LP, a
 // MIP where its direction is not integral.
