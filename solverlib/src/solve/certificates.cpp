@@ -731,6 +731,18 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
   // along x2 = x3 + 2 fall 1.94e-8 a unit, 1.3e-11 of their terms: the
   // model is unbounded, and SCIP answered OPTIMAL.
   if (s.qobj.size() > 0 || !(breach < 1e-12)) return false;
+  // Only linear rows are followed exactly: a quadratic row's slopes and a
+  // general constraint's are held to 1e-9 (a piecewise-linear function's
+  // end segment took a fall of 6.7e-9 a unit of its argument for the
+  // model's, where the function's slope ate it).
+  auto moves = [&](int j) { return j >= 0 && j < n && d[(size_t)j] != 0.0; };
+  for (const QConstrData &q : s.qconstrs) {
+    if (std::any_of(q.lind.begin(), q.lind.end(), moves)) return false;
+    for (size_t k = 0; k < q.q.size(); ++k)
+      if (moves(q.q.row[k]) || moves(q.q.col[k])) return false;
+  }
+  for (const GenConstrData &g : s.genconstrs)
+    if (moves(g.resvar) || moves(g.xvar) || std::any_of(g.vars.begin(), g.vars.end(), moves)) return false;
   CompensatedSum lin;
   for (size_t k = 0; k < ind.size(); ++k) lin.add_product(sense * val[k], d[(size_t)ind[k]]);
   return lin.value() < -(1e3 * breach * f.g1size + lin.error());

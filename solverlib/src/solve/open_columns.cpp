@@ -244,10 +244,10 @@ class Boxes {
   // wide proves it (reach()).
   bool interior_optimum(const SolveResult &b, double B) {
     reach();
-    // Nor where costs cancel along an open chain to a rest within their
-    // rounding: the engine's box solve may have taken it for zero, and the
-    // chain's columns stop short of the box's bounds at no cost to it.
-    if (!convex_ || B < proof_box_ || !optimum_at_point(b) || meets_box(b.x, B) || cancelled()) return false;
+    // (Costs that cancel along an open chain, which the box's solve may
+    // take for zero, stopping short of the box's bounds at no cost: the
+    // recession cone tests the bound, test_bound.)
+    if (!convex_ || B < proof_box_ || !optimum_at_point(b) || meets_box(b.x, B)) return false;
     ctx_.log(format("The optimum of the box of %g meets none of its bounds: for a convex model it is the "
                     "model's\n",
                     B));
@@ -444,19 +444,6 @@ class Boxes {
     widest_box_ = first ? wb : std::max(widest_box_, wb);
   }
   long reach_seen_ = -1;
-  // Whether costs cancel along a chain without end (cancelled_chain_move)
-  // in the model with the lazy rows so far (their count when it was read:
-  // -1, not yet).
-  bool cancelled() {
-    if (cancelled_seen_ < 0 || (size_t)cancelled_seen_ != ctx_.lazy_count()) {
-      const std::vector<SideRow> lazy = ctx_.lazy_constraints();
-      cancelled_seen_ = (long)lazy.size();
-      cancelled_ = cancelled_chain_move(s_, lazy, sense_) > 0.0;
-    }
-    return cancelled_;
-  }
-  long cancelled_seen_ = -1;
-  bool cancelled_ = false;
   // The narrowest box whose interior optimum proves the model's.
   double proof_box_ = 0;
   EngineSolve &es_;
