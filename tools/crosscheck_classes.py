@@ -184,6 +184,19 @@ Classes (the columns without a finite bound in each):
   T  the models of H with every equation written as two inequalities, in
      either order, one of them now and then negated (gen_split_cancel);
      H's oracle over the equations as drawn
+  1  chains of two to four free columns whose costs of 500..2e4 cancel
+     along them to 1e-8..6e-8 a unit, beside bounded columns at ordinary
+     costs, open, capped on the improving side by a row with a bounded
+     column (an optimum) or on the other side only; each equation as two
+     rows: split, reversed (one side negated), the second side last, one
+     side times k (1e-3..1e3, of either sign), the sides 1e-7 apart, or a
+     slack in [0, 1e-3] on one side (gen_split_chain); oracle: branch and
+     bound over the rationals, an optimum over rows 1e-7 apart or with a
+     slack not judged (the feasibility tolerance lets the chains' duals
+     move it)
+  2  the models of 1 with their equations given by the callback, each as
+     one == row or as two rows, added once at the first candidate that
+     breaks it (gen_lazy_chain)
   W  integer columns bounded at 1e6..1e8 under rows of coefficients 1..3
      whose sides lie 1 to 5 units inside what the bounds allow, beside
      binaries and a continuous column (gen_int_rows_large): a test of a
@@ -1684,6 +1697,18 @@ class SplitCancel(Kinds):
         super().__init__(cx.gen_split_cancel, cx.split_cancel_oracle)
 
 
+class SplitChain(Kinds):
+    """Routes agree on an optimum over rows 1e-7 apart (or with a slack)
+    within 1e-2: the tolerances leave it that far (split_chain_oracle)."""
+
+    def __init__(self, gen):
+        super().__init__(gen, cx.split_chain_oracle)
+
+    def agree(self, model, truth, a, b):
+        tol = 1e-2 if cx.near_form(model) else self.objtol
+        return abs(a - b) <= tol * (1 + max(abs(a), abs(b)))
+
+
 class IntRowsLarge(Linear):
     """Judged with every row held to 1e-6 absolutely and the objective
     within the default MIPGap (crosscheck_matrix.judge_int_rows_large)."""
@@ -1716,6 +1741,8 @@ CLASSES.update({
     "J": OpenMIQP(),
     "I": PublicMIPs(),
     "T": SplitCancel(),
+    "1": SplitChain(cx.gen_split_chain),
+    "2": SplitChain(cx.gen_lazy_chain),
     "W": IntRowsLarge(),
     "3": UnitApart(),
 })
@@ -1725,6 +1752,8 @@ TITLES.update({
     "J": "convex MIQP, open integer y, cost 1e-10..1",
     "I": "public MIPs, costs times s, z at cost 1",
     "T": "H with its equations as two inequalities",
+    "1": "chains, equations as two rows in six forms",
+    "2": "chains, equations given by cbLazy",
     "W": "MILP, integer rows at 1e6..1e8",
     "3": "MILP, integer rows one unit apart, 1e3..1e9",
 })

@@ -25,6 +25,12 @@ crosscheck_models.py does not hold: their generators, oracles and judges.
   every equation written as two inequalities (in either order, now and
   then one of them negated); its oracle (large_dual_oracle) over the
   equations as drawn.
+- gen_split_chain, gen_lazy_chain: chains of free columns whose costs
+  of 500..2e4 cancel along them to 1e-8..6e-8 a unit, tied by equations
+  written as two rows in every form (split, reversed, the second side
+  last, one side times k, sides 1e-7 apart, a bounded slack on one side),
+  or given by the callback; oracle: branch and bound over the rationals
+  (split_chain_oracle).
 - gen_int_rows_large: integer columns bounded at 10^6..10^8 under rows of
   small integer coefficients whose sides sit a few units inside what the
   bounds allow, beside binaries and a continuous column; oracle: branch and
@@ -809,6 +815,129 @@ def split_cancel_oracle(prob):
     joined = dataclasses.replace(prob, rows=prob.data["joined"])
     joined.data = prob.data
     return cm.large_dual_oracle(joined)
+
+
+# ---------------------------------------------------------------------------
+# Equations of a chain of free columns in the forms of two rows an engine's
+# presolve may or may not join (gen_split_chain): x_i - a_i x_(i+1) = h_i
+# (a from 1, 0.5, 2, 3, -1; h from -2..2) over two to four free columns
+# whose costs of 500 to 2e4 (times small whole numbers) cancel along the
+# chain to 1e-8..6e-8 a unit, beside bounded columns (integer or not) at
+# ordinary costs; the chain open (unbounded), capped on its improving side
+# by a row with a bounded column (x_j + x0 against a side 1e2..1e6 along
+# it: an optimum), or capped on the other side only (unbounded).  Each
+# equation as
+#   split     x >= h beside x <= h          reversed  the <= side negated
+#   last      the <= side after every row   scaled    the >= side times k
+#                                                     (1e-3, -1, 1e3, 2.5, -0.5)
+#   near      the sides 1e-7 apart          slack     a slack in [0, 1e-3]
+#                                                     on the >= side
+# one form a model (by seed), a third of its equations in another; with
+# `lazy` (gen_lazy_chain) the equations are given by the callback instead,
+# each as one == row or as two rows, added once at the first candidate
+# that breaks it by more than 1e-6.  Oracle: branch and bound over the
+# rationals (dropped_entries_oracle) on the model with the equations as
+# drawn; over rows 1e-7 apart or with a slack, below the feasibility
+# tolerance of 1e-6 that points are held to, the chains' duals move the
+# optimum within the tolerances, and only its unbounded verdicts are
+# judged (split_chain_oracle).
+
+SPLIT_FORMS = ("split", "reversed", "last", "scaled", "near", "slack")
+
+
+def gen_split_chain(seed, lazy=False):
+    rng = random.Random(seed * 37 + 11)
+    cols, rows, obj, last, lazy_rows = [], [], {}, [], []
+
+    def col(lb=-INF, ub=INF, t="C"):
+        cols.append([lb, ub, t])
+        return len(cols) - 1
+
+    x0 = col(float(rng.randint(-3, 0)), float(rng.randint(1, 3)), rng.choice("CII"))
+    y = col(float(rng.randint(-2, 0)), float(rng.randint(1, 5)), rng.choice("CIB"))
+    if cols[y][2] == "B":
+        cols[y][:2] = [0.0, 1.0]
+    obj[x0], obj[y] = float(rng.randint(-5, 5)), float(rng.randint(-5, 5))
+    rows.append(({x0: float(rng.choice([1, 2]))}, ">", float(rng.randint(-6, -1))))
+    k = rng.choice([2, 2, 3, 4])
+    xs = [col() for _ in range(k)]
+    a = [rng.choice([1.0, 1.0, 0.5, 2.0, 3.0, -1.0]) for _ in range(k - 1)]
+    h = [float(rng.randint(-2, 2)) for _ in range(k - 1)]
+    d, o = [Fraction(1)] * k, [Fraction(0)] * k
+    for i in reversed(range(k - 1)):
+        d[i], o[i] = Fraction(a[i]) * d[i + 1], Fraction(a[i]) * o[i + 1] + Fraction(h[i])
+    C = sig3(10 ** rng.uniform(2.7, 4.3))
+    eps = sig3(10 ** rng.uniform(-8, -7.2)) * rng.choice([1, -1])
+    cs = [0.0] + [C * rng.choice([-2, -1, 1, 2, 3]) for _ in range(k - 1)]
+    cs[0] = (eps - sum(cs[i] * float(d[i]) for i in range(1, k))) / float(d[0])
+    if sum(Fraction(c) * di for c, di in zip(cs, d)) == 0:
+        cs[0] = math.nextafter(cs[0], math.inf)
+    for x, c in zip(xs, cs):
+        obj[x] = c
+    g = sum(Fraction(c) * di for c, di in zip(cs, d))
+    dirn = -1 if g > 0 else 1                 # the way t improves a minimization
+    kind = rng.choice(["open", "capped", "capped", "backcapped"])
+    if kind != "open":
+        j = rng.randrange(k)
+        side = dirn if kind == "capped" else -dirn
+        at = side * Fraction(sig3(10 ** rng.uniform(2, 6))) / abs(d[j])
+        P = sig3(float(o[j] + d[j] * at))
+        rows.append(({xs[j]: 1.0, x0: 1.0}, "<" if d[j] * side > 0 else ">", P))
+    sense = MIN
+    if rng.random() < 0.3:
+        sense, obj = MAX, {j: -v for j, v in obj.items()}
+    main = SPLIT_FORMS[seed % len(SPLIT_FORMS)]
+    forms = set()
+    for i in range(k - 1):
+        coefs, b = {xs[i]: 1.0, xs[i + 1]: -a[i]}, h[i]
+        if lazy:
+            forms.add("lazy")
+            if rng.random() < 0.5:
+                lazy_rows.append((coefs, "=", b))
+            else:
+                lazy_rows += [(dict(coefs), ">", b), (dict(coefs), "<", b)]
+            continue
+        form = main if rng.random() < 2 / 3 else rng.choice(SPLIT_FORMS)
+        forms.add(form)
+        ge, le = (dict(coefs), ">", b), (dict(coefs), "<", b)
+        if form == "reversed":
+            pair = [ge, ({j: -v for j, v in coefs.items()}, ">", -b)]
+        elif form == "scaled":
+            f = rng.choice([1e-3, -1.0, 1e3, 2.5, -0.5])
+            pair = [({j: f * v for j, v in coefs.items()}, ">" if f > 0 else "<", f * b), le]
+        elif form == "near":
+            pair = [ge, (dict(coefs), "<", b + 1e-7)]
+        elif form == "slack":
+            s_ = col(0.0, 1e-3)
+            pair = [({**coefs, s_: 1.0}, ">", b), le]
+        elif form == "last":
+            pair = [ge]
+            last.append(le)
+        else:
+            pair = [ge, le]
+        if rng.random() < 0.5:
+            pair.reverse()
+        rows += pair
+    prob = Problem(cols, rows + last, obj, sense, lazy=lazy_rows)
+    prob.data = dict(kind=kind + " " + "+".join(sorted(forms)) + (" mip" if any(c[2] != "C" for c in cols) else ""))
+    return prob
+
+
+def gen_lazy_chain(seed):
+    return gen_split_chain(seed, lazy=True)
+
+
+def near_form(prob):
+    return any(f in prob.data["kind"] for f in ("near", "slack"))
+
+
+def split_chain_oracle(prob):
+    """dropped_entries_oracle over the model with its lazy rows as rows; an
+    optimum over rows 1e-7 apart or with a slack is unknown (above)."""
+    t = cm.dropped_entries_oracle(dataclasses.replace(prob, rows=prob.rows + prob.lazy, lazy=[]))
+    if near_form(prob) and t.kind == "optimal":
+        return cm.Truth("unknown", note=f"rows apart by less than the tolerances (exactly {t.value!r})")
+    return t
 
 
 # ---------------------------------------------------------------------------

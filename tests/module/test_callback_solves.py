@@ -342,6 +342,75 @@ def test_no_dual_reductions_where_every_column_is_held_both_ways(env, tmp_path):
     assert "dual reductions" not in log.read_text()
 
 
+@pytest.mark.parametrize("c, status, objval", [
+    (16201.5, XRV.UNBOUNDED, None),     # falls 1 a unit along the equation as x2 -> -inf
+    (16150.5, XRV.UNBOUNDED, None),     # falls 50 a unit as x2 -> +inf
+    (16200.5, XRV.OPTIMAL, 24290.75),   # flat along it: x0 = 5 and x1 - 2 x2 = -3, by hand
+])
+def test_a_lazy_equation_along_an_unbounded_chain(env, c, status, objval):
+    # min -2 x0 - 8100.25 x1 + c x2 over x0 in [0, 5], free x1, x2, with
+    # the equation x1 - 2 x2 = -3 given by the callback as two rows: along
+    # it the objective moves by c - 16200.5 a unit of x2.  The run made
+    # again with the equation in its model reached the LP's ray, whose end
+    # (0, -1e20, -1e98) broke the equation as SCIP's infinity has it: the
+    # callback was shown it, added the rows again, and the search never
+    # ended (235,000 calls in 11 s).  No callback sees a value at the
+    # engine's infinity.
+    m = tx.Model(env=env)
+    x0 = m.addVar(ub=5)
+    x1, x2 = m.addVar(lb=-XRV.INFINITY), m.addVar(lb=-XRV.INFINITY)
+    m.addConstr(2 * x0 >= -1)
+    m.setObjective(-2 * x0 - 8100.25 * x1 + c * x2)
+    m.Params.LazyConstraints = 1
+    seen = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            v = model.cbGetSolution([x0, x1, x2])
+            seen.append(max(map(abs, v + [model.cbGet(C.MIPSOL_OBJ)])))
+            if len(seen) > 1000:
+                model.terminate()
+            elif abs(v[1] - 2 * v[2] + 3) > 1e-6 * (1 + abs(v[1])):
+                model.cbLazy(x1 - 2 * x2 >= -3)
+                model.cbLazy(x1 - 2 * x2 <= -3)
+
+    m.optimize(cb)
+    assert len(seen) <= 1000 and max(seen) < 1e20
+    assert m.Status == status
+    if objval is not None:
+        assert m.ObjVal == pytest.approx(objval, abs=1e-6)
+        assert x0.X == pytest.approx(5.0) and x1.X - 2 * x2.X == pytest.approx(-3.0, abs=1e-6)
+
+
+def test_a_lazy_row_the_model_holds_changes_nothing(env, tmp_path):
+    # The callback adds the model's own row at every candidate: the run
+    # that makes dual reductions goes on (a row the model holds cuts off
+    # nothing they could have), and the row is not added again and again.
+    # min -x/2 - y + z/10 over x, y in [0, 3], a binary z, y + z <= 3,
+    # x + y <= 4: -3.5 at x = 1, y = 3 or any point with x + y = 4,
+    # y = 3 (by hand: y is worth more).
+    m = tx.Model(env=env)
+    x, y, z = m.addVar(ub=3), m.addVar(ub=3), m.addVar(vtype=XRV.BINARY)
+    m.addConstr(y + z <= 3)
+    m.addConstr(x + y <= 4)
+    m.setObjective(-0.5 * x - y + 0.1 * z)
+    m.Params.LazyConstraints = 1
+    log = tmp_path / "solve.log"
+    m.Params.OutputFlag, m.Params.LogToConsole, m.Params.LogFile = 1, 0, str(log)
+    calls = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            calls.append(1)
+            model.cbLazy(x + y <= 4)
+
+    m.optimize(cb)
+    assert calls
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-3.5, abs=1e-9)
+    assert (x.X, y.X, z.X) == pytest.approx((1.0, 3.0, 0.0), abs=1e-9)
+    assert "dual reductions" not in log.read_text()
+
+
 def test_a_lazy_row_of_the_first_run_is_in_the_model_of_the_next(env, tmp_path):
     # Case E at a = 4e-10: the row's entry lies below the epsilon of the run
     # it is added in; that run's answer is void, and the next starts with
@@ -1125,8 +1194,10 @@ def test_costs_that_cancel_along_a_lazy_equation(env):
         assert m.ObjVal <= 49180 + 1e-6
 
 
+@pytest.mark.parametrize("dual_reductions", [1, 0])
+@pytest.mark.parametrize("how", ["equation", "side"])
 @pytest.mark.parametrize("rest", [8e-11, 1e-9])
-def test_costs_that_leave_a_small_rest_along_a_lazy_equation(env, rest):
+def test_costs_that_leave_a_small_rest_along_a_lazy_equation(env, rest, how, dual_reductions):
     # min 346.1 x0 - (346.1 + rest) x1 + 3 y0 + 5 y1 - 4 y2 over x0, x1 in
     # [0, 1e9] and y integer in [0, 6] x [0, 5] x [0, 2], with
     # 2 y0 + 8 y1 + 5 y2 <= 9, x0 + y0 + y1 + y2 >= 0.387 and the lazy
@@ -1137,21 +1208,27 @@ def test_costs_that_leave_a_small_rest_along_a_lazy_equation(env, rest):
     # tolerance without it: SCIP stated objectives 1e-5 and 4e-5 off its
     # points' and the answers were SUBOPTIMAL; the run made again with the
     # equation in its model (the scale that rest asks for) proves them.
+    # The equation is one lazy row, or x0 >= x1 added lazily beside the
+    # model's x0 <= x1; under DualReductions 0 no run ends at the first
+    # lazy row, and the equation alone makes the run again.
     c1 = 346.1 + rest
     m = tx.Model(env=env)
     x0, x1 = m.addVar(ub=1e9), m.addVar(ub=1e9)
     y = [m.addVar(ub=u, vtype=XRV.INTEGER) for u in (6, 5, 2)]
     m.addConstr(2 * y[0] + 8 * y[1] + 5 * y[2] <= 9)
     m.addConstr(x0 + y[0] + y[1] + y[2] >= 0.387)
+    if how == "side":
+        m.addConstr(x0 - x1 <= 0)
     m.setObjective(346.1 * x0 - c1 * x1 + 3 * y[0] + 5 * y[1] - 4 * y[2])
     m.Params.LazyConstraints = 1
+    m.Params.DualReductions = dual_reductions
     added = []
 
     def cb(model, where):
         if where == C.MIPSOL:
             a, b = model.cbGetSolution([x0, x1])
             if abs(a - b) > 1e-6 * (1 + abs(a)):
-                model.cbLazy(x0 == x1)
+                model.cbLazy(x0 == x1 if how == "equation" else x0 - x1 >= 0)
                 added.append(1)
 
     m.optimize(cb)
@@ -1159,6 +1236,41 @@ def test_costs_that_leave_a_small_rest_along_a_lazy_equation(env, rest):
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(-4 + 1e9 * (346.1 - c1), abs=1e-6)
     assert abs(x0.X - x1.X) <= 1e-6 * (1 + abs(x0.X))
+
+def test_a_lazy_row_scip_held_to_its_relative_test_meets_the_gap(env):
+    # max -7 x0 - 5 x1 - 9 x2 - 4 x3 over x0 in [0, 349407999] and integer
+    # x1 <= 1348407, x2 <= 132548, x3 <= 67378258, with -2238927 <= -3 x1 -
+    # 3 x2 <= -2238924, 240006 <= 2 x2 <= 240008 and the lazy row
+    # 141508548 <= 2 (x0 + x1 + x2) <= 141508550: an interval matrix, so the
+    # LP's optimum is integral: x2 = 120003, x1 = 626306, x0 = 70007965,
+    # -494267312 (by hand).  SCIP's point missed the lazy row by 2, within
+    # its test relative to the side's 1.4e8; polished onto the row it lay 7
+    # from SCIP's bound (OPTIMAL -494267314 at MIPGap 1e-9, a gap of 0.49):
+    # the run is made again with a tolerance that sees the miss.
+    m = tx.Model(env=env)
+    x0 = m.addVar(ub=349407999.0)
+    x1, x2, x3 = (m.addVar(ub=u, vtype=XRV.INTEGER) for u in (1348407.0, 132548.0, 67378258.0))
+    m.addRange(-3 * x1 - 3 * x2, -2238927.0, -2238924.0)
+    m.addRange(2 * x2, 240006.0, 240008.0)
+    m.setObjective(-7 * x0 - 5 * x1 - 9 * x2 - 4 * x3, XRV.MAXIMIZE)
+    m.Params.MIPGap = 1e-9
+    m.Params.LazyConstraints = 1
+    added = []
+
+    def cb(model, where):
+        if where == C.MIPSOL:
+            a = 2 * sum(model.cbGetSolution([x0, x1, x2]))
+            if a < 141508548 - 1e-6 and "lo" not in added:
+                model.cbLazy(2 * x0 + 2 * x1 + 2 * x2 >= 141508548.0)
+                added.append("lo")
+            if a > 141508550 + 1e-6 and "up" not in added:
+                model.cbLazy(2 * x0 + 2 * x1 + 2 * x2 <= 141508550.0)
+                added.append("up")
+
+    m.optimize(cb)
+    assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(-494267312.0, abs=0.49)
+    assert 141508548 - 1e-6 <= 2 * (x0.X + x1.X + x2.X) <= 141508550 + 1e-6
+
 
 def test_a_lazy_row_of_one_objective_level_holds_in_the_next(env):
     # max x (priority 2), then max y (priority 1), x and y integer in

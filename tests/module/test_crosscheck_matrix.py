@@ -282,6 +282,44 @@ def test_split_equations_keep_the_models_points_and_its_oracle():
     assert kinds == {"optimal", "unbounded"}
 
 
+def test_split_chains_and_their_oracle():
+    """Every form of the chain's equations is drawn, none as one == row;
+    the chain with its equations as rows is unbounded exactly where the
+    oracle says so, along the chain's ray (checked by hand below), and the
+    lazy models are the same models with the equations moved to the
+    callback (the same verdict)."""
+    forms, kinds = set(), set()
+    for seed in range(36):
+        split, lazy = cx.gen_split_chain(seed), cx.gen_lazy_chain(seed)
+        assert not any(s == "=" for _, s, _ in split.rows)
+        assert lazy.lazy and not any(len(c) == 2 and all(j >= 2 for j in c) for c, _, _ in lazy.rows)
+        forms.update(split.data["kind"].split()[1].split("+"))
+        t, u = cx.split_chain_oracle(split), cx.split_chain_oracle(lazy)
+        kinds.add(t.kind)
+        if t.kind == "unbounded":
+            assert u.kind == "unbounded" and cm.exact_ray(split.cols, split.rows, split.obj, split.sense, t.ray)
+        if t.kind == "optimal":
+            assert (u.kind, u.value) == (t.kind, t.value)
+        assert (t.kind == "unbounded") == split.data["kind"].startswith(("open", "backcapped"))
+    assert forms == set(cx.SPLIT_FORMS) and {"optimal", "unbounded", "unknown"} <= kinds
+
+
+def test_a_split_chain_by_hand():
+    """min (c + 1e-8) x - c y over free x = y (two rows) and x + x0 <= 100,
+    x0 in [0, 1]: the chain falls 1e-8 a unit as x -> -inf: unbounded;
+    with the cap x + x0 >= -100 instead it stops at x = -101:
+    -101e-8 + ... by hand."""
+    c = 754.492
+    cols = [[0.0, 1.0, "C"], [-INF, INF, "C"], [-INF, INF, "C"]]
+    eq = [({1: 1.0, 2: -1.0}, ">", 0.0), ({1: 1.0, 2: -1.0}, "<", 0.0)]
+    obj = {1: c + 1e-8, 2: -c}
+    t = cm.dropped_entries_oracle(Problem(cols, eq + [({1: 1.0, 0: 1.0}, "<", 100.0)], obj, MIN))
+    assert t.kind == "unbounded"
+    t = cm.dropped_entries_oracle(Problem(cols, eq + [({1: 1.0, 0: 1.0}, ">", -100.0)], obj, MIN))
+    rest = Fraction(c + 1e-8) - Fraction(c)
+    assert t.kind == "optimal" and t.value == pytest.approx(float(-101 * rest), rel=1e-9)
+
+
 def test_int_rows_large_oracle_and_judge_by_hand():
     """max n + b, n integer in [0, U], b binary, n <= U - 1: U at n = U - 1.
     A point that breaks the row by a unit is wrong at any size, an OPTIMAL

@@ -100,7 +100,8 @@ def test_a_milp_whose_fixed_lp_shows_the_answer_unproven(m, tmp_path):
     assert [v.X for v in x] == pytest.approx([0.5, 2.35e7, 1, 2.35e7], rel=1e-9)
 
 
-def test_a_milp_whose_fixed_lp_beats_the_answer_within_the_gap(m):
+@pytest.mark.parametrize("apart", [0.0, 1e-13])
+def test_a_milp_whose_fixed_lp_beats_the_answer_within_the_gap(m, apart):
     # min 1170000.000000042 x0 + 1170000 x1 + 0.491 y + 1372000 u - 686000 w
     # + 31600 v with x0 + x1 = 0 as two inequalities, -x0 - 8.37e6 y <=
     # 2.41e7, u = w / 2, w in [-4.4e7, 3], v in [2, 7]: x0 falls at 4.2e-8 a
@@ -109,14 +110,16 @@ def test_a_milp_whose_fixed_lp_beats_the_answer_within_the_gap(m):
     # Without presolve HiGHS stopped its root LP 6e6 units short, OPTIMAL
     # 0.26 above (within the gap) with its bound there: the LP at y = 0
     # finds the end of the chain, and the bound goes no further than it.
+    # Sides 1e-13 apart are an equation to the engines' presolve as well
+    # (their epsilon is relative): the optimum moves by 1e-7 at most.
     x0, x1 = m.addVar(lb=-I), m.addVar(lb=-I)
     y = m.addVar(ub=1, vtype=XRV.INTEGER)
     u, w, v = m.addVar(lb=-I), m.addVar(lb=-4.4e7, ub=3), m.addVar(lb=-I)
     m.addConstr(x0 + x1 >= 0)
-    m.addConstr(-x0 - x1 >= 0)
+    m.addConstr(-x0 - x1 >= -apart)
     m.addConstr(-x0 - 8.37e6 * y <= 2.41e7)
     m.addConstr(u - 0.5 * w >= 0)
-    m.addConstr(u - 0.5 * w <= 0)
+    m.addConstr(u - 0.5 * w <= apart)
     m.addConstr(v >= 2)
     m.addConstr(v <= 7)
     m.setObjective(1170000.000000042 * x0 + 1170000 * x1 + 0.491 * y + 1371999.9999999881 * u - 686000 * w

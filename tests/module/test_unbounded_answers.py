@@ -767,7 +767,8 @@ def test_costs_that_cancel_below_their_rounding_along_free_columns(engine, env, 
 
 
 @pytest.mark.parametrize("form, route", [
-    (form, route) for form in ("equation", "two sides", "two sides, one negated", "one side")
+    (form, route) for form in ("equation", "two sides", "two sides, one negated", "one side", "one side times 1e-3",
+                               "second side last", "sides 1e-7 apart", "a slack on one side")
     for route in ("default", "quadratic row", "lazy")] + [("sides by cbLazy", "lazy"), ("one side by cbLazy", "lazy")])
 def test_an_equation_written_as_two_inequalities(env, form, route):
     # min -3 x0 - 15200.5 x1 + 30401.0000000786 x2 over x0 in [0, 4], free
@@ -781,10 +782,28 @@ def test_an_equation_written_as_two_inequalities(env, form, route):
     # With x1 - 2 x2 <= -1 alone (the cost of x1 holds it there) the ray
     # is the same; SCIP, comparing the costs rather than summing them,
     # called that optimal too, and so with the other side a lazy row added
-    # at the first candidate that breaks it.
+    # at the first candidate that breaks it.  So did they with one side
+    # times 1e-3, with the second side after another row, with the sides
+    # 1e-7 apart and with a slack s in [0, 1e-3] on the >= side (the ray
+    # leaves those rows where they are).  SCIP's own route (a quadratic
+    # row) proves the ray where the rows make an equation (with one side,
+    # or sides apart, the answer is SUBOPTIMAL: SCIP's bound is not taken
+    # where the chain's rest moves the objective beyond the gap).
     m = tp.Model(env=env)
     x0, x1, x2 = m.addVar(ub=4), m.addVar(lb=-INF), m.addVar(lb=-INF)
-    if form == "equation":
+    if form == "one side times 1e-3":
+        m.addConstr(1e-3 * x1 - 2e-3 * x2 >= -1e-3)
+        m.addConstr(x1 - 2 * x2 <= -1)
+    elif form == "sides 1e-7 apart":
+        m.addConstr(x1 - 2 * x2 >= -1)
+        m.addConstr(x1 - 2 * x2 <= -1 + 1e-7)
+    elif form == "a slack on one side":
+        s = m.addVar(ub=1e-3)
+        m.addConstr(x1 - 2 * x2 + s >= -1)
+        m.addConstr(x1 - 2 * x2 <= -1)
+    elif form == "second side last":
+        m.addConstr(x1 - 2 * x2 >= -1)
+    elif form == "equation":
         m.addConstr(x1 - 2 * x2 == -1)
     elif form == "two sides":
         m.addConstr(x1 - 2 * x2 >= -1)
@@ -795,6 +814,8 @@ def test_an_equation_written_as_two_inequalities(env, form, route):
     elif form.startswith("one side"):
         m.addConstr(x1 - 2 * x2 <= -1)
     m.addConstr(3 * x0 >= -1)
+    if form == "second side last":
+        m.addConstr(x1 - 2 * x2 <= -1)
     if route == "quadratic row":
         w = m.addVar(ub=1)
         m.addQConstr(w * w <= 1)
@@ -817,9 +838,11 @@ def test_an_equation_written_as_two_inequalities(env, form, route):
         m.optimize(cb)
     else:
         m.optimize()
-    assert m.Status in (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD)
+    proven = route == "quadratic row" and form not in ("one side", "sides 1e-7 apart", "a slack on one side")
+    assert m.Status in ((XRV.UNBOUNDED,) if proven else (XRV.UNBOUNDED, XRV.SUBOPTIMAL, XRV.INF_OR_UNBD))
     if m.SolCount:
-        assert abs(x1.X - 2 * x2.X + 1) <= 1e-6
+        room = {"sides 1e-7 apart": (0.0, 1e-7), "a slack on one side": (1e-3, 0.0)}.get(form, (0.0, 0.0))
+        assert -1 - room[0] - 1e-6 <= x1.X - 2 * x2.X <= -1 + room[1] + 1e-6
 
 
 def test_costs_that_cancel_below_their_rounding_along_a_capped_chain(engine, env):

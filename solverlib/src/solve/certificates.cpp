@@ -454,8 +454,10 @@ struct Slopes {
 // of 1e-9 beside ones of 1 finds directions whose move along the row is
 // that entry's term, 1e-9 of the others.  Moves within the rounding of the
 // direction's own values (a few units in the last place of each term) pass.
+// `breach`, where given, is raised to the row's move towards a finite side
+// beyond its rounding, relative to its terms.
 bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::vector<double> &d, double lo,
-                     double up) {
+                     double up, double *breach = nullptr) {
   CompensatedSum ad;
   double size = 0, least = HUGE_VAL;
   for (size_t k = 0; k < len; ++k) {
@@ -469,6 +471,10 @@ bool row_keeps_sides(const int *ind, const double *val, size_t len, const std::v
   if (size == 0.0) return true;
   const double tol = std::max(16 * kUnitRoundoff * size, std::min(1e-9 * size, 1e-3 * least)) + ad.error();
   const double move = ad.value();
+  if (breach) {
+    const double towards = std::max(infinite(up) ? 0.0 : move, infinite(lo) ? 0.0 : -move) - ad.error();
+    *breach = std::max(*breach, towards / size);
+  }
   return (infinite(up) || move <= tol) && (infinite(lo) || move >= -tol);
 }
 
@@ -684,14 +690,15 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
     if (!infinite(up) && d[j] > 0.0) return false;
     if (!infinite(lo) && d[j] < 0.0) return false;
   }
+  double breach = 0.0;  // the most a row moves towards a side, relative to its terms
   for (int i = 0; i < s.numconstrs(); ++i) {
     double lo, up;
     row_sides(s, i, &lo, &up);
     const int64_t b = s.rbeg[i];
-    if (!row_keeps_sides(&s.rind[b], &s.rval[b], (size_t)(s.rbeg[i + 1] - b), d, lo, up)) return false;
+    if (!row_keeps_sides(&s.rind[b], &s.rval[b], (size_t)(s.rbeg[i + 1] - b), d, lo, up, &breach)) return false;
   }
   for (const SideRow &row : extra)
-    if (!row_keeps_sides(row.ind.data(), row.val.data(), row.ind.size(), d, row.lo, row.up)) return false;
+    if (!row_keeps_sides(row.ind.data(), row.val.data(), row.ind.size(), d, row.lo, row.up, &breach)) return false;
   // A quadratic row met at x stays met when it never moves towards its
   // side along the ray (a sufficient test: a concave row that first rises
   // is refused).
@@ -714,7 +721,31 @@ bool improving_ray(const ModelStore &s, int sense, const double *x, const std::v
   const Slopes f(ind, val, s.qobj, x, d);
   const double g1 = sense * f.g1, g2 = sense * f.g2;
   if (g2 < -1e-9 * f.g2size) return true;
-  return g2 <= 1e-9 * f.g2size && g1 < -1e-9 * f.g1size;
+  if (!(g2 <= 1e-9 * f.g2size)) return false;
+  if (g1 < -1e-9 * f.g1size) return true;
+  // A linear fall below 1e-9 of the objective's terms is noise only as far
+  // as the rows' moves along d are: where every row keeps to its sides to
+  // a thousandth of that (a direction of the rows' own ratios keeps them
+  // exactly), a fall beyond a thousand times their breach and the sum's
+  // own rounding is the objective's.  Costs of 754.492 and -754.4919999806
+  // along x2 = x3 + 2 fall 1.94e-8 a unit, 1.3e-11 of their terms: the
+  // model is unbounded, and SCIP answered OPTIMAL.
+  if (s.qobj.size() > 0 || !(breach < 1e-12)) return false;
+  // Only linear rows are followed exactly: a quadratic row's slopes and a
+  // general constraint's are held to 1e-9 (a piecewise-linear function's
+  // end segment took a fall of 6.7e-9 a unit of its argument for the
+  // model's, where the function's slope ate it).
+  auto moves = [&](int j) { return j >= 0 && j < n && d[(size_t)j] != 0.0; };
+  for (const QConstrData &q : s.qconstrs) {
+    if (std::any_of(q.lind.begin(), q.lind.end(), moves)) return false;
+    for (size_t k = 0; k < q.q.size(); ++k)
+      if (moves(q.q.row[k]) || moves(q.q.col[k])) return false;
+  }
+  for (const GenConstrData &g : s.genconstrs)
+    if (moves(g.resvar) || moves(g.xvar) || std::any_of(g.vars.begin(), g.vars.end(), moves)) return false;
+  CompensatedSum lin;
+  for (size_t k = 0; k < ind.size(); ++k) lin.add_product(sense * val[k], d[(size_t)ind[k]]);
+  return lin.value() < -(1e3 * breach * f.g1size + lin.error());
 }
 
 }  // namespace xrv

@@ -85,6 +85,8 @@ constexpr double kRayNoise = 1e-9;
 // direction so cleaned, which is the one to report.
 bool clean_direction(const ModelStore &s, std::vector<double> &d);
 
+// A fall of the objective below 1e-9 of its terms counts only along a
+// direction that keeps the rows exactly.
 bool improving_ray(const ModelStore &s, int sense, const double *x, const std::vector<double> &d,
                    bool improving, bool integral_steps, const std::vector<SideRow> &extra = {});
 

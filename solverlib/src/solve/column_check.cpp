@@ -197,7 +197,9 @@ bool EngineSolve::follower_move(ModelStore &store, const SolveResult &r, std::ve
 bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vector<double> &from,
                              std::vector<double> &d, int &col) {
   const int n = store.numvars();
-  if ((int)r.x.size() < n) return false;
+  // Where a callback adds lazy rows, one it adds further out may hold the
+  // ray: it proves nothing there (cone_ray, unbounded_proof.h).
+  if ((int)r.x.size() < n || (plan.lazy && ctx.cb)) return false;
   const std::vector<SideRow> lazy = ctx.lazy_constraints();
   bool has_int = false;
   for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(store.vtype[(size_t)j]);

@@ -283,23 +283,22 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
   // Stopped, the lazy rows may have left no solution to check.
   if (r.solcount == 0 || (int)r.x.size() < store.numvars()) return out;
   // step: point check
-  const PointMiss pm = check_point(store, r, v);
+  std::vector<double> held;  // a polished point not taken (check_point)
+  const PointMiss pm = check_point(store, r, v, &held);
   // A SCIP optimum that misses is made again: SCIP's test of a side is
   // relative to the magnitudes (|a - b| / max(|a|, |b|, 1) <= feastol): max
   // n + b with n <= 999999 over n in [0, 10^6] was OPTIMAL at n = 10^6, a
   // whole unit off.  Where its point misses the model within that test, the
   // run is made again with a tolerance that sees the miss, as far as SCIP
-  // takes one; otherwise without presolve (SCIP's presolve has cut off
-  // optima of models it then solved right without it, pure-integer QCPs,
-  // its point then missing the model: "best solution is not feasible in
-  // original problem").  That run's answer is taken where it has a point
-  // (its own checks passed it) or, without one, a verdict.
+  // takes one (feastol_seeing); otherwise without presolve (SCIP's presolve
+  // has cut off optima of models it then solved right without it,
+  // pure-integer QCPs, its point then missing the model: "best solution is
+  // not feasible in original problem").  That run's answer is taken where
+  // it has a point (its own checks passed it) or, without one, a verdict.
   if (pm && plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && !v.fix && !kEngineAlone && !ctx.stopping()) {
-    const std::vector<SideRow> lazy = ctx.lazy_constraints();
-    const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
-    const double used = std::min(tol.feas, tol.integrality);
+    const double sees = std::isnan(v.feastol) ? feastol_seeing(store, r) : std::numeric_limits<double>::quiet_NaN();
     Variant w = v;
-    const bool tighten = std::isnan(v.feastol) && sees < used && used > kScipLeastFeastol;
+    const bool tighten = !std::isnan(sees);
     const bool unpresolve = !tighten && !v.presolve_off && env->geti(P.Presolve) != 0;
     if (tighten) {
       w.feastol = std::max(sees, kScipLeastFeastol);
@@ -330,7 +329,14 @@ EngineOutcome EngineSolve::solve(ModelStore &store, SolveResult &r, const Varian
       }
     }
   }
-  if (pm) {
+  if (pm && !held.empty()) {
+    // The runs that could have met the gap did not: the polished point,
+    // beyond the gap asked from the engine's bound.
+    ctx.log("The polished solution lies beyond the gap asked from SCIP's bound: reported as suboptimal\n");
+    r.x = r.pool[0] = held;
+    r.objval = r.poolobj[0] = ctx.objective_of(held.data());
+    r.status = XRV_SUBOPTIMAL;
+  } else if (pm) {
     // No point of the model, whatever the engine's status: it leaves the
     // answer (pool solutions that miss have left already).  An OPTIMAL or
     // SUBOPTIMAL left without a point is NUMERIC; any other status (a
@@ -391,7 +397,14 @@ void EngineSolve::check_farkas(const ModelStore &store, SolveResult &r) {
   }
 }
 
-PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v) {
+double EngineSolve::feastol_seeing(const ModelStore &store, const SolveResult &r) {
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  const double sees = relative_tolerance_seeing(store, r.x.data(), tol, lazy.empty() ? nullptr : &lazy) / 2;
+  const double used = std::min(tol.feas, tol.integrality);
+  return sees < used && used > kScipLeastFeastol ? sees : std::numeric_limits<double>::quiet_NaN();
+}
+
+PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Variant &v, std::vector<double> *held) {
   const PointMiss m = miss(r.x.data());
   // Other pool solutions that miss leave the pool (the first one is
   // polished below, or stays).
@@ -418,6 +431,19 @@ PointMiss EngineSolve::check_point(ModelStore &store, SolveResult &r, const Vari
     fixed.no_start = true;
     EngineOutcome po = again(Again::Polish, store, pr, fixed, Voice::Silent, &tight);
     if (po.answered() && pr.status == XRV_OPTIMAL && pr.solcount > 0 && !miss(pr.x.data())) {
+      // A SCIP optimum that held a row only to SCIP's test, relative to
+      // the side's size (feastol_seeing), and that the polish moves beyond
+      // the gap asked from its bound (a lazy row of 1.4e8 missed by 2:
+      // OPTIMAL 2 below the optimum at MIPGap 1e-9): its search saw the
+      // rows that loosely, and the run is made again with a tolerance that
+      // sees the miss.
+      if (plan.engine == Engine::SCIP && r.status == XRV_OPTIMAL && std::isnan(v.feastol) &&
+          std::fabs(r.objbound) < XRV_INFINITY &&
+          ctx.sense * (pr.objval - r.objbound) > gap_asked(pr.objval, r.objbound, pr.x.data()) &&
+          !std::isnan(feastol_seeing(store, r))) {
+        *held = pr.x;
+        return m;
+      }
       ctx.log(format("Polished the solution: it missed %s %d by %.2e, more than the tolerances allow; "
                      "objective %.10e after polishing\n",
                      m.what, m.index, m.amount, pr.objval));

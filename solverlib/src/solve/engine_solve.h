@@ -182,7 +182,13 @@ class EngineSolve {
  private:
   EngineOutcome run(ModelStore &store, XRVenv *env, SolveResult &r, const Variant &v);
   // What r's point misses of the model after polishing (nothing: it holds).
-  PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v);
+  // A polish that moves a SCIP optimum beyond the gap asked is not taken:
+  // the miss is returned and the polished point kept in *held.
+  PointMiss check_point(ModelStore &store, SolveResult &r, const Variant &v, std::vector<double> *held);
+  // The feasibility tolerance, as far as SCIP takes one, at which SCIP's
+  // test of a side relative to its magnitude sees r's miss of the model,
+  // where it is tighter than the one the run used (NaN: none).
+  double feastol_seeing(const ModelStore &store, const SolveResult &r);
   // False where the bound check made an OPTIMAL answer SUBOPTIMAL for a
   // bound apart from its objective (one the engine's resolution leaves
   // unproven is solved again at a larger scale of the objective, or

@@ -7,6 +7,7 @@
 #include "solve/certificates.h"
 #include "solve/engine_form.h"
 #include "solve/model_scale.h"
+#include "solve/unbounded_proof.h"
 #include "solve/verdict.h"
 #include "solve/units/genconstr_sink.h"
 #include "store/activities.h"
@@ -82,6 +83,33 @@ void implied_into(const ModelStore &s, ModelStore &b, const std::vector<double> 
     if (t == XRV_SEMICONT || t == XRV_SEMIINT || t == XRV_BINARY || lo[(size_t)j] > up[(size_t)j]) continue;
     if (std::isfinite(lo[(size_t)j])) b.lb[j] = std::max(b.lb[j], lo[(size_t)j]);
     if (std::isfinite(up[(size_t)j])) b.ub[j] = std::min(b.ub[j], up[(size_t)j]);
+  }
+}
+
+// A bound the verdict would take from `ev` is tested by the recession
+// cone of the linear part from the best point (the unbounded proof's LP,
+// cone_ray): SCIP's presolve and its dual tolerance take costs that cancel
+// along free columns to a rest of 1e-8 a unit for zero (equations written
+// as two rows, rows whose sides lie 1e-7 apart, a bounded slack beside
+// them), and its solves ended at an optimum of an unbounded model.  A
+// checked ray makes it UNBOUNDED; where a callback adds lazy rows, which
+// has seen no point far along it, the bound is only not taken.
+void test_bound(EngineSolve &es, Evidence &ev) {
+  SolveContext &ctx = es.ctx;
+  const ModelStore &s = *es.job.store;
+  if (!ev.has_bound() || !ev.ray.empty() || ev.points.empty() || ev.stop != 0 || !ray_checkable(s) ||
+      ctx.stopping())
+    return;
+  std::vector<double> d;
+  const int found = cone_ray(es, ev.points[0].second, d);
+  if (found == 1) {
+    ctx.log("An improving ray of the model from the best point, checked: the model is unbounded\n");
+    clean_direction(s, d);
+    ev.ray = d;
+  } else if (found == 2) {
+    ctx.log("The objective falls along a ray of the rows known so far, where the callback has been shown no "
+            "point: its bound is not taken\n");
+    ev.bound = std::numeric_limits<double>::quiet_NaN();
   }
 }
 
@@ -216,10 +244,10 @@ class Boxes {
   // wide proves it (reach()).
   bool interior_optimum(const SolveResult &b, double B) {
     reach();
-    // Nor where costs cancel along an open chain to a rest within their
-    // rounding: the engine's box solve may have taken it for zero, and the
-    // chain's columns stop short of the box's bounds at no cost to it.
-    if (!convex_ || B < proof_box_ || !optimum_at_point(b) || meets_box(b.x, B) || cancelled()) return false;
+    // (Costs that cancel along an open chain, which the box's solve may
+    // take for zero, stopping short of the box's bounds at no cost: the
+    // recession cone tests the bound, test_bound.)
+    if (!convex_ || B < proof_box_ || !optimum_at_point(b) || meets_box(b.x, B)) return false;
     ctx_.log(format("The optimum of the box of %g meets none of its bounds: for a convex model it is the "
                     "model's\n",
                     B));
@@ -382,8 +410,10 @@ class Boxes {
 
   double nodes() const { return nodes_; }
 
-  // The verdict from what the boxes and the solves over the model found.
+  // The verdict from what the boxes and the solves over the model found,
+  // its bound tested by the recession cone (test_bound).
   void decide() {
+    test_bound(es_, ev_);
     decide_verdict(es_, ev_, r_);
     r_.itercount = iters_;
     r_.baritercount = bariters_;
@@ -414,19 +444,6 @@ class Boxes {
     widest_box_ = first ? wb : std::max(widest_box_, wb);
   }
   long reach_seen_ = -1;
-  // Whether costs cancel along a chain without end (cancelled_chain_move)
-  // in the model with the lazy rows so far (their count when it was read:
-  // -1, not yet).
-  bool cancelled() {
-    if (cancelled_seen_ < 0 || (size_t)cancelled_seen_ != ctx_.lazy_count()) {
-      const std::vector<SideRow> lazy = ctx_.lazy_constraints();
-      cancelled_seen_ = (long)lazy.size();
-      cancelled_ = cancelled_chain_move(s_, lazy, sense_) > 0.0;
-    }
-    return cancelled_;
-  }
-  long cancelled_seen_ = -1;
-  bool cancelled_ = false;
   // The narrowest box whose interior optimum proves the model's.
   double proof_box_ = 0;
   EngineSolve &es_;
@@ -688,7 +705,22 @@ int solve_open_columns(EngineSolve &es) {
   // Linear rows that bound every open column leave nothing for the boxes
   // to do: the model is a bounded one, solved as it is (a pooling QCP with
   // flows bounded by capacities and demands was solved twice).
-  if (implied_bounds(s, false, lo, up, kImpliedLimit, false) || !needs_boxes(s, plan)) return es.solve(s, r).rc;
+  if (implied_bounds(s, false, lo, up, kImpliedLimit, false)) return es.solve(s, r).rc;
+  if (!needs_boxes(s, plan)) {
+    // Solved as it is, its optimum's bound tested by the recession cone.
+    const int rc = es.solve(s, r).rc;
+    if (rc != 0 || r.status != XRV_OPTIMAL || r.solcount == 0 || (int)r.x.size() < s.numvars()) return rc;
+    Evidence ev;
+    ev.add_bound(r.objbound, ctx.sense);
+    for (size_t k = 0; k < r.pool.size(); ++k) ev.add_point(r.poolobj[k], r.pool[k], ctx.sense, ctx.pool_cap);
+    test_bound(es, ev);
+    if (!ev.ray.empty() || !ev.has_bound()) {
+      const double iters = r.itercount, bar = r.baritercount, nodes = r.nodecount;
+      decide_verdict(es, ev, r);
+      r.itercount = iters, r.baritercount = bar, r.nodecount = nodes;
+    }
+    return 0;
+  }
   if (implied_bounds(s, true, lo, up, kImpliedLimit, true)) {
     // With the general constraints they do: the model is solved within
     // those bounds, which every point of the model meets, so that its

@@ -22,6 +22,8 @@ bool semi(char t) { return t == XRV_SEMICONT || t == XRV_SEMIINT; }
 
 // Nodes of the search for an integral direction.
 constexpr double kDirectionNodes = 1000;
+// The box of the integral cone's directions.
+constexpr double kIntegralDirectionBox = 1000;
 // Largest denominator taken from a direction's value on an integer column.
 constexpr int64_t kMaxDenominator = 1000000;
 
@@ -47,6 +49,20 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
   const int n = s.numvars();
   Cone c;
   c.exact = convex;
+  // Directions within a box, the objective falling along them as fast as
+  // it can: normalised so (c'd <= -1 instead), a rest of 2.4e-8 a unit of
+  // costs of 2e3 that cancel asked for directions of 4e7, whose rows HiGHS
+  // held to its tolerances only, and it called the cone empty.  The costs
+  // go multiplied by the power of two that puts the largest at 2^22: a rest
+  // of 1e-11 of them then lies far above the engine's dual tolerance, and
+  // its rounding below it.  The integral cone's box leaves integer columns
+  // room for steps of other sizes than the continuous ones'.
+  const double width = relax ? 1.0 : kIntegralDirectionBox;
+  double cmax = 0.0;
+  for (int j = 0; j < n; ++j) cmax = std::max(cmax, std::fabs(s.obj[j]));
+  int e = 0;
+  std::frexp(cmax, &e);
+  const double cost_scale = cmax > 0.0 ? std::ldexp(1.0, 23 - e) : 1.0;
   std::vector<char> still((size_t)n, 0);
   for (const QConstrData &q : s.qconstrs) {
     if (qrow_holds_everywhere(q)) continue;
@@ -61,9 +77,10 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
     }
     double lo, up;
     s.column_bounds(j, &lo, &up);
-    const double clo = still[(size_t)j] || !infinite(lo) ? 0.0 : -XRV_INFINITY;
-    const double cup = still[(size_t)j] || !infinite(up) ? 0.0 : XRV_INFINITY;
-    c.store.append_var(clo, cup, 0.0, !relax && takes_whole_values(t) ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
+    const double clo = still[(size_t)j] || !infinite(lo) ? 0.0 : -width;
+    const double cup = still[(size_t)j] || !infinite(up) ? 0.0 : width;
+    c.store.append_var(clo, cup, sense * s.obj[j] * cost_scale,
+                       !relax && takes_whole_values(t) ? XRV_INTEGER : XRV_CONTINUOUS, nullptr);
   }
   std::vector<int> ind;
   std::vector<double> val;
@@ -109,17 +126,6 @@ Cone cone_of(const ModelStore &s, int sense, const double *x, const std::vector<
       c.store.append_row((int)ind.size(), ind.data(), val.data(), XRV_EQUAL, 0.0, nullptr);
     }
   }
-  // The objective falls: sense c'd <= -1.
-  ind.clear();
-  val.clear();
-  for (int j = 0; j < n; ++j)
-    if (s.obj[j] != 0.0) {
-      ind.push_back(j);
-      val.push_back(sense * s.obj[j]);
-    }
-  // (Without a linear term the row is 0 <= -1: nothing falls along a
-  // direction with Qd = 0.)
-  c.store.append_row((int)ind.size(), ind.data(), val.data(), XRV_LESS_EQUAL, -1.0, nullptr);
   return c;
 }
 
@@ -143,13 +149,15 @@ int64_t denominator(double v, double tol) {
   return 0;
 }
 
-// d scaled so that its values on integer columns are integers, and those
-// rounded; false when no scale within kIntegralDirectionScale does it.
-bool make_integral(const ModelStore &s, std::vector<double> &d) {
+// d scaled so that its values on integer columns (`every`: on all columns)
+// are integers, and those rounded; false when no scale within
+// kIntegralDirectionScale does it.
+bool make_integral(const ModelStore &s, std::vector<double> &d, bool every = false) {
+  auto whole = [&](int j) { return every || takes_whole_values(s.vtype[j]); };
   double dmax = 0, imax = 0;
   for (int j = 0; j < s.numvars(); ++j) {
     dmax = std::max(dmax, std::fabs(d[(size_t)j]));
-    if (takes_whole_values(s.vtype[j])) imax = std::max(imax, std::fabs(d[(size_t)j]));
+    if (whole(j)) imax = std::max(imax, std::fabs(d[(size_t)j]));
   }
   if (!(dmax > 0) || !std::isfinite(dmax)) return false;
   if (imax == 0) return true;  // no integer column moves
@@ -160,7 +168,7 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
   for (double &v : d) v /= imax;
   double scale = 1;
   for (int j = 0; j < s.numvars(); ++j) {
-    if (!takes_whole_values(s.vtype[j]) || d[(size_t)j] == 0.0) continue;
+    if (!whole(j) || d[(size_t)j] == 0.0) continue;
     const double v = d[(size_t)j] * scale;
     const int64_t q = denominator(v, 1e-9 * std::max(1.0, std::fabs(v)));
     if (q == 0) return false;
@@ -169,7 +177,7 @@ bool make_integral(const ModelStore &s, std::vector<double> &d) {
   }
   for (int j = 0; j < s.numvars(); ++j) {
     d[(size_t)j] *= scale;
-    if (takes_whole_values(s.vtype[j])) d[(size_t)j] = std::round(d[(size_t)j]);
+    if (whole(j)) d[(size_t)j] = std::round(d[(size_t)j]);
   }
   return true;
 }
@@ -201,6 +209,68 @@ bool sure_point(EngineSolve &es, const std::vector<double> &x) {
 }
 
 }  // namespace
+
+int cone_ray(EngineSolve &es, const std::vector<double> &x, std::vector<double> &d) {
+  SolveContext &ctx = es.ctx;
+  const SolveJob &job = es.job;
+  const ModelStore &s = *job.store;
+  const ParamIds &P = param_ids();
+  const int n = s.numvars();
+  const std::vector<SideRow> lazy = ctx.lazy_constraints();
+  bool has_int = false;
+  for (int j = 0; j < n; ++j) has_int = has_int || takes_whole_values(s.vtype[j]);
+  std::string why;
+  const bool convex = s.qobj.size() == 0 || objective_convexity(s, job.env->getd(P.PSDTol), &why) == 0;
+  // Where a callback adds lazy rows, the rows known so far are those of
+  // the points it was shown: a row it adds further out may hold the ray (a
+  // cap at 1e9 on a chain whose costs fall 1e-8 a unit, which no box moved
+  // along; boxes prove rays from their own optima, open_columns.h).
+  const bool seen = !(es.plan.lazy && ctx.cb);
+  for (int pass = 0; pass < 2 && !ctx.stopping(); ++pass) {
+    // An LP first; an integral cone where its direction is not integral.
+    const bool relax = pass == 0;
+    if (!relax && !has_int) break;
+    Cone c = cone_of(s, ctx.sense, x.data(), lazy, es.tol.feas, relax, convex);
+    XRVenv quiet(job.env->params);
+    quiet.params.num[P.OutputFlag] = 0;
+    quiet.params.num[P.LazyConstraints] = 0;
+    quiet.params.num[P.PreCrush] = 0;
+    quiet.params.num[P.FeasibilityTol] = 1e-9;
+    if (!relax) quiet.params.num[P.NodeLimit] = kDirectionNodes;
+    Plan cp;
+    if (decide_route(job.model, c.store, &quiet, cp, true) != 0 || cp.engine != Engine::HiGHS) break;
+    SolveResult dr;
+    if (highs_solve_derived(job, c.store, quiet, cp, 1, dr, &ctx) != 0) break;
+    if (dr.solcount == 0 || (int)dr.x.size() < n) continue;
+    d.assign(dr.x.begin(), dr.x.begin() + n);
+    // The box holds d = 0: no direction moves.
+    if (std::all_of(d.begin(), d.end(), [](double v) { return v == 0.0; })) return c.exact ? -1 : 0;
+    if (has_int && !make_integral(s, d)) continue;
+    // A basic direction's values are ratios of the rows' entries: made
+    // whole numbers where they are of small denominators (1/3 came back as
+    // 0.33333333333333331), the rows' moves along it are exact, and so is
+    // a fall of the objective of a few units in the last place of its
+    // terms (improving_ray).  A fall that small lies below the engine's
+    // resolution, which may end at either end of a line of the cone (it
+    // chose (0.5, 0.5, -0.5, -1), along which costs of 2.5e7 rise by
+    // 2e-9, for the ray the other way): the checks see both.
+    std::vector<double> whole = d;
+    if (!make_integral(s, whole, true)) whole.clear();
+    std::vector<double> back = d, whole_back = whole;
+    for (double &v : back) v = -v;
+    for (double &v : whole_back) v = -v;
+    for (std::vector<double> *e : {&whole, &d, &whole_back, &back}) {
+      if (e->empty()) continue;
+      const int found = improving_ray(s, ctx.sense, x.data(), *e, true, has_int, lazy) ? (seen ? 1 : 2) : 0;
+      if (found) {
+        if (e != &d) d = std::move(*e);
+        return found;
+      }
+    }
+    if (dr.status == XRV_OPTIMAL && !(dr.objval < 0.0)) return c.exact ? -1 : 0;
+  }
+  return 0;
+}
 
 // step: unbounded proof
 void settle_unbounded(EngineSolve &es) {
@@ -283,31 +353,10 @@ void settle_unbounded(EngineSolve &es) {
     }
   }
   bool none = false;  // no direction of the cone
-  std::string why;
-  const bool convex = s.qobj.size() == 0 || objective_convexity(s, job.env->getd(P.PSDTol), &why) == 0;
-  for (int pass = 0; pass < 2 && !ray && !none && !ctx.stopping(); ++pass) {
-    // An LP first; an integral cone where its direction is not integral.
-    const bool relax = pass == 0;
-    if (!relax && !has_int) break;
-    Cone c = cone_of(s, ctx.sense, x.data(), lazy, es.tol.feas, relax, convex);
-    XRVenv quiet(job.env->params);
-    quiet.params.num[P.OutputFlag] = 0;
-    quiet.params.num[P.LazyConstraints] = 0;
-    quiet.params.num[P.PreCrush] = 0;
-    quiet.params.num[P.FeasibilityTol] = 1e-9;
-    if (!relax) quiet.params.num[P.NodeLimit] = kDirectionNodes;
-    Plan cp;
-    if (decide_route(job.model, c.store, &quiet, cp, true) != 0 || cp.engine != Engine::HiGHS) break;
-    SolveResult dr;
-    if (highs_solve_derived(job, c.store, quiet, cp, 1, dr, &ctx) != 0) break;
-    if (dr.status == XRV_INFEASIBLE) {
-      none = c.exact;
-      break;
-    }
-    if (dr.solcount == 0 || (int)dr.x.size() < n) continue;
-    d.assign(dr.x.begin(), dr.x.begin() + n);
-    if (has_int && !make_integral(s, d)) continue;
-    ray = improving_ray(s, ctx.sense, x.data(), d, true, has_int, lazy);
+  if (!ray) {
+    const int found = cone_ray(es, x, d);
+    ray = found == 1;
+    none = found < 0;
   }
   if (ray) {
     ctx.log("A point of the model and an improving ray of it, both checked: the model is unbounded\n");

@@ -38,7 +38,9 @@
 #include "params/param_table.h"
 #include "store/activities.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace xrv::scip {
 
@@ -87,6 +89,8 @@ SCIP_RETCODE event_exec(SCIP *scip, SCIP_EVENTHDLR *h, SCIP_EVENT *ev, SCIP_EVEN
   } else if (t & SCIP_EVENTTYPE_BESTSOLFOUND) {
     std::vector<double> x;
     r->values(a->SCIPgetBestSol(scip), x);
+    // An unbounded LP's ray end is no incumbent (Run::at_infinity).
+    if (r->at_infinity(x)) return SCIP_OKAY;
     site.where = XRV_CB_MIPSOL;
     site.x = &x;
     // With lazy constraints the callback saw the solution as a candidate.
@@ -119,7 +123,13 @@ SCIP_RESULT lazy_check(Run *r, SCIP_SOL *sol, bool enforce) {
   } else if (r->violates_pending(x)) {
     return SCIP_INFEASIBLE;
   }
-  if (r->was_accepted(x)) return SCIP_FEASIBLE;
+  // The end of an unbounded LP's ray is no point of the model, and no
+  // callback sees it: it broke a lazy equation along the ray that the run
+  // held, the callback added it again at every such end, and the search
+  // never ended.  The rows known so far decide; whether the model is
+  // unbounded is settled over its points, which the callback sees (the
+  // boxes, open_columns.h).
+  if (r->at_infinity(x) || r->was_accepted(x)) return SCIP_FEASIBLE;
   CbInfo in;
   r->fill_info(in);
   CallSite site;
@@ -373,6 +383,55 @@ bool Run::violates_pending(const std::vector<double> &x) {
   return false;
 }
 
+bool Run::at_infinity(const std::vector<double> &x) const {
+  const double inf = std::min(inf_, kPointAtInfinity);
+  for (double v : x)
+    if (std::fabs(v) >= inf) return true;
+  return false;
+}
+
+namespace {
+
+// The bytes of a row's sides and of its entries in column order (zeros
+// left out): one text for the same row however its terms were ordered.
+std::string row_key(const int *ind, const double *val, size_t cnt, double lo, double up) {
+  std::vector<std::pair<int, double>> terms;
+  terms.reserve(cnt);
+  for (size_t k = 0; k < cnt; ++k)
+    if (val[k] != 0.0) terms.emplace_back(ind[k], val[k]);
+  std::sort(terms.begin(), terms.end());
+  std::string key(2 * sizeof(double) + terms.size() * (sizeof(int) + sizeof(double)), '\0');
+  char *p = &key[0];
+  auto put = [&p](const void *v, size_t size) {
+    std::memcpy(p, v, size);
+    p += size;
+  };
+  put(&lo, sizeof lo);
+  put(&up, sizeof up);
+  for (const auto &t : terms) {
+    put(&t.first, sizeof t.first);
+    put(&t.second, sizeof t.second);
+  }
+  return key;
+}
+
+}  // namespace
+
+bool Run::holds(const SideRow &row) {
+  if (!held_seeded_) {
+    held_seeded_ = true;
+    const ModelStore &s = *job.store;
+    for (int i = 0; i < s.numconstrs(); ++i) {
+      const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
+      double lo, up;
+      row_sides(s, i, &lo, &up);
+      held_.insert(row_key(s.rind.data() + b, s.rval.data() + b, (size_t)(e - b), lo, up));
+    }
+    for (const SideRow &l : lazy_start) held_.insert(row_key(l.ind.data(), l.val.data(), l.ind.size(), l.lo, l.up));
+  }
+  return !held_.insert(row_key(row.ind.data(), row.val.data(), row.ind.size(), row.lo, row.up)).second;
+}
+
 bool Run::add_linear(const SideRow &given, double scale, bool transformed) {
   std::vector<SCIP_VAR *> v;
   for (int j : given.ind) v.push_back(transformed ? tvars[j] : vars[j]);
@@ -425,11 +484,6 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
     rows.assign(ctx.lazy_rows.begin() + (long)lazy_added, ctx.lazy_rows.end());
     lazy_added = ctx.lazy_rows.size();
   }
-  auto started_with = [&](const SideRow &row) {
-    for (const SideRow &s : lazy_start)
-      if (s.ind == row.ind && s.val == row.val && s.lo == row.lo && s.up == row.up) return true;
-    return false;
-  };
   ensure_tvars();
   bool cuts_off = false;
   const double feas = std::min(1e-6, job.env->getd(param_ids().FeasibilityTol));
@@ -446,10 +500,10 @@ bool Run::flush_lazy(const std::vector<double> *x, int *added) {
     // 9.8e-12 is within the dual tolerance) for the optimum at x1 = 0; in
     // the model from the start, right.  The run is made again with it there
     // (a row it started with is there).
-    if ((er.spread || row.lo == row.up) && !started_with(row)) {
+    if (er.spread || row.lo == row.up) {
       unfit = unfit || er.spread;
       if (row.lo == row.up) equations.push_back(row);
-    } else if (SideRow eq; row.lo != row.up && joins_equation(row, &eq) && !started_with(row)) {
+    } else if (SideRow eq; row.lo != row.up && joins_equation(row, &eq)) {
       equations.push_back(std::move(eq));
     }
     if (!add_linear(row, er.scale, true)) continue;
@@ -504,6 +558,11 @@ int Run::lazy(CbData &d, int cnt, const int *ind, const double *val, char sense,
   row.ind.assign(ind, ind + cnt);
   row.val.assign(val, val + cnt);
   row_sides(sense, rhs, row.lo, row.up);
+  // A row the run holds already changes nothing: it neither ends a run
+  // that makes dual reductions nor keeps the search going (a callback
+  // that added a row of the model at every candidate near its side would
+  // make the same candidate again and again).
+  if (holds(row)) return 0;
   {
     std::lock_guard<std::mutex> lock(ctx.lazy_mu);
     ctx.lazy_rows.push_back(std::move(row));

@@ -27,6 +27,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,10 @@ class Run final : public GlobalTarget, public CbActions {
   // its two sides, flush_lazy).
   TwoColumnEquations pairs_;
   bool pairs_seeded_ = false;
+  // The rows the run holds (holds), each as the bytes of its entries in
+  // column order and its sides; filled at the callback's first lazy row.
+  std::unordered_set<std::string> held_;
+  bool held_seeded_ = false;
   std::mutex mu;                     // guards accepted and injected
   std::vector<std::vector<double>> accepted;   // candidates the callback let through
   std::vector<std::vector<double>> injected;   // solutions from the callback, to try
@@ -217,6 +222,14 @@ class Run final : public GlobalTarget, public CbActions {
   bool joins_equation(const SideRow &row, SideRow *eq);
   // Whether `x` violates a lazy row not yet in SCIP.
   bool violates_pending(const std::vector<double> &x);
+  // Whether `x` holds a value at SCIP's infinity: the end of an unbounded
+  // LP's ray, scaled until the objective reaches the infinity (values of
+  // kPointAtInfinity and more are taken as such), no point of the model.
+  bool at_infinity(const std::vector<double> &x) const;
+  // Whether the run holds `row` already: a row of the store, a lazy row it
+  // started with or one added since (entries in any order).  A row it does
+  // not hold is recorded as held.
+  bool holds(const SideRow &row);
   bool was_accepted(const std::vector<double> &x) const;
   void fill_info(CbInfo &in);
   // What presolve has done so far (PRESOLVE items).
