@@ -26,6 +26,7 @@
 #include "solve/kind_units.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace xrv {
@@ -111,6 +112,27 @@ std::shared_ptr<KeptEngine> kept_engine(XRVmodel *model) {
 
 namespace {
 
+template <class T>
+bool same_bits(const std::vector<T> &a, const std::vector<T> &b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool KeptEngine::holds_rows(const ModelStore &s, const std::vector<double> &row_scale) const {
+  return !rbeg.empty() && same_bits(rbeg, s.rbeg) && same_bits(rind, s.rind) && same_bits(rval, s.rval) &&
+         same_bits(lift, row_scale);
+}
+
+void KeptEngine::keep_rows(const ModelStore &s, const std::vector<double> &row_scale) {
+  rbeg = s.rbeg;
+  rind = s.rind;
+  rval = s.rval;
+  lift = row_scale;
+}
+
+namespace {
+
 // The changed entries of `now` against `was` (equal sizes): their indices
 // and their values in each of `now`'s vectors.
 struct Changed {
@@ -130,12 +152,12 @@ struct Changed {
 
 }  // namespace
 
-bool engine_takes_changes(Highs &h, const HighsModel &hm) {
+bool engine_takes_changes(Highs &h, const HighsModel &hm, bool same_matrix) {
   const HighsLp &was = h.getLp(), &now = hm.lp_;
   if (was.is_scaled_ || was.is_moved_ || h.getModel().hessian_.dim_ != 0 || hm.hessian_.dim_ != 0) return false;
   if (!was.integrality_.empty() || !now.integrality_.empty()) return false;
   const HighsInt n = now.num_col_, m0 = was.num_row_, m = now.num_row_;
-  if (was.num_col_ != n || m < m0 || n == 0) return false;
+  if (was.num_col_ != n || m < m0 || n == 0 || (same_matrix && m != m0)) return false;
   const HighsSparseMatrix &a = was.a_matrix_, &b = now.a_matrix_;
   if (!a.isColwise() || !b.isColwise() || a.start_.size() != (size_t)n + 1 || b.start_.size() != (size_t)n + 1)
     return false;
@@ -145,7 +167,7 @@ bool engine_takes_changes(Highs &h, const HighsModel &hm) {
   std::vector<HighsInt> add_start, add_index;
   std::vector<double> add_value;
   if (m == m0) {
-    if (a.start_ != b.start_ || a.index_ != b.index_ || a.value_ != b.value_) return false;
+    if (!same_matrix && (a.start_ != b.start_ || a.index_ != b.index_ || a.value_ != b.value_)) return false;
   } else {
     std::vector<HighsInt> count((size_t)(m - m0) + 1, 0);
     for (HighsInt j = 0; j < n; ++j) {
