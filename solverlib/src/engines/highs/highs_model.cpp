@@ -72,18 +72,18 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up) {
 
 namespace {
 
-// The column-wise matrix of the store's rows and then `ext`'s into `a`
-// (its start_ n + 1 zeros): count, place (rows arrive in order, so a
-// repeated entry of a row lands right after its first one and is summed
-// into it), then close the gaps that sums and zeros left.
-void place_rows(const ModelStore &s, const LinearExtension *ext, int m0, int m, HighsSparseMatrix &a) {
+// The column-wise matrix of the store's rows from `first` on and then
+// `ext`'s into `a` (its start_ n + 1 zeros): count, place (rows arrive in
+// order, so a repeated entry of a row lands right after its first one and
+// is summed into it), then close the gaps that sums and zeros left.
+void place_rows(const ModelStore &s, const LinearExtension *ext, int first, int m0, int m, HighsSparseMatrix &a) {
   const int n = a.num_col_;
   HighsInt *start = a.start_.data();
   {
     const int *ind = s.rind.data();
     const double *val = s.rval.data();
     const int64_t nz = s.numnzs();
-    for (int64_t k = 0; k < nz; ++k) start[ind[k] + 1] += val[k] != 0.0;
+    for (int64_t k = s.rbeg[(size_t)first]; k < nz; ++k) start[ind[k] + 1] += val[k] != 0.0;
   }
   if (ext)
     for (size_t k = 0; k < ext->rind.size(); ++k)
@@ -115,7 +115,7 @@ void place_rows(const ModelStore &s, const LinearExtension *ext, int m0, int m, 
       nx[j] = p + 1;
     }
   };
-  for (int i = 0; i < m0; ++i) place(i, s.rind.data(), s.rval.data(), s.rbeg[i], s.rbeg[i + 1]);
+  for (int i = first; i < m0; ++i) place(i, s.rind.data(), s.rval.data(), s.rbeg[i], s.rbeg[i + 1]);
   for (int i = m0; i < m; ++i)
     place(i, ext->rind.data(), ext->rval.data(), ext->rbeg[i - m0], ext->rbeg[i - m0 + 1]);
   if (gaps) {
@@ -139,7 +139,7 @@ void place_rows(const ModelStore &s, const LinearExtension *ext, int m0, int m, 
 }  // namespace
 
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, HighsModel &out, bool matrix) {
+                       const LinearExtension *ext, HighsModel &out, int first_row) {
   s.flush_column_entries();
   if (ext && ext->empty()) ext = nullptr;
   const int n0 = s.numvars(), m0 = s.numconstrs();
@@ -233,14 +233,14 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
     rup[i] = engine_bound(ext->rup[i - m0]);
   }
 
-  // The column-wise matrix from the rows (place_rows), unless the caller
-  // knows the engine holds it.
+  // The column-wise matrix from the rows (place_rows), without those the
+  // caller knows the engine holds.
   HighsSparseMatrix &a = lp.a_matrix_;
   a.format_ = MatrixFormat::kColwise;
   a.num_col_ = n;
   a.num_row_ = m;
   a.start_.assign((size_t)n + 1, 0);
-  if (matrix) place_rows(s, ext, m0, m, a);
+  place_rows(s, ext, std::min(first_row, m0), m0, m, a);
 
   // Quadratic objective: c'x + sum v x_r x_c is c'x + 1/2 x'Qx with Q
   // symmetric; the engine takes Q's lower triangle, column-wise, each

@@ -283,6 +283,13 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // again), its threshold for zero entries, the objective's scale.  A
   // HiGHS run holds no lazy rows: a callback that adds them is SCIP's
   // (routing.cpp).
+  // An LP of the model solved again goes on in the instance that solved it
+  // last (highs_warmstart.cpp); any other run gets its own.  Its answer's
+  // checks read the store by columns: the copy is made here, where the form
+  // reads it too.
+  const bool warm = warm_run(job, kind, ext, v, force_presolve);
+  const std::shared_ptr<KeptEngine> kept = warm ? kept_engine(model) : nullptr;
+  if (warm) s.ensure_column_cache();
   FormOptions opt;
   opt.obj_scale = v.obj_scale;
   opt.search = kind.mip;
@@ -302,19 +309,20 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
                    opt.obj_scale));
     form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
   }
-  // An LP of the model solved again goes on in the instance that solved it
-  // last (highs_warmstart.cpp); any other run gets its own.  Where that
-  // instance took the store's rows as they are, with the same factors and
-  // threshold (a warm run has no rows of the units' forms and no Hessian:
-  // the form's), and dropped none of their entries, its matrix is the one
-  // this run would make, which is not made again.
-  const bool warm = warm_run(job, kind, ext, v, force_presolve);
-  const std::shared_ptr<KeptEngine> kept = warm ? kept_engine(model) : nullptr;
-  const HighsSparseMatrix *held = kept ? &kept->highs.getLp().a_matrix_ : nullptr;
-  const bool same_rows = kept && kept->zero_entry == form.zero_entry && kept->highs.getLp().num_col_ == n &&
-                         held->isColwise() && held->numNz() == s.numnzs() && kept->holds_rows(s, form.row_scale);
+  // Where the store's first rows are the ones the kept instance took (its
+  // matrix made from them with the same factors and threshold: a warm run
+  // has no rows of the units' forms and no Hessian, the form's), and it
+  // dropped none of their entries, its matrix is the one this run would
+  // make of them: only the rows after them are made.
+  int held = -1;
+  if (kept && kept->zero_entry == form.zero_entry) {
+    const HighsLp &lp = kept->highs.getLp();
+    held = lp.num_col_ == n && lp.a_matrix_.isColwise() ? kept->rows_held(s, form.row_scale) : -1;
+    if (held >= 0 && (held != lp.num_row_ || lp.a_matrix_.numNz() != kept->rbeg.back())) held = -1;
+  }
   HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, hm, !same_rows)) return EngineOutcome::done(rc);
+  if (int rc = build_engine_model(model, s, kind, false, &ext, hm, std::max(held, 0)))
+    return EngineOutcome::done(rc);
   const std::vector<double> &lift = form.row_scale;
   if (!lift.empty()) lift_rows(hm.lp_, lift);
   if (v.fix)
@@ -444,12 +452,16 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // The kept instance takes the changes since its last run in place where
   // it can; else the model anew, starting from the last basis mapped onto
   // it unless the user gave one.
-  const bool in_place = kept && kept->zero_entry == zero_entry && engine_takes_changes(h, hm, same_rows);
+  const bool in_place = kept && kept->zero_entry == zero_entry && engine_takes_changes(h, hm, held >= 0);
   HighsBasis last;
   const bool from_last = warm && !in_place && !has_user_basis(s) && last_basis_start(model->last_basis, hm.lp_, last);
-  // A change the instance refused half-way: the model anew, with the
-  // matrix it holds (the one this run would make).
-  if (same_rows && !in_place) hm.lp_.a_matrix_ = h.getLp().a_matrix_;
+  // A change the instance refused half-way: the model anew, all its rows.
+  if (held > 0 && !in_place) {
+    HighsModel whole;
+    if (int rc = build_engine_model(model, s, kind, false, &ext, whole)) return EngineOutcome::done(rc);
+    if (!lift.empty()) lift_rows(whole.lp_, lift);
+    hm.lp_.a_matrix_ = std::move(whole.lp_.a_matrix_);
+  }
   if (kept && !in_place) {
     kept->zero_entry = std::numeric_limits<double>::quiet_NaN();
     kept->rbeg.clear();
@@ -463,7 +475,7 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   }
   if (kept) {
     kept->zero_entry = zero_entry;
-    if (!same_rows) kept->keep_rows(s, lift);
+    if (held != m) kept->keep_rows(s, lift);
   }
   if (from_last && h.setBasis(last, "last solve") == HighsStatus::kError)
     ctx.log("Warning: the basis of the last solve was not accepted by the engine\n");

@@ -110,18 +110,16 @@ std::shared_ptr<KeptEngine> kept_engine(XRVmodel *model) {
   return std::static_pointer_cast<KeptEngine>(slot);
 }
 
-namespace {
-
-template <class T>
-bool same_bits(const std::vector<T> &a, const std::vector<T> &b) {
-  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-}  // namespace
-
-bool KeptEngine::holds_rows(const ModelStore &s, const std::vector<double> &row_scale) const {
-  return !rbeg.empty() && same_bits(rbeg, s.rbeg) && same_bits(rind, s.rind) && same_bits(rval, s.rval) &&
-         same_bits(lift, row_scale);
+int KeptEngine::rows_held(const ModelStore &s, const std::vector<double> &row_scale) const {
+  if (rbeg.empty() || rbeg.size() > s.rbeg.size()) return -1;
+  const size_t m0 = rbeg.size() - 1, nz0 = (size_t)rbeg.back();
+  auto same = [](const auto &a, const auto &b, size_t count) {
+    return count == 0 || std::memcmp(a.data(), b.data(), count * sizeof(a[0])) == 0;
+  };
+  if (!same(rbeg, s.rbeg, m0 + 1) || !same(rind, s.rind, nz0) || !same(rval, s.rval, nz0)) return -1;
+  for (size_t i = 0; i < m0; ++i)
+    if ((lift.empty() ? 1.0 : lift[i]) != (row_scale.empty() ? 1.0 : row_scale[i])) return -1;
+  return (int)m0;
 }
 
 void KeptEngine::keep_rows(const ModelStore &s, const std::vector<double> &row_scale) {
@@ -152,12 +150,12 @@ struct Changed {
 
 }  // namespace
 
-bool engine_takes_changes(Highs &h, const HighsModel &hm, bool same_matrix) {
+bool engine_takes_changes(Highs &h, const HighsModel &hm, bool held) {
   const HighsLp &was = h.getLp(), &now = hm.lp_;
   if (was.is_scaled_ || was.is_moved_ || h.getModel().hessian_.dim_ != 0 || hm.hessian_.dim_ != 0) return false;
   if (!was.integrality_.empty() || !now.integrality_.empty()) return false;
   const HighsInt n = now.num_col_, m0 = was.num_row_, m = now.num_row_;
-  if (was.num_col_ != n || m < m0 || n == 0 || (same_matrix && m != m0)) return false;
+  if (was.num_col_ != n || m < m0 || n == 0) return false;
   const HighsSparseMatrix &a = was.a_matrix_, &b = now.a_matrix_;
   if (!a.isColwise() || !b.isColwise() || a.start_.size() != (size_t)n + 1 || b.start_.size() != (size_t)n + 1)
     return false;
@@ -167,7 +165,7 @@ bool engine_takes_changes(Highs &h, const HighsModel &hm, bool same_matrix) {
   std::vector<HighsInt> add_start, add_index;
   std::vector<double> add_value;
   if (m == m0) {
-    if (!same_matrix && (a.start_ != b.start_ || a.index_ != b.index_ || a.value_ != b.value_)) return false;
+    if (!held && (a.start_ != b.start_ || a.index_ != b.index_ || a.value_ != b.value_)) return false;
   } else {
     std::vector<HighsInt> count((size_t)(m - m0) + 1, 0);
     for (HighsInt j = 0; j < n; ++j) {
@@ -183,7 +181,7 @@ bool engine_takes_changes(Highs &h, const HighsModel &hm, bool same_matrix) {
           ++p;
         }
       }
-      if (p != pe) return false;
+      if (p != pe && !held) return false;
     }
     for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
     add_start.assign(count.begin(), count.end() - 1);
