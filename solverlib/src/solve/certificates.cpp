@@ -242,7 +242,7 @@ struct DualBound {
       const double dv = d.value(), de = d.error();
       if (std::fabs(dv) <= de) continue;  // 0 to the rounding of its sum
       double bound = dv > 0 ? lo : up;
-      if (bound == 0.0 && !std::isnan(dv)) continue;  // a term of 0, exactly
+      if (bound == 0.0 && std::isfinite(dv) && std::isfinite(de)) continue;  // a term of 0, exactly
       if (infinite(bound)) bound = row_cap(j, lo, up, dv < 0);
       if (infinite(bound)) {
         // No row caps it either: only the rounding of the reduced cost's
