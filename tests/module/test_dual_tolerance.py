@@ -147,20 +147,27 @@ def test_a_milp_whose_fixed_lp_beats_the_answer_within_the_gap(m, apart):
         assert objs == sorted(objs) and objs[0] == m.ObjVal
 
 
-def test_an_lp_whose_duals_do_not_prove_its_optimum(m, tmp_path):
+@pytest.mark.parametrize("s", [1, -1])
+def test_an_lp_whose_duals_do_not_prove_its_optimum(m, tmp_path, s):
     # w >= 2.35e7 + x, z = w <= 8.22e7, min w - (1 - 5e-8) z - x over x in
     # [-1, 1]: the objective is 5e-8 w - x, least at x = 1, w = 23500001:
     # 0.17500005.  Without presolve HiGHS answered 3.11 (w at 8.22e7), its
-    # duals proving no bound.
-    w, z, x = m.addVar(), m.addVar(ub=8.22e7), m.addVar(lb=-1, ub=1)
-    m.addConstr(w >= 2.35e7 + x)
+    # duals proving no bound.  With s = -1 the same model in -w and -z,
+    # whose bound of 0 is an upper one: the reduced costs of the wrong sign
+    # now meet that side.
+    if s > 0:
+        w, z = m.addVar(), m.addVar(ub=8.22e7)
+    else:
+        w, z = m.addVar(lb=-I, ub=0), m.addVar(lb=-8.22e7, ub=0)
+    x = m.addVar(lb=-1, ub=1)
+    m.addConstr(s * w >= 2.35e7 + x)
     m.addConstr(z - w == 0)
-    m.setObjective(w - (1 - 5e-8) * z - x)
+    m.setObjective(s * (w - (1 - 5e-8) * z) - x)
     text = solve_logged(m, tmp_path, Presolve=0)
     assert "its duals bound it only at" in text
     assert m.Status == XRV.OPTIMAL
     assert m.ObjVal == pytest.approx(0.17500005, abs=1e-7)
-    assert [w.X, x.X] == pytest.approx([23500001, 1], rel=1e-9)
+    assert [w.X, x.X] == pytest.approx([s * 23500001, 1], rel=1e-9)
 
 
 def test_piecewise_linear_slopes_below_the_tolerance(m):

@@ -90,6 +90,43 @@ def test_a_changed_lp_is_solved_from_the_last_basis(env, change):
     assert warm.ObjVal == pytest.approx(cold.ObjVal, rel=1e-9)
 
 
+
+def test_rows_the_last_solve_held_changed_between_added_rows(env):
+    # A re-solve hands the engine only the rows added since the last one
+    # where the rows before them are the same; each step below changes those
+    # too (or not), at the largest flow of the last answer, and every answer
+    # is the one of a solve from scratch.
+    def row(m, k, rhs, a=1.0):
+        xs = m.getVars()
+        return m.addConstr(xs[k] + a * xs[(k + 3) % len(xs)] <= rhs)
+
+    steps = [
+        ("a row added", lambda m, k: row(m, k, 12)),
+        ("a row added and an old row's coefficient changed",
+         lambda m, k: (row(m, k, 40), m.chgCoeff(m.getConstrs()[k // S], m.getVars()[k], 3.0))),
+        ("a row removed and one added", lambda m, k: (m.remove(m.getConstrs()[0]), row(m, k, 20))),
+        ("a row with an entry an engine takes for zero", lambda m, k: row(m, k, 9, a=1e-12)),
+        ("nothing", lambda m, k: None),
+        ("an entry added to the last row", lambda m, k: m.chgCoeff(m.getConstrs()[-1], m.getVars()[k], 2.0)),
+        ("its side changed and a row added", lambda m, k: (setattr(m.getConstrs()[-1], "RHS", 4.0), row(m, k, 6))),
+    ]
+    warm, cold = transport(env, 1), transport(env, 0)
+    for m in (warm, cold):
+        m.optimize()
+    objs = [warm.ObjVal]
+    for what, change in steps:
+        k = basic_flow(warm)
+        for m in (warm, cold):
+            change(m, k)
+            m.optimize()
+        assert warm.Status == cold.Status == XRV.OPTIMAL, what
+        assert warm.ObjVal == pytest.approx(cold.ObjVal, rel=1e-9), what
+        check_point(warm)
+        objs.append(warm.ObjVal)
+    # Every step but "nothing" moves the optimum.
+    assert sum(b > a + 1e-6 for a, b in zip(objs, objs[1:])) == len(steps) - 1, objs
+
+
 def test_verdicts_of_changed_lps_from_the_last_basis(env):
     # Changes that make the LP infeasible, then unbounded, then feasible
     # again: each re-solve's status and optimum are those of a solve from

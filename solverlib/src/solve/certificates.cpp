@@ -94,10 +94,12 @@ namespace {
 
 // The least and the largest activity of each linear row over the columns'
 // value ranges, as a finite part and a count of the terms without a bound
-// there, with the magnitudes summed for the rounding of both.
+// there, with the magnitudes summed for the rounding of both; each row's
+// found at its first use (a few rows cap the columns that need it).
 struct RowReach {
   std::vector<double> minfin, maxfin, mag;
   std::vector<int> mininf, maxinf, len;
+  std::vector<char> known;
 
   explicit RowReach(const ModelStore &s) {
     const int m = s.numconstrs();
@@ -107,27 +109,31 @@ struct RowReach {
     mininf.assign((size_t)m, 0);
     maxinf.assign((size_t)m, 0);
     len.assign((size_t)m, 0);
-    for (int i = 0; i < m; ++i) {
-      for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
-        const double a = s.rval[(size_t)k];
-        if (a == 0.0) continue;
-        double lo, up;
-        s.value_range(s.rind[(size_t)k], &lo, &up);
-        const double at_min = a > 0 ? lo : up, at_max = a > 0 ? up : lo;
-        if (infinite(at_min)) {
-          ++mininf[(size_t)i];
-        } else {
-          minfin[(size_t)i] += a * at_min;
-          mag[(size_t)i] += std::fabs(a * at_min);
-        }
-        if (infinite(at_max)) {
-          ++maxinf[(size_t)i];
-        } else {
-          maxfin[(size_t)i] += a * at_max;
-          mag[(size_t)i] += std::fabs(a * at_max);
-        }
-        ++len[(size_t)i];
+    known.assign((size_t)m, 0);
+  }
+
+  void see(const ModelStore &s, int i) {
+    if (known[(size_t)i]) return;
+    known[(size_t)i] = 1;
+    for (int64_t k = s.rbeg[(size_t)i]; k < s.rbeg[(size_t)i + 1]; ++k) {
+      const double a = s.rval[(size_t)k];
+      if (a == 0.0) continue;
+      double lo, up;
+      s.value_range(s.rind[(size_t)k], &lo, &up);
+      const double at_min = a > 0 ? lo : up, at_max = a > 0 ? up : lo;
+      if (infinite(at_min)) {
+        ++mininf[(size_t)i];
+      } else {
+        minfin[(size_t)i] += a * at_min;
+        mag[(size_t)i] += std::fabs(a * at_min);
       }
+      if (infinite(at_max)) {
+        ++maxinf[(size_t)i];
+      } else {
+        maxfin[(size_t)i] += a * at_max;
+        mag[(size_t)i] += std::fabs(a * at_max);
+      }
+      ++len[(size_t)i];
     }
   }
 
@@ -135,7 +141,7 @@ struct RowReach {
   // puts on the column's upper (`upper`) or lower side from the other
   // columns' ranges, widened by the rounding of its sums; +-infinity where
   // it puts none.
-  double implied(const ModelStore &s, int i, double a, double lo, double up, bool upper) const {
+  double implied(const ModelStore &s, int i, double a, double lo, double up, bool upper) {
     const double none = upper ? XRV_INFINITY : -XRV_INFINITY;
     double rlo, rup;
     row_sides(s, i, &rlo, &rup);
@@ -145,6 +151,7 @@ struct RowReach {
     const bool use_up = (a > 0) == upper;
     const double side = use_up ? rup : rlo;
     if (infinite(side)) return none;
+    see(s, i);
     const double own = use_up ? (a > 0 ? lo : up) : (a > 0 ? up : lo);
     const int inf = use_up ? mininf[(size_t)i] : maxinf[(size_t)i];
     double others = use_up ? minfin[(size_t)i] : maxfin[(size_t)i];
@@ -204,6 +211,25 @@ struct DualBound {
     }
     bool ok = true;
     for (int j = 0; j < n; ++j) {
+      double lo, up;
+      s.value_range(j, &lo, &up);
+      // A column whose reduced cost points to a bound of 0 adds nothing,
+      // whatever its size: its sign alone matters, and the plain sum shows
+      // it where it lies beyond that sum's rounding (gamma_k of the terms'
+      // magnitudes, k the terms, doubled for the rounding of the magnitudes'
+      // own sum; underflow adds at most 1e-300).  The nonbasic columns of
+      // an LP's optimum mostly sit so; the others are summed below.
+      if (lo == 0.0 || up == 0.0) {
+        const int64_t b = cc.beg[(size_t)j], e = cc.beg[(size_t)j + 1];
+        double pd = sense * s.obj[(size_t)j], mag = std::fabs(pd);
+        for (int64_t k = b; k < e; ++k) {
+          const double t = cc.val[(size_t)k] * y[(size_t)cc.row[(size_t)k]];
+          pd -= t;
+          mag += std::fabs(t);
+        }
+        const double round = 2.0 * (double)(e - b + 2) * kUnitRoundoff * mag + 1e-300;
+        if ((lo == 0.0 && pd > round) || (up == 0.0 && pd < -round)) continue;
+      }
       CompensatedSum d;
       d.add(sense * s.obj[(size_t)j]);
       double size = std::fabs(s.obj[(size_t)j]);
@@ -215,9 +241,8 @@ struct DualBound {
       }
       const double dv = d.value(), de = d.error();
       if (std::fabs(dv) <= de) continue;  // 0 to the rounding of its sum
-      double lo, up;
-      s.value_range(j, &lo, &up);
       double bound = dv > 0 ? lo : up;
+      if (bound == 0.0 && std::isfinite(dv) && std::isfinite(de)) continue;  // a term of 0, exactly
       if (infinite(bound)) bound = row_cap(j, lo, up, dv < 0);
       if (infinite(bound)) {
         // No row caps it either: only the rounding of the reduced cost's

@@ -76,7 +76,7 @@ bool EngineSolve::column_move(ModelStore &store, const SolveResult &r, std::vect
   store.ensure_column_cache();
   const auto &cc = store.colcache;
   const std::vector<double> act = row_activities(store, m, r.x.data());
-  std::vector<std::vector<std::pair<int, double>>> lazy_of((size_t)n);
+  std::vector<std::vector<std::pair<int, double>>> lazy_of(lazy.empty() ? 0 : (size_t)n);
   std::vector<double> lazy_act(lazy.size());
   for (size_t k = 0; k < lazy.size(); ++k) {
     lazy_act[k] = terms_value(lazy[k].ind, lazy[k].val, r.x.data());
@@ -102,15 +102,17 @@ bool EngineSolve::column_move(ModelStore &store, const SolveResult &r, std::vect
     const double xj = r.x[(size_t)j];
     double t = dir > 0 ? (std::fabs(up) < XRV_INFINITY ? up - xj : XRV_INFINITY)
                        : (std::fabs(lo) < XRV_INFINITY ? xj - lo : XRV_INFINITY);
+    if (!(t > 0)) continue;  // at its bound: neither its rows nor the rounding below give it room
     for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1] && t > 0; ++k) {
       double rlo, rup;
       const int i = cc.row[(size_t)k];
       row_sides(store, i, &rlo, &rup);
       t = std::min(t, room(act[(size_t)i], rlo, rup, dir * cc.val[(size_t)k]));
     }
-    for (const auto &e : lazy_of[(size_t)j])
-      t = std::min(t, room(lazy_act[(size_t)e.first], lazy[(size_t)e.first].lo, lazy[(size_t)e.first].up,
-                           dir * e.second));
+    if (!lazy.empty())
+      for (const auto &e : lazy_of[(size_t)j])
+        t = std::min(t, room(lazy_act[(size_t)e.first], lazy[(size_t)e.first].lo, lazy[(size_t)e.first].up,
+                             dir * e.second));
     const char type = store.vtype[(size_t)j];
     if (type == XRV_INTEGER || type == XRV_BINARY) t = std::floor(t + 1e-9);
     if (!(t > 0)) continue;
@@ -208,41 +210,55 @@ bool EngineSolve::column_ray(ModelStore &store, const SolveResult &r, std::vecto
   const OperandIndex ops(store);
   store.ensure_column_cache();
   const auto &cc = store.colcache;
+  const double sense = ctx.sense;
   std::vector<std::pair<int, double>> dir_terms;
   int tries = 0;
+  // Tries the direction `dir` along column j: 1 where it is a checked
+  // improving ray, -1 where the tries are spent, 0 otherwise.
+  auto try_ray = [&](int j, int dir) {
+    // The column's own rows: a finite side its move goes towards stops it.
+    bool blocked = false;
+    for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1] && !blocked; ++k) {
+      double rlo, rup;
+      row_sides(store, cc.row[(size_t)k], &rlo, &rup);
+      const double delta = dir * cc.val[(size_t)k];
+      blocked = (delta > 0 && rup < XRV_INFINITY) || (delta < 0 && rlo > -XRV_INFINITY);
+    }
+    if (blocked || !follower_direction(store, ops, j, dir, dir_terms)) return 0;
+    // The objective must fall along it (to first order, or through a
+    // quadratic term, which the ray checker judges).
+    double slope = 0;
+    bool quad = false;
+    for (const auto &t : dir_terms) {
+      slope += store.obj[(size_t)t.first] * t.second;
+      quad = quad || quadratic[(size_t)t.first];
+    }
+    if (!(ctx.sense * slope < 0) && !quad) return 0;
+    if (++tries > kMaxColumnRays) return -1;
+    if (!follower_ray_start(store, ops, r.x, j, dir, from) || miss(from.data())) return 0;
+    d.assign((size_t)n, 0.0);
+    for (const auto &t : dir_terms) d[(size_t)t.first] += t.second;
+    if (!improving_ray(store, ctx.sense, from.data(), d, true, has_int, lazy)) return 0;
+    clean_direction(store, d);
+    col = j;
+    return 1;
+  };
   for (int j = 0; j < n; ++j) {
     if ((j & 1023) == 0 && out_of_time()) return false;
     double lo, up;
     store.column_bounds(j, &lo, &up);
+    // A column that moves alone, outside the quadratic terms, is a ray
+    // only towards the side its cost falls to (as its slope says).
+    if (!ops.operand(j) && !quadratic[(size_t)j]) {
+      const double c = sense * store.obj[(size_t)j];
+      const int dir = c < 0 ? 1 : -1;
+      if (!(c < 0 || c > 0) || (dir > 0 ? up < XRV_INFINITY : lo > -XRV_INFINITY)) continue;
+      if (const int found = try_ray(j, dir)) return found > 0;
+      continue;
+    }
     for (int dir : {1, -1}) {
       if (dir > 0 ? up < XRV_INFINITY : lo > -XRV_INFINITY) continue;
-      // The column's own rows: a finite side its move goes towards stops it.
-      bool blocked = false;
-      for (int64_t k = cc.beg[(size_t)j]; k < cc.beg[(size_t)j + 1] && !blocked; ++k) {
-        double rlo, rup;
-        row_sides(store, cc.row[(size_t)k], &rlo, &rup);
-        const double delta = dir * cc.val[(size_t)k];
-        blocked = (delta > 0 && rup < XRV_INFINITY) || (delta < 0 && rlo > -XRV_INFINITY);
-      }
-      if (blocked || !follower_direction(store, ops, j, dir, dir_terms)) continue;
-      // The objective must fall along it (to first order, or through a
-      // quadratic term, which the ray checker judges).
-      double slope = 0;
-      bool quad = false;
-      for (const auto &t : dir_terms) {
-        slope += store.obj[(size_t)t.first] * t.second;
-        quad = quad || quadratic[(size_t)t.first];
-      }
-      if (!(ctx.sense * slope < 0) && !quad) continue;
-      if (++tries > kMaxColumnRays) return false;
-      if (!follower_ray_start(store, ops, r.x, j, dir, from) || miss(from.data())) continue;
-      d.assign((size_t)n, 0.0);
-      for (const auto &t : dir_terms) d[(size_t)t.first] += t.second;
-      if (improving_ray(store, ctx.sense, from.data(), d, true, has_int, lazy)) {
-        clean_direction(store, d);
-        col = j;
-        return true;
-      }
+      if (const int found = try_ray(j, dir)) return found > 0;
     }
   }
   return false;

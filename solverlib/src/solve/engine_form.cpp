@@ -194,10 +194,18 @@ EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, do
   std::vector<const GenConstrData *> indicators;
   for (const GenConstrData &gc : s.genconstrs)
     if (gc.type == XRV_GENCONSTR_INDICATOR && !gc.vars.empty()) indicators.push_back(&gc);
+  // The least and the largest entry of the rows: where no entry lies at or
+  // below kEngineZeroEntry (of 1, or of the largest), no row has one that
+  // an engine may drop, and the passes row by row below are left out.
+  double rows_least = HUGE_VAL, rows_most = 0.0;
+  for (double v : s.rval) {
+    see(rows_least, v);
+    rows_most = std::max(rows_most, std::fabs(v));
+  }
   // The least entry as given that an engine must keep, which sets the
   // threshold; every quadratic term counts.
   double given = HUGE_VAL;
-  for (int i = 0; i < s.numconstrs(); ++i) {
+  for (int i = 0; i < s.numconstrs() && rows_least <= kEngineZeroEntry; ++i) {
     const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
     given = std::min(given, least_kept_entry(s.rind.data() + b, s.rval.data() + b, (size_t)(e - b), feastol, width));
   }
@@ -228,7 +236,7 @@ EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, do
     for (size_t k = 0; k < cnt; ++k) hi = std::max(hi, std::fabs(val[k]));
     f.spread_reach = f.spread_reach || small_entries_reach(ind, val, cnt, kEngineZeroEntry * hi, width) > feastol;
   };
-  for (int i = 0; i < s.numconstrs() && !f.spread_reach; ++i) {
+  for (int i = 0; i < s.numconstrs() && !f.spread_reach && rows_least <= kEngineZeroEntry * rows_most; ++i) {
     const int64_t b = s.rbeg[(size_t)i], e = s.rbeg[(size_t)i + 1];
     spread(s.rind.data() + b, s.rval.data() + b, (size_t)(e - b));
   }
@@ -236,8 +244,7 @@ EngineForm engine_form(const ModelStore &s, const std::vector<SideRow> &lazy, do
   for (const GenConstrData *gc : indicators) spread(gc->vars.data(), gc->vals.data(), gc->vals.size());
   // The linear rows as the engines get them.  Only a model with an entry
   // at or below kEngineZeroEntry can have a row to lift.
-  double linear = HUGE_VAL;
-  for (double v : s.rval) see(linear, v);
+  double linear = rows_least;
   for (const SideRow &row : lazy)
     for (double v : row.val) see(linear, v);
   for (const GenConstrData *gc : indicators)

@@ -31,7 +31,7 @@ double scale_before_search(const XRVenv *env, const ModelStore &s, double scale,
 }
 
 ResolutionWatch::ResolutionWatch(const XRVenv *env, const ModelStore &s, const SolveResult &r)
-    : env_(env), s_(s), r_(r), step_(objective_step(s)) {}
+    : env_(env), s_(s), r_(r) {}
 
 // step: resolution watch
 bool ResolutionWatch::look(double bound, double incumbent, double nodes, double lp_iterations) {
@@ -46,8 +46,9 @@ bool ResolutionWatch::look(double bound, double incumbent, double nodes, double 
   decided_ = true;
   const double res = r_.obj_resolution / scale;
   // An objective that moves in steps beyond the resolution misses nothing
-  // (engine_solve.cpp, check_bound).
-  if (!(res > 0.0) || step_ > 2 * res) return false;
+  // (engine_solve.cpp, check_bound); found here, at the one report that
+  // decides (an LP's run makes none).
+  if (!(res > 0.0) || objective_step(s_) > 2 * res) return false;
   // The answer lies between the bound and the incumbent.
   const double lo = std::min(b, z), hi = std::max(b, z);
   const double gap = least_gap_asked(env_, s_, lo, hi);

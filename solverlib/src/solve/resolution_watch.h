@@ -78,7 +78,6 @@ class ResolutionWatch {
   const XRVenv *env_;
   const ModelStore &s_;
   const SolveResult &r_;
-  double step_;  // objective_step: an objective of steps needs no watch
   double before_lps_ = std::numeric_limits<double>::quiet_NaN();  // the bound before the LPs
   std::mutex mu_;
   bool decided_ = false;

@@ -135,17 +135,18 @@ bool settle_over_dropped_entries(EngineSolve &es) {
   const bool verdict = (r.status == XRV_INFEASIBLE || r.status == XRV_INF_OR_UNBD) && !r.infeasible_certified;
   const bool bound = r.status == XRV_OPTIMAL || (stopped(r.status) && std::fabs(r.objbound) < XRV_INFINITY);
   if (!verdict && !bound) return false;
+  // HiGHS's LPs meet a bound from their duals in the model's own
+  // coefficients (the dual bound check) before they are OPTIMAL.
+  const bool checked = es.plan.engine == Engine::HiGHS && !r.is_mip && r.has_dual && es.plan.units.empty() &&
+                       s.qobj.size() == 0 && s.numqconstrs() == 0;
+  if (bound && checked) return false;
   const std::vector<SideRow> lazy = ctx.lazy_constraints();
   FormOptions opt;
   opt.obj_scale = r.obj_scale;
   const EngineForm form = engine_form(s, lazy, es.job.env->getd(P.FeasibilityTol), opt);
   if (!form.drops) return false;
   if (bound) {
-    // HiGHS's LPs meet a bound from their duals in the model's own
-    // coefficients (the dual bound check) before they are OPTIMAL.
-    const bool checked = es.plan.engine == Engine::HiGHS && !r.is_mip && r.has_dual && es.plan.units.empty() &&
-                         s.qobj.size() == 0 && s.numqconstrs() == 0;
-    if (!form.drops_reach || checked) return false;
+    if (!form.drops_reach) return false;
     ctx.flush_log();
     ctx.log(format("%s takes matrix entries of %.0e and less for zeros, and over their columns' ranges they move "
                    "their rows by more than the feasibility tolerance: its bound is one of another model and is "

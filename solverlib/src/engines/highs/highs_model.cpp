@@ -70,8 +70,76 @@ void row_bounds(const ModelStore &s, int i, double &lo, double &up) {
   }
 }
 
+namespace {
+
+// The column-wise matrix of the store's rows from `first` on and then
+// `ext`'s into `a` (its start_ n + 1 zeros): count, place (rows arrive in
+// order, so a repeated entry of a row lands right after its first one and
+// is summed into it), then close the gaps that sums and zeros left.
+void place_rows(const ModelStore &s, const LinearExtension *ext, int first, int m0, int m, HighsSparseMatrix &a) {
+  const int n = a.num_col_;
+  HighsInt *start = a.start_.data();
+  {
+    const int *ind = s.rind.data();
+    const double *val = s.rval.data();
+    const int64_t nz = s.numnzs();
+    for (int64_t k = s.rbeg[(size_t)first]; k < nz; ++k) start[ind[k] + 1] += val[k] != 0.0;
+  }
+  if (ext)
+    for (size_t k = 0; k < ext->rind.size(); ++k)
+      if (ext->rval[k] != 0.0) ++start[(size_t)ext->rind[k] + 1];
+  for (int j = 0; j < n; ++j) start[j + 1] += start[j];
+  const HighsInt nnz = start[n];
+  a.index_.resize(nnz);
+  a.value_.resize(nnz);
+  // `next[j]` is where column j's next entry goes.  Rows arrive in order,
+  // so an entry of row i whose column's last entry is also row i's repeats
+  // that column in the row: it is summed into it.
+  std::vector<HighsInt> next(a.start_.begin(), a.start_.end() - 1);
+  HighsInt *nx = next.data(), *aind = a.index_.data();
+  double *aval = a.value_.data();
+  bool gaps = false;
+  auto place = [&](int i, const int *ind, const double *val, int64_t kb, int64_t ke) {
+    for (int64_t k = kb; k < ke; ++k) {
+      const double v = val[k];
+      if (v == 0.0) continue;
+      const int j = ind[k];
+      const HighsInt p = nx[j];
+      if (p > start[j] && aind[p - 1] == i) {
+        aval[p - 1] += v;
+        gaps = true;
+        continue;
+      }
+      aind[p] = i;
+      aval[p] = v;
+      nx[j] = p + 1;
+    }
+  };
+  for (int i = first; i < m0; ++i) place(i, s.rind.data(), s.rval.data(), s.rbeg[i], s.rbeg[i + 1]);
+  for (int i = m0; i < m; ++i)
+    place(i, ext->rind.data(), ext->rval.data(), ext->rbeg[i - m0], ext->rbeg[i - m0 + 1]);
+  if (gaps) {
+    HighsInt out_pos = 0;
+    for (int j = 0; j < n; ++j) {
+      const HighsInt b = a.start_[j], e = next[j];
+      a.start_[j] = out_pos;
+      for (HighsInt p = b; p < e; ++p) {
+        if (a.value_[p] == 0.0) continue;
+        a.index_[out_pos] = a.index_[p];
+        a.value_[out_pos] = a.value_[p];
+        ++out_pos;
+      }
+    }
+    a.start_[n] = out_pos;
+    a.index_.resize(out_pos);
+    a.value_.resize(out_pos);
+  }
+}
+
+}  // namespace
+
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, HighsModel &out) {
+                       const LinearExtension *ext, HighsModel &out, int first_row) {
   s.flush_column_entries();
   if (ext && ext->empty()) ext = nullptr;
   const int n0 = s.numvars(), m0 = s.numconstrs();
@@ -165,70 +233,14 @@ int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bo
     rup[i] = engine_bound(ext->rup[i - m0]);
   }
 
-  // Column-wise matrix from the rows: count, place (rows arrive in order, so
-  // a repeated entry of a row lands right after its first one and is summed
-  // into it), then close the gaps that sums and zeros left.
+  // The column-wise matrix from the rows (place_rows), without those the
+  // caller knows the engine holds.
   HighsSparseMatrix &a = lp.a_matrix_;
   a.format_ = MatrixFormat::kColwise;
   a.num_col_ = n;
   a.num_row_ = m;
   a.start_.assign((size_t)n + 1, 0);
-  HighsInt *start = a.start_.data();
-  {
-    const int *ind = s.rind.data();
-    const double *val = s.rval.data();
-    const int64_t nz = s.numnzs();
-    for (int64_t k = 0; k < nz; ++k) start[ind[k] + 1] += val[k] != 0.0;
-  }
-  if (ext)
-    for (size_t k = 0; k < ext->rind.size(); ++k)
-      if (ext->rval[k] != 0.0) ++start[(size_t)ext->rind[k] + 1];
-  for (int j = 0; j < n; ++j) start[j + 1] += start[j];
-  const HighsInt nnz = start[n];
-  a.index_.resize(nnz);
-  a.value_.resize(nnz);
-  // `next[j]` is where column j's next entry goes.  Rows arrive in order,
-  // so an entry of row i whose column's last entry is also row i's repeats
-  // that column in the row: it is summed into it.
-  std::vector<HighsInt> next(a.start_.begin(), a.start_.end() - 1);
-  HighsInt *nx = next.data(), *aind = a.index_.data();
-  double *aval = a.value_.data();
-  bool gaps = false;
-  auto place = [&](int i, const int *ind, const double *val, int64_t kb, int64_t ke) {
-    for (int64_t k = kb; k < ke; ++k) {
-      const double v = val[k];
-      if (v == 0.0) continue;
-      const int j = ind[k];
-      const HighsInt p = nx[j];
-      if (p > start[j] && aind[p - 1] == i) {
-        aval[p - 1] += v;
-        gaps = true;
-        continue;
-      }
-      aind[p] = i;
-      aval[p] = v;
-      nx[j] = p + 1;
-    }
-  };
-  for (int i = 0; i < m0; ++i) place(i, s.rind.data(), s.rval.data(), s.rbeg[i], s.rbeg[i + 1]);
-  for (int i = m0; i < m; ++i)
-    place(i, ext->rind.data(), ext->rval.data(), ext->rbeg[i - m0], ext->rbeg[i - m0 + 1]);
-  if (gaps) {
-    HighsInt out_pos = 0;
-    for (int j = 0; j < n; ++j) {
-      const HighsInt b = a.start_[j], e = next[j];
-      a.start_[j] = out_pos;
-      for (HighsInt p = b; p < e; ++p) {
-        if (a.value_[p] == 0.0) continue;
-        a.index_[out_pos] = a.index_[p];
-        a.value_[out_pos] = a.value_[p];
-        ++out_pos;
-      }
-    }
-    a.start_[n] = out_pos;
-    a.index_.resize(out_pos);
-    a.value_.resize(out_pos);
-  }
+  place_rows(s, ext, std::min(first_row, m0), m0, m, a);
 
   // Quadratic objective: c'x + sum v x_r x_c is c'x + 1/2 x'Qx with Q
   // symmetric; the engine takes Q's lower triangle, column-wise, each

@@ -28,10 +28,12 @@ int check_iis_support(XRVmodel *model, const ModelStore &s);
 
 // Builds the engine's model from the store in one pass over the rows, with
 // the extra columns and rows of `ext` (units' reformulations) appended.
-// With `relax` the integrality is dropped (an LP relaxation).  Fails with
-// XRV_ERROR_EXCEED_2B_NONZEROS when the matrix is too large for the engine.
+// With `relax` the integrality is dropped (an LP relaxation).  The matrix
+// holds the store's rows from `first_row` on (a kept instance holds those
+// before).  Fails with XRV_ERROR_EXCEED_2B_NONZEROS when the matrix is too
+// large for the engine.
 int build_engine_model(XRVmodel *model, ModelStore &s, const ModelKind &kind, bool relax,
-                       const LinearExtension *ext, HighsModel &out);
+                       const LinearExtension *ext, HighsModel &out, int first_row = 0);
 
 // Row bounds of row i in engine form.
 void row_bounds(const ModelStore &s, int i, double &lo, double &up);
@@ -115,6 +117,12 @@ HighsBasis engine_basis(const ModelStore &s, const std::vector<int> &vbasis, con
 // data, which cost a pass over the matrix).
 struct SolveContext;
 void run_engine(Highs &highs, SolveContext &ctx, bool resolve = false);
+// For a run without those checks (`resolve`) of an LP whose data the
+// engine has checked already: logs what the checks would (the model's
+// figures and coefficient ranges, where its output is on), and returns
+// true; false where it cannot log them as the checks do (the engine's
+// developer log, a QP or MIP), the run then to be made with them.
+bool log_checked_model(const Highs &highs);
 // The run of a check's own model inside a solve (highs_run.cpp): no log, no
 // callback, but the solve's clock and stops (terminate, Ctrl-C, the
 // deadline); the engine's status (kInterrupt when stopped before it ran).
@@ -167,14 +175,29 @@ struct KeptEngine {
   Highs highs;
   // The threshold for zero entries it took its matrix with (NaN: none yet).
   double zero_entry = std::numeric_limits<double>::quiet_NaN();
+  // The store's rows its matrix was made from and the factors they went
+  // multiplied by (EngineForm::row_scale; empty: none): a run whose store
+  // begins with the same rows, bit for bit, with the same factors and
+  // threshold, makes the matrix of the rows after them only (empty: not
+  // known).
+  std::vector<int64_t> rbeg;
+  std::vector<int> rind;
+  std::vector<double> rval, lift;
+  // How many of the store's first rows are its rows so (all of its own),
+  // -1 where they are not.
+  int rows_held(const ModelStore &s, const std::vector<double> &row_scale) const;
+  void keep_rows(const ModelStore &s, const std::vector<double> &row_scale);
 };
 std::shared_ptr<KeptEngine> kept_engine(XRVmodel *model);
 // Where `hm` is the model `highs` holds but for costs, bounds, row sides,
 // the objective's sense and constant, and rows added after its own (the
 // rows of the matrix it holds unchanged): hands the engine those changes,
 // which keeps its basis (added rows basic) and factorization, and returns
-// true.  Otherwise changes nothing.
-bool engine_takes_changes(Highs &highs, const HighsModel &hm);
+// true.  Otherwise changes nothing, or (a change refused half-way) leaves
+// the engine's model to be replaced.  `held`: the engine's rows are known
+// to be `hm`'s first ones (KeptEngine::rows_held), whose matrix holds the
+// rows after them only.
+bool engine_takes_changes(Highs &highs, const HighsModel &hm, bool held = false);
 // The model's last basis mapped onto `lp` (its rows and columns now): the
 // statuses of elements deleted since are gone, elements added since are
 // nonbasic at a finite bound (columns) or basic (rows), and a nonbasic

@@ -11,6 +11,9 @@
 #include "engines/highs/highs_model.h"
 #include "solve/solve_callback.h"
 
+#include "io/HighsIO.h"
+#include "lp_data/HighsSolve.h"
+
 namespace xrv {
 
 void run_engine(Highs &h, SolveContext &ctx, bool resolve) {
@@ -19,6 +22,22 @@ void run_engine(Highs &h, SolveContext &ctx, bool resolve) {
   if (left < XRV_INFINITY) h.setOptionValue("time_limit", left);
   if (resolve) h.optimizeModel();
   else h.run();
+}
+
+bool log_checked_model(const Highs &h) {
+  const HighsOptions &o = h.getOptions();
+  const HighsLp &lp = h.getLp();
+  if (o.log_dev_level != 0 || h.getModel().isQp() || lp.isMip() || !lp.a_matrix_.isColwise()) return false;
+  if (!o.output_flag) return true;
+  h.logHeader();  // (once an instance)
+  const HighsInt nz = lp.a_matrix_.numNz();
+  highsLogUser(o.log_options, HighsLogType::kInfo, "LP%s%s has %d row%s; %d col%s; %d nonzero%s\n",
+               lp.model_name_.empty() ? "" : " ", lp.model_name_.c_str(), (int)lp.num_row_,
+               highsIntToPlural(lp.num_row_).c_str(), (int)lp.num_col_, highsIntToPlural(lp.num_col_).c_str(),
+               (int)nz, highsIntToPlural(nz).c_str());
+  HighsUserScaleData unscaled;
+  assessExcessiveObjectiveBoundScaling(o, h.getModel(), unscaled);
+  return true;
 }
 
 namespace {

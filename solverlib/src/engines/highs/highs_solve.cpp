@@ -289,16 +289,22 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // step: free row
   if (kind.qp && ext.num_rows() == 0 && m == 0 && n > 0)
     ext.add_row({0}, {1.0}, -XRV_INFINITY, XRV_INFINITY);
-  HighsModel hm;
-  if (int rc = build_engine_model(model, s, kind, false, &ext, hm)) return EngineOutcome::done(rc);
   // What the engine gets of the store (solve/engine_form.h): rows whose
   // smallest entries matter lifted (their duals come back multiplied
   // again), its threshold for zero entries, the objective's scale.  A
   // HiGHS run holds no lazy rows: a callback that adds them is SCIP's
   // (routing.cpp).
+  // An LP of the model solved again goes on in the instance that solved it
+  // last (highs_warmstart.cpp); any other run gets its own.  Its answer's
+  // checks read the store by columns: the copy is made here, where the form
+  // reads it too.
+  const bool warm = warm_run(job, kind, ext, v, force_presolve);
+  const std::shared_ptr<KeptEngine> kept = warm ? kept_engine(model) : nullptr;
+  if (warm) s.ensure_column_cache();
   FormOptions opt;
   opt.obj_scale = v.obj_scale;
   opt.search = kind.mip;
+  s.flush_column_entries();
   EngineForm form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
   // A search where every answer is asked a gap finer than the engine
   // resolves at the scale the costs give (MIPGap 0) gets the scale that
@@ -314,6 +320,20 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
                    opt.obj_scale));
     form = engine_form(s, {}, env->getd(P.FeasibilityTol), opt);
   }
+  // Where the store's first rows are the ones the kept instance took (its
+  // matrix made from them with the same factors and threshold: a warm run
+  // has no rows of the units' forms and no Hessian, the form's), and it
+  // dropped none of their entries, its matrix is the one this run would
+  // make of them: only the rows after them are made.
+  int held = -1;
+  if (kept && kept->zero_entry == form.zero_entry) {
+    const HighsLp &lp = kept->highs.getLp();
+    held = lp.num_col_ == n && lp.a_matrix_.isColwise() ? kept->rows_held(s, form.row_scale) : -1;
+    if (held >= 0 && (held != lp.num_row_ || lp.a_matrix_.numNz() != kept->rbeg.back())) held = -1;
+  }
+  HighsModel hm;
+  if (int rc = build_engine_model(model, s, kind, false, &ext, hm, std::max(held, 0)))
+    return EngineOutcome::done(rc);
   const std::vector<double> &lift = form.row_scale;
   if (!lift.empty()) lift_rows(hm.lp_, lift);
   if (v.fix)
@@ -356,10 +376,6 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // incumbent (an objective that only takes multiples of a step is the
   // driver's to recognize: engine_solve.cpp, check_bound).
   if (kind.mip) r.obj_resolution = r.obj_resolution_top = engine_mip_tol(env);
-  // An LP of the model solved again goes on in the instance that solved it
-  // last (highs_warmstart.cpp); any other run gets its own.
-  const bool warm = warm_run(job, kind, ext, v, force_presolve);
-  const std::shared_ptr<KeptEngine> kept = warm ? kept_engine(model) : nullptr;
   if (model && job.store == &model->store) {
     model->last_basis.offered = false;
     // Another run of the model's own store: the kept instance would no
@@ -447,10 +463,20 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
   // The kept instance takes the changes since its last run in place where
   // it can; else the model anew, starting from the last basis mapped onto
   // it unless the user gave one.
-  const bool in_place = kept && kept->zero_entry == zero_entry && engine_takes_changes(h, hm);
+  const bool in_place = kept && kept->zero_entry == zero_entry && engine_takes_changes(h, hm, held >= 0);
   HighsBasis last;
   const bool from_last = warm && !in_place && !has_user_basis(s) && last_basis_start(model->last_basis, hm.lp_, last);
-  if (kept && !in_place) kept->zero_entry = std::numeric_limits<double>::quiet_NaN();
+  // A change the instance refused half-way: the model anew, all its rows.
+  if (held > 0 && !in_place) {
+    HighsModel whole;
+    if (int rc = build_engine_model(model, s, kind, false, &ext, whole)) return EngineOutcome::done(rc);
+    if (!lift.empty()) lift_rows(whole.lp_, lift);
+    hm.lp_.a_matrix_ = std::move(whole.lp_.a_matrix_);
+  }
+  if (kept && !in_place) {
+    kept->zero_entry = std::numeric_limits<double>::quiet_NaN();
+    kept->rbeg.clear();
+  }
   if (!in_place && h.passModel(std::move(hm)) == HighsStatus::kError) {
     ctx.flush_log();
     return EngineOutcome::done(
@@ -458,7 +484,10 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
              ctx.last_error.empty() ? std::string("The engine refused the model data")
                                     : "The engine refused the model data: " + ctx.last_error));
   }
-  if (kept) kept->zero_entry = zero_entry;
+  if (kept) {
+    kept->zero_entry = zero_entry;
+    if (held != m) kept->keep_rows(s, lift);
+  }
   if (from_last && h.setBasis(last, "last solve") == HighsStatus::kError)
     ctx.log("Warning: the basis of the last solve was not accepted by the engine\n");
   if (ctx.stopping()) {
@@ -485,7 +514,11 @@ EngineOutcome highs_solve(const SolveJob &job, SolveContext &ctx, const Plan &pl
     std::lock_guard<std::mutex> lock(ctx.sol_mu);
     ctx.improving.clear();
   }
-  run_engine(h, ctx);
+  // An instance that took the run's changes in place checked each of them
+  // as it took them, and its matrix when it was handed over: the run goes
+  // without the engine's checks of the data (passes over the matrix that
+  // would find nothing), which are logged as they would be.
+  run_engine(h, ctx, in_place && log_checked_model(h));
   ctx.flush_log();
   const HighsInfo &info = h.getInfo();
   const HighsSolution &sol = h.getSolution();

@@ -26,6 +26,7 @@
 #include "solve/kind_units.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace xrv {
@@ -109,6 +110,25 @@ std::shared_ptr<KeptEngine> kept_engine(XRVmodel *model) {
   return std::static_pointer_cast<KeptEngine>(slot);
 }
 
+int KeptEngine::rows_held(const ModelStore &s, const std::vector<double> &row_scale) const {
+  if (rbeg.empty() || rbeg.size() > s.rbeg.size()) return -1;
+  const size_t m0 = rbeg.size() - 1, nz0 = (size_t)rbeg.back();
+  auto same = [](const auto &a, const auto &b, size_t count) {
+    return count == 0 || std::memcmp(a.data(), b.data(), count * sizeof(a[0])) == 0;
+  };
+  if (!same(rbeg, s.rbeg, m0 + 1) || !same(rind, s.rind, nz0) || !same(rval, s.rval, nz0)) return -1;
+  for (size_t i = 0; i < m0; ++i)
+    if ((lift.empty() ? 1.0 : lift[i]) != (row_scale.empty() ? 1.0 : row_scale[i])) return -1;
+  return (int)m0;
+}
+
+void KeptEngine::keep_rows(const ModelStore &s, const std::vector<double> &row_scale) {
+  rbeg = s.rbeg;
+  rind = s.rind;
+  rval = s.rval;
+  lift = row_scale;
+}
+
 namespace {
 
 // The changed entries of `now` against `was` (equal sizes): their indices
@@ -130,7 +150,7 @@ struct Changed {
 
 }  // namespace
 
-bool engine_takes_changes(Highs &h, const HighsModel &hm) {
+bool engine_takes_changes(Highs &h, const HighsModel &hm, bool held) {
   const HighsLp &was = h.getLp(), &now = hm.lp_;
   if (was.is_scaled_ || was.is_moved_ || h.getModel().hessian_.dim_ != 0 || hm.hessian_.dim_ != 0) return false;
   if (!was.integrality_.empty() || !now.integrality_.empty()) return false;
@@ -145,7 +165,7 @@ bool engine_takes_changes(Highs &h, const HighsModel &hm) {
   std::vector<HighsInt> add_start, add_index;
   std::vector<double> add_value;
   if (m == m0) {
-    if (a.start_ != b.start_ || a.index_ != b.index_ || a.value_ != b.value_) return false;
+    if (!held && (a.start_ != b.start_ || a.index_ != b.index_ || a.value_ != b.value_)) return false;
   } else {
     std::vector<HighsInt> count((size_t)(m - m0) + 1, 0);
     for (HighsInt j = 0; j < n; ++j) {
@@ -161,7 +181,7 @@ bool engine_takes_changes(Highs &h, const HighsModel &hm) {
           ++p;
         }
       }
-      if (p != pe) return false;
+      if (p != pe && !held) return false;
     }
     for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
     add_start.assign(count.begin(), count.end() - 1);
