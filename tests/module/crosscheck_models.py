@@ -580,13 +580,17 @@ def linear_truth(cols, rows, obj, sense, objcon=0.0, scale=None, tight=False):
     relax = _milp(c, A, lo, hi, lb, ub, np.zeros(n), tight)
     if relax.status == 2:
         return Truth("infeasible", note="LP relaxation infeasible")
-    if relax.status != 0:
+    # HiGHS judges a row's dual by an absolute tolerance: over columns in
+    # units of 3e8, min 2.0003 x - y, y - 2 x = -5, 3e8 x <= 1.5e8 was
+    # called optimal at x = 0.5 (the row's dual of 1e-12 below it), the
+    # model unbounded as x falls.  A checked improving ray overrules it.
+    d = _ray(c, A, lo, hi, lb, ub, integ) if relax.status != 0 or tight else None
+    if relax.status != 0 or d is not None:
         # Unbounded, or "infeasible or unbounded": a feasibility solve and
         # a ray settle it.
         feas = _milp(np.zeros(n), A, lo, hi, lb, ub, np.zeros(n), tight)
         if feas.status == 2:
             return Truth("infeasible", note="LP relaxation infeasible")
-        d = _ray(c, A, lo, hi, lb, ub, integ)
         if feas.status != 0 or d is None:
             return Truth("unknown", note=f"LP status {relax.status}, no checked ray")
         if integ.any():

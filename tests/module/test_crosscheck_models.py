@@ -335,6 +335,12 @@ def pwl_model(xs, ys, constraint):
     return cm.Problem([[0.0, cm.INF, "C"]], [], {}, cm.MAX, pwl={0: (xs, ys)})
 
 
+def pwl_cost_past_end(sense):
+    """6.69e-9 w - y, y = f(w) through (1.495e8, -4), (2.99e8, -3), w <= 149499999."""
+    return cm.Problem([[-cm.INF, cm.INF, "C"], [-cm.INF, cm.INF, "C"]], [({0: 1.0}, "<", 149499999.0)],
+                      {0: 6.69e-9, 1: -1.0}, sense, gencons=[("pwl", 0, 1, [1.495e8, 2.99e8], [-4.0, -3.0])])
+
+
 def func_model(g, U, row=None, concave=False):
     """max z, z = f(x) (g, None for none), x in [0, U], z free; with row
     (V, b): y = max(x, 0), z <= V y + b."""
@@ -394,6 +400,11 @@ def miqp_lazy(U):
      "unbounded", None),
     ("PWL row, end rising after 1e9", pwl_model([0, 1e9, 1e9 + 1], [0, 0, 1e-3], True), cm.pwl_oracle,
      "unbounded", None),
+    # 5 + (6.69e-9 - 1 / 1.495e8) w left of the breakpoints, w <= 149499999
+    # and free below: falls without end when minimised
+    ("PWL row, cost just past its far end slope, min", pwl_cost_past_end(cm.MIN), cm.pwl_oracle, "unbounded", None),
+    ("PWL row, cost just past its far end slope, max", pwl_cost_past_end(cm.MAX), cm.pwl_oracle, "optimal",
+     5.000154999998963),
     ("z = 1e9 x + 1", func_model(("poly", 0, 1, [1e9, 1.0]), 10.0), cm.func_large_oracle, "optimal", 1e10 + 1),
     ("z = x^2, x <= 1e5", func_model(("poly", 0, 1, [1.0, 0.0, 0.0]), 1e5), cm.func_large_oracle, "optimal", 1e10),
     ("z = x^10", func_model(("pow", 0, 1, 10.0), 10.0), cm.func_large_oracle, "optimal", 1e10),

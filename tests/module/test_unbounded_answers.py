@@ -600,6 +600,29 @@ def test_a_pwl_result_along_its_end_segment(env, last, want):
         assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(want)
 
 
+@pytest.mark.parametrize("sense, want", [(XRV.MINIMIZE, None), (XRV.MAXIMIZE, 5.000154999998963)],
+                         ids=["min", "max"])
+def test_a_cost_just_past_a_far_end_slope(env, sense, want):
+    # 6.69e-9 w - y, y = f(w) through (1.495e8, -4), (2.99e8, -3), w <= 149499999
+    # free below: left of the breakpoints y = -5 + w / 1.495e8, so the
+    # objective is 5 + (6.69e-9 - 1 / 1.495e8) w, a slope of 1.04e-12:
+    # minimised it falls without end as w falls (3.96 at w = -1e12),
+    # maximised it ends at w's bound, 5 + 1.04e-12 * 149499999.
+    m = tp.Model(env=env)
+    w = m.addVar(-INF, INF)
+    y = m.addVar(-INF, INF)
+    m.addConstr(w <= 149499999.0)
+    m.addGenConstrPWL(w, y, [1.495e8, 2.99e8], [-4.0, -3.0])
+    m.setObjective(6.69e-9 * w - y, sense)
+    m.optimize()
+    if want is None:
+        assert m.Status == XRV.UNBOUNDED
+    else:
+        assert m.Status == XRV.OPTIMAL and m.ObjVal == pytest.approx(want, abs=1e-9)
+        assert w.X == pytest.approx(149499999.0, abs=1e-3) and y.X == pytest.approx(-4 - 1 / 1.495e8, abs=1e-9)
+    m.dispose()
+
+
 def test_no_box_passes_the_values_the_solve_refuses(env, tmp_path):
     # max y - x over x >= 3.8e14 - 1 (y free, y <= x + 1): every box is
     # below 1e15, the largest one reached holds the optimum 1 (y = x + 1),
