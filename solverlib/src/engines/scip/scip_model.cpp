@@ -10,6 +10,7 @@
 #include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
+#include "solve/engine_alone.h"
 #include "solve/engine_form.h"
 #include "solve/resolution_watch.h"
 #include "solve/solvable_values.h"
@@ -303,7 +304,7 @@ int Run::build() {
   // beside a cost of 1: OPTIMAL 1e-9 above the optimum at an epsilon of
   // 1e-10), and the bound check's larger scale lifts them.
   double search_eps = form.zero_entry;
-  const double gap = gap_before_search(env, s, search_eps / form.obj_scale);
+  const double gap = kEngineAlone ? 0.0 : gap_before_search(env, s, search_eps / form.obj_scale);
   bool costs_resolved = true;
   for (int j = 0; j < n && costs_resolved; ++j)
     costs_resolved = cost_in_row[(size_t)j] || s.obj[j] == 0.0 ||
