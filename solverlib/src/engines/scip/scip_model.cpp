@@ -309,8 +309,10 @@ int Run::build() {
   for (int j = 0; j < n && costs_resolved; ++j)
     costs_resolved = cost_in_row[(size_t)j] || s.obj[j] == 0.0 ||
                      std::fabs(s.obj[j]) * form.obj_scale >= kSmallObjective;
-  if (gap > 0.0 && costs_resolved)
-    search_eps = std::max(kLeastEngineEntry, std::min(search_eps, gap * form.obj_scale));
+  if (gap > 0.0 && costs_resolved && gap * form.obj_scale < search_eps) {
+    search_eps = std::max(kLeastEngineEntry, gap * form.obj_scale);
+    ctx.log(format("Every answer is asked a gap finer than SCIP's epsilon resolves: its epsilon is %.1e\n", search_eps));
+  }
   if (search_eps < kEngineZeroEntry) {
     call(a->SCIPsetRealParam(scip, "numerics/epsilon", search_eps), "numerics/epsilon");
     epsilon = search_eps;
