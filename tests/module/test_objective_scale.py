@@ -716,6 +716,27 @@ def test_gap_0_takes_one_run_at_the_scale_that_resolves_it(env, tmp_path, shape)
     assert m.ObjBound <= m.ObjVal and m.MIPGap <= 1e-12
 
 
+@pytest.mark.parametrize("shape", ["transport", "assignment"])
+def test_gap_0_on_scip_takes_one_run_at_the_epsilon_that_resolves_it(env, tmp_path, monkeypatch, shape):
+    # SCIP closes a node within its epsilon (1e-9) of its incumbent, coarser
+    # than the MIPGapAbs every answer is asked at MIPGap 0: the bound check
+    # solved each MIP again at 64 times its objective.  Its epsilon goes
+    # down to that gap before its search instead.
+    monkeypatch.setenv("TAVRIX_TEST_ENGINE", "SCIP")
+    m = tp.Model(env=env)
+    if shape == "transport":
+        x, _, _, _, optimum = transport_mip(m, 12, 11)
+    else:
+        x, optimum = assignment(m, 4)
+    m.Params.MIPGap = 0
+    text = solve_logged(m, tmp_path)
+    assert "solving again" not in text
+    assert "its epsilon is 1.0e-10" in text
+    assert m.Status == XRV.OPTIMAL
+    assert m.ObjVal == pytest.approx(optimum, rel=1e-12)
+    assert m.ObjBound <= m.ObjVal and m.MIPGap <= 1e-12
+
+
 # Integer columns in [-3, 3] under two rows, costs of 1e-9 beside a cost of
 # 1: HiGHS's presolve takes the small costs for nothing ("excessively small
 # costs"), reduces the model to empty and calls a point 5.4e-8 (first) and

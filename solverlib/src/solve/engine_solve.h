@@ -197,11 +197,14 @@ class EngineSolve {
   // The engine's resolution of r's objective (SolveResult::obj_resolution)
   // in the model's units: its search's, and the part a row holding the
   // objective adds.  The search's is held to the gap asked, the row's to
-  // the gap allowed (a tolerance of a point's row).
+  // the gap allowed (a tolerance of a point's row), beyond the rounding of
+  // the sum they come from (an epsilon set to the gap asked is no shortfall).
   struct Resolution {
     double search = 0.0, row = 0.0;
     double all() const { return search + row; }
-    bool short_of(double asked, double allowed) const { return search > asked || row > allowed; }
+    bool short_of(double asked, double allowed) const {
+      return search > asked * (1 + 1e-9) || row > allowed * (1 + 1e-9);
+    }
   };
   static Resolution resolution_of(const SolveResult &r);
   // r's bound made the one that holds where the engine's search does not

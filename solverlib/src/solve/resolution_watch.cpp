@@ -22,11 +22,15 @@ double fitting_objective_scale(double scale, double resolution, double gap, doub
   return std::min(limit, std::max(scale, std::ldexp(scale, e)));
 }
 
-double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution) {
+double gap_before_search(const XRVenv *env, const ModelStore &s, double resolution) {
   if (env->getd(param_ids().MIPGap) > 0.0 || !(resolution > 0.0) || !(deciding_cost(s) > 0.0) ||
       objective_step(s) > 2 * resolution)
-    return scale;
-  const double gap = least_gap_asked(env, s, -XRV_INFINITY, XRV_INFINITY);
+    return 0.0;
+  return least_gap_asked(env, s, -XRV_INFINITY, XRV_INFINITY);
+}
+
+double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution) {
+  const double gap = gap_before_search(env, s, resolution);
   return gap > 0.0 ? fitting_objective_scale(scale, resolution, gap, largest_objective_scale(s)) : scale;
 }
 

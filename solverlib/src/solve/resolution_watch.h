@@ -37,13 +37,18 @@ constexpr double kResolutionMargin = 4.0;
 // times over; at most `limit` (largest_objective_scale).
 double fitting_objective_scale(double scale, double resolution, double gap, double limit, double margin = 1.0);
 
-// The scale an engine of resolution `resolution` (in the model's units at
-// `scale`) gets before its search at MIPGap 0, where every answer is asked
+// The gap an engine of resolution `resolution` (in the model's units) must
+// resolve before its search at MIPGap 0, where every answer is asked
 // MIPGapAbs or the rounding of its terms and constant (least_gap_asked):
-// the watch would stop nearly every such run at its root, and a search
-// that ends there (a transport MIP) was made twice.  `scale` where no cost
-// decides the answer, the objective moves in steps beyond the resolution,
-// or nothing is asked of every answer (MIPGapAbs 0, no constant).
+// found out after the search, the run is made twice (a transport MIP on
+// HiGHS, whose watch would stop nearly every such run at its root;
+// portfolio MIQPs on SCIP).  0 where no cost decides the answer, the
+// objective moves in steps beyond the resolution, or nothing is asked of
+// every answer (MIPGapAbs 0, no constant).
+double gap_before_search(const XRVenv *env, const ModelStore &s, double resolution);
+
+// The scale at which an engine of resolution `resolution` (in the model's
+// units at `scale`) resolves gap_before_search.
 double scale_before_search(const XRVenv *env, const ModelStore &s, double scale, double resolution);
 
 class ResolutionWatch {

@@ -10,6 +10,7 @@
 #include "core/magnitudes.h"
 #include "params/param_table.h"
 #include "solve/model_scale.h"
+#include "solve/engine_alone.h"
 #include "solve/engine_form.h"
 #include "solve/resolution_watch.h"
 #include "solve/solvable_values.h"
@@ -292,9 +293,29 @@ int Run::build() {
                      row_part, row_feastol()));
     }
   }
-  if (form.zero_entry < kEngineZeroEntry) {
-    call(a->SCIPsetRealParam(scip, "numerics/epsilon", form.zero_entry), "numerics/epsilon");
-    epsilon = form.zero_entry;
+  // SCIP closes a node whose bound lies within its epsilon of its
+  // incumbent, absolute in the engine's units: where the gap every answer
+  // is asked is finer (gap_before_search), its epsilon goes down to it, as
+  // far as the least entry the engines take.  A larger scale instead made
+  // the run twice (portfolio MIQPs at MIPGap 0: the bound check's second
+  // run at 64 times the objective, three times pyscipopt's time).  Not
+  // where its LPs' objective holds a cost below kSmallObjective: they leave
+  // such costs to their dual tolerance, whatever its epsilon (costs of 8e-9
+  // beside a cost of 1: OPTIMAL 1e-9 above the optimum at an epsilon of
+  // 1e-10), and the bound check's larger scale lifts them.
+  double search_eps = form.zero_entry;
+  const double gap = kEngineAlone ? 0.0 : gap_before_search(env, s, search_eps / form.obj_scale);
+  bool costs_resolved = true;
+  for (int j = 0; j < n && costs_resolved; ++j)
+    costs_resolved = cost_in_row[(size_t)j] || s.obj[j] == 0.0 ||
+                     std::fabs(s.obj[j]) * form.obj_scale >= kSmallObjective;
+  if (gap > 0.0 && costs_resolved && gap * form.obj_scale < search_eps) {
+    search_eps = std::max(kLeastEngineEntry, gap * form.obj_scale);
+    ctx.log(format("Every answer is asked a gap finer than SCIP's epsilon resolves: its epsilon is %.1e\n", search_eps));
+  }
+  if (search_eps < kEngineZeroEntry) {
+    call(a->SCIPsetRealParam(scip, "numerics/epsilon", search_eps), "numerics/epsilon");
+    epsilon = search_eps;
   }
   call(a->SCIPcreateProbBasic(scip, s.modelname.c_str()), "SCIPcreateProbBasic");
   inf_ = a->SCIPinfinity(scip);
