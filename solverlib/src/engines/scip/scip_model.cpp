@@ -305,11 +305,13 @@ int Run::build() {
   // 1e-10), and the bound check's larger scale lifts them.
   double search_eps = form.zero_entry;
   const double gap = kEngineAlone ? 0.0 : gap_before_search(env, s, search_eps / form.obj_scale);
-  bool costs_resolved = true;
-  for (int j = 0; j < n && costs_resolved; ++j)
-    costs_resolved = cost_in_row[(size_t)j] || s.obj[j] == 0.0 ||
-                     std::fabs(s.obj[j]) * form.obj_scale >= kSmallObjective;
-  if (gap > 0.0 && costs_resolved && gap * form.obj_scale < search_eps) {
+  auto costs_resolved = [&] {
+    for (int j = 0; j < n; ++j)
+      if (!cost_in_row[(size_t)j] && s.obj[j] != 0.0 && std::fabs(s.obj[j]) * form.obj_scale < kSmallObjective)
+        return false;
+    return true;
+  };
+  if (gap > 0.0 && gap * form.obj_scale < search_eps && costs_resolved()) {
     search_eps = std::max(kLeastEngineEntry, gap * form.obj_scale);
     ctx.log(format("Every answer is asked a gap finer than SCIP's epsilon resolves: its epsilon is %.1e\n", search_eps));
   }
